@@ -390,6 +390,7 @@ void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64
     m_Held = true;
     m_ParkOffset = 0;
     m_CacheStart = start;
+    m_BlockEnd = end;
     // Clipped to the range, as SeekBlock clips.
     const uint64_t limit = m_MaximumPosition - block * m_BlockSize;
     m_CacheEnd = limit < static_cast<uint64_t>(end - start) ? start + limit : end;
@@ -401,6 +402,22 @@ void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64
         return;
     }
     m_Cache = m_CacheStart + offset;
+}
+
+void CachedBlockReader::BeginElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept)
+{
+    kept.Release();
+    Begin(cacher, position, size);
+}
+
+uint64_t CachedBlockReader::EndChecked(KeptBlock& kept)
+{
+    const uint64_t position = GetPosition();
+    if (!m_Held || m_Cacher == nullptr)
+        return End();
+    CheckBounds(position, 0);
+    KeepHeldBlock(kept);
+    return position;
 }
 
 void CachedBlockReader::SeekBlock(uint64_t position)
@@ -428,6 +445,7 @@ void CachedBlockReader::SeekBlock(uint64_t position)
         m_Held = true;
         m_ParkOffset = 0;
         m_CacheStart = start;
+        m_BlockEnd = end;
         // Every block is clipped to the range, so the inline reads never hand out the bytes of
         // whatever follows it (the next object); past the end the checked path zero-fills.
         const uint64_t limit = m_MaximumPosition - static_cast<uint64_t>(block) * m_BlockSize;

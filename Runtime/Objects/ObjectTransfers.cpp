@@ -44,6 +44,19 @@ constexpr uint32_t kStrongNotEditable = kNotEditableMetaFlag | kStrongPPtrMetaFl
 template <typename TransferFunction>
 void TransferInternedName(TransferFunction& transfer, InternedString& name, uint32_t metaFlags)
 {
+    if constexpr (requires(uint32_t & n) { transfer.ReadStringInPlace(n); })
+    {
+        // A stream reader hands out the stored characters in place: no string of its own.
+        uint32_t stored = 0;
+        if (const char* text = transfer.ReadStringInPlace(stored))
+        {
+            const size_t length = strnlen(text, stored);
+            const char* current = name.c_str();
+            if (current == nullptr || strlen(current) != length || memcmp(current, text, length) != 0)
+                name.Create(text, length, kMemString);
+            return;
+        }
+    }
     const char* current = name.c_str() ? name.c_str() : "";
     core::string text(current, strlen(current), kMemString);
     transfer.Transfer(text, "m_Name", metaFlags);

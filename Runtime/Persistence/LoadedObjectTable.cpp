@@ -68,6 +68,7 @@ std::pair<LoadedObjectEntry*, bool> LoadedObjectTable::Insert(const LoadedObject
         e = entry;
         ++b->live;
         ++m_BlockLive;
+        m_BlockUnrequested += entry.readRequested ? 0 : 1;
         return {&e, true};
     }
     auto inserted = m_Map.emplace(entry.instanceID, entry);
@@ -107,6 +108,7 @@ void LoadedObjectTable::Clear()
         else
             FreeBlock(at);
     }
+    m_BlockUnrequested = 0;
 }
 
 LoadedObjectTable::Block* LoadedObjectTable::AddBlock(int32_t base, const LabelVector<int64_t>& pathIDs)
@@ -124,24 +126,16 @@ LoadedObjectTable::Block* LoadedObjectTable::AddBlock(int32_t base, const LabelV
     return b;
 }
 
-bool LoadedObjectTable::FillBlock(Block& block, size_t k, const LoadedObjectEntry& entry)
+bool LoadedObjectTable::IsEnteredBesideBlock(const Block& block, const LoadedObjectEntry& entry) const
 {
-    LoadedObjectEntry& e = block.entries[k];
-    if (e.object != nullptr)
-        return false;
-    // The range is fresh: only a table that holds anything else needs the look-ups.
     if (!m_Map.empty() && m_Map.count(entry.instanceID) != 0)
-        return false;
-    if (m_Blocks.size() > 1)
-        for (Block* b : m_Blocks)
-            if (b != &block)
-                if (const ptrdiff_t at = b->IndexOf(entry.instanceID);
-                    at >= 0 && b->entries[static_cast<size_t>(at)].object != nullptr)
-                    return false;
-    e = entry;
-    ++block.live;
-    ++m_BlockLive;
-    return true;
+        return true;
+    for (const Block* b : m_Blocks)
+        if (b != &block)
+            if (const ptrdiff_t at = b->IndexOf(entry.instanceID);
+                at >= 0 && b->entries[static_cast<size_t>(at)].object != nullptr)
+                return true;
+    return false;
 }
 
 void LoadedObjectTable::Unpin(Block* block)

@@ -70,7 +70,18 @@ class LoadedObjectTable
     // entry already keeps it, and its block place stays free.
     Block* AddBlock(int32_t base, const LabelVector<int64_t>& pathIDs);
     // Enters entry k of a pinned block; false (nothing entered) when its ID has an entry already.
-    bool FillBlock(Block& block, size_t k, const LoadedObjectEntry& entry);
+    bool FillBlock(Block& block, size_t k, const LoadedObjectEntry& entry)
+    {
+        LoadedObjectEntry& e = block.entries[k];
+        // The range is fresh: only a table that holds anything else needs the look-ups.
+        if (e.object != nullptr || ((!m_Map.empty() || m_Blocks.size() > 1) && IsEnteredBesideBlock(block, entry)))
+            return false;
+        e = entry;
+        ++block.live;
+        ++m_BlockLive;
+        m_BlockUnrequested += entry.readRequested ? 0 : 1;
+        return true;
+    }
     // Ends the load's hold on the block; an empty block is freed.
     void Unpin(Block* block);
 
@@ -103,8 +114,25 @@ class LoadedObjectTable
         }
     }
 
+    // Calls f(LoadedObjectEntry&) for each entry not yet requested for reading, without fetching
+    // any object. A block is walked only when an entry entered it unrequested: a preallocated
+    // load enters every object requested, and its table is far larger than the cache.
+    template <typename F> void ForEachUnrequested(F&& f)
+    {
+        if (m_BlockUnrequested != 0)
+            for (Block* b : m_Blocks)
+                for (LoadedObjectEntry& e : b->entries)
+                    if (e.object != nullptr && !e.readRequested)
+                        f(e);
+        for (auto& kv : m_Map)
+            if (!kv.second.readRequested)
+                f(kv.second);
+    }
+
   private:
     Block* BlockOf(int32_t instanceID, ptrdiff_t& index) const;
+    // Whether the entry's ID has an entry in the hash map or in another block.
+    bool IsEnteredBesideBlock(const Block& block, const LoadedObjectEntry& entry) const;
     void FreeBlock(size_t at);
 
     MemLabel m_Label;
@@ -112,4 +140,6 @@ class LoadedObjectTable
     core::hash_map<int32_t, LoadedObjectEntry> m_Map;
     LabelVector<Block*> m_Blocks;
     size_t m_BlockLive = 0;
+    // Block entries ever entered unrequested since the blocks were last emptied (an upper bound).
+    size_t m_BlockUnrequested = 0;
 };

@@ -545,7 +545,7 @@ void PersistentManager::SetPathRemap(const char* path, const char* target)
         m_PathRemaps.emplace_back(MakeString(path), MakeString(target));
 }
 
-int32_t PersistentManager::FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID)
+int32_t PersistentManager::FileAndPathIDToInstanceIDOfAnyFile(int32_t fileID, int64_t pathID)
 {
     if (pathID == 0 || m_ActiveStream < 0)
         return 0;

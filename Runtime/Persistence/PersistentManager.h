@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Persistence/LoadedObjectTable.h"
 #include "Runtime/Serialization/LabelAllocator.h"
@@ -168,8 +169,15 @@ class PersistentManager : public ObjectPersistenceHooks
     LabelString GetLoadErrorMessage(const char* path);
     void SetPathRemap(const char* path, const char* target);
 
-    // Translation relative to the active stream (the file being read or written).
-    int32_t FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
+    // Translation relative to the active stream (the file being read or written). A reference
+    // into the file itself, the usual one, is translated inline.
+    int32_t FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID)
+    {
+        if (fileID == 0 && pathID != 0 && m_ActiveStream >= 0)
+            return m_Remapper.GetOrCreate(m_ActiveStream, pathID);
+        return FileAndPathIDToInstanceIDOfAnyFile(fileID, pathID);
+    }
+    int32_t FileAndPathIDToInstanceIDOfAnyFile(int32_t fileID, int64_t pathID);
     void InstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
     int32_t GetInstanceIDFromPath(const char* path, int64_t pathID);
     bool InstanceIDToStreamAndPathID(int32_t instanceID, int& stream, int64_t& pathID);
@@ -223,11 +231,34 @@ class PersistentManager : public ObjectPersistenceHooks
     // The running preallocated load's object of that ID; null when the ID is not one of its
     // objects, the caller is not the loading thread, or an object has left the instance-ID map
     // since (the look-up then takes the tables).
-    Object* FindRunningLoadObject(int32_t instanceID);
+    // Inline for a dense load (every reference read from a scene asks).
+    Object* FindRunningLoadObject(int32_t instanceID)
+    {
+        const RunningLoad& r = m_Running;
+        if (t_RunningLoad != &r)
+            return nullptr;
+        // IDs below the first wrap around to large offsets.
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(r.first);
+        if (offset > r.span || (offset & 1) != 0 || GetInstanceIDMapRemovalCount() != r.removals)
+            return nullptr;
+        if (!r.dense)
+            return FindSparseRunningLoadObject(offset / 2);
+        return r.produced[offset / 2] ? r.objects[offset / 2] : ProduceRunningLoadObject(offset / 2);
+    }
+    // The same for path IDs with gaps, from the place the ID would have without them.
+    Object* FindSparseRunningLoadObject(size_t guess);
+    // Produces and enters the running load's object k (one referred to ahead of the window).
+    Object* ProduceRunningLoadObject(size_t k);
     // FindOrProduceObject after the running load's look-up.
     Object* FindOrProduceObjectOutsideRunningLoad(int32_t instanceID);
     // Produces and enters the running load's objects [first, end) not produced yet.
     void ProduceRunningLoadObjects(size_t first, size_t end);
+    // Produces the running load's object k (not produced yet, of a stored type).
+    Object* ProduceForRunningLoad(size_t k);
+    // Marks object k produced and enters it into the table's block (under the table's lock).
+    void EnterRunningLoadObject(size_t k);
+    // Enters the objects produced ahead of the window since the last call (under the table's lock).
+    void EnterRunningLoadObjectsProducedAhead();
     // Marks the running load's objects read since the last call as read in the loaded-object
     // table (one lock for the lot).
     void MarkRunningLoadReads();
@@ -277,16 +308,27 @@ class PersistentManager : public ObjectPersistenceHooks
             bool tolerant;
         };
         LabelVector<ReadMark> unmarked{LabelAllocator<ReadMark>(kMemTempAlloc)};
+        // Objects produced ahead of the window (a reference read far ahead) and not yet entered
+        // into the table: entered with the next lock the load takes.
+        LabelVector<size_t> producedAhead{LabelAllocator<size_t>(kMemTempAlloc)};
         ObjectBlockScope* blocks = nullptr;
         SerializedFile* file = nullptr;
         LoadedObjectTable::Block* block = nullptr;
         MemLabel label = kMemBaseObject;
         int32_t base = 0;
         int32_t last = 0;
+        // The ID of object 0, and last - first; dense: the path IDs have no gaps (object k has
+        // path ID pathIDs[0] + k), so a reference's place needs no look at them.
+        int32_t first = 0;
+        uint32_t span = 0;
+        bool dense = false;
         uint64_t removals = 0;
         bool active = false;
     };
     RunningLoad m_Running;
+    // The running preallocated load of the calling thread (its manager's m_Running), if any:
+    // other threads never read m_Running.
+    static constinit thread_local const RunningLoad* t_RunningLoad;
 };
 
 class PathNamePersistentManager : public PersistentManager

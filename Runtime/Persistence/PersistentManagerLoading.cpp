@@ -1,6 +1,7 @@
 // The persistent manager's loading pipeline: objects are produced (empty, with the instance ID the
 // remapper gave them), read by their serialized file, and integrated (entered into the
 // instance-ID map and awakened in class order).
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/GameObject.h"
@@ -17,9 +18,6 @@
 namespace
 {
 constexpr uint32_t kAwakeFromLoadMode = 3;
-
-// The running preallocated load of the calling thread (its manager's m_Running), if any.
-thread_local const void* t_RunningLoad = nullptr;
 
 // The registered class of a stored class ID. An unknown ID would get a placeholder record that
 // cannot produce anything; not creating one keeps hostile files from growing the registry.
@@ -269,6 +267,8 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
 
 Object* PersistentManager::FindOrProduceObjectOutsideRunningLoad(int32_t instanceID)
 {
+    // The running load's thread may enter an ID below: its pending objects go first.
+    MarkRunningLoadReadsOnLoadingThread();
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
     // Most look-ups during a load find an object of the load: they need only the table's lock.
@@ -291,26 +291,55 @@ Object* PersistentManager::FindOrProduceObjectOutsideRunningLoad(int32_t instanc
     return entry ? entry->object : alive;
 }
 
-Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
+constinit thread_local const PersistentManager::RunningLoad* PersistentManager::t_RunningLoad = nullptr;
+
+Object* PersistentManager::FindSparseRunningLoadObject(size_t guess)
 {
-    // Only the loading thread reads m_Running: other threads stop at their own marker.
     const RunningLoad& r = m_Running;
-    if (t_RunningLoad != &r || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
-        GetInstanceIDMapRemovalCount() != r.removals)
-        return nullptr;
-    const int64_t pathID = (int64_t(instanceID) - r.base) / 2;
     const LabelVector<int64_t>& ids = *r.pathIDs;
-    // Path IDs are usually dense: the first guess is the table position they would have.
-    size_t at = static_cast<size_t>(pathID - ids.front());
-    if (pathID < ids.front() || at >= ids.size() || ids[at] != pathID)
+    const int64_t pathID = ids.front() + static_cast<int64_t>(guess);
+    // Mostly dense: the first guess is the table position it would have.
+    size_t at = guess;
+    if (at >= ids.size() || ids[at] != pathID)
     {
         at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), pathID) - ids.begin());
         if (at == ids.size() || ids[at] != pathID)
             return nullptr;
     }
-    if (!r.produced[at])
-        ProduceRunningLoadObjects(at, at + 1);
-    return r.objects[at];
+    return r.produced[at] ? r.objects[at] : ProduceRunningLoadObject(at);
+}
+
+Object* PersistentManager::ProduceRunningLoadObject(size_t k)
+{
+    // Entered into the table with the next lock the load takes (its window's production or
+    // marks): until then other threads see it as not produced yet, and the loading thread enters
+    // the pending ones before anything it does there could enter the ID itself.
+    RunningLoad& r = m_Running;
+    if (r.typeIndex[k] == RunningLoad::kNoType)
+        return nullptr;
+    r.objects[k] = ProduceForRunningLoad(k);
+    r.produced[k] = 1;
+    if (r.objects[k] != nullptr)
+        r.producedAhead.push_back(k);
+    return r.objects[k];
+}
+
+void PersistentManager::EnterRunningLoadObjectsProducedAhead()
+{
+    RunningLoad& r = m_Running;
+    for (const size_t k : r.producedAhead)
+    {
+        LoadedObjectEntry entry;
+        entry.instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+        entry.object = r.objects[k];
+        entry.readRequested = true;
+        // Nothing can have entered a fresh range's ID meanwhile (see above). Were it so, the
+        // object, which a reference holds already, would stay out of the table rather than go.
+        const bool entered = m_LoadedObjects.FillBlock(*r.block, k, entry);
+        TARVO_ASSERT_MSG(entered, "an object produced ahead of its load's window found its ID taken");
+        (void)entered;
+    }
+    r.producedAhead.clear();
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
@@ -335,11 +364,9 @@ void PersistentManager::ReadPendingObjects()
         LabelVector<Pending> pending{LabelAllocator<Pending>(kMemTempAlloc)};
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
-            m_LoadedObjects.ForEach(
+            m_LoadedObjects.ForEachUnrequested(
                 [&](const LoadedObjectEntry& e)
                 {
-                    if (e.readRequested)
-                        return;
                     Pending p{-1, 0, e.instanceID};
                     m_Remapper.Lookup(e.instanceID, p.stream, p.pathID);
                     pending.push_back(p);
@@ -517,52 +544,59 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     return true;
 }
 
+inline Object* PersistentManager::ProduceForRunningLoad(size_t k)
+{
+    RunningLoad& r = m_Running;
+    const uint32_t t = r.typeIndex[k];
+    const int32_t classID = r.file->GetTypes()[t].classID;
+    if (!r.classKnown[t] && classID != -1)
+    {
+        r.classes[t] = FindClassByID(classID);
+        r.classKnown[t] = 1;
+        if (r.blocks != nullptr)
+            r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
+    }
+    return ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]), r.label, &r.classes[t]);
+}
+
+inline void PersistentManager::EnterRunningLoadObject(size_t k)
+{
+    RunningLoad& r = m_Running;
+    r.produced[k] = 1;
+    if (r.objects[k] == nullptr)
+        return;
+    LoadedObjectEntry entry;
+    entry.instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+    entry.object = r.objects[k];
+    entry.readRequested = true;
+    if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
+    {
+        // The ID has an object already (never in a fresh range): that one stays, and is
+        // found through the tables.
+        Object::TearDown(r.objects[k]);
+        Object::DeleteAfterTearDown(r.objects[k]);
+        r.objects[k] = nullptr;
+    }
+}
+
 void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
 {
     RunningLoad& r = m_Running;
-    const LabelVector<int64_t>& pathIDs = *r.pathIDs;
-    const LabelVector<FileTypeRecord>& types = r.file->GetTypes();
     size_t made = 0;
     for (size_t k = first; k < end; ++k)
     {
         if (r.produced[k] || r.typeIndex[k] == RunningLoad::kNoType)
             continue;
-        const uint32_t t = r.typeIndex[k];
-        const int32_t classID = types[t].classID;
-        if (!r.classKnown[t] && classID != -1)
-        {
-            r.classes[t] = FindClassByID(classID);
-            r.classKnown[t] = 1;
-            if (r.blocks != nullptr)
-                r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
-        }
-        r.objects[k] =
-            ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * pathIDs[k]), r.label, &r.classes[t]);
+        r.objects[k] = ProduceForRunningLoad(k);
         ++made;
     }
     if (made == 0)
         return;
     Mutex::AutoLock loaded(m_LoadedMutex);
+    EnterRunningLoadObjectsProducedAhead();
     for (size_t k = first; k < end; ++k)
-    {
-        if (r.produced[k])
-            continue;
-        r.produced[k] = 1;
-        if (r.objects[k] == nullptr)
-            continue;
-        LoadedObjectEntry entry;
-        entry.instanceID = static_cast<int32_t>(r.base + 2 * pathIDs[k]);
-        entry.object = r.objects[k];
-        entry.readRequested = true;
-        if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
-        {
-            // The ID has an object already (never in a fresh range): that one stays, and is
-            // found through the tables.
-            Object::TearDown(r.objects[k]);
-            Object::DeleteAfterTearDown(r.objects[k]);
-            r.objects[k] = nullptr;
-        }
-    }
+        if (!r.produced[k])
+            EnterRunningLoadObject(k);
 }
 
 void PersistentManager::MarkRunningLoadReadsOnLoadingThread()
@@ -574,9 +608,10 @@ void PersistentManager::MarkRunningLoadReadsOnLoadingThread()
 void PersistentManager::MarkRunningLoadReads()
 {
     RunningLoad& r = m_Running;
-    if (r.unmarked.empty())
+    if (r.unmarked.empty() && r.producedAhead.empty())
         return;
     Mutex::AutoLock loaded(m_LoadedMutex);
+    EnterRunningLoadObjectsProducedAhead();
     for (const RunningLoad::ReadMark& m : r.unmarked)
     {
         // The entry is still the object's unless the object was taken out meanwhile.
@@ -632,13 +667,25 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.pathIDs = &pathIDs;
     r.base = base;
     r.last = idOf(pathIDs.back());
+    r.first = idOf(pathIDs.front());
+    r.span = static_cast<uint32_t>(r.last) - static_cast<uint32_t>(r.first);
+    // Path IDs ascend strictly (the file's table is refused otherwise).
+    r.dense = pathIDs.back() - pathIDs.front() == static_cast<int64_t>(n - 1);
     r.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
     // A window small enough that its objects stay in cache while it is read.
     constexpr size_t kWindow = 64;
     r.unmarked.reserve(kWindow);
-    const void* const outerRunningLoad = t_RunningLoad;
+    const RunningLoad* const outerRunningLoad = t_RunningLoad;
     t_RunningLoad = &r;
+    // The objects are read in file order: each starts in the block the one before ended in.
+    struct ReadRun
+    {
+        SerializedFile& file;
+        explicit ReadRun(SerializedFile& f) : file(f) { file.BeginReadRun(); }
+        ~ReadRun() { file.EndReadRun(); }
+    };
+    std::optional<ReadRun> run(std::in_place, file);
     for (size_t k = 0; k < n; ++k)
     {
         if (k % kWindow == 0)
@@ -651,7 +698,9 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         const TypeTree* tree = nullptr;
         bool tolerant = false;
         m_ActiveStream = stream;
-        BindScriptBeforeRead(*object, file, pathIDs[k]);
+        // Only an object whose stored type names a script has one to bind.
+        if (file.GetTypes()[r.typeIndex[k]].scriptIndex >= 0)
+            BindScriptBeforeRead(*object, file, pathIDs[k]);
         ObjectTransferTarget target(*object);
         file.ReadObject(pathIDs[k], target, kLoadForPersistentManager, &tree, &tolerant);
         m_ActiveStream = -1;
@@ -665,6 +714,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (progress)
             progress->Notify(object);
     }
+    run.reset();
     MarkRunningLoadReads();
     t_RunningLoad = outerRunningLoad;
     r.active = false;
@@ -692,6 +742,8 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.objects.shrink_to_fit();
     r.unmarked.clear();
     r.unmarked.shrink_to_fit();
+    r.producedAhead.clear();
+    r.producedAhead.shrink_to_fit();
 }
 
 bool PersistentManager::LoadFileCompletely(const char* path)

@@ -72,16 +72,21 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
 }
 
 // Reads one object whose stored layout matches its type, reporting any size mismatch.
+// With a kept block (a run of reads) the object starts in it when it can and leaves its last block
+// kept for the next.
 template <class Reader>
 void ReadExactLayout(uint32_t flags, SerializedObjectTarget& target, ResourceImage* const* resourceImages,
-                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize)
+                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize, CachedBlockReader::KeptBlock* kept)
 {
     Reader reader(flags, target.GetMemoryLabel());
     for (int i = 0; i < kResourceImageCount; ++i)
         reader.GetCursor().m_ResourceImageGroup[i] = resourceImages[i];
-    reader.GetCursor().Begin(cacher, position, byteSize);
+    if (kept != nullptr)
+        reader.GetCursor().Begin(cacher, position, byteSize, *kept);
+    else
+        reader.GetCursor().Begin(cacher, position, byteSize);
     target.Read(reader);
-    const uint64_t read = reader.GetCursor().End() - position;
+    const uint64_t read = (kept != nullptr ? reader.GetCursor().End(*kept) : reader.GetCursor().End()) - position;
     if (read != byteSize)
         target.ReportLayoutMismatch(byteSize, read);
 }
@@ -170,7 +175,14 @@ SerializedFile::~SerializedFile()
         DeleteResourceImage(image);
     for (FileTypeRecord& t : m_Types)
         TARVO_DELETE(t.tree, kMemTypeTree);
+    m_KeptBlock.Release();
     TARVO_DELETE(m_Cacher, kMemFile);
+}
+
+void SerializedFile::EndReadRun()
+{
+    if (m_ReadRuns > 0 && --m_ReadRuns == 0)
+        m_KeptBlock.Release();
 }
 
 void SerializedFile::Release()
@@ -753,10 +765,16 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
         if (outReadTolerantly)
             *outReadTolerantly = true;
     }
-    else if (m_BigEndian)
-        ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e->byteSize);
     else
-        ReadExactLayout<BinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e->byteSize);
+    {
+        CachedBlockReader::KeptBlock* kept = m_ReadRuns > 0 ? &m_KeptBlock : nullptr;
+        if (m_BigEndian)
+            ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position,
+                                                       e->byteSize, kept);
+        else
+            ReadExactLayout<BinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e->byteSize,
+                                                kept);
+    }
     if (outTree)
         *outTree = t.tree;
     if (m_Options & kIsBuiltinResourcesFile)

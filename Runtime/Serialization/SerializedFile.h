@@ -1,6 +1,7 @@
 #pragma once
 // One serialized file opened for reading: header and metadata are parsed and validated at open,
 // object data is read one object at a time through the file's block cacher.
+#include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 
 #include <atomic>
@@ -111,6 +112,11 @@ class SerializedFile
     // for the persistent manager). False when the object is not in the file.
     bool ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags,
                     const TypeTree** outTree = nullptr, bool* outReadTolerantly = nullptr);
+    // While a run of reads is open, ReadObject keeps the block an object ended in locked, so that
+    // the next object read in file order starts in it without asking the source again. Runs nest;
+    // the block goes back when the outermost run ends (reads stay on one thread at a time).
+    void BeginReadRun() { ++m_ReadRuns; }
+    void EndReadRun();
     // Path IDs in table order.
     void ListPathIDs(LabelVector<int64_t>& out) const;
     int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
@@ -170,5 +176,7 @@ class SerializedFile
     LabelVector<FileIdentifier> m_Externals;
     LabelString m_VersionString;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
+    int m_ReadRuns = 0;
+    CachedBlockReader::KeptBlock m_KeptBlock;
     std::atomic<int> m_RefCount;
 };

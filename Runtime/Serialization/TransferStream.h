@@ -132,20 +132,23 @@ class BinaryStreamWriter : public TransferBase
 // Stored byte size of a class-category value whose layout is fixed (its type tree has a byte
 // size and no aligned field), else 0; taken from the type tree once per type. The stream readers
 // ask it for plain values only (trivially copyable: no containers, no owned resources).
-template <typename T> uint32_t FixedStoredSize()
+template <typename T> [[gnu::noinline]] uint32_t ComputeFixedStoredSize()
+{
+    TypeTree tree(kMemTempAlloc);
+    T value{};
+    TypeTreeBuilder builder(tree, 0);
+    builder.Transfer(value, "value");
+    const TypeTreeNode& root = tree.m_Nodes[0];
+    const bool aligned = (root.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) != 0;
+    return root.m_ByteSize > 0 && !aligned ? static_cast<uint32_t>(root.m_ByteSize) : 0u;
+}
+
+// Small enough to inline: every record read asks it.
+template <typename T> inline uint32_t FixedStoredSize()
 {
     if constexpr (std::is_default_constructible_v<T>)
     {
-        static const uint32_t size = []
-        {
-            TypeTree tree(kMemTempAlloc);
-            T value{};
-            TypeTreeBuilder builder(tree, 0);
-            builder.Transfer(value, "value");
-            const TypeTreeNode& root = tree.m_Nodes[0];
-            const bool aligned = (root.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) != 0;
-            return root.m_ByteSize > 0 && !aligned ? static_cast<uint32_t>(root.m_ByteSize) : 0u;
-        }();
+        static const uint32_t size = ComputeFixedStoredSize<T>();
         return size;
     }
     else
@@ -344,6 +347,29 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
         }
     }
     template <typename P> void TransferPPtrContents(P& pptr) { ReadPPtrContents(*this, pptr); }
+    // A stored string read in place (a name that needs no copy of its own): its characters when
+    // the held block has its count and all of them inside the range, the cursor then past them
+    // and aligned as a string transfer leaves it; else null with nothing read, for the checked path.
+    const char* ReadStringInPlace(uint32_t& length)
+    {
+        const uint8_t* head = m_Cursor.PeekSpan(sizeof(int32_t));
+        if (head == nullptr)
+            return nullptr;
+        int32_t count;
+        memcpy(&count, head, sizeof count);
+        if constexpr (kSwap)
+            SwapEndianBytes(count);
+        if (count < 0)
+            return nullptr;
+        const size_t bytes = sizeof(int32_t) + static_cast<size_t>(count);
+        const uint8_t* span = m_Cursor.PeekSpan(bytes);
+        if (span == nullptr)
+            return nullptr;
+        m_Cursor.Advance(bytes);
+        Align();
+        length = static_cast<uint32_t>(count);
+        return reinterpret_cast<const char*>(span + sizeof(int32_t));
+    }
     void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
     {
         TransferBasicData(*byteSize);

@@ -140,6 +140,36 @@ void InternedString::Create(const char* text, MemLabel label)
     m_Text = block + sizeof(HeapHeader);
 }
 
+void InternedString::Create(const char* text, size_t length, MemLabel label)
+{
+    Release();
+    if (text == nullptr)
+        return;
+    length = strnlen(text, length);
+    const CommonStringPool* pool = GetPool();
+    const uint32_t bit = FilterBit(length, length != 0 ? text[0] : '\0');
+    const bool mayBeBuiltin = pool == nullptr || (pool->filter[bit / 64] >> (bit % 64) & 1) != 0;
+    char* block = static_cast<char*>(
+        MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
+    char* copy = block + sizeof(HeapHeader);
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    if (mayBeBuiltin)
+    {
+        // A built-in name is looked up on the terminated copy.
+        if (const char* builtin = FindCommonString(copy))
+        {
+            FreeWithLabel(block, label);
+            m_Text = builtin;
+            return;
+        }
+    }
+    HeapHeader* header = reinterpret_cast<HeapHeader*>(block);
+    header->count = 1;
+    header->label = label;
+    m_Text = copy;
+}
+
 void InternedString::Assign(const InternedString& other)
 {
     const char* text = other.m_Text;

@@ -189,6 +189,8 @@ class InternedString
     ~InternedString() { Release(); }
 
     void Create(const char* text, MemLabel label);
+    // The same from `length` characters that need no terminator (up to the first NUL among them).
+    void Create(const char* text, size_t length, MemLabel label);
     void Assign(const InternedString& other);
     void Release();
     void InitEmpty();

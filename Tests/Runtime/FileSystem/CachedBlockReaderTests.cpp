@@ -150,6 +150,75 @@ TEST(CachedBlockReader, NoReadHandsOutBytesOutsideTheRange)
     }
 }
 
+// Ranges read one after another with a kept block (objects read in file order): a range that
+// starts in the block the last one ended in takes it over without asking the cacher, still clipped
+// to its own range; any other range releases it. At most one block is locked at any time, and
+// none once the kept block is released.
+TEST(CachedBlockReader, AKeptBlockCarriesOverToTheNextRangeOnly)
+{
+    struct CountingCacher : MemoryCacheReader
+    {
+        using MemoryCacheReader::MemoryCacheReader;
+        bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override
+        {
+            ++acquired;
+            ++locked;
+            maxLocked = std::max(maxLocked, locked);
+            return MemoryCacheReader::AcquireBlock(block, start, end);
+        }
+        void ReleaseBlock(uint64_t block) override
+        {
+            --locked;
+            MemoryCacheReader::ReleaseBlock(block);
+        }
+        int acquired = 0, locked = 0, maxLocked = 0;
+    };
+    std::vector<uint8_t> data = Pattern(1024);
+    dynamic_array<uint8_t> source = ToArray(data);
+    struct Range
+    {
+        uint64_t start, size, read; // read past size: zeros and the flag
+        int acquiredAfter;          // the cacher's acquisitions so far
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Range> ranges;
+    } cases[] = {
+        {"consecutive ranges in one block", {{0, 40, 40, 1}, {40, 60, 60, 1}, {100, 20, 20, 1}}},
+        {"a gap inside the block, then the next block", {{10, 20, 20, 1}, {100, 10, 10, 1}, {300, 8, 8, 2}}},
+        {"a range across a boundary, the next in its second block", {{240, 32, 32, 2}, {272, 16, 16, 2}}},
+        {"a range starting where the kept block ends", {{200, 56, 56, 1}, {256, 8, 8, 2}}},
+        {"a range before the kept block", {{600, 8, 8, 1}, {100, 8, 8, 2}}},
+        {"a range read past its end (its block let go), then the next", {{0, 8, 16, 1}, {8, 8, 8, 2}}},
+        {"an empty range, then one in the same block", {{20, 0, 0, 1}, {20, 4, 4, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        CountingCacher cacher(source);
+        CachedBlockReader::KeptBlock kept;
+        for (const Range& r : c.ranges)
+        {
+            ConsoleCapture console;
+            CachedBlockReader reader;
+            reader.Begin(cacher, r.start, r.size, kept);
+            std::vector<uint8_t> out(r.read, 0xAB);
+            for (uint8_t& b : out)
+                reader.Read(b);
+            const bool flagged = reader.IsOutOfBounds();
+            EXPECT_EQ(reader.End(kept), r.start + r.read) << c.what;
+            EXPECT_EQ(flagged, r.read > r.size) << c.what;
+            for (size_t i = 0; i < out.size(); ++i)
+                EXPECT_EQ(out[i], i < r.size ? data[r.start + i] : 0) << c.what << ", byte " << i;
+            EXPECT_EQ(cacher.acquired, r.acquiredAfter) << c.what << ", range at " << r.start;
+            EXPECT_LE(cacher.locked, 1) << c.what;
+        }
+        kept.Release();
+        EXPECT_EQ(cacher.locked, 0) << c.what;
+        EXPECT_EQ(cacher.maxLocked, 1) << c.what;
+    }
+}
+
 TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
 {
     std::vector<uint8_t> data = Pattern(10);

@@ -1,6 +1,7 @@
 // The loaded-object table: a preallocated load's block beside the hashed entries, as one table.
 #include "Runtime/Persistence/LoadedObjectTable.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -131,4 +132,39 @@ TEST(LoadedObjectTable, PinnedBlocksSurviveClearAndEmptyOnesGo)
 
     EXPECT_EQ(table.AddBlock(0, PathIDs({})), nullptr);
     EXPECT_EQ(table.AddBlock(0, PathIDs({-1, 2})), nullptr);
+}
+
+// The entries still to be read: hashed ones and block places entered unrequested (an ID produced
+// beside a load into a free place), never a block's requested entries.
+TEST(LoadedObjectTable, UnrequestedEntriesAreListedWhereverTheyAre)
+{
+    LoadedObjectTable table(kMemTempAlloc, 8);
+    const LabelVector<int64_t> pathIDs = PathIDs({1, 2, 3, 4});
+    LoadedObjectTable::Block* block = table.AddBlock(100, pathIDs);
+    ASSERT_NE(block, nullptr);
+    auto requested = [](LoadedObjectEntry e)
+    {
+        e.readRequested = true;
+        return e;
+    };
+    auto unrequestedIDs = [&]
+    {
+        std::vector<int32_t> ids;
+        table.ForEachUnrequested([&](const LoadedObjectEntry& e) { ids.push_back(e.instanceID); });
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (size_t k = 0; k < 3; ++k)
+        ASSERT_TRUE(table.FillBlock(*block, k, requested(Entry(static_cast<int32_t>(102 + 2 * k), int(k)))));
+    table.Insert(Entry(7, 10));
+    table.Insert(requested(Entry(9, 11)));
+    EXPECT_EQ(unrequestedIDs(), std::vector<int32_t>({7}));
+    // The block's free place, entered unrequested, then requested.
+    LoadedObjectEntry* free = table.Insert(Entry(108, 12)).first;
+    EXPECT_EQ(unrequestedIDs(), std::vector<int32_t>({7, 108}));
+    free->readRequested = true;
+    EXPECT_EQ(unrequestedIDs(), std::vector<int32_t>({7}));
+    table.Clear();
+    ASSERT_TRUE(table.FillBlock(*block, 0, requested(Entry(102, 0))));
+    EXPECT_EQ(unrequestedIDs(), std::vector<int32_t>());
 }

@@ -67,6 +67,8 @@ class LoadTestAsset : public EditorExtension
             if (onDereferenced && target != nullptr)
                 onDereferenced(target);
         }
+        if (TF::IsReading() && onRead != nullptr)
+            onRead();
         // The look-up a loading thread may make of an object read before this one.
         if (TF::IsReading() && lookUpReadWhileReading)
             foundWhileReading = ref.GetInstanceID() != 0
@@ -82,6 +84,8 @@ class LoadTestAsset : public EditorExtension
     static bool dereferenceWhileReading;
     // Called with what the dereference while reading found.
     static void (*onDereferenced)(Object* target);
+    // Called as each asset is read.
+    static void (*onRead)();
     // The killer's after-load call destroys the victim.
     static LoadTestAsset* killer;
     static Object* victim;
@@ -91,6 +95,7 @@ Object* LoadTestAsset::victim = nullptr;
 bool LoadTestAsset::dereferenceWhileReading = false;
 bool LoadTestAsset::lookUpReadWhileReading = false;
 void (*LoadTestAsset::onDereferenced)(Object*) = nullptr;
+void (*LoadTestAsset::onRead)() = nullptr;
 TARVO_IMPLEMENT_TRANSFERS(LoadTestAsset)
 
 class LoadTestComponent : public Component
@@ -604,6 +609,65 @@ TEST(AwakeFromLoadQueue, ABatchIsQueuedAsItsObjectsOneByOne)
     EXPECT_GE(usedQueues, 4);
     for (Object* o : objects)
         DestroySingleObject(o);
+}
+
+// An object a reference produced far ahead of the window enters the table with the load's next
+// lock; a later reference that takes the tables (an object left the map meanwhile) finds that
+// object, not a second one, and it is the one read.
+TEST_F(ObjectLoadingTest, PreallocatedLoadEntersAnObjectProducedAheadBeforeTheTablesAreAsked)
+{
+    const std::string path = Path("scene-ahead-pending");
+    GameObject* first = Make<GameObject>();
+    first->SetName("first");
+    auto* component = Make<Transform>();
+    first->AppendComponentPair(component);
+    LoadTestAsset* reader = Make<LoadTestAsset>();
+    // Lists the same component: read after an object left the map.
+    GameObject* second = Make<GameObject>();
+    second->SetName("second");
+    second->AppendComponentPair(component);
+    std::vector<std::pair<Object*, int64_t>> stored = {{first, 1}, {reader, 2}, {second, 3}};
+    for (int i = 0; i < 100; ++i)
+        stored.push_back({Make<LoadTestAsset>(), 10 + i});
+    stored.push_back({component, 500});
+    WriteFileAndDestroy(path, stored);
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    // Reading the asset destroys an object that has nothing to do with the load.
+    static Object* s_Unrelated;
+    s_Unrelated = Make<LoadTestAsset>();
+    LoadTestAsset::onRead = []
+    {
+        if (s_Unrelated != nullptr)
+            DestroySingleObject(s_Unrelated);
+        s_Unrelated = nullptr;
+    };
+    LabelVector<int32_t> ids;
+    ConsoleCapture console;
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+    LoadTestAsset::onRead = nullptr;
+    ASSERT_EQ(s_Unrelated, nullptr);
+    ASSERT_EQ(ids.size(), stored.size());
+    auto* readFirst = dynamic_cast<GameObject*>(pm.GetReadObject(ids[0]));
+    auto* readSecond = dynamic_cast<GameObject*>(pm.GetReadObject(ids[2]));
+    Object* readComponent = pm.GetReadObject(ids.back());
+    ASSERT_NE(readFirst, nullptr);
+    ASSERT_NE(readSecond, nullptr);
+    ASSERT_NE(readComponent, nullptr) << console.Text();
+    ASSERT_EQ(readFirst->GetComponentCount(), 1u);
+    ASSERT_EQ(readSecond->GetComponentCount(), 1u);
+    EXPECT_EQ(&readFirst->GetComponentAtIndex(0), readComponent);
+    EXPECT_EQ(&readSecond->GetComponentAtIndex(0), readComponent);
+    // Every stored object, once.
+    EXPECT_EQ(pm.GetLoadedObjectCount(), stored.size());
+    pm.IntegrateAll();
+    for (int32_t id : ids)
+        if (auto* go = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(id)))
+            DestroyGameObjectHierarchy(*go);
+    for (int32_t id : ids)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+            DestroySingleObject(o);
 }
 
 // Awakening goes by ascending instance ID within each queue, whatever order the objects were

@@ -339,18 +339,24 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
         ASSERT_TRUE(writer.WriteToFile(path.c_str()));
         SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
         ASSERT_EQ(file->OpenForReading(path.c_str(), 0), 0);
-        // Backwards as well, so that blocks are asked for out of order.
-        for (int pass = 0; pass < 2; ++pass)
+        // Backwards as well, so that blocks are asked for out of order; then again in a read run,
+        // where each object may start in the block kept from the one before.
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            if (pass == 2)
+                file->BeginReadRun();
             for (int k = 0; k < kCount; ++k)
             {
-                const int i = pass == 0 ? k : kCount - 1 - k;
+                const int i = pass % 2 == 0 ? k : kCount - 1 - k;
                 TestSample back;
                 TestTarget<TestSample> target(back, "TestSample");
                 ConsoleCapture console;
                 ASSERT_TRUE(file->ReadObject(1 + i, target, 0));
-                EXPECT_EQ(console.Text(), "") << big << " " << i;
-                EXPECT_TRUE(back == sample(i)) << big << " " << i;
+                EXPECT_EQ(console.Text(), "") << big << " " << i << " pass " << pass;
+                EXPECT_TRUE(back == sample(i)) << big << " " << i << " pass " << pass;
             }
+        }
+        file->EndReadRun();
 
         // Bytes that vanish after the open are never taken from an earlier block: the object
         // reads as zeros with the corrupted-file message, once.

@@ -7,6 +7,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -1157,4 +1158,88 @@ TEST(TransferStream, ArrayReadCutShortLeavesStoredValuesOrZerosNeverStaleBytes)
             EXPECT_EQ(bad, 0u);
         }
     }
+}
+
+// A string read in place (names) gives what the checked string transfer gives, or nothing with
+// nothing read: inside a block, straddling a block end, cut short, with hostile counts, swapped.
+TEST(TransferStream, StringsReadInPlaceOrTheCheckedWay)
+{
+    auto readBoth = [](const dynamic_array<uint8_t>& bytes, size_t prefix, bool inPlace, bool swap)
+    {
+        MemoryCacheReader cacher(bytes);
+        struct Out
+        {
+            std::string text;
+            int32_t marker = 0;
+            uint64_t end = 0;
+            bool flagged = false;
+            bool tookInPlace = false;
+        } out;
+        auto body = [&](auto& reader)
+        {
+            reader.GetCursor().Begin(cacher, 0, bytes.size());
+            reader.GetCursor().Skip(prefix);
+            uint32_t length = 0;
+            const char* text = inPlace ? reader.ReadStringInPlace(length) : nullptr;
+            if (text != nullptr)
+            {
+                out.text.assign(text, length);
+                out.tookInPlace = true;
+            }
+            else
+                reader.Transfer(out.text, "s");
+            reader.Transfer(out.marker, "marker");
+            out.flagged = reader.GetCursor().IsOutOfBounds();
+            out.end = reader.GetCursor().End();
+        };
+        ConsoleCapture console;
+        if (swap)
+        {
+            SwappedBinaryStreamReader reader(0);
+            body(reader);
+        }
+        else
+        {
+            BinaryStreamReader reader(0);
+            body(reader);
+        }
+        return out;
+    };
+    auto put32 = [](dynamic_array<uint8_t>& b, int32_t v, bool swap)
+    {
+        uint8_t raw[4];
+        memcpy(raw, &v, 4);
+        if (swap)
+            std::reverse(raw, raw + 4);
+        b.insert(b.end(), raw, raw + 4);
+    };
+    int inPlaceReads = 0, checkedReads = 0;
+    for (bool swap : {false, true})
+        for (int32_t count : {0, 3, 21, -1, 1 << 30})
+            for (size_t prefix : {0, 8, 236, 240, 248, 252, 256})
+                for (size_t cut : {0, 2, 5, 12, 1000})
+                {
+                    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                    bytes.resize_initialized(prefix, 0xEE);
+                    put32(bytes, count, swap);
+                    for (int32_t i = 0; i < std::clamp(count, 0, 21); ++i)
+                        bytes.push_back(static_cast<uint8_t>('a' + i));
+                    while (bytes.size() % 4 != 0)
+                        bytes.push_back(0);
+                    put32(bytes, 0x1234567, swap);
+                    if (cut < bytes.size() - prefix)
+                        bytes.resize(bytes.size() - cut);
+                    const auto checked = readBoth(bytes, prefix, false, swap);
+                    const auto fast = readBoth(bytes, prefix, true, swap);
+                    SCOPED_TRACE(testing::Message()
+                                 << "swap " << swap << " count " << count << " prefix " << prefix << " cut " << cut);
+                    EXPECT_EQ(fast.text, checked.text);
+                    EXPECT_EQ(fast.marker, checked.marker);
+                    EXPECT_EQ(fast.end, checked.end);
+                    EXPECT_EQ(fast.flagged, checked.flagged);
+                    (fast.tookInPlace ? inPlaceReads : checkedReads)++;
+                }
+    // Both ways were taken.
+    EXPECT_GT(inPlaceReads, 0);
+    EXPECT_GT(checkedReads, 0);
 }

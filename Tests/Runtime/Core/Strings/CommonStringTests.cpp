@@ -92,4 +92,40 @@ TEST(CommonString, InternedStrings)
     EXPECT_STREQ("", init.c_str());
     EXPECT_TRUE(init.IsBuiltin());
 }
+
+// Names made from characters without a terminator (read in place from a file) are what the
+// terminated text up to its first NUL makes: built-ins found, others copied and terminated.
+TEST(CommonString, InternedStringsFromCountedCharacters)
+{
+    for (const char* p = kCommonStringBegin; p < kCommonStringEnd; p += strlen(p) + 1)
+    {
+        std::string padded = std::string(p) + "#tail";
+        InternedString s;
+        s.Create(padded.data(), strlen(p), kMemString);
+        EXPECT_EQ(p, s.c_str()) << p;
+    }
+    struct Case
+    {
+        std::string text;
+        size_t length;
+        const char* expected;
+        bool builtin;
+    };
+    const Case cases[] = {
+        {"Object 17xyz", 9, "Object 17", false},
+        {std::string("Trans\0form", 10), 10, "Trans", false},
+        {std::string("Transform\0junk", 14), 14, "Transform", true},
+        {"abc", 0, "", true},
+        {std::string(300, 'n'), 300, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        InternedString s;
+        s.Create(c.text.data(), c.length, kMemString);
+        const std::string expected = c.expected ? c.expected : c.text;
+        EXPECT_EQ(expected, s.c_str()) << c.text;
+        EXPECT_EQ(c.builtin, s.IsBuiltin()) << c.text;
+        EXPECT_EQ(c.builtin ? 0u : 1u, s.GetRefCount()) << c.text;
+    }
+}
 } // namespace
