@@ -461,11 +461,16 @@ def generate(root, out, paths):
                 hdr.append(f"{cls.keyword} {cls.name};")
             hdr.append("namespace icall\n{")
             entries = []
+            stub_defs = []
             for m, ids in zip(cls.members, stubs):
                 for (icall, form, ret, params, role, native), ident in zip(m.calls(), ids):
                     sig = f"{ret}({', '.join(params)})"
-                    hdr.append(f"inline ::qv::InternalCallStub<{cls.cxx}, ::qv::IcallForm::{form}, {sig}> "
-                               f"{ident}{{\"{icall}\"}};")
+                    # Declared in the header, defined once with the forwarding methods: a declaration does
+                    # not instantiate the stub's class, so a file that includes the header without calling
+                    # the stub (the assembly's list, another class's natives) does not compile it.
+                    stub_type = f"::qv::InternalCallStub<{cls.cxx}, ::qv::IcallForm::{form}, {sig}>"
+                    hdr.append(f"extern {stub_type} {ident};")
+                    stub_defs.append(f"constinit {stub_type} {ident}{{\"{icall}\"}};")
                     stub = f"{cls.ns_cxx}::icall::{ident}"
                     kind, member = native
                     # An entry is a constant (no function per entry, no code to fill the table): the stub's
@@ -504,6 +509,9 @@ def generate(root, out, paths):
             body = [line for d in body for line in d.split("\n")]
             hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
             hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")
+            if stub_defs:
+                src.append(f"namespace {cls.ns_cxx}::icall\n{{\n" + "\n".join(stub_defs) +
+                           f"\n}} // namespace {cls.ns_cxx}::icall\n")
             defs = []
             for m, ids in zip(cls.members, stubs):
                 if not m.inline:

@@ -39,7 +39,7 @@ def stubs(name):
     return open(header).read().count("InternalCallStub<") if os.path.exists(header) else 0
 def trim(stem, keep):
     """Drops the internal calls not in keep from a list's generated files."""
-    stub = re.compile(r"> (\w+)\{\"")
+    stub = re.compile(r"InternalCallStub<.*> (\w+)(?:\{\"|;)")  # a stub's declaration or definition
     header = open(stem + ".api.h").read().split("\n")
     drop = {m.group(1) for line in header for m in [stub.search(line)] if m} - keep
     used = lambda text: set(re.findall(r"icall::(\w+)", text)) & drop
@@ -58,7 +58,9 @@ def trim(stem, keep):
                 j = lines.index("}", i + 2)
             part = lines[i:j + 1]
             named = re.search(r"(\w+)\(", part[0])
-            if not (used("\n".join(part)) or (j > i and named and named.group(1) in drop)):
+            defined = stub.search(part[0])
+            if not (used("\n".join(part)) or (j > i and named and named.group(1) in drop)
+                    or (defined and defined.group(1) in drop)):
                 out += part
             i = j + 1
         open(stem + ext, "w").write("\n".join(out))

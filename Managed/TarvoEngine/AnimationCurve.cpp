@@ -1,5 +1,10 @@
 #include "Managed/TarvoEngine/AnimationCurve.h"
 
+#include "Runtime/Core/Math/AnimationCurve.h"
+
+static_assert(sizeof(TarvoEngine::Keyframe) == sizeof(::Keyframe) && offsetof(::Keyframe, value) == 4 &&
+              offsetof(::Keyframe, inSlope) == 8 && offsetof(::Keyframe, outSlope) == 12);
+
 QV_DEFINE_STRUCT(TarvoEngine::Keyframe, "TarvoEngine", "Keyframe", qv::kTypeAttrPublic)
 {
     using K = TarvoEngine::Keyframe;

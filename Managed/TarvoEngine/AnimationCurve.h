@@ -1,11 +1,14 @@
 #pragma once
 // Keyed float curves as scripts see them: Keyframe (the native key's layout, so key arrays cross
-// as raw blocks) and AnimationCurve, which owns a native curve from construction to finalization.
+// as raw blocks; checked in AnimationCurve.cpp) and AnimationCurve, which owns a native curve from construction to finalization.
 // The natives are in Runtime/Bindings/AnimationBindings.cpp.
 #include "Platform/Qorvex/Runtime.h"
-#include "Runtime/Core/Math/AnimationCurve.h"
 
 #include <cstdint>
+
+// The native curve, declared only: the natives and AnimationCurve.cpp include its header (which
+// would cost every includer of the managed headers its parse).
+template <typename T> class AnimationCurveTpl;
 
 // The members of Keyframe, from Keyframe.api.
 #include "Managed/TarvoEngine/Keyframe.api.h"
@@ -28,8 +31,6 @@ struct Keyframe
     {
     }
 };
-static_assert(sizeof(Keyframe) == sizeof(::Keyframe) && offsetof(::Keyframe, value) == 4 &&
-              offsetof(::Keyframe, inSlope) == 8 && offsetof(::Keyframe, outSlope) == 12);
 } // namespace TarvoEngine
 
 // The members of AnimationCurve, from AnimationCurve.api.

@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #define TARVO_ENGINE_VALUE_TYPE(Cls) QV_DEFINE_STRUCT(TarvoEngine::Cls, "TarvoEngine", #Cls, qv::kTypeAttrPublic)

@@ -5,10 +5,13 @@
 #include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Runtime.h"
-#include "Runtime/Core/Math/Gradient.h"
-#include "Runtime/Core/Math/Rect.h"
 
 #include <cstdint>
+
+// The native values, declared only: their headers are included where the values are made and read
+// (SerializationTypes.cpp, the natives, the field serialization).
+class Gradient;
+struct RectOffsetValue;
 
 namespace TarvoEngine
 {

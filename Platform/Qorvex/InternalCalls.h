@@ -6,11 +6,12 @@
 // API classes do not write stubs by hand: tools/gen-managed-api.py makes them from the class's
 // member list (a `.api` file next to the class), together with the forwarding methods, the native
 // adaptors and the registration table. A stub is
-//   namespace icall { inline qv::InternalCallStub<Transform, qv::IcallForm::Instance,
-//                                                 int32_t(qv::Ref<Transform>)>
-//                                                 Transform_get_childCount{"get_childCount"}; }
-// and its text is derived from the C++ types: the class's managed name, the method name and the
-// managed names of the parameters ("&" for a reference), the receiver left out of an instance call.
+//   namespace icall { constinit qv::InternalCallStub<Transform, qv::IcallForm::Instance,
+//                                                    int32_t(qv::Ref<Transform>)>
+//                                                    Transform_get_childCount{"get_childCount"}; }
+// (declared `extern` in the class's header, defined with its forwarding methods), and its text is
+// derived from the C++ types: the class's managed name, the method name and the managed names of
+// the parameters ("&" for a reference), the receiver left out of an instance call.
 // A parameter type without a managed class does not compile, nor does an instance call whose first
 // parameter is not its receiver.
 #include "Platform/Qorvex/Primitives.h"

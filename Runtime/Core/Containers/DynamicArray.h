@@ -5,7 +5,6 @@
 // other element types are constructed, moved and destroyed properly.
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -414,11 +413,23 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     // The new element is built first: its arguments may refer into this array.
     // Signed compare: a borrowed buffer (top bit set) always takes the slow path, which still
     // writes into its room when it has some.
-    // Readers size arrays of file bytes with this: trivial elements go through std::fill (a memset).
+    // Readers size arrays of file bytes with this: byte elements are one memset, other trivial ones
+    // copied from a local (which the stores cannot change, so the loop vectorizes). Not std::fill:
+    // <algorithm> would cost every includer of this header its parse.
     void fill_constructed(size_t from, size_t to, const T& value)
     {
-        if constexpr (std::is_trivially_copyable_v<T>)
-            std::fill(m_data + from, m_data + to, value);
+        if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) == 1)
+        {
+            unsigned char byte;
+            memcpy(&byte, &value, 1);
+            memset(static_cast<void*>(m_data + from), byte, to - from);
+        }
+        else if constexpr (std::is_trivially_copyable_v<T>)
+        {
+            const T item = value;
+            for (size_t i = from; i < to; ++i)
+                m_data[i] = item;
+        }
         else
             for (size_t i = from; i < to; ++i)
                 new (m_data + i) T(value);

@@ -1,5 +1,6 @@
 // The transfer kinds over managed fields: round trips, stored bytes and nodes, byte swapping,
 // version-tolerant reads, reference remapping, damaged data, and script behaviours.
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/GameBehaviour.h"
