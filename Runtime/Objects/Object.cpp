@@ -101,6 +101,37 @@ inline std::atomic<Object*>& SlotOf(InstanceIDSegment& s, int32_t instanceID)
     return s.slots[(static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(s.first)) >> 1];
 }
 
+inline size_t SlotCount(int32_t first, int32_t last)
+{
+    return static_cast<size_t>(static_cast<uint32_t>(last - first) >> 1) + 1;
+}
+
+// The object the ID's slot holds; an empty slot takes `object` (and null is returned).
+inline Object* FillSlotIfEmpty(InstanceIDSegment& s, Object* object)
+{
+    std::atomic<Object*>& slot = SlotOf(s, object->GetInstanceID());
+    Object* held = slot.load(std::memory_order_relaxed);
+    if (held == nullptr)
+    {
+        slot.store(object, std::memory_order_release);
+        s.live.fetch_add(1, std::memory_order_relaxed);
+    }
+    return held;
+}
+
+// Every object the segments hold, range by range in ID order.
+template <typename Visit> void ForEachSegmentObject(Visit&& visit)
+{
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        const InstanceIDSegment& s = *g_Segments[i];
+        const size_t slots = SlotCount(s.first, s.last);
+        for (size_t k = 0; k < slots; ++k)
+            if (Object* o = s.slots[k].load(std::memory_order_acquire))
+                visit(o);
+    }
+}
+
 void NoteMapInsert(int32_t instanceID)
 {
     if (instanceID <= 0)
@@ -416,12 +447,7 @@ void Object::InsertIntoInstanceIDMap(Object* object)
     // A second registration keeps the first object.
     if (InstanceIDSegment* segment = FindSegment(object->m_InstanceID))
     {
-        std::atomic<Object*>& slot = SlotOf(*segment, object->m_InstanceID);
-        if (slot.load(std::memory_order_relaxed) == nullptr)
-        {
-            slot.store(object, std::memory_order_release);
-            segment->live.fetch_add(1, std::memory_order_relaxed);
-        }
+        FillSlotIfEmpty(*segment, object);
         return;
     }
     if (g_IDToObject->emplace(object->m_InstanceID, object).second)
@@ -457,16 +483,10 @@ bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
     bool inserted;
     if (InstanceIDSegment* segment = FindSegment(object->m_InstanceID))
     {
-        std::atomic<Object*>& slot = SlotOf(*segment, object->m_InstanceID);
-        Object* held = slot.load(std::memory_order_relaxed);
+        Object* held = FillSlotIfEmpty(*segment, object);
         if (held != nullptr && held != object)
             return false;
         inserted = held == nullptr;
-        if (inserted)
-        {
-            slot.store(object, std::memory_order_release);
-            segment->live.fetch_add(1, std::memory_order_relaxed);
-        }
     }
     else
     {
@@ -789,7 +809,7 @@ bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects)
     ReleaseEmptySegments();
     if (first <= 0 || last < first || ((last - first) & 1) != 0)
         return false;
-    const size_t slots = static_cast<size_t>(static_cast<uint32_t>(last - first) >> 1) + 1;
+    const size_t slots = SlotCount(first, last);
     if (objects < kMinInstanceIDSegmentObjects || slots > 2 * objects || g_SegmentCount == kMaxInstanceIDSegments)
         return false;
     for (int i = 0; i < g_SegmentCount; ++i)
@@ -847,14 +867,7 @@ void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), voi
     for (const auto& entry : *g_IDToObject)
         if (entry.second != nullptr)
             visit(entry.second, user);
-    for (int i = 0; i < g_SegmentCount; ++i)
-    {
-        const InstanceIDSegment& s = *g_Segments[i];
-        const size_t slots = (static_cast<uint32_t>(s.last - s.first) >> 1) + 1;
-        for (size_t k = 0; k < slots; ++k)
-            if (Object* o = s.slots[k].load(std::memory_order_acquire))
-                visit(o, user);
-    }
+    ForEachSegmentObject([&](Object* o) { visit(o, user); });
 }
 
 namespace objects_internal
@@ -873,17 +886,12 @@ void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*)
         if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
             append(o, user);
     }
-    for (int i = 0; i < g_SegmentCount; ++i)
-    {
-        const InstanceIDSegment& s = *g_Segments[i];
-        const size_t slots = (static_cast<uint32_t>(s.last - s.first) >> 1) + 1;
-        for (size_t k = 0; k < slots; ++k)
+    ForEachSegmentObject(
+        [&](Object* o)
         {
-            Object* o = s.slots[k].load(std::memory_order_acquire);
-            if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
+            if (o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
                 append(o, user);
-        }
-    }
+        });
     if (lock)
         g_ObjectRegistryLock.Unlock();
 }

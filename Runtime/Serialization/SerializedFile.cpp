@@ -755,6 +755,7 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
     const uint64_t position = uint64_t(m_ReadOffset) + e->byteStart;
     if (t.tree && t.compareState != 0)
     {
+        m_KeptBlock.Release(); // one block held at a time: the tolerant reader takes its own
         VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), *m_Cacher, position, e->byteSize,
                                      target.GetMemoryLabel());
         target.ResetDefaults();

@@ -57,6 +57,16 @@ CommonStringPool* GetPool()
     return s_CommonStringPool;
 }
 
+// False when no built-in name has this length and first character (a bit per pair).
+bool MayBeCommonString(size_t length, char first)
+{
+    const CommonStringPool* pool = GetPool();
+    if (pool == nullptr)
+        return true;
+    const uint32_t bit = FilterBit(length, first);
+    return (pool->filter[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
 const char* FindInBlockLinear(const char* name)
 {
     for (const char* p = kCommonStringBegin; p < kCommonStringEnd; p += strlen(p) + 1)
@@ -96,8 +106,7 @@ const char* FindCommonString(const char* name)
     const CommonStringPool* pool = GetPool();
     if (pool == nullptr)
         return FindInBlockLinear(name);
-    const uint32_t bit = FilterBit(strlen(name), name[0]);
-    if ((pool->filter[bit / 64] >> (bit % 64) & 1) == 0)
+    if (!MayBeCommonString(strlen(name), name[0]))
         return nullptr;
     const uint32_t hash = HashStringFNV1a(name);
     for (const PoolEntry& e : pool->buckets[hash % kCommonStringBucketCount])
@@ -118,6 +127,20 @@ inline HeapHeader* HeaderOf(const char* text)
 {
     return reinterpret_cast<HeapHeader*>(const_cast<char*>(text) - sizeof(HeapHeader));
 }
+
+// A counted copy of `length` characters on the heap, terminated.
+char* NewHeapText(const char* text, size_t length, MemLabel label)
+{
+    char* block = static_cast<char*>(
+        MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
+    HeapHeader* header = reinterpret_cast<HeapHeader*>(block);
+    header->count = 1;
+    header->label = label;
+    char* copy = block + sizeof(HeapHeader);
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
 } // namespace
 
 void InternedString::Create(const char* text, MemLabel label)
@@ -130,14 +153,7 @@ void InternedString::Create(const char* text, MemLabel label)
         m_Text = builtin;
         return;
     }
-    const size_t length = strlen(text);
-    char* block = static_cast<char*>(
-        MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
-    HeapHeader* header = reinterpret_cast<HeapHeader*>(block);
-    header->count = 1;
-    header->label = label;
-    memcpy(block + sizeof(HeapHeader), text, length + 1);
-    m_Text = block + sizeof(HeapHeader);
+    m_Text = NewHeapText(text, strlen(text), label);
 }
 
 void InternedString::Create(const char* text, size_t length, MemLabel label)
@@ -146,27 +162,17 @@ void InternedString::Create(const char* text, size_t length, MemLabel label)
     if (text == nullptr)
         return;
     length = strnlen(text, length);
-    const CommonStringPool* pool = GetPool();
-    const uint32_t bit = FilterBit(length, length != 0 ? text[0] : '\0');
-    const bool mayBeBuiltin = pool == nullptr || (pool->filter[bit / 64] >> (bit % 64) & 1) != 0;
-    char* block = static_cast<char*>(
-        MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
-    char* copy = block + sizeof(HeapHeader);
-    memcpy(copy, text, length);
-    copy[length] = '\0';
-    if (mayBeBuiltin)
+    char* copy = NewHeapText(text, length, label);
+    // A built-in name is looked up on the terminated copy.
+    if (MayBeCommonString(length, length != 0 ? text[0] : '\0'))
     {
-        // A built-in name is looked up on the terminated copy.
         if (const char* builtin = FindCommonString(copy))
         {
-            FreeWithLabel(block, label);
+            FreeWithLabel(HeaderOf(copy), label);
             m_Text = builtin;
             return;
         }
     }
-    HeapHeader* header = reinterpret_cast<HeapHeader*>(block);
-    header->count = 1;
-    header->label = label;
     m_Text = copy;
 }
 
