@@ -22,6 +22,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 class Rigidbody;
 
 namespace
@@ -62,6 +66,18 @@ struct Version1Rolloff
     }
 };
 
+// std::max and std::clamp of floats on values, the same comparisons in the same order (a value that
+// is not a number passes through), which the compiler makes single min and max instructions.
+inline float MaxValue(float value, float lower)
+{
+    return value < lower ? lower : value;
+}
+inline float ClampValue(float value, float lower, float upper)
+{
+    const float raised = value < lower ? lower : value;
+    return upper < raised ? upper : raised;
+}
+
 // The source's roll-off at a distance with the manager's scale (inlined into the per-frame update).
 inline float RolloffGain(const AudioSource& source, float distance, float scale)
 {
@@ -72,7 +88,7 @@ inline float RolloffGain(const AudioSource& source, float distance, float scale)
     {
         if (scale != 1.0f && source.m_MinDistance < distance)
             distance = source.m_MinDistance + scale * (distance - source.m_MinDistance);
-        result = source.m_MinDistance / std::max(distance, 0.000001f);
+        result = source.m_MinDistance / MaxValue(distance, 0.000001f);
         break;
     }
     case AudioSource::kRolloffLinear:
@@ -86,7 +102,7 @@ inline float RolloffGain(const AudioSource& source, float distance, float scale)
     default:
         break;
     }
-    return std::clamp(result, 0.0f, 1.0f);
+    return ClampValue(result, 0.0f, 1.0f);
 }
 
 FMOD_VECTOR Kit(const Vector3f& v)
@@ -315,6 +331,27 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
     return context;
 }
 
+// The world position an owner keeps, while its transform is still the game object's first
+// component, at the same place of its hierarchy under this registration and unmarked; null: to
+// be looked up (WorldPosition, which also keeps it for the next frame).
+[[gnu::always_inline]] inline const Vector3f* AudioSource::KeptWorldPosition(const SpatialUpdateContext& context) const
+{
+    TransformHierarchy* hierarchy = m_PlacedHierarchy;
+    GameObject* go = GetGameObjectPtr();
+    if (hierarchy == nullptr || go == nullptr || m_PlacedEpoch != context.transformEpoch)
+        return nullptr;
+    const dynamic_array<ComponentPair>& components = go->GetComponentContainer();
+    if (components.empty() || components[0].component != m_PlacedTransform ||
+        static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex >= context.transformTypeCount)
+        return nullptr;
+    const TransformAccess access = m_PlacedTransform->GetTransformAccess();
+    const uint32_t node = m_PlacedNode;
+    if (access.hierarchy != hierarchy || access.index != node ||
+        ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) != 0)
+        return nullptr;
+    return &m_PlacedPosition;
+}
+
 // The game object's transform: the one placed before while it is still the first component (the
 // first transform QueryTransform finds), else looked up.
 [[gnu::always_inline]] inline Transform* AudioSource::SpatialTransform(const SpatialUpdateContext& context) const
@@ -374,25 +411,185 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
     return m_PlacedPosition;
 }
 
+namespace
+{
+// Where the batch's sources write their voice frames: room made before.
+struct VoiceFrameWriter
+{
+    FMOD::StandIn::VoiceFrame* next;
+    void push_back(const FMOD::StandIn::VoiceFrame& frame) { *next++ = frame; }
+};
+
+// Float equality (NaN never equal) of the first three values of each.
+inline bool SameFirstThree(Float4 a, Float4 b)
+{
+#if defined(__SSE2__)
+    return (_mm_movemask_ps(reinterpret_cast<__m128>(a == b)) & 7) == 7;
+#else
+    const Int4 equal = a == b;
+    return (equal[0] & equal[1] & equal[2]) != 0;
+#endif
+}
+
+inline Float4 SquareRoot(Float4 v)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+inline Float4 LoadFloat4(const void* at)
+{
+    Float4 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// The velocity's three values and the next one of the buffer, which is not compared.
+static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) ==
+              offsetof(SoundChannelInstance::ParameterBuffer, velocity) + sizeof(FMOD_VECTOR));
+} // namespace
+
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
-// before, no spatializer: the general pass's steps without its walk over the channels; false,
-// having changed nothing, when the source is not such a one.
-[[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel,
-                                                                    const SpatialUpdateContext& context)
+// before, no spatializer. Its place and motion go to the channel and the batch; false, having
+// changed nothing, when the source is not such a one.
+[[gnu::always_inline]] inline bool AudioSource::GatherMainChannel3D(SoundChannelInstance& channel,
+                                                                    const SpatialUpdateContext& context,
+                                                                    AudioSpatialBatch::Record& record)
 {
     FMOD::Channel* voice = channel.GetFMODChannel();
     bool playing = false;
     if (voice == nullptr || !channel.m_3DApplied || channel.m_Source != this || voice->isPlaying(&playing) != FMOD_OK)
         return false;
-    Spatial3DFrame frame;
-    if (!ComputeSpatial3DFrame(frame, context))
+    Vector3f position;
+    if (const Vector3f* kept = KeptWorldPosition(context))
+        position = *kept;
+    else if (Transform* transform = SpatialTransform(context))
+        position = WorldPosition(*transform, context);
+    else
         return false;
-    const float rolloffGain =
-        RolloffGain(*this, frame.distance, context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
-
-    ApplyChannel3D(channel, frame, context.voiceFrames, rolloffGain);
-    m_LastPosition = frame.position;
+    const Float4 place = {position.x, position.y, position.z, context.manager->m_DopplerFactor * m_DopplerLevel};
+    // Without the physics module no component is a rigid body. Value by value the velocity is
+    // the one-source frame's.
+    IPhysics* physics = context.physics;
+    Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
+    Float4 motion;
+    if (body != nullptr)
+    {
+        const Vector3f velocity = physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
+        motion = Float4{velocity.x, velocity.y, velocity.z, 0.0f};
+    }
+    else
+        motion = (place - Float4{m_LastPosition.x, m_LastPosition.y, m_LastPosition.z, 0.0f}) * context.inverseDeltaTime;
+    // Place and motion go to the channel now when changed (the channel's other values need
+    // neither), as ApplyAttributes3D does.
+    const SoundChannelInstance::ParameterBuffer& held = channel.GetParameters();
+    if (!SameFirstThree(place, LoadFloat4(&held.position)) || !SameFirstThree(motion, LoadFloat4(&held.velocity)))
+    {
+        const FMOD_VECTOR kitPosition = {place[0], place[1], place[2]};
+        const FMOD_VECTOR kitVelocity = {motion[0], motion[1], motion[2]};
+        channel.set3DAttributes(&kitPosition, &kitVelocity);
+    }
+    m_LastPosition = position;
+    std::memcpy(record.place, &place, sizeof place);
+    std::memcpy(record.motion, &motion, sizeof motion);
+    record.source = this;
+    record.channel = &channel;
     return true;
+}
+
+namespace
+{
+// Distance to the listener and Doppler ratio of the batch's sources, four at a time (`count` a
+// multiple of 4), in the order of operations of the one-source frame (so with the same results).
+void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* results, size_t count, const Vector3f& ear,
+                           const Vector3f& earVelocity)
+{
+    const Float4 earX = {ear.x, ear.x, ear.x, ear.x}, earY = {ear.y, ear.y, ear.y, ear.y},
+                 earZ = {ear.z, ear.z, ear.z, ear.z};
+    const Float4 earVX = {earVelocity.x, earVelocity.x, earVelocity.x, earVelocity.x},
+                 earVY = {earVelocity.y, earVelocity.y, earVelocity.y, earVelocity.y},
+                 earVZ = {earVelocity.z, earVelocity.z, earVelocity.z, earVelocity.z};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Float4 least = {0.000001f, 0.000001f, 0.000001f, 0.000001f};
+    const Float4 speed = {kSpeedOfSound, kSpeedOfSound, kSpeedOfSound, kSpeedOfSound};
+    constexpr Int4 kLow = {0, 4, 1, 5}, kHigh = {2, 6, 3, 7}, kFirstHalves = {0, 1, 4, 5}, kSecondHalves = {2, 3, 6, 7};
+    for (size_t i = 0; i < count; i += 4, records += 4, results += 8)
+    {
+        // Four records' places and motions turned into values of four sources each.
+        const Float4 p0 = LoadFloat4(records[0].place), p1 = LoadFloat4(records[1].place),
+                     p2 = LoadFloat4(records[2].place), p3 = LoadFloat4(records[3].place);
+        const Float4 pLow01 = __builtin_shuffle(p0, p1, kLow), pLow23 = __builtin_shuffle(p2, p3, kLow);
+        const Float4 pHigh01 = __builtin_shuffle(p0, p1, kHigh), pHigh23 = __builtin_shuffle(p2, p3, kHigh);
+        const Float4 x = __builtin_shuffle(pLow01, pLow23, kFirstHalves);
+        const Float4 y = __builtin_shuffle(pLow01, pLow23, kSecondHalves);
+        const Float4 z = __builtin_shuffle(pHigh01, pHigh23, kFirstHalves);
+        const Float4 scale = __builtin_shuffle(pHigh01, pHigh23, kSecondHalves);
+        const Float4 m0 = LoadFloat4(records[0].motion), m1 = LoadFloat4(records[1].motion),
+                     m2 = LoadFloat4(records[2].motion), m3 = LoadFloat4(records[3].motion);
+        const Float4 mLow01 = __builtin_shuffle(m0, m1, kLow), mLow23 = __builtin_shuffle(m2, m3, kLow);
+        const Float4 mHigh01 = __builtin_shuffle(m0, m1, kHigh), mHigh23 = __builtin_shuffle(m2, m3, kHigh);
+        const Float4 vx = __builtin_shuffle(mLow01, mLow23, kFirstHalves);
+        const Float4 vy = __builtin_shuffle(mLow01, mLow23, kSecondHalves);
+        const Float4 vz = __builtin_shuffle(mHigh01, mHigh23, kFirstHalves);
+
+        const Float4 dx = x - earX, dy = y - earY, dz = z - earZ;
+        const Float4 length = SquareRoot(dx * dx + dy * dy + dz * dz);
+        const Float4 dvx = vx - earVX, dvy = vy - earVY, dvz = vz - earVZ;
+        const Float4 dot = dvx * dx + dvy * dy + dvz * dz;
+        // No length (or not a number): no approach.
+        const Float4 approach = reinterpret_cast<Float4>(reinterpret_cast<Int4>(dot / length) & (length > zero));
+        const Float4 r = (speed - scale * approach) / speed;
+        // As MaxValue(r, least): a ratio that is not a number stays one.
+        const Float4 ratio = r < least ? least : r;
+        const Float4 first = __builtin_shuffle(length, ratio, kLow), second = __builtin_shuffle(length, ratio, kHigh);
+        std::memcpy(results, &first, sizeof first);
+        std::memcpy(results + 4, &second, sizeof second);
+    }
+}
+} // namespace
+
+// The gains, pan and reverb send of the frame at its distance.
+[[gnu::always_inline]] inline void AudioSource::ComputeSpatialGains(Spatial3DFrame& frame, bool plain)
+{
+    const float distance = frame.distance;
+    frame.blend = ClampValue(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
+    frame.spread = ClampValue(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
+    frame.pan = ClampValue(m_Pan2D, -1.0f, 1.0f);
+    const bool spatialized = !plain && m_SpatializerDSP != nullptr;
+    frame.panLevel = spatialized ? 0.0f : frame.blend;
+    frame.stereoPan = spatialized ? 0.0f : frame.pan;
+    frame.room = -10000;
+    if ((plain || m_SpatializerData == nullptr) && !m_BypassReverbZones)
+    {
+        const float mix = EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance);
+        if (mix != m_ReverbMixSeen)
+        {
+            m_ReverbMixSeen = mix;
+            m_ReverbRoomSeen = ComputeReverbRoom(mix);
+        }
+        frame.room = m_ReverbRoomSeen;
+    }
+}
+
+template <typename Frames>
+[[gnu::always_inline]] inline void AudioSource::ApplyMainChannel3D(SoundChannelInstance& channel,
+                                                                   const SpatialUpdateContext& context, float distance,
+                                                                   float dopplerRatio, Frames& frames)
+{
+    // Place and motion went to the channel in the walk; only a spatializer's matrices need the
+    // transform, and a batched source has none.
+    Spatial3DFrame frame;
+    frame.transform = nullptr;
+    frame.listener = context.listener;
+    frame.distance = distance;
+    ComputeSpatialGains(frame, true);
+    frame.doppler = !(frame.blend > 0.0f) || !(m_DopplerLevel > 0.0f) ? 1.0f
+                                                                       : 1.0f - frame.blend + frame.blend * dopplerRatio;
+    const float rolloffGain = RolloffGain(*this, distance, context.manager->m_RolloffScale);
+    ApplyLevels3D(channel, frame, &frames, rolloffGain, true);
 }
 
 void AudioSource::Update()
@@ -401,34 +598,69 @@ void AudioSource::Update()
         UpdateAllChannels3D();
 }
 
-[[gnu::always_inline]] inline void AudioSource::UpdateInPass(const SpatialUpdateContext& context)
-{
-    // The mode, once decided, is read here (the manager's pass asks every source each frame).
-    const int mode = m_VelocityUpdateMode != 0 ? m_VelocityUpdateMode : DecideUpdateMode(m_VelocityUpdateMode);
-    if (mode != 2 || !IsInUpdateLists())
-        return;
-    // The usual source first, before the general pass sets up its walk.
-    if (IsMainChannelOnly(context))
-        if (SoundChannelInstance* channel = m_Channel.Get())
-            if (UpdateMainChannel3D(*channel, context))
-                return;
-    UpdateAllChannels3D(context);
-}
-
 void AudioSource::Update(const SpatialUpdateContext& context)
 {
-    UpdateInPass(context);
+    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
+        UpdateAllChannels3D(context);
 }
 
 void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context)
 {
-    // The update inlined into the walk: no call per source. A source may leave the list meanwhile.
+    // The usual sources (main channel only, bound, a listener) are gathered into the batch as the
+    // list is walked; the rest are updated on the way. Then the distances and Doppler ratios of
+    // the batch in one loop, and each one's gains and hand-over. Only a source's own update runs
+    // in between, which leaves the others' sources, channels and voices in place.
+    AudioSpatialBatch* batch =
+        context.batch != nullptr && context.voiceFrames != nullptr && context.listener != nullptr ? context.batch
+                                                                                                 : nullptr;
+    size_t count = 0;
+    size_t room = batch != nullptr ? batch->records.size() : 0;
+    AudioSpatialBatch::Record* records = batch != nullptr ? batch->records.data() : nullptr;
     for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
     {
-        SoundListNode<AudioSource>* next = sources.After(*node);
-        node->GetData()->UpdateInPass(context);
-        node = next;
+        AudioSource& source = *node->GetData();
+        node = sources.After(*node);
+        // The mode, once decided, is read here.
+        const int mode = source.m_VelocityUpdateMode != 0 ? source.m_VelocityUpdateMode
+                                                          : source.DecideUpdateMode(source.m_VelocityUpdateMode);
+        if (mode != 2 || !source.IsInUpdateLists())
+            continue;
+        if (batch != nullptr && source.IsMainChannelOnly())
+            if (SoundChannelInstance* channel = source.m_Channel.Get())
+            {
+                if (count == room)
+                {
+                    // Room for a multiple of 4 (what was gathered stays).
+                    room = std::max<size_t>(room * 2, 64);
+                    batch->records.resize_unconstructed(room);
+                    records = batch->records.data();
+                }
+                if (source.GatherMainChannel3D(*channel, context, records[count]))
+                {
+                    ++count;
+                    continue;
+                }
+            }
+        source.UpdateAllChannels3D(context);
     }
+    if (count == 0)
+        return;
+    // The records after the last source, up to a multiple of 4, are zeros.
+    const size_t padded = (count + 3) & ~size_t(3);
+    if (padded != count)
+        std::memset(static_cast<void*>(records + count), 0, (padded - count) * sizeof *records);
+    batch->results.resize_unconstructed(padded * 2);
+    float* results = batch->results.data();
+    ComputeSpatialRecords(records, results, padded, context.listener->GetLastPosition(),
+                          context.listener->GetVelocity());
+    // Room for a voice frame per source, given back where none was written.
+    dynamic_array<FMOD::StandIn::VoiceFrame>& frames = *context.voiceFrames;
+    const size_t held = frames.size();
+    frames.resize_unconstructed(held + count);
+    VoiceFrameWriter writer{frames.data() + held};
+    for (size_t i = 0; i < count; ++i)
+        records[i].source->ApplyMainChannel3D(*records[i].channel, context, results[2 * i], results[2 * i + 1], writer);
+    frames.resize_unconstructed(static_cast<size_t>(writer.next - frames.data()));
 }
 
 void AudioSource::FixedUpdate()
@@ -531,7 +763,7 @@ inline float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float lengt
     const Vector3f dv = velocity - listener.GetVelocity();
     const float approach = length > 0.0f ? Dot(dv, dp) / length : 0.0f;
     const float r = (kSpeedOfSound - manager.m_DopplerFactor * m_DopplerLevel * approach) / kSpeedOfSound;
-    return 1.0f - blend + blend * std::max(r, 0.000001f);
+    return 1.0f - blend + blend * MaxValue(r, 0.000001f);
 }
 
 void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
@@ -566,22 +798,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     const Vector3f offset = listener != nullptr ? frame.position - listener->GetLastPosition() : Vector3f(0, 0, 0);
     const float distance = listener != nullptr ? Magnitude(offset) : 0.0f;
     frame.distance = distance;
-    frame.blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
-    frame.spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
-    frame.pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
-    frame.panLevel = m_SpatializerDSP != nullptr ? 0.0f : frame.blend;
-    frame.stereoPan = m_SpatializerDSP != nullptr ? 0.0f : frame.pan;
-    frame.room = -10000;
-    if (m_SpatializerData == nullptr && !m_BypassReverbZones)
-    {
-        const float mix = EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance);
-        if (mix != m_ReverbMixSeen)
-        {
-            m_ReverbMixSeen = mix;
-            m_ReverbRoomSeen = ComputeReverbRoom(mix);
-        }
-        frame.room = m_ReverbRoomSeen;
-    }
+    ComputeSpatialGains(frame, false);
     frame.doppler = listener != nullptr
                         ? DopplerPitchFromOffset(offset, distance, frame.velocity, frame.blend, *manager, *listener)
                         : 1.0f;
@@ -593,15 +810,28 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
 {
     // A bound channel that has had every value gets only the ones that changed (each kit call
     // takes the kit's lock).
-    const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
-    if (!incremental || !SameAttributes(current, frame.position, frame.velocity))
+    ApplyAttributes3D(channel, frame.position, frame.velocity, incremental);
+    ApplyLevels3D(channel, frame, frames, rolloffGain, incremental);
+}
+
+[[gnu::always_inline]] inline void AudioSource::ApplyAttributes3D(SoundChannelInstance& channel,
+                                                                  const Vector3f& position, const Vector3f& velocity,
+                                                                  bool incremental)
+{
+    if (!incremental || !SameAttributes(channel.GetParameters(), position, velocity))
     {
-        const FMOD_VECTOR kitPosition = Kit(frame.position);
-        const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
+        const FMOD_VECTOR kitPosition = Kit(position);
+        const FMOD_VECTOR kitVelocity = Kit(velocity);
         channel.set3DAttributes(&kitPosition, &kitVelocity);
     }
+}
 
+template <typename Frames>
+[[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+                                                              Frames* frames, float rolloffGain, bool incremental)
+{
+    const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const float spreadAngle = frame.spread * 360.0f;
     if (!incremental || current.panLevel != frame.panLevel)
         channel.set3DPanLevel(frame.panLevel);
@@ -643,9 +873,10 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     }
     if (frames != nullptr && incremental && (!std::isnan(frequency) || !std::isnan(rolloffGain)))
         frames->push_back({channel.GetFMODChannel(), frequency, frame.distance, rolloffGain});
-    channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
+    if (!incremental)
+        channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
-    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr && frame.transform != nullptr)
     {
         Matrix4x4f source;
         frame.transform->GetLocalToWorldMatrix(source);
