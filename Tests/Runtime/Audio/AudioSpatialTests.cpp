@@ -536,6 +536,144 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
     DestroySingleObject(time);
 }
 
+// The manager's pass gathers the usual sources into dense records and works their frames out four
+// at a time. Through sources coming and going between frames (more than the first room for
+// records, a count that is not a multiple of 4, some disabled, destroyed, added, taking the general
+// way for a one-shot), every playing source's channel must get its own place, velocity, roll-off
+// and Doppler rate: those its own position and motion give.
+TEST_F(AudioSourceTest, EverySourceOfTheDenseRecordsGetsItsOwnFrameAsSourcesComeAndGo)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    AudioListener* listener = MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    // Sources on game objects of their own, which the test destroys on the way.
+    struct Owned
+    {
+        std::vector<AudioSource*> sources;
+        std::vector<Vector3f> lastPositions;
+        ~Owned()
+        {
+            for (AudioSource* source : sources)
+                if (source != nullptr)
+                    DestroyGameObjectTree(&source->GetGameObject());
+        }
+    } owned;
+    auto add = [&](int index)
+    {
+        const Vector3f position(static_cast<float>(index % 9) * 2.5f - 10.0f, static_cast<float>(index % 3),
+                                static_cast<float>(index / 9) * 3.0f + 1.0f);
+        GameObject* go = MakeGameObject("Batched", false);
+        go->QueryTransform()->SetLocalPosition(position);
+        AudioSource* source = AddComponent<AudioSource>(go);
+        source->ResetDefaults();
+        source->m_AudioClip = clip;
+        source->m_PlayOnAwake = false;
+        source->SetSpatialBlend(1.0f);
+        // Settings of their own, so that a value handed to the wrong source shows.
+        source->m_MinDistance = 1.0f + static_cast<float>(index % 4);
+        source->SetDopplerLevel(0.5f + static_cast<float>(index % 5) * 0.25f);
+        source->SetRolloffMode(index % 7 == 3 ? AudioSource::kRolloffLinear : AudioSource::kRolloffLogarithmic);
+        go->Activate();
+        source->SetLoop(true);
+        source->Play();
+        owned.sources.push_back(source);
+        owned.lastPositions.push_back(position);
+    };
+    for (int i = 0; i < 70; ++i)
+        add(i);
+
+    enum Change
+    {
+        kNothing,
+        kDisable,
+        kEnable,
+        kDestroy,
+        kAdd,
+        kOneShot,
+        kMove,
+    };
+    const struct
+    {
+        Change change;
+        int source;
+        float listenerX;
+    } frames[] = {
+        {kNothing, 0, 0.0f},  {kNothing, 0, 0.5f},  {kMove, 5, 1.0f},     {kDisable, 3, 1.5f}, {kDestroy, 0, 2.0f},
+        {kNothing, 0, 2.5f},  {kOneShot, 10, 3.0f}, {kDestroy, 69, 2.0f}, {kAdd, 70, 1.0f},   {kEnable, 3, 0.0f},
+        {kMove, 64, -1.0f},   {kAdd, 71, -2.0f},    {kDestroy, 33, -2.0f}, {kNothing, 0, -3.0f}, {kMove, 70, -3.5f},
+        {kDisable, 40, -4.0f}, {kNothing, 0, -4.0f},
+    };
+    int frameIndex = 0;
+    for (const auto& frame : frames)
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(frame.listenerX, 0, 0));
+        AudioSource* changed =
+            frame.source < static_cast<int>(owned.sources.size()) ? owned.sources[frame.source] : nullptr;
+        switch (frame.change)
+        {
+        case kNothing:
+            break;
+        case kDisable:
+            changed->SetEnabled(false);
+            break;
+        case kEnable:
+            changed->SetEnabled(true);
+            changed->Play();
+            break;
+        case kDestroy:
+            DestroyGameObjectTree(&changed->GetGameObject());
+            owned.sources[frame.source] = nullptr;
+            break;
+        case kAdd:
+            add(frame.source);
+            break;
+        case kOneShot:
+            changed->PlayOneShot(*clip, 1.0f);
+            break;
+        case kMove:
+            changed->GetGameObject().QueryTransform()->SetLocalPosition(owned.lastPositions[frame.source] +
+                                                                        Vector3f(0.5f, 0.0f, -1.0f));
+            break;
+        }
+        Step();
+        int checked = 0;
+        for (size_t i = 0; i < owned.sources.size(); ++i)
+        {
+            AudioSource* source = owned.sources[i];
+            if (source == nullptr || !source->GetEnabled())
+                continue;
+            const Vector3f position = source->GetGameObject().QueryTransform()->GetPosition();
+            const Vector3f velocity = (position - owned.lastPositions[i]) * time->GetInverseDeltaTime();
+            owned.lastPositions[i] = position;
+            SoundChannelInstance* channel = source->GetMainChannel().Get();
+            ASSERT_NE(channel, nullptr) << "source " << i;
+            FMOD::Channel* voice = channel->GetFMODChannel();
+            ASSERT_NE(voice, nullptr) << "source " << i;
+            FMOD_VECTOR kitPosition, kitVelocity;
+            float audibility = -1.0f;
+            ASSERT_EQ(voice->get3DAttributes(&kitPosition, &kitVelocity), FMOD_OK);
+            ASSERT_EQ(voice->getAudibility(&audibility), FMOD_OK);
+            const float distance = Magnitude(position - Vector3f(frame.listenerX, 0, 0));
+            EXPECT_EQ(Vector3f(kitPosition.x, kitPosition.y, kitPosition.z), position)
+                << "frame " << frameIndex << " source " << i;
+            EXPECT_EQ(Vector3f(kitVelocity.x, kitVelocity.y, kitVelocity.z), velocity)
+                << "frame " << frameIndex << " source " << i;
+            EXPECT_FLOAT_EQ(audibility, source->CalculateRolloff(distance)) << "frame " << frameIndex << " source " << i;
+            EXPECT_EQ(channel->m_DopplerPitch,
+                      source->ComputeDopplerPitch(position, Vector3f(kitVelocity.x, kitVelocity.y, kitVelocity.z),
+                                                  distance))
+                << "frame " << frameIndex << " source " << i;
+            ++checked;
+        }
+        EXPECT_GT(checked, 64) << "frame " << frameIndex;
+        ++frameIndex;
+    }
+    EXPECT_EQ(manager->GetSourceCount(), 68);
+}
+
 TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
 {
     AudioListener* listener = MakeListener();
