@@ -30,12 +30,12 @@ struct AudioSpatialBatch
     struct Record
     {
         float place[4];  // world position, then the manager's Doppler factor times the source's level
-        float motion[4]; // velocity (the fourth value unused)
+        float motion[4]; // velocity, then the minimum distance of a logarithmic roll-off (else not a number)
         AudioSource* source;
         SoundChannelInstance* channel;
     };
     dynamic_array<Record> records{kMemDynamicArray}; // room for a multiple of 4
-    dynamic_array<float> results{kMemDynamicArray};  // distance to the listener and Doppler ratio of each
+    dynamic_array<float> results{kMemDynamicArray};  // distance to the listener, Doppler ratio, roll-off of each
 };
 
 // The settings in force since the kit last started.

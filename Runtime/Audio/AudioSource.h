@@ -248,10 +248,11 @@ class AudioSource : public AudioBehaviour
     // to the channel and to `record`; false, having changed nothing, when it is not such a one.
     bool GatherMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context,
                              AudioSpatialBatch::Record& record);
-    // The rest of its frame from the batch's distance and Doppler ratio, and the hand-over.
+    // The rest of its frame from the batch's results (distance, Doppler ratio, roll-off or not a
+    // number), and the hand-over.
     template <typename Frames>
-    void ApplyMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context, float distance,
-                            float dopplerRatio, Frames& frames);
+    void ApplyMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context, const float* results,
+                            Frames& frames);
     // The frame's gains, pan and reverb send at `frame.distance` (blend before Doppler); `plain`:
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);

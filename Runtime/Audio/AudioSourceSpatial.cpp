@@ -440,6 +440,27 @@ inline Float4 SquareRoot(Float4 v)
 #endif
 }
 
+// MaxValue(value, lower), lane by lane.
+inline Float4 MaxLanes(Float4 value, Float4 lower)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(lower), reinterpret_cast<__m128>(value)));
+#else
+    return value < lower ? lower : value;
+#endif
+}
+
+// ClampValue, lane by lane.
+inline Float4 ClampLanes(Float4 value, Float4 lower, Float4 upper)
+{
+    const Float4 raised = MaxLanes(value, lower);
+#if defined(__SSE2__)
+    return reinterpret_cast<Float4>(_mm_min_ps(reinterpret_cast<__m128>(upper), reinterpret_cast<__m128>(raised)));
+#else
+    return upper < raised ? upper : raised;
+#endif
+}
+
 inline Float4 LoadFloat4(const void* at)
 {
     Float4 v;
@@ -483,6 +504,8 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
     }
     else
         motion = (place - Float4{m_LastPosition.x, m_LastPosition.y, m_LastPosition.z, 0.0f}) * context.inverseDeltaTime;
+    // The loop works out a logarithmic roll-off; any other is marked by not a number.
+    motion[3] = m_RolloffMode == kRolloffLogarithmic ? m_MinDistance : std::numeric_limits<float>::quiet_NaN();
     // Place and motion go to the channel now when changed (the channel's other values need
     // neither), as ApplyAttributes3D does.
     const SoundChannelInstance::ParameterBuffer& held = channel.GetParameters();
@@ -502,21 +525,27 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
 
 namespace
 {
-// Distance to the listener and Doppler ratio of the batch's sources, four at a time (`count` a
-// multiple of 4), in the order of operations of the one-source frame (so with the same results).
+// A source's results: distance to the listener, Doppler ratio, roll-off (not a number for one
+// the loop does not work out), and a fourth value unused.
+constexpr size_t kResultCount = 4;
+
+// Distance to the listener, Doppler ratio and logarithmic roll-off of the batch's sources, four at
+// a time (`count` a multiple of 4), in the order of operations of the one-source frame (so with
+// the same results).
 void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* results, size_t count, const Vector3f& ear,
-                           const Vector3f& earVelocity)
+                           const Vector3f& earVelocity, float rolloffScale)
 {
     const Float4 earX = {ear.x, ear.x, ear.x, ear.x}, earY = {ear.y, ear.y, ear.y, ear.y},
                  earZ = {ear.z, ear.z, ear.z, ear.z};
     const Float4 earVX = {earVelocity.x, earVelocity.x, earVelocity.x, earVelocity.x},
                  earVY = {earVelocity.y, earVelocity.y, earVelocity.y, earVelocity.y},
                  earVZ = {earVelocity.z, earVelocity.z, earVelocity.z, earVelocity.z};
-    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
     const Float4 least = {0.000001f, 0.000001f, 0.000001f, 0.000001f};
     const Float4 speed = {kSpeedOfSound, kSpeedOfSound, kSpeedOfSound, kSpeedOfSound};
+    const Float4 scaleAll = {rolloffScale, rolloffScale, rolloffScale, rolloffScale};
     constexpr Int4 kLow = {0, 4, 1, 5}, kHigh = {2, 6, 3, 7}, kFirstHalves = {0, 1, 4, 5}, kSecondHalves = {2, 3, 6, 7};
-    for (size_t i = 0; i < count; i += 4, records += 4, results += 8)
+    for (size_t i = 0; i < count; i += 4, records += 4, results += 4 * kResultCount)
     {
         // Four records' places and motions turned into values of four sources each.
         const Float4 p0 = LoadFloat4(records[0].place), p1 = LoadFloat4(records[1].place),
@@ -534,6 +563,7 @@ void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* resu
         const Float4 vx = __builtin_shuffle(mLow01, mLow23, kFirstHalves);
         const Float4 vy = __builtin_shuffle(mLow01, mLow23, kSecondHalves);
         const Float4 vz = __builtin_shuffle(mHigh01, mHigh23, kFirstHalves);
+        const Float4 minDistance = __builtin_shuffle(mHigh01, mHigh23, kSecondHalves);
 
         const Float4 dx = x - earX, dy = y - earY, dz = z - earZ;
         const Float4 length = SquareRoot(dx * dx + dy * dy + dz * dz);
@@ -541,12 +571,29 @@ void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* resu
         const Float4 dot = dvx * dx + dvy * dy + dvz * dz;
         // No length (or not a number): no approach.
         const Float4 approach = reinterpret_cast<Float4>(reinterpret_cast<Int4>(dot / length) & (length > zero));
-        const Float4 r = (speed - scale * approach) / speed;
-        // As MaxValue(r, least): a ratio that is not a number stays one.
-        const Float4 ratio = r < least ? least : r;
-        const Float4 first = __builtin_shuffle(length, ratio, kLow), second = __builtin_shuffle(length, ratio, kHigh);
-        std::memcpy(results, &first, sizeof first);
-        std::memcpy(results + 4, &second, sizeof second);
+        const Float4 ratio = MaxLanes((speed - scale * approach) / speed, least);
+        // RolloffGain's logarithmic way.
+        Float4 distance = length;
+        if (rolloffScale != 1.0f)
+        {
+            const Int4 beyond = minDistance < length;
+            const Float4 scaled = minDistance + scaleAll * (length - minDistance);
+            distance = reinterpret_cast<Float4>((reinterpret_cast<Int4>(scaled) & beyond) |
+                                                (reinterpret_cast<Int4>(length) & ~beyond));
+        }
+        const Float4 rolloff = ClampLanes(minDistance / MaxLanes(distance, least), zero, one);
+        // Back to one source's values after another.
+        const Float4 low = __builtin_shuffle(length, ratio, kLow), high = __builtin_shuffle(length, ratio, kHigh);
+        const Float4 lowRolloff = __builtin_shuffle(rolloff, zero, kLow),
+                     highRolloff = __builtin_shuffle(rolloff, zero, kHigh);
+        const Float4 r0 = __builtin_shuffle(low, lowRolloff, kFirstHalves);
+        const Float4 r1 = __builtin_shuffle(low, lowRolloff, kSecondHalves);
+        const Float4 r2 = __builtin_shuffle(high, highRolloff, kFirstHalves);
+        const Float4 r3 = __builtin_shuffle(high, highRolloff, kSecondHalves);
+        std::memcpy(results, &r0, sizeof r0);
+        std::memcpy(results + kResultCount, &r1, sizeof r1);
+        std::memcpy(results + 2 * kResultCount, &r2, sizeof r2);
+        std::memcpy(results + 3 * kResultCount, &r3, sizeof r3);
     }
 }
 } // namespace
@@ -576,11 +623,14 @@ void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* resu
 
 template <typename Frames>
 [[gnu::always_inline]] inline void AudioSource::ApplyMainChannel3D(SoundChannelInstance& channel,
-                                                                   const SpatialUpdateContext& context, float distance,
-                                                                   float dopplerRatio, Frames& frames)
+                                                                   const SpatialUpdateContext& context,
+                                                                   const float* results, Frames& frames)
 {
     // Place and motion went to the channel in the walk; only a spatializer's matrices need the
     // transform, and a batched source has none.
+    const float distance = results[0];
+    const float dopplerRatio = results[1];
+    float rolloffGain = results[2];
     Spatial3DFrame frame;
     frame.transform = nullptr;
     frame.listener = context.listener;
@@ -588,7 +638,8 @@ template <typename Frames>
     ComputeSpatialGains(frame, true);
     frame.doppler = !(frame.blend > 0.0f) || !(m_DopplerLevel > 0.0f) ? 1.0f
                                                                        : 1.0f - frame.blend + frame.blend * dopplerRatio;
-    const float rolloffGain = RolloffGain(*this, distance, context.manager->m_RolloffScale);
+    if (std::isnan(rolloffGain))
+        rolloffGain = RolloffGain(*this, distance, context.manager->m_RolloffScale);
     ApplyLevels3D(channel, frame, &frames, rolloffGain, true);
 }
 
@@ -649,17 +700,17 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
     const size_t padded = (count + 3) & ~size_t(3);
     if (padded != count)
         std::memset(static_cast<void*>(records + count), 0, (padded - count) * sizeof *records);
-    batch->results.resize_unconstructed(padded * 2);
+    batch->results.resize_unconstructed(padded * kResultCount);
     float* results = batch->results.data();
     ComputeSpatialRecords(records, results, padded, context.listener->GetLastPosition(),
-                          context.listener->GetVelocity());
+                          context.listener->GetVelocity(), context.manager->m_RolloffScale);
     // Room for a voice frame per source, given back where none was written.
     dynamic_array<FMOD::StandIn::VoiceFrame>& frames = *context.voiceFrames;
     const size_t held = frames.size();
     frames.resize_unconstructed(held + count);
     VoiceFrameWriter writer{frames.data() + held};
     for (size_t i = 0; i < count; ++i)
-        records[i].source->ApplyMainChannel3D(*records[i].channel, context, results[2 * i], results[2 * i + 1], writer);
+        records[i].source->ApplyMainChannel3D(*records[i].channel, context, results + i * kResultCount, writer);
     frames.resize_unconstructed(static_cast<size_t>(writer.next - frames.data()));
 }
 

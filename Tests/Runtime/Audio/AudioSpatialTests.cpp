@@ -597,12 +597,13 @@ TEST_F(AudioSourceTest, EverySourceOfTheDenseRecordsGetsItsOwnFrameAsSourcesCome
     {
         Change change;
         int source;
-        float listenerX;
+        float listenerX, rolloffScale;
     } frames[] = {
-        {kNothing, 0, 0.0f},  {kNothing, 0, 0.5f},  {kMove, 5, 1.0f},     {kDisable, 3, 1.5f}, {kDestroy, 0, 2.0f},
-        {kNothing, 0, 2.5f},  {kOneShot, 10, 3.0f}, {kDestroy, 69, 2.0f}, {kAdd, 70, 1.0f},   {kEnable, 3, 0.0f},
-        {kMove, 64, -1.0f},   {kAdd, 71, -2.0f},    {kDestroy, 33, -2.0f}, {kNothing, 0, -3.0f}, {kMove, 70, -3.5f},
-        {kDisable, 40, -4.0f}, {kNothing, 0, -4.0f},
+        {kNothing, 0, 0.0f, 1.0f},   {kNothing, 0, 0.5f, 1.0f},   {kMove, 5, 1.0f, 2.0f},     {kDisable, 3, 1.5f, 1.0f},
+        {kDestroy, 0, 2.0f, 0.5f},   {kNothing, 0, 2.5f, 1.0f},   {kOneShot, 10, 3.0f, 1.0f}, {kDestroy, 69, 2.0f, 3.0f},
+        {kAdd, 70, 1.0f, 1.0f},      {kEnable, 3, 0.0f, 1.0f},    {kMove, 64, -1.0f, 0.25f},  {kAdd, 71, -2.0f, 1.0f},
+        {kDestroy, 33, -2.0f, 1.0f}, {kNothing, 0, -3.0f, 1.5f},  {kMove, 70, -3.5f, 1.0f},   {kDisable, 40, -4.0f, 1.0f},
+        {kNothing, 0, -4.0f, 1.0f},
     };
     int frameIndex = 0;
     for (const auto& frame : frames)
@@ -610,6 +611,7 @@ TEST_F(AudioSourceTest, EverySourceOfTheDenseRecordsGetsItsOwnFrameAsSourcesCome
         g_SpatialClockNow += 0.02;
         time->Update();
         listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(frame.listenerX, 0, 0));
+        manager->m_RolloffScale = frame.rolloffScale;
         AudioSource* changed =
             frame.source < static_cast<int>(owned.sources.size()) ? owned.sources[frame.source] : nullptr;
         switch (frame.change)
@@ -671,6 +673,7 @@ TEST_F(AudioSourceTest, EverySourceOfTheDenseRecordsGetsItsOwnFrameAsSourcesCome
         EXPECT_GT(checked, 64) << "frame " << frameIndex;
         ++frameIndex;
     }
+    manager->m_RolloffScale = 1.0f;
     EXPECT_EQ(manager->GetSourceCount(), 68);
 }
 
