@@ -776,7 +776,6 @@ void AudioManager::Update()
     AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
     m_VoiceFrames.clear();
     context.voiceFrames = &m_VoiceFrames;
-    context.batch = &m_SpatialBatch;
     AudioSource::UpdateAll(m_Sources, context);
     if (!m_VoiceFrames.empty())
         TARVO_AUDIO_KIT_CALL(kAudioManagerSource,

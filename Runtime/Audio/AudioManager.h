@@ -16,27 +16,9 @@ class AudioDownloadStream;
 class AudioListener;
 class AudioScriptBufferManager;
 class AudioSource;
-class SoundChannelInstance;
-
 class EffectDefinitionHandle;
 class SampleClip;
 class SoundManager;
-
-// The usual sources of one pass of the manager in dense arrays, so that the arithmetic of all of
-// them runs in one loop (AudioSource::UpdateAll). Kept by the manager so that its room is made
-// once; nothing in it outlives the pass.
-struct AudioSpatialBatch
-{
-    struct Record
-    {
-        float place[4];  // world position, then the manager's Doppler factor times the source's level
-        float motion[4]; // velocity, then the minimum distance of a logarithmic roll-off (else not a number)
-        AudioSource* source;
-        SoundChannelInstance* channel;
-    };
-    dynamic_array<Record> records{kMemDynamicArray}; // room for a multiple of 4
-    dynamic_array<float> results{kMemDynamicArray};  // distance to the listener, Doppler ratio, roll-off of each
-};
 
 // The settings in force since the kit last started.
 struct AudioActiveConfig
@@ -194,8 +176,6 @@ class AudioManager : public GlobalGameManager
     dynamic_array<EffectDefinitionHandle*> m_EffectHandles{kMemDynamicArray};
     // The sources' retunes and roll-off answers of one update, for the kit in one call.
     dynamic_array<FMOD::StandIn::VoiceFrame> m_VoiceFrames{kMemDynamicArray};
-    // The usual sources of one update in dense rows (AudioSource::UpdateAll).
-    AudioSpatialBatch m_SpatialBatch;
     SoundList<AudioSource> m_Sources;
     SoundList<AudioListener> m_Listeners;
     SoundList<AudioSource> m_ScheduledSources;

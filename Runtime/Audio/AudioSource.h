@@ -6,7 +6,6 @@
 // channel (AudioSourceSpatial.cpp). Main thread, except the video outputs' read callback.
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Runtime/Audio/AudioBehaviour.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -131,8 +130,6 @@ class AudioSource : public AudioBehaviour
         // Where the manager's pass collects the retunes and roll-off answers of bound voices to
         // hand them to the kit at once; null: each goes to the kit at once.
         dynamic_array<FMOD::StandIn::VoiceFrame>* voiceFrames = nullptr;
-        // Where UpdateAll lays out the usual sources (with `voiceFrames`); null: one at a time.
-        AudioSpatialBatch* batch = nullptr;
         // The audio system of the transform change dispatch (-1: none) and the number of its
         // registration, which a source's cached world position must carry to be used.
         int transformSystem = -1;
@@ -244,15 +241,9 @@ class AudioSource : public AudioBehaviour
         return m_OneShots.Empty() && m_VideoOutputs.Empty() && m_SpatializerDSP == nullptr &&
                m_SpatializerData == nullptr;
     }
-    // The manager's pass over a source with only its bound main channel: its place and motion go
-    // to the channel and to `record`; false, having changed nothing, when it is not such a one.
-    bool GatherMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context,
-                             AudioSpatialBatch::Record& record);
-    // The rest of its frame from the batch's results (distance, Doppler ratio, roll-off or not a
-    // number), and the hand-over.
-    template <typename Frames>
-    void ApplyMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context, const float* results,
-                            Frames& frames);
+    // The manager's pass over a source with only its bound main channel; false, having changed
+    // nothing, when it is not one.
+    bool UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context);
     // The frame's gains, pan and reverb send at `frame.distance` (blend before Doppler); `plain`:
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);
@@ -270,10 +261,8 @@ class AudioSource : public AudioBehaviour
     // Its two steps; `incremental`: the channel is bound and has had every value.
     void ApplyAttributes3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
                            bool incremental);
-    // `Frames`: anything with push_back of a voice frame.
-    template <typename Frames>
-    void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame, Frames* frames, float rolloffGain,
-                       bool incremental);
+    void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+                       dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain, bool incremental);
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
                                  const AudioManager& manager, const AudioListener& listener) const;

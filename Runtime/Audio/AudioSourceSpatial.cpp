@@ -413,13 +413,6 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
 
 namespace
 {
-// Where the batch's sources write their voice frames: room made before.
-struct VoiceFrameWriter
-{
-    FMOD::StandIn::VoiceFrame* next;
-    void push_back(const FMOD::StandIn::VoiceFrame& frame) { *next++ = frame; }
-};
-
 // Float equality (NaN never equal) of the first three values of each.
 inline bool SameFirstThree(Float4 a, Float4 b)
 {
@@ -428,36 +421,6 @@ inline bool SameFirstThree(Float4 a, Float4 b)
 #else
     const Int4 equal = a == b;
     return (equal[0] & equal[1] & equal[2]) != 0;
-#endif
-}
-
-inline Float4 SquareRoot(Float4 v)
-{
-#if defined(__SSE2__)
-    return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
-#else
-    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
-#endif
-}
-
-// MaxValue(value, lower), lane by lane.
-inline Float4 MaxLanes(Float4 value, Float4 lower)
-{
-#if defined(__SSE2__)
-    return reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(lower), reinterpret_cast<__m128>(value)));
-#else
-    return value < lower ? lower : value;
-#endif
-}
-
-// ClampValue, lane by lane.
-inline Float4 ClampLanes(Float4 value, Float4 lower, Float4 upper)
-{
-    const Float4 raised = MaxLanes(value, lower);
-#if defined(__SSE2__)
-    return reinterpret_cast<Float4>(_mm_min_ps(reinterpret_cast<__m128>(upper), reinterpret_cast<__m128>(raised)));
-#else
-    return upper < raised ? upper : raised;
 #endif
 }
 
@@ -474,11 +437,10 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
 } // namespace
 
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
-// before, no spatializer. Its place and motion go to the channel and the batch; false, having
-// changed nothing, when the source is not such a one.
-[[gnu::always_inline]] inline bool AudioSource::GatherMainChannel3D(SoundChannelInstance& channel,
-                                                                    const SpatialUpdateContext& context,
-                                                                    AudioSpatialBatch::Record& record)
+// before, no spatializer, a listener. Its whole frame in one go, so that each of the objects it
+// reads is touched once per frame; false, having changed nothing, when it is not such a one.
+[[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel,
+                                                                    const SpatialUpdateContext& context)
 {
     FMOD::Channel* voice = channel.GetFMODChannel();
     bool playing = false;
@@ -491,9 +453,9 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
         position = WorldPosition(*transform, context);
     else
         return false;
-    const Float4 place = {position.x, position.y, position.z, context.manager->m_DopplerFactor * m_DopplerLevel};
+    const Float4 place = {position.x, position.y, position.z, 0.0f};
     // Without the physics module no component is a rigid body. Value by value the velocity is
-    // the one-source frame's.
+    // the general pass's.
     IPhysics* physics = context.physics;
     Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
     Float4 motion;
@@ -504,10 +466,8 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
     }
     else
         motion = (place - Float4{m_LastPosition.x, m_LastPosition.y, m_LastPosition.z, 0.0f}) * context.inverseDeltaTime;
-    // The loop works out a logarithmic roll-off; any other is marked by not a number.
-    motion[3] = m_RolloffMode == kRolloffLogarithmic ? m_MinDistance : std::numeric_limits<float>::quiet_NaN();
-    // Place and motion go to the channel now when changed (the channel's other values need
-    // neither), as ApplyAttributes3D does.
+    // Place and motion to the channel when changed, as ApplyAttributes3D does, in two vector
+    // compares.
     const SoundChannelInstance::ParameterBuffer& held = channel.GetParameters();
     if (!SameFirstThree(place, LoadFloat4(&held.position)) || !SameFirstThree(motion, LoadFloat4(&held.velocity)))
     {
@@ -516,87 +476,20 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
         channel.set3DAttributes(&kitPosition, &kitVelocity);
     }
     m_LastPosition = position;
-    std::memcpy(record.place, &place, sizeof place);
-    std::memcpy(record.motion, &motion, sizeof motion);
-    record.source = this;
-    record.channel = &channel;
+
+    const AudioListener& listener = *context.listener;
+    const Vector3f offset = position - listener.GetLastPosition();
+    Spatial3DFrame frame;
+    frame.transform = nullptr; // only a spatializer's matrices need it
+    frame.listener = context.listener;
+    frame.distance = Magnitude(offset);
+    ComputeSpatialGains(frame, true);
+    frame.doppler = DopplerPitchFromOffset(offset, frame.distance, Vector3f(motion[0], motion[1], motion[2]),
+                                           frame.blend, *context.manager, listener);
+    const float rolloffGain = RolloffGain(*this, frame.distance, context.manager->m_RolloffScale);
+    ApplyLevels3D(channel, frame, context.voiceFrames, rolloffGain, true);
     return true;
 }
-
-namespace
-{
-// A source's results: distance to the listener, Doppler ratio, roll-off (not a number for one
-// the loop does not work out), and a fourth value unused.
-constexpr size_t kResultCount = 4;
-
-// Distance to the listener, Doppler ratio and logarithmic roll-off of the batch's sources, four at
-// a time (`count` a multiple of 4), in the order of operations of the one-source frame (so with
-// the same results).
-void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* results, size_t count, const Vector3f& ear,
-                           const Vector3f& earVelocity, float rolloffScale)
-{
-    const Float4 earX = {ear.x, ear.x, ear.x, ear.x}, earY = {ear.y, ear.y, ear.y, ear.y},
-                 earZ = {ear.z, ear.z, ear.z, ear.z};
-    const Float4 earVX = {earVelocity.x, earVelocity.x, earVelocity.x, earVelocity.x},
-                 earVY = {earVelocity.y, earVelocity.y, earVelocity.y, earVelocity.y},
-                 earVZ = {earVelocity.z, earVelocity.z, earVelocity.z, earVelocity.z};
-    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const Float4 least = {0.000001f, 0.000001f, 0.000001f, 0.000001f};
-    const Float4 speed = {kSpeedOfSound, kSpeedOfSound, kSpeedOfSound, kSpeedOfSound};
-    const Float4 scaleAll = {rolloffScale, rolloffScale, rolloffScale, rolloffScale};
-    constexpr Int4 kLow = {0, 4, 1, 5}, kHigh = {2, 6, 3, 7}, kFirstHalves = {0, 1, 4, 5}, kSecondHalves = {2, 3, 6, 7};
-    for (size_t i = 0; i < count; i += 4, records += 4, results += 4 * kResultCount)
-    {
-        // Four records' places and motions turned into values of four sources each.
-        const Float4 p0 = LoadFloat4(records[0].place), p1 = LoadFloat4(records[1].place),
-                     p2 = LoadFloat4(records[2].place), p3 = LoadFloat4(records[3].place);
-        const Float4 pLow01 = __builtin_shuffle(p0, p1, kLow), pLow23 = __builtin_shuffle(p2, p3, kLow);
-        const Float4 pHigh01 = __builtin_shuffle(p0, p1, kHigh), pHigh23 = __builtin_shuffle(p2, p3, kHigh);
-        const Float4 x = __builtin_shuffle(pLow01, pLow23, kFirstHalves);
-        const Float4 y = __builtin_shuffle(pLow01, pLow23, kSecondHalves);
-        const Float4 z = __builtin_shuffle(pHigh01, pHigh23, kFirstHalves);
-        const Float4 scale = __builtin_shuffle(pHigh01, pHigh23, kSecondHalves);
-        const Float4 m0 = LoadFloat4(records[0].motion), m1 = LoadFloat4(records[1].motion),
-                     m2 = LoadFloat4(records[2].motion), m3 = LoadFloat4(records[3].motion);
-        const Float4 mLow01 = __builtin_shuffle(m0, m1, kLow), mLow23 = __builtin_shuffle(m2, m3, kLow);
-        const Float4 mHigh01 = __builtin_shuffle(m0, m1, kHigh), mHigh23 = __builtin_shuffle(m2, m3, kHigh);
-        const Float4 vx = __builtin_shuffle(mLow01, mLow23, kFirstHalves);
-        const Float4 vy = __builtin_shuffle(mLow01, mLow23, kSecondHalves);
-        const Float4 vz = __builtin_shuffle(mHigh01, mHigh23, kFirstHalves);
-        const Float4 minDistance = __builtin_shuffle(mHigh01, mHigh23, kSecondHalves);
-
-        const Float4 dx = x - earX, dy = y - earY, dz = z - earZ;
-        const Float4 length = SquareRoot(dx * dx + dy * dy + dz * dz);
-        const Float4 dvx = vx - earVX, dvy = vy - earVY, dvz = vz - earVZ;
-        const Float4 dot = dvx * dx + dvy * dy + dvz * dz;
-        // No length (or not a number): no approach.
-        const Float4 approach = reinterpret_cast<Float4>(reinterpret_cast<Int4>(dot / length) & (length > zero));
-        const Float4 ratio = MaxLanes((speed - scale * approach) / speed, least);
-        // RolloffGain's logarithmic way.
-        Float4 distance = length;
-        if (rolloffScale != 1.0f)
-        {
-            const Int4 beyond = minDistance < length;
-            const Float4 scaled = minDistance + scaleAll * (length - minDistance);
-            distance = reinterpret_cast<Float4>((reinterpret_cast<Int4>(scaled) & beyond) |
-                                                (reinterpret_cast<Int4>(length) & ~beyond));
-        }
-        const Float4 rolloff = ClampLanes(minDistance / MaxLanes(distance, least), zero, one);
-        // Back to one source's values after another.
-        const Float4 low = __builtin_shuffle(length, ratio, kLow), high = __builtin_shuffle(length, ratio, kHigh);
-        const Float4 lowRolloff = __builtin_shuffle(rolloff, zero, kLow),
-                     highRolloff = __builtin_shuffle(rolloff, zero, kHigh);
-        const Float4 r0 = __builtin_shuffle(low, lowRolloff, kFirstHalves);
-        const Float4 r1 = __builtin_shuffle(low, lowRolloff, kSecondHalves);
-        const Float4 r2 = __builtin_shuffle(high, highRolloff, kFirstHalves);
-        const Float4 r3 = __builtin_shuffle(high, highRolloff, kSecondHalves);
-        std::memcpy(results, &r0, sizeof r0);
-        std::memcpy(results + kResultCount, &r1, sizeof r1);
-        std::memcpy(results + 2 * kResultCount, &r2, sizeof r2);
-        std::memcpy(results + 3 * kResultCount, &r3, sizeof r3);
-    }
-}
-} // namespace
 
 // The gains, pan and reverb send of the frame at its distance.
 [[gnu::always_inline]] inline void AudioSource::ComputeSpatialGains(Spatial3DFrame& frame, bool plain)
@@ -621,28 +514,6 @@ void ComputeSpatialRecords(const AudioSpatialBatch::Record* records, float* resu
     }
 }
 
-template <typename Frames>
-[[gnu::always_inline]] inline void AudioSource::ApplyMainChannel3D(SoundChannelInstance& channel,
-                                                                   const SpatialUpdateContext& context,
-                                                                   const float* results, Frames& frames)
-{
-    // Place and motion went to the channel in the walk; only a spatializer's matrices need the
-    // transform, and a batched source has none.
-    const float distance = results[0];
-    const float dopplerRatio = results[1];
-    float rolloffGain = results[2];
-    Spatial3DFrame frame;
-    frame.transform = nullptr;
-    frame.listener = context.listener;
-    frame.distance = distance;
-    ComputeSpatialGains(frame, true);
-    frame.doppler = !(frame.blend > 0.0f) || !(m_DopplerLevel > 0.0f) ? 1.0f
-                                                                       : 1.0f - frame.blend + frame.blend * dopplerRatio;
-    if (std::isnan(rolloffGain))
-        rolloffGain = RolloffGain(*this, distance, context.manager->m_RolloffScale);
-    ApplyLevels3D(channel, frame, &frames, rolloffGain, true);
-}
-
 void AudioSource::Update()
 {
     if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
@@ -657,16 +528,10 @@ void AudioSource::Update(const SpatialUpdateContext& context)
 
 void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context)
 {
-    // The usual sources (main channel only, bound, a listener) are gathered into the batch as the
-    // list is walked; the rest are updated on the way. Then the distances and Doppler ratios of
-    // the batch in one loop, and each one's gains and hand-over. Only a source's own update runs
-    // in between, which leaves the others' sources, channels and voices in place.
-    AudioSpatialBatch* batch =
-        context.batch != nullptr && context.voiceFrames != nullptr && context.listener != nullptr ? context.batch
-                                                                                                 : nullptr;
-    size_t count = 0;
-    size_t room = batch != nullptr ? batch->records.size() : 0;
-    AudioSpatialBatch::Record* records = batch != nullptr ? batch->records.data() : nullptr;
+    // The usual source (main channel only, bound, a listener) takes the short way; the rest the
+    // general pass. Each source's update inlined into the walk: no call per source. A source may
+    // leave the list meanwhile.
+    const bool shortWay = context.voiceFrames != nullptr && context.listener != nullptr;
     for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
     {
         AudioSource& source = *node->GetData();
@@ -676,42 +541,12 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
                                                           : source.DecideUpdateMode(source.m_VelocityUpdateMode);
         if (mode != 2 || !source.IsInUpdateLists())
             continue;
-        if (batch != nullptr && source.IsMainChannelOnly())
+        if (shortWay && source.IsMainChannelOnly())
             if (SoundChannelInstance* channel = source.m_Channel.Get())
-            {
-                if (count == room)
-                {
-                    // Room for a multiple of 4 (what was gathered stays).
-                    room = std::max<size_t>(room * 2, 64);
-                    batch->records.resize_unconstructed(room);
-                    records = batch->records.data();
-                }
-                if (source.GatherMainChannel3D(*channel, context, records[count]))
-                {
-                    ++count;
+                if (source.UpdateMainChannel3D(*channel, context))
                     continue;
-                }
-            }
         source.UpdateAllChannels3D(context);
     }
-    if (count == 0)
-        return;
-    // The records after the last source, up to a multiple of 4, are zeros.
-    const size_t padded = (count + 3) & ~size_t(3);
-    if (padded != count)
-        std::memset(static_cast<void*>(records + count), 0, (padded - count) * sizeof *records);
-    batch->results.resize_unconstructed(padded * kResultCount);
-    float* results = batch->results.data();
-    ComputeSpatialRecords(records, results, padded, context.listener->GetLastPosition(),
-                          context.listener->GetVelocity(), context.manager->m_RolloffScale);
-    // Room for a voice frame per source, given back where none was written.
-    dynamic_array<FMOD::StandIn::VoiceFrame>& frames = *context.voiceFrames;
-    const size_t held = frames.size();
-    frames.resize_unconstructed(held + count);
-    VoiceFrameWriter writer{frames.data() + held};
-    for (size_t i = 0; i < count; ++i)
-        records[i].source->ApplyMainChannel3D(*records[i].channel, context, results + i * kResultCount, writer);
-    frames.resize_unconstructed(static_cast<size_t>(writer.next - frames.data()));
 }
 
 void AudioSource::FixedUpdate()
@@ -878,9 +713,9 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     }
 }
 
-template <typename Frames>
 [[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
-                                                              Frames* frames, float rolloffGain, bool incremental)
+                                                              dynamic_array<FMOD::StandIn::VoiceFrame>* frames,
+                                                              float rolloffGain, bool incremental)
 {
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const float spreadAngle = frame.spread * 360.0f;

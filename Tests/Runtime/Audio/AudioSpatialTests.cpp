@@ -536,12 +536,12 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
     DestroySingleObject(time);
 }
 
-// The manager's pass gathers the usual sources into dense records and works their frames out four
-// at a time. Through sources coming and going between frames (more than the first room for
-// records, a count that is not a multiple of 4, some disabled, destroyed, added, taking the general
-// way for a one-shot), every playing source's channel must get its own place, velocity, roll-off
-// and Doppler rate: those its own position and motion give.
-TEST_F(AudioSourceTest, EverySourceOfTheDenseRecordsGetsItsOwnFrameAsSourcesComeAndGo)
+// The manager's pass takes the short way for the usual source and the general one for the rest.
+// Through many sources coming and going between frames (some disabled, destroyed, added, taking
+// the general way for a one-shot; the manager's roll-off scale changing), every playing source's
+// channel must get its own place, velocity, roll-off and Doppler rate: those its own position and
+// motion give.
+TEST_F(AudioSourceTest, EverySourceOfTheManagersPassGetsItsOwnFrameAsSourcesComeAndGo)
 {
     TimeManager* time = MakeTimeOnTestClock();
     ScopedManager installed(kTimeManager, time);
