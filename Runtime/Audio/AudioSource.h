@@ -278,13 +278,10 @@ class AudioSource : public AudioBehaviour
     static FMOD_RESULT VideoOutputRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length,
                                        int inChannels, int outChannels);
 
+    // What the manager's pass reads of every source each frame first, together (fewer cache lines).
     SoundList<OneShot> m_OneShots;
     SoundList<AudioVideoOutput> m_VideoOutputs;
     SoundChannel m_Channel;
-    double m_ScheduledTime = 0.0;
-    FMOD::ChannelGroup* m_DryGroup = nullptr;
-    FMOD::ChannelGroup* m_WetGroup = nullptr;
-    bool m_HasScheduledStart = false;
     int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
     // The transform last placed, and WorldPosition's cache: its world position at this place of
@@ -294,6 +291,16 @@ class AudioSource : public AudioBehaviour
     uint32_t m_PlacedNode = 0;
     uint32_t m_PlacedEpoch = 0;
     Vector3f m_PlacedPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    // The reverb send of the last mix level seen: a constant curve needs no logarithm per frame.
+    float m_ReverbMixSeen = 0.0f;
+    int m_ReverbRoomSeen = -10000;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioEffectSpatialData* m_SpatializerData = nullptr;
+
+    double m_ScheduledTime = 0.0;
+    FMOD::ChannelGroup* m_DryGroup = nullptr;
+    FMOD::ChannelGroup* m_WetGroup = nullptr;
+    bool m_HasScheduledStart = false;
     // A pause of the manager in progress and the DSP clock when it began (a flag, so that a pause
     // from clock 0 counts).
     bool m_PauseActive = false;
@@ -301,12 +308,7 @@ class AudioSource : public AudioBehaviour
     unsigned int m_StartSample = 0;
     bool m_PausedByScript = true;
     FMOD::DSP* m_PlayingDSP = nullptr;
-    FMOD::DSP* m_SpatializerDSP = nullptr;
-    AudioEffectSpatialData* m_SpatializerData = nullptr;
     bool m_ConvertedFromOldVersion = false;
-    // The reverb send of the last mix level seen: a constant curve needs no logarithm per frame.
-    float m_ReverbMixSeen = 0.0f;
-    int m_ReverbRoomSeen = -10000;
 };
 
 template <typename Visit> inline void AudioSource::ForEachLiveChannel(Visit visit)
