@@ -146,12 +146,9 @@ class SoundChannelInstance
     AudioWeakShared<SoundChannelInstance>* GetWeakPtr() const { return m_WeakPtr; }
 
     ParameterBuffer m_Parameters;
-    SoundUserDataGeneric m_UserData;
+    // Right after the parameters, what the sources' per-frame pass reads too (one cache line).
     FMOD::Channel* m_FMODChannel = nullptr;
-    SoundHandle m_SoundHandle;
-    SoundListNode<SoundChannelInstance> m_ChannelsNode{this};
-    SoundListNode<SoundChannelInstance> m_PendingNode{this};
-    SoundListNode<SoundChannelInstance> m_AllChannelsNode{this};
+    AudioSource* m_Source = nullptr;
     float m_Volume = 1.0f;
     float m_VolumeScale = 1.0f;
     float m_Pitch = 1.0f;
@@ -159,11 +156,15 @@ class SoundChannelInstance
     float m_BaseFrequency = 1.0f;
     bool m_Paused;
     bool m_StoppedWhilePending = false;
-    AudioSource* m_Source = nullptr;
     bool m_UseVolumeScale = false;
     // Set by the owner's 3D update once it has handed the bound channel every 3D value: later
     // updates may then pass on only what changed.
     bool m_3DApplied = false;
+    SoundUserDataGeneric m_UserData;
+    SoundHandle m_SoundHandle;
+    SoundListNode<SoundChannelInstance> m_ChannelsNode{this};
+    SoundListNode<SoundChannelInstance> m_PendingNode{this};
+    SoundListNode<SoundChannelInstance> m_AllChannelsNode{this};
     AudioWeakShared<SoundChannelInstance>* m_WeakPtr;
 
   private:
