@@ -167,8 +167,8 @@ void ComputeGains(const ChannelObject& voice, int sourceChannels, int outChannel
     if (positional)
     {
         // The pan level also blends the distance gain: 0 plays the voice as 2D.
-        const VoiceTable::Block& slot = voice.system->voiceTable.At(voice.slot);
-        const size_t lane = VoiceTable::Lane(voice.slot);
+        const VoiceTable::Block& slot = *voice.block;
+        const size_t lane = voice.lane;
         level *= 1.0f - voice.panLevel + voice.panLevel * slot.gain3D[lane];
         pan = (1.0f - voice.panLevel) * voice.pan + voice.panLevel * slot.pan3D[lane];
     }
@@ -461,7 +461,7 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
     SoundObject* sound = voice.sound;
     const int sourceChannels = VoiceChannels(voice);
     ComputeGains(voice, sourceChannels, outChannels, gains);
-    const bool silent = system.voiceTable.At(voice.slot).isVirtual[VoiceTable::Lane(voice.slot)] != 0;
+    const bool silent = voice.block->isVirtual[voice.lane] != 0;
     const double step =
         std::max(0.0f, voice.frequency.load(std::memory_order_relaxed)) / static_cast<double>(system.mixRate);
 
@@ -543,7 +543,7 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
     }
     if (voice.ended)
     {
-        system.voiceTable.At(voice.slot).state[VoiceTable::Lane(voice.slot)] |= VoiceTable::kEnded;
+        voice.block->state[voice.lane] |= VoiceTable::kEnded;
         if (sound != nullptr && sound->streamVoice == &voice)
             sound->streamVoice = nullptr;
     }
@@ -601,13 +601,13 @@ float GroupLevelOf(GroupObject& group, uint64_t mark)
 void SetSlotGroupLevel(ChannelObject& voice)
 {
     SystemObject& system = *voice.system;
-    system.voiceTable.At(voice.slot).groupLevel[VoiceTable::Lane(voice.slot)] =
+    voice.block->groupLevel[voice.lane] =
         GroupLevel(voice.group, system.groupLevelsVersion);
 }
 
 void SetSlotLevel(ChannelObject& voice)
 {
-    voice.system->voiceTable.At(voice.slot).level[VoiceTable::Lane(voice.slot)] = voice.mute ? 0.0f : voice.volume;
+    voice.block->level[voice.lane] = voice.mute ? 0.0f : voice.volume;
 }
 
 void DeliverCallback(ChannelObject& voice, FMOD_CHANNEL_CALLBACKTYPE type, void* data)
@@ -649,15 +649,15 @@ bool AllocateVoiceTable(VoiceTable& table, size_t count)
 
 void SetSlotPriority(ChannelObject& voice, int priority)
 {
-    voice.system->voiceTable.At(voice.slot).keyBase[VoiceTable::Lane(voice.slot)] =
+    voice.block->keyBase[voice.lane] =
         static_cast<uint64_t>(priority) << VoiceTable::kPriorityShift | voice.slot;
 }
 
 // A slot taken for a new voice: every field at its start value (graph lock).
 void ResetVoiceSlot(ChannelObject& voice)
 {
-    VoiceTable::Block& slot = voice.system->voiceTable.At(voice.slot);
-    const size_t lane = VoiceTable::Lane(voice.slot);
+    VoiceTable::Block& slot = *voice.block;
+    const size_t lane = voice.lane;
     slot.state[lane] = VoiceTable::kInUse | ((voice.mode & FMOD_3D) != 0 ? VoiceTable::kPositional : 0);
     slot.isVirtual[lane] = 0;
     slot.x[lane] = slot.y[lane] = slot.z[lane] = 0.0f;
@@ -691,6 +691,8 @@ bool CreateVoices(SystemObject& system, int count)
         }
         voice->system = &system;
         voice->slot = static_cast<uint32_t>(i);
+        voice->lane = static_cast<uint32_t>(VoiceTable::Lane(voice->slot));
+        voice->block = &system.voiceTable.At(voice->slot);
     }
     return true;
 }
@@ -716,7 +718,7 @@ void EndVoice(ChannelObject& voice)
 {
     voice.ended = true;
     if (voice.inUse)
-        voice.system->voiceTable.At(voice.slot).state[VoiceTable::Lane(voice.slot)] |= VoiceTable::kEnded;
+        voice.block->state[voice.lane] |= VoiceTable::kEnded;
     if (voice.sound != nullptr && voice.sound->streamVoice == &voice)
         voice.sound->streamVoice = nullptr;
 }
@@ -734,7 +736,7 @@ void FreeVoice(ChannelObject& voice)
     voice.callback = nullptr;
     voice.userData = nullptr;
     voice.inUse = false;
-    voice.system->voiceTable.At(voice.slot).state[VoiceTable::Lane(voice.slot)] = 0;
+    voice.block->state[voice.lane] = 0;
 }
 
 void EndUnitVoices(SystemObject& system, UnitObject& unit)
@@ -827,22 +829,21 @@ struct SplitCheck
     {
         uint32_t flags = 0;
         std::memcpy(&flags, isVirtual, sizeof flags);
-        if (flags == 0 || flags == 0x01010101u)
+        if (flags == 0)
         {
-            const uint64_t low = std::min(std::min(keys[0], keys[1]), std::min(keys[2], keys[3]));
-            const uint64_t high = std::max(std::max(keys[0], keys[1]), std::max(keys[2], keys[3]));
             audible += 4;
-            if (flags == 0)
-            {
-                real += 4;
-                lastReal = std::max(lastReal, high);
-            }
-            else
-                firstVirtual = std::min(firstVirtual, low);
-            return;
+            real += 4;
+            lastReal = std::max(std::max(lastReal, std::max(keys[0], keys[1])), std::max(keys[2], keys[3]));
         }
-        for (size_t lane = 0; lane < 4; ++lane)
-            Add(keys[lane], isVirtual[lane]);
+        else if (flags == 0x01010101u)
+        {
+            audible += 4;
+            firstVirtual =
+                std::min(std::min(firstVirtual, std::min(keys[0], keys[1])), std::min(keys[2], keys[3]));
+        }
+        else
+            for (size_t lane = 0; lane < 4; ++lane)
+                Add(keys[lane], isVirtual[lane]);
     }
     // As many voices are real as should be, but the order at the boundary may have changed.
     bool CountHolds(size_t wanted) const { return real == std::min(wanted, audible); }
@@ -903,9 +904,10 @@ template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFram
     const __m128i allBits = _mm_set1_epi32(-1), zeroBits = _mm_setzero_si128();
     constexpr uint32_t kFourPlaced = 0x01010101u * (VoiceTable::kInUse | VoiceTable::kPositional);
 #endif
+    VoiceTable::Block* next = table.blocks;
     for (size_t first = 0; first < count; first += 4)
     {
-        VoiceTable::Block& block = table.At(first);
+        VoiceTable::Block& block = *next++;
         uint32_t states = 0;
         std::memcpy(&states, block.state, sizeof states);
         if (states == 0)
@@ -1017,20 +1019,34 @@ size_t PickRealVoices(SystemObject& system, size_t real, const SplitCheck& split
     // and a virtual one ranked after every real one stays virtual: only the voices between are
     // ranked again, for as many places as the real ones among them held.
     const bool boundary = split.CountHolds(real);
+    // Audible voices with a key in [low, low + span].
     const uint64_t low = boundary ? split.firstVirtual : 0;
-    const uint64_t high = boundary ? split.lastReal : ~0ull;
+    const uint64_t span = boundary ? split.lastReal - split.firstVirtual : ~0ull;
     size_t ranked = 0, places = 0;
-    for (size_t i = 0; i < count; ++i)
+    const VoiceTable::Block* next = table.blocks;
+    for (size_t first = 0; first < count; first += 4)
     {
-        const VoiceTable::Block& slot = table.At(i);
-        const size_t lane = VoiceTable::Lane(i);
-        const uint64_t key = slot.key[lane];
-        if ((slot.state[lane] & (VoiceTable::kInUse | VoiceTable::kEnded)) == VoiceTable::kInUse && key >= low &&
-            key <= high)
+        const VoiceTable::Block& block = *next++;
+        uint32_t states = 0;
+        std::memcpy(&states, block.state, sizeof states);
+        constexpr uint32_t kFour = 0x01010101u;
+        if ((states & kFour * (VoiceTable::kInUse | VoiceTable::kEnded)) == kFour * VoiceTable::kInUse)
         {
-            ranks[ranked++] = key;
-            places += 1u - slot.isVirtual[lane];
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (block.key[lane] - low <= span)
+                {
+                    ranks[ranked++] = block.key[lane];
+                    places += 1u - block.isVirtual[lane];
+                }
+            continue;
         }
+        for (size_t lane = 0; lane < 4; ++lane)
+            if ((block.state[lane] & (VoiceTable::kInUse | VoiceTable::kEnded)) == VoiceTable::kInUse &&
+                block.key[lane] - low <= span)
+            {
+                ranks[ranked++] = block.key[lane];
+                places += 1u - block.isVirtual[lane];
+            }
     }
     if (!boundary)
         places = real;
@@ -1102,7 +1118,7 @@ void UpdateVoices(SystemObject& system)
         if (Audible(voice))
             DeliverCallback(
                 voice, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
-                reinterpret_cast<void*>(static_cast<intptr_t>(table.At(voice.slot).isVirtual[VoiceTable::Lane(voice.slot)])));
+                reinterpret_cast<void*>(static_cast<intptr_t>(voice.block->isVirtual[voice.lane])));
     }
     for (size_t i = 0; i < ended.Size(); ++i)
         if (ended[i]->inUse)
@@ -1459,7 +1475,7 @@ FMOD_RESULT Channel::getPriority(int* priority)
                      [&](ChannelObject& v)
                      {
                          return Out(priority,
-                                    static_cast<int>(v.system->voiceTable.At(v.slot).keyBase[VoiceTable::Lane(v.slot)] >>
+                                    static_cast<int>(v.block->keyBase[v.lane] >>
                                                      VoiceTable::kPriorityShift));
                      });
 }
@@ -1475,7 +1491,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
                          if ((mode & (FMOD_2D | FMOD_3D)) != 0)
                          {
                              v.mode = (v.mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
-                             uint8_t& state = v.system->voiceTable.At(v.slot).state[VoiceTable::Lane(v.slot)];
+                             uint8_t& state = v.block->state[v.lane];
                              state = static_cast<uint8_t>((state & ~VoiceTable::kPositional) |
                                                           ((v.mode & FMOD_3D) != 0 ? VoiceTable::kPositional : 0));
                          }
@@ -1628,8 +1644,8 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VEC
                      {
                          if (position != nullptr)
                          {
-                             VoiceTable::Block& slot = v.system->voiceTable.At(v.slot);
-                             const size_t lane = VoiceTable::Lane(v.slot);
+                             VoiceTable::Block& slot = *v.block;
+                             const size_t lane = v.lane;
                              slot.x[lane] = position->x;
                              slot.y[lane] = position->y;
                              slot.z[lane] = position->z;
@@ -1647,8 +1663,8 @@ FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocit
                      {
                          if (position != nullptr)
                          {
-                             const VoiceTable::Block& slot = v.system->voiceTable.At(v.slot);
-                             const size_t lane = VoiceTable::Lane(v.slot);
+                             const VoiceTable::Block& slot = *v.block;
+                             const size_t lane = v.lane;
                              *position = {slot.x[lane], slot.y[lane], slot.z[lane]};
                          }
                          if (velocity != nullptr)
@@ -1666,9 +1682,9 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         VoiceTable::Block& slot = v.system->voiceTable.At(v.slot);
-                         slot.minDistance[VoiceTable::Lane(v.slot)] = minDistance;
-                         slot.maxDistance[VoiceTable::Lane(v.slot)] = maxDistance;
+                         VoiceTable::Block& slot = *v.block;
+                         slot.minDistance[v.lane] = minDistance;
+                         slot.maxDistance[v.lane] = maxDistance;
                          return FMOD_OK;
                      });
 }
@@ -1678,11 +1694,11 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         const VoiceTable::Block& slot = v.system->voiceTable.At(v.slot);
+                         const VoiceTable::Block& slot = *v.block;
                          if (minDistance != nullptr)
-                             *minDistance = slot.minDistance[VoiceTable::Lane(v.slot)];
+                             *minDistance = slot.minDistance[v.lane];
                          if (maxDistance != nullptr)
-                             *maxDistance = slot.maxDistance[VoiceTable::Lane(v.slot)];
+                             *maxDistance = slot.maxDistance[v.lane];
                          return FMOD_OK;
                      });
 }
@@ -1749,9 +1765,9 @@ FMOD_RESULT Channel::set3DSpread(float angle)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         VoiceTable::Block& slot = v.system->voiceTable.At(v.slot);
-                         slot.spread[VoiceTable::Lane(v.slot)] = angle;
-                         slot.spreadScale[VoiceTable::Lane(v.slot)] = SpreadScale(angle);
+                         VoiceTable::Block& slot = *v.block;
+                         slot.spread[v.lane] = angle;
+                         slot.spreadScale[v.lane] = SpreadScale(angle);
                          return FMOD_OK;
                      });
 }
@@ -1759,7 +1775,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 FMOD_RESULT Channel::get3DSpread(float* angle)
 {
     return WithVoice(this, [&](ChannelObject& v)
-                     { return Out(angle, v.system->voiceTable.At(v.slot).spread[VoiceTable::Lane(v.slot)]); });
+                     { return Out(angle, v.block->spread[v.lane]); });
 }
 
 FMOD_RESULT Channel::getAudibility(float* audibility)
@@ -1767,7 +1783,7 @@ FMOD_RESULT Channel::getAudibility(float* audibility)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         const float gain = v.system->voiceTable.At(v.slot).gain3D[VoiceTable::Lane(v.slot)];
+                         const float gain = v.block->gain3D[v.lane];
                          return Out(audibility, (v.mode & FMOD_3D) != 0 ? gain : 1.0f);
                      });
 }
@@ -1779,15 +1795,17 @@ FMOD_RESULT Channel::isPlaying(bool* playing)
         return FMOD_ERR_INVALID_PARAM;
     if (voice == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
-    // Without the lock (asked for every source each frame).
-    *playing = Audible(*voice);
-    return voice->inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+    // Without the lock (asked for every source each frame); one look at whether the voice is in use
+    // answers both.
+    const bool inUse = voice->inUse;
+    *playing = inUse && !voice->ended;
+    return inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
 
 FMOD_RESULT Channel::isVirtual(bool* isVirtual)
 {
     return WithVoice(this, [&](ChannelObject& v)
-                     { return Out(isVirtual, v.system->voiceTable.At(v.slot).isVirtual[VoiceTable::Lane(v.slot)] != 0); });
+                     { return Out(isVirtual, v.block->isVirtual[v.lane] != 0); });
 }
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
@@ -1819,7 +1837,6 @@ FMOD_RESULT StandIn::ApplyVoiceFrames(System* system, const VoiceFrame* frames, 
     if (!object.initialized)
         return FMOD_ERR_UNINITIALIZED;
     std::lock_guard<std::recursive_mutex> lock(object.graphMutex);
-    VoiceTable& table = object.voiceTable;
     for (size_t i = 0; i < count; ++i)
     {
         const VoiceFrame& frame = frames[i];
@@ -1830,9 +1847,8 @@ FMOD_RESULT StandIn::ApplyVoiceFrames(System* system, const VoiceFrame* frames, 
             voice->frequency.store(std::max(0.0f, frame.frequency), std::memory_order_relaxed);
         if (!std::isnan(frame.gain))
         {
-            VoiceTable::Block& slot = table.At(voice->slot);
-            slot.hintDistance[VoiceTable::Lane(voice->slot)] = frame.distance;
-            slot.hintGain[VoiceTable::Lane(voice->slot)] = frame.gain;
+            voice->block->hintDistance[voice->lane] = frame.distance;
+            voice->block->hintGain[voice->lane] = frame.gain;
         }
     }
     return FMOD_OK;

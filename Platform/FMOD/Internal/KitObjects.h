@@ -337,8 +337,10 @@ struct ChannelObject final : Channel
     float dopplerLevel = 1.0f;
     float panLevel = 1.0f;
     // The voice's place in the system's voices and its voice table (position, priority, distances,
-    // spread, the 3D gain and pan, the real/virtual state live there).
+    // spread, the 3D gain and pan, the real/virtual state live there): its block and lane there.
     uint32_t slot = 0;
+    uint32_t lane = 0;
+    VoiceTable::Block* block = nullptr;
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     std::atomic<void*> userData{nullptr}; // as inUse
 
