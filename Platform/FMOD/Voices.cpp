@@ -601,8 +601,7 @@ float GroupLevelOf(GroupObject& group, uint64_t mark)
 void SetSlotGroupLevel(ChannelObject& voice)
 {
     SystemObject& system = *voice.system;
-    voice.block->groupLevel[voice.lane] =
-        GroupLevel(voice.group, system.groupLevelsVersion);
+    voice.block->groupLevel[voice.lane] = GroupLevel(voice.group, system.groupLevelsVersion);
 }
 
 void SetSlotLevel(ChannelObject& voice)
@@ -649,8 +648,7 @@ bool AllocateVoiceTable(VoiceTable& table, size_t count)
 
 void SetSlotPriority(ChannelObject& voice, int priority)
 {
-    voice.block->keyBase[voice.lane] =
-        static_cast<uint64_t>(priority) << VoiceTable::kPriorityShift | voice.slot;
+    voice.block->keyBase[voice.lane] = static_cast<uint64_t>(priority) << VoiceTable::kPriorityShift | voice.slot;
 }
 
 // A slot taken for a new voice: every field at its start value (graph lock).
@@ -838,8 +836,7 @@ struct SplitCheck
         else if (flags == 0x01010101u)
         {
             audible += 4;
-            firstVirtual =
-                std::min(std::min(firstVirtual, std::min(keys[0], keys[1])), std::min(keys[2], keys[3]));
+            firstVirtual = std::min(std::min(firstVirtual, std::min(keys[0], keys[1])), std::min(keys[2], keys[3]));
         }
         else
             for (size_t lane = 0; lane < 4; ++lane)
@@ -935,14 +932,14 @@ template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFram
                 _mm_storeu_ps(block.pan3D, _mm_max_ps(_mm_min_ps(pan, one), minusOne));
                 const __m128 audibility =
                     _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(block.level), gain), _mm_loadu_ps(block.groupLevel));
-                const __m128i ranks = _mm_xor_si128(
-                    _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(audibility, zero), audibility)), allBits);
+                const __m128i ranks =
+                    _mm_xor_si128(_mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(audibility, zero), audibility)), allBits);
                 // The four keys, two by two: the audibility's part shifted over the priority and slot.
                 __m128i* const keys = reinterpret_cast<__m128i*>(block.key);
                 const __m128i* const bases = reinterpret_cast<const __m128i*>(block.keyBase);
-                _mm_storeu_si128(keys, _mm_or_si128(_mm_loadu_si128(bases),
-                                                    _mm_slli_epi64(_mm_unpacklo_epi32(ranks, zeroBits),
-                                                                   VoiceTable::kAudibilityShift)));
+                _mm_storeu_si128(
+                    keys, _mm_or_si128(_mm_loadu_si128(bases), _mm_slli_epi64(_mm_unpacklo_epi32(ranks, zeroBits),
+                                                                              VoiceTable::kAudibilityShift)));
                 _mm_storeu_si128(keys + 1, _mm_or_si128(_mm_loadu_si128(bases + 1),
                                                         _mm_slli_epi64(_mm_unpackhi_epi32(ranks, zeroBits),
                                                                        VoiceTable::kAudibilityShift)));
@@ -1116,9 +1113,8 @@ void UpdateVoices(SystemObject& system)
     {
         ChannelObject& voice = *system.voices[table.changed[i]];
         if (Audible(voice))
-            DeliverCallback(
-                voice, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
-                reinterpret_cast<void*>(static_cast<intptr_t>(voice.block->isVirtual[voice.lane])));
+            DeliverCallback(voice, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
+                            reinterpret_cast<void*>(static_cast<intptr_t>(voice.block->isVirtual[voice.lane])));
     }
     for (size_t i = 0; i < ended.Size(); ++i)
         if (ended[i]->inUse)
@@ -1472,11 +1468,8 @@ FMOD_RESULT Channel::setPriority(int priority)
 FMOD_RESULT Channel::getPriority(int* priority)
 {
     return WithVoice(this,
-                     [&](ChannelObject& v)
-                     {
-                         return Out(priority,
-                                    static_cast<int>(v.block->keyBase[v.lane] >>
-                                                     VoiceTable::kPriorityShift));
+                     [&](ChannelObject& v) {
+                         return Out(priority, static_cast<int>(v.block->keyBase[v.lane] >> VoiceTable::kPriorityShift));
                      });
 }
 
@@ -1774,8 +1767,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 
 FMOD_RESULT Channel::get3DSpread(float* angle)
 {
-    return WithVoice(this, [&](ChannelObject& v)
-                     { return Out(angle, v.block->spread[v.lane]); });
+    return WithVoice(this, [&](ChannelObject& v) { return Out(angle, v.block->spread[v.lane]); });
 }
 
 FMOD_RESULT Channel::getAudibility(float* audibility)
@@ -1804,8 +1796,7 @@ FMOD_RESULT Channel::isPlaying(bool* playing)
 
 FMOD_RESULT Channel::isVirtual(bool* isVirtual)
 {
-    return WithVoice(this, [&](ChannelObject& v)
-                     { return Out(isVirtual, v.block->isVirtual[v.lane] != 0); });
+    return WithVoice(this, [&](ChannelObject& v) { return Out(isVirtual, v.block->isVirtual[v.lane] != 0); });
 }
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)

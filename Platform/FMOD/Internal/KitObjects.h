@@ -113,8 +113,8 @@ struct VoiceTable
         float x[4]; // position
         float y[4];
         float z[4];
-        float level[4];      // the voice's volume, 0 when muted
-        float groupLevel[4]; // its groups' level, as of `groupLevelsVersion`
+        float level[4];       // the voice's volume, 0 when muted
+        float groupLevel[4];  // its groups' level, as of `groupLevelsVersion`
         float spreadScale[4]; // what the spread leaves of the 3D pan
         // The host's roll-off answer for the next update (StandIn::ApplyVoiceFrames); each update's
         // walk sets the distance to NaN, which no distance equals.
