@@ -851,6 +851,24 @@ struct SplitCheck
     }
 };
 
+#if defined(__SSE2__)
+// Rank keys are below 2^53: with 2^52 added their bits are those of positive normal doubles, whose
+// order is the keys' order, so two keys at a time are compared as doubles (exactly: min and max
+// give one of their operands, and no flush-to-zero mode touches a normal number).
+constexpr uint64_t kKeyOrderBias = 1ull << 52;
+constexpr uint64_t kAboveEveryKey = 1ull << 53;
+static_assert((256ull << VoiceTable::kPriorityShift | 0xFFFFFFFFull << VoiceTable::kAudibilityShift |
+               VoiceTable::kSlotMask) < kAboveEveryKey);
+inline __m128d KeyOrder(__m128i keys)
+{
+    return _mm_castsi128_pd(_mm_add_epi64(keys, _mm_set1_epi64x(static_cast<long long>(kKeyOrderBias))));
+}
+inline uint64_t KeyOf(__m128d order)
+{
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(order))) - kKeyOrderBias;
+}
+#endif
+
 // The groups' levels of every voice in use, after a group's volume, mute or parent changed.
 void RefreshGroupLevels(SystemObject& system)
 {
@@ -900,6 +918,8 @@ template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFram
     const __m128 panned = listener.rightLength > 0.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : zero;
     const __m128i allBits = _mm_set1_epi32(-1), zeroBits = _mm_setzero_si128();
     constexpr uint32_t kFourPlaced = 0x01010101u * (VoiceTable::kInUse | VoiceTable::kPositional);
+    __m128d lastReal = KeyOrder(_mm_setzero_si128());
+    __m128d firstVirtual = KeyOrder(_mm_set1_epi64x(static_cast<long long>(kAboveEveryKey)));
 #endif
     VoiceTable::Block* next = table.blocks;
     for (size_t first = 0; first < count; first += 4)
@@ -937,13 +957,31 @@ template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFram
                 // The four keys, two by two: the audibility's part shifted over the priority and slot.
                 __m128i* const keys = reinterpret_cast<__m128i*>(block.key);
                 const __m128i* const bases = reinterpret_cast<const __m128i*>(block.keyBase);
-                _mm_storeu_si128(
-                    keys, _mm_or_si128(_mm_loadu_si128(bases), _mm_slli_epi64(_mm_unpacklo_epi32(ranks, zeroBits),
-                                                                              VoiceTable::kAudibilityShift)));
-                _mm_storeu_si128(keys + 1, _mm_or_si128(_mm_loadu_si128(bases + 1),
-                                                        _mm_slli_epi64(_mm_unpackhi_epi32(ranks, zeroBits),
-                                                                       VoiceTable::kAudibilityShift)));
-                check.AddFour(block.key, block.isVirtual);
+                const __m128i firstKeys =
+                    _mm_or_si128(_mm_loadu_si128(bases),
+                                 _mm_slli_epi64(_mm_unpacklo_epi32(ranks, zeroBits), VoiceTable::kAudibilityShift));
+                const __m128i lastKeys =
+                    _mm_or_si128(_mm_loadu_si128(bases + 1),
+                                 _mm_slli_epi64(_mm_unpackhi_epi32(ranks, zeroBits), VoiceTable::kAudibilityShift));
+                _mm_storeu_si128(keys, firstKeys);
+                _mm_storeu_si128(keys + 1, lastKeys);
+                uint32_t flags = 0;
+                std::memcpy(&flags, block.isVirtual, sizeof flags);
+                // Four real or four virtual voices: the greatest or least key by the keys' order as
+                // doubles (see KeyOrder).
+                if (flags == 0)
+                {
+                    check.audible += 4;
+                    check.real += 4;
+                    lastReal = _mm_max_pd(lastReal, _mm_max_pd(KeyOrder(firstKeys), KeyOrder(lastKeys)));
+                }
+                else if (flags == 0x01010101u)
+                {
+                    check.audible += 4;
+                    firstVirtual = _mm_min_pd(firstVirtual, _mm_min_pd(KeyOrder(firstKeys), KeyOrder(lastKeys)));
+                }
+                else
+                    check.AddFour(block.key, block.isVirtual);
                 inUseEnd = first + 4;
                 continue;
             }
@@ -998,6 +1036,11 @@ template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFram
             check.Add(key, block.isVirtual[lane]);
         }
     }
+#if defined(__SSE2__)
+    check.lastReal = std::max(check.lastReal, KeyOf(_mm_max_pd(lastReal, _mm_unpackhi_pd(lastReal, lastReal))));
+    check.firstVirtual =
+        std::min(check.firstVirtual, KeyOf(_mm_min_pd(firstVirtual, _mm_unpackhi_pd(firstVirtual, firstVirtual))));
+#endif
     placements.Grow(placed);
     ended.Grow(endedCount);
     system.voicesInUseEnd = inUseEnd;
