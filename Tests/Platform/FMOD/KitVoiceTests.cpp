@@ -82,6 +82,9 @@ class KitVoiceTest : public SoundKitTest
             File(("ramp" + std::to_string(frames) + "-" + std::to_string(rate) + ".wav").c_str()), Ramp(frames), rate);
         return Create(path, mode);
     }
+    // Random starts, stops, ends and level changes, each update checked against a model of the
+    // ranking (RankLog's callbacks).
+    void CheckRanksAgainstModel(bool positional, int realVoices);
     CallbackLog m_Log;
 };
 
@@ -537,10 +540,37 @@ FMOD_RESULT RecordRanks(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, 
 // callback during the update. Each change is told once, in the voices' order.
 TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnds)
 {
-    constexpr int kVoices = 23, kReal = 7; // the last four-voice block is partly past the voices
-    ASSERT_NE(StartVoices(64, kVoices, kReal), nullptr);
-    FMOD::Sound* loop = RampSound(4800, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL);
-    FMOD::Sound* brief = RampSound(100); // ends within two blocks
+    // 2D voices, and 3D voices the host answers for (walked four at a time where four side by side
+    // are answered, one by one elsewhere), with few and with many of them real.
+    const struct
+    {
+        bool positional;
+        int real;
+    } cases[] = {{false, 7}, {true, 7}, {true, 15}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.positional ? "3D" : "2D") + " voices, real " + std::to_string(c.real));
+        if (system != nullptr)
+            system->release();
+        system = nullptr;
+        CheckRanksAgainstModel(c.positional, c.real);
+        if (HasFailure())
+            break;
+    }
+}
+
+void KitVoiceTest::CheckRanksAgainstModel(bool positional, int realVoices)
+{
+    constexpr int kVoices = 23; // the last four-voice block is partly past the voices
+    ASSERT_NE(StartVoices(64, kVoices, realVoices), nullptr);
+    const FMOD_MODE dimensions = positional ? FMOD_3D : FMOD_2D;
+    FMOD::Sound* loop = RampSound(4800, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL | dimensions);
+    FMOD::Sound* brief =
+        RampSound(100, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_OFF | dimensions); // ends within two blocks
+    if (positional)
+    {
+        ASSERT_EQ(system->set3DRolloffCallback(&TestRolloff), FMOD_OK);
+    }
     FMOD::ChannelGroup* group = nullptr;
     ASSERT_EQ(system->createChannelGroup("ranked", &group), FMOD_OK);
     RankLog log;
@@ -549,8 +579,13 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
     std::vector<FMOD::Channel*> slots;
     for (int i = 0; i < kVoices; ++i)
         slots.push_back(Play(loop, true));
-    for (FMOD::Channel* channel : slots)
-        ASSERT_EQ(channel->stop(), FMOD_OK);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        // Slot i sits i + 1 from the listener.
+        const FMOD_VECTOR position = {static_cast<float>(i + 1), 0, 0};
+        ASSERT_EQ(slots[i]->set3DAttributes(&position, nullptr), FMOD_OK);
+        ASSERT_EQ(slots[i]->stop(), FMOD_OK);
+    }
 
     struct Voice
     {
@@ -561,6 +596,7 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
         bool inGroup = false;
         bool isVirtual = false;
         float volume = 1.0f;
+        float gain = 1.0f; // the host's roll-off answer (3D)
         int priority = 128;
     };
     std::vector<Voice> model(static_cast<size_t>(kVoices));
@@ -597,8 +633,12 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
                 voice.volume = volumes[pick(std::size(volumes))];
                 voice.priority = priorities[pick(std::size(priorities))];
                 voice.inGroup = pick(3) == 0;
+                voice.gain = volumes[pick(std::size(volumes))];
+                const size_t slot = static_cast<size_t>(free - model.begin());
                 FMOD::Channel* channel = Play(voice.brief ? brief : loop, true);
-                ASSERT_EQ(channel, slots[static_cast<size_t>(free - model.begin())]) << "the first free slot";
+                ASSERT_EQ(channel, slots[slot]) << "the first free slot";
+                const FMOD_VECTOR position = {static_cast<float>(slot + 1), 0, 0};
+                ASSERT_EQ(channel->set3DAttributes(&position, nullptr), FMOD_OK);
                 ASSERT_EQ(channel->setCallback(&RecordRanks), FMOD_OK);
                 ASSERT_EQ(channel->setVolume(voice.volume), FMOD_OK);
                 ASSERT_EQ(channel->setPriority(voice.priority), FMOD_OK);
@@ -639,6 +679,8 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
                 groupVolume = volumes[pick(std::size(volumes))];
                 ASSERT_EQ(group->setVolume(groupVolume), FMOD_OK);
             }
+            else if (kind == 8)
+                model[static_cast<size_t>(target)].gain = volumes[pick(std::size(volumes))];
             else
             {
                 // The brief voices end on the mixer thread; the update frees them.
@@ -653,7 +695,7 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
             if (model[static_cast<size_t>(i)].live && !model[static_cast<size_t>(i)].ended)
                 ranked.push_back(i);
         const auto audibility = [&](const Voice& v)
-        { return v.mute ? 0.0f : v.volume * 1.0f * (v.inGroup ? groupVolume : 1.0f); };
+        { return v.mute ? 0.0f : v.volume * (positional ? v.gain : 1.0f) * (v.inGroup ? groupVolume : 1.0f); };
         std::sort(ranked.begin(), ranked.end(),
                   [&](int a, int b)
                   {
@@ -665,7 +707,7 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
                       return a < b;
                   });
         std::vector<bool> nowVirtual(static_cast<size_t>(kVoices), false);
-        for (size_t r = kReal; r < ranked.size(); ++r)
+        for (size_t r = static_cast<size_t>(realVoices); r < ranked.size(); ++r)
             nowVirtual[static_cast<size_t>(ranked[r])] = true;
         std::vector<std::pair<FMOD::Channel*, bool>> expected;
         std::sort(ranked.begin(), ranked.end()); // back in slot order
@@ -682,8 +724,16 @@ TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnd
             ++expectedEnds;
             expected.pop_back();
         }
+        // The host answers for every audible voice at its distance.
+        std::vector<FMOD::StandIn::VoiceFrame> frames;
+        for (int i : ranked)
+            frames.push_back({slots[static_cast<size_t>(i)], std::numeric_limits<float>::quiet_NaN(),
+                              static_cast<float>(i + 1), model[static_cast<size_t>(i)].gain});
+        ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
         log.told.clear();
+        g_RolloffCalls = 0;
         ASSERT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, 0) << "step " << step;
         ASSERT_EQ(log.stopOnFirstTold, nullptr);
         EXPECT_EQ(log.told, expected) << "step " << step;
         for (int i = 0; i < kVoices; ++i)
