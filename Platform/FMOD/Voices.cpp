@@ -1877,8 +1877,12 @@ FMOD_RESULT StandIn::ApplyVoiceFrames(System* system, const VoiceFrame* frames, 
         ChannelObject* voice = Impl(frame.channel);
         if (voice == nullptr || voice->system != &object || !voice->inUse)
             continue;
-        if (Finite(frame.frequency))
-            voice->frequency.store(std::max(0.0f, frame.frequency), std::memory_order_relaxed);
+        // A usual rate is above 0 and finite: two compares; below 0 is 0, NaN and infinities keep it.
+        const float frequency = frame.frequency;
+        if (frequency > 0.0f && frequency <= std::numeric_limits<float>::max())
+            voice->frequency.store(frequency, std::memory_order_relaxed);
+        else if (Finite(frequency))
+            voice->frequency.store(0.0f, std::memory_order_relaxed);
         if (!std::isnan(frame.gain))
         {
             voice->block->hintDistance[voice->lane] = frame.distance;
