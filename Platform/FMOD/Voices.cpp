@@ -631,6 +631,10 @@ void FinishVoice(ChannelObject& voice)
 // The blocks for `count` voices and the update's lists, in one allocation.
 bool AllocateVoiceTable(VoiceTable& table, size_t count)
 {
+    // System::init takes at most 4095 voices: every slot fits under a rank key's audibility.
+    static_assert(VoiceTable::kSlotMask >= 4094);
+    if (count > VoiceTable::kSlotMask + 1)
+        return false;
     const size_t blocks = (count + 3) / 4, slots = blocks * 4;
     const size_t bytes = blocks * sizeof(VoiceTable::Block) + slots * (sizeof(uint64_t) + sizeof(uint32_t));
     char* memory = static_cast<char*>(KitAllocate(bytes, FMOD_MEMORY_NORMAL));
