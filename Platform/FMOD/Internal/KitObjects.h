@@ -90,9 +90,9 @@ struct GroupObject final : ChannelGroup
     UnitObject* Tail() { return chain.Back(); }
 };
 
-// The voices' fields each update reads or writes, one array per field indexed by the voice's slot
-// (its place in SystemObject::voices), so the update walks them without touching a voice. Graph
-// lock, as the voices' other fields.
+// The voices' fields each update reads or writes, by the voice's slot (its place in
+// SystemObject::voices), so the update walks them without touching a voice. Graph lock, as the
+// voices' other fields.
 struct VoiceTable
 {
     enum : uint8_t
@@ -107,7 +107,8 @@ struct VoiceTable
     static constexpr int kPriorityShift = 44;
     static constexpr int kAudibilityShift = 12;
     static constexpr uint64_t kSlotMask = (1u << kAudibilityShift) - 1;
-    // Four voices' fields side by side, so that the update reads and writes four at a time.
+    // Four slots' fields side by side (an array of four per field), so that the update reads and
+    // writes four voices at a time.
     struct Block
     {
         float x[4]; // position
