@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace FMOD
 {
@@ -161,8 +167,10 @@ void ComputeGains(const ChannelObject& voice, int sourceChannels, int outChannel
     if (positional)
     {
         // The pan level also blends the distance gain: 0 plays the voice as 2D.
-        level *= 1.0f - voice.panLevel + voice.panLevel * voice.gain3D;
-        pan = (1.0f - voice.panLevel) * voice.pan + voice.panLevel * voice.pan3D;
+        const VoiceTable::Block& slot = *voice.block;
+        const size_t lane = voice.lane;
+        level *= 1.0f - voice.panLevel + voice.panLevel * slot.gain3D[lane];
+        pan = (1.0f - voice.panLevel) * voice.pan + voice.panLevel * slot.pan3D[lane];
     }
     const float left = level * std::min(1.0f, 1.0f - pan);
     const float right = level * std::min(1.0f, 1.0f + pan);
@@ -453,7 +461,7 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
     SoundObject* sound = voice.sound;
     const int sourceChannels = VoiceChannels(voice);
     ComputeGains(voice, sourceChannels, outChannels, gains);
-    const bool silent = voice.isVirtual;
+    const bool silent = voice.block->isVirtual[voice.lane] != 0;
     const double step =
         std::max(0.0f, voice.frequency.load(std::memory_order_relaxed)) / static_cast<double>(system.mixRate);
 
@@ -533,8 +541,12 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
         voice.paused = true;
         voice.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
     }
-    if (voice.ended && sound != nullptr && sound->streamVoice == &voice)
-        sound->streamVoice = nullptr;
+    if (voice.ended)
+    {
+        voice.block->state[voice.lane] |= VoiceTable::kEnded;
+        if (sound != nullptr && sound->streamVoice == &voice)
+            sound->streamVoice = nullptr;
+    }
 }
 
 // Drops what the voice has fetched, so the next block starts at `readFrame`.
@@ -555,13 +567,13 @@ float Length(const FMOD_VECTOR& v)
 }
 
 // The inverse law of the kit when the host gives no roll-off callback.
-float DefaultRolloff(const SystemObject& system, const ChannelObject& voice, float distance)
+float DefaultRolloff(float rolloffScale, float minDistance, float maxDistance, float distance)
 {
-    const float minDistance = voice.minDistance > 0.0f ? voice.minDistance : 0.0f;
-    const float clamped = std::min(distance, voice.maxDistance);
+    minDistance = minDistance > 0.0f ? minDistance : 0.0f;
+    const float clamped = std::min(distance, maxDistance);
     if (clamped <= minDistance || minDistance <= 0.0f)
         return clamped <= minDistance ? 1.0f : 0.0f;
-    return minDistance / (minDistance + system.rolloffScale * (clamped - minDistance));
+    return minDistance / (minDistance + rolloffScale * (clamped - minDistance));
 }
 
 bool Audible(const ChannelObject& voice)
@@ -585,11 +597,16 @@ float GroupLevelOf(GroupObject& group, uint64_t mark)
     return group.updateLevel;
 }
 
-inline float UpdateAudibility(ChannelObject& voice, uint64_t mark)
+// The voice table's group level of a voice whose group changed (graph lock).
+void SetSlotGroupLevel(ChannelObject& voice)
 {
-    if (voice.mute)
-        return 0.0f;
-    return voice.volume * ((voice.mode & FMOD_3D) != 0 ? voice.gain3D : 1.0f) * GroupLevel(voice.group, mark);
+    SystemObject& system = *voice.system;
+    voice.block->groupLevel[voice.lane] = GroupLevel(voice.group, system.groupLevelsVersion);
+}
+
+void SetSlotLevel(ChannelObject& voice)
+{
+    voice.block->level[voice.lane] = voice.mute ? 0.0f : voice.volume;
 }
 
 void DeliverCallback(ChannelObject& voice, FMOD_CHANNEL_CALLBACKTYPE type, void* data)
@@ -610,10 +627,62 @@ void FinishVoice(ChannelObject& voice)
     std::lock_guard<std::recursive_mutex> lock(voice.system->graphMutex);
     FreeVoice(voice);
 }
+
+// The blocks for `count` voices and the update's lists, in one allocation.
+bool AllocateVoiceTable(VoiceTable& table, size_t count)
+{
+    // System::init takes at most 4095 voices: every slot fits under a rank key's audibility.
+    static_assert(VoiceTable::kSlotMask >= 4094);
+    if (count > VoiceTable::kSlotMask + 1)
+        return false;
+    const size_t blocks = (count + 3) / 4, slots = blocks * 4;
+    const size_t bytes = blocks * sizeof(VoiceTable::Block) + slots * (sizeof(uint64_t) + sizeof(uint32_t));
+    char* memory = static_cast<char*>(KitAllocate(bytes, FMOD_MEMORY_NORMAL));
+    if (memory == nullptr)
+        return false;
+    std::memset(memory, 0, bytes);
+    table.blocks = reinterpret_cast<VoiceTable::Block*>(memory);
+    table.ranks = reinterpret_cast<uint64_t*>(memory + blocks * sizeof(VoiceTable::Block));
+    table.changed = reinterpret_cast<uint32_t*>(table.ranks + slots);
+    table.memory = memory;
+    table.size = slots;
+    table.groupLevelsVersion = 0;
+    return true;
+}
+
+void SetSlotPriority(ChannelObject& voice, int priority)
+{
+    voice.block->keyBase[voice.lane] = static_cast<uint64_t>(priority) << VoiceTable::kPriorityShift | voice.slot;
+}
+
+// A slot taken for a new voice: every field at its start value (graph lock).
+void ResetVoiceSlot(ChannelObject& voice)
+{
+    VoiceTable::Block& slot = *voice.block;
+    const size_t lane = voice.lane;
+    slot.state[lane] = VoiceTable::kInUse | ((voice.mode & FMOD_3D) != 0 ? VoiceTable::kPositional : 0);
+    slot.isVirtual[lane] = 0;
+    slot.x[lane] = slot.y[lane] = slot.z[lane] = 0.0f;
+    SetSlotLevel(voice);
+    SetSlotGroupLevel(voice);
+    SetSlotPriority(voice, 128);
+    slot.minDistance[lane] = 1.0f;
+    slot.maxDistance[lane] = 10000.0f;
+    slot.spread[lane] = 0.0f;
+    slot.spreadScale[lane] = 1.0f;
+    slot.hintDistance[lane] = std::numeric_limits<float>::quiet_NaN();
+    slot.gain3D[lane] = 1.0f;
+    slot.pan3D[lane] = 0.0f;
+}
 } // namespace
 
 bool CreateVoices(SystemObject& system, int count)
 {
+    const size_t slots = static_cast<size_t>(count);
+    // The update's lists hold at most every voice: made here, never grown per frame.
+    if (!AllocateVoiceTable(system.voiceTable, slots) || !system.placements.Reserve(slots) ||
+        !system.updateEnded.Reserve(slots))
+        return false;
     for (int i = 0; i < count; ++i)
     {
         ChannelObject* voice = KitNew<ChannelObject>();
@@ -623,6 +692,9 @@ bool CreateVoices(SystemObject& system, int count)
             return false;
         }
         voice->system = &system;
+        voice->slot = static_cast<uint32_t>(i);
+        voice->lane = static_cast<uint32_t>(VoiceTable::Lane(voice->slot));
+        voice->block = &system.voiceTable.At(voice->slot);
     }
     return true;
 }
@@ -640,11 +712,15 @@ void DestroyVoices(SystemObject& system)
     }
     system.voices.Clear();
     system.voicesInUseEnd = 0;
+    KitFree(system.voiceTable.memory, FMOD_MEMORY_NORMAL);
+    system.voiceTable = VoiceTable();
 }
 
 void EndVoice(ChannelObject& voice)
 {
     voice.ended = true;
+    if (voice.inUse)
+        voice.block->state[voice.lane] |= VoiceTable::kEnded;
     if (voice.sound != nullptr && voice.sound->streamVoice == &voice)
         voice.sound->streamVoice = nullptr;
 }
@@ -662,6 +738,7 @@ void FreeVoice(ChannelObject& voice)
     voice.callback = nullptr;
     voice.userData = nullptr;
     voice.inUse = false;
+    voice.block->state[voice.lane] = 0;
 }
 
 void EndUnitVoices(SystemObject& system, UnitObject& unit)
@@ -687,25 +764,32 @@ void MixVoices(SystemObject& system, GroupObject& group, float* mix)
     }
 }
 
-// Orders priority (0-256, lower first) and then audibility (louder first) as one unsigned key:
-// a non-negative float's bits grow with its value.
-inline uint64_t RankKey(int priority, float audibility)
+namespace
+{
+// The audibility's part of a rank key: louder first (a non-negative float's bits grow with its
+// value); -0, below and NaN are silent alike.
+inline uint32_t AudibilityRank(float audibility)
 {
     uint32_t bits = 0;
-    const float level = audibility > 0.0f ? audibility : 0.0f; // -0 and below are silent alike
+    const float level = audibility > 0.0f ? audibility : 0.0f;
     std::memcpy(&bits, &level, sizeof bits);
-    return (static_cast<uint64_t>(static_cast<uint32_t>(priority) ^ 0x80000000u) << 32) | (~bits & 0xFFFFFFFFu);
+    return ~bits;
+}
+
+// Spread widens the image: 0 degrees a point, 180 both sides alike, 360 mirrored.
+inline float SpreadScale(float spread)
+{
+    return spread != 0.0f ? std::cos(spread * 0.5f * 3.14159265f / 180.0f) : 1.0f;
 }
 
 // A 3D voice's pan from its offset to the listener.
-inline float Pan3D(const FMOD_VECTOR& offset, float distance, float spread, const FMOD_VECTOR& right, float rightLength)
+inline float Pan3D(const FMOD_VECTOR& offset, float distance, float spreadScale, const FMOD_VECTOR& right,
+                   float rightLength)
 {
     float pan = 0.0f;
     if (distance > 0.0f && rightLength > 0.0f)
         pan = (offset.x * right.x + offset.y * right.y + offset.z * right.z) / (distance * rightLength);
-    // Spread widens the image: 0 degrees a point, 180 both sides alike, 360 mirrored.
-    if (spread != 0.0f)
-        pan *= std::cos(spread * 0.5f * 3.14159265f / 180.0f);
+    pan *= spreadScale;
     return std::max(-1.0f, std::min(1.0f, pan));
 }
 
@@ -722,64 +806,314 @@ struct ListenerFrame
     FMOD_3D_ROLLOFFCALLBACK rolloff;
 };
 
-// One walk over the voices in use (graph lock held): the ended ones listed, every other one ranked
-// and, with `listener`, the 3D gains and pans that need no callback set and the rest left in
-// `placements`. False when it left any there (its ranks then miss their gains).
-bool WalkVoices(SystemObject& system, uint64_t mark, const ListenerFrame* listener)
+// What a walk found for the real/virtual split: the audible voices, how many of them were real
+// after the last update, the last of those and the first of the others in rank order.
+struct SplitCheck
 {
+    size_t audible = 0;
+    size_t real = 0;
+    uint64_t lastReal = 0;
+    uint64_t firstVirtual = ~0ull;
+
+    void Add(uint64_t key, uint8_t isVirtual)
+    {
+        ++audible;
+        if (isVirtual != 0)
+            firstVirtual = std::min(firstVirtual, key);
+        else
+        {
+            ++real;
+            lastReal = std::max(lastReal, key);
+        }
+    }
+    // Four audible voices side by side, usually all real or all virtual.
+    void AddFour(const uint64_t (&keys)[4], const uint8_t (&isVirtual)[4])
+    {
+        uint32_t flags = 0;
+        std::memcpy(&flags, isVirtual, sizeof flags);
+        if (flags == 0)
+        {
+            audible += 4;
+            real += 4;
+            lastReal = std::max(std::max(lastReal, std::max(keys[0], keys[1])), std::max(keys[2], keys[3]));
+        }
+        else if (flags == 0x01010101u)
+        {
+            audible += 4;
+            firstVirtual = std::min(std::min(firstVirtual, std::min(keys[0], keys[1])), std::min(keys[2], keys[3]));
+        }
+        else
+            for (size_t lane = 0; lane < 4; ++lane)
+                Add(keys[lane], isVirtual[lane]);
+    }
+    // As many voices are real as should be, but the order at the boundary may have changed.
+    bool CountHolds(size_t wanted) const { return real == std::min(wanted, audible); }
+    // The voices real now are still the first `wanted` in rank order.
+    bool Holds(size_t wanted) const
+    {
+        return CountHolds(wanted) && (real == 0 || real == audible || lastReal < firstVirtual);
+    }
+};
+
+#if defined(__SSE2__)
+// Rank keys are below 2^53: with 2^52 added their bits are those of positive normal doubles, whose
+// order is the keys' order, so two keys at a time are compared as doubles (exactly: min and max
+// give one of their operands, and no flush-to-zero mode touches a normal number).
+constexpr uint64_t kKeyOrderBias = 1ull << 52;
+constexpr uint64_t kAboveEveryKey = 1ull << 53;
+static_assert((256ull << VoiceTable::kPriorityShift | 0xFFFFFFFFull << VoiceTable::kAudibilityShift |
+               VoiceTable::kSlotMask) < kAboveEveryKey);
+inline __m128d KeyOrder(__m128i keys)
+{
+    return _mm_castsi128_pd(_mm_add_epi64(keys, _mm_set1_epi64x(static_cast<long long>(kKeyOrderBias))));
+}
+inline uint64_t KeyOf(__m128d order)
+{
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(order))) - kKeyOrderBias;
+}
+#endif
+
+// The groups' levels of every voice in use, after a group's volume, mute or parent changed.
+void RefreshGroupLevels(SystemObject& system)
+{
+    VoiceTable& table = system.voiceTable;
+    const uint64_t version = system.groupLevelsVersion;
+    for (size_t i = 0; i < system.voicesInUseEnd; ++i)
+    {
+        VoiceTable::Block& slot = table.At(i);
+        const size_t lane = VoiceTable::Lane(i);
+        if ((slot.state[lane] & VoiceTable::kInUse) != 0)
+            slot.groupLevel[lane] = GroupLevel(system.voices[i]->group, version);
+    }
+    table.groupLevelsVersion = version;
+}
+
+// One walk over the voice table up to the last voice in use (graph lock held): the ended voices
+// listed, every other one given its rank key and, when `Placing`, the 3D gains and pans that need
+// no callback set and the rest left in `placements`. False when it left any there (the keys then
+// miss their gains). The host's roll-off answers are used up.
+template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFrame& listener, SplitCheck& split)
+{
+    VoiceTable& table = system.voiceTable;
+    if (table.groupLevelsVersion != system.groupLevelsVersion)
+        RefreshGroupLevels(system);
     KitArray<SystemObject::VoicePlacement>& placements = system.placements;
-    KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
     KitArray<ChannelObject*>& ended = system.updateEnded;
     placements.Clear();
-    ranks.Clear();
     ended.Clear();
+    // Both lists have room for every voice (made at init): written in place.
+    SystemObject::VoicePlacement* const place = placements.End();
+    ChannelObject** const finished = ended.End();
+    ChannelObject* const* const voices = system.voices.Size() != 0 ? &system.voices[0] : nullptr;
     const size_t count = system.voicesInUseEnd;
-    ChannelObject* const* voices = count != 0 ? &system.voices[0] : nullptr;
-    // Written in place (room for every voice made first).
-    const bool room = ranks.Reserve(count) && placements.Reserve(count);
-    SystemObject::VoiceRank* rank = ranks.End();
-    SystemObject::VoicePlacement* place = placements.End();
-    size_t ranked = 0, placed = 0, inUseEnd = 0;
-    for (size_t i = 0; i < count; ++i)
+    const float noAnswer = std::numeric_limits<float>::quiet_NaN();
+    size_t placed = 0, endedCount = 0, inUseEnd = 0;
+    SplitCheck check;
+#if defined(__SSE2__)
+    // Four voices at a time where all four play in 3D and the host answered for each at the distance
+    // found: the same operations in the same order as one by one below.
+    const bool byFour = Placing && listener.rolloff != nullptr;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+    const __m128 noAnswers = _mm_set1_ps(noAnswer);
+    const __m128 listenerX = _mm_set1_ps(listener.position.x), listenerY = _mm_set1_ps(listener.position.y),
+                 listenerZ = _mm_set1_ps(listener.position.z);
+    const __m128 rightX = _mm_set1_ps(listener.right.x), rightY = _mm_set1_ps(listener.right.y),
+                 rightZ = _mm_set1_ps(listener.right.z), rightLength = _mm_set1_ps(listener.rightLength);
+    const __m128 panned = listener.rightLength > 0.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : zero;
+    const __m128i allBits = _mm_set1_epi32(-1), zeroBits = _mm_setzero_si128();
+    constexpr uint32_t kFourPlaced = 0x01010101u * (VoiceTable::kInUse | VoiceTable::kPositional);
+    __m128d lastReal = KeyOrder(_mm_setzero_si128());
+    __m128d firstVirtual = KeyOrder(_mm_set1_epi64x(static_cast<long long>(kAboveEveryKey)));
+#endif
+    VoiceTable::Block* next = table.blocks;
+    for (size_t first = 0; first < count; first += 4)
     {
-        ChannelObject* voice = voices[i];
-        if (!voice->inUse)
+        VoiceTable::Block& block = *next++;
+        uint32_t states = 0;
+        std::memcpy(&states, block.state, sizeof states);
+        if (states == 0)
             continue;
-        inUseEnd = i + 1;
-        if (voice->ended)
+#if defined(__SSE2__)
+        if (byFour && states == kFourPlaced)
         {
-            ended.PushBack(voice);
-            continue;
-        }
-        if (!room)
-            continue;
-        if (listener != nullptr && (voice->mode & FMOD_3D) != 0)
-        {
-            const FMOD_VECTOR offset = {voice->position.x - listener->position.x,
-                                        voice->position.y - listener->position.y,
-                                        voice->position.z - listener->position.z};
-            const float distance = Length(offset);
-            if (listener->rolloff == nullptr)
-                voice->gain3D = SanitizedGain(DefaultRolloff(system, *voice, distance));
-            // The host's answer for this very distance stands for its callback.
-            else if (voice->rolloffHintUpdate == mark && distance == voice->rolloffHintDistance)
-                voice->gain3D = SanitizedGain(voice->rolloffHintGain);
-            else
+            const __m128 offsetX = _mm_sub_ps(_mm_loadu_ps(block.x), listenerX);
+            const __m128 offsetY = _mm_sub_ps(_mm_loadu_ps(block.y), listenerY);
+            const __m128 offsetZ = _mm_sub_ps(_mm_loadu_ps(block.z), listenerZ);
+            const __m128 distance = _mm_sqrt_ps(_mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(offsetX, offsetX), _mm_mul_ps(offsetY, offsetY)), _mm_mul_ps(offsetZ, offsetZ)));
+            if (_mm_movemask_ps(_mm_cmpeq_ps(distance, _mm_loadu_ps(block.hintDistance))) == 0xF)
             {
-                place[placed++] = {voice, offset, voice->spread, distance, 0.0f, 0.0f};
+                _mm_storeu_ps(block.hintDistance, noAnswers);
+                __m128 gain = _mm_loadu_ps(block.hintGain);
+                // Finite (x - x is 0) and not below 0.
+                gain = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(gain, gain), zero), _mm_max_ps(gain, zero));
+                _mm_storeu_ps(block.gain3D, gain);
+                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(offsetX, rightX), _mm_mul_ps(offsetY, rightY)),
+                                              _mm_mul_ps(offsetZ, rightZ));
+                __m128 pan = _mm_div_ps(dot, _mm_mul_ps(distance, rightLength));
+                pan = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(distance, zero), panned), pan);
+                pan = _mm_mul_ps(pan, _mm_loadu_ps(block.spreadScale));
+                _mm_storeu_ps(block.pan3D, _mm_max_ps(_mm_min_ps(pan, one), minusOne));
+                const __m128 audibility =
+                    _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(block.level), gain), _mm_loadu_ps(block.groupLevel));
+                const __m128i ranks =
+                    _mm_xor_si128(_mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(audibility, zero), audibility)), allBits);
+                // The four keys, two by two: the audibility's part shifted over the priority and slot.
+                __m128i* const keys = reinterpret_cast<__m128i*>(block.key);
+                const __m128i* const bases = reinterpret_cast<const __m128i*>(block.keyBase);
+                const __m128i firstKeys =
+                    _mm_or_si128(_mm_loadu_si128(bases),
+                                 _mm_slli_epi64(_mm_unpacklo_epi32(ranks, zeroBits), VoiceTable::kAudibilityShift));
+                const __m128i lastKeys =
+                    _mm_or_si128(_mm_loadu_si128(bases + 1),
+                                 _mm_slli_epi64(_mm_unpackhi_epi32(ranks, zeroBits), VoiceTable::kAudibilityShift));
+                _mm_storeu_si128(keys, firstKeys);
+                _mm_storeu_si128(keys + 1, lastKeys);
+                uint32_t flags = 0;
+                std::memcpy(&flags, block.isVirtual, sizeof flags);
+                // Four real or four virtual voices: the greatest or least key by the keys' order as
+                // doubles (see KeyOrder).
+                if (flags == 0)
+                {
+                    check.audible += 4;
+                    check.real += 4;
+                    lastReal = _mm_max_pd(lastReal, _mm_max_pd(KeyOrder(firstKeys), KeyOrder(lastKeys)));
+                }
+                else if (flags == 0x01010101u)
+                {
+                    check.audible += 4;
+                    firstVirtual = _mm_min_pd(firstVirtual, _mm_min_pd(KeyOrder(firstKeys), KeyOrder(lastKeys)));
+                }
+                else
+                    check.AddFour(block.key, block.isVirtual);
+                inUseEnd = first + 4;
                 continue;
             }
-            voice->pan3D = Pan3D(offset, distance, voice->spread, listener->right, listener->rightLength);
         }
-        if (placed == 0)
-            rank[ranked++] = {voice, RankKey(voice->priority, UpdateAudibility(*voice, system.groupLevelsVersion)),
-                              static_cast<uint32_t>(i)};
+#endif
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const uint8_t s = block.state[lane];
+            if ((s & VoiceTable::kInUse) == 0)
+                continue;
+            const size_t i = first + lane;
+            inUseEnd = i + 1;
+            const float answeredDistance = block.hintDistance[lane];
+            block.hintDistance[lane] = noAnswer;
+            if ((s & VoiceTable::kEnded) != 0)
+            {
+                finished[endedCount++] = voices[i];
+                continue;
+            }
+            float gain = 1.0f;
+            if ((s & VoiceTable::kPositional) != 0)
+            {
+                if constexpr (Placing)
+                {
+                    const FMOD_VECTOR offset = {block.x[lane] - listener.position.x,
+                                                block.y[lane] - listener.position.y,
+                                                block.z[lane] - listener.position.z};
+                    const float distance = Length(offset);
+                    if (listener.rolloff == nullptr)
+                        gain = SanitizedGain(DefaultRolloff(system.rolloffScale, block.minDistance[lane],
+                                                            block.maxDistance[lane], distance));
+                    // The host's answer for this very distance stands for its callback.
+                    else if (distance == answeredDistance)
+                        gain = SanitizedGain(block.hintGain[lane]);
+                    else
+                    {
+                        place[placed++] = {voices[i], offset, block.spreadScale[lane], distance, 0.0f, 0.0f};
+                        continue;
+                    }
+                    block.gain3D[lane] = gain;
+                    block.pan3D[lane] =
+                        Pan3D(offset, distance, block.spreadScale[lane], listener.right, listener.rightLength);
+                }
+                else
+                    gain = block.gain3D[lane];
+            }
+            const uint64_t key =
+                block.keyBase[lane] |
+                static_cast<uint64_t>(AudibilityRank(block.level[lane] * gain * block.groupLevel[lane]))
+                    << VoiceTable::kAudibilityShift;
+            block.key[lane] = key;
+            check.Add(key, block.isVirtual[lane]);
+        }
     }
-    ranks.Grow(ranked);
+#if defined(__SSE2__)
+    check.lastReal = std::max(check.lastReal, KeyOf(_mm_max_pd(lastReal, _mm_unpackhi_pd(lastReal, lastReal))));
+    check.firstVirtual =
+        std::min(check.firstVirtual, KeyOf(_mm_min_pd(firstVirtual, _mm_unpackhi_pd(firstVirtual, firstVirtual))));
+#endif
     placements.Grow(placed);
+    ended.Grow(endedCount);
     system.voicesInUseEnd = inUseEnd;
+    split = check;
     return placed == 0;
 }
+
+// Picks the `real` first audible voices in rank order again from the keys of the last walk, and
+// lists the voices whose state changed, in the voices' order. Answers how many changed.
+size_t PickRealVoices(SystemObject& system, size_t real, const SplitCheck& split)
+{
+    VoiceTable& table = system.voiceTable;
+    uint64_t* const ranks = table.ranks;
+    const size_t count = system.voicesInUseEnd;
+    // With as many real voices as before, a real voice ranked before every virtual one stays real
+    // and a virtual one ranked after every real one stays virtual: only the voices between are
+    // ranked again, for as many places as the real ones among them held.
+    const bool boundary = split.CountHolds(real);
+    // Audible voices with a key in [low, low + span].
+    const uint64_t low = boundary ? split.firstVirtual : 0;
+    const uint64_t span = boundary ? split.lastReal - split.firstVirtual : ~0ull;
+    size_t ranked = 0, places = 0;
+    const VoiceTable::Block* next = table.blocks;
+    for (size_t first = 0; first < count; first += 4)
+    {
+        const VoiceTable::Block& block = *next++;
+        uint32_t states = 0;
+        std::memcpy(&states, block.state, sizeof states);
+        constexpr uint32_t kFour = 0x01010101u;
+        if ((states & kFour * (VoiceTable::kInUse | VoiceTable::kEnded)) == kFour * VoiceTable::kInUse)
+        {
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (block.key[lane] - low <= span)
+                {
+                    ranks[ranked++] = block.key[lane];
+                    places += 1u - block.isVirtual[lane];
+                }
+            continue;
+        }
+        for (size_t lane = 0; lane < 4; ++lane)
+            if ((block.state[lane] & (VoiceTable::kInUse | VoiceTable::kEnded)) == VoiceTable::kInUse &&
+                block.key[lane] - low <= span)
+            {
+                ranks[ranked++] = block.key[lane];
+                places += 1u - block.isVirtual[lane];
+            }
+    }
+    if (!boundary)
+        places = real;
+    // Only the split matters: the first `places` are picked, not sorted.
+    if (ranked > places)
+        std::nth_element(ranks, ranks + places, ranks + ranked);
+    size_t changed = 0;
+    for (size_t i = 0; i < ranked; ++i)
+    {
+        const uint32_t slot = static_cast<uint32_t>(ranks[i] & VoiceTable::kSlotMask);
+        const uint8_t isVirtual = i >= places ? 1 : 0;
+        uint8_t& flag = table.At(slot).isVirtual[VoiceTable::Lane(slot)];
+        if (flag != isVirtual)
+        {
+            flag = isVirtual;
+            table.changed[changed++] = slot;
+        }
+    }
+    // Changes are told in the voices' order.
+    std::sort(table.changed, table.changed + changed);
+    return changed;
+}
+} // namespace
 
 void UpdateVoices(SystemObject& system)
 {
@@ -787,10 +1121,10 @@ void UpdateVoices(SystemObject& system)
     // roll-off callback are left for it, outside the lock (it may call back into the kit); their
     // results are then written and the voices ranked in a second walk under one lock.
     KitArray<SystemObject::VoicePlacement>& placements = system.placements;
-    KitArray<SystemObject::VoiceRank>& changed = system.updateChanged;
     KitArray<ChannelObject*>& ended = system.updateEnded;
-    changed.Clear();
+    VoiceTable& table = system.voiceTable;
     ListenerFrame listener;
+    SplitCheck split;
     std::unique_lock<std::recursive_mutex> lock(system.graphMutex);
     listener.rolloff = system.rolloffCallback;
     listener.position = system.listenerPosition;
@@ -799,53 +1133,35 @@ void UpdateVoices(SystemObject& system)
     listener.right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
                       up.x * forward.y - up.y * forward.x};
     listener.rightLength = Length(listener.right);
-    if (!WalkVoices(system, ++system.updateCount, &listener))
+    if (!WalkVoices<true>(system, listener, split))
     {
         lock.unlock();
         for (size_t i = 0; i < placements.Size(); ++i)
         {
             SystemObject::VoicePlacement& place = placements[i];
             place.gain = SanitizedGain(listener.rolloff(place.voice, place.distance));
-            place.pan = Pan3D(place.offset, place.distance, place.spread, listener.right, listener.rightLength);
+            place.pan = Pan3D(place.offset, place.distance, place.spreadScale, listener.right, listener.rightLength);
         }
         lock.lock();
         for (size_t i = 0; i < placements.Size(); ++i)
         {
-            placements[i].voice->gain3D = placements[i].gain;
-            placements[i].voice->pan3D = placements[i].pan;
+            const uint32_t slot = placements[i].voice->slot;
+            table.At(slot).gain3D[VoiceTable::Lane(slot)] = placements[i].gain;
+            table.At(slot).pan3D[VoiceTable::Lane(slot)] = placements[i].pan;
         }
-        WalkVoices(system, ++system.updateCount, nullptr);
+        WalkVoices<false>(system, listener, split);
     }
-    // The most important and loudest voices are real; the rest go virtual. Only the split matters,
-    // so each voice is ranked once and the first `real` are picked, not sorted.
-    KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
+    // The most important and loudest voices are real; the rest go virtual. The split usually
+    // holds from one update to the next: then nothing is picked.
     const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
-    if (ranks.Size() > real)
-        std::nth_element(&ranks[0], &ranks[0] + real, &ranks[0] + ranks.Size(),
-                         [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b)
-                         { return a.key != b.key ? a.key < b.key : a.order < b.order; });
-    // The ranked voices are the audible ones (the lock was held since the walk).
-    for (size_t i = 0; i < ranks.Size(); ++i)
-    {
-        ChannelObject* voice = ranks[i].voice;
-        const bool isVirtual = i >= real;
-        if (voice->isVirtual != isVirtual)
-        {
-            voice->isVirtual = isVirtual;
-            changed.PushBack(ranks[i]);
-        }
-    }
-    // Changes are told in the voices' order.
-    if (changed.Size() > 1)
-        std::sort(&changed[0], &changed[0] + changed.Size(),
-                  [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b) { return a.order < b.order; });
+    const size_t changed = split.Holds(real) ? 0 : PickRealVoices(system, real, split);
     lock.unlock();
-    for (size_t i = 0; i < changed.Size(); ++i)
+    for (size_t i = 0; i < changed; ++i)
     {
-        ChannelObject& voice = *changed[i].voice;
+        ChannelObject& voice = *system.voices[table.changed[i]];
         if (Audible(voice))
             DeliverCallback(voice, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
-                            reinterpret_cast<void*>(static_cast<intptr_t>(voice.isVirtual ? 1 : 0)));
+                            reinterpret_cast<void*>(static_cast<intptr_t>(voice.block->isVirtual[voice.lane])));
     }
     for (size_t i = 0; i < ended.Size(); ++i)
         if (ended[i]->inUse)
@@ -888,21 +1204,13 @@ void StartVoice(ChannelObject& voice, GroupObject* group, FMOD_MODE mode, float 
     voice.pan = 0.0f;
     voice.paused = paused;
     voice.mute = false;
-    voice.priority = 128;
     voice.reverb = fresh.reverb;
     std::memset(voice.delays, 0, sizeof voice.delays);
-    voice.position = fresh.position;
     voice.velocity = fresh.velocity;
     voice.cone = fresh.cone;
-    voice.minDistance = fresh.minDistance;
-    voice.maxDistance = fresh.maxDistance;
     voice.dopplerLevel = fresh.dopplerLevel;
     voice.panLevel = fresh.panLevel;
-    voice.spread = 0.0f;
-    voice.gain3D = 1.0f;
-    voice.rolloffHintUpdate = 0;
-    voice.pan3D = 0.0f;
-    voice.isVirtual = false;
+    ResetVoiceSlot(voice);
     voice.callback = nullptr;
     voice.userData = nullptr;
     voice.decoder = decoder;
@@ -1131,6 +1439,7 @@ FMOD_RESULT Channel::setVolume(float volume)
                      [&](ChannelObject& v)
                      {
                          v.volume = std::max(0.0f, volume);
+                         SetSlotLevel(v);
                          return FMOD_OK;
                      });
 }
@@ -1181,6 +1490,7 @@ FMOD_RESULT Channel::setMute(bool mute)
                      [&](ChannelObject& v)
                      {
                          v.mute = mute;
+                         SetSlotLevel(v);
                          return FMOD_OK;
                      });
 }
@@ -1197,14 +1507,17 @@ FMOD_RESULT Channel::setPriority(int priority)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         v.priority = priority;
+                         SetSlotPriority(v, priority);
                          return FMOD_OK;
                      });
 }
 
 FMOD_RESULT Channel::getPriority(int* priority)
 {
-    return WithVoice(this, [&](ChannelObject& v) { return Out(priority, v.priority); });
+    return WithVoice(this,
+                     [&](ChannelObject& v) {
+                         return Out(priority, static_cast<int>(v.block->keyBase[v.lane] >> VoiceTable::kPriorityShift));
+                     });
 }
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
@@ -1216,7 +1529,12 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
                          if ((mode & loopBits) != 0)
                              v.mode = (v.mode & ~loopBits) | (mode & loopBits);
                          if ((mode & (FMOD_2D | FMOD_3D)) != 0)
+                         {
                              v.mode = (v.mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
+                             uint8_t& state = v.block->state[v.lane];
+                             state = static_cast<uint8_t>((state & ~VoiceTable::kPositional) |
+                                                          ((v.mode & FMOD_3D) != 0 ? VoiceTable::kPositional : 0));
+                         }
                          if (v.sound != nullptr && v.sound->kind == SoundKind::Stream && v.sound->streamVoice == &v)
                          {
                              std::lock_guard<std::mutex> ring(v.sound->ringMutex);
@@ -1329,6 +1647,7 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
                          if (v.group != nullptr)
                              v.group->channels.Remove(&v);
                          v.group = target;
+                         SetSlotGroupLevel(v);
                          return FMOD_OK;
                      });
 }
@@ -1364,7 +1683,13 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VEC
                      [&](ChannelObject& v)
                      {
                          if (position != nullptr)
-                             v.position = *position;
+                         {
+                             VoiceTable::Block& slot = *v.block;
+                             const size_t lane = v.lane;
+                             slot.x[lane] = position->x;
+                             slot.y[lane] = position->y;
+                             slot.z[lane] = position->z;
+                         }
                          if (velocity != nullptr)
                              v.velocity = *velocity;
                          return FMOD_OK;
@@ -1377,7 +1702,11 @@ FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocit
                      [&](ChannelObject& v)
                      {
                          if (position != nullptr)
-                             *position = v.position;
+                         {
+                             const VoiceTable::Block& slot = *v.block;
+                             const size_t lane = v.lane;
+                             *position = {slot.x[lane], slot.y[lane], slot.z[lane]};
+                         }
                          if (velocity != nullptr)
                              *velocity = v.velocity;
                          return FMOD_OK;
@@ -1393,8 +1722,9 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         v.minDistance = minDistance;
-                         v.maxDistance = maxDistance;
+                         VoiceTable::Block& slot = *v.block;
+                         slot.minDistance[v.lane] = minDistance;
+                         slot.maxDistance[v.lane] = maxDistance;
                          return FMOD_OK;
                      });
 }
@@ -1404,10 +1734,11 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
+                         const VoiceTable::Block& slot = *v.block;
                          if (minDistance != nullptr)
-                             *minDistance = v.minDistance;
+                             *minDistance = slot.minDistance[v.lane];
                          if (maxDistance != nullptr)
-                             *maxDistance = v.maxDistance;
+                             *maxDistance = slot.maxDistance[v.lane];
                          return FMOD_OK;
                      });
 }
@@ -1474,20 +1805,26 @@ FMOD_RESULT Channel::set3DSpread(float angle)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
-                         v.spread = angle;
+                         VoiceTable::Block& slot = *v.block;
+                         slot.spread[v.lane] = angle;
+                         slot.spreadScale[v.lane] = SpreadScale(angle);
                          return FMOD_OK;
                      });
 }
 
 FMOD_RESULT Channel::get3DSpread(float* angle)
 {
-    return WithVoice(this, [&](ChannelObject& v) { return Out(angle, v.spread); });
+    return WithVoice(this, [&](ChannelObject& v) { return Out(angle, v.block->spread[v.lane]); });
 }
 
 FMOD_RESULT Channel::getAudibility(float* audibility)
 {
     return WithVoice(this,
-                     [&](ChannelObject& v) { return Out(audibility, (v.mode & FMOD_3D) != 0 ? v.gain3D : 1.0f); });
+                     [&](ChannelObject& v)
+                     {
+                         const float gain = v.block->gain3D[v.lane];
+                         return Out(audibility, (v.mode & FMOD_3D) != 0 ? gain : 1.0f);
+                     });
 }
 
 FMOD_RESULT Channel::isPlaying(bool* playing)
@@ -1497,14 +1834,16 @@ FMOD_RESULT Channel::isPlaying(bool* playing)
         return FMOD_ERR_INVALID_PARAM;
     if (voice == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
-    // Without the lock (asked for every source each frame).
-    *playing = Audible(*voice);
-    return voice->inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+    // Without the lock (asked for every source each frame); one look at whether the voice is in use
+    // answers both.
+    const bool inUse = voice->inUse;
+    *playing = inUse && !voice->ended;
+    return inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
 
 FMOD_RESULT Channel::isVirtual(bool* isVirtual)
 {
-    return WithVoice(this, [&](ChannelObject& v) { return Out(isVirtual, v.isVirtual); });
+    return WithVoice(this, [&](ChannelObject& v) { return Out(isVirtual, v.block->isVirtual[v.lane] != 0); });
 }
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
@@ -1536,20 +1875,22 @@ FMOD_RESULT StandIn::ApplyVoiceFrames(System* system, const VoiceFrame* frames, 
     if (!object.initialized)
         return FMOD_ERR_UNINITIALIZED;
     std::lock_guard<std::recursive_mutex> lock(object.graphMutex);
-    const uint64_t nextUpdate = object.updateCount + 1; // the number UpdateVoices gives its walk
     for (size_t i = 0; i < count; ++i)
     {
         const VoiceFrame& frame = frames[i];
         ChannelObject* voice = Impl(frame.channel);
         if (voice == nullptr || voice->system != &object || !voice->inUse)
             continue;
-        if (Finite(frame.frequency))
-            voice->frequency.store(std::max(0.0f, frame.frequency), std::memory_order_relaxed);
+        // A usual rate is above 0 and finite: two compares; below 0 is 0, NaN and infinities keep it.
+        const float frequency = frame.frequency;
+        if (frequency > 0.0f && frequency <= std::numeric_limits<float>::max())
+            voice->frequency.store(frequency, std::memory_order_relaxed);
+        else if (Finite(frequency))
+            voice->frequency.store(0.0f, std::memory_order_relaxed);
         if (!std::isnan(frame.gain))
         {
-            voice->rolloffHintDistance = frame.distance;
-            voice->rolloffHintGain = frame.gain;
-            voice->rolloffHintUpdate = nextUpdate;
+            voice->block->hintDistance[voice->lane] = frame.distance;
+            voice->block->hintGain[voice->lane] = frame.gain;
         }
     }
     return FMOD_OK;

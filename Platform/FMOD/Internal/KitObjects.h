@@ -90,6 +90,61 @@ struct GroupObject final : ChannelGroup
     UnitObject* Tail() { return chain.Back(); }
 };
 
+// The voices' fields each update reads or writes, by the voice's slot (its place in
+// SystemObject::voices), so the update walks them without touching a voice. Graph lock, as the
+// voices' other fields.
+struct VoiceTable
+{
+    enum : uint8_t
+    {
+        kInUse = 1,
+        kEnded = 2,      // in use, no longer mixed, its end callback due
+        kPositional = 4, // FMOD_3D
+    };
+    // A rank key orders the voices as the update ranks them: priority (lower first), audibility
+    // (louder first), slot. Priority (0-256) sits above bit 44, the audibility's bits inverted in
+    // bits 12-43, the slot (below 4096) under them; `keyBase` holds the priority and the slot.
+    static constexpr int kPriorityShift = 44;
+    static constexpr int kAudibilityShift = 12;
+    static constexpr uint64_t kSlotMask = (1u << kAudibilityShift) - 1;
+    // Four slots' fields side by side (an array of four per field), so that the update reads and
+    // writes four voices at a time.
+    struct Block
+    {
+        float x[4]; // position
+        float y[4];
+        float z[4];
+        float level[4];       // the voice's volume, 0 when muted
+        float groupLevel[4];  // its groups' level, as of `groupLevelsVersion`
+        float spreadScale[4]; // what the spread leaves of the 3D pan
+        // The host's roll-off answer for the next update (StandIn::ApplyVoiceFrames); each update's
+        // walk sets the distance to NaN, which no distance equals.
+        float hintDistance[4];
+        float hintGain[4];
+        float gain3D[4]; // from the last update
+        float pan3D[4];
+        float minDistance[4];
+        float maxDistance[4];
+        float spread[4];
+        uint64_t keyBase[4];
+        uint64_t key[4]; // of the last walk
+        uint8_t state[4];
+        uint8_t isVirtual[4]; // 0 or 1
+    };
+    Block* blocks = nullptr; // a block for every four slots
+    // The update's own: the keys when the real voices are picked again, the slots whose
+    // real/virtual state changed.
+    uint64_t* ranks = nullptr;
+    uint32_t* changed = nullptr;
+    uint64_t groupLevelsVersion = 0;
+    size_t size = 0; // slots, a multiple of 4 (the slots past the voices stay free)
+    void* memory = nullptr;
+
+    Block& At(size_t slot) { return blocks[slot / 4]; }
+    const Block& At(size_t slot) const { return blocks[slot / 4]; }
+    static size_t Lane(size_t slot) { return slot % 4; }
+};
+
 struct SystemObject final : System
 {
     // Set before init.
@@ -139,6 +194,7 @@ struct SystemObject final : System
 
     // Voices: made at init (maxChannels of them), reused; at most `softwareChannels` are real.
     KitArray<ChannelObject*> voices;
+    VoiceTable voiceTable; // their per-frame fields, by slot
     // No voice at or past this place is in use (graph lock): voices are taken lowest first, so
     // the update walks the voices that play, not all that exist.
     size_t voicesInUseEnd = 0;
@@ -147,24 +203,15 @@ struct SystemObject final : System
     {
         ChannelObject* voice;
         FMOD_VECTOR offset; // from the listener
-        float spread;
+        float spreadScale;
         float distance;
         float gain;
         float pan;
     };
     KitArray<VoicePlacement> placements;
-    struct VoiceRank
-    {
-        ChannelObject* voice;
-        uint64_t key;   // priority (lower first), then audibility (louder first), as one number
-        uint32_t order; // the voice's place in `voices`: ties keep it
-    };
-    KitArray<VoiceRank> ranks;
-    uint64_t updateCount = 0; // numbers the updates
     // Changed with any group's volume, mute or parent (graph lock): marks the groups' levels worked
     // out for it, which the updates reuse until then.
     uint64_t groupLevelsVersion = 1;
-    KitArray<VoiceRank> updateChanged; // the voices whose real/virtual state changed, with their places
     KitArray<ChannelObject*> updateEnded;
     uint64_t blockStartClock = 0; // DSP clock of the block being mixed (mixer thread)
     FMOD_VECTOR listenerPosition = {0, 0, 0};
@@ -284,24 +331,17 @@ struct ChannelObject final : Channel
     float pan = 0.0f;
     bool paused = false;
     bool mute = false;
-    int priority = 128;
     FMOD_REVERB_CHANNELPROPERTIES reverb = {};
     uint64_t delays[FMOD_DELAYTYPE_MAX] = {};
-    FMOD_VECTOR position = {0, 0, 0};
     FMOD_VECTOR velocity = {0, 0, 0};
     FMOD_VECTOR cone = {0, 0, 1};
-    float minDistance = 1.0f;
-    float maxDistance = 10000.0f;
     float dopplerLevel = 1.0f;
     float panLevel = 1.0f;
-    float spread = 0.0f;
-    float gain3D = 1.0f; // from the last update
-    // The host's roll-off answer for the update numbered `rolloffHintUpdate` (StandIn::ApplyVoiceFrames).
-    float rolloffHintDistance = 0.0f;
-    float rolloffHintGain = 1.0f;
-    uint64_t rolloffHintUpdate = 0;
-    float pan3D = 0.0f;
-    bool isVirtual = false;
+    // The voice's place in the system's voices and its voice table (position, priority, distances,
+    // spread, the 3D gain and pan, the real/virtual state live there): its block and lane there.
+    uint32_t slot = 0;
+    uint32_t lane = 0;
+    VoiceTable::Block* block = nullptr;
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     std::atomic<void*> userData{nullptr}; // as inUse
 

@@ -2,6 +2,7 @@
 // run these under the tsan preset.
 #include "KitSoundTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -92,5 +93,84 @@ TEST_F(SoundKitTest, VoiceFramesAndGroupLevelsChangeWhileTheMixerRuns)
         ASSERT_EQ(voices[i]->getAudibility(&audibility), FMOD_OK);
         EXPECT_EQ(audibility, i % 2 ? 0.25f : 0.5f) << i;
     }
+}
+// The voices that play, told gone by their end callbacks (main thread).
+std::vector<FMOD::Channel*>* g_LiveVoices = nullptr;
+int g_StressEnds = 0;
+FMOD_RESULT ForgetEndedVoice(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+{
+    if (type != FMOD_CHANNEL_CALLBACKTYPE_END)
+        return FMOD_OK;
+    ++g_StressEnds;
+    g_LiveVoices->erase(std::remove(g_LiveVoices->begin(), g_LiveVoices->end(), channel), g_LiveVoices->end());
+    return FMOD_OK;
+}
+
+// Voices start on freed slots, end on the mixer thread, are stopped and moved while the mixer
+// reads their entries in the voice table: each ends once, and the real ones are never more than
+// the real count.
+TEST_F(SoundKitTest, VoicesStartEndAndStopWhileTheMixerRuns)
+{
+    ASSERT_NE(StartVoices(64, 23, 5), nullptr);
+    ASSERT_EQ(system->set3DRolloffCallback(&StressRolloff), FMOD_OK);
+    FMOD::Sound* brief = Create(MakeAudio(TestAudioKind::Wav16, 2000, 1, 48000), FMOD_CREATESAMPLE | FMOD_3D);
+    FMOD::Sound* loop =
+        Create(MakeAudio(TestAudioKind::Wav16, 6000, 1, 44100), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL | FMOD_3D);
+    ASSERT_NE(brief, nullptr);
+    ASSERT_NE(loop, nullptr);
+    std::vector<FMOD::Channel*> live;
+    g_LiveVoices = &live;
+    g_StressEnds = 0;
+    int starts = 0;
+    {
+        BlockPump pump(system);
+        pump.WaitForFirstBlock();
+        for (int round = 0; round < 600; ++round)
+        {
+            FMOD::Channel* channel = nullptr;
+            const FMOD_RESULT started =
+                system->playSound(FMOD_CHANNEL_FREE, round % 3 == 0 ? loop : brief, false, &channel);
+            ASSERT_TRUE(started == FMOD_OK || started == FMOD_ERR_CHANNEL_ALLOC) << started;
+            if (started == FMOD_OK)
+            {
+                ++starts;
+                live.push_back(channel);
+                ASSERT_EQ(channel->setCallback(&ForgetEndedVoice), FMOD_OK);
+                const FMOD_VECTOR position = {static_cast<float>(round % 17), 0, static_cast<float>(round % 5)};
+                ASSERT_EQ(channel->set3DAttributes(&position, nullptr), FMOD_OK);
+                ASSERT_EQ(channel->setVolume(static_cast<float>(round % 4) / 3.0f), FMOD_OK);
+            }
+            if (round % 7 == 0 && !live.empty())
+            {
+                ASSERT_EQ(live[static_cast<size_t>(round) % live.size()]->stop(), FMOD_OK);
+            }
+            const FMOD_VECTOR listener = {static_cast<float>(round % 11) - 5.0f, 0, 0}, forward = {0, 0, 1},
+                              up = {0, 1, 0};
+            ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), FMOD_OK);
+            std::vector<FMOD::StandIn::VoiceFrame> frames;
+            for (FMOD::Channel* voice : live)
+            {
+                FMOD_VECTOR at = {};
+                ASSERT_EQ(voice->get3DAttributes(&at, nullptr), FMOD_OK);
+                const float x = at.x - listener.x, z = at.z;
+                frames.push_back({voice, 40000.0f, std::sqrt(x * x + 0.0f * 0.0f + z * z), 0.5f});
+            }
+            ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
+            ASSERT_EQ(system->update(), FMOD_OK);
+            int real = 0;
+            for (FMOD::Channel* voice : live)
+            {
+                bool isVirtual = true;
+                ASSERT_EQ(voice->isVirtual(&isVirtual), FMOD_OK);
+                real += isVirtual ? 0 : 1;
+            }
+            EXPECT_LE(real, 5) << round;
+        }
+        EXPECT_GT(pump.Blocks(), 0);
+    }
+    while (!live.empty())
+        ASSERT_EQ(live.back()->stop(), FMOD_OK);
+    EXPECT_EQ(g_StressEnds, starts);
+    g_LiveVoices = nullptr;
 }
 } // namespace

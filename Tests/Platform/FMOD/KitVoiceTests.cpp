@@ -2,11 +2,14 @@
 // where the channel and roll-off callbacks run, and 3D gains.
 #include "KitSoundTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -79,6 +82,9 @@ class KitVoiceTest : public SoundKitTest
             File(("ramp" + std::to_string(frames) + "-" + std::to_string(rate) + ".wav").c_str()), Ramp(frames), rate);
         return Create(path, mode);
     }
+    // Random starts, stops, ends and level changes, each update checked against a model of the
+    // ranking (RankLog's callbacks).
+    void CheckRanksAgainstModel(bool positional, int realVoices);
     CallbackLog m_Log;
 };
 
@@ -501,6 +507,364 @@ TEST_F(KitVoiceTest, HandedRolloffAnswersStandForTheCallbackAtTheirDistanceForOn
     idle->release();
     ASSERT_EQ(system->set3DRolloffCallback(nullptr), FMOD_OK);
     EXPECT_FALSE(m_Log.offThread);
+}
+
+// What the virtual-voice and end callbacks told, for the ranking tests.
+struct RankLog
+{
+    std::vector<std::pair<FMOD::Channel*, bool>> told; // channel, now virtual
+    int ends = 0;
+    FMOD::Channel* stopOnFirstTold = nullptr; // stopped from inside the first virtual-voice callback
+};
+RankLog* g_Ranks = nullptr;
+
+FMOD_RESULT RecordRanks(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data, void*)
+{
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
+    {
+        ++g_Ranks->ends;
+        return FMOD_OK;
+    }
+    g_Ranks->told.emplace_back(channel, data != nullptr);
+    if (FMOD::Channel* stop = g_Ranks->stopOnFirstTold)
+    {
+        g_Ranks->stopOnFirstTold = nullptr;
+        EXPECT_EQ(stop->stop(), FMOD_OK);
+    }
+    return FMOD_OK;
+}
+
+// The real voices are the first in rank order (priority, then audibility, then the voice's slot)
+// whatever happened since the last update: voices started on freed slots, stopped, ended by the
+// mixer, volumes, mutes, priorities and a group's level changed, a voice stopped from another's
+// callback during the update. Each change is told once, in the voices' order.
+TEST_F(KitVoiceTest, TheRealVoicesAreTheFirstInRankOrderThroughStartsStopsAndEnds)
+{
+    // 2D voices, and 3D voices the host answers for (walked four at a time where four side by side
+    // are answered, one by one elsewhere), with few and with many of them real.
+    const struct
+    {
+        bool positional;
+        int real;
+    } cases[] = {{false, 7}, {true, 7}, {true, 15}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.positional ? "3D" : "2D") + " voices, real " + std::to_string(c.real));
+        if (system != nullptr)
+            system->release();
+        system = nullptr;
+        CheckRanksAgainstModel(c.positional, c.real);
+        if (HasFailure())
+            break;
+    }
+}
+
+void KitVoiceTest::CheckRanksAgainstModel(bool positional, int realVoices)
+{
+    constexpr int kVoices = 23; // the last four-voice block is partly past the voices
+    ASSERT_NE(StartVoices(64, kVoices, realVoices), nullptr);
+    const FMOD_MODE dimensions = positional ? FMOD_3D : FMOD_2D;
+    FMOD::Sound* loop = RampSound(4800, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL | dimensions);
+    FMOD::Sound* brief =
+        RampSound(100, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_OFF | dimensions); // ends within two blocks
+    if (positional)
+    {
+        ASSERT_EQ(system->set3DRolloffCallback(&TestRolloff), FMOD_OK);
+    }
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("ranked", &group), FMOD_OK);
+    RankLog log;
+    g_Ranks = &log;
+    // The voices in slot order: a start takes the first free slot.
+    std::vector<FMOD::Channel*> slots;
+    for (int i = 0; i < kVoices; ++i)
+        slots.push_back(Play(loop, true));
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        // Slot i sits i + 1 from the listener.
+        const FMOD_VECTOR position = {static_cast<float>(i + 1), 0, 0};
+        ASSERT_EQ(slots[i]->set3DAttributes(&position, nullptr), FMOD_OK);
+        ASSERT_EQ(slots[i]->stop(), FMOD_OK);
+    }
+
+    struct Voice
+    {
+        bool live = false;
+        bool brief = false;
+        bool ended = false;
+        bool mute = false;
+        bool inGroup = false;
+        bool isVirtual = false;
+        float volume = 1.0f;
+        float gain = 1.0f; // the host's roll-off answer (3D)
+        int priority = 128;
+    };
+    std::vector<Voice> model(static_cast<size_t>(kVoices));
+    float groupVolume = 1.0f;
+    const float volumes[] = {0.25f, 0.5f, 1.0f, 1.0f}; // ties on purpose
+    const int priorities[] = {0, 128, 128, 128, 256};
+    std::mt19937 random(1234);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    const auto liveVoice = [&]() -> int
+    {
+        std::vector<int> live;
+        for (int i = 0; i < kVoices; ++i)
+            if (model[static_cast<size_t>(i)].live && !model[static_cast<size_t>(i)].ended)
+                live.push_back(i);
+        return live.empty() ? -1 : live[pick(live.size())];
+    };
+    int expectedEnds = 0;
+    for (int step = 0; step < 400; ++step)
+    {
+        const int operations = 1 + static_cast<int>(pick(4));
+        for (int o = 0; o < operations; ++o)
+        {
+            const size_t kind = pick(10);
+            const int target = liveVoice();
+            if (kind <= 2)
+            {
+                const auto free = std::find_if(model.begin(), model.end(), [](const Voice& v) { return !v.live; });
+                if (free == model.end())
+                    continue;
+                Voice& voice = *free;
+                voice = Voice();
+                voice.live = true;
+                voice.brief = pick(4) == 0;
+                voice.volume = volumes[pick(std::size(volumes))];
+                voice.priority = priorities[pick(std::size(priorities))];
+                voice.inGroup = pick(3) == 0;
+                voice.gain = volumes[pick(std::size(volumes))];
+                const size_t slot = static_cast<size_t>(free - model.begin());
+                FMOD::Channel* channel = Play(voice.brief ? brief : loop, true);
+                ASSERT_EQ(channel, slots[slot]) << "the first free slot";
+                const FMOD_VECTOR position = {static_cast<float>(slot + 1), 0, 0};
+                ASSERT_EQ(channel->set3DAttributes(&position, nullptr), FMOD_OK);
+                ASSERT_EQ(channel->setCallback(&RecordRanks), FMOD_OK);
+                ASSERT_EQ(channel->setVolume(voice.volume), FMOD_OK);
+                ASSERT_EQ(channel->setPriority(voice.priority), FMOD_OK);
+                if (voice.inGroup)
+                {
+                    ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+                }
+                ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+            }
+            else if (target < 0)
+                continue;
+            else if (kind == 3)
+            {
+                ASSERT_EQ(slots[static_cast<size_t>(target)]->stop(), FMOD_OK);
+                model[static_cast<size_t>(target)].live = false;
+                ++expectedEnds;
+            }
+            else if (kind == 4)
+            {
+                model[static_cast<size_t>(target)].volume = volumes[pick(std::size(volumes))];
+                ASSERT_EQ(slots[static_cast<size_t>(target)]->setVolume(model[static_cast<size_t>(target)].volume),
+                          FMOD_OK);
+            }
+            else if (kind == 5)
+            {
+                model[static_cast<size_t>(target)].priority = priorities[pick(std::size(priorities))];
+                ASSERT_EQ(slots[static_cast<size_t>(target)]->setPriority(model[static_cast<size_t>(target)].priority),
+                          FMOD_OK);
+            }
+            else if (kind == 6)
+            {
+                model[static_cast<size_t>(target)].mute = !model[static_cast<size_t>(target)].mute;
+                ASSERT_EQ(slots[static_cast<size_t>(target)]->setMute(model[static_cast<size_t>(target)].mute),
+                          FMOD_OK);
+            }
+            else if (kind == 7)
+            {
+                groupVolume = volumes[pick(std::size(volumes))];
+                ASSERT_EQ(group->setVolume(groupVolume), FMOD_OK);
+            }
+            else if (kind == 8)
+                model[static_cast<size_t>(target)].gain = volumes[pick(std::size(volumes))];
+            else
+            {
+                // The brief voices end on the mixer thread; the update frees them.
+                MixFrames(128);
+                for (Voice& voice : model)
+                    voice.ended = voice.ended || (voice.live && voice.brief);
+            }
+        }
+        // The expected split over the audible voices, and the changes in slot order.
+        std::vector<int> ranked;
+        for (int i = 0; i < kVoices; ++i)
+            if (model[static_cast<size_t>(i)].live && !model[static_cast<size_t>(i)].ended)
+                ranked.push_back(i);
+        const auto audibility = [&](const Voice& v)
+        { return v.mute ? 0.0f : v.volume * (positional ? v.gain : 1.0f) * (v.inGroup ? groupVolume : 1.0f); };
+        std::sort(ranked.begin(), ranked.end(),
+                  [&](int a, int b)
+                  {
+                      const Voice &va = model[static_cast<size_t>(a)], &vb = model[static_cast<size_t>(b)];
+                      if (va.priority != vb.priority)
+                          return va.priority < vb.priority;
+                      if (audibility(va) != audibility(vb))
+                          return audibility(va) > audibility(vb);
+                      return a < b;
+                  });
+        std::vector<bool> nowVirtual(static_cast<size_t>(kVoices), false);
+        for (size_t r = static_cast<size_t>(realVoices); r < ranked.size(); ++r)
+            nowVirtual[static_cast<size_t>(ranked[r])] = true;
+        std::vector<std::pair<FMOD::Channel*, bool>> expected;
+        std::sort(ranked.begin(), ranked.end()); // back in slot order
+        for (int i : ranked)
+            if (nowVirtual[static_cast<size_t>(i)] != model[static_cast<size_t>(i)].isVirtual)
+                expected.emplace_back(slots[static_cast<size_t>(i)], nowVirtual[static_cast<size_t>(i)]);
+        // Now and then the first callback stops the voice whose change would be told last.
+        if (expected.size() >= 2 && pick(3) == 0)
+        {
+            log.stopOnFirstTold = expected.back().first;
+            const size_t stopped =
+                static_cast<size_t>(std::find(slots.begin(), slots.end(), expected.back().first) - slots.begin());
+            model[stopped].live = false;
+            ++expectedEnds;
+            expected.pop_back();
+        }
+        // The host answers for every audible voice at its distance.
+        std::vector<FMOD::StandIn::VoiceFrame> frames;
+        for (int i : ranked)
+            frames.push_back({slots[static_cast<size_t>(i)], std::numeric_limits<float>::quiet_NaN(),
+                              static_cast<float>(i + 1), model[static_cast<size_t>(i)].gain});
+        ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
+        log.told.clear();
+        g_RolloffCalls = 0;
+        ASSERT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, 0) << "step " << step;
+        ASSERT_EQ(log.stopOnFirstTold, nullptr);
+        EXPECT_EQ(log.told, expected) << "step " << step;
+        for (int i = 0; i < kVoices; ++i)
+        {
+            Voice& voice = model[static_cast<size_t>(i)];
+            if (voice.ended)
+            {
+                voice.live = voice.ended = false;
+                ++expectedEnds;
+            }
+            bool isVirtual = false;
+            const FMOD_RESULT result = slots[static_cast<size_t>(i)]->isVirtual(&isVirtual);
+            ASSERT_EQ(result, voice.live ? FMOD_OK : FMOD_ERR_INVALID_HANDLE) << "step " << step << " slot " << i;
+            if (!voice.live)
+                continue;
+            voice.isVirtual = nowVirtual[static_cast<size_t>(i)];
+            EXPECT_EQ(isVirtual, voice.isVirtual) << "step " << step << " slot " << i;
+        }
+        ASSERT_EQ(log.ends, expectedEnds) << "step " << step;
+        if (HasFailure())
+            break;
+    }
+    g_Ranks = nullptr;
+}
+
+// Four 3D voices side by side whose answers all match the distances found are placed together:
+// their gains, pans, audibility and real/virtual choice must be what placing them one by one gives,
+// which the same answers coming from the roll-off callback take.
+std::vector<float> g_AnsweredGains; // by voice, for the callback
+std::vector<FMOD::Channel*> g_AnsweredVoices;
+float AnsweringRolloff(FMOD::Channel* channel, float)
+{
+    ++g_RolloffCalls;
+    const auto at = std::find(g_AnsweredVoices.begin(), g_AnsweredVoices.end(), channel);
+    return at == g_AnsweredVoices.end() ? 1.0f : g_AnsweredGains[static_cast<size_t>(at - g_AnsweredVoices.begin())];
+}
+
+TEST_F(KitVoiceTest, VoicesPlacedTogetherMatchVoicesPlacedOneByOne)
+{
+    ASSERT_NE(StartVoices(64, 12, 5), nullptr);
+    ASSERT_EQ(system->set3DRolloffCallback(&AnsweringRolloff), FMOD_OK);
+    FMOD::Sound* level = Create(WriteMonoWav(File("level.wav"), std::vector<float>(4800, 0.5f), 48000),
+                                FMOD_CREATESAMPLE | FMOD_3D | FMOD_LOOP_NORMAL);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Placed
+    {
+        FMOD_VECTOR position;
+        float spread, gain, volume;
+    };
+    const Placed voices[] = {
+        {{3, 0, 4}, 0, 0.5f, 1},      {{-2, 1, 0}, 90, 0.5f, 0.5f}, {{0, 0, 0}, 0, 0.75f, 1},
+        {{1, -3, 2}, 200, 0.25f, 1},  {{8, 0, -1}, 360, -1, 1},     {{0, 2, 0}, 45, inf, 1},
+        {{-5, 0, 5}, 0, 2, 0.25f},    {{0.1f, 0, 0}, 0, 1e-30f, 1}, {{4, 4, 4}, 180, 0.5f, 1},
+        {{-1, -1, -1}, 300, 0.5f, 0}, {{6, 0, 0}, 0, 0.5f, 1},      {{0, 0, -7}, 10, 0.125f, 1},
+    };
+    struct Listener
+    {
+        FMOD_VECTOR position, forward, up;
+    };
+    const Listener listeners[] = {
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{1, 0.5f, -2}, {0.6f, 0, 0.8f}, {0, 1, 0}},
+        {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}},  // no right: no pan
+        {{3, 0, 4}, {0, 0, -1}, {0, 1, 0}}, // on a voice
+    };
+    g_AnsweredVoices.clear();
+    g_AnsweredGains.clear();
+    for (const Placed& placed : voices)
+    {
+        FMOD::Channel* channel = Play(level, true);
+        ASSERT_EQ(channel->set3DAttributes(&placed.position, nullptr), FMOD_OK);
+        ASSERT_EQ(channel->set3DSpread(placed.spread), FMOD_OK);
+        ASSERT_EQ(channel->setVolume(placed.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        g_AnsweredVoices.push_back(channel);
+        g_AnsweredGains.push_back(placed.gain);
+    }
+    struct Result
+    {
+        std::vector<float> audibility;
+        std::vector<bool> isVirtual;
+        float left, right;
+    };
+    int block = 0;
+    const auto run = [&](const Listener& listener, bool answered)
+    {
+        Result result;
+        EXPECT_EQ(system->set3DListenerAttributes(0, &listener.position, nullptr, &listener.forward, &listener.up),
+                  FMOD_OK);
+        std::vector<FMOD::StandIn::VoiceFrame> frames;
+        for (size_t i = 0; i < std::size(voices) && answered; ++i)
+        {
+            const FMOD_VECTOR& p = voices[i].position;
+            const float x = p.x - listener.position.x, y = p.y - listener.position.y, z = p.z - listener.position.z;
+            frames.push_back({g_AnsweredVoices[i], std::numeric_limits<float>::quiet_NaN(),
+                              std::sqrt(x * x + y * y + z * z), voices[i].gain});
+        }
+        EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
+        g_RolloffCalls = 0;
+        EXPECT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, answered ? 0 : static_cast<int>(std::size(voices)));
+        for (FMOD::Channel* channel : g_AnsweredVoices)
+        {
+            float audibility = -1.0f;
+            bool isVirtual = false;
+            EXPECT_EQ(channel->getAudibility(&audibility), FMOD_OK);
+            EXPECT_EQ(channel->isVirtual(&isVirtual), FMOD_OK);
+            result.audibility.push_back(audibility);
+            result.isVirtual.push_back(isVirtual);
+        }
+        MixFrames(64);
+        const auto output = Output();
+        result.left = output[0][static_cast<size_t>(block * 64 + 10)];
+        result.right = output[1][static_cast<size_t>(block * 64 + 10)];
+        ++block;
+        return result;
+    };
+    for (const Listener& listener : listeners)
+    {
+        const Result together = run(listener, true);
+        const Result oneByOne = run(listener, false);
+        EXPECT_EQ(together.audibility, oneByOne.audibility);
+        EXPECT_EQ(together.isVirtual, oneByOne.isVirtual);
+        EXPECT_EQ(together.left, oneByOne.left);
+        EXPECT_EQ(together.right, oneByOne.right);
+        // And back: the split the callback's answers left holds for the handed ones.
+        const Result again = run(listener, true);
+        EXPECT_EQ(again.isVirtual, oneByOne.isVirtual);
+        EXPECT_EQ(again.left, oneByOne.left);
+    }
+    ASSERT_EQ(system->set3DRolloffCallback(nullptr), FMOD_OK);
 }
 
 TEST_F(KitVoiceTest, GroupsCarryTheirVoices)
