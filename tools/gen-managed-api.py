@@ -482,8 +482,8 @@ def generate(root, out, paths, only=None):
                     stub = f"{cls.ns_cxx}::icall::{ident}"
                     kind, member = native
                     # An entry is a constant (no function per entry, no code to fill the table): the stub's
-                    # state and signature, and the native converted to the stub's exact function type (the
-                    # declared one of a hand-written native; another signature does not convert).
+                    # state (which names its signature), and the native converted to the stub's exact function
+                    # type (the declared one of a hand-written native; another signature does not convert).
                     if m.native_expr is not None:
                         nat.insert(-1, m.native_definition(ident, ret, params))
                         function = f"static_cast<decltype({stub})::Function*>(&{ident})"
@@ -494,7 +494,7 @@ def generate(root, out, paths, only=None):
                         call = "CallOut" if kind == "out" else "Call"
                         function = (f"&BindingCall<decltype({stub})::Function, "
                                     f"&::{member_owner(m, member)}>::{call}")
-                    entries.append(f"{{{stub}.State(), {stub}.Signature(), reinterpret_cast<const void*>({function})}}")
+                    entries.append(f"{{{stub}.State(), reinterpret_cast<const void*>({function})}}")
             hdr.append("} // namespace icall")
             hdr.append(f"}} // namespace {cls.ns_cxx}")
             # An inline member whose call is left out is only declared.

@@ -178,7 +178,7 @@ for obj in glob.glob(f"{out}/u/*.o"):
         if kind in "BbDdRr" and re.fullmatch(r"[\w:]*::icall::(\w+)", name):
             stubs.add(name.rsplit("::", 1)[1])
         if kind in "Rr" and name.endswith("InternalCalls(unsigned long*)::sources"):
-            entries += int(size, 16) // 24  # an entry is three pointers
+            entries += int(size, 16) // 16  # an entry is two pointers
         call = re.match(r"^(\w+)\(", name)
         if call and kind in "TtWw":
             defined.add(call.group(1))
