@@ -3,6 +3,7 @@
 keeps its stub (declared and defined), its native and its table entry, a left-out call leaves no trace,
 and naming every call generates what a plain run does. Runs over the tree's own lists."""
 import filecmp
+import glob
 import os
 import re
 import subprocess
@@ -10,9 +11,8 @@ import sys
 import tempfile
 
 root, gen = sys.argv[1], os.path.join(sys.argv[1], "tools", "gen-managed-api.py")
-lists = subprocess.run(["git", "-C", root, "ls-files", "*.api"], capture_output=True, text=True,
-                       check=True).stdout.split()
-lists = [os.path.join(root, p) for p in lists if "CompileChecks" not in p]
+# The lists the build generates (Managed/ and Game/).
+lists = sorted(glob.glob(f"{root}/Managed/**/*.api", recursive=True) + glob.glob(f"{root}/Game/**/*.api", recursive=True))
 work = tempfile.mkdtemp()
 
 
