@@ -296,6 +296,8 @@ class Member:
             defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {ret}{self.forward};\n}}")
             return defs
         for (icall, form, ret, params, role, native), stub in zip(self.calls(), stubs):
+            if stub is None:  # a call left out (--only-calls): declared, not defined
+                continue
             if role == "get":
                 if self.is_value(self.type):
                     defs.append(f"{self.type} {q}::get_{self.name}()\n{{\n    {self.type} value{{}};\n"
@@ -436,7 +438,9 @@ def write(path, text, written):
         f.write(text)
 
 
-def generate(root, out, paths):
+def generate(root, out, paths, only=None):
+    """`only`: the stub identifiers (Class_call) to generate; the other internal calls are left out
+    (their stubs, forwarding bodies, adaptors and table entries; the members stay declared)."""
     files = [ApiFile(root, p) for p in sorted(paths)]
     values = set()
     for f in files:
@@ -456,6 +460,8 @@ def generate(root, out, paths):
         nat += [f'#include "{n}"' for n in f.natives] + [""]
         for cls in f.classes:
             stubs = assign_stubs(cls)
+            if only is not None:
+                stubs = [[i if i in only else None for i in ids] for ids in stubs]
             hdr.append(f"namespace {cls.ns_cxx}\n{{")
             if not cls.nested:
                 hdr.append(f"{cls.keyword} {cls.name};")
@@ -464,6 +470,8 @@ def generate(root, out, paths):
             stub_defs = []
             for m, ids in zip(cls.members, stubs):
                 for (icall, form, ret, params, role, native), ident in zip(m.calls(), ids):
+                    if ident is None:
+                        continue
                     sig = f"{ret}({', '.join(params)})"
                     # Declared in the header, defined once with the forwarding methods: a declaration does
                     # not instantiate the stub's class, so a file that includes the header without calling
@@ -474,8 +482,8 @@ def generate(root, out, paths):
                     stub = f"{cls.ns_cxx}::icall::{ident}"
                     kind, member = native
                     # An entry is a constant (no function per entry, no code to fill the table): the stub's
-                    # state and signature, and the native converted to the stub's exact function type (the
-                    # declared one of a hand-written native; another signature does not convert).
+                    # state (which names its signature), and the native converted to the stub's exact function
+                    # type (the declared one of a hand-written native; another signature does not convert).
                     if m.native_expr is not None:
                         nat.insert(-1, m.native_definition(ident, ret, params))
                         function = f"static_cast<decltype({stub})::Function*>(&{ident})"
@@ -486,11 +494,13 @@ def generate(root, out, paths):
                         call = "CallOut" if kind == "out" else "Call"
                         function = (f"&BindingCall<decltype({stub})::Function, "
                                     f"&::{member_owner(m, member)}>::{call}")
-                    entries.append(f"{{{stub}.State(), {stub}.Signature(), reinterpret_cast<const void*>({function})}}")
+                    entries.append(f"{{{stub}.State(), reinterpret_cast<const void*>({function})}}")
             hdr.append("} // namespace icall")
             hdr.append(f"}} // namespace {cls.ns_cxx}")
-            public = [d for m, ids in zip(cls.members, stubs) if not m.private for d in m.declarations(ids)]
-            private = [d for m, ids in zip(cls.members, stubs) if m.private for d in m.declarations(ids)]
+            # An inline member whose call is left out is only declared.
+            inline = [None if None in ids else ids for ids in stubs]
+            public = [d for m, ids in zip(cls.members, inline) if not m.private for d in m.declarations(ids)]
+            private = [d for m, ids in zip(cls.members, inline) if m.private for d in m.declarations(ids)]
             body = ["  public:"] + public + (["  private:"] + private + ["  public:"] if private else [])
             statics = [m.static_field() for m in cls.members if m.static_field()]
             # A static raiser whose delegate no line declares gets it: a public System::Action field.
@@ -575,7 +585,7 @@ def member_owner(m, member):
 def main(argv):
     args = argv[1:]
     if len(args) < 2 or args[0] != "--out":
-        print("usage: gen-managed-api.py --out DIR [--root DIR] LIST.api...", file=sys.stderr)
+        print("usage: gen-managed-api.py --out DIR [--root DIR] [--only-calls FILE] LIST.api...", file=sys.stderr)
         return 2
     out = args[1]
     args = args[2:]
@@ -583,8 +593,14 @@ def main(argv):
     if args and args[0] == "--root":
         root = args[1]
         args = args[2:]
+    only = None
+    if args and args[0] == "--only-calls":
+        # One stub identifier (Class_call) a line: a tree restricted to these calls, for comparisons.
+        with open(args[1]) as f:
+            only = set(f.read().split())
+        args = args[2:]
     try:
-        generate(root, out, args)
+        generate(root, out, args, only)
     except ApiError as e:
         print(f"gen-managed-api: {e}", file=sys.stderr)
         return 1

@@ -102,7 +102,8 @@ const InternalCallEntry* FillInternalCallTable(const InternalCallSource* sources
         std::lock_guard<std::mutex> guard(fillLock);
         if (count > 0 && entries[0].name == nullptr)
             for (size_t i = 0; i < count; ++i)
-                entries[i] = {InternalCallStubText(*sources[i].state, *sources[i].signature), sources[i].function};
+                entries[i] = {InternalCallStubText(*sources[i].state, *sources[i].state->signature),
+                              sources[i].function};
     }
     *countOut = count;
     return entries;

@@ -115,10 +115,13 @@ struct InternalCallSignature
     const InternalCallParam* params;
     size_t count;
 };
-// A stub's state: its name, its text once made, its function once resolved.
+// A stub's state: its name and signature, its text once made, its function once resolved.
 struct InternalCallStubState
 {
     const char* name;
+    // Here rather than named by each table entry: the natives' file then needs only the stub's address,
+    // and does not instantiate the signature (a TypeOf function per parameter type) a second time.
+    const InternalCallSignature* signature;
     std::atomic<const char*> text{nullptr};
     std::atomic<const void*> slot{nullptr};
 };
@@ -127,11 +130,10 @@ struct InternalCallStubState
 // native has it.
 [[gnu::cold]] const char* InternalCallStubText(InternalCallStubState& state, const InternalCallSignature& signature);
 
-// A table entry before its text is made: the stub's state and signature, and the native function.
+// A table entry before its text is made: the stub's state and the native function.
 struct InternalCallSource
 {
     InternalCallStubState* state;
-    const InternalCallSignature* signature;
     const void* function;
 };
 // The entries of a generated table, made once (texts derived on the first call) into `entries`,
@@ -150,7 +152,7 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
 
   public:
     using Function = R(A...);
-    explicit constexpr InternalCallStub(const char* name) : m_State{name} {}
+    explicit constexpr InternalCallStub(const char* name) : m_State{name, &kSignature} {}
 
     R operator()(A... args)
     {
@@ -159,9 +161,9 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
             fn = ResolveInternalCallStub(m_State, kSignature);
         return reinterpret_cast<R (*)(A...)>(const_cast<void*>(fn))(args...);
     }
-    // What a table entry needs to make the text later (constant: the tables are initialized statically).
+    // What a table entry needs to make the text later, signature included (constant: the tables are
+    // initialized statically).
     constexpr InternalCallStubState* State() { return &m_State; }
-    static constexpr const InternalCallSignature* Signature() { return &kSignature; }
     // Drops the resolved function (tests that put a stand-in in place of a native).
     void Forget() { m_State.slot.store(nullptr, std::memory_order_release); }
 
