@@ -637,8 +637,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.objects.assign(n, nullptr);
     r.produced.assign(n, 0);
     r.typeIndex.assign(n, RunningLoad::kNoType);
-    // Each object's stored type (the listed path IDs follow the table).
+    // Each object's stored type and table entry (the listed path IDs follow the table).
     const LabelVector<SerializedObjectEntry>& entries = file.GetObjects();
+    LabelVector<uint32_t> entryOf{LabelAllocator<uint32_t>(kMemTempAlloc)};
+    entryOf.resize(n);
     size_t e = 0;
     for (size_t k = 0; k < n; ++k)
     {
@@ -647,6 +649,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (e == entries.size())
             break;
         r.typeIndex[k] = entries[e].typeIndex;
+        entryOf[k] = static_cast<uint32_t>(e);
     }
     r.classes.assign(file.GetTypes().size(), nullptr);
     r.classKnown.assign(file.GetTypes().size(), 0);
@@ -702,7 +705,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (file.GetTypes()[r.typeIndex[k]].scriptIndex >= 0)
             BindScriptBeforeRead(*object, file, pathIDs[k]);
         ObjectTransferTarget target(*object);
-        file.ReadObject(pathIDs[k], target, kLoadForPersistentManager, &tree, &tolerant);
+        file.ReadObjectAt(entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
         m_ActiveStream = -1;
         object->SetIsPersistent(false);
         // Prepared before it is marked read, which hands it to other threads.

@@ -220,6 +220,14 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
 
     // Start with GetCursor().Begin (cacher, position, size); finish with End.
     CachedBlockReader& GetCursor() { return m_Cursor; }
+    // A reader kept across a run of objects starts each one as a new reader would (its cursor
+    // then resumed on the next range).
+    void Restart(uint32_t flags, MemLabel label)
+    {
+        m_Flags = flags;
+        m_MemLabel = label;
+        m_UserData = nullptr;
+    }
 
     template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
     {
