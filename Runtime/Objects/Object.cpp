@@ -743,7 +743,9 @@ Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags)
     return g_PersistenceHooks->FindLoadingThreadObject(instanceID);
 }
 
-Object* ResolvePPtrForRead(int32_t instanceID, bool loadingThread)
+constinit thread_local const RunningLoadObjects* t_RunningLoadObjects = nullptr;
+
+Object* ResolvePPtrForReadThroughHooks(int32_t instanceID, bool loadingThread)
 {
     if (!loadingThread)
         return InstanceIDToObjectThreadSafe(instanceID, 0);

@@ -681,6 +681,17 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.unmarked.reserve(kWindow);
     const RunningLoad* const outerRunningLoad = t_RunningLoad;
     t_RunningLoad = &r;
+    // A dense load's objects are placed by ID alone: references into them resolve without the
+    // hook (FindRunningLoadObject decides alike; the vectors keep their size until the end).
+    RunningLoadObjects published;
+    published.first = r.first;
+    published.span = r.span;
+    published.removals = r.removals;
+    published.produced = r.produced.data();
+    published.objects = r.objects.data();
+    const RunningLoadObjects* const outerPublished = t_RunningLoadObjects;
+    // Positive IDs only: no null or negative reference can then fall into the range.
+    t_RunningLoadObjects = r.dense && r.first > 0 ? &published : nullptr;
     // The objects are read in file order: each starts in the block the one before ended in.
     struct ReadRun
     {
@@ -720,6 +731,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     run.reset();
     MarkRunningLoadReads();
     t_RunningLoad = outerRunningLoad;
+    t_RunningLoadObjects = outerPublished;
     r.active = false;
     r.pathIDs = nullptr;
     r.blocks = nullptr;
