@@ -218,6 +218,8 @@ class PersistentManager : public ObjectPersistenceHooks
     // the loaded-object table into the instance-ID map and the queue; false when not ready.
     bool TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& queue);
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
+    // The message for a stored class that could not be produced (stripped or unknown).
+    static void ReportUnproducedClass(int32_t classID);
     // Produces the stored object of class `classID` (with the "could not produce" messages).
     // `knownType`, when given, is the class already looked up for the ID.
     static Object* ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,

@@ -55,16 +55,19 @@ Object* PersistentManager::ProduceStoredObject(int32_t classID, int32_t instance
     const TypeRecord* type = knownType != nullptr ? *knownType : FindClassByID(classID);
     Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
     if (object == nullptr)
-    {
-        char message[400];
-        snprintf(message, sizeof message,
-                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-                 "even though it is "
-                 "needed. Try disabling 'Strip Engine Code' in Player Settings.",
-                 classID);
-        ErrorString(message);
-    }
+        ReportUnproducedClass(classID);
     return object;
+}
+
+void PersistentManager::ReportUnproducedClass(int32_t classID)
+{
+    char message[400];
+    snprintf(message, sizeof message,
+             "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+             "even though it is "
+             "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+             classID);
+    ErrorString(message);
 }
 
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
@@ -556,7 +559,13 @@ inline Object* PersistentManager::ProduceForRunningLoad(size_t k)
         if (r.blocks != nullptr)
             r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
     }
-    return ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]), r.label, &r.classes[t]);
+    const int32_t instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+    if (classID == -1)
+        return ProduceStoredObject(classID, instanceID, r.label, &r.classes[t]); // reports the null type
+    Object* object = Object::Produce(r.classes[t], instanceID, r.label, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+        ReportUnproducedClass(classID);
+    return object;
 }
 
 inline void PersistentManager::EnterRunningLoadObject(size_t k)
