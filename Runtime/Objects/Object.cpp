@@ -403,14 +403,6 @@ void Object::SetHideFlags(uint32_t flags)
     m_Header = (m_Header & ~kHideFlagsMask) | ((flags & 0x7f) << kHideFlagsShift);
 }
 
-void Object::SetIsPersistent(bool persistent)
-{
-    if (persistent)
-        m_Header |= kPersistentBit;
-    else
-        m_Header &= ~kPersistentBit;
-}
-
 void Object::SetManagedWrapper(void* managedObject)
 {
     if (managedObject != nullptr)

@@ -147,7 +147,13 @@ class Object
     MemLabel GetMemoryLabel() const { return static_cast<MemLabel>(m_Header & kLabelMask); }
     uint32_t GetHideFlags() const { return (m_Header >> kHideFlagsShift) & 0x7f; }
     bool IsPersistent() const { return (m_Header & kPersistentBit) != 0; }
-    void SetIsPersistent(bool persistent);
+    void SetIsPersistent(bool persistent)
+    {
+        if (persistent)
+            m_Header |= kPersistentBit;
+        else
+            m_Header &= ~kPersistentBit;
+    }
     uint32_t GetRuntimeTypeIndex() const { return m_Header >> kTypeIndexShift; }
     const char* GetClassName() const { return GetTypeRecord()->className; }
     bool IsDerivedFrom(const TypeRecord* base) const
