@@ -81,6 +81,15 @@ class InstanceIDRemapper
     // Reserves base + 2 x path ID for every path ID up to `highestPathID`; false when the range
     // would leave the positive int range (the stream then loads without preallocation).
     bool Preallocate(int stream, int64_t highestPathID, int32_t& base);
+    // The preallocated stream's base and highest path ID; false when the stream has none.
+    bool GetPreallocation(int stream, int32_t& base, int64_t& highestPathID) const
+    {
+        if (stream == -1 || stream != m_PreallocatedStream)
+            return false;
+        base = m_PreallocatedBase;
+        highestPathID = (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2;
+        return true;
+    }
     void ClearPreallocation();
     // Every instance ID the maps hold for the stream (preallocated ranges excluded).
     void ListStream(int stream, LabelVector<int32_t>& out) const;

@@ -10,6 +10,7 @@
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/ObjectTransferTarget.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/TransferStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -701,6 +702,11 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     const RunningLoadObjects* const outerPublished = t_RunningLoadObjects;
     // Positive IDs only: no null or negative reference can then fall into the range.
     t_RunningLoadObjects = r.dense && r.first > 0 ? &published : nullptr;
+    // References to the file's own objects are translated by the readers in place, as this
+    // manager's translation (installed) would translate them while the stream is active.
+    OwnFileInstanceIDs own;
+    const bool ownInPlace =
+        GetPersistentManagerPtr() == this && m_Remapper.GetPreallocation(stream, own.base, own.highest);
     // The objects are read in file order: each starts in the block the one before ended in.
     struct ReadRun
     {
@@ -725,7 +731,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (file.GetTypes()[r.typeIndex[k]].scriptIndex >= 0)
             BindScriptBeforeRead(*object, file, pathIDs[k]);
         ObjectTransferTarget target(*object);
+        const OwnFileInstanceIDs* const outerOwn = t_OwnFileInstanceIDs;
+        t_OwnFileInstanceIDs = ownInPlace ? &own : nullptr;
         file.ReadObjectAt(entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
+        t_OwnFileInstanceIDs = outerOwn;
         m_ActiveStream = -1;
         object->SetIsPersistent(false);
         // Prepared before it is marked read, which hands it to other threads.
