@@ -188,10 +188,7 @@ SerializedFile::~SerializedFile()
     for (FileTypeRecord& t : m_Types)
         TARVO_DELETE(t.tree, kMemTypeTree);
     if (m_RunReaders != nullptr)
-    {
-        ReleaseRunBlock();
-        TARVO_DELETE(m_RunReaders, m_Label);
-    }
+        EndReadRunReader();
     TARVO_DELETE(m_Cacher, kMemFile);
 }
 
@@ -211,14 +208,18 @@ void SerializedFile::ReleaseRunBlock()
     m_RunReaders->swapped.GetCursor().ReleaseHeldBlock();
 }
 
+void SerializedFile::EndReadRunReader()
+{
+    ReleaseRunBlock();
+    TARVO_DELETE(m_RunReaders, m_Label);
+    m_RunReaders = nullptr;
+}
+
 void SerializedFile::EndReadRun()
 {
-    if (m_ReadRuns > 0 && --m_ReadRuns == 0 && m_RunReaders != nullptr)
-    {
-        ReleaseRunBlock();
-        TARVO_DELETE(m_RunReaders, m_Label);
-        m_RunReaders = nullptr;
-    }
+    // A run ended from inside one of its reads lets its reader go when that read is over.
+    if (m_ReadRuns > 0 && --m_ReadRuns == 0 && m_RunReaders != nullptr && !m_RunReaders->busy)
+        EndReadRunReader();
 }
 
 void SerializedFile::Release()
@@ -829,6 +830,8 @@ bool SerializedFile::ReadEntry(const SerializedObjectEntry& e, SerializedObjectT
         else
             ReadExactLayoutInRun(run.plain, flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
         run.busy = false;
+        if (m_ReadRuns == 0)
+            EndReadRunReader();
     }
     else if (m_BigEndian)
         ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position,

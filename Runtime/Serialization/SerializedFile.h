@@ -163,8 +163,9 @@ class SerializedFile
     const SerializedObjectEntry* FindEntry(int64_t pathID) const;
     bool ReadEntry(const SerializedObjectEntry& e, SerializedObjectTarget& target, uint32_t extraFlags,
                    const TypeTree** outTree, bool* outReadTolerantly);
-    // Lets the run's reader give its held block back.
+    // Lets the run's reader give its held block back; the second deletes the reader too.
     void ReleaseRunBlock();
+    void EndReadRunReader();
 
     MemLabel m_Label;
     CacheReaderBase* m_Cacher;

@@ -467,11 +467,14 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
                 TestTarget<TestSample> inner(out, "TestSample");
                 nestedRead = file.ReadObject(nested, inner, 0);
             }
+            if (endRun)
+                file.EndReadRun();
         }
         SerializedFile& file;
         int64_t nested;
         TestSample& out;
         bool nestedRead = false;
+        bool endRun = false; // the run ends from inside this read
     };
 
     for (const Case& c : cases)
@@ -531,6 +534,16 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
             if (run == 1)
                 file->EndReadRun();
         }
+        EXPECT_EQ(cacher->locked, 0) << c.what;
+        // A run ended from inside one of its reads: the read finishes whole and the run's block goes
+        // back once it is over.
+        file->BeginReadRun();
+        TestSample back;
+        TestSample unused;
+        NestingTarget ending(back, *file, 0, unused);
+        ending.endRun = true;
+        ASSERT_TRUE(file->ReadObject(5, ending, 0)) << c.what;
+        EXPECT_TRUE(back == sample(5)) << c.what;
         EXPECT_EQ(cacher->locked, 0) << c.what;
         file->Release();
     }
