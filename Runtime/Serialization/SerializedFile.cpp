@@ -834,8 +834,7 @@ bool SerializedFile::ReadEntry(const SerializedObjectEntry& e, SerializedObjectT
             EndReadRunReader();
     }
     else if (m_BigEndian)
-        ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position,
-                                                   e.byteSize);
+        ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
     else
         ReadExactLayout<BinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
     if (outTree)

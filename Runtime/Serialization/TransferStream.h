@@ -49,8 +49,7 @@ template <typename Reader, typename P> void ReadPPtrContents(Reader& reader, P& 
     {
         const OwnFileInstanceIDs* own = t_OwnFileInstanceIDs;
         if (own != nullptr && fileID == 0 && pathID != 0)
-            pptr.SetInstanceID(pathID < 0 || pathID > own->highest ? 0
-                                                                    : static_cast<int32_t>(own->base + 2 * pathID));
+            pptr.SetInstanceID(pathID < 0 || pathID > own->highest ? 0 : static_cast<int32_t>(own->base + 2 * pathID));
         else
             pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
     }

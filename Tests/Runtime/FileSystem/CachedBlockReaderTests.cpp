@@ -216,8 +216,7 @@ TEST(CachedBlockReader, AKeptBlockCarriesOverToTheNextRangeOnly)
                 EXPECT_EQ(resumed ? reader.Pause() : reader.End(kept), r.start + r.read) << c.what;
                 EXPECT_EQ(flagged, r.read > r.size) << c.what << " " << resumed;
                 for (size_t i = 0; i < out.size(); ++i)
-                    EXPECT_EQ(out[i], i < r.size ? data[r.start + i] : 0)
-                        << c.what << " " << resumed << ", byte " << i;
+                    EXPECT_EQ(out[i], i < r.size ? data[r.start + i] : 0) << c.what << " " << resumed << ", byte " << i;
                 EXPECT_EQ(cacher.acquired, r.acquiredAfter) << c.what << " " << resumed << ", range at " << r.start;
                 EXPECT_LE(cacher.locked, 1) << c.what << " " << resumed;
                 // Only a range read past its end reports the damage.

@@ -238,8 +238,7 @@ TEST_F(PersistenceFixture, ReferencesIntoAPublishedLoadSkipThePersistentManagerO
             EXPECT_EQ(ResolvePPtrForRead(k.id, k.loadingThread), asks ? fromHooks : k.expected)
                 << k.id << " " << k.loadingThread << " " << published;
             const std::string call =
-                k.call != nullptr ? k.call
-                                  : (k.loadingThread ? "preallocate:" : "load:") + std::to_string(k.id);
+                k.call != nullptr ? k.call : (k.loadingThread ? "preallocate:" : "load:") + std::to_string(k.id);
             EXPECT_EQ(hooks.calls, asks ? std::vector<std::string>{call} : std::vector<std::string>{})
                 << k.id << " " << k.loadingThread << " " << published;
         }

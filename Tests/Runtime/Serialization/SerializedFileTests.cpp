@@ -440,10 +440,11 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
         std::vector<Step> steps;
         int maxLocked;
     };
-    std::vector<Case> cases = {{"samples in file order", {}, 1},
-                               {"every object in file order, tolerant reads between", {}, 1},
-                               {"every object backwards", {}, 1},
-                               {"reads from inside reads", {{1, 5}, {3, 0}, {5, 0}, {7, 21}, {9, 0}, {2, 0}, {11, 3}}, 2}};
+    std::vector<Case> cases = {
+        {"samples in file order", {}, 1},
+        {"every object in file order, tolerant reads between", {}, 1},
+        {"every object backwards", {}, 1},
+        {"reads from inside reads", {{1, 5}, {3, 0}, {5, 0}, {7, 21}, {9, 0}, {2, 0}, {11, 3}}, 2}};
     for (int64_t id = 1; id <= kObjects; id += 2)
         cases[0].steps.push_back({id, 0});
     for (int64_t id = 1; id <= kObjects; ++id)

@@ -148,8 +148,14 @@ TEST(TransferStream, OwnFileReferencesTranslatedInPlaceAsTheTranslationWould)
         int64_t pathID;
         bool reachesTranslation; // with the own file's IDs set
     } cases[] = {
-        {0, 1, false},  {0, kOwnHighest, false}, {0, kOwnHighest + 1, false}, {0, -3, false},
-        {0, int64_t(1) << 40, false}, {0, 0, false}, {2, 5, true}, {-1, 7, true},
+        {0, 1, false},
+        {0, kOwnHighest, false},
+        {0, kOwnHighest + 1, false},
+        {0, -3, false},
+        {0, int64_t(1) << 40, false},
+        {0, 0, false},
+        {2, 5, true},
+        {-1, 7, true},
     };
     OwnFileInstanceIDs own;
     own.base = kOwnBase;
