@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ void NoReverse(int32_t, int32_t& fileID, int64_t& pathID)
 TEST(TransferStream, OwnFileReferencesTranslatedInPlaceAsTheTranslationWould)
 {
     const TransferIDTranslation translation = {&CountingTranslation, &NoReverse};
-    SetTransferIDTranslation(&translation);
+    const ScopedGlobal<const TransferIDTranslation*> installed(&SetTransferIDTranslation, &translation, nullptr);
     struct Case
     {
         int32_t fileID;
@@ -186,7 +187,6 @@ TEST(TransferStream, OwnFileReferencesTranslatedInPlaceAsTheTranslationWould)
         EXPECT_EQ(calls[0], c.pathID != 0 ? 1 : 0) << c.fileID << " " << c.pathID;
         EXPECT_EQ(calls[1], c.reachesTranslation ? 1 : 0) << c.fileID << " " << c.pathID;
     }
-    SetTransferIDTranslation(nullptr);
 }
 
 TEST(TransferStream, ReferencesWithoutFileFlagKeepTheInstanceID)
