@@ -420,6 +420,31 @@ uint64_t CachedBlockReader::EndChecked(KeptBlock& kept)
     return position;
 }
 
+void CachedBlockReader::ReleaseHeldBlock()
+{
+    if (m_Held && m_Cacher != nullptr)
+        m_Cacher->ReleaseBlock(static_cast<uint64_t>(m_Block));
+    m_Held = false;
+    m_Block = -1;
+    m_ParkOffset = 0;
+    m_Cache = m_CacheStart = m_CacheEnd = &m_Empty;
+}
+
+void CachedBlockReader::ResumeElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+{
+    ReleaseHeldBlock();
+    Begin(cacher, position, size);
+}
+
+uint64_t CachedBlockReader::PauseChecked()
+{
+    const uint64_t position = GetPosition();
+    if (!m_Held || m_Cacher == nullptr)
+        return End();
+    CheckBounds(position, 0);
+    return position;
+}
+
 void CachedBlockReader::SeekBlock(uint64_t position)
 {
     if (!CheckBounds(position, 0))

@@ -205,6 +205,42 @@ class CachedBlockReader
         return position;
     }
 
+    // A reader kept across ranges read one after another (objects in file order) ends each with
+    // Pause, which stays holding the block the range ended in, and begins the next with Resume,
+    // which starts there without the cacher when the range starts in that block (else the block
+    // goes back and the range begins as Begin has it). ReleaseHeldBlock lets the block go at the
+    // run's end.
+    inline uint64_t Pause()
+    {
+        // Inside a held block within the range the position is in bounds, as End has it.
+        const uint64_t position = GetPosition();
+        if (!m_Held || m_Cacher == nullptr || m_Cache > m_CacheEnd || position < m_MinimumPosition ||
+            position > m_MaximumPosition)
+            return PauseChecked();
+        return position;
+    }
+    // Gives a held block back without checking a position (a paused reader, or one ended already).
+    void ReleaseHeldBlock();
+    inline void Resume(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    {
+        // A held block's offset is 0 and its bytes are the source's; the range is clipped to
+        // itself as Begin clips it.
+        const uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
+        const uint64_t bytes = static_cast<uint64_t>(m_BlockEnd - m_CacheStart);
+        const uint64_t offset = position - blockStart;
+        if (!m_Held || m_Cacher != &cacher || position < blockStart || offset >= bytes || position + size < position)
+        {
+            ResumeElsewhere(cacher, position, size);
+            return;
+        }
+        m_MinimumPosition = position;
+        m_MaximumPosition = position + size;
+        m_OutOfBounds = false;
+        const uint64_t limit = m_MaximumPosition - blockStart;
+        m_CacheEnd = limit < bytes ? m_CacheStart + limit : m_BlockEnd;
+        m_Cache = m_CacheStart + offset;
+    }
+
     template <typename T> inline void Read(T& value)
     {
         if (static_cast<size_t>(m_CacheEnd - m_Cache) >= sizeof(T))
@@ -264,6 +300,8 @@ class CachedBlockReader
   private:
     void BeginElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept);
     uint64_t EndChecked(KeptBlock& kept);
+    void ResumeElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    uint64_t PauseChecked();
     // Hands the held block to `kept` and ends holding it.
     void KeepHeldBlock(KeptBlock& kept)
     {

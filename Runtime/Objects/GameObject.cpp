@@ -246,6 +246,7 @@ void Component::InvokeMessage(const MessageDescriptor& message, MessageData& dat
 GameObject::GameObject(MemLabel label) : EditorExtension(label), m_Component(label)
 {
     m_ActiveListNode.owner = this;
+    m_Component.assign_external_room(m_InlineComponents, kInlineComponentCount);
 }
 
 GameObject::~GameObject()

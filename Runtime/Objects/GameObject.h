@@ -268,6 +268,15 @@ class GameObject : public EditorExtension
     uint64_t m_ReceiverAnswerAt = 0;
     InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
+
+  public:
+    // The component list's first entries live in the game object (a transform and up to three
+    // components): no allocation of their own for most game objects. A longer list, or one that
+    // had an entry erased, moves to owned memory.
+    static constexpr size_t kInlineComponentCount = 4;
+
+  private:
+    ComponentPair m_InlineComponents[kInlineComponentCount];
 };
 
 template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)

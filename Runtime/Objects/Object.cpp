@@ -403,14 +403,6 @@ void Object::SetHideFlags(uint32_t flags)
     m_Header = (m_Header & ~kHideFlagsMask) | ((flags & 0x7f) << kHideFlagsShift);
 }
 
-void Object::SetIsPersistent(bool persistent)
-{
-    if (persistent)
-        m_Header |= kPersistentBit;
-    else
-        m_Header &= ~kPersistentBit;
-}
-
 void Object::SetManagedWrapper(void* managedObject)
 {
     if (managedObject != nullptr)
@@ -743,7 +735,9 @@ Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags)
     return g_PersistenceHooks->FindLoadingThreadObject(instanceID);
 }
 
-Object* ResolvePPtrForRead(int32_t instanceID, bool loadingThread)
+constinit thread_local const RunningLoadObjects* t_RunningLoadObjects = nullptr;
+
+Object* ResolvePPtrForReadThroughHooks(int32_t instanceID, bool loadingThread)
 {
     if (!loadingThread)
         return InstanceIDToObjectThreadSafe(instanceID, 0);

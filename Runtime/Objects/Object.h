@@ -147,7 +147,13 @@ class Object
     MemLabel GetMemoryLabel() const { return static_cast<MemLabel>(m_Header & kLabelMask); }
     uint32_t GetHideFlags() const { return (m_Header >> kHideFlagsShift) & 0x7f; }
     bool IsPersistent() const { return (m_Header & kPersistentBit) != 0; }
-    void SetIsPersistent(bool persistent);
+    void SetIsPersistent(bool persistent)
+    {
+        if (persistent)
+            m_Header |= kPersistentBit;
+        else
+            m_Header &= ~kPersistentBit;
+    }
     uint32_t GetRuntimeTypeIndex() const { return m_Header >> kTypeIndexShift; }
     const char* GetClassName() const { return GetTypeRecord()->className; }
     bool IsDerivedFrom(const TypeRecord* base) const
@@ -233,14 +239,40 @@ enum InstanceIDResolveFlags : uint32_t
     kInstanceIDResolveThreadSafe = 1,
 };
 Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags);
-Object* ResolvePPtrForRead(int32_t instanceID, bool loadingThread);
+// Grows whenever an object leaves the instance-ID map: a cache of object pointers that saw the same
+// count has nothing to re-check.
+uint64_t GetInstanceIDMapRemovalCount();
+// The objects of a load running on this thread, by instance ID (object k has first + 2k, up to
+// first + span), published by the loader for the load's duration: a reference read into it is
+// resolved here instead of through the persistence hook, while object k is produced and nothing
+// has left the instance-ID map since `removals`. Anything else takes the hook, which decides as
+// before (an object not produced yet is produced there).
+struct RunningLoadObjects
+{
+    int32_t first = 0;
+    uint32_t span = 0;
+    uint64_t removals = 0;
+    const uint8_t* produced = nullptr;
+    Object* const* objects = nullptr;
+};
+extern constinit thread_local const RunningLoadObjects* t_RunningLoadObjects;
+Object* ResolvePPtrForReadThroughHooks(int32_t instanceID, bool loadingThread);
+inline Object* ResolvePPtrForRead(int32_t instanceID, bool loadingThread)
+{
+    if (const RunningLoadObjects* r = t_RunningLoadObjects; r != nullptr && loadingThread)
+    {
+        // IDs below the first wrap around to large offsets.
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(r->first);
+        if (offset <= r->span && (offset & 1) == 0 && r->produced[offset / 2] != 0)
+            if (Object* o = r->objects[offset / 2]; o != nullptr && GetInstanceIDMapRemovalCount() == r->removals)
+                return o;
+    }
+    return ResolvePPtrForReadThroughHooks(instanceID, loadingThread);
+}
 bool IsObjectAvailable(int32_t instanceID);
 bool InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileIndex, int64_t* pathID);
 bool FileAndPathIDToInstanceID(int32_t fileIndex, int64_t pathID, int32_t* instanceID);
 void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
-// Grows whenever an object leaves the instance-ID map: a cache of object pointers that saw the same
-// count has nothing to re-check.
-uint64_t GetInstanceIDMapRemovalCount();
 size_t GetInstanceIDMapSize();
 // Makes room for `count` more objects in the instance-ID map (a loader registering a batch).
 void ReserveInstanceIDMap(size_t count);

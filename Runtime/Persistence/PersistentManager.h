@@ -81,6 +81,15 @@ class InstanceIDRemapper
     // Reserves base + 2 x path ID for every path ID up to `highestPathID`; false when the range
     // would leave the positive int range (the stream then loads without preallocation).
     bool Preallocate(int stream, int64_t highestPathID, int32_t& base);
+    // The preallocated stream's base and highest path ID; false when the stream has none.
+    bool GetPreallocation(int stream, int32_t& base, int64_t& highestPathID) const
+    {
+        if (stream == -1 || stream != m_PreallocatedStream)
+            return false;
+        base = m_PreallocatedBase;
+        highestPathID = (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2;
+        return true;
+    }
     void ClearPreallocation();
     // Every instance ID the maps hold for the stream (preallocated ranges excluded).
     void ListStream(int stream, LabelVector<int32_t>& out) const;
@@ -218,6 +227,8 @@ class PersistentManager : public ObjectPersistenceHooks
     // the loaded-object table into the instance-ID map and the queue; false when not ready.
     bool TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& queue);
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
+    // The message for a stored class that could not be produced (stripped or unknown).
+    static void ReportUnproducedClass(int32_t classID);
     // Produces the stored object of class `classID` (with the "could not produce" messages).
     // `knownType`, when given, is the class already looked up for the ID.
     static Object* ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,

@@ -10,6 +10,7 @@
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/ObjectTransferTarget.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/TransferStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,16 +56,19 @@ Object* PersistentManager::ProduceStoredObject(int32_t classID, int32_t instance
     const TypeRecord* type = knownType != nullptr ? *knownType : FindClassByID(classID);
     Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
     if (object == nullptr)
-    {
-        char message[400];
-        snprintf(message, sizeof message,
-                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-                 "even though it is "
-                 "needed. Try disabling 'Strip Engine Code' in Player Settings.",
-                 classID);
-        ErrorString(message);
-    }
+        ReportUnproducedClass(classID);
     return object;
+}
+
+void PersistentManager::ReportUnproducedClass(int32_t classID)
+{
+    char message[400];
+    snprintf(message, sizeof message,
+             "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+             "even though it is "
+             "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+             classID);
+    ErrorString(message);
 }
 
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
@@ -556,7 +560,13 @@ inline Object* PersistentManager::ProduceForRunningLoad(size_t k)
         if (r.blocks != nullptr)
             r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
     }
-    return ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]), r.label, &r.classes[t]);
+    const int32_t instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+    if (classID == -1)
+        return ProduceStoredObject(classID, instanceID, r.label, &r.classes[t]); // reports the null type
+    Object* object = Object::Produce(r.classes[t], instanceID, r.label, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+        ReportUnproducedClass(classID);
+    return object;
 }
 
 inline void PersistentManager::EnterRunningLoadObject(size_t k)
@@ -637,8 +647,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.objects.assign(n, nullptr);
     r.produced.assign(n, 0);
     r.typeIndex.assign(n, RunningLoad::kNoType);
-    // Each object's stored type (the listed path IDs follow the table).
+    // Each object's stored type and table entry (the listed path IDs follow the table).
     const LabelVector<SerializedObjectEntry>& entries = file.GetObjects();
+    LabelVector<uint32_t> entryOf{LabelAllocator<uint32_t>(kMemTempAlloc)};
+    entryOf.resize(n);
     size_t e = 0;
     for (size_t k = 0; k < n; ++k)
     {
@@ -647,6 +659,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (e == entries.size())
             break;
         r.typeIndex[k] = entries[e].typeIndex;
+        entryOf[k] = static_cast<uint32_t>(e);
     }
     r.classes.assign(file.GetTypes().size(), nullptr);
     r.classKnown.assign(file.GetTypes().size(), 0);
@@ -678,6 +691,22 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.unmarked.reserve(kWindow);
     const RunningLoad* const outerRunningLoad = t_RunningLoad;
     t_RunningLoad = &r;
+    // A dense load's objects are placed by ID alone: references into them resolve without the
+    // hook (FindRunningLoadObject decides alike; the vectors keep their size until the end).
+    RunningLoadObjects published;
+    published.first = r.first;
+    published.span = r.span;
+    published.removals = r.removals;
+    published.produced = r.produced.data();
+    published.objects = r.objects.data();
+    const RunningLoadObjects* const outerPublished = t_RunningLoadObjects;
+    // Positive IDs only: no null or negative reference can then fall into the range.
+    t_RunningLoadObjects = r.dense && r.first > 0 ? &published : nullptr;
+    // References to the file's own objects are translated by the readers in place, as this
+    // manager's translation (installed) would translate them while the stream is active.
+    OwnFileInstanceIDs own;
+    const bool ownInPlace =
+        GetPersistentManagerPtr() == this && m_Remapper.GetPreallocation(stream, own.base, own.highest);
     // The objects are read in file order: each starts in the block the one before ended in.
     struct ReadRun
     {
@@ -702,7 +731,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (file.GetTypes()[r.typeIndex[k]].scriptIndex >= 0)
             BindScriptBeforeRead(*object, file, pathIDs[k]);
         ObjectTransferTarget target(*object);
-        file.ReadObject(pathIDs[k], target, kLoadForPersistentManager, &tree, &tolerant);
+        const OwnFileInstanceIDs* const outerOwn = t_OwnFileInstanceIDs;
+        t_OwnFileInstanceIDs = ownInPlace ? &own : nullptr;
+        file.ReadObjectAt(entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
+        t_OwnFileInstanceIDs = outerOwn;
         m_ActiveStream = -1;
         object->SetIsPersistent(false);
         // Prepared before it is marked read, which hands it to other threads.
@@ -717,6 +749,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     run.reset();
     MarkRunningLoadReads();
     t_RunningLoad = outerRunningLoad;
+    t_RunningLoadObjects = outerPublished;
     r.active = false;
     r.pathIDs = nullptr;
     r.blocks = nullptr;

@@ -1,9 +1,9 @@
 #include "Runtime/Serialization/SerializedFile.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/FileEntry.h"
@@ -72,21 +72,33 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
 }
 
 // Reads one object whose stored layout matches its type, reporting any size mismatch.
-// With a kept block (a run of reads) the object starts in it when it can and leaves its last block
-// kept for the next.
 template <class Reader>
 void ReadExactLayout(uint32_t flags, SerializedObjectTarget& target, ResourceImage* const* resourceImages,
-                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize, CachedBlockReader::KeptBlock* kept)
+                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize)
 {
     Reader reader(flags, target.GetMemoryLabel());
     for (int i = 0; i < kResourceImageCount; ++i)
         reader.GetCursor().m_ResourceImageGroup[i] = resourceImages[i];
-    if (kept != nullptr)
-        reader.GetCursor().Begin(cacher, position, byteSize, *kept);
-    else
-        reader.GetCursor().Begin(cacher, position, byteSize);
+    reader.GetCursor().Begin(cacher, position, byteSize);
     target.Read(reader);
-    const uint64_t read = (kept != nullptr ? reader.GetCursor().End(*kept) : reader.GetCursor().End()) - position;
+    const uint64_t read = reader.GetCursor().End() - position;
+    if (read != byteSize)
+        target.ReportLayoutMismatch(byteSize, read);
+}
+
+// The same with a run's reader: the object starts in the block the one before ended in when it
+// can, and its last block stays held for the next.
+template <class Reader>
+void ReadExactLayoutInRun(Reader& reader, uint32_t flags, SerializedObjectTarget& target,
+                          ResourceImage* const* resourceImages, CacheReaderBase& cacher, uint64_t position,
+                          uint32_t byteSize)
+{
+    reader.Restart(flags, target.GetMemoryLabel());
+    for (int i = 0; i < kResourceImageCount; ++i)
+        reader.GetCursor().m_ResourceImageGroup[i] = resourceImages[i];
+    reader.GetCursor().Resume(cacher, position, byteSize);
+    target.Read(reader);
+    const uint64_t read = reader.GetCursor().Pause() - position;
     if (read != byteSize)
         target.ReportLayoutMismatch(byteSize, read);
 }
@@ -175,14 +187,39 @@ SerializedFile::~SerializedFile()
         DeleteResourceImage(image);
     for (FileTypeRecord& t : m_Types)
         TARVO_DELETE(t.tree, kMemTypeTree);
-    m_KeptBlock.Release();
+    if (m_RunReaders != nullptr)
+        EndReadRunReader();
     TARVO_DELETE(m_Cacher, kMemFile);
+}
+
+struct SerializedFile::RunReaders
+{
+    BinaryStreamReader plain{0};
+    SwappedBinaryStreamReader swapped{0};
+    // An object's read that reads another object of the file takes a reader of its own.
+    bool busy = false;
+};
+
+void SerializedFile::ReleaseRunBlock()
+{
+    if (m_RunReaders == nullptr || m_RunReaders->busy)
+        return;
+    m_RunReaders->plain.GetCursor().ReleaseHeldBlock();
+    m_RunReaders->swapped.GetCursor().ReleaseHeldBlock();
+}
+
+void SerializedFile::EndReadRunReader()
+{
+    ReleaseRunBlock();
+    TARVO_DELETE(m_RunReaders, m_Label);
+    m_RunReaders = nullptr;
 }
 
 void SerializedFile::EndReadRun()
 {
-    if (m_ReadRuns > 0 && --m_ReadRuns == 0)
-        m_KeptBlock.Release();
+    // A run ended from inside one of its reads lets its reader go when that read is over.
+    if (m_ReadRuns > 0 && --m_ReadRuns == 0 && m_RunReaders != nullptr && !m_RunReaders->busy)
+        EndReadRunReader();
 }
 
 void SerializedFile::Release()
@@ -742,7 +779,23 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
     const SerializedObjectEntry* e = FindEntry(pathID);
     if (e == nullptr)
         return false;
-    FileTypeRecord& t = m_Types[e->typeIndex];
+    return ReadEntry(*e, target, extraFlags, outTree, outReadTolerantly);
+}
+
+bool SerializedFile::ReadObjectAt(size_t index, SerializedObjectTarget& target, uint32_t extraFlags,
+                                  const TypeTree** outTree, bool* outReadTolerantly)
+{
+    if (outReadTolerantly)
+        *outReadTolerantly = false;
+    if (index >= m_Objects.size())
+        return false;
+    return ReadEntry(m_Objects[index], target, extraFlags, outTree, outReadTolerantly);
+}
+
+bool SerializedFile::ReadEntry(const SerializedObjectEntry& e, SerializedObjectTarget& target, uint32_t extraFlags,
+                               const TypeTree** outTree, bool* outReadTolerantly)
+{
+    FileTypeRecord& t = m_Types[e.typeIndex];
     if (m_TypeTreesPresent && t.needsCompare && t.compareState == -1)
     {
         TypeTree current(kMemTypeTree);
@@ -752,30 +805,38 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
     const uint32_t flags =
         m_Options | kReadWriteFromSerializedFile | (m_BigEndian ? uint32_t(kSwapEndianess) : 0u) | extraFlags;
     target.SetPersistent((extraFlags & kLoadForPersistentManager) != 0);
-    const uint64_t position = uint64_t(m_ReadOffset) + e->byteStart;
+    const uint64_t position = uint64_t(m_ReadOffset) + e.byteStart;
     if (t.tree && t.compareState != 0)
     {
-        m_KeptBlock.Release(); // one block held at a time: the tolerant reader takes its own
-        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), *m_Cacher, position, e->byteSize,
+        ReleaseRunBlock(); // one block held at a time: the tolerant reader takes its own
+        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), *m_Cacher, position, e.byteSize,
                                      target.GetMemoryLabel());
         target.ResetDefaults();
         target.Read(reader);
         const uint64_t read = reader.End() - position;
-        if (read > e->byteSize)
-            target.ReportLayoutMismatch(e->byteSize, read);
+        if (read > e.byteSize)
+            target.ReportLayoutMismatch(e.byteSize, read);
         if (outReadTolerantly)
             *outReadTolerantly = true;
     }
-    else
+    else if (m_ReadRuns > 0 && (m_RunReaders == nullptr || !m_RunReaders->busy))
     {
-        CachedBlockReader::KeptBlock* kept = m_ReadRuns > 0 ? &m_KeptBlock : nullptr;
+        if (m_RunReaders == nullptr)
+            m_RunReaders = TARVO_NEW(RunReaders, m_Label)();
+        RunReaders& run = *m_RunReaders;
+        run.busy = true;
         if (m_BigEndian)
-            ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position,
-                                                       e->byteSize, kept);
+            ReadExactLayoutInRun(run.swapped, flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
         else
-            ReadExactLayout<BinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e->byteSize,
-                                                kept);
+            ReadExactLayoutInRun(run.plain, flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
+        run.busy = false;
+        if (m_ReadRuns == 0)
+            EndReadRunReader();
     }
+    else if (m_BigEndian)
+        ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
+    else
+        ReadExactLayout<BinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e.byteSize);
     if (outTree)
         *outTree = t.tree;
     if (m_Options & kIsBuiltinResourcesFile)

@@ -112,9 +112,14 @@ class SerializedFile
     // for the persistent manager). False when the object is not in the file.
     bool ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags,
                     const TypeTree** outTree = nullptr, bool* outReadTolerantly = nullptr);
-    // While a run of reads is open, ReadObject keeps the block an object ended in locked, so that
-    // the next object read in file order starts in it without asking the source again. Runs nest;
-    // the block goes back when the outermost run ends (reads stay on one thread at a time).
+    // The same for the table's entry `index` (GetObjects order), without looking its path ID up.
+    bool ReadObjectAt(size_t index, SerializedObjectTarget& target, uint32_t extraFlags,
+                      const TypeTree** outTree = nullptr, bool* outReadTolerantly = nullptr);
+    // While a run of reads is open, ReadObject reads with one reader kept across the run, which
+    // stays holding the block an object ended in, so that the next object read in file order
+    // starts in it without asking the source again. Runs nest; the block goes back when the
+    // outermost run ends or a version-tolerant read takes its own (reads stay on one thread at a
+    // time).
     void BeginReadRun() { ++m_ReadRuns; }
     void EndReadRun();
     // Path IDs in table order.
@@ -156,6 +161,11 @@ class SerializedFile
                                 uint32_t byteSize, SerializedScriptReference& out);
     void RemapObsoleteTypes();
     const SerializedObjectEntry* FindEntry(int64_t pathID) const;
+    bool ReadEntry(const SerializedObjectEntry& e, SerializedObjectTarget& target, uint32_t extraFlags,
+                   const TypeTree** outTree, bool* outReadTolerantly);
+    // Lets the run's reader give its held block back; the second deletes the reader too.
+    void ReleaseRunBlock();
+    void EndReadRunReader();
 
     MemLabel m_Label;
     CacheReaderBase* m_Cacher;
@@ -177,6 +187,8 @@ class SerializedFile
     LabelString m_VersionString;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     int m_ReadRuns = 0;
-    CachedBlockReader::KeptBlock m_KeptBlock;
+    // The run's reader, made at its first read and deleted when the run ends.
+    struct RunReaders;
+    RunReaders* m_RunReaders = nullptr;
     std::atomic<int> m_RefCount;
 };

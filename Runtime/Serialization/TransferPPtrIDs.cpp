@@ -8,6 +8,8 @@ namespace
 std::atomic<const TransferIDTranslation*> g_Translation{nullptr};
 }
 
+constinit thread_local const OwnFileInstanceIDs* t_OwnFileInstanceIDs = nullptr;
+
 void SetTransferIDTranslation(const TransferIDTranslation* translation)
 {
     NoteSeamInstalled("SetTransferIDTranslation", translation != nullptr);

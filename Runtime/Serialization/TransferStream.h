@@ -26,6 +26,17 @@ void SetTransferIDTranslation(const TransferIDTranslation* translation);
 int32_t TransferFileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
 void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
 
+// The file read on this thread when its own objects (file ID 0) have the instance IDs
+// base + 2 x path ID, for path IDs 0 to `highest` (any other path ID is no object): the installed
+// translation would answer the same, so the readers translate such references in place. Set by
+// the loader around each object's read, on the reading thread only.
+struct OwnFileInstanceIDs
+{
+    int32_t base = 0;
+    int64_t highest = -1;
+};
+extern constinit thread_local const OwnFileInstanceIDs* t_OwnFileInstanceIDs;
+
 // A stored reference (file ID, path ID) read into `pptr`: remapped to an instance ID when the
 // reader reads a serialized file, else the file ID field holds the instance ID itself.
 template <typename Reader, typename P> void ReadPPtrContents(Reader& reader, P& pptr)
@@ -35,7 +46,13 @@ template <typename Reader, typename P> void ReadPPtrContents(Reader& reader, P& 
     reader.TransferBasicData(fileID);
     reader.TransferBasicData(pathID);
     if (reader.NeedsInstanceIDRemapping())
-        pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
+    {
+        const OwnFileInstanceIDs* own = t_OwnFileInstanceIDs;
+        if (own != nullptr && fileID == 0 && pathID != 0)
+            pptr.SetInstanceID(pathID < 0 || pathID > own->highest ? 0 : static_cast<int32_t>(own->base + 2 * pathID));
+        else
+            pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
+    }
     else
         pptr.SetInstanceID(fileID);
 }
@@ -220,6 +237,14 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
 
     // Start with GetCursor().Begin (cacher, position, size); finish with End.
     CachedBlockReader& GetCursor() { return m_Cursor; }
+    // A reader kept across a run of objects starts each one as a new reader would (its cursor
+    // then resumed on the next range).
+    void Restart(uint32_t flags, MemLabel label)
+    {
+        m_Flags = flags;
+        m_MemLabel = label;
+        m_UserData = nullptr;
+    }
 
     template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
     {

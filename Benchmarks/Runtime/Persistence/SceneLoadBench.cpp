@@ -78,7 +78,10 @@ class SceneTransform : public Transform
         t.Transfer(father, "m_Father");
         if constexpr (TF::IsReading())
         {
+            // Sized once from the stored count (checked against the object's bytes by the read),
+            // as the engine's own transform reads its children.
             m_Children.clear();
+            m_Children.reserve(children.size());
             for (const PPtr<Transform>& child : children)
                 if (Transform* c = ResolveRead(t, child))
                     m_Children.push_back(c);

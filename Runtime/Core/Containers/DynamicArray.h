@@ -279,6 +279,17 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     {
         assign_external(const_cast<T*>(first), const_cast<T*>(last));
     }
+    // Wraps writable room for `count` elements that it does not own, empty: elements are placed
+    // in it while they fit (appends, resizes, inserts) and moved to owned memory when they do not,
+    // or on any erase. For a small buffer that lives exactly as long as the array (beside it in
+    // the same owner); never freed.
+    void assign_external_room(T* room, size_t count)
+    {
+        clear_dealloc();
+        m_data = room;
+        m_size = 0;
+        m_capacity = static_cast<uint64_t>(count) | kBorrowedBit;
+    }
 
     void clear() noexcept
     {

@@ -188,6 +188,50 @@ TEST_F(GameObjectRepair, MissingTransformIsAddedAtTheFrontWithOneMessage)
     EXPECT_EQ(c, &go->GetComponentAtIndex(1));
 }
 
+// The list's first entries live in the game object: a repair that adds the transform to a list
+// that fills that room, or drops a duplicate from it, moves the list out with every entry kept.
+TEST_F(GameObjectRepair, RepairsAcrossTheInlineRoomOfTheListKeepEveryEntry)
+{
+    constexpr size_t kRoom = GameObject::kInlineComponentCount;
+    struct Case
+    {
+        size_t components;
+        bool duplicateFirst; // the first component listed twice at the end
+    } cases[] = {{kRoom - 1, false}, {kRoom, false}, {kRoom + 2, false}, {kRoom - 1, true}, {kRoom, true}};
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeBare();
+        std::vector<Component*> listed;
+        for (size_t i = 0; i < c.components; ++i)
+        {
+            RecordingComponent* component = Produce<RecordingComponent>();
+            go->AppendComponentPair(component);
+            listed.push_back(component);
+        }
+        if (c.duplicateFirst)
+            AppendRaw(go, listed.front());
+        ConsoleCapture log;
+        go->CheckConsistency();
+        const std::string text = log.Text();
+        EXPECT_NE(std::string::npos, text.find(kNoTransform)) << c.components << " " << c.duplicateFirst;
+        EXPECT_EQ(c.duplicateFirst, text.find(kDuplicate) != std::string::npos) << c.components;
+        ASSERT_EQ(c.components + 1, go->GetComponentCount()) << c.components << " " << c.duplicateFirst;
+        EXPECT_TRUE(go->GetComponentAtIndex(0).IsDerivedFrom<Transform>());
+        for (size_t i = 0; i < c.components; ++i)
+        {
+            EXPECT_EQ(listed[i], &go->GetComponentAtIndex(i + 1)) << c.components << " entry " << i;
+            EXPECT_EQ(go, listed[i]->GetGameObjectPtr());
+            EXPECT_EQ(static_cast<int32_t>(listed[i]->GetTypeRecord()->runtimeTypeIndex),
+                      go->GetComponentContainer()[i + 1].typeIndex);
+        }
+        EXPECT_EQ(listed.front(), go->QueryComponentByType(TypeOf<RecordingComponent>()));
+        // Sound now: a second check has nothing to say.
+        ConsoleCapture again;
+        go->CheckConsistency();
+        EXPECT_EQ("", again.Text()) << c.components << " " << c.duplicateFirst;
+    }
+}
+
 TEST_F(GameObjectRepair, TransformIsMovedToTheFront)
 {
     GameObject* go = MakeBare();

@@ -185,6 +185,75 @@ TEST_F(PersistenceFixture, NullAndRunTimePPtrsNeverReachThePersistentManager)
     EXPECT_TRUE(hooks.calls.empty()) << hooks.calls.front();
 }
 
+// A load running on this thread publishes its objects by ID: a reference read into them is
+// answered without the persistent manager while its object is produced and nothing has left the
+// instance-ID map since publication; every other reference asks as before.
+TEST_F(PersistenceFixture, ReferencesIntoAPublishedLoadSkipThePersistentManagerOnlyWhileItsAnswerHolds)
+{
+    Object* a = NewComponent();
+    Object* b = NewComponent();
+    Object* c = NewComponent();
+    Object* fromHooks = NewComponent();
+    hooks.answer = fromHooks;
+    // Objects 1000, 1002, ..., 1008: the third made but not entered as produced yet, the fourth
+    // produced as nothing.
+    const uint8_t produced[] = {1, 1, 0, 1, 1};
+    Object* const objects[] = {a, b, c, nullptr, c};
+    RunningLoadObjects load;
+    load.first = 1000;
+    load.span = 8;
+    load.removals = GetInstanceIDMapRemovalCount();
+    load.produced = produced;
+    load.objects = objects;
+    struct Case
+    {
+        int32_t id;
+        bool loadingThread;
+        Object* expected;
+        const char* call; // the persistent manager's, or null for none
+    } cases[] = {
+        {1000, true, a, nullptr},
+        {1002, true, b, nullptr},
+        {1008, true, c, nullptr},
+        {1004, true, fromHooks, "preallocate:1004"},
+        {1006, true, fromHooks, "preallocate:1006"},
+        {1001, true, fromHooks, "preallocate:1001"},
+        {998, true, fromHooks, "preallocate:998"},
+        {1010, true, fromHooks, "preallocate:1010"},
+        {1000, false, fromHooks, "load:1000"},
+        {0, true, nullptr, nullptr},
+    };
+    struct Publication
+    {
+        explicit Publication(const RunningLoadObjects* r) { t_RunningLoadObjects = r; }
+        ~Publication() { t_RunningLoadObjects = nullptr; }
+    };
+    for (const bool published : {true, false})
+    {
+        const Publication scope(published ? &load : nullptr);
+        for (const Case& k : cases)
+        {
+            hooks.calls.clear();
+            const bool asks = k.call != nullptr || (!published && k.id != 0);
+            EXPECT_EQ(ResolvePPtrForRead(k.id, k.loadingThread), asks ? fromHooks : k.expected)
+                << k.id << " " << k.loadingThread << " " << published;
+            const std::string call =
+                k.call != nullptr ? k.call : (k.loadingThread ? "preallocate:" : "load:") + std::to_string(k.id);
+            EXPECT_EQ(hooks.calls, asks ? std::vector<std::string>{call} : std::vector<std::string>{})
+                << k.id << " " << k.loadingThread << " " << published;
+        }
+    }
+    // Once an object has left the map the published answers no longer hold.
+    const Publication scope(&load);
+    DestroySingleObject(fromHooks);
+    hooks.answer = b;
+    hooks.calls.clear();
+    EXPECT_EQ(ResolvePPtrForRead(1000, true), b);
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"preallocate:1000"});
+    for (Object* o : {a, b, c})
+        DestroySingleObject(o);
+}
+
 TEST_F(PersistenceFixture, UnknownPositiveIDsAskThePersistentManager)
 {
     Object* live = NewComponent();

@@ -9,10 +9,12 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -372,6 +374,178 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
         EXPECT_EQ(hits, 1u) << log;
         EXPECT_EQ(lost.intValue, 0);
         EXPECT_TRUE(lost.ints.empty());
+        file->Release();
+    }
+}
+
+// A run reads with one reader kept across its objects. Version-tolerant reads between them (a
+// stored type that differs from the class read), reads out of order and a read made from inside
+// another object's read each leave it sound: every object reads back whole, nothing is reported,
+// at most one block is locked outside a read from inside a read, and none once the run ends.
+TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
+{
+    constexpr int32_t kInnerClassID = kTestClassID + 1;
+    constexpr int kObjects = 24;
+    // Odd path IDs hold samples of about 300 bytes (most cross a 256-byte block end), even ones a
+    // small record of another layout, which a sample's read takes version-tolerantly.
+    auto sample = [](int64_t pathID)
+    {
+        TestSample s = MakeFilledSample(static_cast<int>(pathID));
+        s.ints.assign(40, static_cast<int32_t>(pathID * 7));
+        return s;
+    };
+    SerializedFileWriter writer(false, true);
+    for (int64_t id = 1; id <= kObjects; ++id)
+    {
+        if (id % 2 == 1)
+        {
+            TestSample s = sample(id);
+            ASSERT_TRUE(writer.AddObject(id, kTestClassID, s, "TestSample", 0));
+        }
+        else
+        {
+            TestInner inner{static_cast<int32_t>(id), 1.5f, "inner"};
+            ASSERT_TRUE(writer.AddObject(id, kInnerClassID, inner, "TestInner", 0));
+        }
+    }
+    LabelVector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToBuffer(bytes));
+    struct CountingCacher : MemoryCacheReader
+    {
+        using MemoryCacheReader::MemoryCacheReader;
+        bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override
+        {
+            ++locked;
+            maxLocked = std::max(maxLocked, locked);
+            return MemoryCacheReader::AcquireBlock(block, start, end);
+        }
+        void ReleaseBlock(uint64_t block) override
+        {
+            --locked;
+            MemoryCacheReader::ReleaseBlock(block);
+        }
+        int locked = 0, maxLocked = 0;
+    };
+    dynamic_array<uint8_t> source(kMemTempAlloc);
+    source.assign(bytes.begin(), bytes.end());
+
+    struct Step
+    {
+        int64_t pathID;
+        int64_t nested; // a sample read from inside this one's read, or 0
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        int maxLocked;
+    };
+    std::vector<Case> cases = {
+        {"samples in file order", {}, 1},
+        {"every object in file order, tolerant reads between", {}, 1},
+        {"every object backwards", {}, 1},
+        {"reads from inside reads", {{1, 5}, {3, 0}, {5, 0}, {7, 21}, {9, 0}, {2, 0}, {11, 3}}, 2}};
+    for (int64_t id = 1; id <= kObjects; id += 2)
+        cases[0].steps.push_back({id, 0});
+    for (int64_t id = 1; id <= kObjects; ++id)
+    {
+        cases[1].steps.push_back({id, 0});
+        cases[2].steps.push_back({kObjects + 1 - id, 0});
+    }
+
+    // Reads a sample, then (from inside its read) another one through the same file.
+    struct NestingTarget : TestTarget<TestSample>
+    {
+        NestingTarget(TestSample& s, SerializedFile& f, int64_t nestedID, TestSample& nestedOut)
+            : TestTarget<TestSample>(s, "TestSample"), file(f), nested(nestedID), out(nestedOut)
+        {
+        }
+        void Read(BinaryStreamReader& r) override
+        {
+            TestTarget<TestSample>::Read(r);
+            if (nested != 0)
+            {
+                TestTarget<TestSample> inner(out, "TestSample");
+                nestedRead = file.ReadObject(nested, inner, 0);
+            }
+            if (endRun)
+                file.EndReadRun();
+        }
+        SerializedFile& file;
+        int64_t nested;
+        TestSample& out;
+        bool nestedRead = false;
+        bool endRun = false; // the run ends from inside this read
+    };
+
+    for (const Case& c : cases)
+    {
+        SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        CountingCacher* cacher = TARVO_NEW(CountingCacher, kMemFile)(source);
+        ASSERT_EQ(file->OpenForReading(cacher, 0), 0) << c.what;
+        file->BeginReadRun();
+        for (const Step& step : c.steps)
+        {
+            ConsoleCapture console;
+            TestSample back;
+            back.intValue = 99;
+            TestSample nestedBack;
+            NestingTarget target(back, *file, step.nested, nestedBack);
+            bool tolerant = false;
+            ASSERT_TRUE(file->ReadObject(step.pathID, target, 0, nullptr, &tolerant)) << c.what;
+            EXPECT_EQ(console.Text(), "") << c.what << ", object " << step.pathID;
+            if (step.pathID % 2 == 1)
+            {
+                EXPECT_FALSE(tolerant) << c.what << ", object " << step.pathID;
+                EXPECT_TRUE(back == sample(step.pathID)) << c.what << ", object " << step.pathID;
+            }
+            else
+            {
+                // No field in common: the sample keeps its values.
+                EXPECT_TRUE(tolerant) << c.what << ", object " << step.pathID;
+                EXPECT_EQ(back.intValue, 99) << c.what << ", object " << step.pathID;
+            }
+            if (step.nested != 0)
+            {
+                EXPECT_TRUE(target.nestedRead) << c.what;
+                EXPECT_TRUE(nestedBack == sample(step.nested)) << c.what << ", object " << step.nested;
+            }
+            EXPECT_LE(cacher->locked, 1) << c.what << ", object " << step.pathID;
+        }
+        file->EndReadRun();
+        EXPECT_EQ(cacher->locked, 0) << c.what;
+        EXPECT_EQ(cacher->maxLocked, c.maxLocked) << c.what;
+        // The table's entries read by index as by path ID, after the run as in it.
+        const LabelVector<SerializedObjectEntry>& entries = file->GetObjects();
+        ASSERT_EQ(entries.size(), static_cast<size_t>(kObjects));
+        for (int run = 0; run < 2; ++run)
+        {
+            if (run == 1)
+                file->BeginReadRun();
+            for (size_t index = 0; index < entries.size(); index += 2)
+            {
+                TestSample back;
+                TestTarget<TestSample> target(back, "TestSample");
+                ASSERT_TRUE(file->ReadObjectAt(index, target, 0)) << index;
+                EXPECT_TRUE(back == sample(entries[index].pathID)) << index;
+            }
+            TestSample untouched;
+            TestTarget<TestSample> target(untouched, "TestSample");
+            EXPECT_FALSE(file->ReadObjectAt(entries.size(), target, 0));
+            if (run == 1)
+                file->EndReadRun();
+        }
+        EXPECT_EQ(cacher->locked, 0) << c.what;
+        // A run ended from inside one of its reads: the read finishes whole and the run's block goes
+        // back once it is over.
+        file->BeginReadRun();
+        TestSample back;
+        TestSample unused;
+        NestingTarget ending(back, *file, 0, unused);
+        ending.endRun = true;
+        ASSERT_TRUE(file->ReadObject(5, ending, 0)) << c.what;
+        EXPECT_TRUE(back == sample(5)) << c.what;
+        EXPECT_EQ(cacher->locked, 0) << c.what;
         file->Release();
     }
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <algorithm>
@@ -112,6 +113,80 @@ TEST(TransferStream, EveryKindReadsWhatTheWriterWrote)
     TestSample tolerantSwapped;
     ReadTolerant<TestSample, TestSample>(swapped, tree, tolerantSwapped, kSwapEndianess);
     EXPECT_TRUE(tolerantSwapped == sample);
+}
+
+namespace
+{
+// A translation that places the own file's objects at base + 2 x path ID up to a highest path ID,
+// as a preallocated load does, and counts its calls.
+constexpr int32_t kOwnBase = 5000;
+constexpr int64_t kOwnHighest = 40;
+int g_TranslationCalls = 0;
+int32_t CountingTranslation(int32_t fileID, int64_t pathID)
+{
+    ++g_TranslationCalls;
+    if (fileID != 0)
+        return 900000 + fileID * 1000 + static_cast<int32_t>(pathID % 1000);
+    return pathID < 0 || pathID > kOwnHighest ? 0 : static_cast<int32_t>(kOwnBase + 2 * pathID);
+}
+void NoReverse(int32_t, int32_t& fileID, int64_t& pathID)
+{
+    fileID = 0;
+    pathID = 0;
+}
+} // namespace
+
+// References of the file being read to its own objects are translated by the reader in place
+// while the loader says where they are; the answers are the installed translation's, and only
+// other references reach it.
+TEST(TransferStream, OwnFileReferencesTranslatedInPlaceAsTheTranslationWould)
+{
+    const TransferIDTranslation translation = {&CountingTranslation, &NoReverse};
+    const ScopedGlobal<const TransferIDTranslation*> installed(&SetTransferIDTranslation, &translation, nullptr);
+    struct Case
+    {
+        int32_t fileID;
+        int64_t pathID;
+        bool reachesTranslation; // with the own file's IDs set
+    } cases[] = {
+        {0, 1, false},
+        {0, kOwnHighest, false},
+        {0, kOwnHighest + 1, false},
+        {0, -3, false},
+        {0, int64_t(1) << 40, false},
+        {0, 0, false},
+        {2, 5, true},
+        {-1, 7, true},
+    };
+    OwnFileInstanceIDs own;
+    own.base = kOwnBase;
+    own.highest = kOwnHighest;
+    for (const Case& c : cases)
+    {
+        LabelVector<uint8_t> bytes(12);
+        memcpy(bytes.data(), &c.fileID, 4);
+        memcpy(bytes.data() + 4, &c.pathID, 8);
+        int32_t answers[2] = {-1, -1};
+        int calls[2] = {0, 0};
+        for (int inPlace = 0; inPlace < 2; ++inPlace)
+        {
+            t_OwnFileInstanceIDs = inPlace ? &own : nullptr;
+            g_TranslationCalls = 0;
+            BinaryStreamReader reader(kReadWriteFromSerializedFile);
+            MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
+            reader.GetCursor().Begin(source, 0, bytes.size());
+            TestRef ref;
+            ref.id = -1;
+            reader.Transfer(ref, "ref");
+            EXPECT_EQ(reader.GetCursor().End(), 12u);
+            answers[inPlace] = ref.id;
+            calls[inPlace] = g_TranslationCalls;
+        }
+        t_OwnFileInstanceIDs = nullptr;
+        EXPECT_EQ(answers[1], answers[0]) << c.fileID << " " << c.pathID;
+        EXPECT_EQ(calls[0], c.pathID != 0 ? 1 : 0) << c.fileID << " " << c.pathID;
+        EXPECT_EQ(calls[1], c.reachesTranslation ? 1 : 0) << c.fileID << " " << c.pathID;
+    }
 }
 
 TEST(TransferStream, ReferencesWithoutFileFlagKeepTheInstanceID)

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Strings/String.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -53,6 +54,83 @@ TEST(DynamicArray, BorrowedMemory)
         // Destroying a borrowed array frees nothing (ASan would report a bad free).
         dynamic_array<int> b;
         b.assign_external(external, external + 3);
+    }
+}
+
+// Empty room the array does not own (a buffer beside it in its owner) takes elements in place
+// while they fit; growth past it, or an erase, moves them to owned memory, contents kept.
+TEST(DynamicArray, EmptyRoomFillsInPlaceUntilItOverflowsOrLosesAnEntry)
+{
+    enum Op
+    {
+        kPush,
+        kResize,
+        kInsertFront,
+        kErase,
+        kClear
+    };
+    struct Step
+    {
+        Op op;
+        int value; // pushed or inserted value, new size, or erased index
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        bool inRoom;
+    } cases[] = {
+        {"appends up to the room's size", {{kPush, 1}, {kPush, 2}, {kPush, 3}, {kPush, 4}}, true},
+        {"one append past it", {{kPush, 1}, {kPush, 2}, {kPush, 3}, {kPush, 4}, {kPush, 5}}, false},
+        {"a resize within, then past", {{kResize, 3}, {kPush, 7}, {kResize, 6}}, false},
+        {"an insert within", {{kPush, 1}, {kPush, 2}, {kInsertFront, 9}}, true},
+        {"an insert into a full room", {{kPush, 1}, {kPush, 2}, {kPush, 3}, {kPush, 4}, {kInsertFront, 9}}, false},
+        {"an erase", {{kPush, 1}, {kPush, 2}, {kPush, 3}, {kErase, 1}}, false},
+        {"cleared and filled again", {{kPush, 1}, {kPush, 2}, {kClear, 0}, {kPush, 3}}, true},
+    };
+    for (const Case& c : cases)
+    {
+        int room[4] = {-1, -1, -1, -1};
+        std::vector<int> expected;
+        {
+            dynamic_array<int> a(kMemTempAlloc);
+            a.assign_external_room(room, 4);
+            EXPECT_EQ(0u, a.size()) << c.what;
+            EXPECT_EQ(4u, a.capacity()) << c.what;
+            for (const Step& step : c.steps)
+                switch (step.op)
+                {
+                case kPush:
+                    a.push_back(step.value);
+                    expected.push_back(step.value);
+                    break;
+                case kResize:
+                    a.resize(static_cast<size_t>(step.value));
+                    expected.resize(static_cast<size_t>(step.value));
+                    break;
+                case kInsertFront:
+                    a.insert(a.begin(), step.value);
+                    expected.insert(expected.begin(), step.value);
+                    break;
+                case kErase:
+                    a.erase(a.begin() + step.value);
+                    expected.erase(expected.begin() + step.value);
+                    break;
+                case kClear:
+                    a.clear();
+                    expected.clear();
+                    break;
+                }
+            EXPECT_EQ(std::vector<int>(a.begin(), a.end()), expected) << c.what;
+            EXPECT_EQ(!a.owns_data(), c.inRoom) << c.what;
+            EXPECT_EQ(a.data() == room, c.inRoom) << c.what;
+            EXPECT_EQ(kMemTempAlloc, a.get_memory_label()) << c.what;
+        }
+        // The room is never freed (ASan would report it); what it held stays where it was.
+        if (c.inRoom)
+        {
+            EXPECT_EQ(std::vector<int>(room, room + expected.size()), expected) << c.what;
+        }
     }
 }
 
