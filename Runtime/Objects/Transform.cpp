@@ -264,29 +264,27 @@ void Transform::BuildHierarchy()
     // dropped from the list (they belong elsewhere, or close a cycle). A child is taken only from
     // the father it names and every father's chain ends at the root, so a child is met again only
     // through a repeated entry of the same list: each list is checked for those alone.
-    dynamic_array<Transform*> order(kMemTempAlloc);
-    dynamic_array<int32_t> parents(kMemTempAlloc);
-    dynamic_array<Transform*> stack(kMemTempAlloc);
-    dynamic_array<int32_t> stackParents(kMemTempAlloc);
+    struct Node
+    {
+        Transform* transform;
+        int32_t parent;
+    };
+    dynamic_array<Node> order(kMemTempAlloc);
+    dynamic_array<Node> stack(kMemTempAlloc);
     // Trees of a loaded scene run to hundreds of nodes: room for the usual ones at once instead of
     // a series of regrowths per array (temporary memory, cheap to ask for).
     constexpr size_t kUsualTree = 128;
     order.reserve(kUsualTree);
-    parents.reserve(kUsualTree);
     stack.reserve(kUsualTree);
-    stackParents.reserve(kUsualTree);
-    stack.push_back(root);
-    stackParents.push_back(-1);
+    stack.push_back(Node{root, -1});
     constexpr size_t kShortList = 32;
     while (!stack.empty())
     {
-        Transform* t = stack.back();
-        const int32_t parent = stackParents.back();
+        const Node popped = stack.back();
         stack.pop_back();
-        stackParents.pop_back();
+        Transform* t = popped.transform;
         const int32_t node = static_cast<int32_t>(order.size());
-        order.push_back(t);
-        parents.push_back(parent);
+        order.push_back(popped);
         dynamic_array<Transform*>& children = t->m_Children;
         const bool longList = children.size() > kShortList;
         if (longList)
@@ -316,10 +314,7 @@ void Transform::BuildHierarchy()
             ++i;
         }
         for (size_t i = children.size(); i-- > 0;)
-        {
-            stack.push_back(children[i]);
-            stackParents.push_back(node);
-        }
+            stack.push_back(Node{children[i], node});
     }
 
     const uint32_t n = static_cast<uint32_t>(order.size());
@@ -333,12 +328,12 @@ void Transform::BuildHierarchy()
     dynamic_array<TransformHierarchy*> oldHierarchies(kMemTempAlloc);
     for (uint32_t node = 0; node < n; ++node)
     {
-        Transform* t = order[node];
+        Transform* t = order[node].transform;
         TransformHierarchy* old = t->m_Hierarchy;
         const uint32_t oldIndex = t->m_HierarchyIndex;
         t->m_Hierarchy = h;
         t->m_HierarchyIndex = node;
-        h->m_ParentIndices[node] = parents[node];
+        h->m_ParentIndices[node] = order[node].parent;
         h->m_Transforms[node] = t;
         h->m_PendingChangeFlags[node] = 0;
         h->m_DeepChildCount[node] = 1;
@@ -375,7 +370,7 @@ void Transform::BuildHierarchy()
         }
     }
     for (uint32_t node = n; node-- > 1;)
-        h->m_DeepChildCount[parents[node]] += h->m_DeepChildCount[node];
+        h->m_DeepChildCount[order[node].parent] += h->m_DeepChildCount[node];
     (void)dispatch;
 
     // An old block goes only when none of its used nodes' transforms still points into it.
@@ -1227,7 +1222,8 @@ void Transform::CheckConsistency()
 {
     GameObject* go = GetGameObjectPtr();
     const bool unlisted = go != nullptr && !IsListedInGameObject();
-    Component::CheckConsistency();
+    if (unlisted)
+        Component::CheckConsistency(); // a listed component's check has nothing to do
     if (unlisted && go->GetComponentIndex(this) != -1)
     {
         // Damaged data can make the merge with the game object's stand-in destroy this very
@@ -1247,7 +1243,8 @@ void Transform::CheckConsistency()
 
     // A cycle through the father links would hang every walk up the tree: break it here. Two
     // walkers, one twice as fast, meet only on a cycle (no allocation: this runs for every loaded
-    // transform).
+    // transform). When they do not meet, the way up ends at a root, so this transform is not
+    // above its father either.
     {
         const Transform* slow = this;
         const Transform* fast = this;
@@ -1264,13 +1261,6 @@ void Transform::CheckConsistency()
                 m_Father = nullptr;
                 break;
             }
-        }
-        if (m_Father != nullptr && m_Father->IsChildOf(this))
-        {
-            ErrorStringObject("Transform hierarchy has a parent/child cycle; the transform was detached to the root",
-                              GetInstanceID());
-            UnlinkFromParentList();
-            m_Father = nullptr;
         }
     }
 
