@@ -411,7 +411,7 @@ void PersistentManager::IntegrateAll()
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
         objects.reserve(m_LoadedObjects.Size());
-        m_LoadedObjects.ForEach([&](const LoadedObjectEntry& e) { objects.push_back(e.object); });
+        m_LoadedObjects.AppendObjects(objects);
         m_LoadedObjects.Clear();
     }
     queue.AddAllAndRegister(objects.data(), objects.size());
