@@ -292,6 +292,41 @@ class InstanceIDBatchRegistration
         }
         return RegisterPreparedOutsideSegment(object, instanceID);
     }
+    // RegisterPrepared for each item of an array (members object, instanceID and registered, the
+    // result), with the range's bounds kept in registers.
+    template <typename Item> void RegisterPreparedAll(Item* items, size_t count)
+    {
+        for (size_t k = 0; k < count;)
+        {
+            std::atomic<Object*>* const slots = m_Slots;
+            const uint32_t first = static_cast<uint32_t>(m_First);
+            const uint32_t span = m_Span;
+            uint32_t added = 0;
+            for (; k < count; ++k)
+            {
+                Item& item = items[k];
+                const uint32_t offset = static_cast<uint32_t>(item.instanceID) - first;
+                if (slots == nullptr || offset > span || (offset & 1) != 0)
+                    break;
+                std::atomic<Object*>& slot = slots[offset >> 1];
+                Object* held = slot.load(std::memory_order_relaxed);
+                if (held == nullptr)
+                {
+                    slot.store(item.object, std::memory_order_release);
+                    ++added;
+                }
+                else if (held != item.object)
+                    break;
+                item.registered = true;
+            }
+            m_Added += added;
+            if (k < count)
+            {
+                items[k].registered = RegisterPrepared(items[k].object, items[k].instanceID);
+                ++k;
+            }
+        }
+    }
     // The header's runtime type index as registration leaves it (written only when it differs: a
     // loading thread may still read it).
     static void SetTypeIndex(Object& object, const TypeRecord& type);

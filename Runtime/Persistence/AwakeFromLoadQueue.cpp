@@ -102,10 +102,10 @@ void AwakeFromLoadQueue::Add(Object& object)
 
 void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
 {
-    AddBatch(objects, count, false, nullptr);
+    AddBatch<false>(objects, count, nullptr);
 }
 
-void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, bool prepare, IDRange* range)
+template <bool prepare> void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, IDRange* range)
 {
     // A load interleaves a few classes: what each needs is remembered in a small cache placed by
     // the class record's address. Each object is read once, by the first walk; the second places
@@ -119,10 +119,14 @@ void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, bool pre
     constexpr size_t kCached = 16;
     ClassInfo cache[kCached] = {};
     const TypeRecord* componentType = TypeOf<Component>();
-    dynamic_array<Item> made(kMemTempAlloc);
-    made.resize_uninitialized(count);
-    dynamic_array<uint8_t> queueOf(kMemTempAlloc);
-    queueOf.resize_uninitialized(count);
+    struct Noted
+    {
+        const TypeRecord* type;
+        int32_t instanceID;
+        uint32_t queue;
+    };
+    dynamic_array<Noted> noted(kMemTempAlloc);
+    noted.resize_uninitialized(count);
     size_t counts[kQueueCount] = {};
     const uint64_t removals = GetInstanceIDMapRemovalCount();
     IDRange ids = prepare ? *range : IDRange();
@@ -143,10 +147,9 @@ void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, bool pre
                 type != nullptr && type->runtimeTypeIndex - componentType->runtimeTypeIndex < componentType->descendantCount;
         }
         const int32_t id = object.GetInstanceID();
-        made[k] = Item{&object, id, false, type};
-        queueOf[k] = info.queue;
+        noted[k] = Noted{type, id, info.queue};
         ++counts[info.queue];
-        if (prepare)
+        if constexpr (prepare)
         {
             ids.Note(id);
             if (type != nullptr)
@@ -155,7 +158,7 @@ void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, bool pre
                 static_cast<Component&>(object).NoteRegisteredAtRemovalCount(removals);
         }
     }
-    if (prepare)
+    if constexpr (prepare)
         *range = ids;
     Item* out[kQueueCount] = {};
     for (int i = 0; i < kQueueCount; ++i)
@@ -166,7 +169,7 @@ void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, bool pre
             out[i] = m_Queues[i].data() + at;
         }
     for (size_t k = 0; k < count; ++k)
-        *out[queueOf[k]]++ = made[k];
+        *out[noted[k].queue]++ = Item{objects[k], noted[k].instanceID, false, noted[k].type};
     m_AddedSinceRegistration += count;
 }
 
@@ -226,7 +229,7 @@ void AwakeFromLoadQueue::AddAllAndRegister(Object* const* objects, size_t count)
             range.Note(item.instanceID);
     }
     const uint64_t removals = GetInstanceIDMapRemovalCount();
-    AddBatch(objects, count, true, &range);
+    AddBatch<true>(objects, count, &range);
     const bool flat = ReserveRange(range);
     // Marks set ahead hold only while nothing has left the map since (nothing can under the lock,
     // short of a refusal below, which undoes its own mark).
@@ -237,13 +240,19 @@ void AwakeFromLoadQueue::AddAllAndRegister(Object* const* objects, size_t count)
         for (int i = 0; i < kQueueCount; ++i)
         {
             LabelVector<Item>& q = m_Queues[i];
-            for (size_t k = 0; k < q.size(); ++k)
+            const size_t fresh = prepared ? before[i] : q.size();
+            for (size_t k = 0; k < fresh; ++k)
+                q[k].registered = batch.Register(q[k].object);
+            if (flat)
             {
-                const bool fresh = prepared && k >= before[i];
-                if (!flat && k + kAhead < q.size())
+                batch.RegisterPreparedAll(q.data() + fresh, q.size() - fresh);
+                continue;
+            }
+            for (size_t k = fresh; k < q.size(); ++k)
+            {
+                if (k + kAhead < q.size())
                     PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
-                q[k].registered =
-                    fresh ? batch.RegisterPrepared(q[k].object, q[k].instanceID) : batch.Register(q[k].object);
+                q[k].registered = batch.RegisterPrepared(q[k].object, q[k].instanceID);
             }
         }
     }

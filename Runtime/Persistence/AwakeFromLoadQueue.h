@@ -69,7 +69,7 @@ class AwakeFromLoadQueue
     };
     // Sorts the batch into the queues; with `prepare`, each object is made ready for
     // RegisterPrepared and its ID noted in `range`.
-    void AddBatch(Object* const* objects, size_t count, bool prepare, IDRange* range);
+    template <bool prepare> void AddBatch(Object* const* objects, size_t count, IDRange* range);
     // Reserves a flat range for the batch when it qualifies (registry lock held); whether it did.
     bool ReserveRange(const IDRange& range);
     // The queue's object for an item: what the instance-ID map holds under its ID now.
