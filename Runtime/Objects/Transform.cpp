@@ -1233,11 +1233,19 @@ void Transform::CheckConsistency()
         if (InstanceIDToObjectNoLoad(id) != this)
             return;
     }
-    m_LocalPosition =
-        Vector3f(FiniteOrZero(m_LocalPosition.x), FiniteOrZero(m_LocalPosition.y), FiniteOrZero(m_LocalPosition.z));
-    m_LocalScale = Vector3f(FiniteOrZero(m_LocalScale.x), FiniteOrZero(m_LocalScale.y), FiniteOrZero(m_LocalScale.z));
-    Quaternionf q(FiniteOrZero(m_LocalRotation.x), FiniteOrZero(m_LocalRotation.y), FiniteOrZero(m_LocalRotation.z),
-                  FiniteOrZero(m_LocalRotation.w));
+    // Each value times zero is zero when it is finite, NaN otherwise: one test for all ten.
+    const Vector3f& p = m_LocalPosition;
+    const Vector3f& s = m_LocalScale;
+    const Quaternionf& r = m_LocalRotation;
+    const float zeros = (p.x * 0.0f + p.y * 0.0f + p.z * 0.0f) + (s.x * 0.0f + s.y * 0.0f + s.z * 0.0f) +
+                        (r.x * 0.0f + r.y * 0.0f + r.z * 0.0f + r.w * 0.0f);
+    if (zeros != 0.0f)
+    {
+        m_LocalPosition = Vector3f(FiniteOrZero(p.x), FiniteOrZero(p.y), FiniteOrZero(p.z));
+        m_LocalScale = Vector3f(FiniteOrZero(s.x), FiniteOrZero(s.y), FiniteOrZero(s.z));
+        m_LocalRotation = Quaternionf(FiniteOrZero(r.x), FiniteOrZero(r.y), FiniteOrZero(r.z), FiniteOrZero(r.w));
+    }
+    const Quaternionf q = m_LocalRotation;
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     m_LocalRotation = length < 1e-5f ? Quaternionf::identity() : q / length;
 
