@@ -190,13 +190,6 @@ void GameObjectClassCleanup()
 
 Component::~Component() = default;
 
-bool Component::IsListedInGameObject() const
-{
-    if (m_GameObject == nullptr)
-        return false;
-    return m_ListedAtEdit == CurrentComponentListEdit() || m_GameObject->GetComponentIndex(this) != -1;
-}
-
 void Component::CheckConsistency()
 {
     if (m_GameObject == nullptr || IsListedInGameObject())

@@ -288,6 +288,13 @@ class GameObject : public EditorExtension
     GameObjectListNode m_ActiveListNode;
 };
 
+inline bool Component::IsListedInGameObject() const
+{
+    if (m_GameObject == nullptr)
+        return false;
+    return m_ListedAtEdit == CurrentComponentListEdit() || m_GameObject->GetComponentIndex(this) != -1;
+}
+
 template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
 {
     // Instance IDs of the visited components: a few inline (the common case allocates nothing).
