@@ -143,8 +143,8 @@ template <bool prepare> void AwakeFromLoadQueue::AddBatch(Object* const* objects
         {
             info.type = type;
             info.queue = static_cast<uint8_t>(GetQueueIndex(type));
-            info.component =
-                type != nullptr && type->runtimeTypeIndex - componentType->runtimeTypeIndex < componentType->descendantCount;
+            info.component = type != nullptr &&
+                             type->runtimeTypeIndex - componentType->runtimeTypeIndex < componentType->descendantCount;
         }
         const int32_t id = object.GetInstanceID();
         noted[k] = Noted{type, id, info.queue};
@@ -177,8 +177,9 @@ bool AwakeFromLoadQueue::ReserveRange(const IDRange& range)
 {
     const bool flat = range.positive != 0 && range.parities != 3 &&
                       ReserveInstanceIDRangeNoLock(range.first, range.last, range.positive);
-    const size_t hashed = flat ? (m_AddedSinceRegistration > range.positive ? m_AddedSinceRegistration - range.positive : 0)
-                               : m_AddedSinceRegistration;
+    const size_t hashed =
+        flat ? (m_AddedSinceRegistration > range.positive ? m_AddedSinceRegistration - range.positive : 0)
+             : m_AddedSinceRegistration;
     ReserveInstanceIDMap(hashed);
     m_AddedSinceRegistration = 0;
     return flat;

@@ -141,10 +141,9 @@ TEST_F(TransformLoading, ANonFiniteValueAnywhereIsRepairedAndFiniteOnesAreKept)
             SCOPED_TRACE(slot);
             StoredTransform stored = finite;
             StoredTransform repaired = finite;
-            float* storedValues[] = {&stored.position.x, &stored.position.y, &stored.position.z,
-                                     &stored.scale.x,    &stored.scale.y,    &stored.scale.z,
-                                     &stored.rotation.x, &stored.rotation.y, &stored.rotation.z,
-                                     &stored.rotation.w};
+            float* storedValues[] = {&stored.position.x, &stored.position.y, &stored.position.z, &stored.scale.x,
+                                     &stored.scale.y,    &stored.scale.z,    &stored.rotation.x, &stored.rotation.y,
+                                     &stored.rotation.z, &stored.rotation.w};
             float* repairedValues[] = {&repaired.position.x, &repaired.position.y, &repaired.position.z,
                                        &repaired.scale.x,    &repaired.scale.y,    &repaired.scale.z,
                                        &repaired.rotation.x, &repaired.rotation.y, &repaired.rotation.z,
