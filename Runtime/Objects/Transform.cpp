@@ -75,6 +75,25 @@ inline float FiniteOrZero(float f)
     return std::isfinite(f) ? f : 0.0f;
 }
 
+// False when no entry of the list can appear twice: each entry's pointer sets one of 256 bits, and
+// a bit met again (a repeat, or two entries sharing a bit) answers true. Lists of a few children
+// then skip the pairwise search for repeats.
+inline bool MayRepeatAnEntry(const dynamic_array<Transform*>& list)
+{
+    uint64_t seen[4] = {};
+    for (const Transform* entry : list)
+    {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(entry) * 0x9E3779B97F4A7C15ull;
+        const uint32_t bit = static_cast<uint32_t>(bits >> 56);
+        uint64_t& word = seen[bit >> 6];
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if ((word & mask) != 0)
+            return true;
+        word |= mask;
+    }
+    return false;
+}
+
 // The nodes of a subtree whose Transforms go away while the block lives on: they must not be
 // reached through the block any more.
 void ForgetRunTransforms(TransformHierarchy& h, uint32_t node)
@@ -289,11 +308,12 @@ void Transform::BuildHierarchy()
         const bool longList = children.size() > kShortList;
         if (longList)
             visited.clear();
+        const bool mayRepeat = longList || MayRepeatAnEntry(children);
         for (size_t i = 0; i < children.size();)
         {
             Transform* child = children[i];
             bool repeated = false;
-            if (child != nullptr && child->m_Father == t)
+            if (child != nullptr && child->m_Father == t && mayRepeat)
             {
                 if (longList)
                     repeated = !visited.insert(child).second;
@@ -1275,6 +1295,7 @@ void Transform::CheckConsistency()
     if (m_Father != nullptr && m_Father->FindChildEntry(this) == m_Father->m_Children.size())
         m_Father->m_Children.push_back(this);
 
+    const bool mayRepeat = MayRepeatAnEntry(m_Children);
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];
@@ -1288,6 +1309,11 @@ void Transform::CheckConsistency()
         {
             m_Children.erase(m_Children.begin() + i);
             ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
+        }
+        if (!mayRepeat)
+        {
+            ++i;
             continue;
         }
         bool removed = false;
