@@ -195,7 +195,7 @@ class GameObject : public EditorExtension
     void SendMessage(const MessageDescriptor& message, MessageData& data);
     bool WillHandleMessage(const MessageDescriptor& message)
     {
-        // The remembered answer for a message without scripts, while it holds (see below).
+        // The answer FindMessageReceiver remembered for a message without scripts, while it holds.
         if ((message.options & kSendToScripts) == 0 && m_ReceiverAnswerAt == CurrentMessageReceiverChange() &&
             m_ReceiverAnswerMessage == message.messageID)
             return m_ReceiverAnswer;
