@@ -272,9 +272,8 @@ class InstanceIDBatchRegistration
     bool Register(Object* object);
     // For an object a batch walk has prepared already, reading it anyway: its header's type
     // index (SetTypeIndex) and, for a component, its registration mark at the map's current
-    // removal count, with nothing removed from the map since. Only a flat range's slot is touched,
-    // not the object; an ID outside the ranges takes the map's way, and a refused object's mark
-    // is taken back.
+    // removal count, with nothing removed from the map since. A flat range's slot is all it touches;
+    // an ID outside the ranges takes the map's way, a refused object's mark is taken back.
     bool RegisterPrepared(Object* object, int32_t instanceID)
     {
         const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_First);
