@@ -28,15 +28,14 @@ int (*g_AwakeQueueOverride)(const TypeRecord*) = nullptr;
 int32_t (*g_AwakeExecutionOrderOverride)(int32_t) = nullptr;
 
 constexpr int kAwakeQueueCount = 16;
-
-// Starts at 1: a mark of 0 never matches. Loading threads edit the lists they read.
-std::atomic<uint32_t> g_ComponentListEdits{1};
 } // namespace
 
-uint32_t CurrentComponentListEdit()
+namespace objects_internal
 {
-    return g_ComponentListEdits.load(std::memory_order_relaxed);
-}
+// Starts at 1: a mark of 0 never matches. Loading threads edit the lists they read.
+std::atomic<uint32_t> g_ComponentListEdits{1};
+} // namespace objects_internal
+using objects_internal::g_ComponentListEdits;
 
 void NoteComponentListEdit()
 {
@@ -190,13 +189,6 @@ void GameObjectClassCleanup()
 // Component
 
 Component::~Component() = default;
-
-bool Component::IsListedInGameObject() const
-{
-    if (m_GameObject == nullptr)
-        return false;
-    return m_ListedAtEdit == CurrentComponentListEdit() || m_GameObject->GetComponentIndex(this) != -1;
-}
 
 void Component::CheckConsistency()
 {
@@ -610,15 +602,13 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
         });
 }
 
-bool GameObject::WillHandleMessage(const MessageDescriptor& message)
+bool GameObject::FindMessageReceiver(const MessageDescriptor& message)
 {
     // Without scripts the answer follows from the list's classes and the handler's tables alone:
     // it is remembered for one message until either changes (a game object's message mask and
     // its transform tree each ask for the transform-change message).
     const bool memo = (message.options & kSendToScripts) == 0;
     const uint64_t change = memo ? CurrentMessageReceiverChange() : 0;
-    if (memo && m_ReceiverAnswerAt == change && m_ReceiverAnswerMessage == message.messageID)
-        return m_ReceiverAnswer;
     const MessageHandler& handler = GetMessageHandler();
     bool handles = false;
     for (const ComponentPair& pair : m_Component)

@@ -3,6 +3,7 @@
 // entry is the transform) and Component (anything that can sit in that list).
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/CommonString.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
 
 #include <cstdint>
@@ -50,6 +51,7 @@ class Component : public EditorExtension
     {
         m_RegisteredAtRemoval = static_cast<uint32_t>(removals + 1);
     }
+    void NoteRegistrationUnknown() { m_RegisteredAtRemoval = 0; }
     bool IsKnownRegistered() const
     {
         return m_RegisteredAtRemoval == static_cast<uint32_t>(GetInstanceIDMapRemovalCount() + 1);
@@ -77,7 +79,14 @@ class Component : public EditorExtension
 
 // Counts edits that may drop or replace an entry of any game object's component list (appending
 // does not count). A component marked at the current count is still listed where it was seen.
-uint32_t CurrentComponentListEdit();
+namespace objects_internal
+{
+extern std::atomic<uint32_t> g_ComponentListEdits;
+}
+inline uint32_t CurrentComponentListEdit()
+{
+    return objects_internal::g_ComponentListEdits.load(std::memory_order_relaxed);
+}
 void NoteComponentListEdit();
 
 struct ComponentPair
@@ -184,7 +193,14 @@ class GameObject : public EditorExtension
 
     // Messages
     void SendMessage(const MessageDescriptor& message, MessageData& data);
-    bool WillHandleMessage(const MessageDescriptor& message);
+    bool WillHandleMessage(const MessageDescriptor& message)
+    {
+        // The answer FindMessageReceiver remembered for a message without scripts, while it holds.
+        if ((message.options & kSendToScripts) == 0 && m_ReceiverAnswerAt == CurrentMessageReceiverChange() &&
+            m_ReceiverAnswerMessage == message.messageID)
+            return m_ReceiverAnswer;
+        return FindMessageReceiver(message);
+    }
     void UpdateMessageMask();
     uint32_t GetMessageMask() const { return m_MessageMask; }
 
@@ -250,6 +266,8 @@ class GameObject : public EditorExtension
     // True when the repair would change nothing: a short list of distinct, available components
     // that name this game object and carry their type index, with the only transform first.
     bool IsComponentListSound() const;
+    // WillHandleMessage's search of the list, remembering the answer for a message without scripts.
+    bool FindMessageReceiver(const MessageDescriptor& message);
     void InsertComponentPair(size_t index, Component* component);
 
     // Ahead of the component array: the activity byte shares the first cache line with the
@@ -278,6 +296,13 @@ class GameObject : public EditorExtension
   private:
     ComponentPair m_InlineComponents[kInlineComponentCount];
 };
+
+inline bool Component::IsListedInGameObject() const
+{
+    if (m_GameObject == nullptr)
+        return false;
+    return m_ListedAtEdit == CurrentComponentListEdit() || m_GameObject->GetComponentIndex(this) != -1;
+}
 
 template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
 {

@@ -99,12 +99,19 @@ bool GameObject::IsComponentListSound() const
     const size_t count = m_Component.size();
     if (count == 0 || count > 16)
         return false;
+    const TypeRecord* transformType = TypeOf<Transform>();
     for (size_t i = 0; i < count; ++i)
     {
         const Component* c = m_Component[i].component;
-        if (c == nullptr || c->GetGameObjectPtr() != this ||
-            m_Component[i].typeIndex != static_cast<int32_t>(c->GetTypeRecord()->runtimeTypeIndex) ||
-            c->IsDerivedFrom<Transform>() != (i == 0))
+        if (c == nullptr || c->GetGameObjectPtr() != this)
+            return false;
+        // A registered object's header carries its class's index (unless the index is too large
+        // for it): the class record is asked only then.
+        const uint32_t headerIndex = c->GetRuntimeTypeIndex();
+        const uint32_t typeIndex =
+            headerIndex < 2047 ? headerIndex : static_cast<uint32_t>(c->GetTypeRecord()->runtimeTypeIndex);
+        if (m_Component[i].typeIndex != static_cast<int32_t>(typeIndex) ||
+            (typeIndex - transformType->runtimeTypeIndex < transformType->descendantCount) != (i == 0))
             return false;
         const int32_t id = c->GetInstanceID();
         for (size_t j = 0; j < i; ++j)

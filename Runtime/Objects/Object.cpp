@@ -29,6 +29,13 @@
 #define TARVO_UNPOISON_MEMORY(addr, size) ((void)(addr), (void)(size))
 #endif
 
+namespace objects_internal
+{
+// Entries removed so far: readers that keep object pointers re-check them only after a change.
+std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
+} // namespace objects_internal
+using objects_internal::g_InstanceIDMapRemovals;
+
 namespace
 {
 using InstanceIDToObjectMap = core::hash_map<int32_t, Object*>;
@@ -36,8 +43,6 @@ using InstanceIDToObjectMap = core::hash_map<int32_t, Object*>;
 constexpr uint32_t kInstanceIDMapInitialBuckets = 0x20000;
 
 InstanceIDToObjectMap* g_IDToObject = nullptr;
-// Entries removed so far: readers that keep object pointers re-check them only after a change.
-std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 Mutex g_ObjectRegistryLock; // recursive
 std::atomic<int64_t> g_LowestInstanceID{-10};
 std::atomic<uint32_t> g_DisallowedOperationFlags{0};
@@ -499,6 +504,62 @@ bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
     return true;
 }
 
+void InstanceIDBatchRegistration::Flush()
+{
+    if (m_Segment != nullptr && m_Added != 0)
+        static_cast<InstanceIDSegment*>(m_Segment)->live.fetch_add(m_Added, std::memory_order_relaxed);
+    m_Added = 0;
+}
+
+int InstanceIDBatchRegistration::FillSlot(Object* object, int32_t instanceID)
+{
+    uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_First);
+    if (m_Segment == nullptr || offset > m_Span || (offset & 1) != 0)
+    {
+        InstanceIDSegment* segment = FindSegment(instanceID);
+        if (segment == nullptr)
+            return 2;
+        Flush();
+        m_Segment = segment;
+        m_Slots = segment->slots;
+        m_First = segment->first;
+        m_Span = static_cast<uint32_t>(segment->last) - static_cast<uint32_t>(segment->first);
+        offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_First);
+    }
+    std::atomic<Object*>& slot = m_Slots[offset >> 1];
+    Object* held = slot.load(std::memory_order_relaxed);
+    if (held != nullptr)
+        return held == object ? 0 : -1;
+    slot.store(object, std::memory_order_release);
+    ++m_Added;
+    return 1;
+}
+
+bool InstanceIDBatchRegistration::Register(Object* object)
+{
+    const int filled = FillSlot(object, object->GetInstanceID());
+    if (filled == 2)
+        return Object::RegisterInstanceIDIfFreeNoLock(object);
+    if (filled < 0)
+        return false;
+    // What RegisterInstanceIDIfFreeNoLock writes besides the slot.
+    if (object->IsDerivedFrom<Component>())
+        static_cast<Component*>(object)->NoteRegisteredAtRemovalCount(GetInstanceIDMapRemovalCount());
+    SetTypeIndex(*object, *object->GetTypeRecord());
+    return true;
+}
+
+bool InstanceIDBatchRegistration::RegisterPreparedOutsideSegment(Object* object, int32_t instanceID)
+{
+    const int filled = FillSlot(object, instanceID);
+    if (filled == 2 ? Object::RegisterInstanceIDIfFreeNoLock(object) : filled >= 0)
+        return true;
+    // Refused: the mark set ahead must not claim a registration.
+    if (object->IsDerivedFrom<Component>())
+        static_cast<Component*>(object)->NoteRegistrationUnknown();
+    return false;
+}
+
 void Object::RegisterInstanceID(Object* object)
 {
     Mutex::AutoLock lock(g_ObjectRegistryLock);
@@ -781,11 +842,6 @@ void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
     for (size_t i = 0; i < count; ++i)
         if (instanceIDs[i] != 0 && LookupNoLock(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
-}
-
-uint64_t GetInstanceIDMapRemovalCount()
-{
-    return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
 }
 
 size_t GetInstanceIDMapSize()

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -193,6 +194,7 @@ class Object
 
   private:
     friend struct ObjectLayout;
+    friend class InstanceIDBatchRegistration;
     static void InsertIntoInstanceIDMap(Object* object);
 
     static constexpr uint32_t kLabelMask = 0x7ff;
@@ -239,9 +241,16 @@ enum InstanceIDResolveFlags : uint32_t
     kInstanceIDResolveThreadSafe = 1,
 };
 Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags);
+namespace objects_internal
+{
+extern std::atomic<uint64_t> g_InstanceIDMapRemovals;
+}
 // Grows whenever an object leaves the instance-ID map: a cache of object pointers that saw the same
 // count has nothing to re-check.
-uint64_t GetInstanceIDMapRemovalCount();
+inline uint64_t GetInstanceIDMapRemovalCount()
+{
+    return objects_internal::g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
+}
 // The objects of a load running on this thread, by instance ID (object k has first + 2k, up to
 // first + span), published by the loader for the load's duration: a reference read into it is
 // resolved here instead of through the persistence hook, while object k is produced and nothing
@@ -281,6 +290,98 @@ void ReserveInstanceIDMap(size_t count);
 // (false) off the main thread, for a sparse or small batch, and when an ID of the range is
 // registered already. The caller holds the registry lock.
 bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects);
+// A batch registered as Object::RegisterInstanceIDIfFreeNoLock registers each object, under the
+// registry lock held for the whole batch: the flat range an ID falls in is kept from one object
+// to the next and its count of objects moved once, when the batch ends.
+class InstanceIDBatchRegistration
+{
+  public:
+    InstanceIDBatchRegistration() = default;
+    ~InstanceIDBatchRegistration() { Flush(); }
+    InstanceIDBatchRegistration(const InstanceIDBatchRegistration&) = delete;
+    InstanceIDBatchRegistration& operator=(const InstanceIDBatchRegistration&) = delete;
+    // As RegisterInstanceIDIfFreeNoLock.
+    bool Register(Object* object);
+    // For an object a batch walk has prepared already, reading it anyway: its header's type
+    // index (SetTypeIndex) and, for a component, its registration mark at the map's current
+    // removal count, with nothing removed from the map since. A flat range's slot is all it touches;
+    // an ID outside the ranges takes the map's way, a refused object's mark is taken back.
+    bool RegisterPrepared(Object* object, int32_t instanceID)
+    {
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_First);
+        if (m_Slots != nullptr && offset <= m_Span && (offset & 1) == 0)
+        {
+            std::atomic<Object*>& slot = m_Slots[offset >> 1];
+            Object* held = slot.load(std::memory_order_relaxed);
+            if (held == nullptr)
+            {
+                slot.store(object, std::memory_order_release);
+                ++m_Added;
+                return true;
+            }
+            if (held == object)
+                return true;
+        }
+        return RegisterPreparedOutsideSegment(object, instanceID);
+    }
+    // RegisterPrepared for each item of an array (members object, instanceID and registered, the
+    // result), with the range's bounds kept in registers.
+    template <typename Item> void RegisterPreparedAll(Item* items, size_t count)
+    {
+        for (size_t k = 0; k < count;)
+        {
+            std::atomic<Object*>* const slots = m_Slots;
+            const uint32_t first = static_cast<uint32_t>(m_First);
+            const uint32_t span = m_Span;
+            uint32_t added = 0;
+            for (; k < count; ++k)
+            {
+                Item& item = items[k];
+                const uint32_t offset = static_cast<uint32_t>(item.instanceID) - first;
+                if (slots == nullptr || offset > span || (offset & 1) != 0)
+                    break;
+                std::atomic<Object*>& slot = slots[offset >> 1];
+                Object* held = slot.load(std::memory_order_relaxed);
+                if (held == nullptr)
+                {
+                    slot.store(item.object, std::memory_order_release);
+                    ++added;
+                }
+                else if (held != item.object)
+                    break;
+                item.registered = true;
+            }
+            m_Added += added;
+            if (k < count)
+            {
+                items[k].registered = RegisterPrepared(items[k].object, items[k].instanceID);
+                ++k;
+            }
+        }
+    }
+    // The header's runtime type index as registration leaves it (written only when it differs: a
+    // loading thread may still read it).
+    static void SetTypeIndex(Object& object, const TypeRecord& type);
+
+  private:
+    bool RegisterPreparedOutsideSegment(Object* object, int32_t instanceID);
+    void Flush();
+    // 1 filled with the object, 0 held by it already, -1 held by another, 2 no segment's ID.
+    int FillSlot(Object* object, int32_t instanceID);
+    void* m_Segment = nullptr;
+    std::atomic<Object*>* m_Slots = nullptr;
+    int32_t m_First = 0;
+    uint32_t m_Span = 0;
+    uint32_t m_Added = 0;
+};
+
+inline void InstanceIDBatchRegistration::SetTypeIndex(Object& object, const TypeRecord& type)
+{
+    const uint32_t index = type.runtimeTypeIndex;
+    if (object.GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
+        object.SetRuntimeTypeIndex(index);
+}
+
 // Starts fetching the map's bucket of the ID (main thread, or under the registry lock): batch
 // walks ask a few objects ahead.
 void PrefetchInstanceIDMapEntry(int32_t instanceID);

@@ -75,6 +75,25 @@ inline float FiniteOrZero(float f)
     return std::isfinite(f) ? f : 0.0f;
 }
 
+// False when no entry of the list can appear twice: each entry's pointer sets one of 256 bits, and
+// a bit met again (a repeat, or two entries sharing a bit) answers true. Lists of a few children
+// then skip the pairwise search for repeats.
+inline bool MayRepeatAnEntry(const dynamic_array<Transform*>& list)
+{
+    uint64_t seen[4] = {};
+    for (const Transform* entry : list)
+    {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(entry) * 0x9E3779B97F4A7C15ull;
+        const uint32_t bit = static_cast<uint32_t>(bits >> 56);
+        uint64_t& word = seen[bit >> 6];
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if ((word & mask) != 0)
+            return true;
+        word |= mask;
+    }
+    return false;
+}
+
 // The nodes of a subtree whose Transforms go away while the block lives on: they must not be
 // reached through the block any more.
 void ForgetRunTransforms(TransformHierarchy& h, uint32_t node)
@@ -264,38 +283,37 @@ void Transform::BuildHierarchy()
     // dropped from the list (they belong elsewhere, or close a cycle). A child is taken only from
     // the father it names and every father's chain ends at the root, so a child is met again only
     // through a repeated entry of the same list: each list is checked for those alone.
-    dynamic_array<Transform*> order(kMemTempAlloc);
-    dynamic_array<int32_t> parents(kMemTempAlloc);
-    dynamic_array<Transform*> stack(kMemTempAlloc);
-    dynamic_array<int32_t> stackParents(kMemTempAlloc);
+    struct Node
+    {
+        Transform* transform;
+        int32_t parent;
+    };
+    dynamic_array<Node> order(kMemTempAlloc);
+    dynamic_array<Node> stack(kMemTempAlloc);
     // Trees of a loaded scene run to hundreds of nodes: room for the usual ones at once instead of
     // a series of regrowths per array (temporary memory, cheap to ask for).
     constexpr size_t kUsualTree = 128;
     order.reserve(kUsualTree);
-    parents.reserve(kUsualTree);
     stack.reserve(kUsualTree);
-    stackParents.reserve(kUsualTree);
-    stack.push_back(root);
-    stackParents.push_back(-1);
+    stack.push_back(Node{root, -1});
     constexpr size_t kShortList = 32;
     while (!stack.empty())
     {
-        Transform* t = stack.back();
-        const int32_t parent = stackParents.back();
+        const Node popped = stack.back();
         stack.pop_back();
-        stackParents.pop_back();
+        Transform* t = popped.transform;
         const int32_t node = static_cast<int32_t>(order.size());
-        order.push_back(t);
-        parents.push_back(parent);
+        order.push_back(popped);
         dynamic_array<Transform*>& children = t->m_Children;
         const bool longList = children.size() > kShortList;
         if (longList)
             visited.clear();
+        const bool mayRepeat = longList || MayRepeatAnEntry(children);
         for (size_t i = 0; i < children.size();)
         {
             Transform* child = children[i];
             bool repeated = false;
-            if (child != nullptr && child->m_Father == t)
+            if (child != nullptr && child->m_Father == t && mayRepeat)
             {
                 if (longList)
                     repeated = !visited.insert(child).second;
@@ -316,10 +334,7 @@ void Transform::BuildHierarchy()
             ++i;
         }
         for (size_t i = children.size(); i-- > 0;)
-        {
-            stack.push_back(children[i]);
-            stackParents.push_back(node);
-        }
+            stack.push_back(Node{children[i], node});
     }
 
     const uint32_t n = static_cast<uint32_t>(order.size());
@@ -333,12 +348,12 @@ void Transform::BuildHierarchy()
     dynamic_array<TransformHierarchy*> oldHierarchies(kMemTempAlloc);
     for (uint32_t node = 0; node < n; ++node)
     {
-        Transform* t = order[node];
+        Transform* t = order[node].transform;
         TransformHierarchy* old = t->m_Hierarchy;
         const uint32_t oldIndex = t->m_HierarchyIndex;
         t->m_Hierarchy = h;
         t->m_HierarchyIndex = node;
-        h->m_ParentIndices[node] = parents[node];
+        h->m_ParentIndices[node] = order[node].parent;
         h->m_Transforms[node] = t;
         h->m_PendingChangeFlags[node] = 0;
         h->m_DeepChildCount[node] = 1;
@@ -375,7 +390,7 @@ void Transform::BuildHierarchy()
         }
     }
     for (uint32_t node = n; node-- > 1;)
-        h->m_DeepChildCount[parents[node]] += h->m_DeepChildCount[node];
+        h->m_DeepChildCount[order[node].parent] += h->m_DeepChildCount[node];
     (void)dispatch;
 
     // An old block goes only when none of its used nodes' transforms still points into it.
@@ -1227,7 +1242,8 @@ void Transform::CheckConsistency()
 {
     GameObject* go = GetGameObjectPtr();
     const bool unlisted = go != nullptr && !IsListedInGameObject();
-    Component::CheckConsistency();
+    if (unlisted)
+        Component::CheckConsistency(); // a listed component's check has nothing to do
     if (unlisted && go->GetComponentIndex(this) != -1)
     {
         // Damaged data can make the merge with the game object's stand-in destroy this very
@@ -1237,17 +1253,26 @@ void Transform::CheckConsistency()
         if (InstanceIDToObjectNoLoad(id) != this)
             return;
     }
-    m_LocalPosition =
-        Vector3f(FiniteOrZero(m_LocalPosition.x), FiniteOrZero(m_LocalPosition.y), FiniteOrZero(m_LocalPosition.z));
-    m_LocalScale = Vector3f(FiniteOrZero(m_LocalScale.x), FiniteOrZero(m_LocalScale.y), FiniteOrZero(m_LocalScale.z));
-    Quaternionf q(FiniteOrZero(m_LocalRotation.x), FiniteOrZero(m_LocalRotation.y), FiniteOrZero(m_LocalRotation.z),
-                  FiniteOrZero(m_LocalRotation.w));
+    // Each value times zero is zero when it is finite, NaN otherwise: one test for all ten.
+    const Vector3f& p = m_LocalPosition;
+    const Vector3f& s = m_LocalScale;
+    const Quaternionf& r = m_LocalRotation;
+    const float zeros = (p.x * 0.0f + p.y * 0.0f + p.z * 0.0f) + (s.x * 0.0f + s.y * 0.0f + s.z * 0.0f) +
+                        (r.x * 0.0f + r.y * 0.0f + r.z * 0.0f + r.w * 0.0f);
+    if (zeros != 0.0f)
+    {
+        m_LocalPosition = Vector3f(FiniteOrZero(p.x), FiniteOrZero(p.y), FiniteOrZero(p.z));
+        m_LocalScale = Vector3f(FiniteOrZero(s.x), FiniteOrZero(s.y), FiniteOrZero(s.z));
+        m_LocalRotation = Quaternionf(FiniteOrZero(r.x), FiniteOrZero(r.y), FiniteOrZero(r.z), FiniteOrZero(r.w));
+    }
+    const Quaternionf q = m_LocalRotation;
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     m_LocalRotation = length < 1e-5f ? Quaternionf::identity() : q / length;
 
     // A cycle through the father links would hang every walk up the tree: break it here. Two
     // walkers, one twice as fast, meet only on a cycle (no allocation: this runs for every loaded
-    // transform).
+    // transform). When they do not meet, the way up ends at a root, so this transform is not
+    // above its father either.
     {
         const Transform* slow = this;
         const Transform* fast = this;
@@ -1265,18 +1290,12 @@ void Transform::CheckConsistency()
                 break;
             }
         }
-        if (m_Father != nullptr && m_Father->IsChildOf(this))
-        {
-            ErrorStringObject("Transform hierarchy has a parent/child cycle; the transform was detached to the root",
-                              GetInstanceID());
-            UnlinkFromParentList();
-            m_Father = nullptr;
-        }
     }
 
     if (m_Father != nullptr && m_Father->FindChildEntry(this) == m_Father->m_Children.size())
         m_Father->m_Children.push_back(this);
 
+    const bool mayRepeat = MayRepeatAnEntry(m_Children);
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];
@@ -1290,6 +1309,11 @@ void Transform::CheckConsistency()
         {
             m_Children.erase(m_Children.begin() + i);
             ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
+        }
+        if (!mayRepeat)
+        {
+            ++i;
             continue;
         }
         bool removed = false;

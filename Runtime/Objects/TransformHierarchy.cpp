@@ -256,15 +256,6 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
     FreeWithLabel(hierarchy, kMemDefault);
 }
 
-void TransformHierarchy::SetChangedMessage(uint32_t node, bool value)
-{
-    const uint32_t bit = 1u << (node & 31);
-    if (value)
-        m_HasTransformChangedMessage[node >> 5] |= bit;
-    else
-        m_HasTransformChangedMessage[node >> 5] &= ~bit;
-}
-
 void TransformHierarchy::MoveNode(TransformHierarchy& src, uint32_t s, TransformHierarchy& dst, uint32_t d,
                                   uint32_t bits)
 {
@@ -402,6 +393,9 @@ void TransformHierarchy::FreeSubtreeNodes(uint32_t node)
 uint32_t TransformHierarchy::CalculateScaleFlags(uint32_t node) const
 {
     const Vector3f& s = m_LocalTRS[node].scale;
+    // Most scales are exactly one.
+    if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f)
+        return 0;
     const int negatives = (SignBit(s.x) ? 1 : 0) + (SignBit(s.y) ? 1 : 0) + (SignBit(s.z) ? 1 : 0);
     if ((negatives & 1) != 0)
         return kScaleNonUniform | kScaleMirrored;

@@ -95,7 +95,14 @@ struct TransformHierarchy
 
     // Message bit of a node (its game object handles "OnTransformChanged").
     bool HasChangedMessage(uint32_t node) const { return (m_HasTransformChangedMessage[node >> 5] >> (node & 31)) & 1; }
-    void SetChangedMessage(uint32_t node, bool value);
+    void SetChangedMessage(uint32_t node, bool value)
+    {
+        const uint32_t bit = 1u << (node & 31);
+        if (value)
+            m_HasTransformChangedMessage[node >> 5] |= bit;
+        else
+            m_HasTransformChangedMessage[node >> 5] &= ~bit;
+    }
 
     // Scale classification
     uint32_t CalculateScaleFlags(uint32_t node) const;

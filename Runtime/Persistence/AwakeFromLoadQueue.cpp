@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
@@ -101,38 +102,87 @@ void AwakeFromLoadQueue::Add(Object& object)
 
 void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
 {
-    // A load interleaves a few classes: their queues are remembered in a small round-robin cache.
-    constexpr int kCached = 8;
-    const TypeRecord* cachedType[kCached] = {};
-    uint8_t cachedQueue[kCached] = {};
-    int nextCached = 0;
-    LabelVector<uint8_t> queueOf{count, 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
+    AddBatch<false>(objects, count, nullptr);
+}
+
+template <bool prepare> void AwakeFromLoadQueue::AddBatch(Object* const* objects, size_t count, IDRange* range)
+{
+    // A load interleaves a few classes: what each needs is remembered in a small cache placed by
+    // the class record's address. Each object is read once, by the first walk; the second places
+    // the items it made.
+    struct ClassInfo
+    {
+        const TypeRecord* type;
+        uint8_t queue;
+        bool component;
+    };
+    constexpr size_t kCached = 16;
+    ClassInfo cache[kCached] = {};
+    const TypeRecord* componentType = TypeOf<Component>();
+    struct Noted
+    {
+        const TypeRecord* type;
+        int32_t instanceID;
+        uint32_t queue;
+    };
+    dynamic_array<Noted> noted(kMemTempAlloc);
+    noted.resize_uninitialized(count);
     size_t counts[kQueueCount] = {};
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
+    IDRange ids = prepare ? *range : IDRange();
+    constexpr size_t kAhead = 8;
     for (size_t k = 0; k < count; ++k)
     {
-        const TypeRecord* type = objects[k]->GetTypeRecord();
-        int c = 0;
-        while (c < kCached && (cachedType[c] != type || type == nullptr))
-            ++c;
-        if (c == kCached)
+        if (k + kAhead < count)
+            __builtin_prefetch(objects[k + kAhead]);
+        Object& object = *objects[k];
+        const TypeRecord* type = object.GetTypeRecord();
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(type);
+        ClassInfo& info = cache[((bits >> 4) ^ (bits >> 9)) % kCached];
+        if (info.type != type || type == nullptr)
         {
-            c = nextCached;
-            nextCached = (nextCached + 1) % kCached;
-            cachedType[c] = type;
-            cachedQueue[c] = static_cast<uint8_t>(GetQueueIndex(type));
+            info.type = type;
+            info.queue = static_cast<uint8_t>(GetQueueIndex(type));
+            info.component = type != nullptr &&
+                             type->runtimeTypeIndex - componentType->runtimeTypeIndex < componentType->descendantCount;
         }
-        queueOf[k] = cachedQueue[c];
-        ++counts[cachedQueue[c]];
+        const int32_t id = object.GetInstanceID();
+        noted[k] = Noted{type, id, info.queue};
+        ++counts[info.queue];
+        if constexpr (prepare)
+        {
+            ids.Note(id);
+            if (type != nullptr)
+                InstanceIDBatchRegistration::SetTypeIndex(object, *type);
+            if (info.component)
+                static_cast<Component&>(object).NoteRegisteredAtRemovalCount(removals);
+        }
     }
+    if constexpr (prepare)
+        *range = ids;
+    Item* out[kQueueCount] = {};
     for (int i = 0; i < kQueueCount; ++i)
         if (counts[i] != 0)
-            m_Queues[i].reserve(m_Queues[i].size() + counts[i]);
+        {
+            const size_t at = m_Queues[i].size();
+            m_Queues[i].resize(at + counts[i]);
+            out[i] = m_Queues[i].data() + at;
+        }
     for (size_t k = 0; k < count; ++k)
-    {
-        Object& object = *objects[k];
-        m_Queues[queueOf[k]].push_back(Item{&object, object.GetInstanceID(), false, object.GetTypeRecord()});
-    }
+        *out[noted[k].queue]++ = Item{objects[k], noted[k].instanceID, false, noted[k].type};
     m_AddedSinceRegistration += count;
+}
+
+bool AwakeFromLoadQueue::ReserveRange(const IDRange& range)
+{
+    const bool flat = range.positive != 0 && range.parities != 3 &&
+                      ReserveInstanceIDRangeNoLock(range.first, range.last, range.positive);
+    const size_t hashed =
+        flat ? (m_AddedSinceRegistration > range.positive ? m_AddedSinceRegistration - range.positive : 0)
+             : m_AddedSinceRegistration;
+    ReserveInstanceIDMap(hashed);
+    m_AddedSinceRegistration = 0;
+    return flat;
 }
 
 void AwakeFromLoadQueue::RegisterObjects()
@@ -140,36 +190,73 @@ void AwakeFromLoadQueue::RegisterObjects()
     LockObjectRegistry();
     // A preallocated load's IDs are one dense range of positive, even-spaced IDs: it gets a flat
     // array in the registry instead of a hash entry each.
-    int32_t first = INT32_MAX, last = INT32_MIN;
-    size_t positive = 0;
-    int32_t parities = 0; // bit 0 or 1 set for each parity seen
+    IDRange range;
     for (const auto& q : m_Queues)
         for (const Item& item : q)
-            if (item.instanceID > 0)
-            {
-                ++positive;
-                first = std::min(first, item.instanceID);
-                last = std::max(last, item.instanceID);
-                parities |= 1 << (item.instanceID & 1);
-            }
-    const bool flat = positive != 0 && parities != 3 && ReserveInstanceIDRangeNoLock(first, last, positive);
-    const size_t hashed = flat ? (m_AddedSinceRegistration > positive ? m_AddedSinceRegistration - positive : 0)
-                               : m_AddedSinceRegistration;
-    ReserveInstanceIDMap(hashed);
-    m_AddedSinceRegistration = 0;
+            range.Note(item.instanceID);
+    const bool flat = ReserveRange(range);
     // An ID some other object holds already keeps that object (the queue's object is not entered).
     constexpr size_t kAhead = 8;
-    for (auto& q : m_Queues)
-        for (size_t k = 0; k < q.size(); ++k)
-        {
-            if (k + kAhead < q.size())
+    {
+        InstanceIDBatchRegistration batch;
+        for (auto& q : m_Queues)
+            for (size_t k = 0; k < q.size(); ++k)
             {
-                if (!flat)
-                    PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
-                __builtin_prefetch(q[k + kAhead].object);
+                if (k + kAhead < q.size())
+                {
+                    if (!flat)
+                        PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
+                    __builtin_prefetch(q[k + kAhead].object);
+                }
+                q[k].registered = batch.Register(q[k].object);
             }
-            q[k].registered = Object::RegisterInstanceIDIfFreeNoLock(q[k].object);
+    }
+    m_RegisteredAtRemovals = GetInstanceIDMapRemovalCount();
+    UnlockObjectRegistry();
+}
+
+void AwakeFromLoadQueue::AddAllAndRegister(Object* const* objects, size_t count)
+{
+    // The batch's objects are read once (placed, and what registration writes into them written
+    // then); registration itself only fills the registry. Items queued before are registered as
+    // RegisterObjects does.
+    LockObjectRegistry();
+    size_t before[kQueueCount];
+    IDRange range;
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        before[i] = m_Queues[i].size();
+        for (const Item& item : m_Queues[i])
+            range.Note(item.instanceID);
+    }
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
+    AddBatch<true>(objects, count, &range);
+    const bool flat = ReserveRange(range);
+    // Marks set ahead hold only while nothing has left the map since (nothing can under the lock,
+    // short of a refusal below, which undoes its own mark).
+    const bool prepared = GetInstanceIDMapRemovalCount() == removals;
+    constexpr size_t kAhead = 8;
+    {
+        InstanceIDBatchRegistration batch;
+        for (int i = 0; i < kQueueCount; ++i)
+        {
+            LabelVector<Item>& q = m_Queues[i];
+            const size_t fresh = prepared ? before[i] : q.size();
+            for (size_t k = 0; k < fresh; ++k)
+                q[k].registered = batch.Register(q[k].object);
+            if (flat)
+            {
+                batch.RegisterPreparedAll(q.data() + fresh, q.size() - fresh);
+                continue;
+            }
+            for (size_t k = fresh; k < q.size(); ++k)
+            {
+                if (k + kAhead < q.size())
+                    PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
+                q[k].registered = batch.RegisterPrepared(q[k].object, q[k].instanceID);
+            }
         }
+    }
     m_RegisteredAtRemovals = GetInstanceIDMapRemovalCount();
     UnlockObjectRegistry();
 }

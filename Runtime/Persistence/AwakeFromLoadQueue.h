@@ -4,6 +4,8 @@
 // scripts last.
 #include "Runtime/Serialization/LabelAllocator.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 class Object;
@@ -29,6 +31,8 @@ class AwakeFromLoadQueue
     void AddAll(Object* const* objects, size_t count);
     // Enters every queued object into the instance-ID map under the registry lock.
     void RegisterObjects();
+    // AddAll, then RegisterObjects, reading each object of the batch once.
+    void AddAllAndRegister(Object* const* objects, size_t count);
     // Queue by queue, sorted by instance ID; game objects run with SendMessage forbidden. With the
     // consistency pass (loads from files), game objects and then transforms are repaired first,
     // every other object just before its own after-load call.
@@ -45,6 +49,29 @@ class AwakeFromLoadQueue
     static int GetQueueIndex(const TypeRecord* type);
 
   private:
+    // The IDs a registration is about to enter (positive ones only): a dense range of one parity
+    // gets a flat array in the registry.
+    struct IDRange
+    {
+        int32_t first = INT32_MAX;
+        int32_t last = INT32_MIN;
+        size_t positive = 0;
+        int32_t parities = 0; // bit 0 or 1 set for each parity seen
+        void Note(int32_t id)
+        {
+            if (id <= 0)
+                return;
+            ++positive;
+            first = id < first ? id : first;
+            last = id > last ? id : last;
+            parities |= 1 << (id & 1);
+        }
+    };
+    // Sorts the batch into the queues; with `prepare`, each object is made ready for
+    // RegisterPrepared and its ID noted in `range`.
+    template <bool prepare> void AddBatch(Object* const* objects, size_t count, IDRange* range);
+    // Reserves a flat range for the batch when it qualifies (registry lock held); whether it did.
+    bool ReserveRange(const IDRange& range);
     // The queue's object for an item: what the instance-ID map holds under its ID now.
     Object* Resolve(const Item& item) const;
     void AfterLoadQueue(int i, uint32_t mode, bool checkConsistency);

@@ -114,6 +114,18 @@ class LoadedObjectTable
         }
     }
 
+    // Appends each entry's object to `out` (push_back) in ForEach's order, without reading the
+    // objects.
+    template <typename Out> void AppendObjects(Out& out) const
+    {
+        for (const Block* b : m_Blocks)
+            for (const LoadedObjectEntry& e : b->entries)
+                if (e.object != nullptr)
+                    out.push_back(e.object);
+        for (const auto& kv : m_Map)
+            out.push_back(kv.second.object);
+    }
+
     // Calls f(LoadedObjectEntry&) for each entry not yet requested for reading, without fetching
     // any object. A block is walked only when an entry entered it unrequested: a preallocated
     // load enters every object requested, and its table is far larger than the cache.

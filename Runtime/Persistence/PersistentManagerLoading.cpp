@@ -411,15 +411,14 @@ void PersistentManager::IntegrateAll()
         return;
     }
     AwakeFromLoadQueue queue(kMemTempAlloc);
+    LabelVector<Object*> objects{LabelAllocator<Object*>(kMemTempAlloc)};
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        LabelVector<Object*> objects{LabelAllocator<Object*>(kMemTempAlloc)};
         objects.reserve(m_LoadedObjects.Size());
-        m_LoadedObjects.ForEach([&](const LoadedObjectEntry& e) { objects.push_back(e.object); });
-        queue.AddAll(objects.data(), objects.size());
+        m_LoadedObjects.AppendObjects(objects);
         m_LoadedObjects.Clear();
     }
-    queue.RegisterObjects();
+    queue.AddAllAndRegister(objects.data(), objects.size());
     // Loaded data is repaired (duplicate components, missing transforms, broken links...) before
     // anything is awakened.
     queue.AwakeAll(kAwakeFromLoadMode, true);

@@ -580,6 +580,96 @@ TEST(InstanceIDRange, ObjectsOfAReservedRangeAreFoundCountedAndRemoved)
     DestroySingleObject(later);
 }
 
+// A batch registration answers and leaves the registry as one-by-one registration does, whether
+// each object is registered from scratch or was prepared by the walk that queued it: a reserved
+// range, a second range, IDs of the map, an object twice, and IDs another object holds (in a
+// range and in the map), whose objects are refused and claim no registration.
+TEST(InstanceIDRange, ABatchRegistersAsObjectsOneByOne)
+{
+    struct Item
+    {
+        Object* object;
+        int32_t instanceID;
+        bool registered;
+    };
+    constexpr int32_t kFirst = 7000000;
+    constexpr int32_t kSecond = 7100000;
+    constexpr int32_t kMapFirst = 6900000;
+    constexpr int kCount = 1100;
+    for (const bool prepared : {false, true})
+    {
+        SCOPED_TRACE(prepared ? "prepared" : "from scratch");
+        const size_t sizeBefore = GetInstanceIDMapSize();
+        std::vector<Object*> first = ProduceUnregistered(kFirst, kCount);
+        std::vector<Object*> second = ProduceUnregistered(kSecond, kCount);
+        std::vector<Object*> mapped = ProduceUnregistered(kMapFirst, 40);
+        ASSERT_TRUE(ReserveRange(kFirst, kFirst + 2 * (kCount - 1), kCount));
+        ASSERT_TRUE(ReserveRange(kSecond, kSecond + 2 * (kCount - 1), kCount));
+        // Holders registered before the batch: one in the first range, one in the map.
+        Object* rangeHolder = Object::Produce(TypeOf<Transform>(), kFirst + 20, kMemBaseObject, kCreateObjectDefault);
+        Object* mapHolder = Object::Produce(TypeOf<Transform>(), kMapFirst - 2, kMemBaseObject, kCreateObjectDefault);
+        Object* rangeTwin = first[10];
+        Object* mapTwin =
+            Object::Produce(TypeOf<Transform>(), kMapFirst - 2, kMemBaseObject, kCreateObjectFromNonMainThread);
+
+        // The ranges and the map interleaved, as a batch of several queues meets them.
+        std::vector<Item> items;
+        for (int i = 0; i < kCount; ++i)
+        {
+            items.push_back({first[static_cast<size_t>(i)], kFirst + 2 * i, false});
+            if (i % 50 == 0)
+                items.push_back({second[static_cast<size_t>(i)], kSecond + 2 * i, false});
+            if (i < 40)
+                items.push_back({mapped[static_cast<size_t>(i)], kMapFirst + 2 * i, false});
+        }
+        for (int i = 0; i < kCount; ++i)
+            if (i % 50 != 0)
+                items.push_back({second[static_cast<size_t>(i)], kSecond + 2 * i, false});
+        items.push_back({first[3], kFirst + 6, false});
+        items.push_back({mapped[3], kMapFirst + 6, false});
+        items.push_back({mapTwin, kMapFirst - 2, false});
+
+        LockObjectRegistry();
+        {
+            InstanceIDBatchRegistration batch;
+            if (prepared)
+            {
+                for (const Item& item : items)
+                {
+                    InstanceIDBatchRegistration::SetTypeIndex(*item.object, *item.object->GetTypeRecord());
+                    static_cast<Component*>(item.object)->NoteRegisteredAtRemovalCount(GetInstanceIDMapRemovalCount());
+                }
+                batch.RegisterPreparedAll(items.data(), items.size());
+            }
+            else
+                for (Item& item : items)
+                    item.registered = batch.Register(item.object);
+        }
+        UnlockObjectRegistry();
+
+        for (const Item& item : items)
+        {
+            const bool refused = item.object == rangeTwin || item.object == mapTwin;
+            EXPECT_EQ(!refused, item.registered) << item.instanceID;
+            EXPECT_EQ(!refused, static_cast<Component*>(item.object)->IsKnownRegistered()) << item.instanceID;
+            EXPECT_EQ(refused ? (item.object == rangeTwin ? rangeHolder : mapHolder) : item.object,
+                      InstanceIDToObjectNoLoad(item.instanceID))
+                << item.instanceID;
+        }
+        // Every object but the two refused is counted once, the holders too.
+        EXPECT_EQ(sizeBefore + 2 * kCount + 40 - 1 + 2, GetInstanceIDMapSize());
+
+        for (std::vector<Object*>* list : {&first, &second, &mapped})
+            for (Object* o : *list)
+                DestroySingleObject(o);
+        for (Object* o : {rangeHolder, mapHolder, mapTwin})
+            DestroySingleObject(o);
+        EXPECT_EQ(sizeBefore, GetInstanceIDMapSize());
+        // The emptied ranges are released by the next reservation.
+        EXPECT_FALSE(ReserveRange(kFirst, kFirst + 2, 2));
+    }
+}
+
 // A range is refused when it would hide a registered object, overlap another range, be mostly
 // empty or small, or be reserved off the main thread.
 TEST(InstanceIDRange, RangesThatCannotBeFlatAreRefused)
@@ -658,7 +748,8 @@ TEST(InstanceIDRange, StressOtherThreadsUseARangeWhileTheMainThreadRegistersIt)
                 destroyed.store(round++);
             }
         });
-    for (int round = 1; round <= 6; ++round)
+    // Rounds 7 and 8 register through a batch, 9 and 10 through a prepared batch.
+    for (int round = 1; round <= 10; ++round)
     {
         std::vector<Object*> objects;
         for (int i = 0; i < kCount; ++i)
@@ -667,8 +758,30 @@ TEST(InstanceIDRange, StressOtherThreadsUseARangeWhileTheMainThreadRegistersIt)
         LockObjectRegistry();
         if (!ReserveInstanceIDRangeNoLock(kFirst, kFirst + 2 * (kCount - 1), kCount))
             wrong.fetch_add(1);
-        for (Object* o : objects)
-            Object::RegisterInstanceIDIfFreeNoLock(o);
+        if (round <= 6)
+            for (Object* o : objects)
+                Object::RegisterInstanceIDIfFreeNoLock(o);
+        else
+        {
+            struct Item
+            {
+                Object* object;
+                int32_t instanceID;
+                bool registered;
+            };
+            std::vector<Item> items;
+            for (Object* o : objects)
+                items.push_back({o, o->GetInstanceID(), false});
+            InstanceIDBatchRegistration batch;
+            if (round <= 8)
+                for (Item& item : items)
+                    item.registered = batch.Register(item.object);
+            else
+                batch.RegisterPreparedAll(items.data(), items.size());
+            for (const Item& item : items)
+                if (!item.registered)
+                    wrong.fetch_add(1);
+        }
         UnlockObjectRegistry();
         ready.store(round);
         for (int pass = 0; pass < 20; ++pass)

@@ -125,6 +125,49 @@ TEST_F(TransformLoading, RotationsAndNonFiniteValuesAreRepaired)
     }
 }
 
+// One value that is not finite, wherever it is among the ten, is found and set to zero (the
+// rotation then normalized); finite values, large and negative zeros included, are kept.
+TEST_F(TransformLoading, ANonFiniteValueAnywhereIsRepairedAndFiniteOnesAreKept)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    StoredTransform finite;
+    finite.rotation = Quaternionf(0, 0, 0, 1);
+    finite.position = Vector3f(-0.0f, 3e38f, -3e38f);
+    finite.scale = Vector3f(3e38f, 3e38f, -2);
+    for (int slot = -1; slot < 10; ++slot)
+        for (float value : bad)
+        {
+            SCOPED_TRACE(slot);
+            StoredTransform stored = finite;
+            StoredTransform repaired = finite;
+            float* storedValues[] = {&stored.position.x, &stored.position.y, &stored.position.z, &stored.scale.x,
+                                     &stored.scale.y,    &stored.scale.z,    &stored.rotation.x, &stored.rotation.y,
+                                     &stored.rotation.z, &stored.rotation.w};
+            float* repairedValues[] = {&repaired.position.x, &repaired.position.y, &repaired.position.z,
+                                       &repaired.scale.x,    &repaired.scale.y,    &repaired.scale.z,
+                                       &repaired.rotation.x, &repaired.rotation.y, &repaired.rotation.z,
+                                       &repaired.rotation.w};
+            if (slot >= 0)
+            {
+                *storedValues[slot] = value;
+                *repairedValues[slot] = 0.0f;
+            }
+            if (slot == 9)
+                repaired.rotation = Quaternionf(0, 0, 0, 1); // all zero: the identity
+            Transform* t = Make("t");
+            Load(*t, stored);
+            t->CheckConsistency();
+            EXPECT_EQ(repaired.position, t->GetLocalPosition());
+            EXPECT_EQ(repaired.scale, t->GetLocalScale());
+            EXPECT_EQ(repaired.rotation, t->GetLocalRotation());
+            if (slot != 0)
+            {
+                EXPECT_TRUE(std::signbit(t->GetLocalPosition().x)); // kept as stored
+            }
+        }
+}
+
 TEST_F(TransformLoading, ChildListsAreRepaired)
 {
     Transform* parent = Make("parent");

@@ -611,6 +611,86 @@ TEST(AwakeFromLoadQueue, ABatchIsQueuedAsItsObjectsOneByOne)
         DestroySingleObject(o);
 }
 
+// Adding a batch and registering it in one walk leaves the same queues, answers and registry as
+// adding it, then registering: a dense batch (a flat range) and a sparse one (the map), each
+// with objects queued before it, one object twice, and an ID another object takes first.
+TEST(AwakeFromLoadQueue, ABatchAddedAndRegisteredAtOnceMatchesAddingThenRegistering)
+{
+    const TypeRecord* types[] = {TypeOf<GameObject>(), TypeOf<Transform>(), TypeOf<LoadTestComponent>(),
+                                 TypeOf<TestAsset>(), TypeOf<RecordingComponent>()};
+    struct Case
+    {
+        const char* what;
+        int32_t spacing;
+    };
+    const Case cases[] = {{"dense", 2}, {"sparse", 6}};
+    constexpr int kCount = 1200;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        struct Run
+        {
+            std::vector<Object*> objects;
+            Object* holder = nullptr;
+            AwakeFromLoadQueue queue{kMemTempAlloc};
+            size_t added = 0;
+        };
+        Run runs[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            Run& run = runs[r];
+            const int32_t first = 8000000 + 1000000 * r;
+            for (int i = 0; i < kCount; ++i)
+                run.objects.push_back(Object::Produce(types[(i * 3 + i / 7) % 5], first + c.spacing * i, kMemBaseObject,
+                                                      kCreateObjectFromNonMainThread));
+            // Another object of object 30's ID, queued before the batch (a registered one would
+            // keep the range from being flat): it is registered first, object 30 is refused.
+            run.holder = Object::Produce(TypeOf<Transform>(), first + 30 * c.spacing, kMemBaseObject,
+                                         kCreateObjectFromNonMainThread);
+            const size_t sizeBefore = GetInstanceIDMapSize();
+            run.queue.Add(*run.holder);
+            for (int i = 0; i < 20; ++i)
+                run.queue.Add(*run.objects[static_cast<size_t>(i)]);
+            std::vector<Object*> batch(run.objects.begin() + 20, run.objects.end());
+            batch.push_back(run.objects[40]);
+            if (r == 0)
+            {
+                run.queue.AddAll(batch.data(), batch.size());
+                run.queue.RegisterObjects();
+            }
+            else
+                run.queue.AddAllAndRegister(batch.data(), batch.size());
+            run.added = GetInstanceIDMapSize() - sizeBefore;
+        }
+        EXPECT_EQ(static_cast<size_t>(kCount), runs[1].added);
+        EXPECT_EQ(runs[0].added, runs[1].added);
+        for (int i = 0; i < AwakeFromLoadQueue::kQueueCount; ++i)
+        {
+            const auto& a = runs[0].queue.GetQueue(i);
+            const auto& b = runs[1].queue.GetQueue(i);
+            ASSERT_EQ(a.size(), b.size()) << "queue " << i;
+            for (size_t k = 0; k < a.size(); ++k)
+            {
+                EXPECT_EQ(a[k].instanceID + 1000000, b[k].instanceID);
+                EXPECT_EQ(a[k].type, b[k].type);
+                EXPECT_EQ(a[k].registered, b[k].registered) << b[k].instanceID;
+                EXPECT_EQ(a[k].registered, b[k].object != runs[1].objects[30]);
+                EXPECT_EQ(b[k].registered ? b[k].object : runs[1].holder, InstanceIDToObjectNoLoad(b[k].instanceID));
+                if (b[k].object->IsDerivedFrom<Component>())
+                {
+                    EXPECT_EQ(b[k].registered, static_cast<Component*>(b[k].object)->IsKnownRegistered());
+                }
+            }
+        }
+        for (Run& run : runs)
+        {
+            for (Object* o : run.objects)
+                DestroySingleObject(o);
+            DestroySingleObject(run.holder);
+        }
+    }
+}
+
 // An object a reference produced far ahead of the window enters the table with the load's next
 // lock; a later reference that takes the tables (an object left the map meanwhile) finds that
 // object, not a second one, and it is the one read.
