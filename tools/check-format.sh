@@ -10,9 +10,14 @@ else
   files=$(git ls-files '*.cpp' '*.h' '*.c')
 fi
 [ -n "$files" ] || { echo "check-format: no C++ files to check"; exit 0; }
-if ! echo "$files" | xargs -P "$(nproc)" -n 40 clang-format --dry-run --Werror 2>&1 | head -40 | grep . ; then
+# The whole report is taken before it is cut: a pipe closed early by `head` would fail the pipeline
+# and read as success.
+status=0
+report=$(echo "$files" | xargs -P "$(nproc)" -n 40 clang-format --dry-run --Werror 2>&1) || status=$?
+if [ "$status" -eq 0 ] && [ -z "$report" ]; then
   echo "check-format: $(echo "$files" | wc -l) files follow .clang-format"
   exit 0
 fi
+echo "$report" | head -40
 echo "check-format: files above are not formatted (clang-format -i FILE)"
 exit 1

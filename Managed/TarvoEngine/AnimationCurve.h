@@ -1,7 +1,7 @@
 #pragma once
 // Keyed float curves as scripts see them: Keyframe (the native key's layout, so key arrays cross
-// as raw blocks; checked in AnimationCurve.cpp) and AnimationCurve, which owns a native curve from construction to finalization.
-// The natives are in Runtime/Bindings/AnimationBindings.cpp.
+// as raw blocks; checked in AnimationCurve.cpp) and AnimationCurve, which owns a native curve from construction to
+// finalization. The natives are in Runtime/Bindings/AnimationBindings.cpp.
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 
 #include "Managed/TarvoEngine/Debug.h"
-
 #include "Runtime/Core/Diagnostics/StackFrames.h"
 
 #include <atomic>
@@ -113,9 +112,9 @@ void UnhandledExceptionHandler::OnUnhandledException(qv::Ref<System::Object>,
         return;
     }
     LogExceptionChain(exception);
-    NativeUnhandledExceptionHandler(System::String::FromUtf8(exception->GetClass()->name), exception->get_Message(),
-                                    System::String::FromUtf8(DescribeStackFrames(
-                                        exception->Trace(), exception->TraceCount(), 0)));
+    NativeUnhandledExceptionHandler(
+        System::String::FromUtf8(exception->GetClass()->name), exception->get_Message(),
+        System::String::FromUtf8(DescribeStackFrames(exception->Trace(), exception->TraceCount(), 0)));
 }
 
 void UnhandledExceptionHandler::LogExceptionChain(qv::Ref<System::Exception> exception)

@@ -32,7 +32,7 @@ class StackTraceUtility : public System::Object
 class UnhandledExceptionHandler : public System::Object
 {
     QV_CLASS(UnhandledExceptionHandler, System::Object)
-    QV_API_TarvoEngine_UnhandledExceptionHandler
+  public:
     // Subscribes OnUnhandledException to the current domain's event (once per call; the engine
     // calls it once at start-up).
     static void RegisterUECatcher();
@@ -41,5 +41,7 @@ class UnhandledExceptionHandler : public System::Object
     static void OnUnhandledException(qv::Ref<System::Object> sender, qv::Ref<System::UnhandledExceptionEventArgs> e);
     // Debug.LogException of the exception, then of each inner exception in turn.
     static void LogExceptionChain(qv::Ref<System::Exception> exception);
+
+    QV_API_TarvoEngine_UnhandledExceptionHandler
 };
 } // namespace TarvoEngine

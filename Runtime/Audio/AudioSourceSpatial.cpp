@@ -465,7 +465,8 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
         motion = Float4{velocity.x, velocity.y, velocity.z, 0.0f};
     }
     else
-        motion = (place - Float4{m_LastPosition.x, m_LastPosition.y, m_LastPosition.z, 0.0f}) * context.inverseDeltaTime;
+        motion =
+            (place - Float4{m_LastPosition.x, m_LastPosition.y, m_LastPosition.z, 0.0f}) * context.inverseDeltaTime;
     // Place and motion to the channel when changed, as ApplyAttributes3D does, in two vector
     // compares.
     const SoundChannelInstance::ParameterBuffer& held = channel.GetParameters();
@@ -691,8 +692,10 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     return true;
 }
 
-[[gnu::always_inline]] inline void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
-                                 dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain)
+[[gnu::always_inline]] inline void AudioSource::ApplyChannel3D(SoundChannelInstance& channel,
+                                                               const Spatial3DFrame& frame,
+                                                               dynamic_array<FMOD::StandIn::VoiceFrame>* frames,
+                                                               float rolloffGain)
 {
     // A bound channel that has had every value gets only the ones that changed (each kit call
     // takes the kit's lock).
@@ -713,7 +716,8 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     }
 }
 
-[[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+[[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel,
+                                                              const Spatial3DFrame& frame,
                                                               dynamic_array<FMOD::StandIn::VoiceFrame>* frames,
                                                               float rolloffGain, bool incremental)
 {

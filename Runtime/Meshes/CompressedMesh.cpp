@@ -303,8 +303,10 @@ struct BytePairs
         const __m128i lanes = _mm_setr_epi8(0, 2, 8, 10, 4, 6, 12, 14, 1, 3, 9, 11, 5, 7, 13, 15);
         const __m128i q = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + v * 2)), lanes);
         const __m256d s = _mm256_set1_pd(scale), t = _mm256_set1_pd(start);
-        const auto convert = [s, t](__m128i four) __attribute__((target("avx")))
-        { return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(four)), s), t)); };
+        const auto convert = [ s, t ](__m128i four) __attribute__((target("avx")))
+        {
+            return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(four)), s), t));
+        };
         x = _mm256_set_m128(convert(_mm_srli_si128(q, 4)), convert(q));
         y = _mm256_set_m128(convert(_mm_srli_si128(q, 12)), convert(_mm_srli_si128(q, 8)));
     }

@@ -129,8 +129,7 @@ uint32_t Collider::ContactReportBits(uint32_t messageMask)
 {
     if (MessageMaskHolds(messageMask, kOnCollisionStay))
         return 0x21C00u;
-    if (MessageMaskHolds(messageMask, kOnCollisionEnter) ||
-        MessageMaskHolds(messageMask, kOnCollisionExit))
+    if (MessageMaskHolds(messageMask, kOnCollisionEnter) || MessageMaskHolds(messageMask, kOnCollisionExit))
         return 0x21400u;
     return 0;
 }

@@ -9,8 +9,8 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -518,8 +518,7 @@ __attribute__((target("avx"), always_inline)) inline __m128i SpreadItems(__m128i
 template <int B, int N>
 __attribute__((target("avx"))) size_t DequantizeSpreadChunksAvx(const uint8_t* bytes, uint64_t firstItem,
                                                                 uint64_t loadLimit, size_t chunks,
-                                                                const ConvertFourAvx& convert, char* out,
-                                                                size_t stride)
+                                                                const ConvertFourAvx& convert, char* out, size_t stride)
 {
     constexpr uint64_t kLoads = N == 2 ? 1 : 3;
     constexpr size_t kChunks = kLoads * 8 / N;
@@ -578,8 +577,8 @@ __attribute__((target("avx"))) size_t DequantizeChunksAvx(const uint8_t* bytes, 
 // each item through `table` (64 entries) by in-register lookups: on its low four bits, then blends
 // by the fifth and sixth. The chunks done; loads stay inside the data.
 template <int B>
-__attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, size_t size, uint64_t bit,
-                                                           size_t count, const uint8_t* table, char* out, int stride)
+__attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, size_t size, uint64_t bit, size_t count,
+                                                           const uint8_t* table, char* out, int stride)
 {
     static_assert(B >= 1 && B <= 6);
     if (size < 16)
@@ -588,7 +587,9 @@ __attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, 
     const uint64_t limit = (static_cast<uint64_t>(size) - 15) * 8;
     const SpreadMasks& masks = kSpreadMasks<B>[bit & 7];
     const auto load = [](const void* p) __attribute__((target("avx")))
-    { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    {
+        return _mm_loadu_si128(static_cast<const __m128i*>(p));
+    };
     const __m128i shuffleLo = load(masks.shuffle), shuffleHi = load(masks.shuffle + 16);
     const __m128i multiplyLo = load(masks.multiply), multiplyHi = load(masks.multiply + 8);
     const __m128i t0 = load(table), t1 = load(table + 16), t2 = load(table + 32), t3 = load(table + 48);
@@ -613,8 +614,7 @@ __attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, 
             const __m128i fifth = _mm_slli_epi16(q, 3);
             bytes = _mm_blendv_epi8(_mm_shuffle_epi8(t0, i), _mm_shuffle_epi8(t1, i), fifth);
             if constexpr (B == 6)
-                bytes = _mm_blendv_epi8(bytes,
-                                        _mm_blendv_epi8(_mm_shuffle_epi8(t2, i), _mm_shuffle_epi8(t3, i), fifth),
+                bytes = _mm_blendv_epi8(bytes, _mm_blendv_epi8(_mm_shuffle_epi8(t2, i), _mm_shuffle_epi8(t3, i), fifth),
                                         _mm_slli_epi16(q, 2));
         }
         const int b0 = _mm_cvtsi128_si32(bytes), b1 = _mm_extract_epi32(bytes, 1), b2 = _mm_extract_epi32(bytes, 2),
@@ -628,14 +628,13 @@ __attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, 
 }
 using SpreadByteFunction = size_t (*)(const uint8_t*, size_t, uint64_t, size_t, const uint8_t*, char*, int);
 constexpr int kMaxSpreadByteBits = 6;
-constexpr SpreadByteFunction kSpreadBytes[kMaxSpreadByteBits + 1] = {
-    nullptr,
-    &DecodeSpreadBytesAvx<1>,
-    &DecodeSpreadBytesAvx<2>,
-    &DecodeSpreadBytesAvx<3>,
-    &DecodeSpreadBytesAvx<4>,
-    &DecodeSpreadBytesAvx<5>,
-    &DecodeSpreadBytesAvx<6>};
+constexpr SpreadByteFunction kSpreadBytes[kMaxSpreadByteBits + 1] = {nullptr,
+                                                                     &DecodeSpreadBytesAvx<1>,
+                                                                     &DecodeSpreadBytesAvx<2>,
+                                                                     &DecodeSpreadBytesAvx<3>,
+                                                                     &DecodeSpreadBytesAvx<4>,
+                                                                     &DecodeSpreadBytesAvx<5>,
+                                                                     &DecodeSpreadBytesAvx<6>};
 #endif
 template <int B, int N>
 size_t DequantizeChunksSse2(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit, size_t chunks, double scale,

@@ -58,6 +58,7 @@ class PixelBlockTexture : public Texture
     // The common tail of an upload: map entry, sampler settings, name, uploaded flag, and the block
     // is dropped when the texture is not readable.
     void FinishUpload();
+
   public:
     // The stored description of the block.
     struct StoredBlock

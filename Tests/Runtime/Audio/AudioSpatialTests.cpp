@@ -599,11 +599,12 @@ TEST_F(AudioSourceTest, EverySourceOfTheManagersPassGetsItsOwnFrameAsSourcesCome
         int source;
         float listenerX, rolloffScale;
     } frames[] = {
-        {kNothing, 0, 0.0f, 1.0f},   {kNothing, 0, 0.5f, 1.0f},   {kMove, 5, 1.0f, 2.0f},     {kDisable, 3, 1.5f, 1.0f},
-        {kDestroy, 0, 2.0f, 0.5f},   {kNothing, 0, 2.5f, 1.0f},   {kOneShot, 10, 3.0f, 1.0f}, {kDestroy, 69, 2.0f, 3.0f},
-        {kAdd, 70, 1.0f, 1.0f},      {kEnable, 3, 0.0f, 1.0f},    {kMove, 64, -1.0f, 0.25f},  {kAdd, 71, -2.0f, 1.0f},
-        {kDestroy, 33, -2.0f, 1.0f}, {kNothing, 0, -3.0f, 1.5f},  {kMove, 70, -3.5f, 1.0f},   {kDisable, 40, -4.0f, 1.0f},
-        {kNothing, 0, -4.0f, 1.0f},
+        {kNothing, 0, 0.0f, 1.0f},   {kNothing, 0, 0.5f, 1.0f},  {kMove, 5, 1.0f, 2.0f},
+        {kDisable, 3, 1.5f, 1.0f},   {kDestroy, 0, 2.0f, 0.5f},  {kNothing, 0, 2.5f, 1.0f},
+        {kOneShot, 10, 3.0f, 1.0f},  {kDestroy, 69, 2.0f, 3.0f}, {kAdd, 70, 1.0f, 1.0f},
+        {kEnable, 3, 0.0f, 1.0f},    {kMove, 64, -1.0f, 0.25f},  {kAdd, 71, -2.0f, 1.0f},
+        {kDestroy, 33, -2.0f, 1.0f}, {kNothing, 0, -3.0f, 1.5f}, {kMove, 70, -3.5f, 1.0f},
+        {kDisable, 40, -4.0f, 1.0f}, {kNothing, 0, -4.0f, 1.0f},
     };
     int frameIndex = 0;
     for (const auto& frame : frames)
@@ -663,10 +664,11 @@ TEST_F(AudioSourceTest, EverySourceOfTheManagersPassGetsItsOwnFrameAsSourcesCome
                 << "frame " << frameIndex << " source " << i;
             EXPECT_EQ(Vector3f(kitVelocity.x, kitVelocity.y, kitVelocity.z), velocity)
                 << "frame " << frameIndex << " source " << i;
-            EXPECT_FLOAT_EQ(audibility, source->CalculateRolloff(distance)) << "frame " << frameIndex << " source " << i;
-            EXPECT_EQ(channel->m_DopplerPitch,
-                      source->ComputeDopplerPitch(position, Vector3f(kitVelocity.x, kitVelocity.y, kitVelocity.z),
-                                                  distance))
+            EXPECT_FLOAT_EQ(audibility, source->CalculateRolloff(distance))
+                << "frame " << frameIndex << " source " << i;
+            EXPECT_EQ(
+                channel->m_DopplerPitch,
+                source->ComputeDopplerPitch(position, Vector3f(kitVelocity.x, kitVelocity.y, kitVelocity.z), distance))
                 << "frame " << frameIndex << " source " << i;
             ++checked;
         }

@@ -6,7 +6,6 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -30,15 +30,29 @@
 namespace ScriptFieldBench
 {
 template <class T> using Arr = qv::Ref<qv::Array<T>>;
+// clang-format off
 #define SCRIPTFIELDBENCH_FIELDS(F)                                                                                     \
     F(public, int32_t, f0, )                                                                                           \
     F(public, float, f1, )                                                                                             \
-    F(public, bool, f2, ) F(public, TarvoEngine::Vector3, f3, ) F(public, int64_t, f4, ) F(public, double, f5, )       \
-        F(public, int16_t, f6, ) F(public, TarvoEngine::Quaternion, f7, ) F(public, TarvoEngine::Color, f8, )          \
-            F(public, uint32_t, f9, ) F(public, qv::Ref<System::String>, f10, ) F(public, int32_t, f11, )              \
-                F(public, float, f12, ) F(public, uint8_t, f13, ) F(public, TarvoEngine::Vector2, f14, )               \
-                    F(public, Arr<int32_t>, f15, ) F(public, int32_t, f16, ) F(public, float, f17, )                   \
-                        F(public, TarvoEngine::Rect, f18, ) F(public, uint64_t, f19, )
+    F(public, bool, f2, )                                                                                              \
+    F(public, TarvoEngine::Vector3, f3, )                                                                              \
+    F(public, int64_t, f4, )                                                                                           \
+    F(public, double, f5, )                                                                                            \
+    F(public, int16_t, f6, )                                                                                           \
+    F(public, TarvoEngine::Quaternion, f7, )                                                                           \
+    F(public, TarvoEngine::Color, f8, )                                                                                \
+    F(public, uint32_t, f9, )                                                                                          \
+    F(public, qv::Ref<System::String>, f10, )                                                                          \
+    F(public, int32_t, f11, )                                                                                          \
+    F(public, float, f12, )                                                                                            \
+    F(public, uint8_t, f13, )                                                                                          \
+    F(public, TarvoEngine::Vector2, f14, )                                                                             \
+    F(public, Arr<int32_t>, f15, )                                                                                     \
+    F(public, int32_t, f16, )                                                                                          \
+    F(public, float, f17, )                                                                                            \
+    F(public, TarvoEngine::Rect, f18, )                                                                                \
+    F(public, uint64_t, f19, )
+// clang-format on
 class Twenty : public System::Object
 {
     QV_CLASS(Twenty, System::Object)

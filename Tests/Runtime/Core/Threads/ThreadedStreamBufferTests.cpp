@@ -137,12 +137,14 @@ TEST(ThreadedStreamBuffer, SidesThatWaitPublishWhatTheyHaveSoUnpublishedItemsSti
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 4096);
     constexpr uint32_t kCount = 20000;
     std::atomic<uint64_t> sum{0};
-    std::thread reader([&] {
-        uint64_t local = 0;
-        for (uint32_t i = 0; i < kCount; ++i)
-            local += stream.ReadValueType<uint32_t>();
-        sum.store(local);
-    });
+    std::thread reader(
+        [&]
+        {
+            uint64_t local = 0;
+            for (uint32_t i = 0; i < kCount; ++i)
+                local += stream.ReadValueType<uint32_t>();
+            sum.store(local);
+        });
     uint64_t expected = 0;
     for (uint32_t i = 0; i < kCount; ++i)
     {

@@ -13,8 +13,8 @@
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Tests/Common/ConsoleCapture.h"
-#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ObjectScopes.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <cmath>
 #include <limits>

@@ -108,8 +108,12 @@ class CycleB : public System::Object
     QV_CLASS(CycleB, System::Object)
     QV_FIELDS(CycleB, SERTEST_CYCLEB_FIELDS)
 };
+// clang-format off
 #define SERTEST_CYCLEHOLDER_FIELDS(F)                                                                                  \
-    F(public, int32_t, before, ) F(public, Ref<CycleA>, a, ) F(public, int32_t, after, )
+    F(public, int32_t, before, )                                                                                       \
+    F(public, Ref<CycleA>, a, )                                                                                        \
+    F(public, int32_t, after, )
+// clang-format on
 class CycleHolder : public System::Object
 {
     QV_CLASS(CycleHolder, System::Object)
@@ -219,8 +223,12 @@ class BasePart : public System::Object
 };
 
 // The worked example: a script with a hook pair, an int, a private list of items and a reference.
+// clang-format off
 #define SERTEST_EXAMPLE_FIELDS(F)                                                                                      \
-    F(public, int32_t, a, ) F(private, Lst<Ref<Item>>, items, ) F(public, Ref<TarvoEngine::GameObject>, tex, )
+    F(public, int32_t, a, )                                                                                            \
+    F(private, Lst<Ref<Item>>, items, )                                                                                \
+    F(public, Ref<TarvoEngine::GameObject>, tex, )
+// clang-format on
 class Example : public TarvoEngine::GameBehaviour, public TarvoEngine::ISerializationCallbackReceiver
 {
     QV_CLASS(Example, TarvoEngine::GameBehaviour)
@@ -241,9 +249,13 @@ class Unmakeable : public System::Object
   public:
     static void StaticConstructorBody(Statics&);
 };
+// clang-format off
 #define SERTEST_HOLDSUNMAKEABLE_FIELDS(F)                                                                              \
     F(public, int32_t, first, )                                                                                        \
-    F(public, Ref<Unmakeable>, broken, ) F(public, Arr<Ref<Unmakeable>>, brokenArray, ) F(public, int32_t, last, )
+    F(public, Ref<Unmakeable>, broken, )                                                                               \
+    F(public, Arr<Ref<Unmakeable>>, brokenArray, )                                                                     \
+    F(public, int32_t, last, )
+// clang-format on
 class HoldsUnmakeable : public System::Object
 {
     QV_CLASS(HoldsUnmakeable, System::Object)
@@ -251,74 +263,93 @@ class HoldsUnmakeable : public System::Object
 };
 
 // Every entry type, arrays and lists of each, nested classes and structs, references.
+// clang-format off
 #define SERTEST_ALL_FIELDS(F)                                                                                          \
     F(public, int32_t, i32, )                                                                                          \
-    F(public, bool, b, ) F(public, float, f, ) F(public, Str, s, ) F(public, Vector3, v3, ) F(public, Vector2, v2, )   \
-        F(public, Quaternion, q, ) F(public, Color, c, ) F(public, Bounds, bounds, ) F(public, uint8_t, u8, ) F(       \
-            public, int16_t, i16, ) F(public, int64_t, i64, ) F(public, char16_t, ch, ) F(public, Vector4, v4, )       \
-            F(public, Rect, rect, ) F(public, Matrix4x4, m, ) F(public, Color32, c32, ) F(                             \
-                public, LayerMask, mask, ) F(public, PropertyName,                                                     \
-                                             prop, ) F(public, int8_t,                                                 \
-                                                       i8, ) F(public, uint16_t,                                       \
-                                                               u16, ) F(public, uint32_t,                              \
-                                                                        u32, ) F(public, uint64_t, u64, )              \
-                F(public, double, d, ) F(public, ByteMode, mode, ) F(public, Point, point, ) F(                        \
-                    public,                                                                                            \
-                    Ref<Item>, item, ) F(public, Ref<TarvoEngine::GameObject>,                                         \
-                                         go, ) F(public, Arr<int32_t>, ai32, )                                         \
-                    F(public, Arr<bool>, ab, ) F(public, Arr<float>, af, ) F(public, Arr<Str>, as, ) F(                \
-                        public,                                                                                        \
-                        Arr<Vector3>,                                                                                  \
-                        av3, ) F(public, Arr<Vector2>, av2, )                                                          \
-                        F(public, Arr<Quaternion>, aq, ) F(public, Arr<Color>, ac, ) F(public, Arr<Bounds>, abounds, ) \
-                            F(public, Arr<uint8_t>,                                                                    \
-                              au8, ) F(public, Arr<int16_t>,                                                           \
-                                       ai16, ) F(public, Arr<int64_t>,                                                 \
-                                                 ai64, ) F(public, Arr<char16_t>, ach, )                               \
-                                F(public, Arr<Vector4>, av4, ) F(public, Arr<Rect>, arect, ) F(                        \
-                                    public,                                                                            \
-                                    Arr<Matrix4x4>,                                                                    \
-                                    am, ) F(public, Arr<Color32>, ac32, )                                              \
-                                    F(public, Arr<LayerMask>, amask, ) F(public, Arr<PropertyName>, aprop, ) F(        \
-                                        public,                                                                        \
-                                        Arr<int8_t>,                                                                   \
-                                        ai8, ) F(public, Arr<uint16_t>,                                                \
-                                                 au16, ) F(public, Arr<uint32_t>, au32, )                              \
-                                        F(public, Arr<uint64_t>, au64, ) F(public, Arr<double>, ad, )                  \
-                                            F(public, Arr<ByteMode>, amode, ) F(public, Arr<Point>, apoint, ) F(       \
-                                                public,                                                                \
-                                                Arr<Ref<Item>>,                                                        \
-                                                aitem, ) F(public, Arr<Ref<TarvoEngine::GameObject>>,                  \
-                                                           ago, ) F(public, Lst<int32_t>, li32, )                      \
-                                                F(public, Lst<bool>, lb, ) F(public, Lst<float>, lf, )                 \
-                                                    F(public, Lst<Str>, ls, ) F(public, Lst<Vector3>, lv3, ) F(        \
-                                                        public,                                                        \
-                                                        Lst<Vector2>,                                                  \
-                                                        lv2, ) F(public, Lst<Quaternion>,                              \
-                                                                 lq, ) F(public, Lst<Color>,                           \
-                                                                         lc, ) F(public, Lst<Bounds>, lbounds, )       \
-                                                        F(public, Lst<uint8_t>,                                        \
-                                                          lu8, ) F(public, Lst<int16_t>,                               \
-                                                                   li16, ) F(public, Lst<int64_t>,                     \
-                                                                             li64, ) F(public, Lst<char16_t>, lch, )   \
-                                                            F(public, Lst<Vector4>, lv4, ) F(                          \
-                                                                public,                                                \
-                                                                Lst<Rect>,                                             \
-                                                                lrect, ) F(public, Lst<Matrix4x4>,                     \
-                                                                           lm, ) F(public, Lst<Color32>, lc32, )       \
-                                                                F(public, Lst<LayerMask>,                              \
-                                                                  lmask, ) F(public, Lst<PropertyName>,                \
-                                                                             lprop, ) F(public, Lst<int8_t>, li8, )    \
-                                                                    F(public, Lst<uint16_t>,                           \
-                                                                      lu16, ) F(public, Lst<uint32_t>, lu32, )         \
-                                                                        F(public, Lst<uint64_t>,                       \
-                                                                          lu64, ) F(public, Lst<double>, ld, )         \
-                                                                            F(public, Lst<ByteMode>,                   \
-                                                                              lmode, ) F(public, Lst<Point>, lpoint, ) \
-                                                                                F(public, Lst<Ref<Item>>, litem, ) F(  \
-                                                                                    public,                            \
-                                                                                    Lst<Ref<TarvoEngine::GameObject>>, \
-                                                                                    lgo, )
+    F(public, bool, b, )                                                                                               \
+    F(public, float, f, )                                                                                              \
+    F(public, Str, s, )                                                                                                \
+    F(public, Vector3, v3, )                                                                                           \
+    F(public, Vector2, v2, )                                                                                           \
+    F(public, Quaternion, q, )                                                                                         \
+    F(public, Color, c, )                                                                                              \
+    F(public, Bounds, bounds, )                                                                                        \
+    F(public, uint8_t, u8, )                                                                                           \
+    F(public, int16_t, i16, )                                                                                          \
+    F(public, int64_t, i64, )                                                                                          \
+    F(public, char16_t, ch, )                                                                                          \
+    F(public, Vector4, v4, )                                                                                           \
+    F(public, Rect, rect, )                                                                                            \
+    F(public, Matrix4x4, m, )                                                                                          \
+    F(public, Color32, c32, )                                                                                          \
+    F(public, LayerMask, mask, )                                                                                       \
+    F(public, PropertyName, prop, )                                                                                    \
+    F(public, int8_t, i8, )                                                                                            \
+    F(public, uint16_t, u16, )                                                                                         \
+    F(public, uint32_t, u32, )                                                                                         \
+    F(public, uint64_t, u64, )                                                                                         \
+    F(public, double, d, )                                                                                             \
+    F(public, ByteMode, mode, )                                                                                        \
+    F(public, Point, point, )                                                                                          \
+    F(public, Ref<Item>, item, )                                                                                       \
+    F(public, Ref<TarvoEngine::GameObject>, go, )                                                                      \
+    F(public, Arr<int32_t>, ai32, )                                                                                    \
+    F(public, Arr<bool>, ab, )                                                                                         \
+    F(public, Arr<float>, af, )                                                                                        \
+    F(public, Arr<Str>, as, )                                                                                          \
+    F(public, Arr<Vector3>, av3, )                                                                                     \
+    F(public, Arr<Vector2>, av2, )                                                                                     \
+    F(public, Arr<Quaternion>, aq, )                                                                                   \
+    F(public, Arr<Color>, ac, )                                                                                        \
+    F(public, Arr<Bounds>, abounds, )                                                                                  \
+    F(public, Arr<uint8_t>, au8, )                                                                                     \
+    F(public, Arr<int16_t>, ai16, )                                                                                    \
+    F(public, Arr<int64_t>, ai64, )                                                                                    \
+    F(public, Arr<char16_t>, ach, )                                                                                    \
+    F(public, Arr<Vector4>, av4, )                                                                                     \
+    F(public, Arr<Rect>, arect, )                                                                                      \
+    F(public, Arr<Matrix4x4>, am, )                                                                                    \
+    F(public, Arr<Color32>, ac32, )                                                                                    \
+    F(public, Arr<LayerMask>, amask, )                                                                                 \
+    F(public, Arr<PropertyName>, aprop, )                                                                              \
+    F(public, Arr<int8_t>, ai8, )                                                                                      \
+    F(public, Arr<uint16_t>, au16, )                                                                                   \
+    F(public, Arr<uint32_t>, au32, )                                                                                   \
+    F(public, Arr<uint64_t>, au64, )                                                                                   \
+    F(public, Arr<double>, ad, )                                                                                       \
+    F(public, Arr<ByteMode>, amode, )                                                                                  \
+    F(public, Arr<Point>, apoint, )                                                                                    \
+    F(public, Arr<Ref<Item>>, aitem, )                                                                                 \
+    F(public, Arr<Ref<TarvoEngine::GameObject>>, ago, )                                                                \
+    F(public, Lst<int32_t>, li32, )                                                                                    \
+    F(public, Lst<bool>, lb, )                                                                                         \
+    F(public, Lst<float>, lf, )                                                                                        \
+    F(public, Lst<Str>, ls, )                                                                                          \
+    F(public, Lst<Vector3>, lv3, )                                                                                     \
+    F(public, Lst<Vector2>, lv2, )                                                                                     \
+    F(public, Lst<Quaternion>, lq, )                                                                                   \
+    F(public, Lst<Color>, lc, )                                                                                        \
+    F(public, Lst<Bounds>, lbounds, )                                                                                  \
+    F(public, Lst<uint8_t>, lu8, )                                                                                     \
+    F(public, Lst<int16_t>, li16, )                                                                                    \
+    F(public, Lst<int64_t>, li64, )                                                                                    \
+    F(public, Lst<char16_t>, lch, )                                                                                    \
+    F(public, Lst<Vector4>, lv4, )                                                                                     \
+    F(public, Lst<Rect>, lrect, )                                                                                      \
+    F(public, Lst<Matrix4x4>, lm, )                                                                                    \
+    F(public, Lst<Color32>, lc32, )                                                                                    \
+    F(public, Lst<LayerMask>, lmask, )                                                                                 \
+    F(public, Lst<PropertyName>, lprop, )                                                                              \
+    F(public, Lst<int8_t>, li8, )                                                                                      \
+    F(public, Lst<uint16_t>, lu16, )                                                                                   \
+    F(public, Lst<uint32_t>, lu32, )                                                                                   \
+    F(public, Lst<uint64_t>, lu64, )                                                                                   \
+    F(public, Lst<double>, ld, )                                                                                       \
+    F(public, Lst<ByteMode>, lmode, )                                                                                  \
+    F(public, Lst<Point>, lpoint, )                                                                                    \
+    F(public, Lst<Ref<Item>>, litem, )                                                                                 \
+    F(public, Lst<Ref<TarvoEngine::GameObject>>, lgo, )
+// clang-format on
 class AllTypes : public System::Object, public TarvoEngine::ISerializationCallbackReceiver
 {
     QV_CLASS(AllTypes, System::Object)
@@ -329,9 +360,13 @@ class AllTypes : public System::Object, public TarvoEngine::ISerializationCallba
 };
 
 // A script component's class for the round trip through GameBehaviour.
+// clang-format off
 #define SERTEST_SCRIPTSUBJECT_FIELDS(F)                                                                                \
     F(public, int32_t, health, 100)                                                                                    \
-    F(public, Str, title, ) F(public, Arr<float>, weights, ) F(public, Ref<Item>, item, )
+    F(public, Str, title, )                                                                                            \
+    F(public, Arr<float>, weights, )                                                                                   \
+    F(public, Ref<Item>, item, )
+// clang-format on
 class ScriptSubject : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(ScriptSubject, TarvoEngine::GameBehaviour)
@@ -339,14 +374,29 @@ class ScriptSubject : public TarvoEngine::GameBehaviour
 };
 
 // Twenty mixed fields (the benchmark's and the stress test's class).
+// clang-format off
 #define SERTEST_TWENTY_FIELDS(F)                                                                                       \
     F(public, int32_t, f0, )                                                                                           \
-    F(public, float, f1, ) F(public, bool, f2, ) F(public, Vector3, f3, ) F(public, int64_t, f4, )                     \
-        F(public, double, f5, ) F(public, int16_t, f6, ) F(public, Quaternion, f7, ) F(public, Color, f8, )            \
-            F(public, uint32_t, f9, ) F(public, Str, f10, ) F(public, int32_t, f11, ) F(public, float, f12, )          \
-                F(public, uint8_t, f13, ) F(public, Vector2, f14, ) F(public, Arr<int32_t>, f15, )                     \
-                    F(public, int32_t, f16, ) F(public, float, f17, ) F(public, Rect, f18, )                           \
-                        F(public, uint64_t, f19, )
+    F(public, float, f1, )                                                                                             \
+    F(public, bool, f2, )                                                                                              \
+    F(public, Vector3, f3, )                                                                                           \
+    F(public, int64_t, f4, )                                                                                           \
+    F(public, double, f5, )                                                                                            \
+    F(public, int16_t, f6, )                                                                                           \
+    F(public, Quaternion, f7, )                                                                                        \
+    F(public, Color, f8, )                                                                                             \
+    F(public, uint32_t, f9, )                                                                                          \
+    F(public, Str, f10, )                                                                                              \
+    F(public, int32_t, f11, )                                                                                          \
+    F(public, float, f12, )                                                                                            \
+    F(public, uint8_t, f13, )                                                                                          \
+    F(public, Vector2, f14, )                                                                                          \
+    F(public, Arr<int32_t>, f15, )                                                                                     \
+    F(public, int32_t, f16, )                                                                                          \
+    F(public, float, f17, )                                                                                            \
+    F(public, Rect, f18, )                                                                                             \
+    F(public, uint64_t, f19, )
+// clang-format on
 class Twenty : public System::Object
 {
     QV_CLASS(Twenty, System::Object)
@@ -354,12 +404,18 @@ class Twenty : public System::Object
 };
 
 // Golden bytes and nodes.
+// clang-format off
 #define SERTEST_GOLDEN_FIELDS(F)                                                                                       \
     F(public, bool, flag, )                                                                                            \
-    F(public, int32_t, after, ) F(public, Arr<char16_t>, chars, ) F(public, Arr<bool>, bools, )                        \
-        F(public, Matrix4x4, m, ) F(public, Ref<TarvoEngine::GameObject>, none, )                                      \
-            F(public, Ref<TarvoEngine::GameObject>, some, ) F(public, Lst<int32_t>, list, )                            \
-                F(public, Arr<int8_t>, sbytes, )
+    F(public, int32_t, after, )                                                                                        \
+    F(public, Arr<char16_t>, chars, )                                                                                  \
+    F(public, Arr<bool>, bools, )                                                                                      \
+    F(public, Matrix4x4, m, )                                                                                          \
+    F(public, Ref<TarvoEngine::GameObject>, none, )                                                                    \
+    F(public, Ref<TarvoEngine::GameObject>, some, )                                                                    \
+    F(public, Lst<int32_t>, list, )                                                                                    \
+    F(public, Arr<int8_t>, sbytes, )
+// clang-format on
 class Golden : public System::Object
 {
     QV_CLASS(Golden, System::Object)
@@ -367,11 +423,15 @@ class Golden : public System::Object
 };
 
 // Values held by reference.
+// clang-format off
 #define SERTEST_HELD_FIELDS(F)                                                                                         \
     F(public, Ref<TarvoEngine::Gradient>, gradient, )                                                                  \
-    F(public, Ref<TarvoEngine::AnimationCurve>, curve, ) F(public, Ref<TarvoEngine::RectOffset>, offset, )             \
-        F(public, Arr<Ref<TarvoEngine::RectOffset>>, offsets, )                                                        \
-            F(public, Lst<Ref<TarvoEngine::AnimationCurve>>, curves, ) F(public, int32_t, after, )
+    F(public, Ref<TarvoEngine::AnimationCurve>, curve, )                                                               \
+    F(public, Ref<TarvoEngine::RectOffset>, offset, )                                                                  \
+    F(public, Arr<Ref<TarvoEngine::RectOffset>>, offsets, )                                                            \
+    F(public, Lst<Ref<TarvoEngine::AnimationCurve>>, curves, )                                                         \
+    F(public, int32_t, after, )
+// clang-format on
 class Held : public System::Object
 {
     QV_CLASS(Held, System::Object)
@@ -379,19 +439,32 @@ class Held : public System::Object
 };
 
 // The layouts of one class before and after a change, for the version-tolerant reader.
+// clang-format off
 #define SERTEST_VTOLD_FIELDS(F)                                                                                        \
     F(public, int16_t, count, )                                                                                        \
-    F(public, float, ratio, ) F(public, int32_t, oldName, ) F(public, int32_t, text, ) F(public, Vector3, pos, )       \
-        F(public, Arr<int16_t>, shorts, ) F(public, Ref<HookedItem>, inner, )
+    F(public, float, ratio, )                                                                                          \
+    F(public, int32_t, oldName, )                                                                                      \
+    F(public, int32_t, text, )                                                                                         \
+    F(public, Vector3, pos, )                                                                                          \
+    F(public, Arr<int16_t>, shorts, )                                                                                  \
+    F(public, Ref<HookedItem>, inner, )
+// clang-format on
 class VtOld : public System::Object
 {
     QV_CLASS(VtOld, System::Object)
     QV_FIELDS(VtOld, SERTEST_VTOLD_FIELDS)
 };
+// clang-format off
 #define SERTEST_VTNEW_FIELDS(F)                                                                                        \
     F(public, int32_t, count, )                                                                                        \
-    F(public, int32_t, ratio, ) F(public, int32_t, newName, ) F(public, Str, text, ) F(public, int32_t, missing, )     \
-        F(public, Vector3, pos, ) F(public, Arr<int32_t>, shorts, ) F(public, Ref<HookedItem>, inner, )
+    F(public, int32_t, ratio, )                                                                                        \
+    F(public, int32_t, newName, )                                                                                      \
+    F(public, Str, text, )                                                                                             \
+    F(public, int32_t, missing, )                                                                                      \
+    F(public, Vector3, pos, )                                                                                          \
+    F(public, Arr<int32_t>, shorts, )                                                                                  \
+    F(public, Ref<HookedItem>, inner, )
+// clang-format on
 class VtNew : public System::Object, public TarvoEngine::ISerializationCallbackReceiver
 {
     QV_CLASS(VtNew, System::Object)
@@ -402,10 +475,13 @@ class VtNew : public System::Object, public TarvoEngine::ISerializationCallbackR
 };
 
 // References only, for the remapper.
+// clang-format off
 #define SERTEST_REMAP_FIELDS(F)                                                                                        \
     F(public, int32_t, plain, )                                                                                        \
-    F(public, Ref<TarvoEngine::GameObject>, go, ) F(public, Arr<Ref<TarvoEngine::GameObject>>, gos, )                  \
-        F(public, Lst<Ref<TarvoEngine::GameObject>>, goList, )
+    F(public, Ref<TarvoEngine::GameObject>, go, )                                                                      \
+    F(public, Arr<Ref<TarvoEngine::GameObject>>, gos, )                                                                \
+    F(public, Lst<Ref<TarvoEngine::GameObject>>, goList, )
+// clang-format on
 class RemapSubject : public System::Object
 {
     QV_CLASS(RemapSubject, System::Object)
