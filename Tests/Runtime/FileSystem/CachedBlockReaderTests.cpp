@@ -3,6 +3,7 @@
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/CachedBlockWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/CountingCacher.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
@@ -157,23 +158,6 @@ TEST(CachedBlockReader, NoReadHandsOutBytesOutsideTheRange)
 // released or the reader ended.
 TEST(CachedBlockReader, AKeptBlockCarriesOverToTheNextRangeOnly)
 {
-    struct CountingCacher : MemoryCacheReader
-    {
-        using MemoryCacheReader::MemoryCacheReader;
-        bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override
-        {
-            ++acquired;
-            ++locked;
-            maxLocked = std::max(maxLocked, locked);
-            return MemoryCacheReader::AcquireBlock(block, start, end);
-        }
-        void ReleaseBlock(uint64_t block) override
-        {
-            --locked;
-            MemoryCacheReader::ReleaseBlock(block);
-        }
-        int acquired = 0, locked = 0, maxLocked = 0;
-    };
     std::vector<uint8_t> data = Pattern(1024);
     dynamic_array<uint8_t> source = ToArray(data);
     struct Range

@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/CountingCacher.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
@@ -410,22 +411,6 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
     }
     LabelVector<uint8_t> bytes;
     ASSERT_TRUE(writer.WriteToBuffer(bytes));
-    struct CountingCacher : MemoryCacheReader
-    {
-        using MemoryCacheReader::MemoryCacheReader;
-        bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override
-        {
-            ++locked;
-            maxLocked = std::max(maxLocked, locked);
-            return MemoryCacheReader::AcquireBlock(block, start, end);
-        }
-        void ReleaseBlock(uint64_t block) override
-        {
-            --locked;
-            MemoryCacheReader::ReleaseBlock(block);
-        }
-        int locked = 0, maxLocked = 0;
-    };
     dynamic_array<uint8_t> source(kMemTempAlloc);
     source.assign(bytes.begin(), bytes.end());
 
