@@ -447,6 +447,11 @@ def generate(root, out, paths, only=None):
         f.collect_values(values)
     for f in files:
         f.parse(values)
+    if only is not None:
+        known = {i for f in files for cls in f.classes for ids in assign_stubs(cls) for i in ids if i is not None}
+        unknown = sorted(set(only) - known)
+        if unknown:
+            raise ApiError(f"--only-calls names calls no list has: {', '.join(unknown)}")
     written = set()
     tables = []
     sources = {}

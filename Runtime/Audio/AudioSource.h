@@ -140,8 +140,8 @@ class AudioSource : public AudioBehaviour
         uint32_t transformTypeCount = 0;
     };
     static SpatialUpdateContext CurrentSpatialContext();
-    void Update(const SpatialUpdateContext& context);
-    // Update(context) of every source of the list, in its order.
+    // The per-frame 3D update (as Update) of every source of the list, in its order, under one
+    // context.
     static void UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context);
     void UpdateAllChannels3D();
     void UpdateAllChannels3D(const SpatialUpdateContext& context);

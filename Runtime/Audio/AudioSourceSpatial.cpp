@@ -152,6 +152,9 @@ void CurrentAudioTransformSystem(int& system, uint32_t& epoch)
     {
         current.serial = dispatch->GetSerial();
         current.system = dispatch->RegisterSystem(kChangeAll);
+        // Sources poll their bits; nobody gathers them.
+        if (current.system >= 0)
+            dispatch->AddPersistentSystem(current.system);
         if (++current.epoch == 0)
             current.epoch = 1;
     }
@@ -519,12 +522,6 @@ void AudioSource::Update()
 {
     if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
         UpdateAllChannels3D();
-}
-
-void AudioSource::Update(const SpatialUpdateContext& context)
-{
-    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
-        UpdateAllChannels3D(context);
 }
 
 void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context)

@@ -118,7 +118,8 @@ struct TransformGatherJobs
 };
 
 TransformChangeDispatch::TransformChangeDispatch()
-    : m_ChangedList(kMemDynamicArray), m_KindMasks{0, 0, 0, 0}, m_RegisteredSystems(0), m_PersistentSystems(0)
+    : m_ChangedList(kMemDynamicArray), m_KindMasks{0, 0, 0, 0}, m_RegisteredSystems(0), m_PersistentSystems(0),
+      m_HasChangedMask(0)
 {
     static std::atomic<uint64_t> serials{0};
     m_Serial = ++serials;
@@ -333,7 +334,7 @@ void CreateTransformDispatches()
         return;
     g_TransformChangeDispatch = TARVO_NEW(TransformChangeDispatch, kMemDefault)();
     g_HasChangedSystem = g_TransformChangeDispatch->RegisterSystem(kChangeAll);
-    g_TransformChangeDispatch->SetPersistentSystems(1u << g_HasChangedSystem);
+    g_TransformChangeDispatch->SetHasChangedSystem(g_HasChangedSystem);
     g_TransformHierarchyChangeDispatch = TARVO_NEW(TransformHierarchyChangeDispatch, kMemDefault)();
 }
 

@@ -47,9 +47,15 @@ class TransformChangeDispatch
     bool IsSystemInterested(const TransformHierarchy& hierarchy, uint32_t node, int system) const;
     void QueueHierarchy(TransformHierarchy& hierarchy);
     void RemoveHierarchy(TransformHierarchy& hierarchy);
-    uint32_t GetHasChangedMask() const { return m_PersistentSystems; }
-    // Bits of persistent systems never keep a hierarchy in the changed list.
-    void SetPersistentSystems(uint32_t mask) { m_PersistentSystems = mask; }
+    uint32_t GetHasChangedMask() const { return m_HasChangedMask; }
+    // A persistent system polls its bits node by node and never gathers them, so its bits never
+    // keep a hierarchy in the changed list. The has-changed system is one.
+    void AddPersistentSystem(int system) { m_PersistentSystems |= 1u << system; }
+    void SetHasChangedSystem(int system)
+    {
+        m_HasChangedMask = 1u << system;
+        AddPersistentSystem(system);
+    }
     uint32_t GetKindMask(int kindBit) const { return m_KindMasks[kindBit]; }
     size_t GetChangedListSize() const { return m_ChangedList.size(); }
     TransformHierarchy* GetChangedListEntry(size_t i) const { return m_ChangedList[i]; }
@@ -64,6 +70,7 @@ class TransformChangeDispatch
     uint32_t m_KindMasks[4];
     uint32_t m_RegisteredSystems;
     uint32_t m_PersistentSystems;
+    uint32_t m_HasChangedMask;
     uint64_t m_Serial;
 };
 

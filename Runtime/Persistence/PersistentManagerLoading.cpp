@@ -126,7 +126,10 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
     m_ActiveStream = stream;
     BindScriptBeforeRead(*object, *file, pathID);
     ObjectTransferTarget target(*object);
-    file->ReadObject(pathID, target, kLoadForPersistentManager, &tree, &tolerant);
+    {
+        const OwnFileInstanceIDsScope noOwnIDs(nullptr); // its references go through the translation
+        file->ReadObject(pathID, target, kLoadForPersistentManager, &tree, &tolerant);
+    }
     m_ActiveStream = -1;
     object->SetIsPersistent(persistent);
     Mutex::AutoLock lock(m_LoadedMutex);
@@ -730,10 +733,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (file.GetTypes()[r.typeIndex[k]].scriptIndex >= 0)
             BindScriptBeforeRead(*object, file, pathIDs[k]);
         ObjectTransferTarget target(*object);
-        const OwnFileInstanceIDs* const outerOwn = t_OwnFileInstanceIDs;
-        t_OwnFileInstanceIDs = ownInPlace ? &own : nullptr;
-        file.ReadObjectAt(entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
-        t_OwnFileInstanceIDs = outerOwn;
+        {
+            const OwnFileInstanceIDsScope ownIDs(ownInPlace ? &own : nullptr);
+            file.ReadObjectAt(entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
+        }
         m_ActiveStream = -1;
         object->SetIsPersistent(false);
         // Prepared before it is marked read, which hands it to other threads.
@@ -812,7 +815,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
                 previousComponents.push_back(pair.component->GetInstanceID());
     m_ActiveStream = stream;
     ObjectTransferTarget target(object);
-    file->ReadObject(pathID, target, kLoadForPersistentManager);
+    {
+        const OwnFileInstanceIDsScope noOwnIDs(nullptr);
+        file->ReadObject(pathID, target, kLoadForPersistentManager);
+    }
     m_ActiveStream = -1;
     if (go != nullptr)
         go->RelistComponentsAfterReread(previousComponents);

@@ -36,6 +36,23 @@ struct OwnFileInstanceIDs
     int64_t highest = -1;
 };
 extern constinit thread_local const OwnFileInstanceIDs* t_OwnFileInstanceIDs;
+// The own file's IDs for one read (null: none), the outer read's restored after it. Every read of
+// an object sets its own: one started inside another (a load on dereference) reads another file,
+// whose own references are not the outer file's.
+class OwnFileInstanceIDsScope
+{
+  public:
+    explicit OwnFileInstanceIDsScope(const OwnFileInstanceIDs* own) : m_Outer(t_OwnFileInstanceIDs)
+    {
+        t_OwnFileInstanceIDs = own;
+    }
+    ~OwnFileInstanceIDsScope() { t_OwnFileInstanceIDs = m_Outer; }
+    OwnFileInstanceIDsScope(const OwnFileInstanceIDsScope&) = delete;
+    OwnFileInstanceIDsScope& operator=(const OwnFileInstanceIDsScope&) = delete;
+
+  private:
+    const OwnFileInstanceIDs* m_Outer;
+};
 
 // A stored reference (file ID, path ID) read into `pptr`: remapped to an instance ID when the
 // reader reads a serialized file, else the file ID field holds the instance ID itself.

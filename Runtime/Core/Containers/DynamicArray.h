@@ -282,9 +282,12 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     // Wraps writable room for `count` elements that it does not own, empty: elements are placed
     // in it while they fit (appends, resizes, inserts) and moved to owned memory when they do not,
     // or on any erase. For a small buffer that lives exactly as long as the array (beside it in
-    // the same owner); never freed.
+    // the same owner); never freed. A move or swap hands the room's address over: such an array
+    // stays where it is.
     void assign_external_room(T* room, size_t count)
     {
+        // Elements in the room are never destroyed (the array does not own it).
+        static_assert(std::is_trivially_destructible_v<T>, "room is for trivially destructible elements");
         clear_dealloc();
         m_data = room;
         m_size = 0;

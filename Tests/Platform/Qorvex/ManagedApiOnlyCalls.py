@@ -78,5 +78,13 @@ for name, keep in cases:
         if re.search(rf"\b{ident}\b", allt):
             failures.append(f"{name}: left-out {ident} still generated")
 
+# A call no list has is refused, not quietly left out of a smaller tree.
+with open(os.path.join(work, "unknown.calls"), "w") as f:
+    f.write("\n".join(sorted(alternate) + ["NoSuchClass_NoSuchCall"]) + "\n")
+refused = subprocess.run([sys.executable, gen, "--out", os.path.join(work, "unknown"), "--root", root, "--only-calls",
+                          os.path.join(work, "unknown.calls")] + lists, capture_output=True, text=True)
+if refused.returncode == 0 or "NoSuchClass_NoSuchCall" not in refused.stderr:
+    failures.append(f"an unknown call: exit {refused.returncode}, {refused.stderr.strip()!r}")
+
 print("\n".join(failures) if failures else f"{len(cases)} selections of {len(every)} calls generated exactly")
 sys.exit(1 if failures else 0)

@@ -487,6 +487,9 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
                 source->Play();
         }
         Step();
+        // Sources poll their bit and nobody gathers it: it keeps no hierarchy in the changed list,
+        // which every gathering system would walk again each frame.
+        EXPECT_EQ(0u, GetTransformChangeDispatch()->GetChangedListSize()) << "frame " << frameIndex;
         struct Values
         {
             FMOD_VECTOR position, velocity;

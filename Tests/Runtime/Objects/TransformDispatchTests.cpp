@@ -109,6 +109,25 @@ TEST_F(TransformDispatch, OnlyTheHasChangedSystemQueuesNothing)
     EXPECT_EQ(0u, Dispatch().GetChangedListSize());
 }
 
+// A persistent system polls its bits: moves set them and keep them, but never list a hierarchy,
+// and a transform's has-changed flag reads the has-changed system's bit only.
+TEST_F(TransformDispatch, APersistentSystemsBitsStayOnTheNodesAndListNothing)
+{
+    const int polled = Dispatch().RegisterSystem(kChangeAll);
+    ASSERT_GE(polled, 0);
+    Dispatch().AddPersistentSystem(polled);
+    Transform* root = Make("root");
+    Transform* child = Make("child", root);
+    Interest(child, polled);
+    root->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(0u, Dispatch().GetChangedListSize());
+    TransformHierarchy& h = *child->GetHierarchy();
+    EXPECT_NE(0u, h.m_SystemChanged[child->GetHierarchyIndex()] & (1u << polled));
+    child->SetHasChanged(false);
+    EXPECT_FALSE(child->GetHasChanged());
+    EXPECT_NE(0u, h.m_SystemChanged[child->GetHierarchyIndex()] & (1u << polled));
+}
+
 TEST_F(TransformDispatch, TheThirtyThirdSystemIsRefused)
 {
     TransformChangeDispatch fresh;

@@ -166,11 +166,14 @@ TEST(TransferStream, OwnFileReferencesTranslatedInPlaceAsTheTranslationWould)
         LabelVector<uint8_t> bytes(12);
         memcpy(bytes.data(), &c.fileID, 4);
         memcpy(bytes.data() + 4, &c.pathID, 8);
-        int32_t answers[2] = {-1, -1};
-        int calls[2] = {0, 0};
-        for (int inPlace = 0; inPlace < 2; ++inPlace)
+        // Read without the own file's IDs, with them, and inside a read of another file started
+        // within one that has them (the outer file's IDs must not reach it).
+        int32_t answers[3] = {-1, -1, -1};
+        int calls[3] = {0, 0, 0};
+        for (int mode = 0; mode < 3; ++mode)
         {
-            t_OwnFileInstanceIDs = inPlace ? &own : nullptr;
+            const OwnFileInstanceIDsScope outer(mode != 0 ? &own : nullptr);
+            const OwnFileInstanceIDsScope inner(mode == 1 ? &own : nullptr);
             g_TranslationCalls = 0;
             BinaryStreamReader reader(kReadWriteFromSerializedFile);
             MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
@@ -179,11 +182,13 @@ TEST(TransferStream, OwnFileReferencesTranslatedInPlaceAsTheTranslationWould)
             ref.id = -1;
             reader.Transfer(ref, "ref");
             EXPECT_EQ(reader.GetCursor().End(), 12u);
-            answers[inPlace] = ref.id;
-            calls[inPlace] = g_TranslationCalls;
+            answers[mode] = ref.id;
+            calls[mode] = g_TranslationCalls;
         }
-        t_OwnFileInstanceIDs = nullptr;
+        EXPECT_EQ(t_OwnFileInstanceIDs, nullptr);
         EXPECT_EQ(answers[1], answers[0]) << c.fileID << " " << c.pathID;
+        EXPECT_EQ(answers[2], answers[0]) << c.fileID << " " << c.pathID;
+        EXPECT_EQ(calls[2], calls[0]) << c.fileID << " " << c.pathID;
         EXPECT_EQ(calls[0], c.pathID != 0 ? 1 : 0) << c.fileID << " " << c.pathID;
         EXPECT_EQ(calls[1], c.reachesTranslation ? 1 : 0) << c.fileID << " " << c.pathID;
     }
