@@ -607,7 +607,7 @@ void AudioSource::SetPan(float pan)
 void AudioSource::SetSpatialBlend(float blend)
 {
     const Keyframe key(0.0f, std::clamp(blend, 0.0f, 1.0f));
-    m_PanLevelCustomCurve.Assign(&key, &key + 1);
+    EditCustomCurve(kCurvePanLevel).Assign(&key, &key + 1);
 }
 
 void AudioSource::SetVolume(float volume)

@@ -150,6 +150,24 @@ class AudioSource : public AudioBehaviour
     // The same with the manager's roll-off scale known.
     float CalculateRolloff(float distance, float rolloffScale) const;
     float GetAttenuation() const;
+    // The four custom curves (over distance / MaxDistance). An edit takes effect from the next
+    // update; the reference is for that edit only.
+    enum CustomCurve
+    {
+        kCurveRolloff,
+        kCurvePanLevel,
+        kCurveSpread,
+        kCurveReverbZoneMix,
+    };
+    const AnimationCurve& GetCustomCurve(CustomCurve which) const
+    {
+        return const_cast<AudioSource*>(this)->CustomCurveAt(which);
+    }
+    AnimationCurve& EditCustomCurve(CustomCurve which)
+    {
+        m_CurveState = kCurvesUnknown;
+        return CustomCurveAt(which);
+    }
     // The curve's value at a distance (the one value of a single-key curve).
     float EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const
     {
@@ -205,24 +223,52 @@ class AudioSource : public AudioBehaviour
     bool m_BypassEffects = false;
     bool m_BypassListenerEffects = false;
     bool m_BypassReverbZones = false;
-    AnimationCurve m_RolloffCustomCurve;
-    AnimationCurve m_PanLevelCustomCurve;
-    AnimationCurve m_SpreadCustomCurve;
-    AnimationCurve m_ReverbZoneMixCustomCurve;
+    // (The four custom curves, stored here, are kept further down: see GetCustomCurve.)
 
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
 
     SoundListNode<AudioSource> m_SourceNode{this};
-    SoundListNode<AudioSource> m_ScheduleNode{this};
 
   private:
+    // What the manager's pass reads of every source each frame, right after the settings it reads
+    // (fewer cache lines).
+    SoundChannel m_Channel;
+    int m_VelocityUpdateMode = 0;
+    // The custom curves' values while none of them depends on the distance (each has at most one
+    // key): the spatial blend and spread clamped, the spread as an angle, the reverb send.
+    enum CurveState : uint8_t
+    {
+        kCurvesUnknown,
+        kCurvesConstant,
+        kCurvesVarying,
+    };
+    CurveState m_CurveState = kCurvesUnknown;
+    float m_ConstantBlend = 0.0f;
+    float m_ConstantSpreadAngle = 0.0f;
+    int m_ConstantRoom = -10000;
+    Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    // The transform last placed, and WorldPosition's cache: its world position at this place of
+    // its hierarchy under the registration `m_PlacedEpoch` (no hierarchy: nothing kept).
+    Transform* m_PlacedTransform = nullptr;
+    TransformHierarchy* m_PlacedHierarchy = nullptr;
+    uint32_t m_PlacedNode = 0;
+    uint32_t m_PlacedEpoch = 0;
+    Vector3f m_PlacedPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioEffectSpatialData* m_SpatializerData = nullptr;
     struct OneShot
     {
         SoundListNode<OneShot> node{this};
         SoundChannel channel;
     };
+    SoundList<OneShot> m_OneShots;
+    SoundList<AudioVideoOutput> m_VideoOutputs;
 
+  public:
+    SoundListNode<AudioSource> m_ScheduleNode{this};
+
+  private:
     template <typename Visit> void ForEachLiveChannel(Visit visit);
     // What the 3D update gives every channel of the source in one frame: worked out once.
     struct Spatial3DFrame
@@ -231,7 +277,7 @@ class AudioSource : public AudioBehaviour
         AudioListener* listener;
         Vector3f position;
         Vector3f velocity;
-        float blend, spread, pan, panLevel, stereoPan, doppler;
+        float blend, spreadAngle, pan, panLevel, stereoPan, doppler;
         float distance; // to the first listener
         int room;
     };
@@ -243,7 +289,9 @@ class AudioSource : public AudioBehaviour
     }
     // The manager's pass over a source with only its bound main channel; false, having changed
     // nothing, when it is not one.
-    bool UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context);
+    struct ListenerFrame;
+    bool UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context,
+                             const ListenerFrame& ear);
     // The frame's gains, pan and reverb send at `frame.distance` (blend before Doppler); `plain`:
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);
@@ -266,6 +314,8 @@ class AudioSource : public AudioBehaviour
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
                                  const AudioManager& manager, const AudioListener& listener) const;
+    // The Doppler factor of a blend above 0 from the speed of approach.
+    float DopplerPitch(float approach, float blend, float dopplerFactor) const;
     // The filter units of the game object's script components in component order.
     template <typename Array> void CollectFilterUnits(Array& out, bool create) const;
     bool PlayScriptFilterUnit();
@@ -278,24 +328,27 @@ class AudioSource : public AudioBehaviour
     static FMOD_RESULT VideoOutputRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length,
                                        int inChannels, int outChannels);
 
-    // What the manager's pass reads of every source each frame first, together (fewer cache lines).
-    SoundList<OneShot> m_OneShots;
-    SoundList<AudioVideoOutput> m_VideoOutputs;
-    SoundChannel m_Channel;
-    int m_VelocityUpdateMode = 0;
-    Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    // The transform last placed, and WorldPosition's cache: its world position at this place of
-    // its hierarchy under the registration `m_PlacedEpoch` (no hierarchy: nothing kept).
-    Transform* m_PlacedTransform = nullptr;
-    TransformHierarchy* m_PlacedHierarchy = nullptr;
-    uint32_t m_PlacedNode = 0;
-    uint32_t m_PlacedEpoch = 0;
-    Vector3f m_PlacedPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    // The reverb send of the last mix level seen: a constant curve needs no logarithm per frame.
-    float m_ReverbMixSeen = 0.0f;
-    int m_ReverbRoomSeen = -10000;
-    FMOD::DSP* m_SpatializerDSP = nullptr;
-    AudioEffectSpatialData* m_SpatializerData = nullptr;
+    // Worked out again when a curve may have changed.
+    void RefreshCurveConstants();
+    AnimationCurve& CustomCurveAt(CustomCurve which)
+    {
+        switch (which)
+        {
+        case kCurvePanLevel:
+            return m_PanLevelCustomCurve;
+        case kCurveSpread:
+            return m_SpreadCustomCurve;
+        case kCurveReverbZoneMix:
+            return m_ReverbZoneMixCustomCurve;
+        default:
+            return m_RolloffCustomCurve;
+        }
+    }
+
+    AnimationCurve m_RolloffCustomCurve;
+    AnimationCurve m_PanLevelCustomCurve;
+    AnimationCurve m_SpreadCustomCurve;
+    AnimationCurve m_ReverbZoneMixCustomCurve;
 
     double m_ScheduledTime = 0.0;
     FMOD::ChannelGroup* m_DryGroup = nullptr;

@@ -97,7 +97,7 @@ inline float RolloffGain(const AudioSource& source, float distance, float scale)
         break;
     case AudioSource::kRolloffCustom:
         if (source.m_MaxDistance > 0.0f)
-            result = source.m_RolloffCustomCurve.Evaluate(distance / source.m_MaxDistance);
+            result = source.GetCustomCurve(AudioSource::kCurveRolloff).Evaluate(distance / source.m_MaxDistance);
         break;
     default:
         break;
@@ -169,6 +169,7 @@ void CurrentAudioTransformSystem(int& system, uint32_t& epoch)
 template <typename TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(4);
+    m_CurveState = kCurvesUnknown;
     AudioBehaviour::Transfer(transfer);
     if (transfer.IsOldVersion(1))
     {
@@ -277,6 +278,7 @@ void AudioSource::ResetDefaults()
 void AudioSource::CheckConsistency()
 {
     AudioBehaviour::CheckConsistency();
+    m_CurveState = kCurvesUnknown;
     Sanitize(m_Volume, 1.0f);
     Sanitize(m_Pitch, 1.0f);
     Sanitize(m_DopplerLevel, 1.0f);
@@ -439,11 +441,43 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
               offsetof(SoundChannelInstance::ParameterBuffer, velocity) + sizeof(FMOD_VECTOR));
 } // namespace
 
+// What the short way of every source shares in one frame, in vector form.
+struct AudioSource::ListenerFrame
+{
+    Float4 place;  // the listener's last position, 0 in the fourth value
+    Float4 motion; // its velocity, likewise
+    float dopplerFactor;
+    float rolloffScale;
+};
+
+namespace
+{
+// A position or velocity with 0 in the fourth value, in three loads.
+inline Float4 Load3(const Vector3f& v)
+{
+#if defined(__SSE2__)
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+    return reinterpret_cast<Float4>(_mm_movelh_ps(xy, _mm_load_ss(&v.z)));
+#else
+    return Float4{v.x, v.y, v.z, 0.0f};
+#endif
+}
+
+// The dot product of the first three values, added in the scalar order: (x + y) + z.
+inline float Dot3(Float4 a, Float4 b)
+{
+    const Float4 p = a * b;
+    return (p[0] + p[1]) + p[2];
+}
+} // namespace
+
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
 // before, no spatializer, a listener. Its whole frame in one go, so that each of the objects it
 // reads is touched once per frame; false, having changed nothing, when it is not such a one.
+// Value by value the general pass's results (the same operations in the same order).
 [[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel,
-                                                                    const SpatialUpdateContext& context)
+                                                                    const SpatialUpdateContext& context,
+                                                                    const ListenerFrame& ear)
 {
     FMOD::Channel* voice = channel.GetFMODChannel();
     bool playing = false;
@@ -456,20 +490,12 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
         position = WorldPosition(*transform, context);
     else
         return false;
-    const Float4 place = {position.x, position.y, position.z, 0.0f};
-    // Without the physics module no component is a rigid body. Value by value the velocity is
-    // the general pass's.
+    const Float4 place = Load3(position);
+    // Without the physics module no component is a rigid body.
     IPhysics* physics = context.physics;
     Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
-    Float4 motion;
-    if (body != nullptr)
-    {
-        const Vector3f velocity = physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
-        motion = Float4{velocity.x, velocity.y, velocity.z, 0.0f};
-    }
-    else
-        motion =
-            (place - Float4{m_LastPosition.x, m_LastPosition.y, m_LastPosition.z, 0.0f}) * context.inverseDeltaTime;
+    const Float4 motion = body != nullptr ? Load3(physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body)))
+                                          : (place - Load3(m_LastPosition)) * context.inverseDeltaTime;
     // Place and motion to the channel when changed, as ApplyAttributes3D does, in two vector
     // compares.
     const SoundChannelInstance::ParameterBuffer& held = channel.GetParameters();
@@ -481,41 +507,59 @@ static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) =
     }
     m_LastPosition = position;
 
-    const AudioListener& listener = *context.listener;
-    const Vector3f offset = position - listener.GetLastPosition();
+    const Float4 offset = place - ear.place;
     Spatial3DFrame frame;
     frame.transform = nullptr; // only a spatializer's matrices need it
     frame.listener = context.listener;
-    frame.distance = Magnitude(offset);
+    frame.distance = std::sqrt(Dot3(offset, offset));
     ComputeSpatialGains(frame, true);
-    frame.doppler = DopplerPitchFromOffset(offset, frame.distance, Vector3f(motion[0], motion[1], motion[2]),
-                                           frame.blend, *context.manager, listener);
-    const float rolloffGain = RolloffGain(*this, frame.distance, context.manager->m_RolloffScale);
+    frame.doppler = 1.0f;
+    if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
+        frame.doppler = DopplerPitch(frame.distance > 0.0f ? Dot3(motion - ear.motion, offset) / frame.distance : 0.0f,
+                                     frame.blend, ear.dopplerFactor);
+    const float rolloffGain = RolloffGain(*this, frame.distance, ear.rolloffScale);
     ApplyLevels3D(channel, frame, context.voiceFrames, rolloffGain, true);
     return true;
+}
+
+void AudioSource::RefreshCurveConstants()
+{
+    const AnimationCurve* curves[] = {&m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve};
+    m_CurveState = kCurvesConstant;
+    for (const AnimationCurve* curve : curves)
+        if (curve->GetKeyCount() > 1)
+            m_CurveState = kCurvesVarying;
+    if (m_CurveState != kCurvesConstant)
+        return;
+    m_ConstantBlend = ClampValue(EvaluateCurveAtDistance(m_PanLevelCustomCurve, 0.0f), 0.0f, 1.0f);
+    m_ConstantSpreadAngle = ClampValue(EvaluateCurveAtDistance(m_SpreadCustomCurve, 0.0f), 0.0f, 1.0f) * 360.0f;
+    m_ConstantRoom = ComputeReverbRoom(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, 0.0f));
 }
 
 // The gains, pan and reverb send of the frame at its distance.
 [[gnu::always_inline]] inline void AudioSource::ComputeSpatialGains(Spatial3DFrame& frame, bool plain)
 {
+    if (m_CurveState == kCurvesUnknown) [[unlikely]]
+        RefreshCurveConstants();
+    const bool constant = m_CurveState == kCurvesConstant;
     const float distance = frame.distance;
-    frame.blend = ClampValue(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
-    frame.spread = ClampValue(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
     frame.pan = ClampValue(m_Pan2D, -1.0f, 1.0f);
     const bool spatialized = !plain && m_SpatializerDSP != nullptr;
-    frame.panLevel = spatialized ? 0.0f : frame.blend;
     frame.stereoPan = spatialized ? 0.0f : frame.pan;
-    frame.room = -10000;
-    if ((plain || m_SpatializerData == nullptr) && !m_BypassReverbZones)
+    const bool reverb = (plain || m_SpatializerData == nullptr) && !m_BypassReverbZones;
+    if (constant) [[likely]]
     {
-        const float mix = EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance);
-        if (mix != m_ReverbMixSeen)
-        {
-            m_ReverbMixSeen = mix;
-            m_ReverbRoomSeen = ComputeReverbRoom(mix);
-        }
-        frame.room = m_ReverbRoomSeen;
+        frame.blend = m_ConstantBlend;
+        frame.spreadAngle = m_ConstantSpreadAngle;
+        frame.room = reverb ? m_ConstantRoom : -10000;
     }
+    else
+    {
+        frame.blend = ClampValue(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
+        frame.spreadAngle = ClampValue(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f) * 360.0f;
+        frame.room = reverb ? ComputeReverbRoom(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance)) : -10000;
+    }
+    frame.panLevel = spatialized ? 0.0f : frame.blend;
 }
 
 void AudioSource::Update()
@@ -530,6 +574,14 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
     // general pass. Each source's update inlined into the walk: no call per source. A source may
     // leave the list meanwhile.
     const bool shortWay = context.voiceFrames != nullptr && context.listener != nullptr;
+    ListenerFrame ear = {};
+    if (shortWay)
+    {
+        ear.place = Load3(context.listener->GetLastPosition());
+        ear.motion = Load3(context.listener->GetVelocity());
+        ear.dopplerFactor = context.manager->m_DopplerFactor;
+        ear.rolloffScale = context.manager->m_RolloffScale;
+    }
     for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
     {
         AudioSource& source = *node->GetData();
@@ -541,7 +593,7 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
             continue;
         if (shortWay && source.IsMainChannelOnly())
             if (SoundChannelInstance* channel = source.m_Channel.Get())
-                if (source.UpdateMainChannel3D(*channel, context))
+                if (source.UpdateMainChannel3D(*channel, context, ear))
                     continue;
         source.UpdateAllChannels3D(context);
     }
@@ -645,8 +697,12 @@ inline float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float lengt
     if (!(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
         return 1.0f;
     const Vector3f dv = velocity - listener.GetVelocity();
-    const float approach = length > 0.0f ? Dot(dv, dp) / length : 0.0f;
-    const float r = (kSpeedOfSound - manager.m_DopplerFactor * m_DopplerLevel * approach) / kSpeedOfSound;
+    return DopplerPitch(length > 0.0f ? Dot(dv, dp) / length : 0.0f, blend, manager.m_DopplerFactor);
+}
+
+[[gnu::always_inline]] inline float AudioSource::DopplerPitch(float approach, float blend, float dopplerFactor) const
+{
+    const float r = (kSpeedOfSound - dopplerFactor * m_DopplerLevel * approach) / kSpeedOfSound;
     return 1.0f - blend + blend * MaxValue(r, 0.000001f);
 }
 
@@ -719,7 +775,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
                                                               float rolloffGain, bool incremental)
 {
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
-    const float spreadAngle = frame.spread * 360.0f;
+    const float spreadAngle = frame.spreadAngle;
     if (!incremental || current.panLevel != frame.panLevel)
         channel.set3DPanLevel(frame.panLevel);
     if (!incremental || current.spread != spreadAngle)

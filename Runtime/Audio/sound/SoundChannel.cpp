@@ -201,6 +201,7 @@ SoundChannelInstance::~SoundChannelInstance()
     m_ChannelsNode.RemoveFromList();
     m_PendingNode.RemoveFromList();
     m_AllChannelsNode.RemoveFromList();
+    m_PendingPositionNode.RemoveFromList();
     m_WeakPtr->m_Target = nullptr;
     m_WeakPtr->Release();
     m_WeakPtr = nullptr;
@@ -274,6 +275,14 @@ void SoundChannelInstance::Stop()
     // The kit's end callback runs inside stop and destroys this instance.
     if (m_FMODChannel != nullptr)
         CHANNEL_CALL(m_FMODChannel->stop());
+}
+
+void SoundChannelInstance::HoldPosition()
+{
+    m_Parameters.dirtyOther |= ParameterBuffer::kPositionPCM | ParameterBuffer::kPending;
+    if (!m_PendingPositionNode.IsInList())
+        if (SoundManager* manager = GetSoundManager())
+            manager->m_PendingPositionChannels.PushBack(m_PendingPositionNode);
 }
 
 void SoundChannelInstance::ApplyPendingPosition()
@@ -502,12 +511,12 @@ FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int samples)
     m_Parameters.dirtyOther &= static_cast<uint16_t>(~ParameterBuffer::kPositionPCM);
     if (m_FMODChannel == nullptr)
     {
-        m_Parameters.dirtyOther |= ParameterBuffer::kPositionPCM | ParameterBuffer::kPending;
+        HoldPosition();
         return FMOD_OK;
     }
     const FMOD_RESULT result = m_FMODChannel->setPosition(samples, FMOD_TIMEUNIT_PCM);
     if (result == FMOD_ERR_NOTREADY)
-        m_Parameters.dirtyOther |= ParameterBuffer::kPositionPCM | ParameterBuffer::kPending;
+        HoldPosition();
     else if (result != FMOD_OK)
         LogFailedAudioKitCall(kSoundChannelSource, __LINE__, "result", result);
     return FMOD_OK;

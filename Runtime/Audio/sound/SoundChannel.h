@@ -109,11 +109,14 @@ class SoundChannelInstance
     float GetKitFrequency() const { return m_Pitch * m_DopplerPitch * m_BaseFrequency; }
     void UpdatePauseState();
     void Stop();
-    // Each frame: a position set before the voice could take it is passed on.
+    // Each frame while on the manager's pending list: a position set before the voice could take
+    // it is passed on; once taken (or given up) the channel leaves the list.
     void Update()
     {
         if (m_FMODChannel != nullptr && (m_Parameters.dirtyOther & ParameterBuffer::kPositionPCM) != 0)
             ApplyPendingPosition();
+        if ((m_Parameters.dirtyOther & ParameterBuffer::kPositionPCM) == 0)
+            m_PendingPositionNode.RemoveFromList();
     }
     static FMOD_RESULT FMODChannelCallback(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1,
                                            void* data2);
@@ -165,6 +168,7 @@ class SoundChannelInstance
     SoundListNode<SoundChannelInstance> m_ChannelsNode{this};
     SoundListNode<SoundChannelInstance> m_PendingNode{this};
     SoundListNode<SoundChannelInstance> m_AllChannelsNode{this};
+    SoundListNode<SoundChannelInstance> m_PendingPositionNode{this};
     AudioWeakShared<SoundChannelInstance>* m_WeakPtr;
 
   private:
@@ -172,4 +176,6 @@ class SoundChannelInstance
     bool Buffer(uint16_t ParameterBuffer::*word, uint16_t bits);
     void ForgetSource();
     void ApplyPendingPosition();
+    // Marks the position pending and puts the channel on the manager's list.
+    void HoldPosition();
 };

@@ -727,9 +727,9 @@ void SoundManager::Update()
 void SoundManager::UpdateChannels()
 {
     TARVO_SOUND_MAIN_THREAD("void SoundManager::UpdateChannels()");
-    for (SoundListNode<SoundChannelInstance>* node = m_AllChannels.First(); node != nullptr;)
+    for (SoundListNode<SoundChannelInstance>* node = m_PendingPositionChannels.First(); node != nullptr;)
     {
-        SoundListNode<SoundChannelInstance>* next = m_AllChannels.After(*node);
+        SoundListNode<SoundChannelInstance>* next = m_PendingPositionChannels.After(*node);
         node->GetData()->Update();
         node = next;
     }

@@ -145,6 +145,8 @@ class SoundManager
     void SetWaitClock(WaitClock clock) { m_WaitClock = clock; }
 
     SoundList<SoundChannelInstance> m_AllChannels;
+    // The channels holding a playback position their voice could not take yet.
+    SoundList<SoundChannelInstance> m_PendingPositionChannels;
     SoundList<SoundHandle::Instance> m_LoadingSounds;
     SoundList<SoundHandle::Instance> m_LoadedSounds;
     SoundList<SoundHandle::Instance> m_DisposedSounds;

@@ -111,8 +111,9 @@ TEST_F(AudioSourceTest, TheChannelsReverbSendFollowsTheMixLevelFrameByFrame)
     } frames[] = {{1.25f, 1000}, {1.25f, 1000}, {0.5f, -602}, {0.0f, -10000}, {1.05f, 499}, {0.5f, -602}};
     for (const auto& frame : frames)
     {
-        source->m_ReverbZoneMixCustomCurve.GetKeys()[0].value = frame.mix;
-        source->m_ReverbZoneMixCustomCurve.InitCache();
+        AnimationCurve& mix = source->EditCustomCurve(AudioSource::kCurveReverbZoneMix);
+        mix.GetKeys()[0].value = frame.mix;
+        mix.InitCache();
         source->UpdateAllChannels3D();
         FMOD_REVERB_CHANNELPROPERTIES props = {};
         ASSERT_EQ(source->GetMainChannel()->GetFMODChannel()->getReverbProperties(&props), FMOD_OK);
@@ -183,9 +184,10 @@ TEST_F(AudioSourceTest, EachFrameGivesEveryChannelItsRolloffAndDopplerRate)
     {
         source->SetLoop(true);
         source->Play();
-        source->m_RolloffCustomCurve.EraseKeys(0, source->m_RolloffCustomCurve.GetKeyCount());
-        source->m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
-        source->m_RolloffCustomCurve.AddKey(Keyframe(0.1f, 0.0f));
+        AnimationCurve& rolloff = source->EditCustomCurve(AudioSource::kCurveRolloff);
+        rolloff.EraseKeys(0, rolloff.GetKeyCount());
+        rolloff.AddKey(Keyframe(0.0f, 1.0f));
+        rolloff.AddKey(Keyframe(0.1f, 0.0f));
         source->m_MaxDistance = 100.0f;
     }
     const struct
@@ -268,9 +270,9 @@ TEST_F(AudioSourceTest, TheMainChannelGetsTheSameValuesWithOrWithoutOneShots)
         for (AudioSource* source : sources)
         {
             source->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(3, 0, frame.sourceZ));
-            source->m_PanLevelCustomCurve.GetKeys()[0].value = frame.blend;
-            source->m_SpreadCustomCurve.GetKeys()[0].value = frame.spread;
-            source->m_ReverbZoneMixCustomCurve.GetKeys()[0].value = frame.reverbMix;
+            source->EditCustomCurve(AudioSource::kCurvePanLevel).GetKeys()[0].value = frame.blend;
+            source->EditCustomCurve(AudioSource::kCurveSpread).GetKeys()[0].value = frame.spread;
+            source->EditCustomCurve(AudioSource::kCurveReverbZoneMix).GetKeys()[0].value = frame.reverbMix;
             source->SetPan(frame.pan);
         }
         Step();
@@ -457,11 +459,14 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
                 source.m_MaxDistance = 40.0f;
                 break;
             case kCurves:
-                source.m_PanLevelCustomCurve.EraseKeys(0, source.m_PanLevelCustomCurve.GetKeyCount());
-                source.m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
-                source.m_PanLevelCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
-                source.m_ReverbZoneMixCustomCurve.GetKeys()[0].value = 0.5f;
+            {
+                AnimationCurve& blend = source.EditCustomCurve(AudioSource::kCurvePanLevel);
+                blend.EraseKeys(0, blend.GetKeyCount());
+                blend.AddKey(Keyframe(0.0f, 1.0f));
+                blend.AddKey(Keyframe(1.0f, 0.0f));
+                source.EditCustomCurve(AudioSource::kCurveReverbZoneMix).GetKeys()[0].value = 0.5f;
                 break;
+            }
             case kSecondSourceThenMove:
                 if (i == 0)
                 {
@@ -754,7 +759,7 @@ TEST_F(AudioSourceTest, Version2CurvesAreScaledByAUsableMaximumDistance)
         ReadInto(*source, stored);
         EXPECT_TRUE(source->IsConvertedFromOldVersion());
         const float expected = maxDistance == 100.0f ? 0.5f : 50.0f;
-        EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(0).time, expected) << maxDistance;
+        EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurveRolloff).GetKey(0).time, expected) << maxDistance;
         source->CheckConsistency();
         EXPECT_FLOAT_EQ(source->m_MaxDistance, maxDistance == 100.0f ? 100.0f
                                                : maxDistance == 0.0f ? 1.000001f
@@ -770,9 +775,10 @@ TEST_F(AudioSourceTest, Version1BuildsACustomRolloffCurve)
     ReadInto(*source, stored);
     EXPECT_EQ(source->m_RolloffMode, AudioSource::kRolloffCustom);
     EXPECT_TRUE(source->IsConvertedFromOldVersion());
-    ASSERT_GE(source->m_RolloffCustomCurve.GetKeyCount(), 3);
-    EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(0).time, 0.0f);
-    EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(source->m_RolloffCustomCurve.GetKeyCount() - 1).time, 1.0f);
+    ASSERT_GE(source->GetCustomCurve(AudioSource::kCurveRolloff).GetKeyCount(), 3);
+    const AnimationCurve& rolloff = source->GetCustomCurve(AudioSource::kCurveRolloff);
+    EXPECT_FLOAT_EQ(rolloff.GetKey(0).time, 0.0f);
+    EXPECT_FLOAT_EQ(rolloff.GetKey(rolloff.GetKeyCount() - 1).time, 1.0f);
 }
 
 TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
@@ -783,8 +789,8 @@ TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
     AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
     ReadInto(*source, stored);
     source->CheckConsistency();
-    EXPECT_FLOAT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 0.0f);
-    EXPECT_FLOAT_EQ(source->m_ReverbZoneMixCustomCurve.GetKey(0).value, 0.0f);
+    EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurvePanLevel).GetKey(0).value, 0.0f);
+    EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurveReverbZoneMix).GetKey(0).value, 0.0f);
 
     // Current data keeps both.
     AudioSource* current = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
@@ -792,7 +798,7 @@ TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
     RoundTripObject(*current, *copy);
     copy->CheckConsistency();
     EXPECT_FALSE(copy->IsConvertedFromOldVersion());
-    EXPECT_FLOAT_EQ(copy->m_PanLevelCustomCurve.GetKey(0).value, 1.0f);
+    EXPECT_FLOAT_EQ(copy->GetCustomCurve(AudioSource::kCurvePanLevel).GetKey(0).value, 1.0f);
 }
 
 TEST_F(AudioSourceTest, ClampsRepairDistancesAndCurves)
@@ -811,17 +817,18 @@ TEST_F(AudioSourceTest, ClampsRepairDistancesAndCurves)
         EXPECT_FLOAT_EQ(source->m_MaxDistance, d.wantMax);
     }
     const Keyframe reverb(0.0f, 2.0f);
-    source->m_ReverbZoneMixCustomCurve.Assign(&reverb, &reverb + 1);
+    source->EditCustomCurve(AudioSource::kCurveReverbZoneMix).Assign(&reverb, &reverb + 1);
     const Keyframe blend(0.0f, -1.0f);
-    source->m_PanLevelCustomCurve.Assign(&blend, &blend + 1);
-    source->m_RolloffCustomCurve.EraseKeys(0, source->m_RolloffCustomCurve.GetKeyCount());
+    source->EditCustomCurve(AudioSource::kCurvePanLevel).Assign(&blend, &blend + 1);
+    AnimationCurve& rolloff = source->EditCustomCurve(AudioSource::kCurveRolloff);
+    rolloff.EraseKeys(0, rolloff.GetKeyCount());
     source->m_Volume = std::numeric_limits<float>::quiet_NaN();
     source->m_Pitch = std::numeric_limits<float>::infinity();
     source->CheckConsistency();
-    EXPECT_FLOAT_EQ(source->m_ReverbZoneMixCustomCurve.GetKey(0).value, 1.1f);
-    EXPECT_FLOAT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 0.0f);
-    ASSERT_EQ(source->m_RolloffCustomCurve.GetKeyCount(), 2);
-    EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(1).value, 0.0f);
+    EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurveReverbZoneMix).GetKey(0).value, 1.1f);
+    EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurvePanLevel).GetKey(0).value, 0.0f);
+    ASSERT_EQ(source->GetCustomCurve(AudioSource::kCurveRolloff).GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurveRolloff).GetKey(1).value, 0.0f);
     EXPECT_FLOAT_EQ(source->m_Volume, 1.0f) << "non-finite values take their reset values";
     EXPECT_FLOAT_EQ(source->m_Pitch, 1.0f);
 }
@@ -838,7 +845,7 @@ TEST_F(AudioSourceTest, TheStoredFormRoundTripsUnderEveryKind)
     source->m_Pan2D = -0.5f;
     source->m_RolloffMode = AudioSource::kRolloffLinear;
     source->m_BypassReverbZones = true;
-    source->m_SpreadCustomCurve.AddKey(Keyframe(0.5f, 0.75f));
+    source->EditCustomCurve(AudioSource::kCurveSpread).AddKey(Keyframe(0.5f, 0.75f));
     AudioSource* copy = MakeSource(nullptr);
     ForEachTransferKind(*source, *copy,
                         [&](const char* kind)
@@ -850,7 +857,7 @@ TEST_F(AudioSourceTest, TheStoredFormRoundTripsUnderEveryKind)
                             EXPECT_FLOAT_EQ(copy->m_MaxDistance, 30.0f) << kind;
                             EXPECT_EQ(copy->m_RolloffMode, AudioSource::kRolloffLinear) << kind;
                             EXPECT_TRUE(copy->m_BypassReverbZones) << kind;
-                            EXPECT_EQ(copy->m_SpreadCustomCurve.GetKeyCount(), 2) << kind;
+                            EXPECT_EQ(copy->GetCustomCurve(AudioSource::kCurveSpread).GetKeyCount(), 2) << kind;
                         });
 }
 

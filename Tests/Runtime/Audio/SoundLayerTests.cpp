@@ -175,12 +175,15 @@ TEST_F(SoundLayerTest, APositionRefusedAsNotReadyLandsInTheFirstFrameThatAccepts
         Frames(1);
         channel->GetFMODChannel()->getPosition(&position, FMOD_TIMEUNIT_PCM);
         EXPECT_EQ(position, 0u) << frame;
+        EXPECT_FALSE(sounds->m_PendingPositionChannels.Empty()) << frame;
     }
     Frames(1); // the last refusal
     Frames(1);
     channel->GetFMODChannel()->getPosition(&position, FMOD_TIMEUNIT_PCM);
     EXPECT_EQ(position, 12000u);
     EXPECT_EQ(channel->GetParameters().dirtyOther & SoundChannelInstance::ParameterBuffer::kPositionPCM, 0);
+    // Landed: the frame walk no longer visits it.
+    EXPECT_TRUE(sounds->m_PendingPositionChannels.Empty());
     EXPECT_FALSE(console.Contains("Error executing")) << console.Text();
 }
 

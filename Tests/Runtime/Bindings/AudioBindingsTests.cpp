@@ -143,8 +143,8 @@ TEST_F(AudioBindingsFixture, SourcePropertiesReachTheNativeSource)
     managed->set_playOnAwake(false);
     EXPECT_FALSE(source->m_PlayOnAwake);
     managed->set_spatialBlend(2.0f);
-    ASSERT_EQ(source->m_PanLevelCustomCurve.GetKeyCount(), 1);
-    EXPECT_FLOAT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 1.0f);
+    ASSERT_EQ(source->GetCustomCurve(AudioSource::kCurvePanLevel).GetKeyCount(), 1);
+    EXPECT_FLOAT_EQ(source->GetCustomCurve(AudioSource::kCurvePanLevel).GetKey(0).value, 1.0f);
 
     auto* group = Keep(static_cast<AudioMixerGroup*>(
         Object::Produce(::TypeOf<AudioMixerGroup>(), 0, kMemBaseObject, kCreateObjectDefault)));
