@@ -223,7 +223,8 @@ class AudioSource : public AudioBehaviour
     bool m_BypassEffects = false;
     bool m_BypassListenerEffects = false;
     bool m_BypassReverbZones = false;
-    // (The four custom curves, stored here, are kept further down: see GetCustomCurve.)
+    // The four custom curves follow in the stored form; they are members further down
+    // (GetCustomCurve), after what the per-frame pass reads.
 
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;

@@ -23,7 +23,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 class Rigidbody;
@@ -456,7 +456,8 @@ namespace
 inline Float4 Load3(const Vector3f& v)
 {
 #if defined(__SSE2__)
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+    // x and y in one unaligned 8-byte load (a float's alignment is all a Vector3f has).
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
     return reinterpret_cast<Float4>(_mm_movelh_ps(xy, _mm_load_ss(&v.z)));
 #else
     return Float4{v.x, v.y, v.z, 0.0f};

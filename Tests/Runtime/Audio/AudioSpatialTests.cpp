@@ -95,8 +95,8 @@ TEST_F(AudioSourceTest, ReverbMixesBecomeRoomLevels)
         EXPECT_EQ(AudioSource::ComputeReverbRoom(c.mix), c.room) << c.mix;
 }
 
-// Frame after frame the channel gets the send of the mix level of that frame (the update keeps
-// the last level's send: a repeated level, and a changed one after it, must both be right).
+// Frame after frame the channel gets the send of the mix level of that frame (the source keeps the
+// send of a one-key curve: a repeated level, and a changed one after it, must both be right).
 TEST_F(AudioSourceTest, TheChannelsReverbSendFollowsTheMixLevelFrameByFrame)
 {
     MakeListener();
@@ -124,6 +124,53 @@ TEST_F(AudioSourceTest, TheChannelsReverbSendFollowsTheMixLevelFrameByFrame)
     FMOD_REVERB_CHANNELPROPERTIES props = {};
     ASSERT_EQ(source->GetMainChannel()->GetFMODChannel()->getReverbProperties(&props), FMOD_OK);
     EXPECT_EQ(props.Room, -10000) << "a source past the reverb zones sends nothing";
+}
+
+// What a source keeps of its curves follows every way they change: a load, a reset, an edit that
+// makes a curve depend on the distance, and one that makes it constant again.
+TEST_F(AudioSourceTest, KeptCurveValuesFollowLoadsResetsAndEdits)
+{
+    MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 250), 1.0f);
+    source->SetLoop(true);
+    source->Play();
+    Step();
+    const auto held = [&]() -> const SoundChannelInstance::ParameterBuffer&
+    { return source->GetMainChannel()->GetParameters(); };
+    ASSERT_TRUE(source->GetMainChannel().IsAlive());
+    EXPECT_FLOAT_EQ(held().panLevel, 1.0f);
+
+    AudioSource* stored = MakeSource(clip, Vector3f(0, 0, 0), 0.25f);
+    stored->EditCustomCurve(AudioSource::kCurveSpread).GetKeys()[0].value = 0.5f;
+    stored->EditCustomCurve(AudioSource::kCurveReverbZoneMix).GetKeys()[0].value = 0.5f;
+    RoundTripObject(*stored, *source);
+    Step();
+    EXPECT_FLOAT_EQ(held().panLevel, 0.25f) << "loaded";
+    EXPECT_FLOAT_EQ(held().spread, 180.0f);
+    EXPECT_EQ(held().reverb.Room, -602);
+
+    source->ResetDefaults();
+    Step();
+    EXPECT_FLOAT_EQ(held().panLevel, 0.0f) << "reset";
+    EXPECT_FLOAT_EQ(held().spread, 0.0f);
+    EXPECT_EQ(held().reverb.Room, 0);
+
+    // Two keys: the blend at distance 250 of 500, then at the listener.
+    AnimationCurve& blend = source->EditCustomCurve(AudioSource::kCurvePanLevel);
+    blend.EraseKeys(0, blend.GetKeyCount());
+    blend.AddKey(Keyframe(0.0f, 1.0f));
+    blend.AddKey(Keyframe(1.0f, 0.0f));
+    Step();
+    EXPECT_NEAR(held().panLevel, 0.5f, 1e-5f) << "varying";
+    source->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    Step();
+    EXPECT_FLOAT_EQ(held().panLevel, 1.0f);
+
+    const Keyframe constant(0.0f, 0.75f);
+    source->EditCustomCurve(AudioSource::kCurvePanLevel).Assign(&constant, &constant + 1);
+    Step();
+    EXPECT_FLOAT_EQ(held().panLevel, 0.75f) << "constant again";
 }
 
 TEST_F(AudioSourceTest, DopplerFollowsTheApproachSpeedAndTheBlend)
