@@ -7,6 +7,8 @@
 // main thread); channel callbacks run only inside System::update and Channel::stop.
 #include "Platform/FMOD/FMODCommon.h"
 
+#include <atomic>
+
 namespace FMOD
 {
 class Sound;
@@ -219,10 +221,16 @@ class Channel
     // The distance gain the last System::update found (1 for 2D voices).
     FMOD_RESULT getAudibility(float* audibility);
     FMOD_RESULT isPlaying(bool* playing);
+    // The stand-in's own: whether isPlaying would answer FMOD_OK (the voice is in use), without a
+    // call, for a host asking every voice each frame.
+    bool isInUse() const { return inUse.load(std::memory_order_relaxed); }
     FMOD_RESULT isVirtual(bool* isVirtual);
     FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
+
+    // The kit's own state (written under its graph lock, read without it): not for hosts.
+    std::atomic<bool> inUse{false};
 
   protected:
     Channel() = default;

@@ -296,6 +296,8 @@ class AudioSource : public AudioBehaviour
     // The frame's gains, pan and reverb send at `frame.distance` (blend before Doppler); `plain`:
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);
+    bool IsPlacedTransformFirst(const GameObject& go, const SpatialUpdateContext& context) const;
+    bool KeptPositionHolds(const Transform& transform, const SpatialUpdateContext& context) const;
     const Vector3f* KeptWorldPosition(const SpatialUpdateContext& context) const;
     // The transform's world position, kept while its bit of the audio change system stays clear.
     Vector3f WorldPosition(Transform& transform, const SpatialUpdateContext& context);
@@ -310,8 +312,10 @@ class AudioSource : public AudioBehaviour
     // Its two steps; `incremental`: the channel is bound and has had every value.
     void ApplyAttributes3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
                            bool incremental);
+    // `plain`: known to have no spatializer.
     void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
-                       dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain, bool incremental);
+                       dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain, bool incremental,
+                       bool plain);
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
                                  const AudioManager& manager, const AudioListener& listener) const;

@@ -82,15 +82,15 @@ inline float ClampValue(float value, float lower, float upper)
 inline float RolloffGain(const AudioSource& source, float distance, float scale)
 {
     float result = 1.0f;
-    switch (source.m_RolloffMode)
-    {
-    case AudioSource::kRolloffLogarithmic:
+    // The usual mode first.
+    if (source.m_RolloffMode == AudioSource::kRolloffLogarithmic) [[likely]]
     {
         if (scale != 1.0f && source.m_MinDistance < distance)
             distance = source.m_MinDistance + scale * (distance - source.m_MinDistance);
-        result = source.m_MinDistance / MaxValue(distance, 0.000001f);
-        break;
+        return ClampValue(source.m_MinDistance / MaxValue(distance, 0.000001f), 0.0f, 1.0f);
     }
+    switch (source.m_RolloffMode)
+    {
     case AudioSource::kRolloffLinear:
         if (source.m_MaxDistance - source.m_MinDistance > 0.0f)
             result = (source.m_MaxDistance - distance) / (source.m_MaxDistance - source.m_MinDistance);
@@ -110,22 +110,63 @@ FMOD_VECTOR Kit(const Vector3f& v)
     return {v.x, v.y, v.z};
 }
 
-// Float equality (NaN never equal) of the channel's held position and velocity with the given
-// ones: the first four values in one vector compare (they follow each other in the buffer).
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// A position or velocity with 0 in the fourth value, in three loads.
+inline Float4 Load3(const Vector3f& v)
+{
+#if defined(__SSE2__)
+    // x and y in one unaligned 8-byte load (a float's alignment is all a Vector3f has).
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    return reinterpret_cast<Float4>(_mm_movelh_ps(xy, _mm_load_ss(&v.z)));
+#else
+    return Float4{v.x, v.y, v.z, 0.0f};
+#endif
+}
+
+// Its first three values into a position or velocity.
+inline void Store3(Vector3f& v, Float4 value)
+{
+#if defined(__SSE2__)
+    const __m128 xyzw = reinterpret_cast<__m128>(value);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.x), _mm_castps_si128(xyzw));
+    _mm_store_ss(&v.z, _mm_movehl_ps(xyzw, xyzw));
+#else
+    v = Vector3f(value[0], value[1], value[2]);
+#endif
+}
+
+// The dot product of the first three values, added in the scalar order: (x + y) + z.
+inline float Dot3(Float4 a, Float4 b)
+{
+    const Float4 p = a * b;
+    return (p[0] + p[1]) + p[2];
+}
+
+// Float equality (NaN never equal) of the first three values of each.
+inline bool SameFirstThree(Float4 a, Float4 b)
+{
+#if defined(__SSE2__)
+    return (_mm_movemask_ps(reinterpret_cast<__m128>(a == b)) & 7) == 7;
+#else
+    const Int4 equal = a == b;
+    return (equal[0] & equal[1] & equal[2]) != 0;
+#endif
+}
+
+// The channel's held position and velocity equal these, in two vector compares (each held
+// vector is loaded with the value after it, which is not compared).
 static_assert(offsetof(SoundChannelInstance::ParameterBuffer, velocity) ==
               offsetof(SoundChannelInstance::ParameterBuffer, position) + sizeof(FMOD_VECTOR));
-inline bool SameAttributes(const SoundChannelInstance::ParameterBuffer& held, const Vector3f& position,
-                           const Vector3f& velocity)
+static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) ==
+              offsetof(SoundChannelInstance::ParameterBuffer, velocity) + sizeof(FMOD_VECTOR));
+inline bool SameAttributes(const SoundChannelInstance::ParameterBuffer& held, Float4 place, Float4 motion)
 {
-    Float4 first;
-    std::memcpy(&first, &held.position, sizeof first);
-    const Float4 given = {position.x, position.y, position.z, velocity.x};
-    Int4 equal = first == given;
-    equal &= __builtin_shuffle(equal, Int4{2, 3, 0, 1});
-    equal &= __builtin_shuffle(equal, Int4{1, 0, 3, 2});
-    return static_cast<bool>((equal[0] != 0) & (held.velocity.y == velocity.y) & (held.velocity.z == velocity.z));
+    Float4 heldPlace, heldMotion;
+    std::memcpy(&heldPlace, &held.position, sizeof heldPlace);
+    std::memcpy(&heldMotion, &held.velocity, sizeof heldMotion);
+    return SameFirstThree(place, heldPlace) && SameFirstThree(motion, heldMotion);
 }
 
 // The audio system of the transform change dispatch, registered once per dispatch (a registration
@@ -336,55 +377,55 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
     return context;
 }
 
-// The world position an owner keeps, while its transform is still the game object's first
-// component, at the same place of its hierarchy under this registration and unmarked; null: to
-// be looked up (WorldPosition, which also keeps it for the next frame).
-[[gnu::always_inline]] inline const Vector3f* AudioSource::KeptWorldPosition(const SpatialUpdateContext& context) const
+// The transform placed before is still the game object's first component (the first transform
+// QueryTransform finds). The type guards against another component taking a destroyed
+// transform's address.
+[[gnu::always_inline]] inline bool AudioSource::IsPlacedTransformFirst(const GameObject& go,
+                                                                       const SpatialUpdateContext& context) const
+{
+    const dynamic_array<ComponentPair>& components = go.GetComponentContainer();
+    return m_PlacedTransform != nullptr && !components.empty() && components[0].component == m_PlacedTransform &&
+           static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex < context.transformTypeCount;
+}
+
+// The position kept for the placed transform still holds: kept under this registration, the
+// transform at the same place of its hierarchy, and the node unmarked and still interested (a
+// block built anew may not be).
+[[gnu::always_inline]] inline bool AudioSource::KeptPositionHolds(const Transform& transform,
+                                                                  const SpatialUpdateContext& context) const
 {
     TransformHierarchy* hierarchy = m_PlacedHierarchy;
-    GameObject* go = GetGameObjectPtr();
-    if (hierarchy == nullptr || go == nullptr || m_PlacedEpoch != context.transformEpoch)
-        return nullptr;
-    const dynamic_array<ComponentPair>& components = go->GetComponentContainer();
-    if (components.empty() || components[0].component != m_PlacedTransform ||
-        static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex >= context.transformTypeCount)
-        return nullptr;
-    const TransformAccess access = m_PlacedTransform->GetTransformAccess();
     const uint32_t node = m_PlacedNode;
-    if (access.hierarchy != hierarchy || access.index != node ||
-        ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) != 0)
+    const TransformAccess access = transform.GetTransformAccess();
+    return hierarchy != nullptr && &transform == m_PlacedTransform && m_PlacedEpoch == context.transformEpoch &&
+           access.hierarchy == hierarchy && access.index == node &&
+           ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) == 0;
+}
+
+// The world position an owner keeps, while it holds for the game object's first transform; null:
+// to be looked up (WorldPosition, which also keeps it for the next frame).
+[[gnu::always_inline]] inline const Vector3f* AudioSource::KeptWorldPosition(const SpatialUpdateContext& context) const
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !IsPlacedTransformFirst(*go, context) || !KeptPositionHolds(*m_PlacedTransform, context))
         return nullptr;
     return &m_PlacedPosition;
 }
 
-// The game object's transform: the one placed before while it is still the first component (the
-// first transform QueryTransform finds), else looked up.
+// The game object's transform: the one placed before while it is still the first component, else
+// looked up.
 [[gnu::always_inline]] inline Transform* AudioSource::SpatialTransform(const SpatialUpdateContext& context) const
 {
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
         return nullptr;
-    const dynamic_array<ComponentPair>& components = go->GetComponentContainer();
-    // The type guards against another component taking a destroyed transform's address.
-    if (m_PlacedTransform != nullptr && !components.empty() && components[0].component == m_PlacedTransform &&
-        static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex < context.transformTypeCount)
-        return m_PlacedTransform;
-    return go->QueryTransform();
+    return IsPlacedTransformFirst(*go, context) ? m_PlacedTransform : go->QueryTransform();
 }
 
 [[gnu::always_inline]] inline Vector3f AudioSource::WorldPosition(Transform& transform,
                                                                   const SpatialUpdateContext& context)
 {
-    // Kept by an owner for this transform at this place under this registration, while the node is
-    // unmarked and still interested (a block built anew may not be).
-    const TransformAccess access = transform.GetTransformAccess();
-    TransformHierarchy* hierarchy = access.hierarchy;
-    const uint32_t node = access.index;
-    if (hierarchy == m_PlacedHierarchy && node == m_PlacedNode && &transform == m_PlacedTransform &&
-        m_PlacedEpoch == context.transformEpoch && hierarchy != nullptr &&
-        ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) == 0)
-        return m_PlacedPosition;
-    return PlaceWorldPosition(transform, context);
+    return KeptPositionHolds(transform, context) ? m_PlacedPosition : PlaceWorldPosition(transform, context);
 }
 
 Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context)
@@ -416,31 +457,6 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
     return m_PlacedPosition;
 }
 
-namespace
-{
-// Float equality (NaN never equal) of the first three values of each.
-inline bool SameFirstThree(Float4 a, Float4 b)
-{
-#if defined(__SSE2__)
-    return (_mm_movemask_ps(reinterpret_cast<__m128>(a == b)) & 7) == 7;
-#else
-    const Int4 equal = a == b;
-    return (equal[0] & equal[1] & equal[2]) != 0;
-#endif
-}
-
-inline Float4 LoadFloat4(const void* at)
-{
-    Float4 v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// The velocity's three values and the next one of the buffer, which is not compared.
-static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) ==
-              offsetof(SoundChannelInstance::ParameterBuffer, velocity) + sizeof(FMOD_VECTOR));
-} // namespace
-
 // What the short way of every source shares in one frame, in vector form.
 struct AudioSource::ListenerFrame
 {
@@ -450,28 +466,6 @@ struct AudioSource::ListenerFrame
     float rolloffScale;
 };
 
-namespace
-{
-// A position or velocity with 0 in the fourth value, in three loads.
-inline Float4 Load3(const Vector3f& v)
-{
-#if defined(__SSE2__)
-    // x and y in one unaligned 8-byte load (a float's alignment is all a Vector3f has).
-    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
-    return reinterpret_cast<Float4>(_mm_movelh_ps(xy, _mm_load_ss(&v.z)));
-#else
-    return Float4{v.x, v.y, v.z, 0.0f};
-#endif
-}
-
-// The dot product of the first three values, added in the scalar order: (x + y) + z.
-inline float Dot3(Float4 a, Float4 b)
-{
-    const Float4 p = a * b;
-    return (p[0] + p[1]) + p[2];
-}
-} // namespace
-
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
 // before, no spatializer, a listener. Its whole frame in one go, so that each of the objects it
 // reads is touched once per frame; false, having changed nothing, when it is not such a one.
@@ -480,33 +474,30 @@ inline float Dot3(Float4 a, Float4 b)
                                                                     const SpatialUpdateContext& context,
                                                                     const ListenerFrame& ear)
 {
+    // A voice no longer in use goes the general way, which asks the channel (and so logs it).
     FMOD::Channel* voice = channel.GetFMODChannel();
-    bool playing = false;
-    if (voice == nullptr || !channel.m_3DApplied || channel.m_Source != this || voice->isPlaying(&playing) != FMOD_OK)
+    if (voice == nullptr || !channel.m_3DApplied || channel.m_Source != this || !voice->isInUse())
         return false;
-    Vector3f position;
+    Float4 place;
     if (const Vector3f* kept = KeptWorldPosition(context))
-        position = *kept;
+        place = Load3(*kept);
     else if (Transform* transform = SpatialTransform(context))
-        position = WorldPosition(*transform, context);
+        place = Load3(WorldPosition(*transform, context));
     else
         return false;
-    const Float4 place = Load3(position);
     // Without the physics module no component is a rigid body.
     IPhysics* physics = context.physics;
     Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
     const Float4 motion = body != nullptr ? Load3(physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body)))
                                           : (place - Load3(m_LastPosition)) * context.inverseDeltaTime;
-    // Place and motion to the channel when changed, as ApplyAttributes3D does, in two vector
-    // compares.
-    const SoundChannelInstance::ParameterBuffer& held = channel.GetParameters();
-    if (!SameFirstThree(place, LoadFloat4(&held.position)) || !SameFirstThree(motion, LoadFloat4(&held.velocity)))
+    // Place and motion to the channel when changed, as ApplyAttributes3D does.
+    if (!SameAttributes(channel.GetParameters(), place, motion))
     {
         const FMOD_VECTOR kitPosition = {place[0], place[1], place[2]};
         const FMOD_VECTOR kitVelocity = {motion[0], motion[1], motion[2]};
         channel.set3DAttributes(&kitPosition, &kitVelocity);
     }
-    m_LastPosition = position;
+    Store3(m_LastPosition, place);
 
     const Float4 offset = place - ear.place;
     Spatial3DFrame frame;
@@ -519,7 +510,9 @@ inline float Dot3(Float4 a, Float4 b)
         frame.doppler = DopplerPitch(frame.distance > 0.0f ? Dot3(motion - ear.motion, offset) / frame.distance : 0.0f,
                                      frame.blend, ear.dopplerFactor);
     const float rolloffGain = RolloffGain(*this, frame.distance, ear.rolloffScale);
-    ApplyLevels3D(channel, frame, context.voiceFrames, rolloffGain, true);
+    // Known to be there: the pass takes the short way only with somewhere to collect the retunes.
+    dynamic_array<FMOD::StandIn::VoiceFrame>& frames = *context.voiceFrames;
+    ApplyLevels3D(channel, frame, &frames, rolloffGain, true, true);
     return true;
 }
 
@@ -755,14 +748,14 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     // takes the kit's lock).
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
     ApplyAttributes3D(channel, frame.position, frame.velocity, incremental);
-    ApplyLevels3D(channel, frame, frames, rolloffGain, incremental);
+    ApplyLevels3D(channel, frame, frames, rolloffGain, incremental, false);
 }
 
 [[gnu::always_inline]] inline void AudioSource::ApplyAttributes3D(SoundChannelInstance& channel,
                                                                   const Vector3f& position, const Vector3f& velocity,
                                                                   bool incremental)
 {
-    if (!incremental || !SameAttributes(channel.GetParameters(), position, velocity))
+    if (!incremental || !SameAttributes(channel.GetParameters(), Load3(position), Load3(velocity)))
     {
         const FMOD_VECTOR kitPosition = Kit(position);
         const FMOD_VECTOR kitVelocity = Kit(velocity);
@@ -773,7 +766,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
 [[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel,
                                                               const Spatial3DFrame& frame,
                                                               dynamic_array<FMOD::StandIn::VoiceFrame>* frames,
-                                                              float rolloffGain, bool incremental)
+                                                              float rolloffGain, bool incremental, bool plain)
 {
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const float spreadAngle = frame.spreadAngle;
@@ -783,7 +776,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
         channel.set3DSpread(spreadAngle);
     if (!incremental || current.pan != frame.stereoPan)
         channel.setPan(frame.stereoPan);
-    if (m_SpatializerData != nullptr)
+    if (!plain && m_SpatializerData != nullptr)
     {
         m_SpatializerData->reserved[0] = frame.blend;
         m_SpatializerData->reserved[2] = spreadAngle;
@@ -820,7 +813,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     if (!incremental)
         channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
-    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr && frame.transform != nullptr)
+    if (!plain && m_SpatializerDSP != nullptr && m_SpatializerData != nullptr && frame.transform != nullptr)
     {
         Matrix4x4f source;
         frame.transform->GetLocalToWorldMatrix(source);

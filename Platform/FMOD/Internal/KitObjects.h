@@ -318,8 +318,8 @@ constexpr uint32_t kVoiceChunkFrames = 256;
 struct ChannelObject final : Channel
 {
     SystemObject* system = nullptr;
-    // Written under the graph lock; read without it by the queries that only need these.
-    std::atomic<bool> inUse{false};
+    // Written under the graph lock; read without it by the queries that only need these (and
+    // `inUse`, in the public base for its inline query).
     std::atomic<bool> ended{false}; // no longer mixed; the end callback is due
     SoundObject* sound = nullptr;
     UnitObject* unit = nullptr; // a played unit instead of a sound (playDSP)
