@@ -826,26 +826,6 @@ struct SplitCheck
             lastReal = std::max(lastReal, key);
         }
     }
-    // Four audible voices side by side, usually all real or all virtual.
-    void AddFour(const uint64_t (&keys)[4], const uint8_t (&isVirtual)[4])
-    {
-        uint32_t flags = 0;
-        std::memcpy(&flags, isVirtual, sizeof flags);
-        if (flags == 0)
-        {
-            audible += 4;
-            real += 4;
-            lastReal = std::max(std::max(lastReal, std::max(keys[0], keys[1])), std::max(keys[2], keys[3]));
-        }
-        else if (flags == 0x01010101u)
-        {
-            audible += 4;
-            firstVirtual = std::min(std::min(firstVirtual, std::min(keys[0], keys[1])), std::min(keys[2], keys[3]));
-        }
-        else
-            for (size_t lane = 0; lane < 4; ++lane)
-                Add(keys[lane], isVirtual[lane]);
-    }
     // As many voices are real as should be, but the order at the boundary may have changed.
     bool CountHolds(size_t wanted) const { return real == std::min(wanted, audible); }
     // The voices real now are still the first `wanted` in rank order.
@@ -985,7 +965,8 @@ template <bool Placing> bool WalkVoices(SystemObject& system, const ListenerFram
                     firstVirtual = _mm_min_pd(firstVirtual, _mm_min_pd(KeyOrder(firstKeys), KeyOrder(lastKeys)));
                 }
                 else
-                    check.AddFour(block.key, block.isVirtual);
+                    for (size_t lane = 0; lane < 4; ++lane)
+                        check.Add(block.key[lane], block.isVirtual[lane]);
                 inUseEnd = first + 4;
                 continue;
             }

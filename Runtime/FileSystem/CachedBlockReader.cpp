@@ -404,22 +404,6 @@ void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64
     m_Cache = m_CacheStart + offset;
 }
 
-void CachedBlockReader::BeginElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept)
-{
-    kept.Release();
-    Begin(cacher, position, size);
-}
-
-uint64_t CachedBlockReader::EndChecked(KeptBlock& kept)
-{
-    const uint64_t position = GetPosition();
-    if (!m_Held || m_Cacher == nullptr)
-        return End();
-    CheckBounds(position, 0);
-    KeepHeldBlock(kept);
-    return position;
-}
-
 void CachedBlockReader::ReleaseHeldBlock()
 {
     if (m_Held && m_Cacher != nullptr)

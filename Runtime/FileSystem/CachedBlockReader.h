@@ -141,70 +141,10 @@ class CachedBlockReader
     CachedBlockReader(const CachedBlockReader&) = delete;
     CachedBlockReader& operator=(const CachedBlockReader&) = delete;
 
-    // A block kept locked between the reads of consecutive ranges (objects read in file order):
-    // the next range that starts in it is begun without asking the cacher for it again. Its owner
-    // releases it before anything else reuses the cacher's memory, and before the cacher goes.
-    struct KeptBlock
-    {
-        CacheReaderBase* cacher = nullptr;
-        int64_t block = -1;
-        uint64_t blockStart = 0;
-        uint64_t blockSize = 1;
-        uint8_t* start = nullptr;
-        uint8_t* end = nullptr;
-        void Release()
-        {
-            if (block >= 0)
-                cacher->ReleaseBlock(static_cast<uint64_t>(block));
-            block = -1;
-        }
-    };
-
     // Starts reading the range [position, position + size) of the cacher.
     void Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size);
-    // The same, taking over the kept block when the range starts in it (else it is released).
-    inline void Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept)
-    {
-        // The kept block's bytes are the source's: a range starting in them starts in bounds, and
-        // it is clipped to the range as Begin clips.
-        const uint64_t bytes = static_cast<uint64_t>(kept.end - kept.start);
-        const uint64_t offset = position - kept.blockStart;
-        if (kept.block < 0 || kept.cacher != &cacher || position < kept.blockStart || offset >= bytes ||
-            position + size < position)
-        {
-            BeginElsewhere(cacher, position, size, kept);
-            return;
-        }
-        m_Cacher = &cacher;
-        m_BlockSize = kept.blockSize;
-        m_MinimumPosition = position;
-        m_MaximumPosition = position + size;
-        m_OutOfBounds = false;
-        m_Held = true;
-        m_Block = kept.block;
-        m_ParkOffset = 0;
-        m_CacheStart = kept.start;
-        m_BlockEnd = kept.end;
-        const uint64_t limit = m_MaximumPosition - kept.blockStart;
-        m_CacheEnd = limit < bytes ? kept.start + limit : kept.end;
-        m_Cache = kept.start + offset;
-        kept.block = -1;
-    }
     // Ends reading and answers the final absolute position.
     uint64_t End();
-    // The same, keeping the block held at the end for the next range (the kept block is empty:
-    // Begin took it over or released it).
-    inline uint64_t End(KeptBlock& kept)
-    {
-        // Inside a held block within the range the position is in bounds, as End has it.
-        const uint64_t position = GetPosition();
-        if (!m_Held || m_Cacher == nullptr || m_Cache > m_CacheEnd || position < m_MinimumPosition ||
-            position > m_MaximumPosition)
-            return EndChecked(kept);
-        KeepHeldBlock(kept);
-        return position;
-    }
-
     // A reader kept across ranges read one after another (objects in file order) ends each with
     // Pause, which stays holding the block the range ended in, and begins the next with Resume,
     // which starts there without the cacher when the range starts in that block (else the block
@@ -298,25 +238,8 @@ class CachedBlockReader
     ResourceImage* m_ResourceImageGroup[3] = {nullptr, nullptr, nullptr};
 
   private:
-    void BeginElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept);
-    uint64_t EndChecked(KeptBlock& kept);
     void ResumeElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     uint64_t PauseChecked();
-    // Hands the held block to `kept` and ends holding it.
-    void KeepHeldBlock(KeptBlock& kept)
-    {
-        kept.Release();
-        kept.cacher = m_Cacher;
-        kept.block = m_Block;
-        kept.blockSize = m_BlockSize;
-        kept.blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
-        kept.start = m_CacheStart;
-        kept.end = m_BlockEnd;
-        m_Held = false;
-        m_Block = -1;
-        m_ParkOffset = 0;
-        m_Cache = m_CacheStart = m_CacheEnd = &m_Empty;
-    }
     template <typename T> inline void ReadAtPosition(uint64_t position, T& value)
     {
         const uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;

@@ -151,12 +151,11 @@ TEST(CachedBlockReader, NoReadHandsOutBytesOutsideTheRange)
     }
 }
 
-// Ranges read one after another with a kept block (objects read in file order), or by one reader
-// paused after each range and resumed on the next: a range that starts in the block the last one
-// ended in takes it over without asking the cacher, still clipped to its own range; any other
-// range releases it. At most one block is locked at any time, and none once the kept block is
-// released or the reader ended.
-TEST(CachedBlockReader, AKeptBlockCarriesOverToTheNextRangeOnly)
+// Ranges read one after another (objects read in file order) by one reader paused after each range
+// and resumed on the next: a range that starts in the block the last one ended in takes it over
+// without asking the cacher, still clipped to its own range; any other range releases it. At most
+// one block is locked at any time, and none once the held block is released.
+TEST(CachedBlockReader, AHeldBlockCarriesOverToTheNextRangeOnly)
 {
     std::vector<uint8_t> data = Pattern(1024);
     dynamic_array<uint8_t> source = ToArray(data);
@@ -179,38 +178,30 @@ TEST(CachedBlockReader, AKeptBlockCarriesOverToTheNextRangeOnly)
         {"an empty range, then one in the same block", {{20, 0, 0, 1}, {20, 4, 4, 1}}},
     };
     for (const Case& c : cases)
-        for (const bool resumed : {false, true})
+    {
+        CountingCacher cacher(source);
+        CachedBlockReader reader;
+        for (const Range& r : c.ranges)
         {
-            CountingCacher cacher(source);
-            CachedBlockReader::KeptBlock kept;
-            CachedBlockReader runReader;
-            for (const Range& r : c.ranges)
-            {
-                ConsoleCapture console;
-                CachedBlockReader own;
-                CachedBlockReader& reader = resumed ? runReader : own;
-                if (resumed)
-                    reader.Resume(cacher, r.start, r.size);
-                else
-                    reader.Begin(cacher, r.start, r.size, kept);
-                std::vector<uint8_t> out(r.read, 0xAB);
-                for (uint8_t& b : out)
-                    reader.Read(b);
-                const bool flagged = reader.IsOutOfBounds();
-                EXPECT_EQ(resumed ? reader.Pause() : reader.End(kept), r.start + r.read) << c.what;
-                EXPECT_EQ(flagged, r.read > r.size) << c.what << " " << resumed;
-                for (size_t i = 0; i < out.size(); ++i)
-                    EXPECT_EQ(out[i], i < r.size ? data[r.start + i] : 0) << c.what << " " << resumed << ", byte " << i;
-                EXPECT_EQ(cacher.acquired, r.acquiredAfter) << c.what << " " << resumed << ", range at " << r.start;
-                EXPECT_LE(cacher.locked, 1) << c.what << " " << resumed;
-                // Only a range read past its end reports the damage.
-                EXPECT_EQ(Count(console.Text(), kCorrupted), r.read > r.size ? 1u : 0u) << c.what << " " << resumed;
-            }
-            kept.Release();
-            runReader.ReleaseHeldBlock();
-            EXPECT_EQ(cacher.locked, 0) << c.what << " " << resumed;
-            EXPECT_EQ(cacher.maxLocked, 1) << c.what << " " << resumed;
+            ConsoleCapture console;
+            reader.Resume(cacher, r.start, r.size);
+            std::vector<uint8_t> out(r.read, 0xAB);
+            for (uint8_t& b : out)
+                reader.Read(b);
+            const bool flagged = reader.IsOutOfBounds();
+            EXPECT_EQ(reader.Pause(), r.start + r.read) << c.what;
+            EXPECT_EQ(flagged, r.read > r.size) << c.what;
+            for (size_t i = 0; i < out.size(); ++i)
+                EXPECT_EQ(out[i], i < r.size ? data[r.start + i] : 0) << c.what << ", byte " << i;
+            EXPECT_EQ(cacher.acquired, r.acquiredAfter) << c.what << ", range at " << r.start;
+            EXPECT_LE(cacher.locked, 1) << c.what;
+            // Only a range read past its end reports the damage.
+            EXPECT_EQ(Count(console.Text(), kCorrupted), r.read > r.size ? 1u : 0u) << c.what;
         }
+        reader.ReleaseHeldBlock();
+        EXPECT_EQ(cacher.locked, 0) << c.what;
+        EXPECT_EQ(cacher.maxLocked, 1) << c.what;
+    }
 }
 
 TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
