@@ -119,8 +119,8 @@ LoadedObjectTable::Block* LoadedObjectTable::AddBlock(int32_t base, const LabelV
     b->pathIDs = pathIDs;
     b->entries.resize(pathIDs.size());
     b->base = base;
-    b->first = static_cast<int32_t>(base + 2 * pathIDs.front());
-    b->last = static_cast<int32_t>(base + 2 * pathIDs.back());
+    b->first = PreallocatedInstanceID(base, pathIDs.front());
+    b->last = PreallocatedInstanceID(base, pathIDs.back());
     b->pinned = true;
     m_Blocks.push_back(b);
     return b;

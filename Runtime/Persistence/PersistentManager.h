@@ -70,7 +70,7 @@ class InstanceIDRemapper
         if (stream == m_PreallocatedStream && stream != -1)
             return pathID < 0 || pathID > (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2
                        ? 0
-                       : static_cast<int32_t>(m_PreallocatedBase + 2 * pathID);
+                       : PreallocatedInstanceID(m_PreallocatedBase, pathID);
         return GetOrCreateMapped(stream, pathID);
     }
     bool Lookup(int32_t instanceID, int& stream, int64_t& pathID) const;

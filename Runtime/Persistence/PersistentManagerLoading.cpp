@@ -337,7 +337,7 @@ void PersistentManager::EnterRunningLoadObjectsProducedAhead()
     for (const size_t k : r.producedAhead)
     {
         LoadedObjectEntry entry;
-        entry.instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+        entry.instanceID = PreallocatedInstanceID(r.base, (*r.pathIDs)[k]);
         entry.object = r.objects[k];
         entry.readRequested = true;
         // Nothing can have entered a fresh range's ID meanwhile (see above). Were it so, the
@@ -511,7 +511,7 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     {
         if (outIDs)
             for (int64_t pathID : pathIDs)
-                outIDs->push_back(static_cast<int32_t>(base + 2 * pathID));
+                outIDs->push_back(PreallocatedInstanceID(base, pathID));
         LoadPreallocatedFile(*file, stream, pathIDs, base, progress);
         ReadPendingObjects();
         m_Remapper.ClearPreallocation();
@@ -525,7 +525,7 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
     for (int64_t pathID : pathIDs)
     {
-        int32_t id = (preallocated && pathID >= 0) ? static_cast<int32_t>(base + 2 * pathID)
+        int32_t id = (preallocated && pathID >= 0) ? PreallocatedInstanceID(base, pathID)
                                                    : m_Remapper.GetOrCreate(stream, pathID);
         if (outIDs)
             outIDs->push_back(id);
@@ -562,13 +562,7 @@ inline Object* PersistentManager::ProduceForRunningLoad(size_t k)
         if (r.blocks != nullptr)
             r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
     }
-    const int32_t instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
-    if (classID == -1)
-        return ProduceStoredObject(classID, instanceID, r.label, &r.classes[t]); // reports the null type
-    Object* object = Object::Produce(r.classes[t], instanceID, r.label, kCreateObjectFromNonMainThread);
-    if (object == nullptr)
-        ReportUnproducedClass(classID);
-    return object;
+    return ProduceStoredObject(classID, PreallocatedInstanceID(r.base, (*r.pathIDs)[k]), r.label, &r.classes[t]);
 }
 
 inline void PersistentManager::EnterRunningLoadObject(size_t k)
@@ -578,7 +572,7 @@ inline void PersistentManager::EnterRunningLoadObject(size_t k)
     if (r.objects[k] == nullptr)
         return;
     LoadedObjectEntry entry;
-    entry.instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+    entry.instanceID = PreallocatedInstanceID(r.base, (*r.pathIDs)[k]);
     entry.object = r.objects[k];
     entry.readRequested = true;
     if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
@@ -629,7 +623,7 @@ void PersistentManager::MarkRunningLoadReads()
         // The entry is still the object's unless the object was taken out meanwhile.
         LoadedObjectEntry* slot = &r.block->entries[m.index];
         if (slot->object != m.object)
-            slot = m_LoadedObjects.Find(static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[m.index]));
+            slot = m_LoadedObjects.Find(PreallocatedInstanceID(r.base, (*r.pathIDs)[m.index]));
         if (slot != nullptr && slot->object == m.object)
         {
             slot->storedTree = m.tree;
@@ -643,7 +637,6 @@ void PersistentManager::MarkRunningLoadReads()
 void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs,
                                              int32_t base, LoadProgress* progress)
 {
-    const auto idOf = [base](int64_t pathID) { return static_cast<int32_t>(base + 2 * pathID); };
     RunningLoad& r = m_Running;
     const size_t n = pathIDs.size();
     r.objects.assign(n, nullptr);
@@ -681,8 +674,8 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     }
     r.pathIDs = &pathIDs;
     r.base = base;
-    r.last = idOf(pathIDs.back());
-    r.first = idOf(pathIDs.front());
+    r.last = PreallocatedInstanceID(base, pathIDs.back());
+    r.first = PreallocatedInstanceID(base, pathIDs.front());
     r.span = static_cast<uint32_t>(r.last) - static_cast<uint32_t>(r.first);
     // Path IDs ascend strictly (the file's table is refused otherwise).
     r.dense = pathIDs.back() - pathIDs.front() == static_cast<int64_t>(n - 1);
