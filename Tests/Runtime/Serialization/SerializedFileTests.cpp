@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -533,6 +535,85 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
         EXPECT_EQ(cacher->locked, 0) << c.what;
         file->Release();
     }
+}
+
+// One file read by several threads, one at a time under its owner's lock (as the persistent
+// manager's loading thread and main thread read), with runs begun on one thread and read through
+// and ended on others: every object reads back whole, the run's held block changes hands with the
+// lock, and no block stays locked once the last run ends. Under the tsan preset a run's reader
+// state touched outside the lock's order shows up.
+TEST(SerializedFile, RunsHandedBetweenThreadsReadEveryObjectWhole)
+{
+    constexpr int kObjects = 32;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 150;
+    // About 300 bytes each: most cross a block end.
+    auto sample = [](int64_t pathID)
+    {
+        TestSample s = MakeFilledSample(static_cast<int>(pathID));
+        s.ints.assign(40, static_cast<int32_t>(pathID * 7));
+        return s;
+    };
+    SerializedFileWriter writer(false, true);
+    for (int64_t id = 1; id <= kObjects; ++id)
+    {
+        TestSample s = sample(id);
+        ASSERT_TRUE(writer.AddObject(id, kTestClassID, s, "TestSample", 0));
+    }
+    LabelVector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToBuffer(bytes));
+    dynamic_array<uint8_t> source(kMemTempAlloc);
+    source.assign(bytes.begin(), bytes.end());
+    SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    CountingCacher* cacher = TARVO_NEW(CountingCacher, kMemFile)(source);
+    ASSERT_EQ(file->OpenForReading(cacher, 0), 0);
+
+    std::mutex owner;
+    int runs = 0; // open runs (under `owner`)
+    int wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
+                const auto next = [&state](uint32_t range)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    return (state >> 8) % range;
+                };
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    std::lock_guard<std::mutex> lock(owner);
+                    if (runs == 0 || next(4) == 0)
+                    {
+                        file->BeginReadRun();
+                        ++runs;
+                    }
+                    // A few objects in file order from a random start, as a load reads them.
+                    const int64_t first = 1 + next(kObjects);
+                    for (int64_t id = first; id < first + 3 && id <= kObjects; ++id)
+                    {
+                        TestSample back;
+                        TestTarget<TestSample> target(back, "TestSample");
+                        if (!file->ReadObject(id, target, 0) || !(back == sample(id)))
+                            ++wrong;
+                    }
+                    if (runs > 0 && next(3) == 0)
+                    {
+                        file->EndReadRun();
+                        --runs;
+                    }
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    for (; runs > 0; --runs)
+        file->EndReadRun();
+    EXPECT_EQ(cacher->locked, 0);
+    EXPECT_LE(cacher->maxLocked, 1);
+    file->Release();
 }
 
 // The writer names files the way the reader does: relative paths start at the engine's current
