@@ -108,8 +108,9 @@ bool GameObject::IsComponentListSound() const
         // A registered object's header carries its class's index (unless the index is too large
         // for it): the class record is asked only then.
         const uint32_t headerIndex = c->GetRuntimeTypeIndex();
-        const uint32_t typeIndex =
-            headerIndex < 2047 ? headerIndex : static_cast<uint32_t>(c->GetTypeRecord()->runtimeTypeIndex);
+        const uint32_t typeIndex = headerIndex != Object::kTypeIndexNotInHeader
+                                       ? headerIndex
+                                       : static_cast<uint32_t>(c->GetTypeRecord()->runtimeTypeIndex);
         if (m_Component[i].typeIndex != static_cast<int32_t>(typeIndex) ||
             (typeIndex - transformType->runtimeTypeIndex < transformType->descendantCount) != (i == 0))
             return false;

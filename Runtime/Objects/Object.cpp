@@ -467,11 +467,7 @@ Object* Object::AllocateAndAssignInstanceID(Object* object)
 
 void Object::RegisterInstanceIDNoLock(Object* object)
 {
-    // Produced objects carry their type index already: the header is only written when it differs,
-    // since a loading thread may still read it (resolving a reference to this object).
-    const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
-    if (object->GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
-        object->SetRuntimeTypeIndex(index);
+    object->UpdateRuntimeTypeIndex(object->GetTypeRecord()->runtimeTypeIndex);
     InsertIntoInstanceIDMap(object);
 }
 
@@ -497,10 +493,7 @@ bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
         static_cast<Component*>(object)->NoteRegisteredAtRemovalCount(GetInstanceIDMapRemovalCount());
     if (!inserted)
         return true;
-    // As in RegisterInstanceIDNoLock: the header is written only when it differs.
-    const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
-    if (object->GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
-        object->SetRuntimeTypeIndex(index);
+    object->UpdateRuntimeTypeIndex(object->GetTypeRecord()->runtimeTypeIndex);
     return true;
 }
 

@@ -155,7 +155,10 @@ class Object
         else
             m_Header &= ~kPersistentBit;
     }
+    // The class's type index as the header holds it: kTypeIndexNotInHeader for a class without one
+    // or with one too large for the header (the type record then has it).
     uint32_t GetRuntimeTypeIndex() const { return m_Header >> kTypeIndexShift; }
+    static constexpr uint32_t kTypeIndexNotInHeader = 0x7ff;
     const char* GetClassName() const { return GetTypeRecord()->className; }
     bool IsDerivedFrom(const TypeRecord* base) const
     {
@@ -189,7 +192,18 @@ class Object
     // Classes without an index (not registered) keep the all-ones value.
     void SetRuntimeTypeIndex(uint32_t index)
     {
-        m_Header = (m_Header & ~kTypeIndexMask) | ((index < 2047 ? index : 2047u) << kTypeIndexShift);
+        m_Header = (m_Header & ~kTypeIndexMask) | (HeaderTypeIndex(index) << kTypeIndexShift);
+    }
+    // The same, written only when it differs: produced objects carry their index already, and a
+    // loading thread may still read it (resolving a reference to the object).
+    void UpdateRuntimeTypeIndex(uint32_t index)
+    {
+        if (GetRuntimeTypeIndex() != HeaderTypeIndex(index))
+            SetRuntimeTypeIndex(index);
+    }
+    static uint32_t HeaderTypeIndex(uint32_t index)
+    {
+        return index < kTypeIndexNotInHeader ? index : kTypeIndexNotInHeader;
     }
 
   private:
@@ -204,7 +218,7 @@ class Object
     static constexpr uint32_t kHideFlagsMask = 0x7fu << kHideFlagsShift;
     static constexpr uint32_t kPersistentBit = 1u << 20;
     static constexpr uint32_t kTypeIndexShift = 21;
-    static constexpr uint32_t kTypeIndexMask = 0x7ffu << kTypeIndexShift;
+    static constexpr uint32_t kTypeIndexMask = kTypeIndexNotInHeader << kTypeIndexShift;
 
     int32_t m_InstanceID;
     uint32_t m_Header;
@@ -377,9 +391,7 @@ class InstanceIDBatchRegistration
 
 inline void InstanceIDBatchRegistration::SetTypeIndex(Object& object, const TypeRecord& type)
 {
-    const uint32_t index = type.runtimeTypeIndex;
-    if (object.GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
-        object.SetRuntimeTypeIndex(index);
+    object.UpdateRuntimeTypeIndex(type.runtimeTypeIndex);
 }
 
 // Starts fetching the map's bucket of the ID (main thread, or under the registry lock): batch

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/LabelAllocator.h"
+#include "Runtime/Serialization/OwnFileInstanceIDs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,6 @@
 
 class Object;
 class TypeTree;
-
-// The instance ID of a path ID in a preallocated range from `base` (persistent IDs are even).
-inline int32_t PreallocatedInstanceID(int32_t base, int64_t pathID)
-{
-    return static_cast<int32_t>(base + 2 * pathID);
-}
 
 // An object produced (and possibly read) by the persistent manager, not yet in the instance-ID map.
 struct LoadedObjectEntry

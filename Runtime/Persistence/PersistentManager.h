@@ -68,9 +68,7 @@ class InstanceIDRemapper
         // A preallocated stream's IDs are computed: kept inline, since every reference read from a
         // scene takes this path.
         if (stream == m_PreallocatedStream && stream != -1)
-            return pathID < 0 || pathID > (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2
-                       ? 0
-                       : PreallocatedInstanceID(m_PreallocatedBase, pathID);
+            return Preallocation().InstanceIDOf(pathID);
         return GetOrCreateMapped(stream, pathID);
     }
     bool Lookup(int32_t instanceID, int& stream, int64_t& pathID) const;
@@ -81,13 +79,12 @@ class InstanceIDRemapper
     // Reserves base + 2 x path ID for every path ID up to `highestPathID`; false when the range
     // would leave the positive int range (the stream then loads without preallocation).
     bool Preallocate(int stream, int64_t highestPathID, int32_t& base);
-    // The preallocated stream's base and highest path ID; false when the stream has none.
-    bool GetPreallocation(int stream, int32_t& base, int64_t& highestPathID) const
+    // The preallocated stream's range; false when the stream has none.
+    bool GetPreallocation(int stream, OwnFileInstanceIDs& out) const
     {
         if (stream == -1 || stream != m_PreallocatedStream)
             return false;
-        base = m_PreallocatedBase;
-        highestPathID = (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2;
+        out = Preallocation();
         return true;
     }
     void ClearPreallocation();
@@ -97,6 +94,10 @@ class InstanceIDRemapper
 
   private:
     int32_t GetOrCreateMapped(int stream, int64_t pathID);
+    OwnFileInstanceIDs Preallocation() const
+    {
+        return {m_PreallocatedBase, (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2};
+    }
 
     LabelMap<std::pair<int, int64_t>, int32_t> m_ByLocation;
     LabelMap<int32_t, std::pair<int, int64_t>> m_ByInstanceID;
@@ -227,8 +228,6 @@ class PersistentManager : public ObjectPersistenceHooks
     // the loaded-object table into the instance-ID map and the queue; false when not ready.
     bool TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& queue);
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
-    // The message for a stored class that could not be produced (stripped or unknown).
-    static void ReportUnproducedClass(int32_t classID);
     // Produces the stored object of class `classID` (with the "could not produce" messages).
     // `knownType`, when given, is the class already looked up for the ID.
     static Object* ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,
@@ -249,8 +248,8 @@ class PersistentManager : public ObjectPersistenceHooks
         if (t_RunningLoad != &r)
             return nullptr;
         // IDs below the first wrap around to large offsets.
-        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(r.first);
-        if (offset > r.span || (offset & 1) != 0 || GetInstanceIDMapRemovalCount() != r.removals)
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(r.ids.first);
+        if (offset > r.ids.span || (offset & 1) != 0 || GetInstanceIDMapRemovalCount() != r.ids.removals)
             return nullptr;
         if (!r.dense)
             return FindSparseRunningLoadObject(offset / 2);
@@ -327,13 +326,13 @@ class PersistentManager : public ObjectPersistenceHooks
         LoadedObjectTable::Block* block = nullptr;
         MemLabel label = kMemBaseObject;
         int32_t base = 0;
-        int32_t last = 0;
-        // The ID of object 0, and last - first; dense: the path IDs have no gaps (object k has
-        // path ID pathIDs[0] + k), so a reference's place needs no look at them.
-        int32_t first = 0;
-        uint32_t span = 0;
+        // The ID of object 0, the span to the last one's, the instance-ID map's removal count at
+        // the start; while the load reads, also its produced flags and objects. A dense load
+        // publishes it to the object model as it is (t_RunningLoadObjects).
+        RunningLoadObjects ids;
+        // The path IDs have no gaps (object k has path ID pathIDs[0] + k), so a reference's place
+        // needs no look at them.
         bool dense = false;
-        uint64_t removals = 0;
         bool active = false;
     };
     RunningLoad m_Running;

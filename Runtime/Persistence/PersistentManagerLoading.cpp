@@ -56,19 +56,16 @@ Object* PersistentManager::ProduceStoredObject(int32_t classID, int32_t instance
     const TypeRecord* type = knownType != nullptr ? *knownType : FindClassByID(classID);
     Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
     if (object == nullptr)
-        ReportUnproducedClass(classID);
+    {
+        char message[400];
+        snprintf(message, sizeof message,
+                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                 "even though it is "
+                 "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                 classID);
+        ErrorString(message);
+    }
     return object;
-}
-
-void PersistentManager::ReportUnproducedClass(int32_t classID)
-{
-    char message[400];
-    snprintf(message, sizeof message,
-             "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-             "even though it is "
-             "needed. Try disabling 'Strip Engine Code' in Player Settings.",
-             classID);
-    ErrorString(message);
 }
 
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
@@ -674,12 +671,12 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     }
     r.pathIDs = &pathIDs;
     r.base = base;
-    r.last = PreallocatedInstanceID(base, pathIDs.back());
-    r.first = PreallocatedInstanceID(base, pathIDs.front());
-    r.span = static_cast<uint32_t>(r.last) - static_cast<uint32_t>(r.first);
+    r.ids.first = PreallocatedInstanceID(base, pathIDs.front());
+    r.ids.span =
+        static_cast<uint32_t>(PreallocatedInstanceID(base, pathIDs.back())) - static_cast<uint32_t>(r.ids.first);
     // Path IDs ascend strictly (the file's table is refused otherwise).
     r.dense = pathIDs.back() - pathIDs.front() == static_cast<int64_t>(n - 1);
-    r.removals = GetInstanceIDMapRemovalCount();
+    r.ids.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
     // A window small enough that its objects stay in cache while it is read.
     constexpr size_t kWindow = 64;
@@ -688,20 +685,15 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     t_RunningLoad = &r;
     // A dense load's objects are placed by ID alone: references into them resolve without the
     // hook (FindRunningLoadObject decides alike; the vectors keep their size until the end).
-    RunningLoadObjects published;
-    published.first = r.first;
-    published.span = r.span;
-    published.removals = r.removals;
-    published.produced = r.produced.data();
-    published.objects = r.objects.data();
+    r.ids.produced = r.produced.data();
+    r.ids.objects = r.objects.data();
     const RunningLoadObjects* const outerPublished = t_RunningLoadObjects;
     // Positive IDs only: no null or negative reference can then fall into the range.
-    t_RunningLoadObjects = r.dense && r.first > 0 ? &published : nullptr;
+    t_RunningLoadObjects = r.dense && r.ids.first > 0 ? &r.ids : nullptr;
     // References to the file's own objects are translated by the readers in place, as this
     // manager's translation (installed) would translate them while the stream is active.
     OwnFileInstanceIDs own;
-    const bool ownInPlace =
-        GetPersistentManagerPtr() == this && m_Remapper.GetPreallocation(stream, own.base, own.highest);
+    const bool ownInPlace = GetPersistentManagerPtr() == this && m_Remapper.GetPreallocation(stream, own);
     // The objects are read in file order: each starts in the block the one before ended in.
     struct ReadRun
     {
@@ -746,6 +738,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     t_RunningLoad = outerRunningLoad;
     t_RunningLoadObjects = outerPublished;
     r.active = false;
+    r.ids = RunningLoadObjects();
     r.pathIDs = nullptr;
     r.blocks = nullptr;
     blocks.reset();

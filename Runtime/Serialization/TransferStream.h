@@ -4,6 +4,7 @@
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/LabelAllocator.h"
+#include "Runtime/Serialization/OwnFileInstanceIDs.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -26,34 +27,6 @@ void SetTransferIDTranslation(const TransferIDTranslation* translation);
 int32_t TransferFileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
 void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
 
-// The file read on this thread when its own objects (file ID 0) have the instance IDs
-// base + 2 x path ID, for path IDs 0 to `highest` (any other path ID is no object): the installed
-// translation would answer the same, so the readers translate such references in place. Set by
-// the loader around each object's read, on the reading thread only.
-struct OwnFileInstanceIDs
-{
-    int32_t base = 0;
-    int64_t highest = -1;
-};
-extern constinit thread_local const OwnFileInstanceIDs* t_OwnFileInstanceIDs;
-// The own file's IDs for one read (null: none), the outer read's restored after it. Every read of
-// an object sets its own: one started inside another (a load on dereference) reads another file,
-// whose own references are not the outer file's.
-class OwnFileInstanceIDsScope
-{
-  public:
-    explicit OwnFileInstanceIDsScope(const OwnFileInstanceIDs* own) : m_Outer(t_OwnFileInstanceIDs)
-    {
-        t_OwnFileInstanceIDs = own;
-    }
-    ~OwnFileInstanceIDsScope() { t_OwnFileInstanceIDs = m_Outer; }
-    OwnFileInstanceIDsScope(const OwnFileInstanceIDsScope&) = delete;
-    OwnFileInstanceIDsScope& operator=(const OwnFileInstanceIDsScope&) = delete;
-
-  private:
-    const OwnFileInstanceIDs* m_Outer;
-};
-
 // A stored reference (file ID, path ID) read into `pptr`: remapped to an instance ID when the
 // reader reads a serialized file, else the file ID field holds the instance ID itself.
 template <typename Reader, typename P> void ReadPPtrContents(Reader& reader, P& pptr)
@@ -66,7 +39,7 @@ template <typename Reader, typename P> void ReadPPtrContents(Reader& reader, P& 
     {
         const OwnFileInstanceIDs* own = t_OwnFileInstanceIDs;
         if (own != nullptr && fileID == 0 && pathID != 0)
-            pptr.SetInstanceID(pathID < 0 || pathID > own->highest ? 0 : static_cast<int32_t>(own->base + 2 * pathID));
+            pptr.SetInstanceID(own->InstanceIDOf(pathID));
         else
             pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
     }

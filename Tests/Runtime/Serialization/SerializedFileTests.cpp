@@ -33,6 +33,22 @@ struct OpenedFile
     }
 };
 
+// A sample of about 300 bytes for the path ID: most cross a 256-byte block end of a counting cacher.
+TestSample RunSample(int64_t pathID)
+{
+    TestSample s = MakeFilledSample(static_cast<int>(pathID));
+    s.ints.assign(40, static_cast<int32_t>(pathID * 7));
+    return s;
+}
+
+// A written file's bytes as a counting cacher reads them.
+dynamic_array<uint8_t> CacherSource(const LabelVector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> source(kMemTempAlloc);
+    source.assign(bytes.begin(), bytes.end());
+    return source;
+}
+
 // Opens from memory; keeps the log of the open.
 void Open(OpenedFile& out, const LabelVector<uint8_t>& bytes, uint32_t options = 0)
 {
@@ -391,18 +407,12 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
     constexpr int kObjects = 24;
     // Odd path IDs hold samples of about 300 bytes (most cross a 256-byte block end), even ones a
     // small record of another layout, which a sample's read takes version-tolerantly.
-    auto sample = [](int64_t pathID)
-    {
-        TestSample s = MakeFilledSample(static_cast<int>(pathID));
-        s.ints.assign(40, static_cast<int32_t>(pathID * 7));
-        return s;
-    };
     SerializedFileWriter writer(false, true);
     for (int64_t id = 1; id <= kObjects; ++id)
     {
         if (id % 2 == 1)
         {
-            TestSample s = sample(id);
+            TestSample s = RunSample(id);
             ASSERT_TRUE(writer.AddObject(id, kTestClassID, s, "TestSample", 0));
         }
         else
@@ -413,8 +423,7 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
     }
     LabelVector<uint8_t> bytes;
     ASSERT_TRUE(writer.WriteToBuffer(bytes));
-    dynamic_array<uint8_t> source(kMemTempAlloc);
-    source.assign(bytes.begin(), bytes.end());
+    const dynamic_array<uint8_t> source = CacherSource(bytes);
 
     struct Step
     {
@@ -484,7 +493,7 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
             if (step.pathID % 2 == 1)
             {
                 EXPECT_FALSE(tolerant) << c.what << ", object " << step.pathID;
-                EXPECT_TRUE(back == sample(step.pathID)) << c.what << ", object " << step.pathID;
+                EXPECT_TRUE(back == RunSample(step.pathID)) << c.what << ", object " << step.pathID;
             }
             else
             {
@@ -495,7 +504,7 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
             if (step.nested != 0)
             {
                 EXPECT_TRUE(target.nestedRead) << c.what;
-                EXPECT_TRUE(nestedBack == sample(step.nested)) << c.what << ", object " << step.nested;
+                EXPECT_TRUE(nestedBack == RunSample(step.nested)) << c.what << ", object " << step.nested;
             }
             EXPECT_LE(cacher->locked, 1) << c.what << ", object " << step.pathID;
         }
@@ -514,7 +523,7 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
                 TestSample back;
                 TestTarget<TestSample> target(back, "TestSample");
                 ASSERT_TRUE(file->ReadObjectAt(index, target, 0)) << index;
-                EXPECT_TRUE(back == sample(entries[index].pathID)) << index;
+                EXPECT_TRUE(back == RunSample(entries[index].pathID)) << index;
             }
             TestSample untouched;
             TestTarget<TestSample> target(untouched, "TestSample");
@@ -531,7 +540,7 @@ TEST(SerializedFile, ARunsKeptReaderSurvivesTolerantNestedAndOutOfOrderReads)
         NestingTarget ending(back, *file, 0, unused);
         ending.endRun = true;
         ASSERT_TRUE(file->ReadObject(5, ending, 0)) << c.what;
-        EXPECT_TRUE(back == sample(5)) << c.what;
+        EXPECT_TRUE(back == RunSample(5)) << c.what;
         EXPECT_EQ(cacher->locked, 0) << c.what;
         file->Release();
     }
@@ -548,22 +557,15 @@ TEST(SerializedFile, RunsHandedBetweenThreadsReadEveryObjectWhole)
     constexpr int kThreads = 4;
     constexpr int kRounds = 150;
     // About 300 bytes each: most cross a block end.
-    auto sample = [](int64_t pathID)
-    {
-        TestSample s = MakeFilledSample(static_cast<int>(pathID));
-        s.ints.assign(40, static_cast<int32_t>(pathID * 7));
-        return s;
-    };
     SerializedFileWriter writer(false, true);
     for (int64_t id = 1; id <= kObjects; ++id)
     {
-        TestSample s = sample(id);
+        TestSample s = RunSample(id);
         ASSERT_TRUE(writer.AddObject(id, kTestClassID, s, "TestSample", 0));
     }
     LabelVector<uint8_t> bytes;
     ASSERT_TRUE(writer.WriteToBuffer(bytes));
-    dynamic_array<uint8_t> source(kMemTempAlloc);
-    source.assign(bytes.begin(), bytes.end());
+    const dynamic_array<uint8_t> source = CacherSource(bytes);
     SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     CountingCacher* cacher = TARVO_NEW(CountingCacher, kMemFile)(source);
     ASSERT_EQ(file->OpenForReading(cacher, 0), 0);
@@ -596,7 +598,7 @@ TEST(SerializedFile, RunsHandedBetweenThreadsReadEveryObjectWhole)
                     {
                         TestSample back;
                         TestTarget<TestSample> target(back, "TestSample");
-                        if (!file->ReadObject(id, target, 0) || !(back == sample(id)))
+                        if (!file->ReadObject(id, target, 0) || !(back == RunSample(id)))
                             ++wrong;
                     }
                     if (runs > 0 && next(3) == 0)
