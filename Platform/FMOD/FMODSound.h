@@ -229,8 +229,13 @@ class Channel
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
 
-    // The kit's own state (written under its graph lock, read without it): not for hosts.
+    // The kit's own state, for the inline calls of FMODStandIn.h: not for hosts. `inUse` is
+    // written under the graph lock and read without it; `frequency` is read by the mixer.
     std::atomic<bool> inUse{false};
+    std::atomic<float> frequency{0.0f};
+    // The voice's place among its block's roll-off answers (see StandIn::AnswerRolloff).
+    float* answerDistance = nullptr;
+    float* answerGain = nullptr;
 
   protected:
     Channel() = default;

@@ -1,7 +1,9 @@
 #pragma once
 // What only the stand-in has: the output drivers it pretends to find, the sink its mixer writes to,
-// a way to drive the mixer block by block, and injected failures of named kit calls. Main thread.
+// a way to drive the mixer block by block, injected failures of named kit calls, and a host's
+// per-frame results handed to its voices in place. Main thread.
 #include "Platform/FMOD/FMODCommon.h"
+#include "Platform/FMOD/FMODSound.h"
 
 #include <cstddef>
 
@@ -90,18 +92,22 @@ FMOD_RESULT MixBlocks(System* system, unsigned int count);
 // init.
 FMOD_RESULT WaitForStreams(System* system);
 
-// What a host's per-frame 3D pass has for one voice, handed over for all voices at once (one lock
-// instead of a call per value).
-struct VoiceFrame
+// A host's per-frame 3D pass hands its results to a voice in place, without a call or the graph
+// lock: from the thread that calls System::update, and only for a voice in use
+// (Channel::isInUse).
+//
+// The voice's rate, as Channel::setFrequency (below 0 is 0); NaN and infinities keep it.
+inline void RetuneVoice(Channel& voice, float frequency)
 {
-    Channel* channel;
-    float frequency; // as Channel::setFrequency; NaN keeps the voice's
-    // The host's roll-off callback answer at `distance`: the next System::update uses `gain` instead
-    // of calling back when its own distance for the voice is exactly this one. NaN gain: none.
-    float distance;
-    float gain;
-};
-// Gone voices are skipped. FMOD_ERR_UNINITIALIZED before init.
-FMOD_RESULT ApplyVoiceFrames(System* system, const VoiceFrame* frames, size_t count);
+    if (frequency - frequency == 0.0f)
+        voice.frequency.store(frequency > 0.0f ? frequency : 0.0f, std::memory_order_relaxed);
+}
+// The host's roll-off callback answer at `distance`: the next System::update uses `gain` instead of
+// calling back when its own distance for the voice is exactly this one, then forgets it.
+inline void AnswerRolloff(Channel& voice, float distance, float gain)
+{
+    *voice.answerDistance = distance;
+    *voice.answerGain = gain;
+}
 } // namespace StandIn
 } // namespace FMOD

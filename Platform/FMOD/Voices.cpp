@@ -695,6 +695,8 @@ bool CreateVoices(SystemObject& system, int count)
         voice->slot = static_cast<uint32_t>(i);
         voice->lane = static_cast<uint32_t>(VoiceTable::Lane(voice->slot));
         voice->block = &system.voiceTable.At(voice->slot);
+        voice->answerDistance = &voice->block->hintDistance[voice->lane];
+        voice->answerGain = &voice->block->hintGain[voice->lane];
     }
     return true;
 }
@@ -1845,36 +1847,6 @@ FMOD_RESULT Channel::setUserData(void* userData)
                          v.userData = userData;
                          return FMOD_OK;
                      });
-}
-
-// Without the lock: the roll-off callback asks for it for every voice each update.
-FMOD_RESULT StandIn::ApplyVoiceFrames(System* system, const VoiceFrame* frames, size_t count)
-{
-    if (system == nullptr || (frames == nullptr && count != 0))
-        return FMOD_ERR_INVALID_PARAM;
-    SystemObject& object = *Impl(system);
-    if (!object.initialized)
-        return FMOD_ERR_UNINITIALIZED;
-    std::lock_guard<std::recursive_mutex> lock(object.graphMutex);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const VoiceFrame& frame = frames[i];
-        ChannelObject* voice = Impl(frame.channel);
-        if (voice == nullptr || voice->system != &object || !voice->inUse)
-            continue;
-        // A usual rate is above 0 and finite: two compares; below 0 is 0, NaN and infinities keep it.
-        const float frequency = frame.frequency;
-        if (frequency > 0.0f && frequency <= std::numeric_limits<float>::max())
-            voice->frequency.store(frequency, std::memory_order_relaxed);
-        else if (Finite(frequency))
-            voice->frequency.store(0.0f, std::memory_order_relaxed);
-        if (!std::isnan(frame.gain))
-        {
-            voice->block->hintDistance[voice->lane] = frame.distance;
-            voice->block->hintGain[voice->lane] = frame.gain;
-        }
-    }
-    return FMOD_OK;
 }
 
 FMOD_RESULT Channel::getUserData(void** userData)

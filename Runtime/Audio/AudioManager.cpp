@@ -774,12 +774,8 @@ void AudioManager::Update()
     }
     // Manager, listener, physics and frame time are the same for every source of the frame.
     AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
-    m_VoiceFrames.clear();
-    context.voiceFrames = &m_VoiceFrames;
+    context.answerVoices = true;
     AudioSource::UpdateAll(m_Sources, context);
-    if (!m_VoiceFrames.empty())
-        TARVO_AUDIO_KIT_CALL(kAudioManagerSource,
-                             FMOD::StandIn::ApplyVoiceFrames(m_FMODSystem, m_VoiceFrames.data(), m_VoiceFrames.size()));
     AudioHostInformation& host = GetAudioHostInformation();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);

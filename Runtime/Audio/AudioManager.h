@@ -174,8 +174,6 @@ class AudioManager : public GlobalGameManager
     int m_DefaultDSPBufferLength = 0;
     SoundManager* m_SoundManager = nullptr;
     dynamic_array<EffectDefinitionHandle*> m_EffectHandles{kMemDynamicArray};
-    // The sources' retunes and roll-off answers of one update, for the kit in one call.
-    dynamic_array<FMOD::StandIn::VoiceFrame> m_VoiceFrames{kMemDynamicArray};
     SoundList<AudioSource> m_Sources;
     SoundList<AudioListener> m_Listeners;
     SoundList<AudioSource> m_ScheduledSources;

@@ -127,9 +127,9 @@ class AudioSource : public AudioBehaviour
         AudioListener* listener; // the first one, or null
         IPhysics* physics;
         float inverseDeltaTime;
-        // Where the manager's pass collects the retunes and roll-off answers of bound voices to
-        // hand them to the kit at once; null: each goes to the kit at once.
-        dynamic_array<FMOD::StandIn::VoiceFrame>* voiceFrames = nullptr;
+        // The manager's pass, just before the kit's update: a bound voice in use takes its retune
+        // and roll-off answer in place (FMOD::StandIn::RetuneVoice, AnswerRolloff).
+        bool answerVoices = false;
         // The audio system of the transform change dispatch (-1: none) and the number of its
         // registration, which a source's cached world position must carry to be used.
         int transformSystem = -1;
@@ -305,17 +305,17 @@ class AudioSource : public AudioBehaviour
     Transform* SpatialTransform(const SpatialUpdateContext& context) const;
     // False without a transform (nothing to place).
     bool ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context);
-    // With `frames`, a bound channel's retune and `rolloffGain` (the roll-off callback's answer at
-    // the frame's distance; NaN: none) go there instead of to the kit.
-    void ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
-                        dynamic_array<FMOD::StandIn::VoiceFrame>* frames = nullptr, float rolloffGain = 0.0f);
+    // With `answer` (the manager's pass, the bound voice seen in use), a bound channel's retune and
+    // `rolloffGain` (the roll-off callback's answer at the frame's distance; NaN: none) go into
+    // its voice in place.
+    void ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame, bool answer = false,
+                        float rolloffGain = 0.0f);
     // Its two steps; `incremental`: the channel is bound and has had every value.
     void ApplyAttributes3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
                            bool incremental);
     // `plain`: known to have no spatializer.
-    void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
-                       dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain, bool incremental,
-                       bool plain);
+    void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame, bool answer, float rolloffGain,
+                       bool incremental, bool plain);
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
                                  const AudioManager& manager, const AudioListener& listener) const;

@@ -509,10 +509,7 @@ struct AudioSource::ListenerFrame
     if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
         frame.doppler = DopplerPitch(frame.distance > 0.0f ? Dot3(motion - ear.motion, offset) / frame.distance : 0.0f,
                                      frame.blend, ear.dopplerFactor);
-    const float rolloffGain = RolloffGain(*this, frame.distance, ear.rolloffScale);
-    // Known to be there: the pass takes the short way only with somewhere to collect the retunes.
-    dynamic_array<FMOD::StandIn::VoiceFrame>& frames = *context.voiceFrames;
-    ApplyLevels3D(channel, frame, &frames, rolloffGain, true, true);
+    ApplyLevels3D(channel, frame, true, RolloffGain(*this, frame.distance, ear.rolloffScale), true, true);
     return true;
 }
 
@@ -567,7 +564,7 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
     // The usual source (main channel only, bound, a listener) takes the short way; the rest the
     // general pass. Each source's update inlined into the walk: no call per source. A source may
     // leave the list meanwhile.
-    const bool shortWay = context.voiceFrames != nullptr && context.listener != nullptr;
+    const bool shortWay = context.answerVoices && context.listener != nullptr;
     ListenerFrame ear = {};
     if (shortWay)
     {
@@ -630,12 +627,12 @@ void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
                 any = true;
                 return;
             }
-            if (!placed && context.voiceFrames != nullptr && m_SpatializerDSP == nullptr)
+            if (!placed && context.answerVoices && m_SpatializerDSP == nullptr)
                 rolloffGain = RolloffGain(*this, frame.distance,
                                           context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
             placed = true;
             // Only the roll-off callback answers the source's own channels.
-            ApplyChannel3D(channel, frame, context.voiceFrames,
+            ApplyChannel3D(channel, frame, context.answerVoices,
                            channel.m_Source == this ? rolloffGain : std::numeric_limits<float>::quiet_NaN());
             any = true;
         });
@@ -739,16 +736,14 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     return true;
 }
 
-[[gnu::always_inline]] inline void AudioSource::ApplyChannel3D(SoundChannelInstance& channel,
-                                                               const Spatial3DFrame& frame,
-                                                               dynamic_array<FMOD::StandIn::VoiceFrame>* frames,
-                                                               float rolloffGain)
+[[gnu::always_inline]] inline void
+AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame, bool answer, float rolloffGain)
 {
     // A bound channel that has had every value gets only the ones that changed (each kit call
     // takes the kit's lock).
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
     ApplyAttributes3D(channel, frame.position, frame.velocity, incremental);
-    ApplyLevels3D(channel, frame, frames, rolloffGain, incremental, false);
+    ApplyLevels3D(channel, frame, answer, rolloffGain, incremental, false);
 }
 
 [[gnu::always_inline]] inline void AudioSource::ApplyAttributes3D(SoundChannelInstance& channel,
@@ -764,8 +759,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
 }
 
 [[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel,
-                                                              const Spatial3DFrame& frame,
-                                                              dynamic_array<FMOD::StandIn::VoiceFrame>* frames,
+                                                              const Spatial3DFrame& frame, bool answer,
                                                               float rolloffGain, bool incremental, bool plain)
 {
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
@@ -796,20 +790,19 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
         }
     }
 
-    float frequency = std::numeric_limits<float>::quiet_NaN();
+    FMOD::Channel* const voice = answer && incremental ? channel.GetFMODChannel() : nullptr;
     if (!incremental || channel.m_DopplerPitch != frame.doppler)
     {
         channel.m_DopplerPitch = frame.doppler;
-        frequency = channel.GetKitFrequency();
+        const float frequency = channel.GetKitFrequency();
         // A value the kit refuses goes the single way, which logs the refusal.
-        if (!incremental || frames == nullptr || !std::isfinite(frequency))
-        {
-            frequency = std::numeric_limits<float>::quiet_NaN();
+        if (voice != nullptr && std::isfinite(frequency))
+            FMOD::StandIn::RetuneVoice(*voice, frequency);
+        else
             channel.UpdatePitch();
-        }
     }
-    if (frames != nullptr && incremental && (!std::isnan(frequency) || !std::isnan(rolloffGain)))
-        frames->push_back({channel.GetFMODChannel(), frequency, frame.distance, rolloffGain});
+    if (voice != nullptr && !std::isnan(rolloffGain))
+        FMOD::StandIn::AnswerRolloff(*voice, frame.distance, rolloffGain);
     if (!incremental)
         channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 

@@ -117,7 +117,7 @@ struct VoiceTable
         float level[4];       // the voice's volume, 0 when muted
         float groupLevel[4];  // its groups' level, as of `groupLevelsVersion`
         float spreadScale[4]; // what the spread leaves of the 3D pan
-        // The host's roll-off answer for the next update (StandIn::ApplyVoiceFrames); each update's
+        // The host's roll-off answer for the next update (StandIn::AnswerRolloff); each update's
         // walk sets the distance to NaN, which no distance equals.
         float hintDistance[4];
         float hintGain[4];
@@ -326,8 +326,6 @@ struct ChannelObject final : Channel
     GroupObject* group = nullptr;
     FMOD_MODE mode = 0;
     float volume = 1.0f;
-    // Set without the graph lock (sources retune their voices every frame); read by the mixer.
-    std::atomic<float> frequency{0.0f};
     float pan = 0.0f;
     bool paused = false;
     bool mute = false;

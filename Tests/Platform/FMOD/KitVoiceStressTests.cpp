@@ -63,19 +63,17 @@ TEST_F(SoundKitTest, VoiceFramesAndGroupLevelsChangeWhileTheMixerRuns)
             });
         for (int round = 0; round < 400; ++round)
         {
-            std::vector<FMOD::StandIn::VoiceFrame> frames;
             for (size_t i = 0; i < voices.size(); ++i)
             {
                 // Half the voices get an answer at their distance (i + 1 from a listener at z = 0
                 // and x = -1), the others one that misses it.
                 const float x = static_cast<float>(i + 1);
                 const float distance = std::sqrt(x * x + 0.0f * 0.0f + 1.0f * 1.0f);
-                frames.push_back({voices[i], static_cast<float>(20000 + (round * 37 + static_cast<int>(i)) % 40000),
-                                  i % 2 ? distance : distance + 1.0f, 0.25f});
+                AnswerVoice(voices[i], static_cast<float>(20000 + (round * 37 + static_cast<int>(i)) % 40000),
+                            i % 2 ? distance : distance + 1.0f, 0.25f);
             }
             const FMOD_VECTOR listener = {-1, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
             ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), FMOD_OK);
-            ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
             g_StressRolloffCalls = 0;
             ASSERT_EQ(system->update(), FMOD_OK);
             // Only the missed answers call back.
@@ -147,15 +145,13 @@ TEST_F(SoundKitTest, VoicesStartEndAndStopWhileTheMixerRuns)
             const FMOD_VECTOR listener = {static_cast<float>(round % 11) - 5.0f, 0, 0}, forward = {0, 0, 1},
                               up = {0, 1, 0};
             ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), FMOD_OK);
-            std::vector<FMOD::StandIn::VoiceFrame> frames;
             for (FMOD::Channel* voice : live)
             {
                 FMOD_VECTOR at = {};
                 ASSERT_EQ(voice->get3DAttributes(&at, nullptr), FMOD_OK);
                 const float x = at.x - listener.x, z = at.z;
-                frames.push_back({voice, 40000.0f, std::sqrt(x * x + 0.0f * 0.0f + z * z), 0.5f});
+                AnswerVoice(voice, 40000.0f, std::sqrt(x * x + 0.0f * 0.0f + z * z), 0.5f);
             }
-            ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
             ASSERT_EQ(system->update(), FMOD_OK);
             int real = 0;
             for (FMOD::Channel* voice : live)

@@ -461,8 +461,7 @@ TEST_F(KitVoiceTest, HandedRolloffAnswersStandForTheCallbackAtTheirDistanceForOn
     };
     for (const Case& c : cases)
     {
-        const FMOD::StandIn::VoiceFrame frame = {near, c.frequency, c.distance, c.gain};
-        ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &frame, 1), FMOD_OK);
+        AnswerVoice(near, c.frequency, c.distance, c.gain);
         g_RolloffCalls = 0;
         ASSERT_EQ(system->update(), FMOD_OK);
         EXPECT_EQ(g_RolloffCalls, c.calls) << c.distance << " " << c.gain;
@@ -482,8 +481,7 @@ TEST_F(KitVoiceTest, HandedRolloffAnswersStandForTheCallbackAtTheirDistanceForOn
     }
 
     // An answer for a voice that ends before the update does not reach the voice started on its slot.
-    const FMOD::StandIn::VoiceFrame frame = {near, nan, 5.0f, 0.5f};
-    ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &frame, 1), FMOD_OK);
+    AnswerVoice(near, nan, 5.0f, 0.5f);
     ASSERT_EQ(near->stop(), FMOD_OK);
     FMOD::Channel* again = Play(sound);
     ASSERT_EQ(again, near) << "the slot is reused";
@@ -495,16 +493,6 @@ TEST_F(KitVoiceTest, HandedRolloffAnswersStandForTheCallbackAtTheirDistanceForOn
     ASSERT_EQ(again->getAudibility(&audibility), FMOD_OK);
     EXPECT_EQ(audibility, 0.25f);
 
-    // Gone voices are skipped; a system that has not started refuses.
-    ASSERT_EQ(again->stop(), FMOD_OK);
-    const FMOD::StandIn::VoiceFrame gone = {again, 1000.0f, 5.0f, 0.5f};
-    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &gone, 1), FMOD_OK);
-    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, nullptr, 0), FMOD_OK);
-    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(nullptr, &gone, 1), FMOD_ERR_INVALID_PARAM);
-    FMOD::System* idle = nullptr;
-    ASSERT_EQ(FMOD::System_Create(&idle), FMOD_OK);
-    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(idle, &gone, 1), FMOD_ERR_UNINITIALIZED);
-    idle->release();
     ASSERT_EQ(system->set3DRolloffCallback(nullptr), FMOD_OK);
     EXPECT_FALSE(m_Log.offThread);
 }
@@ -725,11 +713,9 @@ void KitVoiceTest::CheckRanksAgainstModel(bool positional, int realVoices)
             expected.pop_back();
         }
         // The host answers for every audible voice at its distance.
-        std::vector<FMOD::StandIn::VoiceFrame> frames;
         for (int i : ranked)
-            frames.push_back({slots[static_cast<size_t>(i)], std::numeric_limits<float>::quiet_NaN(),
-                              static_cast<float>(i + 1), model[static_cast<size_t>(i)].gain});
-        ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
+            AnswerVoice(slots[static_cast<size_t>(i)], std::numeric_limits<float>::quiet_NaN(),
+                        static_cast<float>(i + 1), model[static_cast<size_t>(i)].gain);
         log.told.clear();
         g_RolloffCalls = 0;
         ASSERT_EQ(system->update(), FMOD_OK);
@@ -823,15 +809,13 @@ TEST_F(KitVoiceTest, VoicesPlacedTogetherMatchVoicesPlacedOneByOne)
         Result result;
         EXPECT_EQ(system->set3DListenerAttributes(0, &listener.position, nullptr, &listener.forward, &listener.up),
                   FMOD_OK);
-        std::vector<FMOD::StandIn::VoiceFrame> frames;
         for (size_t i = 0; i < std::size(voices) && answered; ++i)
         {
             const FMOD_VECTOR& p = voices[i].position;
             const float x = p.x - listener.position.x, y = p.y - listener.position.y, z = p.z - listener.position.z;
-            frames.push_back({g_AnsweredVoices[i], std::numeric_limits<float>::quiet_NaN(),
-                              std::sqrt(x * x + y * y + z * z), voices[i].gain});
+            AnswerVoice(g_AnsweredVoices[i], std::numeric_limits<float>::quiet_NaN(), std::sqrt(x * x + y * y + z * z),
+                        voices[i].gain);
         }
-        EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, frames.data(), frames.size()), FMOD_OK);
         g_RolloffCalls = 0;
         EXPECT_EQ(system->update(), FMOD_OK);
         EXPECT_EQ(g_RolloffCalls, answered ? 0 : static_cast<int>(std::size(voices)));
