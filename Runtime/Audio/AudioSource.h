@@ -140,6 +140,10 @@ class AudioSource : public AudioBehaviour
         uint32_t transformTypeCount = 0;
     };
     static SpatialUpdateContext CurrentSpatialContext();
+    // The position kept for the transform is not used again (its node moved or goes).
+    void ForgetPlacement() { m_PlacedHierarchy = nullptr; }
+    // The hierarchy system of the transform dispatches whose events call ForgetPlacement.
+    static int GetPlacementHierarchySystem();
     // The per-frame 3D update (as Update) of every source of the list, in its order, under one
     // context.
     static void UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context);
@@ -297,7 +301,7 @@ class AudioSource : public AudioBehaviour
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);
     bool IsPlacedTransformFirst(const GameObject& go, const SpatialUpdateContext& context) const;
-    bool KeptPositionHolds(const Transform& transform, const SpatialUpdateContext& context) const;
+    bool KeptPositionHolds(const SpatialUpdateContext& context) const;
     const Vector3f* KeptWorldPosition(const SpatialUpdateContext& context) const;
     // The transform's world position, kept while its bit of the audio change system stays clear.
     Vector3f WorldPosition(Transform& transform, const SpatialUpdateContext& context);

@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
+#include "Runtime/Objects/NodeComponents.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -169,21 +170,34 @@ inline bool SameAttributes(const SoundChannelInstance::ParameterBuffer& held, Fl
     return SameFirstThree(place, heldPlace) && SameFirstThree(motion, heldMotion);
 }
 
-// The audio system of the transform change dispatch, registered once per dispatch (a registration
-// cannot be taken back); each has its own epoch, so no source's cache outlives its dispatch.
+// A node that moved to another place of its hierarchy, or to another hierarchy, or is being
+// destroyed: the positions kept for it no longer hold (the kept place is not read again).
+void ForgetMovedPlacements(const TransformAccess* nodes, unsigned count)
+{
+    ForEachComponentOfNodes<AudioSource>(nodes, count,
+                                         [](AudioSource& source, const TransformAccess&) { source.ForgetPlacement(); });
+}
+
+// The audio systems of the transform dispatches, registered once per pair of dispatches (a
+// registration cannot be taken back): the change system whose bits tell a kept position moved, the
+// hierarchy system whose events tell its node moved. Each pair has its own epoch, so no source's
+// cache outlives its dispatches.
 struct AudioTransformSystem
 {
     uint64_t serial = 0;
     int system = -1;
+    int hierarchySystem = -1;
     uint32_t epoch = 0;
 };
 AudioTransformSystem g_AudioTransformSystem;
 
+// -1 for both without the dispatches, or when either registration failed (no position is kept).
 void CurrentAudioTransformSystem(int& system, uint32_t& epoch)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    TransformHierarchyChangeDispatch* events = GetTransformHierarchyChangeDispatch();
     AudioTransformSystem& current = g_AudioTransformSystem;
-    if (dispatch == nullptr)
+    if (dispatch == nullptr || events == nullptr)
     {
         system = -1;
         epoch = 0;
@@ -196,13 +210,21 @@ void CurrentAudioTransformSystem(int& system, uint32_t& epoch)
         // Sources poll their bits; nobody gathers them.
         if (current.system >= 0)
             dispatch->AddPersistentSystem(current.system);
+        current.hierarchySystem = events->RegisterSystem(
+            kHierarchyChangeStorage | kHierarchyChangeParent | kHierarchyChangeDestroy, &ForgetMovedPlacements);
         if (++current.epoch == 0)
             current.epoch = 1;
     }
-    system = current.system;
-    epoch = current.system >= 0 ? current.epoch : 0;
+    const bool registered = current.system >= 0 && current.hierarchySystem >= 0;
+    system = registered ? current.system : -1;
+    epoch = registered ? current.epoch : 0;
 }
 } // namespace
+
+int AudioSource::GetPlacementHierarchySystem()
+{
+    return g_AudioTransformSystem.hierarchySystem;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stored form
@@ -388,28 +410,22 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
            static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex < context.transformTypeCount;
 }
 
-// The position kept for the placed transform still holds: kept under this registration, the
-// transform at the same place of its hierarchy, and the node unmarked and still interested (a
-// block built anew may not be).
-[[gnu::always_inline]] inline bool AudioSource::KeptPositionHolds(const Transform& transform,
-                                                                  const SpatialUpdateContext& context) const
+// The position kept for the placed transform still holds: kept under this registration (the
+// hierarchy system's events forget it once the node moves in or out of its hierarchy, or is
+// destroyed), and the node unmarked and still interested (a block built anew may not be).
+[[gnu::always_inline]] inline bool AudioSource::KeptPositionHolds(const SpatialUpdateContext& context) const
 {
     TransformHierarchy* hierarchy = m_PlacedHierarchy;
     const uint32_t node = m_PlacedNode;
-    const TransformAccess access = transform.GetTransformAccess();
-    return hierarchy != nullptr && &transform == m_PlacedTransform && m_PlacedEpoch == context.transformEpoch &&
-           access.hierarchy == hierarchy && access.index == node &&
+    return hierarchy != nullptr && m_PlacedEpoch == context.transformEpoch &&
            ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) == 0;
 }
 
-// The world position an owner keeps, while it holds for the game object's first transform; null:
-// to be looked up (WorldPosition, which also keeps it for the next frame).
+// The world position kept for the game object's transform while it holds; null: to be looked up
+// (WorldPosition, which also keeps it for the next frame).
 [[gnu::always_inline]] inline const Vector3f* AudioSource::KeptWorldPosition(const SpatialUpdateContext& context) const
 {
-    GameObject* go = GetGameObjectPtr();
-    if (go == nullptr || !IsPlacedTransformFirst(*go, context) || !KeptPositionHolds(*m_PlacedTransform, context))
-        return nullptr;
-    return &m_PlacedPosition;
+    return KeptPositionHolds(context) ? &m_PlacedPosition : nullptr;
 }
 
 // The game object's transform: the one placed before while it is still the first component, else
@@ -425,7 +441,8 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 [[gnu::always_inline]] inline Vector3f AudioSource::WorldPosition(Transform& transform,
                                                                   const SpatialUpdateContext& context)
 {
-    return KeptPositionHolds(transform, context) ? m_PlacedPosition : PlaceWorldPosition(transform, context);
+    return &transform == m_PlacedTransform && KeptPositionHolds(context) ? m_PlacedPosition
+                                                                         : PlaceWorldPosition(transform, context);
 }
 
 Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context)
@@ -449,6 +466,7 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
     // restructure. Also when the node already has the bit (carried into a block made before the
     // system registered): this sets the block's interest masks too.
     GetTransformChangeDispatch()->SetSystemInterested(*hierarchy, node, context.transformSystem, true);
+    TransformHierarchyChangeDispatch::SetSystemInterested(*hierarchy, node, GetPlacementHierarchySystem(), true);
     hierarchy->m_SystemChanged[node] &= ~context.transformBit;
     m_PlacedHierarchy = hierarchy;
     m_PlacedNode = node;

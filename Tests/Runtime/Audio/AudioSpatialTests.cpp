@@ -421,6 +421,7 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
         kRolloffAndDistances,
         kCurves,
         kSecondSourceThenMove,
+        kGrowHierarchy, // its block made anew: the old one is freed
     };
     const struct
     {
@@ -438,9 +439,12 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
         {kReparent, {}},
         {kMoveParent, {-4, 0, 0}}, // the old parent: no longer the source's
         {kMoveNewParent, {6, 0, 1}},
+        {kGrowHierarchy, {}},
         {kMoveSource, {1, 0, 2}},
         {kMoveListener, {0.5f, 0, 1}},
         {kUnparent, {}},
+        {kGrowHierarchy, {}},
+        {kMoveSource, {2, 0, 3}},
         {kStopMovePlay, {2, 1, 3}},
         {kNothing, {}},
         {kPauseMovePlay, {-2, 0, 7}},
@@ -486,6 +490,9 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
                 break;
             case kUnparent:
                 ASSERT_TRUE(transform.SetParent(nullptr, Transform::kLocalPositionStays));
+                break;
+            case kGrowHierarchy:
+                transform.GetRoot().SetHierarchyCapacity(transform.GetHierarchy()->m_Capacity + 16);
                 break;
             case kMoveListener:
                 if (i == 0)
