@@ -96,11 +96,11 @@ FMOD_RESULT WaitForStreams(System* system);
 // lock: from the thread that calls System::update, and only for a voice in use
 // (Channel::isInUse).
 //
-// The voice's rate, as Channel::setFrequency (below 0 is 0); NaN and infinities keep it.
+// The voice's rate, as Channel::setFrequency of a finite rate (below 0 is 0): the caller has
+// refused the rest.
 inline void RetuneVoice(Channel& voice, float frequency)
 {
-    if (frequency - frequency == 0.0f)
-        voice.frequency.store(frequency > 0.0f ? frequency : 0.0f, std::memory_order_relaxed);
+    voice.frequency.store(frequency > 0.0f ? frequency : 0.0f, std::memory_order_relaxed);
 }
 // The host's roll-off callback answer at `distance`: the next System::update uses `gain` instead of
 // calling back when its own distance for the voice is exactly this one, then forgets it.

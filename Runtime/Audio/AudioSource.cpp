@@ -92,7 +92,7 @@ AudioSource::~AudioSource()
 {
     m_ScheduleNode.RemoveFromList();
     m_SourceNode.RemoveFromList();
-    m_Channel = SoundChannel();
+    SetMainChannel(SoundChannel());
 }
 
 AudioClip* AudioSource::GetClip() const
@@ -148,6 +148,7 @@ void AudioSource::CreateGroups()
         else
         {
             m_SpatializerDSP = effect->CreateUnit(system, nullptr, nullptr, &m_SpatializerData);
+            ForgetUsualChannel();
             if (m_SpatializerDSP != nullptr)
                 ApplyFilters();
             else
@@ -253,7 +254,7 @@ void AudioSource::Play(double time)
 
     if (clip != nullptr)
     {
-        m_Channel = clip->CreateChannel(true, 0);
+        SetMainChannel(clip->CreateChannel(true, 0));
         if (SoundChannelInstance* channel = m_Channel.Get())
             channel->m_Source = this;
     }
@@ -319,7 +320,7 @@ bool AudioSource::PlayScriptFilterUnit()
     int samplerate = 0;
     SOURCE_CALL(GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
     SOURCE_CALL(fmodChannel->setFrequency(static_cast<float>(samplerate)));
-    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    SetMainChannel(SoundChannel::Create(SoundHandle(), true));
     if (SoundChannelInstance* channel = m_Channel.Get())
     {
         channel->SetFMODChannel(fmodChannel);
@@ -362,6 +363,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     const FMOD_VECTOR still = {0.0f, 0.0f, 0.0f};
     channel->set3DAttributes(&kitPosition, &still);
     m_OneShots.PushBack(oneShot->node);
+    ForgetUsualChannel();
     ApplyAllParameters();
     UpdateChannel3D(*channel);
     GetAudioManager().AddAudioSource(*this);
@@ -374,7 +376,7 @@ void AudioSource::Stop(bool stopOneShots)
     m_HasScheduledStart = false;
     if (SoundChannelInstance* channel = m_Channel.Get())
         channel->Stop();
-    m_Channel = SoundChannel();
+    SetMainChannel(SoundChannel());
     if (stopOneShots)
     {
         // Stopping a channel unlinks its entry: collect first.
@@ -424,13 +426,27 @@ void AudioSource::RemoveFiltersIfIdle(bool ignoreVideo)
         manager->RemoveAudioSource(*this);
 }
 
+void AudioSource::SetMainChannel(SoundChannel channel)
+{
+    ForgetUsualChannel();
+    m_Channel = std::move(channel);
+}
+
+SoundChannelInstance* AudioSource::UsualMainChannel() const
+{
+    SoundChannelInstance* channel = m_Channel.Get();
+    return m_VelocityUpdateMode == 2 && IsMainChannelOnly() && channel != nullptr && channel->m_Source == this
+               ? channel
+               : nullptr;
+}
+
 void AudioSource::RemoveChannel(SoundChannelInstance* channel)
 {
     if (channel == nullptr)
         return;
     if (m_Channel.Get() == channel)
     {
-        m_Channel = SoundChannel();
+        SetMainChannel(SoundChannel());
         m_HasScheduledStart = false;
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->UnscheduleSource(*this);
@@ -939,6 +955,7 @@ AudioVideoOutput* AudioSource::CreateVideoOutput(int channels, int sampleRate)
         channel->UpdatePauseState();
     }
     m_VideoOutputs.PushBack(output->node);
+    ForgetUsualChannel();
     if (SoundChannelInstance* channel = output->channel.Get())
         channel->setChannelGroup(m_DryGroup);
     ApplyFilters();

@@ -202,6 +202,8 @@ class AudioSource : public AudioBehaviour
     void RestartPauseAccounting(uint64_t now);
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     int GetOneShotCount() const { return m_OneShots.Size(); }
+    // Every live channel: one-shots (true), video outputs, the main channel.
+    template <typename Visit> void ForEachChannelForTest(Visit visit) { ForEachLiveChannel(visit); }
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
     unsigned int GetStartSample() const { return m_StartSample; }
@@ -239,6 +241,12 @@ class AudioSource : public AudioBehaviour
     // What the manager's pass reads of every source each frame, right after the settings it reads
     // (fewer cache lines).
     SoundChannel m_Channel;
+    // The main channel while the source is a usual one of the manager's pass (velocity updated
+    // every frame, its main channel alone: no one-shots, video outputs or spatializer), so that
+    // the pass need not ask again; null: the general way decides, and sets it for the next frame.
+    // Whatever ends one of these clears it: a new or lost main channel (SetMainChannel), a
+    // one-shot, a video output, a spatializer, a load.
+    SoundChannelInstance* m_UsualChannel = nullptr;
     int m_VelocityUpdateMode = 0;
     // The custom curves' values while none of them depends on the distance (each has at most one
     // key): the spatial blend and spread clamped, the spread as an angle, the reverb send.
@@ -292,6 +300,11 @@ class AudioSource : public AudioBehaviour
         return m_OneShots.Empty() && m_VideoOutputs.Empty() && m_SpatializerDSP == nullptr &&
                m_SpatializerData == nullptr;
     }
+    // Every change of m_Channel goes through here.
+    void SetMainChannel(SoundChannel channel);
+    void ForgetUsualChannel() { m_UsualChannel = nullptr; }
+    // The bound main channel when the source is a usual one, else null.
+    SoundChannelInstance* UsualMainChannel() const;
     // The manager's pass over a source with only its bound main channel; false, having changed
     // nothing, when it is not one.
     struct ListenerFrame;

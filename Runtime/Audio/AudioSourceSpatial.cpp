@@ -68,15 +68,33 @@ struct Version1Rolloff
 };
 
 // std::max and std::clamp of floats on values, the same comparisons in the same order (a value that
-// is not a number passes through), which the compiler makes single min and max instructions.
+// is not a number passes through): single max and min instructions (maxss a, b is a > b ? a : b).
 inline float MaxValue(float value, float lower)
 {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lower), _mm_set_ss(value)));
+#else
     return value < lower ? lower : value;
+#endif
 }
 inline float ClampValue(float value, float lower, float upper)
 {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(upper), _mm_max_ss(_mm_set_ss(lower), _mm_set_ss(value))));
+#else
     const float raised = value < lower ? lower : value;
     return upper < raised ? upper : raised;
+#endif
+}
+
+// std::sqrt without the error path for negative input (the result is the same).
+inline float SquareRoot(float value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(value)));
+#else
+    return std::sqrt(value);
+#endif
 }
 
 // The source's roll-off at a distance with the manager's scale (inlined into the per-frame update).
@@ -233,6 +251,7 @@ template <typename TransferFunction> void AudioSource::Transfer(TransferFunction
 {
     transfer.SetVersion(4);
     m_CurveState = kCurvesUnknown;
+    ForgetUsualChannel();
     AudioBehaviour::Transfer(transfer);
     if (transfer.IsOldVersion(1))
     {
@@ -494,7 +513,7 @@ struct AudioSource::ListenerFrame
 {
     // A voice no longer in use goes the general way, which asks the channel (and so logs it).
     FMOD::Channel* voice = channel.GetFMODChannel();
-    if (voice == nullptr || !channel.m_3DApplied || channel.m_Source != this || !voice->isInUse())
+    if (voice == nullptr || !channel.m_3DApplied || !voice->isInUse())
         return false;
     Float4 place;
     if (const Vector3f* kept = KeptWorldPosition(context))
@@ -521,7 +540,7 @@ struct AudioSource::ListenerFrame
     Spatial3DFrame frame;
     frame.transform = nullptr; // only a spatializer's matrices need it
     frame.listener = context.listener;
-    frame.distance = std::sqrt(Dot3(offset, offset));
+    frame.distance = SquareRoot(Dot3(offset, offset));
     ComputeSpatialGains(frame, true);
     frame.doppler = 1.0f;
     if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
@@ -595,16 +614,19 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
     {
         AudioSource& source = *node->GetData();
         node = sources.After(*node);
+        if (!source.IsInUpdateLists())
+            continue;
+        SoundChannelInstance* usual = source.m_UsualChannel;
+        if (usual != nullptr && shortWay && source.UpdateMainChannel3D(*usual, context, ear))
+            continue;
         // The mode, once decided, is read here.
         const int mode = source.m_VelocityUpdateMode != 0 ? source.m_VelocityUpdateMode
                                                           : source.DecideUpdateMode(source.m_VelocityUpdateMode);
-        if (mode != 2 || !source.IsInUpdateLists())
+        if (mode != 2)
             continue;
-        if (shortWay && source.IsMainChannelOnly())
-            if (SoundChannelInstance* channel = source.m_Channel.Get())
-                if (source.UpdateMainChannel3D(*channel, context, ear))
-                    continue;
         source.UpdateAllChannels3D(context);
+        if (shortWay)
+            source.m_UsualChannel = source.UsualMainChannel();
     }
 }
 

@@ -99,11 +99,12 @@ inline int64_t CountMismatches(const std::vector<std::vector<float>>& output, in
     return bad;
 }
 
-// What a host's per-frame pass hands a voice in use: a rate (NaN keeps the voice's) and, unless the
-// gain is NaN, a roll-off answer at `distance`.
+// What a host's per-frame pass hands a voice in use: a finite rate (the rest keep the voice's) and,
+// unless the gain is NaN, a roll-off answer at `distance`.
 inline void AnswerVoice(FMOD::Channel* voice, float frequency, float distance, float gain)
 {
-    FMOD::StandIn::RetuneVoice(*voice, frequency);
+    if (std::isfinite(frequency))
+        FMOD::StandIn::RetuneVoice(*voice, frequency);
     if (!std::isnan(gain))
         FMOD::StandIn::AnswerRolloff(*voice, distance, gain);
 }

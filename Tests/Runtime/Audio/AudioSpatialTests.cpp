@@ -741,6 +741,60 @@ TEST_F(AudioSourceTest, EverySourceOfTheManagersPassGetsItsOwnFrameAsSourcesCome
     EXPECT_EQ(manager->GetSourceCount(), 68);
 }
 
+// A source the pass has taken as a usual one (main channel only) stops being one when it gains a
+// channel of another kind: from the next frame the general way places that channel too.
+TEST_F(AudioSourceTest, ASourceThatGainsAnotherChannelIsPlacedTheGeneralWayAgain)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    enum Added
+    {
+        kVideoOutput,
+        kOneShot,
+    };
+    for (Added added : {kVideoOutput, kOneShot})
+    {
+        AudioSource* source = MakeSource(clip, Vector3f(1, 0, 2), 1.0f);
+        source->SetLoop(true);
+        source->Play();
+        for (int i = 0; i < 3; ++i)
+        {
+            g_SpatialClockNow += 0.02;
+            time->Update();
+            Step();
+        }
+        SoundChannelInstance* extra = nullptr;
+        if (added == kVideoOutput)
+        {
+            AudioVideoOutput* output = source->CreateVideoOutput(2, 48000);
+            ASSERT_NE(output, nullptr);
+            extra = output->channel.Get();
+        }
+        else
+        {
+            source->PlayOneShot(*clip, 1.0f);
+            source->ForEachChannelForTest([&](SoundChannelInstance& channel, bool oneShot)
+                                          { extra = oneShot ? &channel : extra; });
+        }
+        ASSERT_NE(extra, nullptr) << added;
+        for (const Vector3f& place : {Vector3f(4, 0, 2), Vector3f(-3, 1, 5)})
+        {
+            source->GetGameObject().QueryTransform()->SetLocalPosition(place);
+            g_SpatialClockNow += 0.02;
+            time->Update();
+            Step();
+            FMOD_VECTOR position = {};
+            ASSERT_EQ(extra->GetFMODChannel()->get3DAttributes(&position, nullptr), FMOD_OK);
+            EXPECT_EQ(Vector3f(position.x, position.y, position.z), place) << added;
+        }
+        source->Stop(true);
+        DestroyGameObjectTree(&source->GetGameObject());
+    }
+    DestroySingleObject(time);
+}
+
 TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
 {
     AudioListener* listener = MakeListener();
