@@ -314,8 +314,7 @@ class AudioSource : public AudioBehaviour
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);
     bool IsPlacedTransformFirst(const GameObject& go, const SpatialUpdateContext& context) const;
-    bool KeptPositionHolds(const SpatialUpdateContext& context) const;
-    const Vector3f* KeptWorldPosition(const SpatialUpdateContext& context) const;
+    bool KeptPositionHolds(uint32_t transformEpoch, uint32_t transformBit) const;
     // The transform's world position, kept while its bit of the audio change system stays clear.
     Vector3f WorldPosition(Transform& transform, const SpatialUpdateContext& context);
     Vector3f PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context);
@@ -331,8 +330,10 @@ class AudioSource : public AudioBehaviour
     void ApplyAttributes3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
                            bool incremental);
     // `plain`: known to have no spatializer.
-    void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame, bool answer, float rolloffGain,
-                       bool incremental, bool plain);
+    // `voice`: the bound voice in use that takes the retune and roll-off answer in place (the
+    // manager's pass), or null.
+    void ApplyLevels3D(SoundChannelInstance& channel, const Spatial3DFrame& frame, FMOD::Channel* voice,
+                       float rolloffGain, bool incremental, bool plain);
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
                                  const AudioManager& manager, const AudioListener& listener) const;

@@ -72,7 +72,7 @@ struct Version1Rolloff
 inline float MaxValue(float value, float lower)
 {
 #if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lower), _mm_set_ss(value)));
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lower), _mm_set1_ps(value)));
 #else
     return value < lower ? lower : value;
 #endif
@@ -80,7 +80,7 @@ inline float MaxValue(float value, float lower)
 inline float ClampValue(float value, float lower, float upper)
 {
 #if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(upper), _mm_max_ss(_mm_set_ss(lower), _mm_set_ss(value))));
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(upper), _mm_max_ss(_mm_set_ss(lower), _mm_set1_ps(value))));
 #else
     const float raised = value < lower ? lower : value;
     return upper < raised ? upper : raised;
@@ -91,7 +91,7 @@ inline float ClampValue(float value, float lower, float upper)
 inline float SquareRoot(float value)
 {
 #if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(value)));
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(value)));
 #else
     return std::sqrt(value);
 #endif
@@ -163,19 +163,31 @@ inline float Dot3(Float4 a, Float4 b)
     return (p[0] + p[1]) + p[2];
 }
 
-// Float equality (NaN never equal) of the first three values of each.
-inline bool SameFirstThree(Float4 a, Float4 b)
+// Two such dot products at once: a . b in the first value, c . d in the second.
+inline Float4 Dot3Pair(Float4 a, Float4 b, Float4 c, Float4 d)
 {
 #if defined(__SSE2__)
-    return (_mm_movemask_ps(reinterpret_cast<__m128>(a == b)) & 7) == 7;
+    const __m128 p = reinterpret_cast<__m128>(a * b), q = reinterpret_cast<__m128>(c * d);
+    const __m128 low = _mm_unpacklo_ps(p, q); // p0 q0 p1 q1
+    const __m128 sums = _mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), _mm_unpackhi_ps(p, q));
+    return reinterpret_cast<Float4>(sums);
 #else
-    const Int4 equal = a == b;
+    return Float4{Dot3(a, b), Dot3(c, d), 0.0f, 0.0f};
+#endif
+}
+
+// The first three lanes of a vector compare are all true (float equality: NaN never equal).
+inline bool FirstThreeHold(Int4 equal)
+{
+#if defined(__SSE2__)
+    return (_mm_movemask_ps(reinterpret_cast<__m128>(equal)) & 7) == 7;
+#else
     return (equal[0] & equal[1] & equal[2]) != 0;
 #endif
 }
 
-// The channel's held position and velocity equal these, in two vector compares (each held
-// vector is loaded with the value after it, which is not compared).
+// The channel's held position and velocity equal these, in one compare of two vectors each (each
+// held vector is loaded with the value after it, which is not compared).
 static_assert(offsetof(SoundChannelInstance::ParameterBuffer, velocity) ==
               offsetof(SoundChannelInstance::ParameterBuffer, position) + sizeof(FMOD_VECTOR));
 static_assert(offsetof(SoundChannelInstance::ParameterBuffer, coneOrientation) ==
@@ -185,7 +197,20 @@ inline bool SameAttributes(const SoundChannelInstance::ParameterBuffer& held, Fl
     Float4 heldPlace, heldMotion;
     std::memcpy(&heldPlace, &held.position, sizeof heldPlace);
     std::memcpy(&heldMotion, &held.velocity, sizeof heldMotion);
-    return SameFirstThree(place, heldPlace) && SameFirstThree(motion, heldMotion);
+    return FirstThreeHold((place == heldPlace) & (motion == heldMotion));
+}
+
+// The channel's held 3D pan level, spread and pan equal these (loaded with the value after them).
+static_assert(offsetof(SoundChannelInstance::ParameterBuffer, spread) ==
+              offsetof(SoundChannelInstance::ParameterBuffer, panLevel) + sizeof(float));
+static_assert(offsetof(SoundChannelInstance::ParameterBuffer, pan) ==
+              offsetof(SoundChannelInstance::ParameterBuffer, spread) + sizeof(float));
+inline bool SameLevels(const SoundChannelInstance::ParameterBuffer& held, float panLevel, float spread, float pan)
+{
+    Float4 heldLevels;
+    std::memcpy(&heldLevels, &held.panLevel, sizeof heldLevels);
+    const Float4 levels = {panLevel, spread, pan, pan}; // the fourth is not compared
+    return FirstThreeHold(levels == heldLevels);
 }
 
 // A node that moved to another place of its hierarchy, or to another hierarchy, or is being
@@ -432,19 +457,12 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 // The position kept for the placed transform still holds: kept under this registration (the
 // hierarchy system's events forget it once the node moves in or out of its hierarchy, or is
 // destroyed), and the node unmarked and still interested (a block built anew may not be).
-[[gnu::always_inline]] inline bool AudioSource::KeptPositionHolds(const SpatialUpdateContext& context) const
+[[gnu::always_inline]] inline bool AudioSource::KeptPositionHolds(uint32_t transformEpoch, uint32_t transformBit) const
 {
     TransformHierarchy* hierarchy = m_PlacedHierarchy;
     const uint32_t node = m_PlacedNode;
-    return hierarchy != nullptr && m_PlacedEpoch == context.transformEpoch &&
-           ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) == 0;
-}
-
-// The world position kept for the game object's transform while it holds; null: to be looked up
-// (WorldPosition, which also keeps it for the next frame).
-[[gnu::always_inline]] inline const Vector3f* AudioSource::KeptWorldPosition(const SpatialUpdateContext& context) const
-{
-    return KeptPositionHolds(context) ? &m_PlacedPosition : nullptr;
+    return hierarchy != nullptr && m_PlacedEpoch == transformEpoch &&
+           ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & transformBit) == 0;
 }
 
 // The game object's transform: the one placed before while it is still the first component, else
@@ -460,8 +478,9 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 [[gnu::always_inline]] inline Vector3f AudioSource::WorldPosition(Transform& transform,
                                                                   const SpatialUpdateContext& context)
 {
-    return &transform == m_PlacedTransform && KeptPositionHolds(context) ? m_PlacedPosition
-                                                                         : PlaceWorldPosition(transform, context);
+    return &transform == m_PlacedTransform && KeptPositionHolds(context.transformEpoch, context.transformBit)
+               ? m_PlacedPosition
+               : PlaceWorldPosition(transform, context);
 }
 
 Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context)
@@ -494,13 +513,19 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
     return m_PlacedPosition;
 }
 
-// What the short way of every source shares in one frame, in vector form.
+// What the short way of every source shares in one frame, in vector form, with the context's
+// values it reads (a local copy, which no call can change).
 struct AudioSource::ListenerFrame
 {
     Float4 place;  // the listener's last position, 0 in the fourth value
     Float4 motion; // its velocity, likewise
     float dopplerFactor;
     float rolloffScale;
+    float inverseDeltaTime;
+    uint32_t transformEpoch;
+    uint32_t transformBit;
+    IPhysics* physics;
+    AudioListener* listener;
 };
 
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
@@ -516,17 +541,17 @@ struct AudioSource::ListenerFrame
     if (voice == nullptr || !channel.m_3DApplied || !voice->isInUse())
         return false;
     Float4 place;
-    if (const Vector3f* kept = KeptWorldPosition(context))
-        place = Load3(*kept);
+    if (KeptPositionHolds(ear.transformEpoch, ear.transformBit))
+        place = Load3(m_PlacedPosition);
     else if (Transform* transform = SpatialTransform(context))
         place = Load3(WorldPosition(*transform, context));
     else
         return false;
     // Without the physics module no component is a rigid body.
-    IPhysics* physics = context.physics;
+    IPhysics* physics = ear.physics;
     Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
     const Float4 motion = body != nullptr ? Load3(physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body)))
-                                          : (place - Load3(m_LastPosition)) * context.inverseDeltaTime;
+                                          : (place - Load3(m_LastPosition)) * ear.inverseDeltaTime;
     // Place and motion to the channel when changed, as ApplyAttributes3D does.
     if (!SameAttributes(channel.GetParameters(), place, motion))
     {
@@ -537,16 +562,18 @@ struct AudioSource::ListenerFrame
     Store3(m_LastPosition, place);
 
     const Float4 offset = place - ear.place;
+    // The squared distance and the relative motion along the offset.
+    const Float4 dots = Dot3Pair(offset, offset, motion - ear.motion, offset);
     Spatial3DFrame frame;
     frame.transform = nullptr; // only a spatializer's matrices need it
-    frame.listener = context.listener;
-    frame.distance = SquareRoot(Dot3(offset, offset));
+    frame.listener = ear.listener;
+    frame.distance = SquareRoot(dots[0]);
     ComputeSpatialGains(frame, true);
     frame.doppler = 1.0f;
     if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
-        frame.doppler = DopplerPitch(frame.distance > 0.0f ? Dot3(motion - ear.motion, offset) / frame.distance : 0.0f,
-                                     frame.blend, ear.dopplerFactor);
-    ApplyLevels3D(channel, frame, true, RolloffGain(*this, frame.distance, ear.rolloffScale), true, true);
+        frame.doppler =
+            DopplerPitch(frame.distance > 0.0f ? dots[1] / frame.distance : 0.0f, frame.blend, ear.dopplerFactor);
+    ApplyLevels3D(channel, frame, voice, RolloffGain(*this, frame.distance, ear.rolloffScale), true, true);
     return true;
 }
 
@@ -567,7 +594,7 @@ void AudioSource::RefreshCurveConstants()
 // The gains, pan and reverb send of the frame at its distance.
 [[gnu::always_inline]] inline void AudioSource::ComputeSpatialGains(Spatial3DFrame& frame, bool plain)
 {
-    if (m_CurveState == kCurvesUnknown) [[unlikely]]
+    if (m_CurveState != kCurvesConstant && m_CurveState == kCurvesUnknown) [[unlikely]]
         RefreshCurveConstants();
     const bool constant = m_CurveState == kCurvesConstant;
     const float distance = frame.distance;
@@ -609,6 +636,11 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
         ear.motion = Load3(context.listener->GetVelocity());
         ear.dopplerFactor = context.manager->m_DopplerFactor;
         ear.rolloffScale = context.manager->m_RolloffScale;
+        ear.inverseDeltaTime = context.inverseDeltaTime;
+        ear.transformEpoch = context.transformEpoch;
+        ear.transformBit = context.transformBit;
+        ear.physics = context.physics;
+        ear.listener = context.listener;
     }
     for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
     {
@@ -783,7 +815,8 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
     // takes the kit's lock).
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
     ApplyAttributes3D(channel, frame.position, frame.velocity, incremental);
-    ApplyLevels3D(channel, frame, answer, rolloffGain, incremental, false);
+    ApplyLevels3D(channel, frame, answer && incremental ? channel.GetFMODChannel() : nullptr, rolloffGain, incremental,
+                  false);
 }
 
 [[gnu::always_inline]] inline void AudioSource::ApplyAttributes3D(SoundChannelInstance& channel,
@@ -799,17 +832,21 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
 }
 
 [[gnu::always_inline]] inline void AudioSource::ApplyLevels3D(SoundChannelInstance& channel,
-                                                              const Spatial3DFrame& frame, bool answer,
+                                                              const Spatial3DFrame& frame, FMOD::Channel* voice,
                                                               float rolloffGain, bool incremental, bool plain)
 {
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const float spreadAngle = frame.spreadAngle;
-    if (!incremental || current.panLevel != frame.panLevel)
-        channel.set3DPanLevel(frame.panLevel);
-    if (!incremental || current.spread != spreadAngle)
-        channel.set3DSpread(spreadAngle);
-    if (!incremental || current.pan != frame.stereoPan)
-        channel.setPan(frame.stereoPan);
+    // Usually all three as before: one vector compare.
+    if (!incremental || !SameLevels(current, frame.panLevel, spreadAngle, frame.stereoPan))
+    {
+        if (!incremental || current.panLevel != frame.panLevel)
+            channel.set3DPanLevel(frame.panLevel);
+        if (!incremental || current.spread != spreadAngle)
+            channel.set3DSpread(spreadAngle);
+        if (!incremental || current.pan != frame.stereoPan)
+            channel.setPan(frame.stereoPan);
+    }
     if (!plain && m_SpatializerData != nullptr)
     {
         m_SpatializerData->reserved[0] = frame.blend;
@@ -830,7 +867,6 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
         }
     }
 
-    FMOD::Channel* const voice = answer && incremental ? channel.GetFMODChannel() : nullptr;
     if (!incremental || channel.m_DopplerPitch != frame.doppler)
     {
         channel.m_DopplerPitch = frame.doppler;

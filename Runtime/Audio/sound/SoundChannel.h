@@ -79,10 +79,10 @@ class SoundChannelInstance
         float maxDistance;
         float panLevel;
         float spread;
+        float pan; // beside the two before: a source's update compares the three at once
         FMOD::ChannelGroup* channelGroup;
         uint32_t delayHigh[FMOD_DELAYTYPE_MAX];
         uint32_t delayLow[FMOD_DELAYTYPE_MAX];
-        float pan;
         uint32_t positionPCM;
         int priority;
         FMOD_REVERB_CHANNELPROPERTIES reverb;
