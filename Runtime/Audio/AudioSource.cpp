@@ -808,6 +808,7 @@ void AudioSource::AddToManager()
 
 void AudioSource::RemoveFromManager()
 {
+    ForgetUsualChannel();
     Stop(true);
     ReleaseFMODObjects();
     for (SoundListNode<AudioVideoOutput>* node = m_VideoOutputs.First(); node != nullptr;

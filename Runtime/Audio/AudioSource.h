@@ -252,8 +252,8 @@ class AudioSource : public AudioBehaviour
     // key): the spatial blend and spread clamped, the spread as an angle, the reverb send.
     enum CurveState : uint8_t
     {
+        kCurvesConstant, // zero: the pass tests for it in one instruction
         kCurvesUnknown,
-        kCurvesConstant,
         kCurvesVarying,
     };
     CurveState m_CurveState = kCurvesUnknown;

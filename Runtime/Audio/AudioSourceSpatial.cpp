@@ -87,16 +87,6 @@ inline float ClampValue(float value, float lower, float upper)
 #endif
 }
 
-// std::sqrt without the error path for negative input (the result is the same).
-inline float SquareRoot(float value)
-{
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(value)));
-#else
-    return std::sqrt(value);
-#endif
-}
-
 // The source's roll-off at a distance with the manager's scale (inlined into the per-frame update).
 inline float RolloffGain(const AudioSource& source, float distance, float scale)
 {
@@ -161,6 +151,17 @@ inline float Dot3(Float4 a, Float4 b)
 {
     const Float4 p = a * b;
     return (p[0] + p[1]) + p[2];
+}
+
+// std::sqrt of the first value, without the error path for negative input (the result is the
+// same).
+inline float SquareRootOfFirst(Float4 values)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(reinterpret_cast<__m128>(values)));
+#else
+    return std::sqrt(values[0]);
+#endif
 }
 
 // Two such dot products at once: a . b in the first value, c . d in the second.
@@ -567,7 +568,7 @@ struct AudioSource::ListenerFrame
     Spatial3DFrame frame;
     frame.transform = nullptr; // only a spatializer's matrices need it
     frame.listener = ear.listener;
-    frame.distance = SquareRoot(dots[0]);
+    frame.distance = SquareRootOfFirst(dots);
     ComputeSpatialGains(frame, true);
     frame.doppler = 1.0f;
     if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
@@ -646,10 +647,11 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
     {
         AudioSource& source = *node->GetData();
         node = sources.After(*node);
-        if (!source.IsInUpdateLists())
-            continue;
+        // A usual source is in the update lists: leaving them forgets it (RemoveFromManager).
         SoundChannelInstance* usual = source.m_UsualChannel;
         if (usual != nullptr && shortWay && source.UpdateMainChannel3D(*usual, context, ear))
+            continue;
+        if (!source.IsInUpdateLists())
             continue;
         // The mode, once decided, is read here.
         const int mode = source.m_VelocityUpdateMode != 0 ? source.m_VelocityUpdateMode

@@ -186,7 +186,7 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
 // SoundChannelInstance
 
 SoundChannelInstance::SoundChannelInstance(const SoundHandle& handle, bool paused)
-    : m_Parameters(), m_Paused(paused), m_UserData(SoundUserDataGeneric::Make(this)), m_SoundHandle(handle),
+    : m_Paused(paused), m_Parameters(), m_UserData(SoundUserDataGeneric::Make(this)), m_SoundHandle(handle),
       m_WeakPtr(AudioWeakShared<SoundChannelInstance>::Create(this))
 {
     std::memset(&m_Parameters, 0, sizeof m_Parameters);

@@ -80,12 +80,12 @@ class SoundChannelInstance
         float panLevel;
         float spread;
         float pan; // beside the two before: a source's update compares the three at once
+        FMOD_REVERB_CHANNELPROPERTIES reverb;
         FMOD::ChannelGroup* channelGroup;
         uint32_t delayHigh[FMOD_DELAYTYPE_MAX];
         uint32_t delayLow[FMOD_DELAYTYPE_MAX];
         uint32_t positionPCM;
         int priority;
-        FMOD_REVERB_CHANNELPROPERTIES reverb;
         bool mute;
         bool loop;
         uint16_t dirty3D;
@@ -148,8 +148,8 @@ class SoundChannelInstance
     const SoundHandle& GetSoundHandle() const { return m_SoundHandle; }
     AudioWeakShared<SoundChannelInstance>* GetWeakPtr() const { return m_WeakPtr; }
 
-    ParameterBuffer m_Parameters;
-    // Right after the parameters, what the sources' per-frame pass reads too (one cache line).
+    // What the sources' per-frame pass reads, with the start of the parameters (the held 3D
+    // values and reverb send): two cache lines.
     FMOD::Channel* m_FMODChannel = nullptr;
     AudioSource* m_Source = nullptr;
     float m_Volume = 1.0f;
@@ -163,6 +163,7 @@ class SoundChannelInstance
     // Set by the owner's 3D update once it has handed the bound channel every 3D value: later
     // updates may then pass on only what changed.
     bool m_3DApplied = false;
+    ParameterBuffer m_Parameters;
     SoundUserDataGeneric m_UserData;
     SoundHandle m_SoundHandle;
     SoundListNode<SoundChannelInstance> m_ChannelsNode{this};
