@@ -141,7 +141,7 @@ class AudioSource : public AudioBehaviour
     };
     static SpatialUpdateContext CurrentSpatialContext();
     // The position kept for the transform is not used again (its node moved or goes).
-    void ForgetPlacement() { m_PlacedHierarchy = nullptr; }
+    void ForgetPlacement() { m_PlacedChangedBits = nullptr; }
     // The hierarchy system of the transform dispatches whose events call ForgetPlacement.
     static int GetPlacementHierarchySystem();
     // The per-frame 3D update (as Update) of every source of the list, in its order, under one
@@ -261,11 +261,11 @@ class AudioSource : public AudioBehaviour
     float m_ConstantSpreadAngle = 0.0f;
     int m_ConstantRoom = -10000;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    // The transform last placed, and WorldPosition's cache: its world position at this place of
-    // its hierarchy under the registration `m_PlacedEpoch` (no hierarchy: nothing kept).
+    // The transform last placed, and WorldPosition's cache: its world position while its node's
+    // change bits (in its hierarchy's block, which lives while the node stays there) lack the
+    // audio system's bit of the registration `m_PlacedEpoch` (no bits: nothing kept).
     Transform* m_PlacedTransform = nullptr;
-    TransformHierarchy* m_PlacedHierarchy = nullptr;
-    uint32_t m_PlacedNode = 0;
+    const uint32_t* m_PlacedChangedBits = nullptr;
     uint32_t m_PlacedEpoch = 0;
     Vector3f m_PlacedPosition = Vector3f(0.0f, 0.0f, 0.0f);
     FMOD::DSP* m_SpatializerDSP = nullptr;

@@ -68,23 +68,15 @@ struct Version1Rolloff
 };
 
 // std::max and std::clamp of floats on values, the same comparisons in the same order (a value that
-// is not a number passes through): single max and min instructions (maxss a, b is a > b ? a : b).
+// is not a number passes through): single max and min instructions.
 inline float MaxValue(float value, float lower)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lower), _mm_set1_ps(value)));
-#else
     return value < lower ? lower : value;
-#endif
 }
 inline float ClampValue(float value, float lower, float upper)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(upper), _mm_max_ss(_mm_set_ss(lower), _mm_set1_ps(value))));
-#else
     const float raised = value < lower ? lower : value;
     return upper < raised ? upper : raised;
-#endif
 }
 
 // The source's roll-off at a distance with the manager's scale (inlined into the per-frame update).
@@ -455,15 +447,14 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
            static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex < context.transformTypeCount;
 }
 
-// The position kept for the placed transform still holds: kept under this registration (the
-// hierarchy system's events forget it once the node moves in or out of its hierarchy, or is
-// destroyed), and the node unmarked and still interested (a block built anew may not be).
+// The position kept for the placed transform still holds: kept under this registration and the
+// node unmarked. The node keeps the interest set when placing until it moves in or out of its
+// hierarchy, or its block is made anew, or it is destroyed; the hierarchy system's events then
+// forget the position.
 [[gnu::always_inline]] inline bool AudioSource::KeptPositionHolds(uint32_t transformEpoch, uint32_t transformBit) const
 {
-    TransformHierarchy* hierarchy = m_PlacedHierarchy;
-    const uint32_t node = m_PlacedNode;
-    return hierarchy != nullptr && m_PlacedEpoch == transformEpoch &&
-           ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & transformBit) == 0;
+    const uint32_t* changed = m_PlacedChangedBits;
+    return changed != nullptr && m_PlacedEpoch == transformEpoch && (*changed & transformBit) == 0;
 }
 
 // The game object's transform: the one placed before while it is still the first component, else
@@ -488,7 +479,7 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
 {
     TransformHierarchy* hierarchy = transform.GetHierarchy();
     m_PlacedTransform = &transform;
-    m_PlacedHierarchy = nullptr;
+    m_PlacedChangedBits = nullptr;
     if (context.transformSystem < 0 || hierarchy == nullptr)
         return transform.GetPosition();
     const uint32_t node = transform.GetTransformAccess().index;
@@ -507,8 +498,7 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
     GetTransformChangeDispatch()->SetSystemInterested(*hierarchy, node, context.transformSystem, true);
     TransformHierarchyChangeDispatch::SetSystemInterested(*hierarchy, node, GetPlacementHierarchySystem(), true);
     hierarchy->m_SystemChanged[node] &= ~context.transformBit;
-    m_PlacedHierarchy = hierarchy;
-    m_PlacedNode = node;
+    m_PlacedChangedBits = &hierarchy->m_SystemChanged[node];
     m_PlacedEpoch = context.transformEpoch;
     m_PlacedPosition = transform.GetPosition();
     return m_PlacedPosition;
@@ -873,8 +863,10 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
     {
         channel.m_DopplerPitch = frame.doppler;
         const float frequency = channel.GetKitFrequency();
-        // A value the kit refuses goes the single way, which logs the refusal.
-        if (voice != nullptr && std::isfinite(frequency))
+        // A value the kit refuses goes the single way, which logs the refusal. The usual rate,
+        // above 0 and finite, in two compares.
+        const bool usualRate = frequency > 0.0f && frequency <= std::numeric_limits<float>::max();
+        if (voice != nullptr && (usualRate || std::isfinite(frequency)))
             FMOD::StandIn::RetuneVoice(*voice, frequency);
         else
             channel.UpdatePitch();
