@@ -245,14 +245,14 @@ class AudioSource : public AudioBehaviour
     // every frame, its main channel alone: no one-shots, video outputs or spatializer), so that
     // the pass need not ask again; null: the general way decides, and sets it for the next frame.
     // Whatever ends one of these clears it: a new or lost main channel (SetMainChannel), a
-    // one-shot, a video output, a spatializer, a load.
+    // one-shot, a video output, a spatializer, a load, leaving the update lists.
     SoundChannelInstance* m_UsualChannel = nullptr;
     int m_VelocityUpdateMode = 0;
     // The custom curves' values while none of them depends on the distance (each has at most one
     // key): the spatial blend and spread clamped, the spread as an angle, the reverb send.
     enum CurveState : uint8_t
     {
-        kCurvesConstant, // zero: the pass tests for it in one instruction
+        kCurvesConstant, // zero: the usual state
         kCurvesUnknown,
         kCurvesVarying,
     };

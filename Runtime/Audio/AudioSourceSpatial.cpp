@@ -585,7 +585,7 @@ void AudioSource::RefreshCurveConstants()
 // The gains, pan and reverb send of the frame at its distance.
 [[gnu::always_inline]] inline void AudioSource::ComputeSpatialGains(Spatial3DFrame& frame, bool plain)
 {
-    if (m_CurveState != kCurvesConstant && m_CurveState == kCurvesUnknown) [[unlikely]]
+    if (m_CurveState == kCurvesUnknown) [[unlikely]]
         RefreshCurveConstants();
     const bool constant = m_CurveState == kCurvesConstant;
     const float distance = frame.distance;

@@ -790,7 +790,6 @@ TEST_F(AudioSourceTest, ASourceThatGainsAnotherChannelIsPlacedTheGeneralWayAgain
             EXPECT_EQ(Vector3f(position.x, position.y, position.z), place) << added;
         }
         source->Stop(true);
-        DestroyGameObjectTree(&source->GetGameObject());
     }
     DestroySingleObject(time);
 }
