@@ -210,7 +210,8 @@ class AudioSource : public AudioBehaviour
     bool IsConvertedFromOldVersion() const { return m_ConvertedFromOldVersion; }
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
-    // Serialized settings, in transfer order.
+    // Serialized settings, in transfer order, except that those the manager's per-frame pass reads
+    // come last, right before what it keeps (fewer cache lines).
     PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
@@ -221,33 +222,31 @@ class AudioSource : public AudioBehaviour
     bool m_Spatialize = false;
     bool m_SpatializePostEffects = false;
     int32_t m_Priority = 128;
-    float m_DopplerLevel = 1.0f;
-    float m_MinDistance = 1.0f;
     float m_MaxDistance = 500.0f;
-    float m_Pan2D = 0.0f;
-    int32_t m_RolloffMode = kRolloffLogarithmic;
     bool m_BypassEffects = false;
     bool m_BypassListenerEffects = false;
-    bool m_BypassReverbZones = false;
     // The four custom curves follow in the stored form; they are members further down
     // (GetCustomCurve), after what the per-frame pass reads.
-
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
+    // Read by the pass.
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_Pan2D = 0.0f;
+    int32_t m_RolloffMode = kRolloffLogarithmic;
+    bool m_BypassReverbZones = false;
 
     SoundListNode<AudioSource> m_SourceNode{this};
 
   private:
-    // What the manager's pass reads of every source each frame, right after the settings it reads
-    // (fewer cache lines).
-    SoundChannel m_Channel;
+    // What the manager's pass reads of every source each frame, right after the settings it reads.
+    //
     // The main channel while the source is a usual one of the manager's pass (velocity updated
     // every frame, its main channel alone: no one-shots, video outputs or spatializer), so that
     // the pass need not ask again; null: the general way decides, and sets it for the next frame.
     // Whatever ends one of these clears it: a new or lost main channel (SetMainChannel), a
     // one-shot, a video output, a spatializer, a load, leaving the update lists.
     SoundChannelInstance* m_UsualChannel = nullptr;
-    int m_VelocityUpdateMode = 0;
     // The custom curves' values while none of them depends on the distance (each has at most one
     // key): the spatial blend and spread clamped, the spread as an angle, the reverb send.
     enum CurveState : uint8_t
@@ -261,13 +260,15 @@ class AudioSource : public AudioBehaviour
     float m_ConstantSpreadAngle = 0.0f;
     int m_ConstantRoom = -10000;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    // The transform last placed, and WorldPosition's cache: its world position while its node's
+    // WorldPosition's cache: the world position of the transform last placed while its node's
     // change bits (in its hierarchy's block, which lives while the node stays there) lack the
     // audio system's bit of the registration `m_PlacedEpoch` (no bits: nothing kept).
-    Transform* m_PlacedTransform = nullptr;
     const uint32_t* m_PlacedChangedBits = nullptr;
     uint32_t m_PlacedEpoch = 0;
     Vector3f m_PlacedPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Transform* m_PlacedTransform = nullptr;
+    SoundChannel m_Channel;
+    int m_VelocityUpdateMode = 0;
     FMOD::DSP* m_SpatializerDSP = nullptr;
     AudioEffectSpatialData* m_SpatializerData = nullptr;
     struct OneShot
