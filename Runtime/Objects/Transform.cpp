@@ -439,6 +439,9 @@ void Transform::DestroyHierarchy()
     TransformHierarchy* h = m_Hierarchy;
     if (h == nullptr)
         return;
+    // The block goes: systems that keep places in it forget them, as when a block is made anew.
+    if (TransformHierarchyChangeDispatch* events = GetTransformHierarchyChangeDispatch())
+        events->DispatchSelfAndAllChildren(*h, 0, kHierarchyChangeStorage);
     const uint32_t n = h->m_DeepChildCount[0];
     int32_t x = 0;
     for (uint32_t i = 0; i < n; ++i, x = h->m_NextIndices[x])

@@ -794,6 +794,40 @@ TEST_F(AudioSourceTest, ASourceThatGainsAnotherChannelIsPlacedTheGeneralWayAgain
     DestroySingleObject(time);
 }
 
+// A playing source keeps its world position in its transform's block. Replaced by another
+// transform (as adding a rect transform does), the old block goes: the source forgets the place it
+// kept there and follows the new transform.
+TEST_F(AudioSourceTest, ASourceFollowsItsGameObjectWhenItsTransformIsReplaced)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    MakeListener();
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(1, 0, 2), 1.0f);
+    source->SetLoop(true);
+    source->Play();
+    const auto step = [&]
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        Step();
+    };
+    for (int i = 0; i < 3; ++i)
+        step();
+    auto* replacement =
+        static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    source->GetGameObject().ReplaceTransform(replacement);
+    for (const Vector3f& place : {Vector3f(5, 0, 1), Vector3f(-2, 1, 4)})
+    {
+        replacement->SetLocalPosition(place);
+        step();
+        FMOD_VECTOR position = {};
+        ASSERT_EQ(source->GetMainChannel()->GetFMODChannel()->get3DAttributes(&position, nullptr), FMOD_OK);
+        EXPECT_EQ(Vector3f(position.x, position.y, position.z), place);
+    }
+    source->Stop(true);
+    DestroySingleObject(time);
+}
+
 TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
 {
     AudioListener* listener = MakeListener();
