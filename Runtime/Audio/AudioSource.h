@@ -211,7 +211,7 @@ class AudioSource : public AudioBehaviour
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
     // Serialized settings, in transfer order, except that those the manager's per-frame pass reads
-    // come last, right before what it keeps (fewer cache lines).
+    // come last, beside its list node.
     PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
@@ -229,14 +229,15 @@ class AudioSource : public AudioBehaviour
     // (GetCustomCurve), after what the per-frame pass reads.
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
-    // Read by the pass.
+
+    // The manager's list node and the settings its per-frame pass reads, then (private) what the
+    // pass keeps: two cache lines.
+    alignas(64) SoundListNode<AudioSource> m_SourceNode{this};
     float m_DopplerLevel = 1.0f;
     float m_MinDistance = 1.0f;
     float m_Pan2D = 0.0f;
     int32_t m_RolloffMode = kRolloffLogarithmic;
     bool m_BypassReverbZones = false;
-
-    SoundListNode<AudioSource> m_SourceNode{this};
 
   private:
     // What the manager's pass reads of every source each frame, right after the settings it reads.

@@ -41,7 +41,8 @@ class SoundChannel
     AudioWeakShared<SoundChannelInstance>* m_Shared = nullptr;
 };
 
-class SoundChannelInstance
+// On a cache line of its own start: the sources' per-frame pass reads its first two lines.
+class alignas(64) SoundChannelInstance
 {
   public:
     struct ParameterBuffer
