@@ -808,7 +808,6 @@ void AudioSource::AddToManager()
 
 void AudioSource::RemoveFromManager()
 {
-    ForgetUsualChannel();
     Stop(true);
     ReleaseFMODObjects();
     for (SoundListNode<AudioVideoOutput>* node = m_VideoOutputs.First(); node != nullptr;

@@ -202,8 +202,6 @@ class AudioSource : public AudioBehaviour
     void RestartPauseAccounting(uint64_t now);
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     int GetOneShotCount() const { return m_OneShots.Size(); }
-    // Every live channel: one-shots (true), video outputs, the main channel.
-    template <typename Visit> void ForEachChannelForTest(Visit visit) { ForEachLiveChannel(visit); }
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
     unsigned int GetStartSample() const { return m_StartSample; }
@@ -246,7 +244,8 @@ class AudioSource : public AudioBehaviour
     // every frame, its main channel alone: no one-shots, video outputs or spatializer), so that
     // the pass need not ask again; null: the general way decides, and sets it for the next frame.
     // Whatever ends one of these clears it: a new or lost main channel (SetMainChannel), a
-    // one-shot, a video output, a spatializer, a load, leaving the update lists.
+    // one-shot, a video output, a spatializer, a load, leaving the update lists (which stops the
+    // source).
     SoundChannelInstance* m_UsualChannel = nullptr;
     // The custom curves' values while none of them depends on the distance (each has at most one
     // key): the spatial blend and spread clamped, the spread as an angle, the reverb send.

@@ -637,7 +637,7 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
     {
         AudioSource& source = *node->GetData();
         node = sources.After(*node);
-        // A usual source is in the update lists: leaving them forgets it (RemoveFromManager).
+        // A usual source is in the update lists: leaving them stops it, which forgets its channel.
         SoundChannelInstance* usual = source.m_UsualChannel;
         if (usual != nullptr && shortWay && source.UpdateMainChannel3D(*usual, context, ear))
             continue;

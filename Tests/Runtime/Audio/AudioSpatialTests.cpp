@@ -2,6 +2,7 @@
 // listener's velocity; and the stored form with its older versions and clamps.
 #include "AudioSourceTestSupport.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
@@ -775,8 +776,12 @@ TEST_F(AudioSourceTest, ASourceThatGainsAnotherChannelIsPlacedTheGeneralWayAgain
         else
         {
             source->PlayOneShot(*clip, 1.0f);
-            source->ForEachChannelForTest([&](SoundChannelInstance& channel, bool oneShot)
-                                          { extra = oneShot ? &channel : extra; });
+            // The source's channel that is not its main one.
+            SoundList<SoundChannelInstance>& channels = GetSoundManager()->m_AllChannels;
+            for (SoundListNode<SoundChannelInstance>* node = channels.First(); node != nullptr;
+                 node = channels.After(*node))
+                if (node->GetData()->m_Source == source && node->GetData() != source->GetMainChannel().Get())
+                    extra = node->GetData();
         }
         ASSERT_NE(extra, nullptr) << added;
         for (const Vector3f& place : {Vector3f(4, 0, 2), Vector3f(-3, 1, 5)})
