@@ -3,11 +3,18 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Objects/Object.h"
 
 namespace
 {
 ScreenManager* g_ScreenManager = nullptr;
+
+// The one screen serves every display's GUI events; 0 while no screen manager is installed.
+int GUIScreenHeightOfDisplay(int)
+{
+    return g_ScreenManager != nullptr ? g_ScreenManager->GetHeight() : 0;
+}
 } // namespace
 
 ScreenManager::~ScreenManager() = default;
@@ -115,6 +122,7 @@ void InitScreenManager(ScreenManager* manager)
         delete g_ScreenManager;
     g_ScreenManager = manager;
     NoteSeamInstalled("InitScreenManager", manager != nullptr);
+    SetGUIScreenHeightSource(&GUIScreenHeightOfDisplay);
 }
 
 void CleanupScreenManager()

@@ -1,5 +1,6 @@
 #include "Runtime/Input/GUIEventQueue.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
@@ -122,6 +123,7 @@ GUIEventQueue& GetInputEventQueue()
 void SetGUIScreenHeightSource(int (*screenHeight)(int display))
 {
     g_GUIScreenHeight = screenHeight;
+    NoteSeamInstalled("SetGUIScreenHeightSource", screenHeight != nullptr);
 }
 
 void QueueMouseEvents(const InputManager& input, int display, const bool down[3], bool previous[2], int32_t clickCount)

@@ -12,7 +12,12 @@ enum InputEventType : int32_t
     kInputEventMouseUp = 1,
     kInputEventMouseMove = 2,
     kInputEventMouseDrag = 3,
-    kInputEventFresh = 11,
+    kInputEventKeyDown = 4,
+    kInputEventKeyUp = 5,
+    kInputEventScrollWheel = 6,
+    kInputEventRepaint = 7,
+    kInputEventLayout = 8,
+    kInputEventFresh = 11, // also "ignore": a type no control reacts to
     kInputEventUsed = 12,
 };
 
