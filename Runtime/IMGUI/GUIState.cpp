@@ -64,6 +64,25 @@ bool IsKeyboardFocusable(int32_t focusType)
     return focusType == kGUIFocusKeyboard || focusType > kGUIFocusPassive;
 }
 
+// The first record of the hint from the cursor on (the scan never wraps), else a new one.
+ControlIDRecord& FindOrAddControlID(ControlIDState& ids, SharedGUIState& shared, int32_t hint, bool focusable)
+{
+    for (size_t i = ids.cursor; i < ids.ids.size(); ++i)
+    {
+        if (ids.ids[i].hint == hint)
+        {
+            ids.cursor = static_cast<uint32_t>(i + 1);
+            if (ids.ids[i].id != 0)
+                return ids.ids[i];
+            break;
+        }
+    }
+    ids.ids.push_back(ControlIDRecord{hint, static_cast<int32_t>(shared.nextControlID++),
+                                      static_cast<uint8_t>(focusable), Rectf{-1, -1, -1, -1}});
+    ids.cursor = static_cast<uint32_t>(ids.ids.size());
+    return ids.ids.back();
+}
+
 bool IsMouseClassType(int32_t t)
 {
     return t == kInputEventMouseDown || t == kInputEventMouseUp || t == kInputEventMouseMove ||
@@ -171,24 +190,7 @@ int32_t GetControlID(GUIState& state, int32_t hint, int32_t focusType, const Rec
     int32_t id = -1;
     if (type != kInputEventUsed)
     {
-        ControlIDRecord* record = nullptr;
-        for (size_t i = ids.cursor; i < ids.ids.size(); ++i)
-        {
-            if (ids.ids[i].hint == hint)
-            {
-                ids.cursor = static_cast<uint32_t>(i + 1);
-                if (ids.ids[i].id != 0)
-                    record = &ids.ids[i];
-                break;
-            }
-        }
-        if (record == nullptr)
-        {
-            ids.ids.push_back(ControlIDRecord{hint, static_cast<int32_t>(state.shared->nextControlID++),
-                                              static_cast<uint8_t>(focusable), Rectf{-1, -1, -1, -1}});
-            ids.cursor = static_cast<uint32_t>(ids.ids.size());
-            record = &ids.ids.back();
-        }
+        ControlIDRecord* record = &FindOrAddControlID(ids, *state.shared, hint, focusable);
         id = record->id;
         if (type == kInputEventKeyDown && state.enabled != 0 && focusable)
         {
