@@ -3,7 +3,11 @@
 // polygons from the builder.
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Physics2D/Solver/Collision/Shapes/PolygonShape.h"
 #include "Runtime/Physics2D/Solver/Common/SolverMath.h"
+
+#include <initializer_list>
+#include <vector>
 
 namespace solvertest
 {
@@ -19,5 +23,27 @@ inline b2Transform MakeTransform(float x, float y, float angle)
     b2Transform xf;
     xf.Set(b2Vec2(x, y), angle);
     return xf;
+}
+// A polygon from the builder; the caller checks Ok().
+struct Polygon
+{
+    Polygon(std::initializer_list<b2Vec2> points, float radius = b2_polygonRadius)
+    {
+        const std::vector<b2Vec2> list(points);
+        built = shape.SetConvex(list.data(), static_cast<int32_t>(list.size()));
+        shape.m_radius = radius;
+    }
+    b2PolygonShape shape;
+    bool built = false;
+};
+
+// An axis-aligned box of half extents hx, hy around (cx, cy).
+inline b2PolygonShape MakeBox(float hx, float hy, float cx = 0.0f, float cy = 0.0f)
+{
+    b2PolygonShape box;
+    const b2Vec2 points[4] = {b2Vec2(cx - hx, cy - hy), b2Vec2(cx + hx, cy - hy), b2Vec2(cx + hx, cy + hy),
+                              b2Vec2(cx - hx, cy + hy)};
+    box.SetConvex(points, 4);
+    return box;
 }
 } // namespace solvertest
