@@ -111,8 +111,8 @@ struct b2ReferenceFace
 class b2EPCollider
 {
   public:
-    void Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Transform& xfA,
-                 const b2PolygonShape* polygonB, const b2Transform& xfB);
+    void Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Transform& xfA, const b2PolygonShape* polygonB,
+                 const b2Transform& xfB);
 
   private:
     b2EPAxis ComputeEdgeSeparation() const;
@@ -245,10 +245,10 @@ void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const
         return;
 
     // The polygon's face wins only by a clear margin, so the normal does not flicker.
-    const b2EPAxis primaryAxis = polygonAxis.type != b2EPAxis::e_unknown &&
-                                         polygonAxis.separation > 0.98f * edgeAxis.separation + 0.001f
-                                     ? polygonAxis
-                                     : edgeAxis;
+    const b2EPAxis primaryAxis =
+        polygonAxis.type != b2EPAxis::e_unknown && polygonAxis.separation > 0.98f * edgeAxis.separation + 0.001f
+            ? polygonAxis
+            : edgeAxis;
 
     b2ClipVertex ie[2];
     b2ReferenceFace rf;

@@ -27,7 +27,8 @@ struct b2ContactFeature
 };
 
 // The four feature bytes as one key: points match across steps when their keys are equal.
-union b2ContactID {
+union b2ContactID
+{
     b2ContactFeature cf;
     uint32_t key;
 };

@@ -195,10 +195,7 @@ struct b2AABB
     {
         return b2Vec2(0.5f * (upperBound.x - lowerBound.x), 0.5f * (upperBound.y - lowerBound.y));
     }
-    float GetPerimeter() const
-    {
-        return 2.0f * ((upperBound.x - lowerBound.x) + (upperBound.y - lowerBound.y));
-    }
+    float GetPerimeter() const { return 2.0f * ((upperBound.x - lowerBound.x) + (upperBound.y - lowerBound.y)); }
     void Combine(const b2AABB& aabb);
     void Combine(const b2AABB& aabb1, const b2AABB& aabb2);
     // True when aabb lies inside this box (edges may touch).

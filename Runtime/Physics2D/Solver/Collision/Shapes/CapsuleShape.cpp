@@ -15,8 +15,7 @@ bool b2CapsuleShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const
     return b2DistanceSquared(b2ClosestPointOnSegment(local, m_p1, m_p2), local) <= m_radius * m_radius;
 }
 
-bool b2CapsuleShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf,
-                             int32_t) const
+bool b2CapsuleShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf, int32_t) const
 {
     if (TestPoint(xf, input.p1))
         return false;

@@ -15,8 +15,7 @@ bool b2CircleShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const
     return b2Dot(d, d) <= m_radius * m_radius;
 }
 
-bool b2CircleShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf,
-                            int32_t) const
+bool b2CircleShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf, int32_t) const
 {
     const b2Vec2 d = input.p2 - input.p1;
     const float rr = b2Dot(d, d);

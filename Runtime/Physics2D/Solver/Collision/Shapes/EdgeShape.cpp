@@ -44,8 +44,7 @@ bool b2RayCastSegmentCrossing(b2RayCastOutput* output, const b2RayCastInput& inp
     return true;
 }
 
-bool b2EdgeShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf,
-                          int32_t) const
+bool b2EdgeShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf, int32_t) const
 {
     if (m_radius <= b2_polygonRadius)
         return b2RayCastSegmentCrossing(output, input, xf, m_vertex1, m_vertex2);

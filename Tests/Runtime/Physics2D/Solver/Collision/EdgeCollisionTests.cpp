@@ -105,9 +105,9 @@ TEST(EdgeAndCircle, VertexAndFaceRegions)
     ASSERT_EQ(manifold.pointCount, 1);
     EXPECT_EQ(manifold.type, b2Manifold::e_faceA);
     EXPECT_EQ(manifold.localNormal, b2Vec2(0, -1));
-    EXPECT_NEAR(World(manifold, kIdentity, edge.m_radius, MakeTransform(1.0f, -0.15f, 0), circle.m_radius)
-                    .separations[0],
-                0.15f - r, 1e-6f);
+    EXPECT_NEAR(
+        World(manifold, kIdentity, edge.m_radius, MakeTransform(1.0f, -0.15f, 0), circle.m_radius).separations[0],
+        0.15f - r, 1e-6f);
 
     // A thick edge: contacts start at its radius plus the circle's, whatever the radius.
     edge.m_radius = 0.5f;

@@ -244,8 +244,9 @@ PairResult CollideRandomPair(PairKind kind, RandomShapes& random, bool* built)
     case PairKind::ChainCapsule:
     {
         const b2PolygonShape a = kind == PairKind::Capsules ? random.SegmentPolygon(random.Uniform(0.05f, 0.5f))
-                                 : kind == PairKind::PolygonCapsule ? random.Polygon(random.ThinOrRounded(), built)
-                                                                    : SegmentPolygonOf(random.Edge(random.ThinOrRounded()));
+                                 : kind == PairKind::PolygonCapsule
+                                     ? random.Polygon(random.ThinOrRounded(), built)
+                                     : SegmentPolygonOf(random.Edge(random.ThinOrRounded()));
         const b2PolygonShape b = random.SegmentPolygon(random.Uniform(0.05f, 0.5f));
         b2CollideRoundedPolygons(m, &a, r.xfA, &b, r.xfB);
         r.radiusA = a.m_radius;

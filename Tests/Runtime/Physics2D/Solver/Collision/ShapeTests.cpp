@@ -47,8 +47,9 @@ const b2Transform kIdentity = MakeTransform(0, 0, 0);
 
 TEST(PolygonBuilder, RefusesWhatIsNotAConvexCounterClockwisePolygon)
 {
-    const std::vector<b2Vec2> nine = {{1, 0},          {0.77f, 0.64f}, {0.17f, 0.98f}, {-0.5f, 0.87f}, {-0.94f, 0.34f},
-                                      {-0.94f, -0.34f}, {-0.5f, -0.87f}, {0.17f, -0.98f}, {0.77f, -0.64f}};
+    const std::vector<b2Vec2> nine = {{1, 0},          {0.77f, 0.64f},  {0.17f, 0.98f},
+                                      {-0.5f, 0.87f},  {-0.94f, 0.34f}, {-0.94f, -0.34f},
+                                      {-0.5f, -0.87f}, {0.17f, -0.98f}, {0.77f, -0.64f}};
     const struct
     {
         const char* name;
