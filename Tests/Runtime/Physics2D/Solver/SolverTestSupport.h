@@ -3,6 +3,7 @@
 // polygons from the builder.
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/PolygonShape.h"
 #include "Runtime/Physics2D/Solver/Common/SolverMath.h"
 
@@ -24,6 +25,16 @@ inline b2Transform MakeTransform(float x, float y, float angle)
     xf.Set(b2Vec2(x, y), angle);
     return xf;
 }
+inline const b2Transform kIdentity = MakeTransform(0, 0, 0);
+
+inline b2CircleShape MakeCircle(float radius, b2Vec2 center = b2Vec2(0, 0))
+{
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    circle.m_p = center;
+    return circle;
+}
+
 // A polygon from the builder; the caller checks Ok().
 struct Polygon
 {

@@ -8,20 +8,13 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using solvertest::kIdentity;
 using solvertest::MakeBox;
+using solvertest::MakeCircle;
 using solvertest::MakeTransform;
 
 namespace
 {
-const b2Transform kIdentity = MakeTransform(0, 0, 0);
-
-b2CircleShape MakeCircle(float radius)
-{
-    b2CircleShape circle;
-    circle.m_radius = radius;
-    return circle;
-}
-
 // The middle segment of a straight chain: both ghost vertices, collinear corners.
 b2EdgeShape MiddleOfStraightChain()
 {

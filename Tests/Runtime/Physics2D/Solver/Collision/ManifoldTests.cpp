@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+using solvertest::kIdentity;
 using solvertest::MakeBox;
+using solvertest::MakeCircle;
 using solvertest::MakeTransform;
 
 namespace
 {
-const b2Transform kIdentity = MakeTransform(0, 0, 0);
-
 // A capsule as the contacts see it: a segment polygon of the capsule's radius.
 b2PolygonShape CapsulePolygon(b2Vec2 p1, b2Vec2 p2, float radius)
 {
@@ -19,14 +19,6 @@ b2PolygonShape CapsulePolygon(b2Vec2 p1, b2Vec2 p2, float radius)
     polygon.SetAsSegment(p1, p2);
     polygon.m_radius = radius;
     return polygon;
-}
-
-b2CircleShape MakeCircle(float radius, b2Vec2 center = b2Vec2(0, 0))
-{
-    b2CircleShape circle;
-    circle.m_radius = radius;
-    circle.m_p = center;
-    return circle;
 }
 
 b2Manifold EmptyManifold()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using solvertest::kIdentity;
 using solvertest::LiveLabelBlocks;
 using solvertest::MakeBox;
 using solvertest::MakeTransform;
@@ -41,8 +42,6 @@ b2EdgeShape MakeEdge(b2Vec2 v1, b2Vec2 v2, float radius = b2_polygonRadius)
     edge.m_radius = radius;
     return edge;
 }
-
-const b2Transform kIdentity = MakeTransform(0, 0, 0);
 } // namespace
 
 TEST(PolygonBuilder, RefusesWhatIsNotAConvexCounterClockwisePolygon)
