@@ -3,6 +3,7 @@
 #include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/EdgeShape.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/PolygonShape.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Physics2D/Solver/SolverTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -357,4 +358,23 @@ TEST(ShapeClone, CopiesTheWholeShapeIntoTheBlockAllocator)
     EXPECT_EQ(circle.m_radius, 0.0f) << "circles have no contact-offset default";
     EXPECT_EQ(b2EdgeShape().m_radius, b2_polygonRadius);
     EXPECT_EQ(b2CapsuleShape().GetType(), b2Shape::e_capsule);
+}
+
+// The 2D settings rewrite the contact offset between steps: shapes read it at every use.
+TEST(ShapeBounds, TheContactOffsetIsReadAtEveryUse)
+{
+    b2PolygonShape box = MakeBox(1.0f, 1.0f);
+    box.m_radius = 0.26f;
+    b2AABB aabb;
+    box.ComputeAABB(&aabb, kIdentity, 0, true);
+    EXPECT_NEAR(aabb.upperBound.x, 1.25f, 1e-6f) << "rounded at the default offset";
+    {
+        ScopedGlobal<float> offset([](float value) { b2_polygonRadius = value; }, 0.3f, b2_polygonRadius);
+        box.ComputeAABB(&aabb, kIdentity, 0, true);
+        EXPECT_NEAR(aabb.upperBound.x, 1.26f, 1e-6f) << "thin under the larger offset";
+        EXPECT_FALSE(box.TestPoint(kIdentity, b2Vec2(1.1f, 0.0f))) << "a thin polygon ignores its skin";
+        EXPECT_EQ(b2EdgeShape().m_radius, 0.3f) << "new shapes start at the current offset";
+    }
+    EXPECT_TRUE(box.TestPoint(kIdentity, b2Vec2(1.1f, 0.0f)));
+    EXPECT_EQ(b2_polygonRadius, 0.01f);
 }
