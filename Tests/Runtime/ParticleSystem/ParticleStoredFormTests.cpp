@@ -93,7 +93,7 @@ template <typename T> void RoundTrip(T& in, T& out, Kind kind)
 
 constexpr Kind kReadKinds[] = {Kind::Stream, Kind::Swapped, Kind::Tolerant, Kind::TolerantSwapped};
 
-Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
+Keyframe StoredKey(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
 {
     Keyframe k;
     k.time = time;
@@ -152,7 +152,7 @@ TEST(MinMaxCurveTransfer, VersionTwoRoundTripsTheCurvesOfItsMode)
     {
         CurveHolder in;
         in.curve.Reset(MinMaxCurveMode::RandomBetweenCurves, 2.5f);
-        const Keyframe keys[3] = {Key(0.0f, 1.0f), Key(0.4f, 3.0f), Key(1.0f, -1.0f)};
+        const Keyframe keys[3] = {StoredKey(0.0f, 1.0f), StoredKey(0.4f, 3.0f), StoredKey(1.0f, -1.0f)};
         in.curve.EnsureMaxCurve().Assign(keys, keys + 3);
         in.curve.minScalar = -7.0f;
         in.curve.Rebuild();
@@ -202,7 +202,7 @@ TEST(MinMaxCurveTransfer, VersionOneConstantsAndRepairedModes)
 {
     // v1 mode 3: maxCurve key 2 and scalar 3 load scalar 6; minCurve key 0.5 loads minScalar 1.5.
     CurveV1Holder old;
-    const Keyframe two = Key(0.0f, 2.0f), half = Key(0.0f, 0.5f);
+    const Keyframe two = StoredKey(0.0f, 2.0f), half = StoredKey(0.0f, 0.5f);
     old.curve.maxCurve.Assign(&two, &two + 1);
     old.curve.minCurve.Assign(&half, &half + 1);
     const LabelVector<uint8_t> bytes = Write(old);
@@ -644,7 +644,7 @@ TEST(ParticleSystemStoredForm, MutatedRecordsLoadSafely)
 {
     StoredSystem in;
     in.settings.startDelay.Reset(MinMaxCurveMode::RandomBetweenCurves, 2.0f);
-    const Keyframe keys[4] = {Key(0.0f, 1.0f), Key(0.3f, 2.0f), Key(0.7f, -1.0f), Key(1.0f, 0.0f)};
+    const Keyframe keys[4] = {StoredKey(0.0f, 1.0f), StoredKey(0.3f, 2.0f), StoredKey(0.7f, -1.0f), StoredKey(1.0f, 0.0f)};
     in.settings.startDelay.EnsureMaxCurve().Assign(keys, keys + 4);
     in.settings.startDelay.Rebuild();
     in.modules.inheritVelocityModule.m_Curve.Reset(MinMaxCurveMode::Curve, 3.0f);
