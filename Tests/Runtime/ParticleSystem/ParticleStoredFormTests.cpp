@@ -644,7 +644,8 @@ TEST(ParticleSystemStoredForm, MutatedRecordsLoadSafely)
 {
     StoredSystem in;
     in.settings.startDelay.Reset(MinMaxCurveMode::RandomBetweenCurves, 2.0f);
-    const Keyframe keys[4] = {StoredKey(0.0f, 1.0f), StoredKey(0.3f, 2.0f), StoredKey(0.7f, -1.0f), StoredKey(1.0f, 0.0f)};
+    const Keyframe keys[4] = {StoredKey(0.0f, 1.0f), StoredKey(0.3f, 2.0f), StoredKey(0.7f, -1.0f),
+                              StoredKey(1.0f, 0.0f)};
     in.settings.startDelay.EnsureMaxCurve().Assign(keys, keys + 4);
     in.settings.startDelay.Rebuild();
     in.modules.inheritVelocityModule.m_Curve.Reset(MinMaxCurveMode::Curve, 3.0f);
