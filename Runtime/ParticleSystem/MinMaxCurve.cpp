@@ -701,6 +701,15 @@ void MinMaxPiecewisePolynomials::DoubleIntegrate()
 
 namespace
 {
+// Roots far outside any curve's time span only need to stay out of it: never convert a double
+// beyond the float range (undefined) or let it become infinite.
+float RootToFloat(double x)
+{
+    if (x != x)
+        return std::numeric_limits<float>::quiet_NaN();
+    return (float)std::fmax(-1e30, std::fmin(1e30, x));
+}
+
 int SolveQuadratic(double a, double b, double c, double* roots)
 {
     if (std::fabs(a) < 1e-5)
@@ -729,7 +738,7 @@ int SolveCubicRoots(float af, float bf, float cf, float df, float roots[3])
     {
         const int n = SolveQuadratic(b, c, d, found);
         for (int i = 0; i < n; ++i)
-            roots[i] = (float)found[i];
+            roots[i] = RootToFloat(found[i]);
         return n;
     }
     const double f = b / (3.0 * a);
@@ -754,12 +763,12 @@ int SolveCubicRoots(float af, float bf, float cf, float df, float roots[3])
         first = std::fmax(m * std::cos(theta / 3.0) - f, std::fmax(m * std::cos((theta + 2.0 * kPi) / 3.0) - f,
                                                                    m * std::cos((theta + 4.0 * kPi) / 3.0) - f));
     }
-    const float r = (float)first;
+    const float r = RootToFloat(first);
     roots[0] = r;
     const double A = a, B = r * a + b, C = r * b + c + (double)r * r * a;
     const int n = SolveQuadratic(A, B, C, found);
     for (int i = 0; i < n; ++i)
-        roots[1 + i] = (float)found[i];
+        roots[1 + i] = RootToFloat(found[i]);
     return 1 + n;
 }
 

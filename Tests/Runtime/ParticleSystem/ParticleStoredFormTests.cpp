@@ -1,12 +1,9 @@
 #include "Runtime/Core/Math/Random.h"
-#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/ParticleSystem/ParticleModuleSet.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
-#include "Runtime/Serialization/TransferStream.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
-#include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/StoredFormTestSupport.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,37 +23,31 @@ struct StoredSystem
     template <typename TF> void Transfer(TF& t) { TransferParticleSystemFields(t, settings, state, modules, 0); }
 };
 
-template <typename T> LabelVector<uint8_t> Write(T& object)
+using Bytes = std::vector<uint8_t>;
+
+template <typename T> Bytes Write(T& object)
 {
-    LabelVector<uint8_t> bytes;
-    BinaryStreamWriter writer(0, bytes);
-    writer.TransferRoot(object, T::GetTypeString());
-    return bytes;
+    return WriteStoredRecord(object, T::GetTypeString());
 }
 
 template <typename T> TypeTree TreeOf(T& object)
 {
-    TypeTree tree;
-    GenerateTypeTree(object, T::GetTypeString(), tree, 0);
-    return tree;
+    return StoredTypeTree(object, T::GetTypeString());
 }
 
-template <typename Reader, typename T> void ReadStream(const LabelVector<uint8_t>& bytes, T& object, uint32_t flags = 0)
+template <typename T> void ReadStream(const Bytes& bytes, T& object)
 {
-    Reader reader(flags);
-    MemoryRangeCacher source(bytes.data(), bytes.size(), "particle-test");
-    reader.GetCursor().Begin(source, 0, bytes.size());
-    reader.TransferRoot(object, T::GetTypeString());
-    reader.GetCursor().End();
+    ReadStoredRecord(bytes, object, T::GetTypeString(), StoredReadKind::Stream);
 }
 
-template <typename T>
-void ReadTolerant(const LabelVector<uint8_t>& bytes, const TypeTree& stored, T& object, uint32_t flags = 0)
+template <typename T> void ReadSwapped(const Bytes& bytes, T& object)
 {
-    MemoryRangeCacher source(bytes.data(), bytes.size(), "particle-test");
-    VersionTolerantReader reader(flags, TypeTreeIterator(&stored, 0), source, 0, bytes.size());
-    reader.TransferRoot(object, T::GetTypeString());
-    reader.End();
+    ReadStoredRecord(bytes, object, T::GetTypeString(), StoredReadKind::Swapped);
+}
+
+template <typename T> void ReadTolerant(const Bytes& bytes, const TypeTree& stored, T& object, uint32_t flags = 0)
+{
+    ReadStoredRecord(bytes, object, T::GetTypeString(), StoredReadKind::Tolerant, &stored, flags);
 }
 
 enum class Kind
@@ -70,17 +61,17 @@ enum class Kind
 // Writes `in` and reads it back into `out` under one reading kind.
 template <typename T> void RoundTrip(T& in, T& out, Kind kind)
 {
-    const LabelVector<uint8_t> bytes = Write(in);
+    const Bytes bytes = Write(in);
     const TypeTree tree = TreeOf(in);
-    LabelVector<uint8_t> swapped = bytes;
+    Bytes swapped = bytes;
     ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
     switch (kind)
     {
     case Kind::Stream:
-        ReadStream<BinaryStreamReader>(bytes, out);
+        ReadStream(bytes, out);
         break;
     case Kind::Swapped:
-        ReadStream<SwappedBinaryStreamReader>(swapped, out, kSwapEndianess);
+        ReadSwapped(swapped, out);
         break;
     case Kind::Tolerant:
         ReadTolerant(bytes, tree, out);
@@ -171,12 +162,12 @@ TEST(MinMaxCurveTransfer, VersionTwoRoundTripsTheCurvesOfItsMode)
     // Mode 0 writes two empty curves, and reading them leaves existing records as they were.
     CurveHolder constant;
     constant.curve.Reset(MinMaxCurveMode::Constant, 4.0f);
-    const LabelVector<uint8_t> bytes = Write(constant);
+    const Bytes bytes = Write(constant);
     EXPECT_EQ(bytes.size(), 4u + 4 + 4 + 2 * (4 + 12));
     CurveHolder target;
     target.curve.Reset(MinMaxCurveMode::Curve, 1.0f);
     CurveWithPolynomial* const record = target.curve.maxCurve;
-    ReadStream<BinaryStreamReader>(bytes, target);
+    ReadStream(bytes, target);
     EXPECT_EQ(target.curve.maxCurve, record);
     EXPECT_EQ(target.curve.maxCurve->curve.GetKeyCount(), 2);
     EXPECT_EQ(target.curve.scalar, 4.0f);
@@ -205,7 +196,7 @@ TEST(MinMaxCurveTransfer, VersionOneConstantsAndRepairedModes)
     const Keyframe two = StoredKey(0.0f, 2.0f), half = StoredKey(0.0f, 0.5f);
     old.curve.maxCurve.Assign(&two, &two + 1);
     old.curve.minCurve.Assign(&half, &half + 1);
-    const LabelVector<uint8_t> bytes = Write(old);
+    const Bytes bytes = Write(old);
     const TypeTree tree = TreeOf(old);
     CurveHolder now;
     ReadTolerant(bytes, tree, now);
@@ -370,7 +361,7 @@ struct WithoutNoise
 TEST(ParticleSystemStoredForm, MissingModulesKeepTheirValuesAndStillRunTheirChecks)
 {
     WithoutNoise stored;
-    const LabelVector<uint8_t> bytes = Write(stored);
+    const Bytes bytes = Write(stored);
     const TypeTree tree = TreeOf(stored);
     StoredSystem out;
     out.modules.noiseModule.enabled = true;
@@ -442,7 +433,7 @@ struct OldSystem
 
 StoredSystem LoadOld(OldSystem& old)
 {
-    const LabelVector<uint8_t> bytes = Write(old);
+    const Bytes bytes = Write(old);
     const TypeTree tree = TreeOf(old);
     StoredSystem out;
     ReadTolerant(bytes, tree, out);
@@ -529,8 +520,8 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
         in.settings.lengthInSec = k.length;
         in.settings.simulationSpeed = k.speed;
         StoredSystem out;
-        const LabelVector<uint8_t> bytes = Write(in);
-        ReadStream<BinaryStreamReader>(bytes, out);
+        const Bytes bytes = Write(in);
+        ReadStream(bytes, out);
         EXPECT_EQ(out.settings.lengthInSec, k.expectLength) << k.length;
         EXPECT_EQ(out.settings.simulationSpeed, k.expectSpeed) << k.speed;
     }
@@ -556,8 +547,8 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
         in.settings.prewarm = k.prewarm;
         StoredSystem out;
         in.settings.startDelay.Reset(k.delayMode, k.delay);
-        const LabelVector<uint8_t> bytes = Write(in);
-        ReadStream<BinaryStreamReader>(bytes, out);
+        const Bytes bytes = Write(in);
+        ReadStream(bytes, out);
         EXPECT_EQ(out.settings.prewarm, k.expectPrewarm);
         EXPECT_EQ(out.settings.startDelay.GetMode(), k.expectMode);
         EXPECT_EQ(out.settings.startDelay.scalar, k.expectDelay);
@@ -569,8 +560,8 @@ TEST(ParticleSystemStoredForm, ChecksClampTheLoadedSettings)
     in.modules.inheritVelocityModule.m_Curve.Reset(MinMaxCurveMode::Constant, 250000.0f);
     in.modules.colorBySpeedModule.range = Vector2f(5.0f, 5.0f);
     StoredSystem out;
-    const LabelVector<uint8_t> bytes = Write(in);
-    ReadStream<BinaryStreamReader>(bytes, out);
+    const Bytes bytes = Write(in);
+    ReadStream(bytes, out);
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Mode, 0);
     EXPECT_EQ(out.modules.inheritVelocityModule.m_Curve.scalar, 100000.0f);
     EXPECT_FLOAT_EQ(out.modules.colorBySpeedModule.range.x, 4.999f);
@@ -581,21 +572,21 @@ TEST(ParticleSystemStoredForm, LoadFlagsAndOneWarningPerObject)
 {
     StoredSystem in;
     in.settings.scalingMode = 1;
-    const LabelVector<uint8_t> sameMode = Write(in);
+    const Bytes sameMode = Write(in);
     in.settings.scalingMode = 2;
-    const LabelVector<uint8_t> otherMode = Write(in);
+    const Bytes otherMode = Write(in);
 
     StoredSystem out;
-    ReadStream<BinaryStreamReader>(sameMode, out);
+    ReadStream(sameMode, out);
     EXPECT_TRUE(out.state.nonProcedural) << "any load asks for a full simulation";
     EXPECT_FALSE(out.state.transformChangePending) << "same scaling mode";
-    ReadStream<BinaryStreamReader>(otherMode, out);
+    ReadStream(otherMode, out);
     EXPECT_TRUE(out.state.transformChangePending);
-    ReadStream<BinaryStreamReader>(otherMode, out);
+    ReadStream(otherMode, out);
     EXPECT_TRUE(out.state.transformChangePending) << "reloading the same value leaves it as it was";
     out.state.transformChangePending = false;
     out.state.nonProcedural = false;
-    ReadStream<BinaryStreamReader>(otherMode, out);
+    ReadStream(otherMode, out);
     EXPECT_FALSE(out.state.transformChangePending);
     EXPECT_TRUE(out.state.nonProcedural);
 
@@ -603,10 +594,10 @@ TEST(ParticleSystemStoredForm, LoadFlagsAndOneWarningPerObject)
     StoredSystem bad;
     bad.settings.startDelay.minMaxState = 40;
     bad.modules.inheritVelocityModule.m_Curve.minMaxState = 41;
-    const LabelVector<uint8_t> bytes = Write(bad);
+    const Bytes bytes = Write(bad);
     ConsoleCapture console;
     StoredSystem repaired;
-    ReadStream<BinaryStreamReader>(bytes, repaired);
+    ReadStream(bytes, repaired);
     EXPECT_EQ(repaired.settings.startDelay.GetMode(), MinMaxCurveMode::Constant);
     EXPECT_EQ(repaired.modules.inheritVelocityModule.m_Curve.GetMode(), MinMaxCurveMode::Constant);
     EXPECT_EQ(console.Count("out of range"), 1u) << console.Text();
@@ -650,16 +641,16 @@ TEST(ParticleSystemStoredForm, MutatedRecordsLoadSafely)
     in.settings.startDelay.Rebuild();
     in.modules.inheritVelocityModule.m_Curve.Reset(MinMaxCurveMode::Curve, 3.0f);
     in.modules.colorBySpeedModule.range = Vector2f(1.0f, 3.0f);
-    const LabelVector<uint8_t> bytes = Write(in);
+    const Bytes bytes = Write(in);
     const TypeTree tree = TreeOf(in);
-    LabelVector<uint8_t> swapped = bytes;
+    Bytes swapped = bytes;
     ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
 
     RandomGenerator rng(20261219);
     ConsoleCapture console; // corrupt data is reported; keep the output quiet
     for (int n = 0; n < 10000; ++n)
     {
-        LabelVector<uint8_t> data = (n & 1) ? swapped : bytes;
+        Bytes data = (n & 1) ? swapped : bytes;
         const int edits = 1 + (int)(rng.Next() % 4);
         for (int e = 0; e < edits; ++e)
         {
@@ -685,9 +676,9 @@ TEST(ParticleSystemStoredForm, MutatedRecordsLoadSafely)
         {
         case 0:
             if (flags)
-                ReadStream<SwappedBinaryStreamReader>(data, out, flags);
+                ReadSwapped(data, out);
             else
-                ReadStream<BinaryStreamReader>(data, out, flags);
+                ReadStream(data, out);
             break;
         default:
             ReadTolerant(data, tree, out, flags);
