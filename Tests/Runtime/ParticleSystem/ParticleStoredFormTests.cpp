@@ -696,3 +696,38 @@ TEST(ParticleSystemStoredForm, MutatedRecordsLoadSafely)
         (void)s.startDelay.FindIntegralRange();
     }
 }
+
+TEST(ParticleModuleSet, ConstructedDefaults)
+{
+    const ParticleModuleSet m;
+    const ParticleSystemModule* const enabledByDefault[] = {&m.initialModule, &m.shapeModule, &m.emissionModule};
+    const ParticleSystemModule* const disabledByDefault[] = {
+        &m.sizeModule,          &m.rotationModule,        &m.colorModule,       &m.uvModule,
+        &m.velocityModule,      &m.inheritVelocityModule, &m.forceModule,       &m.externalForcesModule,
+        &m.clampVelocityModule, &m.noiseModule,           &m.sizeBySpeedModule, &m.rotationBySpeedModule,
+        &m.colorBySpeedModule,  &m.collisionModule,       &m.trailModule,       &m.triggerModule,
+        &m.subModule,           &m.lightsModule,          &m.customDataModule};
+    for (const ParticleSystemModule* module : enabledByDefault)
+        EXPECT_TRUE(module->enabled);
+    for (const ParticleSystemModule* module : disabledByDefault)
+        EXPECT_FALSE(module->enabled);
+    EXPECT_EQ(m.inheritVelocityModule.m_Mode, 0);
+    EXPECT_EQ(m.inheritVelocityModule.m_Curve.GetMode(), MinMaxCurveMode::Constant);
+    EXPECT_EQ(m.inheritVelocityModule.m_Curve.scalar, 0.0f);
+    EXPECT_EQ(m.initialModule.inheritVelocity, 0.0f);
+
+    const ParticleSystemSettings s;
+    EXPECT_EQ(s.startDelay.GetMode(), MinMaxCurveMode::Constant);
+    EXPECT_EQ(s.startDelay.scalar, 0.0f);
+    EXPECT_EQ(s.lengthInSec, 5.0f);
+    EXPECT_EQ(s.simulationSpeed, 1.0f);
+    EXPECT_EQ(s.randomSeed, 0u);
+    EXPECT_TRUE(s.autoRandomSeed && s.looping && s.playOnAwake);
+    EXPECT_FALSE(s.prewarm);
+    EXPECT_EQ(s.moveWithTransform, 0);
+    EXPECT_EQ(s.scalingMode, 1);
+    EXPECT_TRUE(s.moveWithCustomTransform.IsNull());
+    const ParticlePlaybackState state;
+    EXPECT_TRUE(state.proceduralAllowed);
+    EXPECT_FALSE(state.nonProcedural || state.transformChangePending);
+}
