@@ -114,7 +114,7 @@ void MinMaxGradient::Evaluate4(const float times[4], const float randoms[4], Col
     {
         const ColorRGBA32 a = minColor.ToColorRGBA32(), b = maxColor.ToColorRGBA32();
         for (int i = 0; i < 4; ++i)
-            out[i] = LerpColor32(a, b, BlendFactor(randoms[i]));
+            out[i] = LerpColor32(a, b, ColorLerpFactor(randoms[i]));
         return;
     }
     case MinMaxGradientMode::RandomBetweenGradients:
@@ -123,7 +123,7 @@ void MinMaxGradient::Evaluate4(const float times[4], const float randoms[4], Col
         EvaluateGradient4<kMinFixed>(minGradient, times, low);
         EvaluateGradient4<kMaxFixed>(maxGradient, times, out);
         for (int i = 0; i < 4; ++i)
-            out[i] = LerpColor32(low[i], out[i], BlendFactor(randoms[i]));
+            out[i] = LerpColor32(low[i], out[i], ColorLerpFactor(randoms[i]));
         return;
     }
     case MinMaxGradientMode::RandomFromGradient:
@@ -178,7 +178,7 @@ ColorRGBA32 MultiplyColor32Single(ColorRGBA32 c, ColorRGBA32 g)
     return ColorRGBA32(mul(c.r, g.r), mul(c.g, g.g), mul(c.b, g.b), mul(c.a, g.a));
 }
 
-int BlendFactor(float u)
+int ColorLerpFactor(float u)
 {
     const int f = SaturatingFloatToInt(u * 255.0f);
     return f < 0 ? 0 : (f > 255 ? 255 : f);
@@ -198,7 +198,7 @@ ColorRGBA32 LookupBlend(const PackedGradient& table, float t)
     // Zero-length segments (the padding repeats time 1) have an infinite inverse span: their two
     // colours are equal, so any fraction gives the same bytes; take 0.
     const float u = std::isfinite(span) ? along * span : 0.0f;
-    return LerpColor32(table.colors[j - 1], table.colors[j], BlendFactor(u));
+    return LerpColor32(table.colors[j - 1], table.colors[j], ColorLerpFactor(u));
 }
 
 ColorRGBA32 LookupFixed(const PackedGradient& table, float t)

@@ -54,7 +54,7 @@ ColorRGBA32 MultiplyColor32(ColorRGBA32 c, ColorRGBA32 g);
 // (c * (g + 1)) >> 8 (the per-particle operations' product).
 ColorRGBA32 MultiplyColor32Single(ColorRGBA32 c, ColorRGBA32 g);
 // truncate(u * 255) for a blend factor, kept within 0..255 for any input (NaN gives 0).
-int BlendFactor(float u);
+int ColorLerpFactor(float u);
 
 // Table lookups of the colour kernels (the packed gradient is the lookup table).
 ColorRGBA32 LookupBlend(const PackedGradient& table, float t);

@@ -42,7 +42,7 @@ void ApplyGradientToColors(const MinMaxGradient& gradient, const ParticleRenderI
         {
             for (int i = 0; i < 4; ++i)
                 g[i] = LerpColor32(lookup(tables[1], minFixed, t[i]), lookup(tables[0], maxFixed, t[i]),
-                                   BlendFactor(r[i]));
+                                   ColorLerpFactor(r[i]));
         }
         else
         {

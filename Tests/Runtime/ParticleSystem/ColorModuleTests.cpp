@@ -101,11 +101,11 @@ TEST(ParticleColor, EightBitArithmetic)
         EXPECT_EQ(l.a, 255);
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(BlendFactor(0.5f), 127);
-    EXPECT_EQ(BlendFactor(1.0f), 255);
-    EXPECT_EQ(BlendFactor(2.0f), 255);
-    EXPECT_EQ(BlendFactor(-1.0f), 0);
-    EXPECT_EQ(BlendFactor(nan), 0);
+    EXPECT_EQ(ColorLerpFactor(0.5f), 127);
+    EXPECT_EQ(ColorLerpFactor(1.0f), 255);
+    EXPECT_EQ(ColorLerpFactor(2.0f), 255);
+    EXPECT_EQ(ColorLerpFactor(-1.0f), 0);
+    EXPECT_EQ(ColorLerpFactor(nan), 0);
 }
 
 TEST(ParticleColor, GradientModesAndVariants)
