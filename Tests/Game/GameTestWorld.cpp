@@ -6,10 +6,12 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
@@ -59,7 +61,7 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::Assembly* a = qv::GetOrCreateAssembly("GameTest.dll");
     for (qv::TypeInfo* t :
          {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
-          &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
+          &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type, &Listener::s_Type,
           &RecordingLogHandler::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
@@ -85,6 +87,9 @@ qv::Ref<TarvoEngine::ILogHandler> s_PreviousHandler;
 const EngineRegistrationLists kGameLists = {
     nullptr, 0, kGameCalls, std::size(kGameCalls), kGameAssemblies.data(), kGameAssemblies.size()};
 
+// Tags and layers by name (GameObject.Find, CompareTag).
+const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+
 bool CreateGameWorld()
 {
     RegisterScriptAssetClasses();
@@ -93,6 +98,11 @@ bool CreateGameWorld()
     // The test objects' own classes report a message signature they share on purpose.
     ConsoleCapture quiet;
     GetMessageHandler().Build();
+    if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
+        SetManagerByIndex(kTagManager, Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (GetDelayedCallManagerPtr() == nullptr)
+        SetManagerByIndex(kDelayedCallManager,
+                          Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     return true;
 }
 } // namespace

@@ -10,6 +10,7 @@ QV_DEFINE_TYPE(GameTest::InnerTickNode, "GameTest", "InnerTickNode") {}
 QV_DEFINE_TYPE(GameTest::CountdownNode, "GameTest", "CountdownNode") {}
 QV_DEFINE_TYPE(GameTest::SignalEventArgs, "GameTest", "SignalEventArgs") {}
 QV_DEFINE_TYPE(GameTest::SignalEvent, "GameTest", "SignalEvent") {}
+QV_DEFINE_TYPE(GameTest::Listener, "GameTest", "Listener") {}
 QV_DEFINE_NESTED_DELEGATE(GameTest::SignalEvent::Handler, "", "Handler", GameTest::SignalEvent)
 
 namespace GameTest
@@ -58,5 +59,23 @@ void SignalEvent::Value(int32_t value)
 int32_t SignalEvent::SignalHandlerCount()
 {
     return OnSignal.IsNull() ? 0 : OnSignal->InvocationCount();
+}
+
+void Listener::First(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args)
+{
+    Calls().push_back("first");
+    lastSender = sender;
+    lastArgs = args;
+}
+
+void Listener::Second(qv::Ref<System::Object>, qv::Ref<System::EventArgs> args)
+{
+    Calls().push_back(args == lastArgs ? "second (same args)" : "second");
+}
+
+void Listener::RemovesSecond(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    Calls().push_back("removes");
+    source->remove_OnSignal(qv::MakeDelegate<SignalEvent::Handler, &Listener::Second>(this));
 }
 } // namespace GameTest

@@ -114,4 +114,21 @@ class SignalEvent final : public Game::EventNode
     static int32_t s_ArgsBuilt;
 };
 #undef GAME_TEST_SIGNAL_EVENT_FIELDS
+
+#define GAME_TEST_LISTENER_FIELDS(F)                                                                                   \
+    F(public, qv::Ref<SignalEvent>, source, )                                                                          \
+    F(public, qv::Ref<System::Object>, lastSender, )                                                                   \
+    F(public, qv::Ref<System::EventArgs>, lastArgs, )
+// Handlers for the subscription-list cases; each notes its name.
+class Listener final : public System::Object
+{
+    QV_CLASS(Listener, System::Object)
+    QV_FIELDS(Listener, GAME_TEST_LISTENER_FIELDS)
+  public:
+    void First(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    void Second(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    // Removes Second from the source's OnSignal while the raise runs.
+    void RemovesSecond(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+};
+#undef GAME_TEST_LISTENER_FIELDS
 } // namespace GameTest
