@@ -1,4 +1,5 @@
 #include "Game/Graphs/GraphsAssembly.h"
+
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).

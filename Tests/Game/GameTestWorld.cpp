@@ -61,8 +61,8 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::Assembly* a = qv::GetOrCreateAssembly("GameTest.dll");
     for (qv::TypeInfo* t :
          {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
-          &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type, &Listener::s_Type,
-          &RecordingLogHandler::s_Type})
+          &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
+          &Listener::s_Type, &RecordingLogHandler::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
@@ -93,7 +93,8 @@ const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
 bool CreateGameWorld()
 {
     RegisterScriptAssetClasses();
-    ScriptingTest::StartScriptingWorld(kGameLists, "tarvo_game_tests", {"TarvoEngine.dll", "TarvoGame.dll", "GameTest.dll"});
+    ScriptingTest::StartScriptingWorld(kGameLists, "tarvo_game_tests",
+                                       {"TarvoEngine.dll", "TarvoGame.dll", "GameTest.dll"});
     InitializeGameBehaviourClass();
     // The test objects' own classes report a message signature they share on purpose.
     ConsoleCapture quiet;

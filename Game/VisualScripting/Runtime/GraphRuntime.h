@@ -47,7 +47,7 @@ class GraphRuntime final : public System::Object
 
 #define GAME_GRAPH_MASTER_COMPONENT_FIELDS(F)                                                                          \
     F(public, bool, forceMaster, )                                                                                     \
-    F(private_nonserialized, (qv::Ref<System::Collections::Generic::Dictionary<qv::Ref<System::String>, bool>>),     \
+    F(private_nonserialized, (qv::Ref<System::Collections::Generic::Dictionary<qv::Ref<System::String>, bool>>),       \
       m_NameSetCache, )                                                                                                \
     F(private_nonserialized, qv::Ref<System::Collections::Hashtable>, m_Table, )                                       \
     F(public, qv::Ref<qv::Array<qv::Ref<System::String>>>, names, )                                                    \

@@ -51,7 +51,8 @@ template <auto Add> using AddedHandlerOf = typename decltype(AddedHandlerProbe(A
 // Raises an event: the list is read once; without subscribers nothing is built, otherwise one args
 // object (from makeArgs) goes to every handler in subscription order. A subscription changed by a
 // handler takes effect from the next raise; a handler that throws ends the raise.
-template <class D, class MakeArgs> void RaiseEvent(qv::Ref<D>& list, qv::Ref<System::Object> sender, MakeArgs&& makeArgs)
+template <class D, class MakeArgs>
+void RaiseEvent(qv::Ref<D>& list, qv::Ref<System::Object> sender, MakeArgs&& makeArgs)
 {
     qv::Ref<D> handlers = std::atomic_ref<qv::Ref<D>>(list).load(std::memory_order_acquire);
     if (handlers.IsNull())

@@ -34,8 +34,9 @@ TEST(GameAssembly, HoldsTheGameClassesUnderPlainNamesAndEveryDefinedGameClass)
     // The object environment (type registry and test classes) comes with the test objects library.
     (void)BuildLogText();
     RegisterScriptAssetClasses();
-    ASSERT_NE(ScriptingTest::StartScriptingWorld(kLists, "tarvo_game_graphs_tests", {"TarvoEngine.dll", "TarvoGame.dll"}),
-              nullptr);
+    ASSERT_NE(
+        ScriptingTest::StartScriptingWorld(kLists, "tarvo_game_graphs_tests", {"TarvoEngine.dll", "TarvoGame.dll"}),
+        nullptr);
     const qv::Assembly* game = qv::FindAssembly("TarvoGame.dll");
     ASSERT_NE(game, nullptr);
     for (const char* name : {"LogicNode", "EventNode", "GraphComponent", "GraphRuntime", "GraphMasterComponent"})

@@ -63,8 +63,8 @@ TEST_F(GeneratedGraphTest, RelaysRunInLinkOrderAfterEveryLinkedOutputWasRead)
 
 TEST_F(GeneratedGraphTest, APublishedVariableIsCopiedIntoTheLogicInAwakeAndIsAProperty)
 {
-    qv::Ref<Game::RelayGraphComponent> graph = Place<Game::RelayGraphComponent>([](Game::RelayGraphComponent* c)
-                                                                               { c->step = 7; });
+    qv::Ref<Game::RelayGraphComponent> graph =
+        Place<Game::RelayGraphComponent>([](Game::RelayGraphComponent* c) { c->step = 7; });
     EXPECT_EQ(graph->get_step(), 7);
     Signals()->Signal();
     EXPECT_EQ(graph->logic->total, 7);
@@ -90,9 +90,9 @@ TEST_F(GeneratedGraphTest, NestedGraphsUpdateFirstAndABoolUpdateRunsOnlyWhileAct
     Signals()->Signal();
     for (int i = 0; i < 4; ++i)
         graph->Update();
-    EXPECT_EQ(Calls(), (Strings{"inner tick", "outer tick", "countdown 3", "ticked", "inner tick", "outer tick",
-                                "countdown 2", "ticked", "inner tick", "outer tick", "countdown 1", "inner tick",
-                                "outer tick"}));
+    EXPECT_EQ(Calls(),
+              (Strings{"inner tick", "outer tick", "countdown 3", "ticked", "inner tick", "outer tick", "countdown 2",
+                       "ticked", "inner tick", "outer tick", "countdown 1", "inner tick", "outer tick"}));
 }
 
 TEST_F(GeneratedGraphTest, DisableRemovesEachHandlerOnceAndEnableAddsItOnce)
