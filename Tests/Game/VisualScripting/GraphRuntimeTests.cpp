@@ -239,8 +239,16 @@ TEST(GameNodeMath, FloatToIntRoundsHalvesToEvenAndRefusesWhatDoesNotFit)
     {
         float value;
         int32_t expected;
-    } fits[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {-2.5f, -2}, {2.49f, 2}, {-7.6f, -8},
-                {2147483520.0f, 2147483520}, {-2147483648.0f, INT32_MIN}};
+    } fits[] = {{0.5f, 0},
+                {1.5f, 2},
+                {2.5f, 2},
+                {-0.5f, 0},
+                {-1.5f, -2},
+                {-2.5f, -2},
+                {2.49f, 2},
+                {-7.6f, -8},
+                {2147483520.0f, 2147483520},
+                {-2147483648.0f, INT32_MIN}};
     for (const Case& c : fits)
         EXPECT_EQ(Game::NodeMath::RoundToInt(c.value), c.expected) << c.value;
     const float inf = std::numeric_limits<float>::infinity();

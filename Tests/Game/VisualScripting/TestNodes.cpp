@@ -42,18 +42,22 @@ void SignalEvent::remove_OnValue(qv::Ref<Handler> h)
 
 void SignalEvent::Signal()
 {
-    Game::RaiseEvent(OnSignal, this, [] {
-        ++s_ArgsBuilt;
-        return qv::New<System::EventArgs>();
-    });
+    Game::RaiseEvent(OnSignal, this,
+                     []
+                     {
+                         ++s_ArgsBuilt;
+                         return qv::New<System::EventArgs>();
+                     });
 }
 
 void SignalEvent::Value(int32_t value)
 {
-    Game::RaiseEvent(OnValue, this, [value] {
-        ++s_ArgsBuilt;
-        return qv::Ref<System::EventArgs>(qv::New<SignalEventArgs>(value));
-    });
+    Game::RaiseEvent(OnValue, this,
+                     [value]
+                     {
+                         ++s_ArgsBuilt;
+                         return qv::Ref<System::EventArgs>(qv::New<SignalEventArgs>(value));
+                     });
 }
 
 int32_t SignalEvent::SignalHandlerCount()
