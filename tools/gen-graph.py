@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generates the logic graphs from their `.graph` files (under Game/Graphs/ and Tests/Game/).
+"""Generates the logic graphs from their `.graph` files (under Game/Graphs/, Tests/Game/ and
+Benchmarks/Game/).
 
 Each file gives `Game::<Graph>` (the graph logic class), `Game::<Graph>Component` (the component
 that owns one logic object in its field `logic` and forwards the script messages to it) and
@@ -649,7 +650,7 @@ def write(path, text, written):
 
 
 # The folders whose graphs make one class list each (the library or suite that registers them).
-LIST_ROOTS = ("Game/Graphs", "Tests/Game")
+LIST_ROOTS = ("Game/Graphs", "Tests/Game", "Benchmarks/Game")
 
 
 def generate(root, out, paths):

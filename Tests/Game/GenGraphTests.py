@@ -58,7 +58,8 @@ def main():
     root = sys.argv[1]
     failures = []
     graphs = sorted(glob.glob(os.path.join(root, "Game/Graphs/**/*.graph"), recursive=True) +
-                    glob.glob(os.path.join(root, "Tests/Game/**/*.graph"), recursive=True))
+                    glob.glob(os.path.join(root, "Tests/Game/**/*.graph"), recursive=True) +
+                    glob.glob(os.path.join(root, "Benchmarks/Game/**/*.graph"), recursive=True))
     with tempfile.TemporaryDirectory() as tmp:
         a, b = os.path.join(tmp, "a"), os.path.join(tmp, "b")
         for out in (a, b):

@@ -235,10 +235,24 @@ class MetaDefaultValue final : public System::Attribute
 #undef GAME_META_DEFAULT_VALUE_FIELDS
 
 // Every metadata record class, for the assembly's list.
-#define GAME_NODE_METADATA_CLASSES(X)                                                                                  \
-    X(MetaAssetKind)                                                                                                   \
-    X(MetaSocketType)                                                                                                  \
-    X(MetaDrivenUpdate) X(MetaFriendlyName) X(MetaAuthor) X(MetaMasterEvent) X(MetaEventArgsType) X(MetaNotice)        \
-        X(MetaDeprecated) X(MetaDescription) X(MetaHelpLink) X(MetaNodePath) X(MetaPropertiesPath) X(MetaToolTip)      \
-            X(MetaObjectReference) X(MetaSocketState) X(MetaDefaultValue)
+// clang-format off
+#define GAME_NODE_METADATA_CLASSES(X) \
+    X(MetaAssetKind) \
+    X(MetaSocketType) \
+    X(MetaDrivenUpdate) \
+    X(MetaFriendlyName) \
+    X(MetaAuthor) \
+    X(MetaMasterEvent) \
+    X(MetaEventArgsType) \
+    X(MetaNotice) \
+    X(MetaDeprecated) \
+    X(MetaDescription) \
+    X(MetaHelpLink) \
+    X(MetaNodePath) \
+    X(MetaPropertiesPath) \
+    X(MetaToolTip) \
+    X(MetaObjectReference) \
+    X(MetaSocketState) \
+    X(MetaDefaultValue)
+// clang-format on
 } // namespace Game
