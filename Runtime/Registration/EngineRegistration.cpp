@@ -1,5 +1,7 @@
 #include "Runtime/Registration/EngineRegistration.h"
 
+#include "Game/GameAssembly.h"
+#include "Game/Graphs/GraphsAssembly.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"

@@ -77,6 +77,13 @@ void Listener::Second(qv::Ref<System::Object>, qv::Ref<System::EventArgs> args)
     Calls().push_back(args == lastArgs ? "second (same args)" : "second");
 }
 
+std::atomic<int64_t> Listener::s_Counted{0};
+
+void Listener::Count(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    s_Counted.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Listener::RemovesSecond(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
     Calls().push_back("removes");

@@ -3,6 +3,7 @@
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMath.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ class Listener final : public System::Object
     void Second(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
     // Removes Second from the source's OnSignal while the raise runs.
     void RemovesSecond(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    // Counts its calls (from any thread).
+    void Count(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    static std::atomic<int64_t> s_Counted;
 };
 #undef GAME_TEST_LISTENER_FIELDS
 } // namespace GameTest
