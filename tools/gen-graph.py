@@ -339,9 +339,13 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         h.add(f'#include "{graphs[other][1]}/{other}.graph.h"')
     h.add("")
     h.add("namespace Game\n{")
+    # Each node's class under a name of its own, at its graph line: an unknown class fails there.
+    for nname, cls, kind, n in g.nodes:
+        h.at(n, f"using {name}_{nname}_Node = {cls};")
     fields = []
     for nname, cls, kind, n in g.nodes:
-        fields.append(("private_nonserialized", f"qv::Ref<{cls}>", nname, f"qv::New<{cls}>()", n))
+        alias = f"{name}_{nname}_Node"
+        fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
     for nname, other, n in g.nested:
         fields.append(("private_nonserialized", f"qv::Ref<{other}>", nname, f"qv::New<{other}>()", n))
     for public, vtype, vname, value, n in g.vars:

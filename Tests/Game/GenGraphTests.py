@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The graph generator: the same files give the same output, a malformed file is refused naming its
-file and line, and the generated code marks each graph line it comes from."""
+file and line, and the generated code marks each graph line it comes from: with --compile CXX
+INCLUDE..., an unknown node class or socket fails compiling at its graph line.
+
+Usage: GenGraphTests.py ROOT [--compile CXX INCLUDE_DIR...]"""
 import filecmp
 import glob
 import os
@@ -54,9 +57,41 @@ def scratch_root(root, tmp):
     os.makedirs(os.path.join(tmp, "Tests", "Game"))
 
 
+# (what is wrong, file text, line the compiler must name)
+UNCOMPILABLE = [
+    ("an unknown socket", GOOD.replace("relay rec.In(@Label)", "relay rec.Missing(@Label)"), 6),
+    ("an unknown node class", GOOD.replace("GameTest::RecordNode", "GameTest::NoSuchNode"), 5),
+]
+
+
+def check_compile_errors(root, compiler, includes, failures):
+    with tempfile.TemporaryDirectory() as tmp:
+        scratch_root(root, tmp)
+        path = os.path.join(tmp, "Tests", "Game", "Sample.graph")
+        out = os.path.join(tmp, "out")
+        # The sample compiles; each fault fails at its own graph line.
+        for what, text, line in [("the sample", GOOD, None)] + UNCOMPILABLE:
+            with open(path, "w") as f:
+                f.write(text)
+            p = generate(tmp, out, [path])
+            if p.returncode != 0:
+                failures.append(f"{what}: refused by the generator: {p.stderr}")
+                continue
+            source = os.path.join(out, "Tests", "Game", "Sample.graph.cpp")
+            args = [compiler, "-std=c++20", "-fsyntax-only", "-I", out] + [f"-I{d}" for d in includes] + [source]
+            c = subprocess.run(args, capture_output=True, text=True, cwd=tmp)
+            if line is None:
+                if c.returncode != 0:
+                    failures.append(f"the sample does not compile:\n{c.stderr[:3000]}")
+            elif c.returncode == 0 or f"Tests/Game/Sample.graph:{line}:" not in c.stderr:
+                failures.append(f"{what}: the compiler does not name Sample.graph:{line}:\n{c.stderr[:3000]}")
+
+
 def main():
     root = sys.argv[1]
     failures = []
+    if len(sys.argv) > 3 and sys.argv[2] == "--compile":
+        check_compile_errors(root, sys.argv[3], sys.argv[4:], failures)
     graphs = sorted(glob.glob(os.path.join(root, "Game/Graphs/**/*.graph"), recursive=True) +
                     glob.glob(os.path.join(root, "Tests/Game/**/*.graph"), recursive=True) +
                     glob.glob(os.path.join(root, "Benchmarks/Game/**/*.graph"), recursive=True))
