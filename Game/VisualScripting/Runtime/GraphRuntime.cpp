@@ -115,7 +115,7 @@ void GraphRuntime::Log(qv::Ref<System::String> message, int32_t level)
     qv::Ref<qv::Array<qv::Ref<System::Object>>> args = qv::Array<qv::Ref<System::Object>>::New(2);
     args->Data()[0] = GraphRuntimeLiterals::LogPrefix();
     args->Data()[1] = message;
-    qv::Ref<System::String> text = System::String::Format(GraphRuntimeLiterals::LogFormat(), args);
+    qv::Ref<System::String> text = System::String::Format(GraphRuntimeLiterals::LogTextFormat(), args);
     if (level == 1)
         TarvoEngine::Debug::LogWarning(text);
     else if (level == 2)
