@@ -5,6 +5,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/Graphs/BoundObjectGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/DrivenGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/MismatchGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/RelayGraph.graph.h"
@@ -128,6 +129,26 @@ TEST_F(GeneratedGraphTest, AGraphOfAnotherVersionDropsItsLogicAndLaterMessagesFa
     graph->get_gameObject()->SendMessage(Text("Update"));
     EXPECT_TRUE(console.Contains("NullReferenceException")) << console.Text();
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(GeneratedGraphTest, ABoundSceneObjectIsFoundByNameAndItsEventComponentIsHooked)
+{
+    qv::Ref<TarvoEngine::GameObject> door = Make("Test Door");
+    qv::Ref<Game::BoundObjectGraphComponent> graph = Place<Game::BoundObjectGraphComponent>();
+    EXPECT_EQ(graph->logic->door, door);
+    qv::Ref<SignalEvent> knocks = door->GetComponent<SignalEvent>();
+    ASSERT_FALSE(knocks.IsNull());
+    knocks->Signal();
+    knocks->Value(3);
+    EXPECT_EQ(Calls(), (Strings{"knock", "value", "knock"}));
+    // Disabled: unhooked; enabled again: hooked once.
+    graph->set_enabled(false);
+    EXPECT_EQ(knocks->SignalHandlerCount(), 0);
+    graph->set_enabled(true);
+    EXPECT_EQ(knocks->SignalHandlerCount(), 1);
+    Calls().clear();
+    knocks->Signal();
+    EXPECT_EQ(Calls(), Strings{"knock"});
 }
 
 class EventListTest : public GameFixture
