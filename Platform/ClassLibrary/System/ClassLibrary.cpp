@@ -7,6 +7,7 @@
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
 #include "Platform/ClassLibrary/System/Collections/Hashtable.h"
+#include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
 #include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
@@ -35,6 +36,7 @@ Assembly* RegisterClassLibrary()
         &System::DateTime::s_Type,
         &System::Reflection::MethodInfo::s_Type,
         &System::UnhandledExceptionEventArgs::s_Type,
+        &System::EventArgs::s_Type,
         &System::UnhandledExceptionEventHandler::s_Type,
         &System::AppDomain::s_Type,
         &g_ListDef,
