@@ -14,6 +14,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>
