@@ -757,10 +757,18 @@ void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
     auto found = m_DirtyRenderers.find(&canvas);
     if (found == m_DirtyRenderers.end())
         return;
-    // Syncing does not add renderers to a set; the set is taken whole and emptied after.
+    // Syncing does not add renderers to a set; the set is taken whole and emptied after. The walk
+    // is bound by memory: each renderer and its game object are fetched ahead of their turn.
     dynamic_array<CanvasRenderer*>& set = found->second;
-    for (CanvasRenderer* r : set)
+    const size_t count = set.size();
+    constexpr size_t kRendererAhead = 8, kGameObjectAhead = 4;
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i + kRendererAhead < count)
+            __builtin_prefetch(set[i + kRendererAhead]);
+        if (i + kGameObjectAhead < count)
+            __builtin_prefetch(set[i + kGameObjectAhead]->GetGameObjectPtr());
+        CanvasRenderer* r = set[i];
         r->dirtySetCanvas = nullptr;
         r->SyncToInstructions();
     }

@@ -114,6 +114,11 @@ class CanvasRenderer : public Component
     void SetMaterialIn(dynamic_array<int32_t>& materials, Object* material, int index);
     void SetMaterialCountIn(dynamic_array<int32_t>& materials, int count);
 
+    // What a sync reads first lies together at the front (a sync of many renderers is bound by
+    // memory, not by work).
+    uint16_t m_DirtyMask = 0;
+    CanvasInstructionHandle m_MainHandle;
+    CanvasInstructionHandle m_PopHandle;
     ColorRGBAf m_Color = ColorRGBAf(1, 1, 1, 1);
     SharedMeshData* m_MeshData = nullptr;
     CanvasBounds m_MeshBounds;
@@ -125,7 +130,6 @@ class CanvasRenderer : public Component
     float m_TexelSize[2] = {0, 0};
     float m_TextureSize[2] = {0, 0};
     bool m_AlphaOnlyTexture = false;
-    uint16_t m_DirtyMask = 0;
     bool m_Cull = false;
     bool m_RectClipping = false;
     float m_ClipRect[4] = {0, 0, 0, 0};
@@ -134,8 +138,6 @@ class CanvasRenderer : public Component
     int32_t m_VertexShare = 0;
     int32_t m_IndexShare = 0;
     bool m_CanvasMoved = false;
-    CanvasInstructionHandle m_MainHandle;
-    CanvasInstructionHandle m_PopHandle;
 };
 
 // Sets render-data flag 4 on the canvas's parent canvas and on each canvas further up while the
