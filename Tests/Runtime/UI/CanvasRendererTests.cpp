@@ -1,5 +1,7 @@
 // Canvas renderers: dirty bits, refused input, count shares and the copy into render instructions.
 #include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 
@@ -179,6 +181,55 @@ TEST_F(CanvasRendererTest, MovesMarkTheMatrixAndBoundsAndSyncIntoCanvasSpace)
     EXPECT_FLOAT_EQ(21.0f, instruction.canvasBounds.max.y);
     EXPECT_FLOAT_EQ(-11.0f, instruction.rectLow[2]);
     EXPECT_FLOAT_EQ(-20.0f, instruction.rectHigh[3]);
+}
+
+TEST_F(CanvasRendererTest, MovingTheWholeCanvasMarksItsRenderersWithoutAskingForNewBatches)
+{
+    renderer->SetMesh(MakeMesh("One", 1));
+    Sync();
+    canvas->GetTransform().SetLocalPosition(Vector3f(5, 0, 0));
+    EXPECT_EQ(0x013, renderer->GetDirtyMask()) << "bounds, matrix and clipping, without the batches bit";
+    canvas->GetRenderData().flags = 0;
+    Sync();
+    EXPECT_EQ(0, canvas->GetRenderData().flags & kCanvasBatchesDirty);
+    EXPECT_FLOAT_EQ(0.0f, Instruction(*renderer).canvasBounds.min.x) << "canvas space did not move with the canvas";
+
+    UIMessageCounter* counter = AddCounter(&renderer->GetGameObject());
+    Transform& element = *renderer->GetGameObject().QueryTransform();
+    element.SetLocalPosition(Vector3f(1, 0, 0));
+    const int plain = counter->dimensionsChanged;
+    canvas->SetPixelPerfect(true);
+    canvas->GetTransform().SetLocalPosition(Vector3f(6, 0, 0));
+    EXPECT_EQ(0x813, renderer->GetDirtyMask()) << "a pixel-perfect canvas re-snaps: new batches";
+    const int before = counter->dimensionsChanged;
+    element.SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_EQ(plain + 1, counter->dimensionsChanged - before) << "moves of pixel-perfect renderers change dimensions";
+}
+
+TEST_F(CanvasRendererTest, TexturesStoreTheirIDAndSizeAndTheAlphaOnlyFlag)
+{
+    Texture2D* alpha =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(alpha->InitTexture(4, 2, kTexFormatAlpha8, 0, 1, -1, 0));
+    Sync();
+    renderer->SetTexture(alpha);
+    EXPECT_EQ(0x808, renderer->GetDirtyMask());
+    Sync();
+    const CanvasRenderInstruction& instruction = Instruction(*renderer);
+    EXPECT_EQ(alpha->GetTextureID().m_ID, instruction.textureID);
+    EXPECT_TRUE(instruction.alphaOnlyTexture);
+    EXPECT_EQ(4.0f, instruction.textureSize[0]);
+    EXPECT_EQ(0.25f, instruction.texelSize[0]);
+    renderer->SetTexture(alpha);
+    EXPECT_EQ(0, renderer->GetDirtyMask()) << "the same ID and flag change nothing";
+    renderer->SetAlphaTexture(alpha);
+    Sync();
+    EXPECT_EQ(alpha->GetTextureID().m_ID, Instruction(*renderer).alphaTextureID);
+    renderer->SetTexture(nullptr);
+    Sync();
+    EXPECT_EQ(0, Instruction(*renderer).textureID);
+    EXPECT_FALSE(Instruction(*renderer).alphaOnlyTexture);
+    DestroySingleObject(alpha);
 }
 
 TEST_F(CanvasRendererTest, DestroyingARendererOrItsCanvasLeavesNothingDangling)
