@@ -52,7 +52,7 @@ const std::array<StaticModuleEntry, 4> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 58> kInternalCallTables = {{
+const std::array<InternalCallTable, 61> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -108,6 +108,9 @@ const std::array<InternalCallTable, 58> kInternalCallTables = {{
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},
+    {"Canvas", &CanvasInternalCalls},
+    {"CanvasGroup", &CanvasGroupInternalCalls},
+    {"CanvasRenderer", &CanvasRendererInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
