@@ -128,6 +128,28 @@ TEST_F(CanvasPlacement, ACameraRootFillsThePerspectiveViewAtThePlaneDistance)
     EXPECT_FLOAT_EQ(103.0f, position.z) << "the plane distance along the camera's forward";
 }
 
+TEST_F(CanvasPlacement, CameraRootsFollowTheOverlaysFarthestFirst)
+{
+    Camera* camera = MakeCamera("Camera", 600);
+    auto makeCameraCanvas = [&](const char* name, float distance)
+    {
+        GameObject* go = MakeObject(name);
+        Canvas* canvas = Add<Canvas>(go);
+        canvas->SetRenderMode(kCanvasCamera);
+        canvas->SetCamera(camera);
+        canvas->SetPlaneDistance(distance);
+        go->Activate();
+        return canvas;
+    };
+    Canvas* near = makeCameraCanvas("Near", 10.0f);
+    Canvas* far = makeCameraCanvas("Far", 50.0f);
+    Canvas* overlay = MakeCanvas("Overlay");
+    Manager().SortTopLevel();
+    EXPECT_EQ((std::vector<Canvas*>{overlay, far, near}), TopLevel());
+    near->SetPlaneDistance(80.0f);
+    EXPECT_EQ((std::vector<Canvas*>{overlay, near, far}), TopLevel()) << "a root's new distance sorts the list";
+}
+
 TEST_F(CanvasPlacement, ACameraBelowItsOwnCanvasDoesNotMoveIt)
 {
     GameObject* go = MakeObject("CameraCanvas");
