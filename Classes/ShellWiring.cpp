@@ -14,6 +14,7 @@
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/UI/Canvas.h"
 
 namespace
 {
@@ -41,6 +42,35 @@ bool DisplayRenderingSize(void* display, int* width, int* height)
 {
     return MeasureConnectedDisplay(display, width, height, true);
 }
+
+// Canvases target displays by their place in the list the scripts see: main first, then the others.
+UIScreen* ScreenOfDisplay(int index)
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    if (manager == nullptr || index < 0)
+        return nullptr;
+    int at = 0;
+    if (manager->MainDisplay() != nullptr && at++ == index)
+        return manager->MainDisplay()->Screen();
+    for (DisplayConnection* connection : manager->Connections())
+        if (connection != manager->MainDisplay() && at++ == index)
+            return connection->Screen();
+    return nullptr;
+}
+
+int CanvasDisplayCount()
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    return manager != nullptr ? static_cast<int>(manager->DisplayCount()) : 0;
+}
+
+bool CanvasDisplayRenderingSize(int index, int* width, int* height)
+{
+    UIScreen* screen = ScreenOfDisplay(index);
+    return screen != nullptr && MeasureConnectedDisplay(screen, width, height, true);
+}
+
+const CanvasDisplayQueries kCanvasDisplayQueries = {&CanvasDisplayCount, &CanvasDisplayRenderingSize};
 
 int32_t ProcessorCount()
 {
@@ -88,6 +118,7 @@ void InstallLinuxShellServices()
     SetShellServiceHooks(hooks);
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
+    SetCanvasDisplayQueries(&kCanvasDisplayQueries);
     InstallShellScriptingQueries();
 }
 

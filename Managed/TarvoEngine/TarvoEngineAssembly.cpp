@@ -26,6 +26,7 @@
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Managed/TarvoEngine/UI.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
 qv::Assembly* RegisterTarvoEngineAssembly()
@@ -162,6 +163,10 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::AnisotropicFiltering>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::BlendWeights>::s_Type,
         &TarvoEngine::QualitySettings::s_Type,
+        // UI canvases.
+        &TarvoEngine::Canvas::s_Type,
+        &TarvoEngine::CanvasGroup::s_Type,
+        &TarvoEngine::CanvasRenderer::s_Type,
         // Audio.
         &qv::TypeOfTraits<TarvoEngine::AudioClipLoadState>::s_Type,
         &TarvoEngine::AudioClip::s_Type,

@@ -37,6 +37,7 @@
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/UI/UIModule.h"
 
 #include <array>
 
@@ -45,14 +46,15 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 3> kModules = {{
+const std::array<StaticModuleEntry, 4> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
+    {"UI", &RegisterUIModule},
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 58> kInternalCallTables = {{
+const std::array<InternalCallTable, 61> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -108,6 +110,9 @@ const std::array<InternalCallTable, 58> kInternalCallTables = {{
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},
+    {"Canvas", &CanvasInternalCalls},
+    {"CanvasGroup", &CanvasGroupInternalCalls},
+    {"CanvasRenderer", &CanvasRendererInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
