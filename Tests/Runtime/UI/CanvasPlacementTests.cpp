@@ -1,9 +1,11 @@
 // Screen-space placement of overlay and camera roots.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -81,7 +83,8 @@ struct TwoDisplays
 TEST_F(CanvasPlacement, TheTargetDisplayUsesTheShellsListAndTheScreenPastIt)
 {
     const CanvasDisplayQueries queries = {&TwoDisplays::Count, &TwoDisplays::Size};
-    SetCanvasDisplayQueries(&queries);
+    std::optional<ScopedGlobal<const CanvasDisplayQueries*>> installed;
+    installed.emplace(&SetCanvasDisplayQueries, &queries, nullptr);
     struct Case
     {
         int8_t display;
@@ -98,7 +101,7 @@ TEST_F(CanvasPlacement, TheTargetDisplayUsesTheShellsListAndTheScreenPastIt)
         canvas->UpdateCanvasRectTransform(false);
         EXPECT_EQ(c.width, static_cast<RectTransform&>(canvas->GetTransform()).GetSizeDelta().x) << int(c.display);
     }
-    SetCanvasDisplayQueries(nullptr);
+    installed.reset();
     EXPECT_EQ(1024.0f, Canvas::GetDisplaySize(1).x) << "without the hook every display is the screen";
 }
 
