@@ -34,6 +34,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 
 #include <array>
@@ -43,10 +44,11 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 3> kModules = {{
+const std::array<StaticModuleEntry, 4> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
+    {"TextRendering", &RegisterTextRenderingModule},
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
