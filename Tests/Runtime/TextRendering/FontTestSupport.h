@@ -3,6 +3,7 @@
 // fixture, DejaVu font files read from the system, and a static glyph table filler.
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 inline const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+
+// The shell's fontconfig lookup over the suite's font folder.
+SystemFontHooks SuiteSystemFontHooks();
 
 inline std::vector<char> ReadFontFile(const std::string& name)
 {
