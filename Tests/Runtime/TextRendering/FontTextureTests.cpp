@@ -5,13 +5,18 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -324,4 +329,35 @@ TEST_F(FontTextureTest, AnEstimatePast32BitsEndsAtTheLimit)
     EXPECT_EQ(1u, console.Count("(max size 4096)"));
     EXPECT_EQ(4096u, font->GetImpl().m_TexWidth);
     EXPECT_EQ(4096u, font->GetImpl().m_TexHeight);
+}
+
+TEST_F(FontTextureTest, TheGeneratedBuiltinFontLoadsWithItsTextureAndRendersGlyphs)
+{
+    TemporaryFolder folder;
+    const std::string generate = std::string(TARVO_DATAGEN_PATH) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
+    ASSERT_EQ(0, std::system(generate.c_str()));
+    const core::string path = (folder.Path() + "/Data/tarvo default resources").c_str();
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    Font* font = PPtr<Font>(manager.GetInstanceIDFromPath(path.c_str(), 10102));
+    ASSERT_NE(nullptr, font);
+    Track(font);
+    Texture2D* texture = PPtr<Texture2D>(font->GetTexture());
+    ASSERT_NE(nullptr, texture);
+    Track(texture);
+    const FontImpl& d = font->GetImpl();
+    EXPECT_TRUE(font->IsDynamic());
+    const std::vector<char> dejaVu = ReadFontFile("DejaVuSans.ttf");
+    ASSERT_EQ(dejaVu.size(), d.m_FontData.size());
+    EXPECT_TRUE(std::equal(dejaVu.begin(), dejaVu.end(), d.m_FontData.begin()));
+    // The face's family joins the names; the texture was reset at load.
+    ASSERT_EQ(2u, d.m_FontNames.size());
+    EXPECT_EQ("DejaVu Sans", std::string(d.m_FontNames[0].c_str()));
+    EXPECT_EQ("Arial", std::string(d.m_FontNames[1].c_str()));
+    EXPECT_EQ(kTexFormatAlpha8, texture->GetTextureFormat());
+    EXPECT_EQ(256, texture->GetDataWidth());
+    m_Device.uploads.clear();
+    ASSERT_TRUE(Request(*font, "Hg", 0));
+    EXPECT_EQ(2u, m_Device.uploads.size());
+    EXPECT_TRUE(font->IsCharacterInTexture('g', 16, 0, nullptr, 1.0f));
 }
