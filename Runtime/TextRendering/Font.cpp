@@ -118,7 +118,10 @@ template <typename TransferFunction> void Font::Transfer(TransferFunction& trans
         float storedSize = static_cast<float>(m_FontSize);
         transfer.Transfer(storedSize, "m_FontSize", 1);
         if constexpr (TransferFunction::IsReading())
+        {
+            m_LoadFailed = false;
             m_FontSize = StoredSizeToInt(storedSize, GetInstanceID());
+        }
         transfer.Transfer(m_Texture, "m_Texture", 1);
         transfer.Align();
         transfer.Transfer(d.m_AsciiStartOffset, "m_AsciiStartOffset");
@@ -375,6 +378,11 @@ void Font::OnAfterLoad(uint32_t mode)
     {
         const Texture* texture = PPtr<Texture>(GetTexture());
         const int width = texture != nullptr ? texture->GetDataWidth() : 0;
+        if (texture != nullptr && width <= 0)
+            ErrorFormatObject(GetInstanceID(),
+                              "Font '%s' has a glyph grid on a texture without width; its glyphs keep "
+                              "their grid size.",
+                              GetName());
         d.m_PixelScale = width > 0 ? -d.m_PixelScale / static_cast<float>(width) : 1.0f;
         const float inverse = 1.0f / d.m_PixelScale;
         for (CharacterInfo& info : d.m_CharacterRects)

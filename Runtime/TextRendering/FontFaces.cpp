@@ -402,9 +402,11 @@ bool Font::GetFaceMetrics(FontFaceCache& cache, const std::vector<core::string>&
 
 void FontImpl::CloseFaces()
 {
-    for (auto& entry : m_FaceCache)
-        if (entry.second != nullptr)
-            FT_Done_Face(entry.second);
+    // Once the library is shut down its faces are gone with it.
+    if (g_FontLibrary != nullptr)
+        for (auto& entry : m_FaceCache)
+            if (entry.second != nullptr)
+                FT_Done_Face(entry.second);
     m_FaceCache.clear();
     m_MemoryFacesOpen = false;
 }

@@ -53,10 +53,48 @@ bool RectFits(const FontImpl& d, int32_t x, int32_t y, int32_t w, int32_t h)
     if (x < 0 || y < 0 || int64_t(x) + w > block || int64_t(y) + h > block)
         return false;
     const FontPackedRect r{x, y, w, h};
-    for (const FontPackedRect& placed : d.m_PlacedRects)
-        if (Overlaps(r, placed))
+    // Newest first: a candidate lies beside a recent rectangle, so a miss is found sooner.
+    for (auto it = d.m_PlacedRects.rbegin(); it != d.m_PlacedRects.rend(); ++it)
+        if (Overlaps(r, *it))
             return false;
     return true;
+}
+
+// How far a fitting rectangle slides left (then up) one pixel at a time before it would overlap:
+// to the nearest right (bottom) edge of a placed rectangle beside it, or to the block's edge.
+int32_t SlideLeft(const FontImpl& d, int32_t x, int32_t y, int32_t h)
+{
+    int32_t stop = 0;
+    for (const FontPackedRect& r : d.m_PlacedRects)
+        if (r.y < y + h && y < r.y + r.h && r.x + r.w <= x)
+            stop = std::max(stop, r.x + r.w);
+    return std::min(x, stop);
+}
+int32_t SlideUp(const FontImpl& d, int32_t x, int32_t y, int32_t w)
+{
+    int32_t stop = 0;
+    for (const FontPackedRect& r : d.m_PlacedRects)
+        if (r.x < x + w && x < r.x + r.w && r.y + r.h <= y)
+            stop = std::max(stop, r.y + r.h);
+    return std::min(y, stop);
+}
+
+// A candidate strictly inside a placed rectangle can take no rectangle (not even an empty one),
+// so dropping it changes no placement and spares every later scan its overlap tests.
+void DropCoveredCandidates(FontImpl& d, const FontPackedRect& r)
+{
+    for (auto it = d.m_Candidates.begin(); it != d.m_Candidates.end();)
+    {
+        if (it->x > r.x && it->x < r.x + r.w && it->y > r.y && it->y < r.y + r.h)
+        {
+            const bool current = it == d.m_CurrentCandidate;
+            it = d.m_Candidates.erase(it);
+            if (current)
+                d.m_CurrentCandidate = it;
+        }
+        else
+            ++it;
+    }
 }
 
 using GlyphKey = std::tuple<uint32_t, int32_t, int32_t, float>;
@@ -188,12 +226,11 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, int style, float 
             int32_t y = it->y;
             if (!RectFits(d, x, y, w, h))
                 continue;
-            while (RectFits(d, x - 1, y, w, h))
-                --x;
-            while (RectFits(d, x, y - 1, w, h))
-                --y;
+            x = SlideLeft(d, x, y, h);
+            y = SlideUp(d, x, y, w);
             d.m_PlacedRects.push_back({x, y, w, h});
             d.m_CurrentCandidate = d.m_Candidates.erase(it);
+            DropCoveredCandidates(d, d.m_PlacedRects.back());
             if (int64_t(x) + w < d.m_BlockSize)
                 d.m_Candidates.insert({x + w, y});
             if (int64_t(y) + h < d.m_BlockSize)

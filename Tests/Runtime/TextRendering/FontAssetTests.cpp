@@ -355,5 +355,20 @@ TEST_F(FontAssetTest, AGridFontWithoutATextureWidthTakesPixelScaleOne)
     font->OnAfterLoad(1);
     EXPECT_EQ(1.0f, font->GetImpl().m_PixelScale);
     EXPECT_EQ((Rectf{0, 0, 1, -1}), font->GetImpl().m_CharacterRects[5].vert);
-    EXPECT_EQ("", console.Text());
+    EXPECT_EQ(1u, console.Count("on a texture without width")) << console.Text();
+    EXPECT_EQ(1u, console.Count("(Filename:"));
+
+    // Without a texture the same conversion is silent; a good read after a refused one loads.
+    OldFontLayout refused;
+    refused.countX = 0;
+    TypeTree refusedTree;
+    const std::vector<uint8_t> refusedBytes = WriteLayout(refused, refusedTree);
+    Font* again = NewFont();
+    console.Clear();
+    ReadStoredForm(refusedBytes, *again, StoredReadKind::Tolerant, &refusedTree);
+    ReadStoredForm(bytes, *again, StoredReadKind::Tolerant, &tree);
+    again->OnAfterLoad(1);
+    EXPECT_EQ(16u, again->GetImpl().m_CharacterRects.size());
+    EXPECT_EQ(1.0f, again->GetImpl().m_PixelScale);
+    EXPECT_EQ(1u, console.Count("(Filename:")) << console.Text();
 }

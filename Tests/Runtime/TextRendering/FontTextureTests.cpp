@@ -282,6 +282,15 @@ TEST_F(FontTextureTest, AFullTextureGrowsRebuildsAndClearsTheGeneratorsOnce)
         EXPECT_LE(a.y, 1.0f);
         EXPECT_GE(a.y + a.height, 0.0f);
     }
+    for (size_t i = 0; i < d.m_CharacterCache.size(); ++i)
+        for (size_t j = i + 1; j < d.m_CharacterCache.size(); ++j)
+        {
+            const Rectf& a = d.m_CharacterCache[i].uv;
+            const Rectf& b = d.m_CharacterCache[j].uv;
+            const bool apart =
+                a.x + a.width <= b.x || b.x + b.width <= a.x || a.y <= b.y + b.height || b.y <= a.y + a.height;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
     // Nothing more to do: no second rebuild.
     ASSERT_TRUE(Request(*font, ascii, 40));
     EXPECT_EQ(1, module.clears);
