@@ -24,9 +24,32 @@ CharacterInfo Glyph(uint32_t index, float advance)
     return info;
 }
 
-// The stored layout of an older Font: the fields a version-3 or version-4 file held.
+// A glyph as version 1 stored it: its advance under the name "width".
+struct OldGlyph
+{
+    uint32_t index = 0;
+    Rectf uv;
+    Rectf vert;
+    float width = 0.0f;
+    bool flipped = false;
+
+    static const char* GetTypeString() { return "CharacterInfo"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(index, "index");
+        transfer.Transfer(uv, "uv");
+        transfer.Transfer(vert, "vert");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(flipped, "flipped");
+        transfer.Align();
+    }
+};
+
+// The stored layout of an older Font: the fields a version-1, -3 or -4 file held.
 struct OldFontLayout
 {
+    std::vector<OldGlyph> glyphs;
     int32_t version = 3;
     float lineSpacing = 2.0f;
     float fontSize = 16.0f;
@@ -46,6 +69,7 @@ struct OldFontLayout
         transfer.Transfer(lineSpacing, "m_LineSpacing");
         transfer.Transfer(fontSize, "m_FontSize");
         transfer.Transfer(convertCase, "m_ConvertCase");
+        transfer.Transfer(glyphs, "m_CharacterRects");
         transfer.Transfer(ascent, "m_Ascent");
         if (version <= 3)
         {
@@ -298,6 +322,30 @@ TEST_F(FontAssetTest, AVersion4FontDerivesItsDescent)
     ReadStoredForm(bytes, *font, StoredReadKind::Tolerant, &tree);
     EXPECT_FLOAT_EQ(-3.0f, font->GetImpl().m_Descent);
     EXPECT_TRUE(font->GetImpl().m_CharacterRects.empty());
+}
+
+TEST_F(FontAssetTest, AVersion1FontReadsOldGlyphsAndItsLineSpacing)
+{
+    OldFontLayout layout;
+    layout.version = 1;
+    layout.grid = false;
+    OldGlyph glyph;
+    glyph.index = 65;
+    glyph.vert = {1.0f, 9.0f, 7.0f, -9.0f};
+    glyph.width = 8.0f; // read as the advance, then replaced by the quad's width
+    layout.glyphs = {glyph};
+    TypeTree tree;
+    const std::vector<uint8_t> bytes = WriteLayout(layout, tree);
+    Font* font = NewFont();
+    ConsoleCapture console;
+    ReadStoredForm(bytes, *font, StoredReadKind::Tolerant, &tree);
+    EXPECT_EQ("", console.Text());
+    const FontImpl& d = font->GetImpl();
+    ASSERT_EQ(1u, d.m_CharacterRects.size());
+    EXPECT_EQ(65u, d.m_CharacterRects[0].index);
+    EXPECT_EQ(7.0f, d.m_CharacterRects[0].advance);
+    EXPECT_EQ(3.0f, font->m_LineSpacing); // 2 + 1
+    EXPECT_FLOAT_EQ(12.0f - 3.0f, d.m_Descent);
 }
 
 TEST_F(FontAssetTest, HostileStoredValuesLogOneErrorEach)
