@@ -47,7 +47,7 @@ class CountingTextModule final : public TextRendering::ITextRendering
     int clears = 0;
 };
 
-bool NoSystemFonts(const char*, bool, bool, SystemFontMatch*)
+bool NoSystemFontsForTexture(const char*, bool, bool, SystemFontMatch*)
 {
     return false;
 }
@@ -121,7 +121,7 @@ class FontTextureTest : public FontTest
     SubImageCaptureDevice m_Device;
     ScopedGlobal<GfxDevice*> m_DeviceScope;
     ScopedGlobal<GraphicsCaps> m_Caps;
-    ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, SystemFontHooks{&NoSystemFonts, nullptr},
+    ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, SystemFontHooks{&NoSystemFontsForTexture, nullptr},
                                           GetSystemFontHooks()};
 };
 
