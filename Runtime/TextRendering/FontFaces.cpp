@@ -390,6 +390,7 @@ bool Font::GetFaceMetrics(FontFaceCache& cache, const std::vector<core::string>&
         if (face == nullptr)
             continue;
         FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(pixelSize > 0 ? pixelSize : 0), 0);
+        face->generic.data = nullptr; // the remembered character height no longer holds
         // A face without design units has no metrics to scale.
         const float unitsPerEM = static_cast<float>(face->units_per_EM);
         const float ppem = face->size != nullptr ? static_cast<float>(face->size->metrics.y_ppem) : 0.0f;
@@ -483,8 +484,16 @@ const uint8_t* Font::RenderGlyph(uint32_t& width, uint32_t& rows, uint32_t& pitc
     matrix.yx = 0;
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(height), 72, 72) != 0)
-        return nullptr;
+    // The face remembers the character height it was last set to (its user data; 0 for a new face
+    // or after a pixel size was set), so runs of glyphs at one size skip the size computation.
+    const FT_F26Dot6 charHeight = static_cast<FT_F26Dot6>(height);
+    if (reinterpret_cast<intptr_t>(face->generic.data) != static_cast<intptr_t>(charHeight))
+    {
+        face->generic.data = nullptr;
+        if (FT_Set_Char_Size(face, 0, charHeight, 72, 72) != 0)
+            return nullptr;
+        face->generic.data = reinterpret_cast<void*>(static_cast<intptr_t>(charHeight));
+    }
     const FT_UInt glyph = FT_Get_Char_Index(face, character);
     if (glyph == 0)
         return nullptr;

@@ -335,3 +335,29 @@ TEST_F(FontFacesTest, ReadingAFontAgainClosesTheFacesOverItsOldBytes)
         EXPECT_EQ(direct.bytes, Tight(bytes, width, rows, pitch));
     }
 }
+
+TEST_F(FontFacesTest, EveryGlyphIsRenderedAtItsOwnSize)
+{
+    Font* font = NewDynamicFont("DejaVuSans.ttf", 16);
+    font->SetupDynamicFont();
+    FontImpl& d = font->GetImpl();
+    uint32_t width = 0, rows = 0, pitch = 0;
+    Rectf vert;
+    float advance = 0;
+    for (const int size : {32, 16, 16, 40, 32})
+    {
+        const uint8_t* bytes = font->RenderGlyph(width, rows, pitch, vert, advance, 'R', size, 1.0f, 0);
+        ASSERT_NE(nullptr, bytes) << size;
+        EXPECT_EQ(RenderDirect("DejaVuSans.ttf", 'R', size, 0x10000, 0).bytes, Tight(bytes, width, rows, pitch))
+            << size;
+        // Metrics set the face to another size in between.
+        float ascent = 0, lineSpacing = 0;
+        ASSERT_TRUE(Font::GetFaceMetrics(d.m_FaceCache, d.m_FontNames, 20, d.m_FallbackFonts, ascent, lineSpacing));
+    }
+    // A scale renders at size x scale, with the quad in unscaled units.
+    const uint8_t* bytes = font->RenderGlyph(width, rows, pitch, vert, advance, 'R', 16, 2.0f, 0);
+    ASSERT_NE(nullptr, bytes);
+    const DirectGlyph twice = RenderDirect("DejaVuSans.ttf", 'R', 32, 0x10000, 0);
+    EXPECT_EQ(twice.bytes, Tight(bytes, width, rows, pitch));
+    EXPECT_FLOAT_EQ(twice.width / 2.0f, vert.width);
+}
