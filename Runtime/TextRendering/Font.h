@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -157,8 +156,9 @@ struct FontImpl
     std::vector<PPtr<Font>> m_FallbackFonts;
     // Packer state.
     std::vector<FontPackedRect> m_PlacedRects;
-    std::set<FontCandidate> m_Candidates;
-    std::set<FontCandidate>::iterator m_CurrentCandidate;
+    // Kept sorted (an ordered set; a sorted array walks faster); the current one by index.
+    std::vector<FontCandidate> m_Candidates;
+    size_t m_CurrentCandidate = 0;
     uint32_t m_TexWidth = 256;
     uint32_t m_TexHeight = 256;
     uint32_t m_BlockIndex = 0;

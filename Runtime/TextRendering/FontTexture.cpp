@@ -83,18 +83,33 @@ int32_t SlideUp(const FontImpl& d, int32_t x, int32_t y, int32_t w)
 // so dropping it changes no placement and spares every later scan its overlap tests.
 void DropCoveredCandidates(FontImpl& d, const FontPackedRect& r)
 {
-    for (auto it = d.m_Candidates.begin(); it != d.m_Candidates.end();)
+    size_t kept = 0;
+    const size_t current = d.m_CurrentCandidate;
+    for (size_t i = 0; i < d.m_Candidates.size(); ++i)
     {
-        if (it->x > r.x && it->x < r.x + r.w && it->y > r.y && it->y < r.y + r.h)
+        const FontCandidate& c = d.m_Candidates[i];
+        if (c.x > r.x && c.x < r.x + r.w && c.y > r.y && c.y < r.y + r.h)
         {
-            const bool current = it == d.m_CurrentCandidate;
-            it = d.m_Candidates.erase(it);
-            if (current)
-                d.m_CurrentCandidate = it;
+            // The current candidate then is the next one kept.
+            if (i < current)
+                --d.m_CurrentCandidate;
+            continue;
         }
-        else
-            ++it;
+        d.m_Candidates[kept++] = c;
     }
+    d.m_Candidates.resize(kept);
+}
+
+// Inserts unless present; the current candidate stays the same element.
+void InsertCandidate(FontImpl& d, FontCandidate c)
+{
+    const auto at = std::lower_bound(d.m_Candidates.begin(), d.m_Candidates.end(), c);
+    if (at != d.m_Candidates.end() && !(c < *at))
+        return;
+    const size_t index = static_cast<size_t>(at - d.m_Candidates.begin());
+    d.m_Candidates.insert(at, c);
+    if (index <= d.m_CurrentCandidate)
+        ++d.m_CurrentCandidate;
 }
 
 using GlyphKey = std::tuple<uint32_t, int32_t, int32_t, float>;
@@ -104,8 +119,8 @@ void FontImpl::ResetPacker()
 {
     m_Candidates.clear();
     m_PlacedRects.clear();
-    m_Candidates.insert({0, 0});
-    m_CurrentCandidate = m_Candidates.begin();
+    m_Candidates.push_back({0, 0});
+    m_CurrentCandidate = 0;
     m_BlockIndex = 0;
 }
 
@@ -219,22 +234,23 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, int style, float 
         static_cast<uint64_t>(d.m_TexHeight / d.m_BlockSize) * static_cast<uint64_t>(d.m_TexWidth / d.m_BlockSize);
     for (;;)
     {
-        const bool fromFirst = d.m_CurrentCandidate == d.m_Candidates.begin();
-        for (auto it = d.m_CurrentCandidate; it != d.m_Candidates.end(); ++it)
+        const bool fromFirst = d.m_CurrentCandidate == 0;
+        for (size_t i = d.m_CurrentCandidate; i < d.m_Candidates.size(); ++i)
         {
-            int32_t x = it->x;
-            int32_t y = it->y;
+            int32_t x = d.m_Candidates[i].x;
+            int32_t y = d.m_Candidates[i].y;
             if (!RectFits(d, x, y, w, h))
                 continue;
             x = SlideLeft(d, x, y, h);
             y = SlideUp(d, x, y, w);
             d.m_PlacedRects.push_back({x, y, w, h});
-            d.m_CurrentCandidate = d.m_Candidates.erase(it);
+            d.m_Candidates.erase(d.m_Candidates.begin() + static_cast<std::ptrdiff_t>(i));
+            d.m_CurrentCandidate = i;
             DropCoveredCandidates(d, d.m_PlacedRects.back());
             if (int64_t(x) + w < d.m_BlockSize)
-                d.m_Candidates.insert({x + w, y});
+                InsertCandidate(d, {x + w, y});
             if (int64_t(y) + h < d.m_BlockSize)
-                d.m_Candidates.insert({x, y + h});
+                InsertCandidate(d, {x, y + h});
             const uint64_t origin = static_cast<uint64_t>(d.m_BlockIndex) * d.m_BlockSize;
             const int32_t texX = x + static_cast<int32_t>(origin % d.m_TexWidth);
             const int32_t texY = y + static_cast<int32_t>(d.m_BlockSize * (origin / d.m_TexWidth));
@@ -260,7 +276,7 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, int style, float 
             d.m_BlockIndex = next;
         }
         else
-            d.m_CurrentCandidate = d.m_Candidates.begin();
+            d.m_CurrentCandidate = 0;
     }
 }
 
