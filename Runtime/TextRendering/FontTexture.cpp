@@ -13,8 +13,8 @@
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <set>
 #include <tuple>
 
 namespace
@@ -284,43 +284,59 @@ bool Font::RequestCharacters(const uint16_t* characters, int count, int size, in
 {
     if (!IsDynamic())
         return true;
+    // A scale that is not a positive number renders nothing and cannot order the keys.
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return false;
     FontImpl& d = *m_Impl;
     if (PPtr<Texture2D>(GetTexture()).Dereference() == nullptr && !ResetTexture())
         return false;
-    std::set<GlyphKey> needed;
+    // The needed keys, sorted and distinct (a sorted array: one allocation, not one per key).
+    std::vector<GlyphKey> needed;
+    needed.reserve(static_cast<size_t>(std::max(count, 0)));
+    int32_t glyphSize = size == 0 ? m_FontSize : size;
+    glyphSize = std::min(glyphSize, kMaxFontSize);
+    for (int i = 0; i < count; ++i)
+        needed.emplace_back(static_cast<uint32_t>(GetGlyphIndex(characters[i])), glyphSize, style, scale);
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
     uint64_t areaNeeded = 0;
     int32_t largest = 0;
-    const auto need = [&](const GlyphKey& key)
+    const auto countArea = [&](const GlyphKey& key)
     {
-        if (!needed.insert(key).second)
-            return;
         const uint64_t s = static_cast<uint64_t>(std::max(std::get<1>(key), 0));
         areaNeeded += s * s;
         largest = std::max(largest, std::get<1>(key));
     };
-    int32_t glyphSize = size == 0 ? m_FontSize : size;
-    glyphSize = std::min(glyphSize, kMaxFontSize);
-    for (int i = 0; i < count; ++i)
-        need(GlyphKey(static_cast<uint32_t>(GetGlyphIndex(characters[i])), glyphSize, style, scale));
+    for (const GlyphKey& key : needed)
+        countArea(key);
+    const auto need = [&](const GlyphKey& key)
+    {
+        const auto at = std::lower_bound(needed.begin(), needed.end(), key);
+        if (at != needed.end() && *at == key)
+            return;
+        needed.insert(at, key);
+        countArea(key);
+    };
 
     const uint32_t maxSize = MaxFontTextureSize();
     bool added = false;
     bool rebuilt = false;
-    for (auto it = needed.begin(); it != needed.end();)
+    for (size_t k = 0; k < needed.size();)
     {
-        const uint32_t character = (std::get<0>(*it) + static_cast<uint32_t>(d.m_AsciiStartOffset)) & 0xFFFFu;
-        const int32_t keySize = std::get<1>(*it);
-        const int32_t keyStyle = std::get<2>(*it);
-        const float keyScale = std::get<3>(*it);
+        const GlyphKey key = needed[k];
+        const uint32_t character = (std::get<0>(key) + static_cast<uint32_t>(d.m_AsciiStartOffset)) & 0xFFFFu;
+        const int32_t keySize = std::get<1>(key);
+        const int32_t keyStyle = std::get<2>(key);
+        const float keyScale = std::get<3>(key);
         if (character < 32 || IsCharacterInTexture(character, keySize, keyStyle, nullptr, keyScale))
         {
-            ++it;
+            ++k;
             continue;
         }
         if (AddCharacterToTexture(character, keySize, keyStyle, keyScale))
         {
             added = true;
-            ++it;
+            ++k;
             continue;
         }
         const uint32_t growBy = static_cast<uint32_t>(std::max(0.0f, static_cast<float>(largest) * scale + 0.5f));
@@ -351,7 +367,7 @@ bool Font::RequestCharacters(const uint16_t* characters, int count, int size, in
         if (!ResetTexture())
             return false;
         rebuilt = true;
-        it = needed.begin();
+        k = 0;
     }
     (void)added;
     if (rebuilt)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace
@@ -250,6 +251,10 @@ TEST_F(FontTextureTest, ARepeatedRequestRasterisesNothingButStampsTheGlyphs)
         EXPECT_NE(-7, info.lastUsedFrame);
     // Control characters add nothing; a character no face has is packed empty, once.
     ASSERT_TRUE(Request(*font, "\t\n\r", 0));
+    EXPECT_EQ(glyphs, font->GetImpl().m_CharacterCache.size());
+    // A scale that is no positive number requests nothing.
+    for (const float scale : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_FALSE(font->RequestCharacters(Utf16("Q").data(), 1, 0, 0, scale)) << scale;
     EXPECT_EQ(glyphs, font->GetImpl().m_CharacterCache.size());
     const uint16_t missing[] = {0xE123};
     ASSERT_TRUE(font->RequestCharacters(missing, 1, 0, 0, 1.0f));
