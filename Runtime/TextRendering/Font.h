@@ -105,6 +105,8 @@ class Font : public NamedObject
                                const std::vector<PPtr<Font>>& fallbacks, float& ascent, float& lineSpacing);
 
     // --- the font texture ---
+    // Puts every character of the text (at that size, style and scale) into the font texture,
+    // growing and rebuilding it when full; false when the texture is missing or cannot hold them.
     bool RequestCharacters(const uint16_t* characters, int count, int size, int style, float scale);
     bool AddCharacterToTexture(uint32_t character, int size, int style, float scale);
     bool ResetTexture();
@@ -167,10 +169,8 @@ struct FontImpl
     float m_Ascent = 0.0f;
     float m_Descent = 0.0f;
     int32_t m_FontRenderingMode = 0;
+    // Memory faces read m_FontData in place: a read of new font data closes every face first.
     FontFaceCache m_FaceCache;
-    // The bytes the open memory faces were made from: a read of new font data closes those faces
-    // first, so no face ever reads freed bytes.
-    bool m_MemoryFacesOpen = false;
 
     void ResetPacker();
     void CloseFaces();

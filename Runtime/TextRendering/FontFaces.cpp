@@ -409,7 +409,6 @@ void FontImpl::CloseFaces()
             if (entry.second != nullptr)
                 FT_Done_Face(entry.second);
     m_FaceCache.clear();
-    m_MemoryFacesOpen = false;
 }
 
 void Font::SetupDynamicFont()
@@ -430,7 +429,6 @@ void Font::SetupDynamicFont()
                 d.m_FontNames.insert(d.m_FontNames.begin(), family);
             const int bits = FaceStyleBits(face);
             d.m_FaceCache[FontFaceKey{family, bits}] = face;
-            d.m_MemoryFacesOpen = true;
             if (bits != 0)
             {
                 FT_Face plain = nullptr;
