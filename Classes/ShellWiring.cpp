@@ -9,12 +9,14 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/ShellHostCommands.h"
+#include "Classes/Shell/SystemFonts.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/TextRendering/SystemFontHooks.h"
 
 namespace
 {
@@ -95,6 +97,20 @@ void PublishDisplayListToScripts()
     PublishDisplaysToScripts(list, count, published);
     published = true;
 }
+// Fonts ask by family and traits; the shell's lookup takes symbolic traits (1 italic, bold adds 2).
+bool FindShellSystemFont(const char* family, bool bold, bool italic, SystemFontMatch* out)
+{
+    SystemFontInfo info;
+    if (!FindSystemFont(family, bold, italic ? 1u : 0u, &info))
+        return false;
+    out->fullName = info.fullName;
+    out->familyName = info.familyName;
+    out->styleName = info.styleName;
+    out->filePath = info.filePath;
+    out->bold = info.bold;
+    out->italic = info.italic;
+    return true;
+}
 } // namespace
 
 void InstallLinuxShellServices()
@@ -119,6 +135,7 @@ void InstallLinuxShellServices()
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
     SetCanvasDisplayQueries(&kCanvasDisplayQueries);
+    SetSystemFontHooks({&FindShellSystemFont, &TarvoFallbackFontList});
     InstallShellScriptingQueries();
 }
 

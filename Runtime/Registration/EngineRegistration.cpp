@@ -36,6 +36,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 #include "Runtime/UI/UIModule.h"
 
@@ -46,10 +47,11 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 4> kModules = {{
+const std::array<StaticModuleEntry, 5> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
+    {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
 }};
 
