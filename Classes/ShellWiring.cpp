@@ -15,8 +15,8 @@
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
-#include "Runtime/UI/Canvas.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
+#include "Runtime/UI/Canvas.h"
 
 namespace
 {
