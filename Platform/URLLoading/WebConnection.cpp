@@ -50,6 +50,8 @@ namespace
 WebConnectionCallbacks g_Callbacks = {};
 std::mutex g_SettingsMutex;
 std::string g_CertificateAuthorities;
+std::atomic<uint32_t> g_ConnectLimitSeconds{30};
+std::atomic<uint32_t> g_IdleLimitSeconds{60};
 
 // ---- delegate classes and request providers (under the settings mutex) ----
 
@@ -435,7 +437,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
             size_t start = colon + 1;
             while (start < line.size() && line[start] == ' ')
                 ++start;
-            SetHeaderField(c.responseHeaders, line.substr(0, colon), line.substr(start));
+            // Every line is kept: the transport joins repeated names itself.
+            c.responseHeaders.emplace_back(line.substr(0, colon), line.substr(start));
         }
         return bytes;
     }
@@ -560,6 +563,10 @@ void RunCurl(WebConnection& c)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
     if (c.timeoutSeconds != ~0ull)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(c.timeoutSeconds));
+    // A dead peer ends the transfer: less than one byte a second over the idle limit fails it.
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(g_ConnectLimitSeconds.load()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_IdleLimitSeconds.load()));
     if (c.method == "HEAD")
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     else if (c.method == "POST" || !c.body.empty())
@@ -630,6 +637,12 @@ void RunTransfer(WebConnection* c)
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks)
 {
     g_Callbacks = callbacks;
+}
+
+void SetWebConnectionStallLimits(uint32_t connectSeconds, uint32_t idleSeconds)
+{
+    g_ConnectLimitSeconds.store(connectSeconds > 0 ? connectSeconds : 1);
+    g_IdleLimitSeconds.store(idleSeconds > 0 ? idleSeconds : 1);
 }
 
 void SetWebConnectionCertificateAuthorities(const char* pemFile)
