@@ -14,6 +14,7 @@
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/Web/PlayerSessionService.h"
 
 namespace
 {
@@ -88,6 +89,7 @@ void InstallLinuxShellServices()
     SetShellServiceHooks(hooks);
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
+    SetSessionPreferenceStore({&PlayerPrefs::GetString, &PlayerPrefs::SetString});
     InstallShellScriptingQueries();
 }
 

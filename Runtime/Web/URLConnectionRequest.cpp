@@ -115,8 +115,7 @@ void InstallConnectionCallbacks()
                        { RequestOf(u)->OnResponse(status, length, text); };
                        callbacks.data = [](void* u, const void* bytes, int32_t length, int32_t announced)
                        { RequestOf(u)->OnData(bytes, length, announced); };
-                       callbacks.bodySent = [](void* u, int64_t sent, int64_t)
-                       { RequestOf(u)->OnBodySent(sent); };
+                       callbacks.bodySent = [](void* u, int64_t sent, int64_t) { RequestOf(u)->OnBodySent(sent); };
                        callbacks.failed = [](void* u, int64_t code, const char* message)
                        { RequestOf(u)->OnFailed(code, message); };
                        callbacks.finished = [](void* u) { RequestOf(u)->OnFinished(); };

@@ -1,11 +1,10 @@
-#include "Runtime/Web/ConnectionWWW.h"
-
 #include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Web/ConnectionWWW.h"
 
 #include <chrono>
 #include <cmath>
@@ -223,7 +222,7 @@ ConnectionWWW::ConnectionWWW(const char* url, const void* body, int32_t bodyLeng
     }
     m_DownloadBuffer = new ConnectionWWWDownloadBuffer(this);
     m_Connection->Start(m_Url, kWWWNoTimeout, method, core::string(), &headers, m_UploadHandler, m_DownloadBuffer,
-                       &m_Status, false);
+                        &m_Status, false);
 }
 
 ConnectionWWW::~ConnectionWWW()
@@ -320,8 +319,8 @@ int WWWCoroutineWaitStep(Object* context, void* userData)
     wait->resumed = true;
     if (!orphaned)
         wait->continueFunction(context, wait->coroutine);
-    GetDelayedCallManager().CancelCallDelayed(context != nullptr ? context->GetInstanceID() : 0,
-                                              &WWWCoroutineWaitStep, &MatchWaitRecord, wait);
+    GetDelayedCallManager().CancelCallDelayed(context != nullptr ? context->GetInstanceID() : 0, &WWWCoroutineWaitStep,
+                                              &MatchWaitRecord, wait);
     return 0;
 }
 } // namespace
@@ -331,7 +330,7 @@ void WaitForWWWInCoroutine(WWW* www, int (*continueFunction)(Object*, void*), Ob
 {
     WWWCoroutineWait* wait = new WWWCoroutineWait{www, continueFunction, coroutine, cleanup, orphaned, false};
     www->Retain();
-    GetDelayedCallManager().CallDelayed(&WWWCoroutineWaitStep, context != nullptr ? context->GetInstanceID() : 0,
-                                        wait, &WWWCoroutineWaitCleanup,
-                                        kDelayedCallDynamicFrame | kDelayedCallWaitNextFrame, 0.0f, -1.0f);
+    GetDelayedCallManager().CallDelayed(&WWWCoroutineWaitStep, context != nullptr ? context->GetInstanceID() : 0, wait,
+                                        &WWWCoroutineWaitCleanup, kDelayedCallDynamicFrame | kDelayedCallWaitNextFrame,
+                                        0.0f, -1.0f);
 }

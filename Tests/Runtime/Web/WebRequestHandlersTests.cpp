@@ -130,13 +130,13 @@ TEST(StatusHelperTest, ClassifiesCodes)
 TEST(URLConnectionRequestTest, PlatformCodesMapToEngineCodes)
 {
     const std::pair<int64_t, int> cases[] = {
-        {-999, 17},  {-1001, 14}, {-72007, 14}, {-1003, 7},  {-1004, 8},  {-1007, 18}, {-1009, 38}, {-1010, 30},
-        {-1015, 26}, {-1016, 26}, {-1102, 12},  {-1200, 16}, {-1201, 23}, {-1206, 23}, {-3003, 11}, {122, 27},
-        {300, 20},   {303, 32},   {305, 5},     {306, 6},    {-1000, 2},  {-1005, 2},  {301, 2},    {302, 2},
-        {304, 2},    {404, 2},    {500, 2},     {-1, 2}};
+        {-999, 17},  {-1001, 14}, {-72007, 14}, {-1003, 7},  {-1004, 8},  {-1007, 18}, {-1009, 38},
+        {-1010, 30}, {-1015, 26}, {-1016, 26},  {-1102, 12}, {-1200, 16}, {-1201, 23}, {-1206, 23},
+        {-3003, 11}, {122, 27},   {300, 20},    {303, 32},   {305, 5},    {306, 6},    {-1000, 2},
+        {-1005, 2},  {301, 2},    {302, 2},     {304, 2},    {404, 2},    {500, 2},    {-1, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(WWWErrorCodeFromPlatform(c.first), c.second) << c.first;
-    const std::pair<int, const char*> methods[] = {{0, "GET"},  {1, "POST"},       {2, "PUT"},
+    const std::pair<int, const char*> methods[] = {{0, "GET"},  {1, "POST"},     {2, "PUT"},
                                                    {3, "HEAD"}, {4, "PROPFIND"}, {7, "unknown"}};
     for (const auto& m : methods)
         EXPECT_STREQ(WWWMethodText(m.first, "PROPFIND"), m.second);

@@ -87,11 +87,10 @@ TEST_F(WebRequestTest, GetsAWholeBodyWithTheVersionHeaderAndTheScriptsOwnSpellin
         const char* url;
         bool versioned;
     };
-    const Case cases[] = {{"http://host/", true},  {"https://host/", true}, {"HTTP://host/", false},
+    const Case cases[] = {{"http://host/", true},   {"https://host/", true}, {"HTTP://host/", false},
                           {"file:///tmp/x", false}, {"htt", false},          {"", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(WWW::RequestHeadersFor(c.url, WWWHeaders()).count("X-Tarvo-Version"), c.versioned ? 1u : 0u)
-            << c.url;
+        EXPECT_EQ(WWW::RequestHeadersFor(c.url, WWWHeaders()).count("X-Tarvo-Version"), c.versioned ? 1u : 0u) << c.url;
 }
 
 TEST_F(WebRequestTest, AnErrorStatusKeepsItsBodyAndReportsTheReasonWithCode2)
