@@ -26,6 +26,7 @@
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Managed/TarvoEngine/WWW.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
 qv::Assembly* RegisterTarvoEngineAssembly()
@@ -102,6 +103,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WaitForEndOfFrame::s_Type,
         &TarvoEngine::Coroutine::s_Type,
         &TarvoEngine::AsyncOperation::s_Type,
+        &TarvoEngine::WWW::s_Type,
         &TarvoEngine::AssetBundleCreateRequest::s_Type,
         &TarvoEngine::AssetBundleRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PreferenceCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -104,6 +105,7 @@ TarvoConnectService& GetTarvoConnectService()
 void SetSessionPreferenceStore(const SessionPreferenceStore& store)
 {
     g_Store = store;
+    NoteSeamInstalled("SetSessionPreferenceStore", store.getString != nullptr && store.setString != nullptr);
 }
 
 void SetSessionClocks(const SessionClocks& clocks)
