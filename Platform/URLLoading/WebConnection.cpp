@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,7 +123,9 @@ void RegisterWebClass(const char* name, WebConnectionDelegateFactory delegate, W
 std::string g_DelegateClassName = kDefaultWebConnectionDelegateClass;
 std::string g_ProviderClassName = kDefaultWebRequestProviderClass;
 
-// Threads made on demand up to a limit; idle ones wait for the next transfer.
+// Threads made on demand up to a limit; idle ones wait for the next transfer. Plain POSIX threads:
+// the pools end at static clean-up, after the engine's allocator has shut down, so a thread must
+// not own a block of the engine's operator new (as a standard thread's start record is).
 class WorkerPool
 {
   public:
@@ -134,20 +137,26 @@ class WorkerPool
             m_Stop = true;
         }
         m_Wake.notify_all();
-        for (std::thread& thread : m_Threads)
-            thread.join();
+        for (pthread_t thread : m_Threads)
+            pthread_join(thread, nullptr);
     }
     void Post(std::function<void()> task)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Tasks.push_back(std::move(task));
-        if (m_Idle == 0 && m_Threads.size() < m_Limit)
-            m_Threads.emplace_back([this] { Run(); });
+        pthread_t thread;
+        if (m_Idle == 0 && m_Threads.size() < m_Limit && pthread_create(&thread, nullptr, &Start, this) == 0)
+            m_Threads.push_back(thread);
         else
             m_Wake.notify_one();
     }
 
   private:
+    static void* Start(void* pool)
+    {
+        static_cast<WorkerPool*>(pool)->Run();
+        return nullptr;
+    }
     void Run()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -168,7 +177,7 @@ class WorkerPool
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<std::function<void()>> m_Tasks;
-    std::vector<std::thread> m_Threads;
+    std::vector<pthread_t> m_Threads;
     unsigned m_Idle = 0;
     unsigned m_Limit;
     bool m_Stop = false;
