@@ -5,6 +5,7 @@
 // accessor raises "WWW class has already been disposed.". Natives: Runtime/Bindings/WebBindings.cpp.
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/WWW.api.h"
+#include "Managed/TarvoEngine/WWWForm.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class WWW final : public System::Object
     QV_FIELDS(WWW, TARVO_WWW_FIELDS)
   public:
     static constexpr bool kHasFinalizer = true;
+    using HeaderMapType = System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<System::String>>;
     explicit WWW(qv::Ref<System::String> url)
     {
         m_Ptr = 0;
@@ -30,6 +32,9 @@ class WWW final : public System::Object
         m_Ptr = 0;
         InitWWW(url, postData, headers);
     }
+    // A POST of the form's body with its headers; a null form raises NullReferenceException before
+    // anything starts.
+    WWW(qv::Ref<System::String> url, qv::Ref<WWWForm> form);
     void Dispose() { DestroyWWW(true); }
     void Finalize() override;
 
@@ -38,6 +43,15 @@ class WWW final : public System::Object
     void SetNativeOperation(intptr_t request) { m_Ptr = request; }
 
     QV_API_TarvoEngine_WWW
+
+        private : using HeaderMap = HeaderMapType;
+    qv::Ref<System::String> BodyText();
+    qv::Ref<HeaderMap> ResponseHeaders();
+    qv::Ref<System::Text::Encoding> TextEncoder();
+    static qv::Ref<System::String> EscapeText(qv::Ref<System::String> s, qv::Ref<System::Text::Encoding> e);
+    static qv::Ref<System::String> UnEscapeText(qv::Ref<System::String> s, qv::Ref<System::Text::Encoding> e);
+    static qv::Ref<qv::Array<qv::Ref<System::String>>> Flatten(qv::Ref<HeaderMap> headers);
+    static qv::Ref<HeaderMap> ParseHeaders(qv::Ref<System::String> input);
 };
 #undef TARVO_WWW_FIELDS
 } // namespace TarvoEngine

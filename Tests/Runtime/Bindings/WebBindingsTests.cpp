@@ -127,3 +127,104 @@ TEST_F(ManagedWWW, HeadersGoInPairsAndARunningRequestGivesAnEmptyBody)
     slow->Dispose();
 }
 } // namespace
+
+namespace
+{
+using TarvoEngine::WWWTextCodec;
+
+std::string Utf8(const qv::Ref<System::String>& s)
+{
+    return s.IsNull() ? "<null>" : s->ToUtf8();
+}
+
+TEST_F(ManagedWWW, TheCodecEscapesAndUnescapesByteByByte)
+{
+    qv::Ref<System::Text::Encoding> utf8 = System::Text::Encoding::get_UTF8();
+    struct Case
+    {
+        const char* text;
+        const char* url;
+        const char* qp;
+    };
+    const Case cases[] = {
+        {"\xc3\xa9", "%c3%a9", "=C3=A9"}, {"a b", "a+b", "a_b"}, {"a=1&b", "a%3d1%26b", "a=3D1=26b"},
+        {"plain", "plain", "plain"},      {"", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Utf8(WWWTextCodec::URLEncode(Text(c.text), utf8)), c.url);
+        EXPECT_EQ(Utf8(WWWTextCodec::QPEncode(Text(c.text), utf8)), c.qp);
+        EXPECT_EQ(Utf8(WWWTextCodec::URLDecode(Text(c.url), utf8)), c.text);
+    }
+    const std::pair<const char*, const char*> decodes[] = {
+        {"%4", "%4"}, {"ab%", "ab%"}, {"%zz!", "?!"}, {"%41%42", "AB"}, {"x+y", "x y"}};
+    for (const auto& d : decodes)
+        EXPECT_EQ(Utf8(WWWTextCodec::URLDecode(Text(d.first), utf8)), d.second) << d.first;
+
+    qv::Ref<System::String> untouched = Text("no escapes here");
+    EXPECT_EQ(TarvoEngine::WWW::UnEscapeURL(untouched).get(), untouched.get()) << "the same object";
+    EXPECT_EQ(Utf8(TarvoEngine::WWW::UnEscapeURL(Text("a%20b+c"))), "a b c");
+    EXPECT_EQ(Utf8(TarvoEngine::WWW::EscapeURL(Text("a b/c"))), "a+b%2fc");
+    EXPECT_TRUE(TarvoEngine::WWW::EscapeURL(nullptr).IsNull());
+}
+
+TEST_F(ManagedWWW, AFormJoinsItsFieldsAndPostsWithItsContentType)
+{
+    qv::Ref<TarvoEngine::WWWForm> empty = qv::New<TarvoEngine::WWWForm>();
+    EXPECT_EQ(empty->get_data()->Length(), 0);
+    qv::Ref<TarvoEngine::WWWForm> form = qv::New<TarvoEngine::WWWForm>();
+    form->AddField(Text("a"), Text("1"));
+    form->AddField(Text("b"), Text("x y"));
+    EXPECT_EQ(BytesText(form->get_data()), "a=1&b=x+y");
+    for (const auto& f : {empty, form})
+    {
+        qv::Ref<qv::Array<uint8_t>> boundary = f->GetBoundary();
+        ASSERT_EQ(boundary->Length(), 40);
+        for (uint8_t c : *boundary)
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << int(c);
+    }
+
+    LoopbackServer server([](const LoopbackRequest& r) { return HttpResponse(200, "OK", r.body); });
+    qv::Ref<TarvoEngine::WWW> post = qv::New<TarvoEngine::WWW>(Text(server.URL("/form")), form);
+    ASSERT_TRUE(WaitDone(post));
+    EXPECT_EQ(Utf8(post->get_text()), "a=1&b=x+y");
+    const std::string head = server.Requests().at(0).head + "\r\n";
+    EXPECT_NE(head.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << head;
+    post->Dispose();
+    EXPECT_EQ(Raised([&] { qv::New<TarvoEngine::WWW>(Text(server.URL("/x")), qv::Ref<TarvoEngine::WWWForm>()); })
+                  .rfind("NullReferenceException", 0),
+              0u);
+    EXPECT_EQ(server.Requests().size(), 1u) << "nothing starts without a form";
+}
+
+TEST_F(ManagedWWW, HeadersParseIgnoringCaseAndTextDecodesByItsCharset)
+{
+    qv::Ref<TarvoEngine::WWW::HeaderMapType> parsed = TarvoEngine::WWW::ParseHeaderString(
+        Text("HTTP/1.1 200 OK\r\nSet-Cookie: a\r\nset-cookie: b\r\nno separator\r\n"));
+    qv::Ref<System::String> value;
+    ASSERT_TRUE(parsed->TryGetValue(Text("SET-COOKIE"), value));
+    EXPECT_EQ(Utf8(value), "a, b");
+    ASSERT_TRUE(parsed->TryGetValue(Text("status"), value)) << "keys compare ignoring case";
+    EXPECT_EQ(Utf8(value), "HTTP/1.1 200 OK");
+    EXPECT_EQ(parsed->get_Count(), 2);
+
+    LoopbackServer server(
+        [](const LoopbackRequest& r)
+        {
+            const char* type = r.path == "/ascii" ? "text/plain; charset=\"US-ASCII\"" : "text/plain; charset=klingon";
+            if (r.path == "/ascii")
+                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // still running when first read
+            return HttpResponse(200, "OK", "caf\xc3\xa9", std::string("Content-Type: ") + type + "\r\n");
+        });
+    qv::Ref<TarvoEngine::WWW> ascii = qv::New<TarvoEngine::WWW>(Text(server.URL("/ascii")));
+    qv::Ref<TarvoEngine::WWW> unknown = qv::New<TarvoEngine::WWW>(Text(server.URL("/unknown")));
+    EXPECT_EQ(Raised([&] { ascii->get_text(); }).find("TarvoException"), 0u) << "not done yet";
+    ASSERT_TRUE(WaitDone(ascii));
+    ASSERT_TRUE(WaitDone(unknown));
+    EXPECT_EQ(Utf8(ascii->get_text()), "caf??");
+    EXPECT_EQ(Utf8(unknown->get_text()), "caf\xc3\xa9") << "an unknown charset decodes as UTF-8";
+    ascii->Dispose();
+    unknown->Dispose();
+}
+} // namespace
