@@ -33,7 +33,7 @@ uint64_t DownloadHandlerBuffer::ReceiveData(const void* bytes, uint64_t length)
 void DownloadHandlerBuffer::OnContentLength(uint64_t length)
 {
     Mutex::AutoLock lock(m_BufferMutex);
-    m_Announced = length;
+    m_AnnouncedLength = length;
     const uint64_t reserve = std::min(length, kMaxDownloadReserve);
     if (reserve > m_Buffer.capacity())
         m_Buffer.reserve(static_cast<size_t>(reserve));
@@ -42,7 +42,7 @@ void DownloadHandlerBuffer::OnContentLength(uint64_t length)
 uint64_t DownloadHandlerBuffer::GetExpectedLength() const
 {
     Mutex::AutoLock lock(m_BufferMutex);
-    return m_Announced != 0 ? m_Announced : m_Buffer.capacity();
+    return m_AnnouncedLength != 0 ? m_AnnouncedLength : m_Buffer.capacity();
 }
 
 uint64_t DownloadHandlerBuffer::GetDataSize() const
@@ -62,7 +62,7 @@ float DownloadHandlerBuffer::GetProgress() const
     if (IsDone())
         return 1.0f;
     Mutex::AutoLock lock(m_BufferMutex);
-    const uint64_t expected = m_Announced != 0 ? m_Announced : m_Buffer.capacity();
+    const uint64_t expected = m_AnnouncedLength != 0 ? m_AnnouncedLength : m_Buffer.capacity();
     if (expected == 0)
         return 0.0f;
     return std::min(1.0f, static_cast<float>(static_cast<double>(m_Buffer.size()) / static_cast<double>(expected)));

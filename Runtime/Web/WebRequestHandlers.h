@@ -67,7 +67,7 @@ class DownloadHandlerBuffer : public DownloadHandler
   private:
     mutable Mutex m_BufferMutex;
     std::vector<uint8_t> m_Buffer;
-    uint64_t m_Announced = 0; // under the lock
+    uint64_t m_AnnouncedLength = 0; // under the lock
 };
 
 class UploadHandler
