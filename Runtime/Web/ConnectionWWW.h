@@ -14,7 +14,6 @@ class ConnectionWWWDownloadBuffer : public DownloadHandlerBuffer
   public:
     explicit ConnectionWWWDownloadBuffer(ConnectionWWW* owner) : m_Owner(owner) {}
     uint64_t ReceiveData(const void* bytes, uint64_t length) override;
-    void OnContentLength(uint64_t length) override;
     void CompleteContent() override;
 
   private:

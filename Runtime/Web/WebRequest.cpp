@@ -189,11 +189,6 @@ uint64_t ConnectionWWWDownloadBuffer::ReceiveData(const void* bytes, uint64_t le
     return length;
 }
 
-void ConnectionWWWDownloadBuffer::OnContentLength(uint64_t length)
-{
-    DownloadHandlerBuffer::OnContentLength(length);
-}
-
 void ConnectionWWWDownloadBuffer::CompleteContent()
 {
     m_Owner->Retain();
