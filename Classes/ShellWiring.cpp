@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/Web/PlayerSessionService.h"
 
 namespace
 {
@@ -136,6 +137,7 @@ void InstallLinuxShellServices()
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
     SetCanvasDisplayQueries(&kCanvasDisplayQueries);
     SetSystemFontHooks({&FindShellSystemFont, &TarvoFallbackFontList});
+    SetSessionPreferenceStore({&PlayerPrefs::GetString, &PlayerPrefs::SetString});
     InstallShellScriptingQueries();
 }
 

@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
@@ -93,5 +94,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
         return nullptr;
     qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     return assembly;
 }

@@ -27,6 +27,8 @@
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/UI.h"
+#include "Managed/TarvoEngine/WWW.h"
+#include "Managed/TarvoEngine/WWWForm.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
 qv::Assembly* RegisterTarvoEngineAssembly()
@@ -103,6 +105,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WaitForEndOfFrame::s_Type,
         &TarvoEngine::Coroutine::s_Type,
         &TarvoEngine::AsyncOperation::s_Type,
+        &TarvoEngine::WWW::s_Type,
+        &TarvoEngine::WWWForm::s_Type,
+        &TarvoEngine::WWWTextCodec::s_Type,
         &TarvoEngine::AssetBundleCreateRequest::s_Type,
         &TarvoEngine::AssetBundleRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,

@@ -56,7 +56,7 @@ const std::array<StaticModuleEntry, 5> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 61> kInternalCallTables = {{
+const std::array<InternalCallTable, 62> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -118,6 +118,7 @@ const std::array<InternalCallTable, 61> kInternalCallTables = {{
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
+    {"WWW", &WWWInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{

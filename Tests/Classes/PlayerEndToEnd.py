@@ -819,6 +819,45 @@ def case_client_frames(args):
                   "%s %s: %d pixels differ from the direct frame" % (variant, mode, differ), output)
 
 
+def case_web(args):
+    # A file served on 127.0.0.1 (loopback only); its URL reaches the scene's web check through a
+    # preference, in a home of the case's own.
+    import http.server
+    import threading
+    served = os.path.join(args.work, "served")
+    os.makedirs(served, exist_ok=True)
+    payload = bytes((i * 131 + (i >> 9)) & 0xFF for i in range(300000))
+    with open(os.path.join(served, "payload.bin"), "wb") as f:
+        f.write(payload)
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *a, **k):
+            super().__init__(*a, directory=served, **k)
+
+        def log_message(self, *a):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        home = os.path.join(args.work, "web-home")
+        shutil.rmtree(home, ignore_errors=True)
+        prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+        os.makedirs(prefs)
+        url = "http://127.0.0.1:%d/payload.bin" % server.server_address[1]
+        with open(os.path.join(prefs, "player.prefs"), "w") as f:
+            f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"PlayerCheck.webURL","string":"%s"}]}\n'
+                    % url)
+        code, output = run_player(args, generate(args, "web"), "--frames", "120", settings={"XDG_DATA_HOME": home})
+    finally:
+        server.shutdown()
+        server.server_close()
+    check(code == 0, "exit status %d" % code, output)
+    check("WebCheck: the body holds %d bytes\n" % len(payload) in output, "the script did not read the body", output)
+    expect_good_run(output, 120)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -7,6 +7,7 @@
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/WebCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/PreloadData.h"
@@ -85,6 +86,7 @@ const Variant kVariants[] = {
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
+    {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -679,6 +681,27 @@ int Generate(const Options& options)
         level.objects.push_back({102, camera});
         level.objects.push_back({103, effect});
         level.scripts.push_back({103, 1, 4});
+    }
+    if (v == "web")
+    {
+        // The web check's script on an object of its own; it reads its URL from the preferences.
+        GameScript* webScript = CreateGameScriptForClass(&PlayerCheck::WebCheck::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.Web", {"Transform"});
+        Component* check = webScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::WebCheck::s_Type), &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the web check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(webScript->GetInstanceID());
+        assets.objects.push_back({41, webScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, check});
+        level.scripts.push_back({202, 1, 41});
     }
     if (v == "animation")
     {

@@ -11,6 +11,7 @@
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
 #include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
+#include "Platform/ClassLibrary/System/Text/Encoding.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringBuilder.h"
 #include "Platform/Qorvex/Corlib.h"
@@ -31,6 +32,7 @@ Assembly* RegisterClassLibrary()
         &System::Globalization::CultureInfo::s_Type,
         &System::StringComparer::s_Type,
         &System::Text::StringBuilder::s_Type,
+        &System::Text::Encoding::s_Type,
         &System::Attribute::s_Type,
         &System::AttributeUsageAttribute::s_Type,
         &System::DateTime::s_Type,
