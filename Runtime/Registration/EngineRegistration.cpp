@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 58> kInternalCallTables = {{
+const std::array<InternalCallTable, 60> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -105,6 +105,8 @@ const std::array<InternalCallTable, 58> kInternalCallTables = {{
     {"Light", &LightInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
+    {"GameCenterPlatform", &GameCenterPlatformInternalCalls},
+    {"GcLeaderboard", &GcLeaderboardInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
