@@ -316,19 +316,19 @@ void GcUserProfileData::AddToArray(qv::Ref<qv::Array<qv::Ref<UserProfile>>>& arr
 
 void GameCenterPlatform::StaticConstructorBody(Statics& s)
 {
-    s.s_adCache = qv::Array<qv::Ref<AchievementDescription>>::New(0);
-    s.s_friends = qv::Array<qv::Ref<UserProfile>>::New(0);
-    s.s_users = qv::Array<qv::Ref<UserProfile>>::New(0);
-    s.m_GcBoards = qv::New<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>>();
+    s.s_AchievementDescriptions = qv::Array<qv::Ref<AchievementDescription>>::New(0);
+    s.s_Friends = qv::Array<qv::Ref<UserProfile>>::New(0);
+    s.s_Users = qv::Array<qv::Ref<UserProfile>>::New(0);
+    s.s_Leaderboards = qv::New<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>>();
 }
 
 qv::Ref<LocalUser> GameCenterPlatform::get_localUser()
 {
-    if (S().m_LocalUser == nullptr)
-        S().m_LocalUser = qv::New<LocalUser>();
-    if (Internal_Authenticated() && System::String::Equals(S().m_LocalUser->get_id(), Text(kDefaultUserID)))
+    if (S().s_LocalUser == nullptr)
+        S().s_LocalUser = qv::New<LocalUser>();
+    if (Internal_Authenticated() && System::String::Equals(S().s_LocalUser->get_id(), Text(kDefaultUserID)))
         PopulateLocalUser();
-    return S().m_LocalUser;
+    return S().s_LocalUser;
 }
 
 bool GameCenterPlatform::VerifyAuthentication()
@@ -369,9 +369,9 @@ void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, qv::Ref<Sys
 void GameCenterPlatform::PopulateLocalUser()
 {
     // Created here too: an answer that arrives before anything read the local user still lands.
-    if (S().m_LocalUser == nullptr)
-        S().m_LocalUser = qv::New<LocalUser>();
-    qv::Ref<LocalUser> user = S().m_LocalUser;
+    if (S().s_LocalUser == nullptr)
+        S().s_LocalUser = qv::New<LocalUser>();
+    qv::Ref<LocalUser> user = S().s_LocalUser;
     user->SetAuthenticated(Internal_Authenticated());
     user->SetUserName(Internal_UserName());
     user->SetUserID(Internal_UserID());
@@ -465,7 +465,7 @@ void GameCenterPlatform::LoadScores(qv::Ref<Leaderboard> board, qv::Ref<BoolCall
         return;
     }
     qv::Ref<GcLeaderboard> companion = GcLeaderboard::Create(board);
-    S().m_GcBoards->Add(companion);
+    S().s_Leaderboards->Add(companion);
     qv::Ref<qv::Array<qv::Ref<System::String>>> filter = board->GetUserFilter();
     if (filter != nullptr && filter->Length() == 0)
         filter = nullptr;
@@ -478,7 +478,7 @@ bool GameCenterPlatform::GetLoading(qv::Ref<Leaderboard> board)
 {
     if (!VerifyAuthentication())
         return false;
-    qv::Ref<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>> boards = S().m_GcBoards;
+    qv::Ref<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>> boards = S().s_Leaderboards;
     for (int32_t i = 0; i < boards->Count(); ++i)
         if (boards->get_Item(i)->Contains(board))
             return boards->get_Item(i)->Loading();
@@ -511,7 +511,7 @@ void GameCenterPlatform::ResetAllAchievements(qv::Ref<BoolCallback> callback)
             callback->Invoke(false);
         return;
     }
-    S().s_ResetAchievements = callback;
+    S().s_ResetCallback = callback;
     Internal_ResetAllAchievements();
 }
 
@@ -523,13 +523,13 @@ void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
 
 void GameCenterPlatform::ClearAchievementDescriptions(int32_t size)
 {
-    if (S().s_adCache == nullptr || S().s_adCache->Length() != size)
-        S().s_adCache = qv::Array<qv::Ref<AchievementDescription>>::New(size);
+    if (S().s_AchievementDescriptions == nullptr || S().s_AchievementDescriptions->Length() != size)
+        S().s_AchievementDescriptions = qv::Array<qv::Ref<AchievementDescription>>::New(size);
 }
 
 void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t number)
 {
-    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_adCache;
+    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_AchievementDescriptions;
     if (number < 0 || number >= cache->Length())
         qv::Raise(qv::New<System::IndexOutOfRangeException>());
     cache->Data()[number] = data.ToAchievementDescription();
@@ -537,7 +537,7 @@ void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData 
 
 void GameCenterPlatform::SetAchievementDescriptionImage(qv::Ref<TarvoEngine::Texture2D> texture, int32_t number)
 {
-    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_adCache;
+    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_AchievementDescriptions;
     if (number < 0 || number >= cache->Length())
     {
         LogText("Achievement description number out of bounds when setting its image");
@@ -549,8 +549,8 @@ void GameCenterPlatform::SetAchievementDescriptionImage(qv::Ref<TarvoEngine::Tex
 void GameCenterPlatform::TriggerAchievementDescriptionCallback(qv::Ref<System::Object> callback)
 {
     qv::Ref<DescriptionsCallback> cb = qv::As<DescriptionsCallback>(callback);
-    if (cb != nullptr && S().s_adCache != nullptr)
-        cb->Invoke(S().s_adCache);
+    if (cb != nullptr && S().s_AchievementDescriptions != nullptr)
+        cb->Invoke(S().s_AchievementDescriptions);
 }
 
 void GameCenterPlatform::AchievementCallbackWrapper(qv::Ref<System::Object> callback,
@@ -611,52 +611,52 @@ void GameCenterPlatform::SafeSetUserImage(qv::Ref<qv::Array<qv::Ref<UserProfile>
 
 void GameCenterPlatform::ClearFriends(int32_t size)
 {
-    SafeClearArray(S().s_friends, size);
+    SafeClearArray(S().s_Friends, size);
 }
 
 void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t number)
 {
-    data.AddToArray(S().s_friends, number);
+    data.AddToArray(S().s_Friends, number);
 }
 
 void GameCenterPlatform::SetFriendImage(qv::Ref<TarvoEngine::Texture2D> texture, int32_t number)
 {
-    SafeSetUserImage(S().s_friends, texture, number);
+    SafeSetUserImage(S().s_Friends, texture, number);
 }
 
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(qv::Ref<System::Object> callback, int32_t result)
 {
-    if (S().s_friends != nullptr)
-        get_localUser()->SetFriends(S().s_friends);
+    if (S().s_Friends != nullptr)
+        get_localUser()->SetFriends(S().s_Friends);
     if (qv::Ref<BoolCallback> cb = qv::As<BoolCallback>(callback); cb != nullptr)
         cb->Invoke(result == 1);
 }
 
 void GameCenterPlatform::ClearUsers(int32_t size)
 {
-    SafeClearArray(S().s_users, size);
+    SafeClearArray(S().s_Users, size);
 }
 
 void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t number)
 {
-    data.AddToArray(S().s_users, number);
+    data.AddToArray(S().s_Users, number);
 }
 
 void GameCenterPlatform::SetUserImage(qv::Ref<TarvoEngine::Texture2D> texture, int32_t number)
 {
-    SafeSetUserImage(S().s_users, texture, number);
+    SafeSetUserImage(S().s_Users, texture, number);
 }
 
 void GameCenterPlatform::TriggerUsersCallbackWrapper(qv::Ref<System::Object> callback)
 {
     if (qv::Ref<UsersCallback> cb = qv::As<UsersCallback>(callback); cb != nullptr)
-        cb->Invoke(S().s_users);
+        cb->Invoke(S().s_Users);
 }
 
 void GameCenterPlatform::TriggerResetAchievementCallback(bool result)
 {
-    if (S().s_ResetAchievements != nullptr)
-        S().s_ResetAchievements->Invoke(result);
+    if (S().s_ResetCallback != nullptr)
+        S().s_ResetCallback->Invoke(result);
 }
 
 qv::Ref<GcLeaderboard> GcLeaderboard::Create(qv::Ref<Leaderboard> board)

@@ -342,10 +342,10 @@ class GameCenterPlatform final : public System::Object
     static void SafeClearArray(qv::Ref<qv::Array<qv::Ref<UserProfile>>>& array, int32_t size);
 
     // The caches (tests).
-    static qv::Ref<qv::Array<qv::Ref<UserProfile>>> Friends() { return S().s_friends; }
-    static qv::Ref<qv::Array<qv::Ref<UserProfile>>> Users() { return S().s_users; }
-    static qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> Descriptions() { return S().s_adCache; }
-    static qv::Ref<LocalUser> LocalUserOrNull() { return S().m_LocalUser; }
+    static qv::Ref<qv::Array<qv::Ref<UserProfile>>> Friends() { return S().s_Friends; }
+    static qv::Ref<qv::Array<qv::Ref<UserProfile>>> Users() { return S().s_Users; }
+    static qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> Descriptions() { return S().s_AchievementDescriptions; }
+    static qv::Ref<LocalUser> LocalUserOrNull() { return S().s_LocalUser; }
 
   private:
     static bool VerifyAuthentication();

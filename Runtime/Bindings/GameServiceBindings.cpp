@@ -56,16 +56,16 @@ const char* const kGameKitClassNames[kGameKitClassCount] = {"GKLeaderboardViewCo
                                                             "GKGameCenterViewController",
                                                             "GKLocalPlayer"};
 const GameKitClass* g_GameKitClasses[kGameKitClassCount] = {};
-bool g_GameKitLoadAttempted = false;
+bool gameKitLoadAttempted = false;
 
 void LoadGameKit()
 {
-    if (g_GameKitLoadAttempted)
+    if (gameKitLoadAttempted)
         return;
     if (GameKitLoadFramework(kGameKitFrameworkPath))
         for (int i = 0; i < kGameKitClassCount; ++i)
             g_GameKitClasses[i] = GameKitClassNamed(kGameKitClassNames[i]);
-    g_GameKitLoadAttempted = true;
+    gameKitLoadAttempted = true;
 }
 
 const GameKitClass* GameKitClassAt(GameKitClassIndex index)
@@ -123,7 +123,7 @@ struct GameCenterState
     StrongHandle defaultImage;
 };
 GameCenterState* g_State = nullptr;
-bool g_AuthenticationViewPresented = false;
+bool authenticationViewPresented = false;
 GameServiceFocusHook g_FocusHook = nullptr;
 
 GameCenterState& GetGameCenterState()
@@ -184,9 +184,10 @@ std::recursive_mutex& QueueMutex()
     static std::recursive_mutex mutex;
     return mutex;
 }
-std::deque<GameCenterCallbackEntry>& Queue()
+using GameCenterCallbackQueue = std::deque<GameCenterCallbackEntry>;
+GameCenterCallbackQueue& Queue()
 {
-    static auto* queue = new std::deque<GameCenterCallbackEntry>();
+    static auto* queue = new GameCenterCallbackQueue();
     return *queue;
 }
 
@@ -251,6 +252,17 @@ void InvokeNow(const char* method, std::initializer_list<QueuedArgument> args, S
         else if (a.kind == QueuedArgument::kString)
             arguments.AddStringObject(static_cast<ScriptingStringPtr>(a.object->Target()));
     InvokeGameCenterPlatformMethod(method, arguments);
+}
+
+// At most one a frame; the mutex is recursive, so a callback that starts another request may queue.
+void DeliverNextGameCenterCallback()
+{
+    std::lock_guard<std::recursive_mutex> lock(QueueMutex());
+    if (Queue().empty())
+        return;
+    GameCenterCallbackEntry entry = std::move(Queue().front());
+    Queue().pop_front();
+    Deliver(entry);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,14 +340,14 @@ void HandleAuthenticationResult(const void* viewController, const GKError* error
 {
     if (viewController != nullptr)
     {
-        g_AuthenticationViewPresented = true;
+        authenticationViewPresented = true;
         SetApplicationFocus(false);
         return;
     }
-    if (g_AuthenticationViewPresented)
+    if (authenticationViewPresented)
     {
         SetApplicationFocus(true);
-        g_AuthenticationViewPresented = false;
+        authenticationViewPresented = false;
     }
     GKLocalPlayer& player = GKLocalPlayer::localPlayer();
     if (player.isAuthenticated())
@@ -359,6 +371,21 @@ void AuthenticateLocalPlayer()
         return;
     }
     GKLocalPlayer::localPlayer().setAuthenticateHandler(&HandleAuthenticationResult);
+}
+
+std::string GetLocalPlayerName()
+{
+    return GetGameCenterState().supported ? GKLocalPlayer::localPlayer().alias() : std::string();
+}
+
+std::string GetLocalPlayerID()
+{
+    return GetGameCenterState().supported ? GKLocalPlayer::localPlayer().playerID() : std::string();
+}
+
+bool IsLocalPlayerUnderage()
+{
+    return GetGameCenterState().supported && GKLocalPlayer::localPlayer().isUnderage();
 }
 
 qv::Ref<TarvoEngine::Texture2D> GetLocalPlayerImage()
@@ -739,12 +766,7 @@ std::vector<std::string> IdentifierTexts(const ManagedStrings& ids)
 
 void GameCenterCallbacksStep()
 {
-    std::lock_guard<std::recursive_mutex> lock(QueueMutex());
-    if (Queue().empty())
-        return;
-    GameCenterCallbackEntry entry = std::move(Queue().front());
-    Queue().pop_front();
-    Deliver(entry);
+    DeliverNextGameCenterCallback();
 }
 
 size_t GameCenterQueuedCallbackCount()
@@ -767,10 +789,10 @@ void ResetGameServiceForTests()
     }
     delete g_State;
     g_State = nullptr;
-    g_GameKitLoadAttempted = false;
+    gameKitLoadAttempted = false;
     for (auto& c : g_GameKitClasses)
         c = nullptr;
-    g_AuthenticationViewPresented = false;
+    authenticationViewPresented = false;
     g_AchievementCache.reset();
     g_ShowCompletionBanner = false;
 }
@@ -790,17 +812,17 @@ bool GameCenterPlatform_Internal_Authenticated()
 
 qv::Ref<System::String> GameCenterPlatform_Internal_UserName()
 {
-    return ManagedString(GetGameCenterState().supported ? GKLocalPlayer::localPlayer().alias() : std::string());
+    return ManagedString(GetLocalPlayerName());
 }
 
 qv::Ref<System::String> GameCenterPlatform_Internal_UserID()
 {
-    return ManagedString(GetGameCenterState().supported ? GKLocalPlayer::localPlayer().playerID() : std::string());
+    return ManagedString(GetLocalPlayerID());
 }
 
 bool GameCenterPlatform_Internal_Underage()
 {
-    return GetGameCenterState().supported && GKLocalPlayer::localPlayer().isUnderage();
+    return IsLocalPlayerUnderage();
 }
 
 qv::Ref<TarvoEngine::Texture2D> GameCenterPlatform_Internal_UserImage()

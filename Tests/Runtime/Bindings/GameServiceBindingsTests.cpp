@@ -66,7 +66,8 @@ class GameService : public QueryFixture
     {
         ExecuteMainThreadCallbacks();
         // The platform keeps every leaderboard companion for the process; their loaders go here.
-        qv::Ref<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>> boards = GameCenterPlatform::S().m_GcBoards;
+        qv::Ref<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>> boards =
+            GameCenterPlatform::S().s_Leaderboards;
         for (int32_t i = 0; i < boards->Count(); ++i)
             boards->get_Item(i)->Dispose();
         boards->Clear();
@@ -88,7 +89,7 @@ class GameService : public QueryFixture
         ExecuteMainThreadCallbacks();
         GameKitSetUp(s);
         ResetGameServiceForTests();
-        GameCenterPlatform::S().m_LocalUser = nullptr;
+        GameCenterPlatform::S().s_LocalUser = nullptr;
         GameCenterPlatform::S().s_AuthenticateCallback = nullptr;
     }
     static void WritePhoto(const std::string& path)
@@ -454,7 +455,7 @@ TEST_F(GameService, FlatRecordsConvertAsTheirFieldsSay)
 
 TEST_F(GameService, PopulatingWithoutALocalUserCreatesIt)
 {
-    GameCenterPlatform::S().m_LocalUser = nullptr;
+    GameCenterPlatform::S().s_LocalUser = nullptr;
     GameCenterPlatform::AuthenticateCallbackWrapper(1, nullptr);
     ASSERT_NE(GameCenterPlatform::LocalUserOrNull(), nullptr);
     EXPECT_FALSE(GameCenterPlatform::LocalUserOrNull()->get_authenticated());
