@@ -16,12 +16,12 @@ const char16_t kDefaultLeaderboardText[] = u"unknown";
 const char16_t kDefaultFormattedValue[] = u"0";
 const char16_t kSeparator[] = u" - ";
 
-qv::Ref<System::String> Text(const char16_t* text)
+qv::Ref<System::String> SocialText(const char16_t* text)
 {
     return System::String::FromUtf16(std::u16string_view(text));
 }
 
-qv::Ref<System::String> Join(std::initializer_list<qv::Ref<System::Object>> parts)
+qv::Ref<System::String> JoinParts(std::initializer_list<qv::Ref<System::Object>> parts)
 {
     qv::Ref<System::String> text = System::String::Empty();
     for (const auto& part : parts)
@@ -29,12 +29,12 @@ qv::Ref<System::String> Join(std::initializer_list<qv::Ref<System::Object>> part
     return text;
 }
 
-template <class V> qv::Ref<System::Object> Boxed(const V& v)
+template <class V> qv::Ref<System::Object> BoxedPart(const V& v)
 {
     return qv::BoxOf(v);
 }
 
-void LogText(const char* text)
+void LogSocialMessage(const char* text)
 {
     TarvoEngine::Debug::Log(System::String::FromUtf8(text));
 }
@@ -149,8 +149,8 @@ System::DateTime DateFromUnixSeconds(double seconds)
 
 void UserProfile::Constructor()
 {
-    m_UserName = Text(kDefaultUserName);
-    m_ID = Text(kDefaultUserID);
+    m_UserName = SocialText(kDefaultUserName);
+    m_ID = SocialText(kDefaultUserID);
     m_IsFriend = false;
     m_State = UserState::Offline;
     m_Image = TarvoEngine::Texture2D::Create(32, 32);
@@ -171,8 +171,8 @@ qv::Ref<UserProfile> UserProfile::Create(qv::Ref<System::String> name, qv::Ref<S
 
 qv::Ref<System::String> UserProfile::ToString()
 {
-    const qv::Ref<System::String> sep = Text(kSeparator);
-    return Join({m_ID, sep, m_UserName, sep, Boxed(m_IsFriend), sep, Boxed(m_State)});
+    const qv::Ref<System::String> sep = SocialText(kSeparator);
+    return JoinParts({m_ID, sep, m_UserName, sep, BoxedPart(m_IsFriend), sep, BoxedPart(m_State)});
 }
 
 void LocalUser::Constructor()
@@ -205,9 +205,9 @@ qv::Ref<Achievement> Achievement::Create(qv::Ref<System::String> id, double perc
 
 qv::Ref<System::String> Achievement::ToString()
 {
-    const qv::Ref<System::String> sep = Text(kSeparator);
-    return Join({m_Id, sep, Boxed(m_PercentCompleted), sep, Boxed(m_Completed), sep, Boxed(m_Hidden), sep,
-                 Boxed(m_LastReportedDate)});
+    const qv::Ref<System::String> sep = SocialText(kSeparator);
+    return JoinParts({m_Id, sep, BoxedPart(m_PercentCompleted), sep, BoxedPart(m_Completed), sep, BoxedPart(m_Hidden),
+                      sep, BoxedPart(m_LastReportedDate)});
 }
 
 qv::Ref<AchievementDescription>
@@ -234,7 +234,7 @@ qv::Ref<Score> Score::Create(qv::Ref<System::String> leaderboardID, int64_t valu
     const System::DateTime date =
         System::DateTime::Create(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                                  local.tm_sec, System::DateTimeKind::Local);
-    return Create(leaderboardID, value, Text(kDefaultUserID), date, Text(kDefaultFormattedValue), -1);
+    return Create(leaderboardID, value, SocialText(kDefaultUserID), date, SocialText(kDefaultFormattedValue), -1);
 }
 
 qv::Ref<Score> Score::Create(qv::Ref<System::String> leaderboardID, int64_t value, qv::Ref<System::String> userID,
@@ -252,15 +252,15 @@ qv::Ref<Score> Score::Create(qv::Ref<System::String> leaderboardID, int64_t valu
 
 void Leaderboard::Constructor()
 {
-    m_Id = Text(kDefaultLeaderboardText);
+    m_Id = SocialText(kDefaultLeaderboardText);
     m_Range = Range(1, 10);
     m_UserScope = UserScope::Global;
     m_TimeScope = TimeScope::AllTime;
     m_Loading = false;
-    m_LocalUserScore = Score::Create(Text(kDefaultLeaderboardText), 0);
+    m_LocalUserScore = Score::Create(SocialText(kDefaultLeaderboardText), 0);
     m_MaxRange = 0;
     m_Scores = qv::Array<qv::Ref<Score>>::New(0);
-    m_Title = Text(kDefaultLeaderboardText);
+    m_Title = SocialText(kDefaultLeaderboardText);
     m_UserIDs = qv::Array<qv::Ref<System::String>>::New(0);
 }
 
@@ -308,7 +308,7 @@ void GcUserProfileData::AddToArray(qv::Ref<qv::Array<qv::Ref<UserProfile>>>& arr
 {
     if (array->Length() <= number || number < 0)
     {
-        LogText("Index number out of bounds when setting user data");
+        LogSocialMessage("Index number out of bounds when setting user data");
         return;
     }
     array->Data()[number] = ToUserProfile();
@@ -326,7 +326,7 @@ qv::Ref<LocalUser> GameCenterPlatform::get_localUser()
 {
     if (S().s_LocalUser == nullptr)
         S().s_LocalUser = qv::New<LocalUser>();
-    if (Internal_Authenticated() && System::String::Equals(S().s_LocalUser->get_id(), Text(kDefaultUserID)))
+    if (Internal_Authenticated() && System::String::Equals(S().s_LocalUser->get_id(), SocialText(kDefaultUserID)))
         PopulateLocalUser();
     return S().s_LocalUser;
 }
@@ -335,7 +335,7 @@ bool GameCenterPlatform::VerifyAuthentication()
 {
     if (get_localUser()->get_authenticated())
         return true;
-    LogText("Not authenticated to the game service: sign in first through Social.localUser.Authenticate");
+    LogSocialMessage("Not authenticated to the game service: sign in first through Social.localUser.Authenticate");
     return false;
 }
 
@@ -540,7 +540,7 @@ void GameCenterPlatform::SetAchievementDescriptionImage(qv::Ref<TarvoEngine::Tex
     qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_AchievementDescriptions;
     if (number < 0 || number >= cache->Length())
     {
-        LogText("Achievement description number out of bounds when setting its image");
+        LogSocialMessage("Achievement description number out of bounds when setting its image");
         return;
     }
     cache->Data()[number]->SetImage(texture);
@@ -602,8 +602,8 @@ void GameCenterPlatform::SafeSetUserImage(qv::Ref<qv::Array<qv::Ref<UserProfile>
 {
     if (array->Length() <= number || number < 0)
     {
-        LogText("Failed to set user image: the index is out of bounds");
-        LogText("The user profile array is too short for that index");
+        LogSocialMessage("Failed to set user image: the index is out of bounds");
+        LogSocialMessage("The user profile array is too short for that index");
         return;
     }
     array->Data()[number]->SetImage(texture);

@@ -30,14 +30,14 @@ namespace
 {
 const bool s_GameServiceTextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 
-std::vector<std::string> g_Focus;
+std::vector<std::string> g_GameServiceFocus;
 
-qv::Ref<System::String> Str(const char* text)
+qv::Ref<System::String> ManagedText(const char* text)
 {
     return System::String::FromUtf8(text);
 }
 
-std::string Text(const qv::Ref<System::String>& s)
+std::string StringText(const qv::Ref<System::String>& s)
 {
     return s == nullptr ? std::string("(null)") : std::string(ScriptingStringObjectToCoreString(s.get()).c_str());
 }
@@ -50,8 +50,8 @@ class GameService : public QueryFixture
         QueryFixture::SetUp();
         FindObjectsOfType(::TypeOf<::Texture2D>(), texturesBefore, false);
         CreateMainThreadCallbacks();
-        g_Focus.clear();
-        SetGameServiceFocusHook([](bool f) { g_Focus.push_back(f ? "focus true" : "focus false"); });
+        g_GameServiceFocus.clear();
+        SetGameServiceFocusHook([](bool f) { g_GameServiceFocus.push_back(f ? "focus true" : "focus false"); });
         std::ofstream(home.Path("GameService.json"))
             << R"({"achievements": [{"identifier": "a", "title": "A", "points": 5, "image": "photo.png"},
                                     {"identifier": "b", "title": "B", "hidden": true}],
@@ -150,16 +150,16 @@ TEST_F(GameService, WithoutTheServiceSignInAnswersDuringTheCall)
     setup.present = false;
     Restart(setup);
     std::vector<std::string> log;
-    GameCenterPlatform::Authenticate(
-        GameCenterPlatform::get_localUser(),
-        qv::MakeDelegateFromLambda<AuthenticateCallback>([&](bool ok, qv::Ref<System::String> error)
-                                                         { log.push_back(std::to_string(ok) + " " + Text(error)); }));
+    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
+                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                         [&](bool ok, qv::Ref<System::String> error)
+                                         { log.push_back(std::to_string(ok) + " " + StringText(error)); }));
     EXPECT_EQ(log, std::vector<std::string>{"0 GameCenter is not supported"});
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 0u);
     qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
     EXPECT_FALSE(user->get_authenticated());
-    EXPECT_EQ(Text(user->get_userName()), "") << "not null";
-    EXPECT_EQ(Text(user->get_id()), "");
+    EXPECT_EQ(StringText(user->get_userName()), "") << "not null";
+    EXPECT_EQ(StringText(user->get_id()), "");
     qv::Ref<TarvoEngine::Texture2D> image = user->get_image();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->get_width(), 76);
@@ -183,8 +183,8 @@ TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
     GameCenterCallbacksStep();
     EXPECT_EQ(log, std::vector<std::string>{"signed in true"});
     EXPECT_TRUE(user->get_authenticated());
-    EXPECT_EQ(Text(user->get_userName()), "Player");
-    EXPECT_EQ(Text(user->get_id()), "G:1000000001");
+    EXPECT_EQ(StringText(user->get_userName()), "Player");
+    EXPECT_EQ(StringText(user->get_id()), "G:1000000001");
     EXPECT_EQ(user->get_image()->get_width(), 4) << "the account's photo";
     user->Authenticate(Record(log, "again"));
     EXPECT_EQ(log.back(), "again true") << "signed in already: at once";
@@ -200,7 +200,7 @@ TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
                                              error = e;
                                          }));
     Frame();
-    EXPECT_NE(Text(error).find("not signed in"), std::string::npos) << Text(error);
+    EXPECT_NE(StringText(error).find("not signed in"), std::string::npos) << StringText(error);
     EXPECT_FALSE(GameCenterPlatform::get_localUser()->get_authenticated());
 }
 
@@ -209,7 +209,7 @@ TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections
     SignIn();
     std::vector<std::string> log;
     for (const char* id : {"first", "second", "third"})
-        GameCenterPlatform::ReportProgress(Str(id), 10, Record(log, id));
+        GameCenterPlatform::ReportProgress(ManagedText(id), 10, Record(log, id));
     ExecuteMainThreadCallbacks();
     ASSERT_EQ(GameCenterQueuedCallbackCount(), 3u);
     for (int i = 0; i < 4; ++i)
@@ -231,14 +231,14 @@ TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections
     for (int i = 0; i < 4; ++i)
         CollectScriptingGarbage();
     GameCenterCallbacksStep();
-    EXPECT_NE(Text(error).find("could not be completed"), std::string::npos) << Text(error);
+    EXPECT_NE(StringText(error).find("could not be completed"), std::string::npos) << StringText(error);
 }
 
 TEST_F(GameService, BeforeSignInRequestsAnswerAtOnceAndSendNothing)
 {
     std::vector<std::string> log;
     ConsoleCapture console;
-    GameCenterPlatform::ReportProgress(Str("a"), 40, Record(log, "report"));
+    GameCenterPlatform::ReportProgress(ManagedText("a"), 40, Record(log, "report"));
     EXPECT_EQ(log, std::vector<std::string>{"report false"});
     int loaded = -1;
     GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
@@ -254,7 +254,7 @@ TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
     std::vector<std::string> log;
     auto report = [&](const char* id, double percent)
     {
-        GameCenterPlatform::ReportProgress(Str(id), percent,
+        GameCenterPlatform::ReportProgress(ManagedText(id), percent,
                                            Record(log, std::string(id) + " " + std::to_string(int(percent))));
         Frames(3);
         return log.back();
@@ -281,7 +281,7 @@ TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
     Frames(2);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->Length(), 1);
-    EXPECT_EQ(Text(loaded->Data()[0]->get_id()), "a");
+    EXPECT_EQ(StringText(loaded->Data()[0]->get_id()), "a");
     EXPECT_EQ(loaded->Data()[0]->get_percentCompleted(), 100.0);
     EXPECT_TRUE(loaded->Data()[0]->get_completed());
 
@@ -307,7 +307,7 @@ TEST_F(GameService, DescriptionsFillTheCacheAndTriggerAfterTheImages)
     EXPECT_EQ(triggered, 1);
     ASSERT_NE(got, nullptr);
     ASSERT_EQ(got->Length(), 2);
-    EXPECT_EQ(Text(got->Data()[0]->get_title()), "A");
+    EXPECT_EQ(StringText(got->Data()[0]->get_title()), "A");
     EXPECT_EQ(got->Data()[0]->get_points(), 5);
     ASSERT_NE(got->Data()[0]->get_image(), nullptr);
     EXPECT_EQ(got->Data()[0]->get_image()->get_width(), 4);
@@ -349,14 +349,14 @@ TEST_F(GameService, FriendsArriveWithTheirPhotosThenOneTriggerPerLoad)
     EXPECT_EQ(imagesAtTrigger, 4) << "two photos and the default image for the missing one, each time";
     qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends = GameCenterPlatform::get_localUser()->get_friends();
     ASSERT_EQ(friends->Length(), 3);
-    EXPECT_EQ(Text(friends->Data()[2]->get_userName()), "Cy");
+    EXPECT_EQ(StringText(friends->Data()[2]->get_userName()), "Cy");
     EXPECT_TRUE(friends->Data()[2]->get_isFriend());
     EXPECT_EQ(friends->Data()[1]->get_image()->get_width(), 76);
 
     qv::Ref<qv::Array<qv::Ref<UserProfile>>> users;
     auto ids = qv::Array<qv::Ref<System::String>>::New(2);
-    ids->Data()[0] = Str("G:5");
-    ids->Data()[1] = Str("G:3");
+    ids->Data()[0] = ManagedText("G:5");
+    ids->Data()[1] = ManagedText("G:3");
     GameCenterPlatform::LoadUsers(
         ids, qv::MakeDelegateFromLambda<UsersCallback>([&](qv::Ref<qv::Array<qv::Ref<UserProfile>>> u) { users = u; }));
     Frames(5);
@@ -370,13 +370,13 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
 {
     SignIn();
     std::vector<std::string> log;
-    GameCenterPlatform::ReportScore((int64_t(1) << 32) + 5, Str("rooms"), Record(log, "score"));
+    GameCenterPlatform::ReportScore((int64_t(1) << 32) + 5, ManagedText("rooms"), Record(log, "score"));
     Frames(2);
     EXPECT_EQ(log, std::vector<std::string>{"score true"});
 
     qv::Ref<qv::Array<qv::Ref<Score>>> top;
-    GameCenterPlatform::LoadScores(Str("rooms"), qv::MakeDelegateFromLambda<ScoresCallback>(
-                                                     [&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
+    GameCenterPlatform::LoadScores(ManagedText("rooms"), qv::MakeDelegateFromLambda<ScoresCallback>(
+                                                             [&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
     Frame();
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->Length(), 1);
@@ -384,7 +384,7 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
     EXPECT_EQ(top->Data()[0]->get_rank(), 1);
 
     qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
-    board->set_id(Str("rooms"));
+    board->set_id(ManagedText("rooms"));
     EXPECT_FALSE(GameCenterPlatform::GetLoading(board)) << "never loaded";
     GameCenterPlatform::LoadScores(board, Record(log, "board"));
     EXPECT_TRUE(GameCenterPlatform::GetLoading(board));
@@ -393,16 +393,16 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
     ASSERT_EQ(board->get_scores()->Length(), 1);
     EXPECT_EQ(board->get_scores()->Data()[0]->get_value(), (int64_t(1) << 32) + 5);
     ASSERT_NE(board->get_localUserScore(), nullptr);
-    EXPECT_EQ(Text(board->get_localUserScore()->get_userID()), "G:1000000001");
+    EXPECT_EQ(StringText(board->get_localUserScore()->get_userID()), "G:1000000001");
     EXPECT_EQ(board->get_maxRange(), 1u);
-    EXPECT_EQ(Text(board->get_title()), "Rooms solved");
+    EXPECT_EQ(StringText(board->get_title()), "Rooms solved");
     EXPECT_EQ(log.back(), "board true");
 
     // Disposed while its load is in flight: the load lets go and calls nothing.
     qv::Ref<Leaderboard> other = qv::New<Leaderboard>();
-    other->set_id(Str("rooms"));
+    other->set_id(ManagedText("rooms"));
     qv::Ref<GcLeaderboard> companion = GcLeaderboard::Create(other);
-    companion->Internal_LoadScores(Str("rooms"), 1, 10, nullptr, 0, 2, Record(log, "disposed"));
+    companion->Internal_LoadScores(ManagedText("rooms"), 1, 10, nullptr, 0, 2, Record(log, "disposed"));
     companion->Dispose();
     companion->Dispose();
     EXPECT_EQ(companion->GetInternalLeaderboard(), qv::IntPtr(0));
@@ -412,8 +412,8 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
     EXPECT_EQ(other->get_scores()->Length(), 0);
 
     // A second load on one companion replaces its record.
-    companion->Internal_LoadScores(Str("rooms"), 1, 10, nullptr, 0, 2, Record(log, "first"));
-    companion->Internal_LoadScores(Str("rooms"), 1, 10, nullptr, 0, 2, Record(log, "second"));
+    companion->Internal_LoadScores(ManagedText("rooms"), 1, 10, nullptr, 0, 2, Record(log, "first"));
+    companion->Internal_LoadScores(ManagedText("rooms"), 1, 10, nullptr, 0, 2, Record(log, "second"));
     Frames(2);
     EXPECT_EQ(log.back(), "second true");
     EXPECT_EQ(std::count(log.begin(), log.end(), "first true"), 0);
@@ -441,7 +441,7 @@ TEST_F(GameService, FlatRecordsConvertAsTheirFieldsSay)
         EXPECT_EQ(s->get_rank(), 3);
     }
     GcAchievementData a{};
-    a.m_Identifier = Str("x");
+    a.m_Identifier = ManagedText("x");
     a.m_LastReportedDate = 86400;
     a.m_Completed = 2;
     EXPECT_EQ(a.ToAchievement()->get_lastReportedDate().get_Ticks(),
@@ -465,8 +465,8 @@ TEST_F(GameService, TheAchievementsViewTakesFocusAndGivesItBack)
 {
     SignIn();
     GameCenterPlatform::ShowAchievementsUI();
-    EXPECT_EQ(g_Focus, std::vector<std::string>{"focus false"});
+    EXPECT_EQ(g_GameServiceFocus, std::vector<std::string>{"focus false"});
     Frame();
-    EXPECT_EQ(g_Focus, (std::vector<std::string>{"focus false", "focus true"}));
+    EXPECT_EQ(g_GameServiceFocus, (std::vector<std::string>{"focus false", "focus true"}));
 }
 } // namespace
