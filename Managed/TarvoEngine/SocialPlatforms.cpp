@@ -326,8 +326,6 @@ qv::Ref<LocalUser> GameCenterPlatform::get_localUser()
 {
     if (S().s_LocalUser == nullptr)
         S().s_LocalUser = qv::New<LocalUser>();
-    if (Internal_Authenticated() && System::String::Equals(S().s_LocalUser->get_id(), SocialText(kDefaultUserID)))
-        PopulateLocalUser();
     return S().s_LocalUser;
 }
 
