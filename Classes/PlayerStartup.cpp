@@ -189,6 +189,10 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
         return false;
     }
     SetCurrentDirectoryPath(dataPath.c_str());
+    // The game service's achievement descriptions and leaderboard titles ship in the Data folder.
+    GameKitSetup gameService = GameKitCurrentSetup();
+    gameService.descriptionsPath = AppendPathName(dataPath, "GameService.json").c_str();
+    GameKitSetUp(gameService);
     if (g_Player.persistentManager == nullptr)
     {
         g_Player.persistentManager = new PathNamePersistentManager();
