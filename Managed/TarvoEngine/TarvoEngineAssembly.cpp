@@ -22,6 +22,7 @@
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
+#include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Texture.h"
@@ -56,6 +57,24 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::EngineString::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SocialPlatforms::UserState>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SocialPlatforms::UserScope>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SocialPlatforms::TimeScope>::s_Type,
+        &TarvoEngine::SocialPlatforms::Range::s_Type,
+        &TarvoEngine::SocialPlatforms::UserProfile::s_Type,
+        &TarvoEngine::SocialPlatforms::LocalUser::s_Type,
+        &TarvoEngine::SocialPlatforms::Achievement::s_Type,
+        &TarvoEngine::SocialPlatforms::AchievementDescription::s_Type,
+        &TarvoEngine::SocialPlatforms::Score::s_Type,
+        &TarvoEngine::SocialPlatforms::Leaderboard::s_Type,
+        &TarvoEngine::SocialPlatforms::Social::s_Type,
+        &TarvoEngine::SocialPlatforms::ActivePlatform::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcAchievementData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcScoreData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcUserProfileData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GameCenterPlatform::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcLeaderboard::s_Type,
         &qv::TypeOfTraits<TarvoEngine::LogType>::s_Type,
         &TarvoEngine::ILogHandler::s_Type,
         &TarvoEngine::ILogger::s_Type,

@@ -56,7 +56,7 @@ const std::array<StaticModuleEntry, 5> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 62> kInternalCallTables = {{
+const std::array<InternalCallTable, 64> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -111,6 +111,8 @@ const std::array<InternalCallTable, 62> kInternalCallTables = {{
     {"Light", &LightInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
+    {"GameCenterPlatform", &GameCenterPlatformInternalCalls},
+    {"GcLeaderboard", &GcLeaderboardInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},
     {"Canvas", &CanvasInternalCalls},
     {"CanvasGroup", &CanvasGroupInternalCalls},

@@ -73,6 +73,48 @@
     CLASS(setupCoroutine, "TarvoEngine", "SetupCoroutine", true)                                                       \
     METHOD(invokeMember, "TarvoEngine", "SetupCoroutine", "InvokeMember", true)                                        \
     METHOD(invokeMoveNext, "TarvoEngine", "SetupCoroutine", "InvokeMoveNext", true)                                    \
+    CLASS(gameCenterPlatform, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", true)                    \
+    METHOD(gcAchievementCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",               \
+           "AchievementCallbackWrapper", true)                                                                         \
+    METHOD(gcAuthenticateCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",              \
+           "AuthenticateCallbackWrapper", true)                                                                        \
+    METHOD(gcClearAchievementDescriptions, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",             \
+           "ClearAchievementDescriptions", true)                                                                       \
+    METHOD(gcClearFriends, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearFriends", true)       \
+    METHOD(gcClearUsers, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearUsers", true)           \
+    METHOD(gcLeaderboardCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",               \
+           "LeaderboardCallbackWrapper", true)                                                                         \
+    METHOD(gcPopulateLocalUser, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "PopulateLocalUser",   \
+           true)                                                                                                       \
+    METHOD(gcProgressCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",                  \
+           "ProgressCallbackWrapper", true)                                                                            \
+    METHOD(gcSafeSetUserImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SafeSetUserImage",     \
+           true)                                                                                                       \
+    METHOD(gcScoreCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",                     \
+           "ScoreCallbackWrapper", true)                                                                               \
+    METHOD(gcScoreLoaderCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",               \
+           "ScoreLoaderCallbackWrapper", true)                                                                         \
+    METHOD(gcSetAchievementDescription, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",                \
+           "SetAchievementDescription", true)                                                                          \
+    METHOD(gcSetAchievementDescriptionImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",           \
+           "SetAchievementDescriptionImage", true)                                                                     \
+    METHOD(gcSetFriendImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriendImage", true)   \
+    METHOD(gcSetFriends, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriends", true)           \
+    METHOD(gcSetUser, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUser", true)                 \
+    METHOD(gcSetUserImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUserImage", true)       \
+    METHOD(gcTriggerAchievementDescriptionCallback, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",    \
+           "TriggerAchievementDescriptionCallback", true)                                                              \
+    METHOD(gcTriggerFriendsCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",            \
+           "TriggerFriendsCallbackWrapper", true)                                                                      \
+    METHOD(gcTriggerResetAchievementCallback, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",          \
+           "TriggerResetAchievementCallback", true)                                                                    \
+    METHOD(gcTriggerUsersCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",              \
+           "TriggerUsersCallbackWrapper", true)                                                                        \
+    CLASS(gcAchievementData, "TarvoEngine.SocialPlatforms.GameCenter", "GcAchievementData", true)                      \
+    CLASS(gcAchievementDescriptionData, "TarvoEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData",      \
+          true)                                                                                                        \
+    CLASS(gcScoreData, "TarvoEngine.SocialPlatforms.GameCenter", "GcScoreData", true)                                  \
+    CLASS(gcUserProfileData, "TarvoEngine.SocialPlatforms.GameCenter", "GcUserProfileData", true)                      \
     METHOD(extractStackTrace, "TarvoEngine", "StackTraceUtility", "ExtractStackTrace", true)                           \
     METHOD(postprocessStacktrace, "TarvoEngine", "StackTraceUtility", "PostprocessStacktrace", true)                   \
     METHOD(extractStringFromExceptionInternal, "TarvoEngine", "StackTraceUtility",                                     \

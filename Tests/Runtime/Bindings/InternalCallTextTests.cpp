@@ -476,6 +476,36 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.LineRenderer::INTERNAL_set_startColor(TarvoEngine.Color&)",
           "TarvoEngine.LineRenderer::INTERNAL_set_endColor(TarvoEngine.Color&)",
           "TarvoEngine.LineRenderer::set_useWorldSpace(System.Boolean)"}},
+        {"GameCenterPlatform",
+         {"TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Underage()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadFriends(System.Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievementDescriptions(System."
+          "Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievements(System.Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportProgress(System.String,System."
+          "Double,System.Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportScore(System.Int64,System.String,"
+          "System.Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadScores(System.String,System.Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowSpecificLeaderboardUI(System.String,"
+          "System.Int32)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers(System.String[],System."
+          "Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ResetAllAchievements()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowDefaultAchievementBanner(System."
+          "Boolean)"}},
+        {"GcLeaderboard",
+         {"TarvoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores(System.String,System.Int32,System."
+          "Int32,System.String[],System.Int32,System.Int32,System.Object)",
+          "TarvoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading()",
+          "TarvoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose()"}},
         {"QualitySettings",
          {"TarvoEngine.QualitySettings::get_names()",
           "TarvoEngine.QualitySettings::GetQualityLevel()",
