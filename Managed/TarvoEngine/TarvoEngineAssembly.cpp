@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/AnimationCurve.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -12,6 +13,7 @@
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
@@ -195,6 +197,26 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Texture2D::s_Type,
         &TarvoEngine::Cubemap::s_Type,
         &TarvoEngine::RenderTexture::s_Type,
+        // Input, the application, text assets.
+        &TarvoEngine::Input::s_Type,
+        &TarvoEngine::Touch::s_Type,
+        &TarvoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments::s_Type,
+        &TarvoEngine::Gyroscope::s_Type,
+        &TarvoEngine::Handheld::s_Type,
+        &TarvoEngine::TouchScreenKeyboard::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::KeyCode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchPhase>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::DeviceOrientation>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::IMECompositionMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchScreenKeyboardType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FullScreenMovieControlMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FullScreenMovieScalingMode>::s_Type,
+        &TarvoEngine::Application::s_Type,
+        &TarvoEngine::Application::LowMemoryAction::s_Type,
+        &TarvoEngine::Application::LogMessageAction::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SystemLanguage>::s_Type,
+        &TarvoEngine::TextAsset::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

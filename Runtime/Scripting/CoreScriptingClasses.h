@@ -9,6 +9,8 @@
 // join the list with the classes.
 #define CORE_SCRIPTING_CLASSES(CLASS, METHOD)                                                                          \
     CLASS(animationCurve, "TarvoEngine", "AnimationCurve", true)                                                       \
+    METHOD(callLogCallback, "TarvoEngine", "Application", "CallLogCallback", true)                                     \
+    METHOD(callLowMemory, "TarvoEngine", "Application", "CallLowMemory", true)                                         \
     CLASS(assemblyIsEditorAssembly, "TarvoEngine", "AssemblyIsEditorAssembly", true)                                   \
     CLASS(assetBundleCreateRequest, "TarvoEngine", "AssetBundleCreateRequest", true)                                   \
     CLASS(assetBundleRequest, "TarvoEngine", "AssetBundleRequest", true)                                               \
