@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 58> kInternalCallTables = {{
+const std::array<InternalCallTable, 64> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -109,6 +109,12 @@ const std::array<InternalCallTable, 58> kInternalCallTables = {{
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
+    {"Input", &InputInternalCalls},
+    {"TouchScreenKeyboard", &TouchScreenKeyboardInternalCalls},
+    {"Gyroscope", &GyroscopeInternalCalls},
+    {"Handheld", &HandheldInternalCalls},
+    {"Application", &ApplicationInternalCalls},
+    {"TextAsset", &TextAssetInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{

@@ -84,6 +84,8 @@ const Variant kVariants[] = {
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
+    {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
+              "quits once the keyboard is done"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -628,6 +630,26 @@ int Generate(const Options& options)
         level.objects.push_back({102, camera});
         level.objects.push_back({103, effect});
         level.scripts.push_back({103, 1, 4});
+    }
+    if (v == "input")
+    {
+        GameScript* inputScript = CreateGameScriptForClass(&PlayerCheck::InputCheck::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.Input", {"Transform"});
+        Component* check = inputScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::InputCheck::s_Type), &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the input check cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(inputScript->GetInstanceID());
+        assets.objects.push_back({8, inputScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, check});
+        level.scripts.push_back({202, 1, 8});
     }
     if (v == "animation")
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -63,12 +64,12 @@ TEST_F(ManagedApplication, QuitAsksTheInputManagerToEndAfterTheFrame)
 {
     auto* input =
         static_cast<InputManager*>(Object::Produce(::TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    InputManager* previous = GetInputManagerPtr();
-    SetManagerByIndex(kInputManager, input);
-    EXPECT_FALSE(input->GetShouldQuit());
-    Application::Quit();
-    EXPECT_TRUE(input->GetShouldQuit());
-    SetManagerByIndex(kInputManager, previous);
+    {
+        const ScopedManager installed(kInputManager, input);
+        EXPECT_FALSE(input->GetShouldQuit());
+        Application::Quit();
+        EXPECT_TRUE(input->GetShouldQuit());
+    }
     DestroySingleObject(input);
     EXPECT_EQ(Application::get_platform(), 8);
     EXPECT_FALSE(Application::get_isEditor());

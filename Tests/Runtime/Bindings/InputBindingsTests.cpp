@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/Input.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Input/InputManager.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,8 +123,7 @@ class ManagedInput : public QueryFixture
         QueryFixture::SetUp();
         input = static_cast<InputManager*>(
             Object::Produce(::TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        previous = GetInputManagerPtr();
-        SetManagerByIndex(kInputManager, input);
+        installed.emplace(kInputManager, input);
         g_Touches.clear();
         g_Samples.clear();
         g_Asked.clear();
@@ -132,12 +133,12 @@ class ManagedInput : public QueryFixture
     }
     void TearDown() override
     {
-        SetManagerByIndex(kInputManager, previous);
+        installed.reset();
         DestroySingleObject(input);
         QueryFixture::TearDown();
     }
     InputManager* input = nullptr;
-    InputManager* previous = nullptr;
+    std::optional<ScopedManager> installed;
     ScopedGlobal<ScriptingShellQueries> queries{&SetScriptingShellQueries, ShellQueries(), GetScriptingShellQueries()};
 };
 } // namespace
