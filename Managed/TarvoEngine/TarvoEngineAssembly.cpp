@@ -11,6 +11,7 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -217,6 +218,22 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Application::LogMessageAction::s_Type,
         &qv::TypeOfTraits<TarvoEngine::SystemLanguage>::s_Type,
         &TarvoEngine::TextAsset::s_Type,
+        // Serialisable events.
+        &TarvoEngine::Events::EventAction::s_Type,
+        &TarvoEngine::Events::EventCall::s_Type,
+        &TarvoEngine::Events::ActionCall::s_Type,
+        &TarvoEngine::Events::ConstantArgumentCall::s_Type,
+        &TarvoEngine::Events::EventCallList::s_Type,
+        &TarvoEngine::Events::ListenerArguments::s_Type,
+        &TarvoEngine::Events::SerializedListener::s_Type,
+        &TarvoEngine::Events::SerializedListenerGroup::s_Type,
+        &TarvoEngine::Events::TarvoEventBase::s_Type,
+        &TarvoEngine::Events::TarvoEvent::s_Type,
+        &TarvoEngine::Events::g_EventAction1Def,
+        &TarvoEngine::Events::g_ActionCall1Def,
+        &TarvoEngine::Events::g_TarvoEvent1Def,
+        &qv::TypeOfTraits<TarvoEngine::Events::ListenerArgumentMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::Events::ListenerCallState>::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

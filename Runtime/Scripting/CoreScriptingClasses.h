@@ -43,6 +43,7 @@
     CLASS(display, "TarvoEngine", "Display", false)                                                                    \
     METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", true)                                 \
     METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", true)                                 \
+    CLASS(tarvoEventBase, "TarvoEngine.Events", "TarvoEventBase", false)                                               \
     CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
     CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
