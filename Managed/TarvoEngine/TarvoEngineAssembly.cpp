@@ -218,6 +218,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Application::LogMessageAction::s_Type,
         &qv::TypeOfTraits<TarvoEngine::SystemLanguage>::s_Type,
         &TarvoEngine::TextAsset::s_Type,
+        &TarvoEngine::ResourceRequest::s_Type,
         // Serialisable events.
         &TarvoEngine::Events::EventAction::s_Type,
         &TarvoEngine::Events::EventCall::s_Type,

@@ -64,6 +64,7 @@
     CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
     CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
     CLASS(resolution, "TarvoEngine", "Resolution", false)                                                              \
+    CLASS(resourceRequest, "TarvoEngine", "ResourceRequest", true)                                                     \
     CLASS(sceneManager, "TarvoEngine.SceneManagement", "SceneManager", true)                                           \
     METHOD(internalActiveSceneChanged, "TarvoEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged",   \
            true)                                                                                                       \
