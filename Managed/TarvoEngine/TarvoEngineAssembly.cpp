@@ -219,6 +219,8 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::SystemLanguage>::s_Type,
         &TarvoEngine::TextAsset::s_Type,
         &TarvoEngine::ResourceRequest::s_Type,
+        &TarvoEngine::RequiredComponentsAttribute::s_Type,
+        &TarvoEngine::DefaultExecutionOrder::s_Type,
         // Serialisable events.
         &TarvoEngine::Events::EventAction::s_Type,
         &TarvoEngine::Events::EventCall::s_Type,

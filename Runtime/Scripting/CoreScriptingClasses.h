@@ -40,6 +40,7 @@
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
+    CLASS(defaultExecutionOrder, "TarvoEngine", "DefaultExecutionOrder", false)                                        \
     CLASS(display, "TarvoEngine", "Display", false)                                                                    \
     METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", true)                                 \
     METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", true)                                 \
