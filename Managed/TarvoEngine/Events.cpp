@@ -131,13 +131,6 @@ EventCall::EventCall(qv::Ref<System::Object> target, qv::Ref<MethodInfo> method)
         RaiseArgumentNull(u"function");
 }
 
-bool EventCall::CanInvoke(qv::Ref<System::Delegate> d)
-{
-    if (d.IsNull())
-        qv::ThrowNullReference();
-    return IsLiveEngineObject(d->get_Target());
-}
-
 bool EventCall::DelegateMatches(const qv::Ref<System::Delegate>& d, const qv::Ref<System::Object>& target,
                                 const qv::Ref<MethodInfo>& method)
 {
@@ -282,8 +275,13 @@ void EventCallList::Invoke(qv::Ref<ObjectArray> args)
         executingCalls->AddRange(runtimeCalls);
         needsRebuild = false;
     }
+    // The count is read again at every step: an entry may change the list (it takes effect at the
+    // next rebuild, but a nested invocation rebuilds this same list).
     for (int32_t i = 0; i < executingCalls->get_Count(); ++i)
-        executingCalls->get_Item(i)->Invoke(args);
+    {
+        const qv::Ref<EventCall> call = executingCalls->get_Item(i);
+        call->Invoke(args);
+    }
 }
 
 // ---- listener records ---------------------------------------------------------------------------

@@ -53,8 +53,17 @@ class EventCall : public System::Object
     EventCall(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method);
     virtual void Invoke(qv::Ref<ObjectArray> args) = 0;
     virtual bool Matches(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method) = 0;
-    // False only for a delegate whose target is a destroyed engine object (null raises).
-    static bool CanInvoke(qv::Ref<System::Delegate> d);
+    // False only for a delegate whose target is a destroyed engine object (null raises). Inline:
+    // every listener of every invocation asks.
+    static bool CanInvoke(const qv::Ref<System::Delegate>& d)
+    {
+        if (d.IsNull())
+            qv::ThrowNullReference();
+        System::Object* target = d->get_Target().get();
+        if (target == nullptr || (target->GetClass()->flags & qv::kTypeEngineObject) == 0)
+            return true;
+        return static_cast<qv::EngineObject*>(target)->m_NativeObjectPtr != nullptr;
+    }
 
   protected:
     // For Matches: the delegate's target is `target` (the same object) and its method `method`.
@@ -370,6 +379,21 @@ template <class T0> class ActionCall1 final : public EventCall
         if (args->Length() != 1)
             qv::Raise(qv::New<System::ArgumentException>(
                 QV_STR(u"The argument array of a one-argument listener holds one element"), qv::Ref<System::String>()));
+        System::Object* arg = args->Data()[0].get();
+        if constexpr (!EventArgument<T0>::kReference)
+        {
+            // The usual case first: a box of exactly T0 passes the check and unboxes directly.
+            if (arg != nullptr && arg->GetClass() == qv::TypeOf<T0>())
+            {
+                if (CanInvoke(action))
+                {
+                    T0 value;
+                    std::memcpy(&value, static_cast<qv::Box*>(arg)->Value(), sizeof(T0));
+                    action->Invoke(value);
+                }
+                return;
+            }
+        }
         CheckArgumentType<typename EventArgument<T0>::Class>((*args)[0]);
         if (CanInvoke(action))
             action->Invoke(EventArgumentAs<T0>((*args)[0]));

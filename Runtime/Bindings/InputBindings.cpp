@@ -33,8 +33,17 @@ class NameText
             m_Text = m_Heap.c_str();
             return;
         }
-        const size_t written =
-            units == 0 ? 0 : qv::ConvertUtf16ToUtf8(name->Chars(), units, m_Stack, sizeof m_Stack - 1);
+        // Names are nearly always ASCII: one narrowing pass, the full converter only otherwise.
+        const char16_t* chars = units == 0 ? nullptr : name->Chars();
+        char16_t any = 0;
+        for (size_t i = 0; i < units; ++i)
+        {
+            any |= chars[i];
+            m_Stack[i] = static_cast<char>(chars[i]);
+        }
+        size_t written = units;
+        if (any >= 0x80)
+            written = qv::ConvertUtf16ToUtf8(chars, units, m_Stack, sizeof m_Stack - 1);
         m_Stack[written] = '\0';
         m_Text = m_Stack;
     }
