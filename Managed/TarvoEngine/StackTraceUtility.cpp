@@ -30,7 +30,8 @@ constexpr std::string_view kRethrowPrefix = "Rethrow as ";
 constexpr std::string_view kForeignSeparator = "\\";
 constexpr std::string_view kSeparator = "/";
 // Lines of the class library, the runtime and the C++ library, tried in order.
-constexpr std::string_view kSystemFramePrefixes[] = {"System.", "qv.", "std.", "__gnu_cxx.", "__cxxabiv1.", "testing."};
+// A function of a namespace without a class reads "namespace:Function(...)".
+constexpr std::string_view kSystemFramePrefixes[] = {"System.", "qv.", "qv:", "std.", "std:", "testing."};
 // PostprocessStacktrace: a frame of a library without symbols is dropped; nothing after a frame
 // nobody can name is kept; a system frame that stays loses its position.
 constexpr std::string_view kDroppedLinePrefix = "(in ";

@@ -728,7 +728,7 @@ def case_stack_traces(args):
     folder = generate(args, "no-level")
     code, out, err = run_player_streams(args, folder, "--frames", "2")
     lines = stack_lines(err)
-    check(any(re.search(r"\w+::\w+.* \(\w+\.cpp:\d+\)$", line) for line in lines),
+    check(any(re.search(r"\w+:\w+\(.*\) \(at \w+\.cpp:\d+\)$", line) for line in lines),
           "no stack line names an engine function with its file and line", err)
     check(not any(re.search(r"0x[0-9a-f]{6,}", line) for line in lines), "a raw address in a stack trace", err)
     check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)

@@ -160,7 +160,7 @@ TEST_F(ManagedApplication, TextStopsAtAZeroByteAndBytesKeepEverything)
 {
     auto* asset = Keep(
         static_cast<::TextAsset*>(Object::Produce(::TypeOf<::TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault)));
-    asset->SetScriptText(core::string("h\xc3\xa9llo\0tail", 11));
+    asset->SetScriptText(core::string("h\xc3\xa9llo\0tail", size_t(11)));
     qv::Ref<TarvoEngine::TextAsset> managed = WrapperOf<TarvoEngine::TextAsset>(asset);
     ASSERT_FALSE(managed.IsNull());
     EXPECT_EQ(managed->get_text()->ToUtf8(), "h\xc3\xa9llo");

@@ -29,28 +29,28 @@ TARVO_ATTRIBUTE_TEST_CLASS(OrderedChild, Ordered)
 #undef TARVO_ATTRIBUTE_TEST_CLASS
 } // namespace ManagedAttributeTest
 
-namespace
+namespace ManagedAttributeTest
 {
 constexpr const char* kLight = "TarvoEngine.Light, TarvoEngine";
-const qv::TypeInfo* Required()
+inline const qv::TypeInfo* Required()
 {
     return &TarvoEngine::RequiredComponentsAttribute::s_Type;
 }
-} // namespace
+} // namespace ManagedAttributeTest
 
 QV_DEFINE_TYPE(ManagedAttributeTest::DirectRequires, "AttributeTest", "DirectRequires")
 {
-    t.Attr(Required(), kLight);
+    t.Attr(ManagedAttributeTest::Required(), ManagedAttributeTest::kLight);
 }
 QV_DEFINE_TYPE(ManagedAttributeTest::Plain, "AttributeTest", "Plain") {}
 QV_DEFINE_TYPE(ManagedAttributeTest::DeepRequires, "AttributeTest", "DeepRequires")
 {
-    t.Attr(Required(), kLight);
+    t.Attr(ManagedAttributeTest::Required(), ManagedAttributeTest::kLight);
 }
 QV_DEFINE_TYPE(ManagedAttributeTest::TwiceRequires, "AttributeTest", "TwiceRequires")
 {
-    t.Attr(Required(), "TarvoEngine.Light, TarvoEngine;;TarvoEngine.Camera, TarvoEngine");
-    t.Attr(Required(), "No.Such, TarvoEngine;TarvoEngine.Light, TarvoEngine");
+    t.Attr(ManagedAttributeTest::Required(), "TarvoEngine.Light, TarvoEngine;;TarvoEngine.Camera, TarvoEngine");
+    t.Attr(ManagedAttributeTest::Required(), "No.Such, TarvoEngine;TarvoEngine.Light, TarvoEngine");
 }
 QV_DEFINE_TYPE(ManagedAttributeTest::SingleA, "AttributeTest", "SingleA")
 {
