@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Reflection/TypeLookup.h"
 
 #include <cstdlib>
@@ -85,7 +86,7 @@ qv::Ref<qv::Array<qv::Ref<System::Type>>> AttributeHelperEngine::GetRequiredComp
     using TypeArray = qv::Array<qv::Ref<System::Type>>;
     if (klass.IsNull())
         return nullptr;
-    std::vector<qv::Ref<System::Type>> list;
+    qv::Ref<System::Collections::Generic::List<qv::Ref<System::Type>>> list;
     bool listMade = false;
     for (const qv::TypeInfo* t = klass->Class(); t != nullptr && t != &GameBehaviour::s_Type; t = t->parent)
     {
@@ -101,17 +102,19 @@ qv::Ref<qv::Array<qv::Ref<System::Type>>> AttributeHelperEngine::GetRequiredComp
                 (*three)[2] = a->requiredType2;
                 return three;
             }
+            if (list.IsNull())
+                list = qv::New<System::Collections::Generic::List<qv::Ref<System::Type>>>();
             listMade = true;
             for (const qv::Ref<System::Type>& required : {a->requiredType0, a->requiredType1, a->requiredType2})
                 if (!required.IsNull())
-                    list.push_back(required);
+                    list->Add(required);
         }
     }
     if (!listMade)
         return nullptr;
-    qv::Ref<TypeArray> result = TypeArray::New(static_cast<int32_t>(list.size()));
-    for (size_t i = 0; i < list.size(); ++i)
-        (*result)[static_cast<int32_t>(i)] = list[i];
+    qv::Ref<TypeArray> result = TypeArray::New(list->get_Count());
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        (*result)[i] = list->get_Item(i);
     return result;
 }
 

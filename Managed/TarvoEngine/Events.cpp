@@ -210,7 +210,7 @@ void ConstantArgumentCall::Invoke(qv::Ref<ObjectArray>)
     else
         slot = argument.get();
     void* args[] = {slot};
-    System::Exception* raised = nullptr;
+    System::Exception* raised = nullptr; // lint: allow (the boundary's out parameter)
     qv::Invoke(m_Method->Descriptor(), m_Target.get(), args, &raised);
     if (raised != nullptr)
         qv::Raise(raised);
@@ -430,10 +430,8 @@ void TarvoEventBase::MarkSerializedCallsDirty()
     m_CallsDirty = true;
 }
 
-void TarvoEventBase::RebuildSerializedCallsIfDirty()
+void TarvoEventBase::RebuildSerializedCalls()
 {
-    if (!m_CallsDirty)
-        return;
     m_PersistentCalls->CreateCalls(m_Calls, this);
     m_CallsDirty = false;
 }

@@ -59,10 +59,10 @@ class EventCall : public System::Object
     {
         if (d.IsNull())
             qv::ThrowNullReference();
-        System::Object* target = d->get_Target().get();
-        if (target == nullptr || (target->GetClass()->flags & qv::kTypeEngineObject) == 0)
+        const qv::Ref<System::Object> target = d->get_Target();
+        if (target.IsNull() || (target->GetClass()->flags & qv::kTypeEngineObject) == 0)
             return true;
-        return static_cast<qv::EngineObject*>(target)->m_NativeObjectPtr != nullptr;
+        return static_cast<qv::EngineObject*>(target.get())->m_NativeObjectPtr != nullptr;
     }
 
   protected:
@@ -234,7 +234,11 @@ class TarvoEventBase : public System::Object, public ISerializationCallbackRecei
     void OnBeforeSerialize() override {}
     void OnAfterDeserialize() override;
     void MarkSerializedCallsDirty();
-    void RebuildSerializedCallsIfDirty();
+    void RebuildSerializedCallsIfDirty()
+    {
+        if (m_CallsDirty)
+            RebuildSerializedCalls();
+    }
     void AddRuntimeCall(qv::Ref<EventCall> call);
     void RemoveRuntimeCalls(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method);
     void RemoveAllListeners();
@@ -266,6 +270,9 @@ class TarvoEventBase : public System::Object, public ISerializationCallbackRecei
     void SetSerializedListeners(qv::Ref<SerializedListenerGroup> group);
     qv::Ref<EventCallList> Calls() const { return m_Calls; }
     qv::Ref<System::String> EventTypeName() const { return m_TypeName; }
+
+  private:
+    void RebuildSerializedCalls();
 };
 #undef TARVO_EVENT_BASE_FIELDS
 
@@ -379,16 +386,16 @@ template <class T0> class ActionCall1 final : public EventCall
         if (args->Length() != 1)
             qv::Raise(qv::New<System::ArgumentException>(
                 QV_STR(u"The argument array of a one-argument listener holds one element"), qv::Ref<System::String>()));
-        System::Object* arg = args->Data()[0].get();
+        const qv::Ref<System::Object>& arg = args->Data()[0];
         if constexpr (!EventArgument<T0>::kReference)
         {
             // The usual case first: a box of exactly T0 passes the check and unboxes directly.
-            if (arg != nullptr && arg->GetClass() == qv::TypeOf<T0>())
+            if (!arg.IsNull() && arg->GetClass() == qv::TypeOf<T0>())
             {
                 if (CanInvoke(action))
                 {
                     T0 value;
-                    std::memcpy(&value, static_cast<qv::Box*>(arg)->Value(), sizeof(T0));
+                    std::memcpy(&value, static_cast<qv::Box*>(arg.get())->Value(), sizeof(T0));
                     action->Invoke(value);
                 }
                 return;
@@ -446,7 +453,9 @@ template <class T0> class TarvoEvent1 : public TarvoEventBase
                 m_Box = qv::BoxOf(value);
             else
                 std::memcpy(static_cast<qv::Box*>(m_Box.get())->Value(), &value, sizeof(T0));
-            (*m_InvokeArray)[0] = m_Box;
+            // A listener may have put another value there (a nested invocation).
+            if (m_InvokeArray->Data()[0].get() != m_Box.get())
+                (*m_InvokeArray)[0] = m_Box;
         }
         TarvoEventBase::Invoke(m_InvokeArray);
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -29,8 +30,8 @@ class NameText
         const size_t units = name.IsNull() ? 0 : static_cast<size_t>(name->Length());
         if (units > kStackUnits)
         {
-            m_Heap = ScriptingStringObjectToCoreString(name.get());
-            m_Text = m_Heap.c_str();
+            m_Heap.emplace(ScriptingStringObjectToCoreString(name.get()));
+            m_Text = m_Heap->c_str();
             return;
         }
         // Names are nearly always ASCII: one narrowing pass, the full converter only otherwise.
@@ -52,7 +53,8 @@ class NameText
   private:
     static constexpr size_t kStackUnits = 63;
     char m_Stack[4 * kStackUnits + 1];
-    core::string m_Heap;
+    // Only long names need it: nothing is made for the usual ones.
+    std::optional<core::string> m_Heap;
     const char* m_Text;
 };
 
