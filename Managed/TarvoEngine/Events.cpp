@@ -28,14 +28,25 @@ template <class B> void AddFormerName(B& t, const char* field, const char* forme
 
 namespace TarvoEngine::Events
 {
-qv::TypeInfo g_EventAction1Def("EventAction`1", "TarvoEngine.Events", &System::MulticastDelegate::s_Type, 16,
-                               qv::kTypeDelegate | qv::kTypeGenericDef, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                               qv::kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-qv::TypeInfo g_ActionCall1Def("ActionCall`1", "TarvoEngine.Events", &EventCall::s_Type, 16, qv::kTypeGenericDef, 0u,
-                              qv::kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-qv::TypeInfo g_TarvoEvent1Def("TarvoEvent`1", "TarvoEngine.Events", &TarvoEventBase::s_Type, 16, qv::kTypeGenericDef,
-                              qv::kTypeAttrPublic | qv::kTypeAttrAbstract, qv::kElemClass, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr);
+#define TARVO_EVENT_DEF(name, base, kind, attrs)                                                                       \
+    qv::TypeInfo(name, "TarvoEngine.Events", base, 16, kind | qv::kTypeGenericDef, attrs, qv::kElemClass, nullptr,     \
+                 nullptr, nullptr, nullptr, nullptr, nullptr)
+#define TARVO_DELEGATE_DEF(name)                                                                                       \
+    TARVO_EVENT_DEF(name, &System::MulticastDelegate::s_Type, qv::kTypeDelegate,                                       \
+                    qv::kTypeAttrPublic | qv::kTypeAttrSealed)
+qv::TypeInfo g_EventActionDefs[4] = {TARVO_DELEGATE_DEF("EventAction`1"), TARVO_DELEGATE_DEF("EventAction`2"),
+                                     TARVO_DELEGATE_DEF("EventAction`3"), TARVO_DELEGATE_DEF("EventAction`4")};
+#define TARVO_CALL_DEF(name) TARVO_EVENT_DEF(name, &EventCall::s_Type, 0u, 0u)
+qv::TypeInfo g_ActionCallDefs[4] = {TARVO_CALL_DEF("ActionCall`1"), TARVO_CALL_DEF("ActionCall`2"),
+                                    TARVO_CALL_DEF("ActionCall`3"), TARVO_CALL_DEF("ActionCall`4")};
+#define TARVO_TARVO_EVENT_DEF(name)                                                                                    \
+    TARVO_EVENT_DEF(name, &TarvoEventBase::s_Type, 0u, qv::kTypeAttrPublic | qv::kTypeAttrAbstract)
+qv::TypeInfo g_TarvoEventDefs[4] = {TARVO_TARVO_EVENT_DEF("TarvoEvent`1"), TARVO_TARVO_EVENT_DEF("TarvoEvent`2"),
+                                    TARVO_TARVO_EVENT_DEF("TarvoEvent`3"), TARVO_TARVO_EVENT_DEF("TarvoEvent`4")};
+#undef TARVO_TARVO_EVENT_DEF
+#undef TARVO_CALL_DEF
+#undef TARVO_DELEGATE_DEF
+#undef TARVO_EVENT_DEF
 } // namespace TarvoEngine::Events
 
 QV_DEFINE_DELEGATE(TarvoEngine::Events::EventAction, "TarvoEngine.Events", "EventAction")

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace TarvoEngine::Events
 {
@@ -295,9 +296,16 @@ class TarvoEvent : public TarvoEventBase
 };
 #undef TARVO_EVENT_FIELDS
 
-// ---- one argument ------------------------------------------------------------------------------
+// ---- one to four arguments ----------------------------------------------------------------------
 
-extern qv::TypeInfo g_EventAction1Def;
+// The generic definitions, by argument count - 1.
+extern qv::TypeInfo g_EventActionDefs[4];
+extern qv::TypeInfo g_ActionCallDefs[4];
+extern qv::TypeInfo g_TarvoEventDefs[4];
+inline constexpr const char* kEventActionNames[4] = {"EventAction`1", "EventAction`2", "EventAction`3",
+                                                     "EventAction`4"};
+inline constexpr const char* kActionCallNames[4] = {"ActionCall`1", "ActionCall`2", "ActionCall`3", "ActionCall`4"};
+inline constexpr const char* kTarvoEventNames[4] = {"TarvoEvent`1", "TarvoEvent`2", "TarvoEvent`3", "TarvoEvent`4"};
 
 // An event argument's class, and whether the argument is a reference.
 template <class T> struct EventArgument
@@ -310,100 +318,84 @@ template <class T> struct EventArgument<qv::Ref<T>>
     using Class = T;
     static constexpr bool kReference = true;
 };
-extern qv::TypeInfo g_ActionCall1Def;
-extern qv::TypeInfo g_TarvoEvent1Def;
 
-template <class T0> class EventAction1 final : public qv::DelegateOf<void(T0)>
+template <class... A> class EventActionOf final : public qv::DelegateOf<void(A...)>
 {
   public:
-    using Self = EventAction1;
+    using Self = EventActionOf;
     using Super = System::MulticastDelegate;
-    explicit EventAction1(qv::Uninit u) : qv::DelegateOf<void(T0)>(u) {}
+    explicit EventActionOf(qv::Uninit u) : qv::DelegateOf<void(A...)>(u) {}
     static qv::TypeInfo s_Type;
 };
-template <class T0>
-qv::TypeInfo EventAction1<T0>::s_Type("EventAction`1", "TarvoEngine.Events", &System::MulticastDelegate::s_Type,
-                                      uint32_t(sizeof(EventAction1<T0>)), qv::kTypeDelegate | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed, qv::kElemClass, nullptr, nullptr,
-                                      &qv::DescribeGenericDelegate<EventAction1<T0>, T0>, nullptr,
-                                      &qv::ConstructUninit<EventAction1<T0>>, nullptr, nullptr, &g_EventAction1Def);
+template <class... A>
+qv::TypeInfo EventActionOf<A...>::s_Type(kEventActionNames[sizeof...(A) - 1], "TarvoEngine.Events",
+                                         &System::MulticastDelegate::s_Type, uint32_t(sizeof(EventActionOf<A...>)),
+                                         qv::kTypeDelegate | qv::kTypeInflated,
+                                         qv::kTypeAttrPublic | qv::kTypeAttrSealed, qv::kElemClass, nullptr, nullptr,
+                                         &qv::DescribeGenericDelegate<EventActionOf<A...>, A...>, nullptr,
+                                         &qv::ConstructUninit<EventActionOf<A...>>, nullptr, nullptr,
+                                         &g_EventActionDefs[sizeof...(A) - 1]);
+template <class T0> using EventAction1 = EventActionOf<T0>;
 
-// The argument of an invocation as T0: a checked cast for a class, unboxing for a value (a null
-// element raises NullReferenceException).
-template <class T0> auto EventArgumentAs(const qv::Ref<System::Object>& arg)
+// The argument of an invocation as T: a checked cast for a class, unboxing for a value (a null
+// element raises NullReferenceException). A box of exactly T is read directly.
+template <class T> T EventArgumentAs(const qv::Ref<System::Object>& arg)
 {
-    if constexpr (EventArgument<T0>::kReference)
-        return qv::Cast<typename EventArgument<T0>::Class>(arg);
+    if constexpr (EventArgument<T>::kReference)
+        return qv::Cast<typename EventArgument<T>::Class>(arg);
     else
     {
         if (arg.IsNull())
             qv::ThrowNullReference();
-        return qv::Unbox<T0>(arg);
+        if (arg->GetClass() != qv::TypeOf<T>())
+            return qv::Unbox<T>(arg);
+        T value;
+        std::memcpy(&value, static_cast<qv::Box*>(arg.get())->Value(), sizeof(T));
+        return value;
     }
 }
 
-// The argument array's element for a value: the value itself for a class, else a box.
-template <class T0> qv::Ref<System::Object> EventArgumentOf(const T0& value)
-{
-    if constexpr (EventArgument<T0>::kReference)
-        return value;
-    else
-        return qv::BoxOf(value);
-}
-
-template <class T0> class ActionCall1 final : public EventCall
+// A listener with the event's own arguments.
+template <class... A> class ActionCallOf final : public EventCall
 {
   public:
-    using Self = ActionCall1;
+    using Self = ActionCallOf;
     using Super = EventCall;
+    using Action = EventActionOf<A...>;
+    static constexpr int32_t kCount = int32_t(sizeof...(A));
     static qv::TypeInfo s_Type;
-    static void QvDescribe(qv::TypeBuilder<ActionCall1>& t)
+    static void QvDescribe(qv::TypeBuilder<ActionCallOf>& t)
     {
-        qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<T0>());
-        t.Field("Delegate", &ActionCall1::action, qv::kFieldAttrPrivate);
+        (qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<A>()), ...);
+        t.Field("Delegate", &ActionCallOf::action, qv::kFieldAttrPrivate);
     }
-    explicit ActionCall1(qv::Uninit u) : EventCall(u) {}
-    ActionCall1(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method)
+    explicit ActionCallOf(qv::Uninit u) : EventCall(u) {}
+    ActionCallOf(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method)
         : EventCall(target, method)
     {
-        qv::Ref<System::Delegate> d =
-            System::CreateDelegate(qv::GetTypeObject(&EventAction1<T0>::s_Type), target, method);
-        action = qv::Cast<EventAction1<T0>>(qv::Ref<System::Object>(d));
+        qv::Ref<System::Delegate> d = System::CreateDelegate(qv::GetTypeObject(&Action::s_Type), target, method);
+        action = qv::Cast<Action>(qv::Ref<System::Object>(d));
     }
-    explicit ActionCall1(qv::Ref<EventAction1<T0>> a) { AddAction(a); }
-    void AddAction(qv::Ref<EventAction1<T0>> d)
+    explicit ActionCallOf(qv::Ref<Action> a) { AddAction(a); }
+    void AddAction(qv::Ref<Action> d)
     {
-        qv::CasUpdate(action, [&](qv::Ref<EventAction1<T0>> current) { return qv::Combine(current, d); });
+        qv::CasUpdate(action, [&](qv::Ref<Action> current) { return qv::Combine(current, d); });
     }
-    void RemoveAction(qv::Ref<EventAction1<T0>> d)
+    void RemoveAction(qv::Ref<Action> d)
     {
-        qv::CasUpdate(action, [&](qv::Ref<EventAction1<T0>> current) { return qv::Remove(current, d); });
+        qv::CasUpdate(action, [&](qv::Ref<Action> current) { return qv::Remove(current, d); });
     }
     void Invoke(qv::Ref<ObjectArray> args) override
     {
         if (args.IsNull())
             qv::ThrowNullReference();
-        if (args->Length() != 1)
+        if (args->Length() != kCount)
             qv::Raise(qv::New<System::ArgumentException>(
-                QV_STR(u"The argument array of a one-argument listener holds one element"), qv::Ref<System::String>()));
-        const qv::Ref<System::Object>& arg = args->Data()[0];
-        if constexpr (!EventArgument<T0>::kReference)
-        {
-            // The usual case first: a box of exactly T0 passes the check and unboxes directly.
-            if (!arg.IsNull() && arg->GetClass() == qv::TypeOf<T0>())
-            {
-                if (CanInvoke(action))
-                {
-                    T0 value;
-                    std::memcpy(&value, static_cast<qv::Box*>(arg.get())->Value(), sizeof(T0));
-                    action->Invoke(value);
-                }
-                return;
-            }
-        }
-        CheckArgumentType<typename EventArgument<T0>::Class>((*args)[0]);
+                QV_STR(u"The argument array does not hold one element for each argument of the listener"),
+                qv::Ref<System::String>()));
+        CheckAll(args, std::index_sequence_for<A...>());
         if (CanInvoke(action))
-            action->Invoke(EventArgumentAs<T0>((*args)[0]));
+            CallWith(args, std::index_sequence_for<A...>());
     }
     bool Matches(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method) override
     {
@@ -411,81 +403,110 @@ template <class T0> class ActionCall1 final : public EventCall
     }
 
   private:
-    qv::Ref<EventAction1<T0>> action;
-};
-template <class T0>
-qv::TypeInfo ActionCall1<T0>::s_Type("ActionCall`1", "TarvoEngine.Events", &EventCall::s_Type,
-                                     uint32_t(sizeof(ActionCall1<T0>)), qv::kTypeInflated, 0u, qv::kElemGenericInst,
-                                     nullptr, nullptr,
-                                     &qv::DescribeThunk<ActionCall1<T0>, &ActionCall1<T0>::QvDescribe>, nullptr,
-                                     &qv::ConstructUninit<ActionCall1<T0>>, nullptr, nullptr, &g_ActionCall1Def);
+    template <size_t... I> static void CheckAll(const qv::Ref<ObjectArray>& args, std::index_sequence<I...>)
+    {
+        // A box of exactly the class passes without the general test.
+        (((!args->Data()[I].IsNull() && args->Data()[I]->GetClass() == qv::TypeOf<typename EventArgument<A>::Class>())
+              ? void()
+              : CheckArgumentType<typename EventArgument<A>::Class>(args->Data()[I])),
+         ...);
+    }
+    template <size_t... I> void CallWith(const qv::Ref<ObjectArray>& args, std::index_sequence<I...>)
+    {
+        action->Invoke(EventArgumentAs<A>(args->Data()[I])...);
+    }
 
-// An event with one argument.
-template <class T0> class TarvoEvent1 : public TarvoEventBase
+    qv::Ref<Action> action;
+};
+template <class... A>
+qv::TypeInfo ActionCallOf<A...>::s_Type(kActionCallNames[sizeof...(A) - 1], "TarvoEngine.Events", &EventCall::s_Type,
+                                        uint32_t(sizeof(ActionCallOf<A...>)), qv::kTypeInflated, 0u,
+                                        qv::kElemGenericInst, nullptr, nullptr,
+                                        &qv::DescribeThunk<ActionCallOf<A...>, &ActionCallOf<A...>::QvDescribe>,
+                                        nullptr, &qv::ConstructUninit<ActionCallOf<A...>>, nullptr, nullptr,
+                                        &g_ActionCallDefs[sizeof...(A) - 1]);
+template <class T0> using ActionCall1 = ActionCallOf<T0>;
+
+// An event with one to four arguments.
+template <class... A> class TarvoEventOf : public TarvoEventBase
 {
   public:
-    using Self = TarvoEvent1;
+    using Self = TarvoEventOf;
     using Super = TarvoEventBase;
+    using Action = EventActionOf<A...>;
+    static constexpr int32_t kCount = int32_t(sizeof...(A));
     static qv::TypeInfo s_Type;
-    static void QvDescribe(qv::TypeBuilder<TarvoEvent1>& t)
+    static void QvDescribe(qv::TypeBuilder<TarvoEventOf>& t)
     {
-        qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<T0>());
-        t.Field("m_InvokeArray", &TarvoEvent1::m_InvokeArray, qv::kFieldAttrPrivate | qv::kFieldAttrNotSerialized);
+        (qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<A>()), ...);
+        t.Field("m_InvokeArray", &TarvoEventOf::m_InvokeArray, qv::kFieldAttrPrivate | qv::kFieldAttrNotSerialized);
+        t.Field("m_Boxes", &TarvoEventOf::m_Boxes, qv::kFieldAttrPrivate | qv::kFieldAttrNotSerialized);
     }
-    explicit TarvoEvent1(qv::Uninit u) : TarvoEventBase(u) {}
-    TarvoEvent1() { m_InvokeArray = ObjectArray::New(1); }
-    void AddListener(qv::Ref<EventAction1<T0>> call) { AddRuntimeCall(CreateActionCall(call)); }
-    void RemoveListener(qv::Ref<EventAction1<T0>> call)
+    explicit TarvoEventOf(qv::Uninit u) : TarvoEventBase(u) {}
+    TarvoEventOf()
+    {
+        m_InvokeArray = ObjectArray::New(kCount);
+        m_Boxes = ObjectArray::New(kCount);
+    }
+    void AddListener(qv::Ref<Action> call) { AddRuntimeCall(CreateActionCall(call)); }
+    void RemoveListener(qv::Ref<Action> call)
     {
         if (call.IsNull())
             qv::ThrowNullReference();
         RemoveRuntimeCalls(call->get_Target(), System::Reflection::MethodInfo::For(call->get_Method()));
     }
-    // A value argument reuses the box of the last invocation: invoking allocates nothing once the
-    // entries are built.
-    void Invoke(T0 value)
+    // Value arguments reuse the boxes of the last invocation: invoking allocates nothing once the
+    // entries are built. A listener that invokes the event again changes what later listeners of the
+    // outer invocation receive.
+    void Invoke(A... values)
     {
-        if constexpr (EventArgument<T0>::kReference)
-            (*m_InvokeArray)[0] = value;
-        else
-        {
-            if (m_Box.IsNull())
-                m_Box = qv::BoxOf(value);
-            else
-                std::memcpy(static_cast<qv::Box*>(m_Box.get())->Value(), &value, sizeof(T0));
-            // A listener may have put another value there (a nested invocation).
-            if (m_InvokeArray->Data()[0].get() != m_Box.get())
-                (*m_InvokeArray)[0] = m_Box;
-        }
+        Store(std::index_sequence_for<A...>(), values...);
         TarvoEventBase::Invoke(m_InvokeArray);
     }
     qv::Ref<System::Reflection::MethodInfo> FindEventDefinedMethod(qv::Ref<System::String> name,
                                                                    qv::Ref<System::Object> target) override
     {
-        const qv::TypeInfo* types[] = {qv::TypeOf<typename EventArgument<T0>::Class>()};
-        return FindCompatibleMethod(target, name, types, 1);
+        const qv::TypeInfo* types[] = {qv::TypeOf<typename EventArgument<A>::Class>()...};
+        return FindCompatibleMethod(target, name, types, sizeof...(A));
     }
     qv::Ref<EventCall> CreateEventDefinedCall(qv::Ref<System::Object> target,
                                               qv::Ref<System::Reflection::MethodInfo> method) override
     {
-        return qv::New<ActionCall1<T0>>(target, method);
+        return qv::New<ActionCallOf<A...>>(target, method);
     }
-    static qv::Ref<EventCall> CreateActionCall(qv::Ref<EventAction1<T0>> action)
-    {
-        return qv::New<ActionCall1<T0>>(action);
-    }
+    static qv::Ref<EventCall> CreateActionCall(qv::Ref<Action> action) { return qv::New<ActionCallOf<A...>>(action); }
 
   private:
+    template <size_t... I> void Store(std::index_sequence<I...>, const A&... values) { (StoreOne<I>(values), ...); }
+    template <size_t I, class T> void StoreOne(const T& value)
+    {
+        if constexpr (EventArgument<T>::kReference)
+            m_InvokeArray->Data()[I] = value;
+        else
+        {
+            qv::Ref<System::Object>& box = m_Boxes->Data()[I];
+            if (box.IsNull())
+                box = qv::BoxOf(value);
+            else
+                std::memcpy(static_cast<qv::Box*>(box.get())->Value(), &value, sizeof(T));
+            if (m_InvokeArray->Data()[I].get() != box.get())
+                m_InvokeArray->Data()[I] = box;
+        }
+    }
+
     qv::Ref<ObjectArray> m_InvokeArray;
-    qv::Ref<System::Object> m_Box;
+    qv::Ref<ObjectArray> m_Boxes;
 };
-template <class T0>
-qv::TypeInfo TarvoEvent1<T0>::s_Type("TarvoEvent`1", "TarvoEngine.Events", &TarvoEventBase::s_Type,
-                                     uint32_t(sizeof(TarvoEvent1<T0>)), qv::kTypeInflated,
-                                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrAbstract,
-                                     qv::kElemGenericInst, nullptr, nullptr,
-                                     &qv::DescribeThunk<TarvoEvent1<T0>, &TarvoEvent1<T0>::QvDescribe>, nullptr,
-                                     &qv::ConstructUninit<TarvoEvent1<T0>>, nullptr, nullptr, &g_TarvoEvent1Def);
+template <class... A>
+qv::TypeInfo TarvoEventOf<A...>::s_Type(kTarvoEventNames[sizeof...(A) - 1], "TarvoEngine.Events",
+                                        &TarvoEventBase::s_Type, uint32_t(sizeof(TarvoEventOf<A...>)),
+                                        qv::kTypeInflated,
+                                        qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrAbstract,
+                                        qv::kElemGenericInst, nullptr, nullptr,
+                                        &qv::DescribeThunk<TarvoEventOf<A...>, &TarvoEventOf<A...>::QvDescribe>,
+                                        nullptr, &qv::ConstructUninit<TarvoEventOf<A...>>, nullptr, nullptr,
+                                        &g_TarvoEventDefs[sizeof...(A) - 1]);
+template <class T0> using TarvoEvent1 = TarvoEventOf<T0>;
 } // namespace TarvoEngine::Events
 
 QV_ENUM(TarvoEngine::Events::ListenerArgumentMode, "TarvoEngine.Events", "ListenerArgumentMode")

@@ -38,6 +38,7 @@ class EventTarget : public TarvoEngine::GameBehaviour
     void TakeObject(qv::Ref<System::Object>) { g_Heard.push_back("object"); }
     void TakeTransform(qv::Ref<TarvoEngine::Transform> t) { g_Heard.push_back(t.IsNull() ? "null" : "transform"); }
     void Say(qv::Ref<System::String> s) { g_Heard.push_back("say " + s->ToUtf8()); }
+    void Pair(qv::Ref<System::String> s, int32_t v) { g_Heard.push_back("pair " + s->ToUtf8() + std::to_string(v)); }
 };
 } // namespace
 } // namespace ManagedEventTest
@@ -52,6 +53,7 @@ QV_DEFINE_TYPE(ManagedEventTest::EventTarget, "EventTest", "EventTarget")
     t.Method<&T::TakeObject>("TakeObject");
     t.Method<&T::TakeTransform>("TakeTransform");
     t.Method<&T::Say>("Say");
+    t.Method<&T::Pair>("Pair");
 }
 
 namespace ManagedEventTest
@@ -180,6 +182,18 @@ TEST_F(ManagedEvents, OneArgumentEventsPassTheirValueAndCheckTheArgumentArray)
     qv::Ref<ObjectArray> wrong = ObjectArray::New(1);
     (*wrong)[0] = Text("text");
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { call->Invoke(wrong); }).get()).find("ArgumentException"), 0u);
+
+    // Two arguments, one a reference: the serialized listener with the event's own arguments, then
+    // a runtime one.
+    using Pair = TarvoEventOf<qv::Ref<System::String>, int32_t>;
+    qv::Ref<Pair> pair = qv::New<Pair>();
+    Wire(pair,
+         {Listener("Pair", ListenerArgumentMode::EventDefined), Listener("Say", ListenerArgumentMode::EventDefined)});
+    pair->AddListener(qv::MakeDelegateFromLambda<EventActionOf<qv::Ref<System::String>, int32_t>>(
+        [](qv::Ref<System::String> s, int32_t v) { g_Heard.push_back("runtime " + s->ToUtf8() + std::to_string(v)); }));
+    g_Heard.clear();
+    pair->Invoke(Text("x"), 2);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"pair x2", "runtime x2"})) << "Say takes one argument: no entry";
 }
 
 TEST_F(ManagedEvents, StoredTypeNamesKeepOnlyTheTypeAndAssemblyAndNamesFindTheirTypes)
