@@ -2,9 +2,12 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/NativeDisplayList.h"
+#include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/PlatformScreenManager.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/LifecycleListeners.h"
+#include "Classes/Shell/PlatformServices.h"
 #include "Classes/Shell/Preferences.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
@@ -112,6 +115,20 @@ bool FindShellSystemFont(const char* family, bool bold, bool italic, SystemFontM
     out->italic = info.italic;
     return true;
 }
+
+size_t TouchCount() return GetTouchInput().GetTouchCount();
+bool FrameTouch(size_t index, InputTouch* out) return GetTouchInput().GetTouch(index, out);
+size_t AccelerationEventCount() return GetAccelerationEvents().GetCount();
+bool FrameAccelerationEvent(size_t index, float* xyzDelta) AccelerationEvent event;
+if (!GetAccelerationEvents().GetEvent(index, &event))
+    xyzDelta[0] = event.x;
+xyzDelta[1] = event.y;
+xyzDelta[2] = event.z;
+xyzDelta[3] = event.deltaTime;
+void CurrentAcceleration(float* xyz) const SensorVector3 last = GetAccelerationEvents().GetLastAcceleration();
+xyz[0] = last.x;
+xyz[1] = last.y;
+xyz[2] = last.z;
 } // namespace
 
 void InstallLinuxShellServices()
@@ -165,6 +182,27 @@ void InstallShellScriptingQueries()
     queries.deviceModel = &TarvoDeviceModel;
     queries.supportsGyroscope = &IsGyroAvailable;
     queries.recordUnhandledException = &StoreUnhandledExceptionInfo;
+    queries.touchCount = &TouchCount;
+    queries.getTouch = &FrameTouch;
+    queries.accelerationEventCount = &AccelerationEventCount;
+    queries.getAccelerationEvent = &FrameAccelerationEvent;
+    queries.currentAcceleration = &CurrentAcceleration;
+    queries.deviceOrientation = &GetDeviceOrientation;
+    queries.startMotionUpdates = &StartMotionUpdates;
+    queries.stopMotionUpdates = &StopMotionUpdates;
+    queries.keyboardCreate = &TarvoKeyboardCreate;
+    queries.keyboardShow = &TarvoKeyboardShow;
+    queries.keyboardHide = &TarvoKeyboardHide;
+    queries.keyboardSetText = &TarvoKeyboardSetText;
+    queries.keyboardGetText = &TarvoKeyboardGetText;
+    queries.keyboardIsActive = &TarvoKeyboardIsActive;
+    queries.keyboardIsDone = &TarvoKeyboardIsDone;
+    queries.keyboardWasCanceled = &TarvoKeyboardWasCanceled;
+    queries.keyboardExists = &TarvoKeyboardExists;
+    queries.keyboardSetInputHidden = &TarvoKeyboardSetInputHidden;
+    queries.keyboardGetSelection = &TarvoKeyboardGetSelection;
+    queries.playFullScreenMovie = &PlayFullScreenMovieFromScript;
+    queries.systemLanguage = &GetSystemLanguage;
     SetScriptingShellQueries(queries);
     GetShellScreen().displayListChanged = &PublishDisplayListToScripts;
 }

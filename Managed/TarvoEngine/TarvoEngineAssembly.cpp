@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/AnimationCurve.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -10,8 +11,10 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
@@ -224,6 +227,54 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Texture2D::s_Type,
         &TarvoEngine::Cubemap::s_Type,
         &TarvoEngine::RenderTexture::s_Type,
+        // Input, the application, text assets.
+        &TarvoEngine::Input::s_Type,
+        &TarvoEngine::Touch::s_Type,
+        &TarvoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments::s_Type,
+        &TarvoEngine::Gyroscope::s_Type,
+        &TarvoEngine::Handheld::s_Type,
+        &TarvoEngine::TouchScreenKeyboard::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::KeyCode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchPhase>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::DeviceOrientation>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::IMECompositionMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchScreenKeyboardType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FullScreenMovieControlMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FullScreenMovieScalingMode>::s_Type,
+        &TarvoEngine::Application::s_Type,
+        &TarvoEngine::Application::LowMemoryAction::s_Type,
+        &TarvoEngine::Application::LogMessageAction::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SystemLanguage>::s_Type,
+        &TarvoEngine::TextAsset::s_Type,
+        &TarvoEngine::ResourceRequest::s_Type,
+        &TarvoEngine::RequiredComponentsAttribute::s_Type,
+        &TarvoEngine::DefaultExecutionOrder::s_Type,
+        // Serialisable events.
+        &TarvoEngine::Events::EventAction::s_Type,
+        &TarvoEngine::Events::EventCall::s_Type,
+        &TarvoEngine::Events::ActionCall::s_Type,
+        &TarvoEngine::Events::ConstantArgumentCall::s_Type,
+        &TarvoEngine::Events::EventCallList::s_Type,
+        &TarvoEngine::Events::ListenerArguments::s_Type,
+        &TarvoEngine::Events::SerializedListener::s_Type,
+        &TarvoEngine::Events::SerializedListenerGroup::s_Type,
+        &TarvoEngine::Events::TarvoEventBase::s_Type,
+        &TarvoEngine::Events::TarvoEvent::s_Type,
+        &TarvoEngine::Events::g_EventActionDefs[0],
+        &TarvoEngine::Events::g_EventActionDefs[1],
+        &TarvoEngine::Events::g_EventActionDefs[2],
+        &TarvoEngine::Events::g_EventActionDefs[3],
+        &TarvoEngine::Events::g_ActionCallDefs[0],
+        &TarvoEngine::Events::g_ActionCallDefs[1],
+        &TarvoEngine::Events::g_ActionCallDefs[2],
+        &TarvoEngine::Events::g_ActionCallDefs[3],
+        &TarvoEngine::Events::g_TarvoEventDefs[0],
+        &TarvoEngine::Events::g_TarvoEventDefs[1],
+        &TarvoEngine::Events::g_TarvoEventDefs[2],
+        &TarvoEngine::Events::g_TarvoEventDefs[3],
+        &qv::TypeOfTraits<TarvoEngine::Events::ListenerArgumentMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::Events::ListenerCallState>::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

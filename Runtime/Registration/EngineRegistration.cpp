@@ -56,7 +56,7 @@ const std::array<StaticModuleEntry, 5> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 64> kInternalCallTables = {{
+const std::array<InternalCallTable, 70> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -121,6 +121,12 @@ const std::array<InternalCallTable, 64> kInternalCallTables = {{
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
     {"WWW", &WWWInternalCalls},
+    {"Input", &InputInternalCalls},
+    {"TouchScreenKeyboard", &TouchScreenKeyboardInternalCalls},
+    {"Gyroscope", &GyroscopeInternalCalls},
+    {"Handheld", &HandheldInternalCalls},
+    {"Application", &ApplicationInternalCalls},
+    {"TextAsset", &TextAssetInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{

@@ -9,6 +9,8 @@
 // join the list with the classes.
 #define CORE_SCRIPTING_CLASSES(CLASS, METHOD)                                                                          \
     CLASS(animationCurve, "TarvoEngine", "AnimationCurve", true)                                                       \
+    METHOD(callLogCallback, "TarvoEngine", "Application", "CallLogCallback", true)                                     \
+    METHOD(callLowMemory, "TarvoEngine", "Application", "CallLowMemory", true)                                         \
     CLASS(assemblyIsEditorAssembly, "TarvoEngine", "AssemblyIsEditorAssembly", true)                                   \
     CLASS(assetBundleCreateRequest, "TarvoEngine", "AssetBundleCreateRequest", true)                                   \
     CLASS(assetBundleRequest, "TarvoEngine", "AssetBundleRequest", true)                                               \
@@ -38,9 +40,11 @@
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
+    CLASS(defaultExecutionOrder, "TarvoEngine", "DefaultExecutionOrder", false)                                        \
     CLASS(display, "TarvoEngine", "Display", false)                                                                    \
     METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", true)                                 \
     METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", true)                                 \
+    CLASS(tarvoEventBase, "TarvoEngine.Events", "TarvoEventBase", false)                                               \
     CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
     CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
@@ -61,6 +65,7 @@
     CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
     CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
     CLASS(resolution, "TarvoEngine", "Resolution", false)                                                              \
+    CLASS(resourceRequest, "TarvoEngine", "ResourceRequest", true)                                                     \
     CLASS(sceneManager, "TarvoEngine.SceneManagement", "SceneManager", true)                                           \
     METHOD(internalActiveSceneChanged, "TarvoEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged",   \
            true)                                                                                                       \

@@ -516,6 +516,29 @@ def case_image_filter(args):
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 
+def case_input(args):
+    # One touch over three frames, then typed text and Done for the keyboard the script opened: the
+    # script reports the frames' touches, reads the keyboard and quits the application.
+    replay = os.path.join(args.work, "input.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 100 100\n11 touch 1 moved 120 110\n12 touch 1 ended 120 110\n"
+                "20 text hi\n21 done\n")
+    code, output = run_player(args, generate(args, "input"), "--frames", "120", "--fixed-frame-time", "1/60",
+                              "--touches", replay)
+    check(code == 0, "exit status %d" % code, output)
+    check("InputCheck: keyboard open and active" in output, "the keyboard did not open", output)
+    counts_seen = counts(r"InputCheck: frame \d+ touchCount (\d+)", output)
+    touches = re.findall(r"InputCheck: touch 0 fingerId (\d+) phase (\d+)", output)
+    check(counts_seen == [1, 1, 1], "touch counts %s" % counts_seen, output)
+    check([int(p) for _, p in touches] == [0, 1, 3], "touch phases %s" % touches, output)
+    check(len(set(f for f, _ in touches)) == 1, "the finger changed its number", output)
+    check('InputCheck: keyboard done with text "hi"' in output, "the keyboard's text or done state", output)
+    ran = counts(r"tarvo-player: ran (\d+) frames", output)
+    check(len(ran) == 1 and ran[0] < 120, "Application.Quit did not end the run (%s)" % ran, output)
+    check("MissingMethodException" not in output, "an internal call is not registered", output)
+
+
 def project(point, width=320, height=240, camera_z=-6.0, fov_degrees=60.0):
     # The smoke room's camera: at (0, 0, -6) looking along +z, 60 degrees vertically. Answers the
     # pixel (x from the left, y from the bottom).
@@ -705,7 +728,7 @@ def case_stack_traces(args):
     folder = generate(args, "no-level")
     code, out, err = run_player_streams(args, folder, "--frames", "2")
     lines = stack_lines(err)
-    check(any(re.search(r"\w+::\w+.* \(\w+\.cpp:\d+\)$", line) for line in lines),
+    check(any(re.search(r"\w+:\w+\(.*\) \(at \w+\.cpp:\d+\)$", line) for line in lines),
           "no stack line names an engine function with its file and line", err)
     check(not any(re.search(r"0x[0-9a-f]{6,}", line) for line in lines), "a raw address in a stack trace", err)
     check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)
