@@ -116,19 +116,40 @@ bool FindShellSystemFont(const char* family, bool bold, bool italic, SystemFontM
     return true;
 }
 
-size_t TouchCount() return GetTouchInput().GetTouchCount();
-bool FrameTouch(size_t index, InputTouch* out) return GetTouchInput().GetTouch(index, out);
-size_t AccelerationEventCount() return GetAccelerationEvents().GetCount();
-bool FrameAccelerationEvent(size_t index, float* xyzDelta) AccelerationEvent event;
-if (!GetAccelerationEvents().GetEvent(index, &event))
+size_t TouchCount()
+{
+    return GetTouchInput().GetTouchCount();
+}
+
+bool FrameTouch(size_t index, InputTouch* out)
+{
+    return GetTouchInput().GetTouch(index, out);
+}
+
+size_t AccelerationEventCount()
+{
+    return GetAccelerationEvents().GetCount();
+}
+
+bool FrameAccelerationEvent(size_t index, float* xyzDelta)
+{
+    AccelerationEvent event;
+    if (!GetAccelerationEvents().GetEvent(index, &event))
+        return false;
     xyzDelta[0] = event.x;
-xyzDelta[1] = event.y;
-xyzDelta[2] = event.z;
-xyzDelta[3] = event.deltaTime;
-void CurrentAcceleration(float* xyz) const SensorVector3 last = GetAccelerationEvents().GetLastAcceleration();
-xyz[0] = last.x;
-xyz[1] = last.y;
-xyz[2] = last.z;
+    xyzDelta[1] = event.y;
+    xyzDelta[2] = event.z;
+    xyzDelta[3] = event.deltaTime;
+    return true;
+}
+
+void CurrentAcceleration(float* xyz)
+{
+    const SensorVector3 last = GetAccelerationEvents().GetLastAcceleration();
+    xyz[0] = last.x;
+    xyz[1] = last.y;
+    xyz[2] = last.z;
+}
 } // namespace
 
 void InstallLinuxShellServices()

@@ -14,7 +14,7 @@ const char16_t kDefaultUserID[] = u"0";
 const char16_t kDefaultAchievementID[] = u"unknown";
 const char16_t kDefaultLeaderboardText[] = u"unknown";
 const char16_t kDefaultFormattedValue[] = u"0";
-const char16_t kSeparator[] = u" - ";
+const char16_t kFieldSeparator[] = u" - ";
 
 qv::Ref<System::String> SocialText(const char16_t* text)
 {
@@ -171,7 +171,7 @@ qv::Ref<UserProfile> UserProfile::Create(qv::Ref<System::String> name, qv::Ref<S
 
 qv::Ref<System::String> UserProfile::ToString()
 {
-    const qv::Ref<System::String> sep = SocialText(kSeparator);
+    const qv::Ref<System::String> sep = SocialText(kFieldSeparator);
     return JoinParts({m_ID, sep, m_UserName, sep, BoxedPart(m_IsFriend), sep, BoxedPart(m_State)});
 }
 
@@ -205,7 +205,7 @@ qv::Ref<Achievement> Achievement::Create(qv::Ref<System::String> id, double perc
 
 qv::Ref<System::String> Achievement::ToString()
 {
-    const qv::Ref<System::String> sep = SocialText(kSeparator);
+    const qv::Ref<System::String> sep = SocialText(kFieldSeparator);
     return JoinParts({m_Id, sep, BoxedPart(m_PercentCompleted), sep, BoxedPart(m_Completed), sep, BoxedPart(m_Hidden),
                       sep, BoxedPart(m_LastReportedDate)});
 }

@@ -706,109 +706,120 @@ int Generate(const Options& options)
         level.scripts.push_back({202, 1, 41});
     }
     if (v == "input")
+    {
         GameScript* inputScript = CreateGameScriptForClass(&PlayerCheck::InputCheck::s_Type);
-    GameObject& go = CreateGameObject("PlayerCheck.Input", {"Transform"});
+        GameObject& go = CreateGameObject("PlayerCheck.Input", {"Transform"});
         Component* check = inputScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
                                               const_cast<qv::TypeInfo*>(&PlayerCheck::InputCheck::s_Type), &error);
-        std::fprintf(stderr, "tarvo-datagen: the input check cannot be added: %s\n", error.c_str());
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the input check cannot be added: %s\n", error.c_str());
+            return 1;
+        }
         scripts->GetScripts().push_back(inputScript->GetInstanceID());
         assets.objects.push_back({8, inputScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, check});
         level.scripts.push_back({202, 1, 8});
-        if (v == "animation")
+    }
+    if (v == "animation")
+    {
+        // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.
+        auto* clip = Make<AnimationClip>();
+        GameObject& cube = CreateGameObject("PlayerCheck.Cube", {"Transform", "Animation"});
+        Animation* animation = cube.QueryComponent<Animation>();
+        if (clip == nullptr || animation == nullptr)
         {
-            // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.
-            auto* clip = Make<AnimationClip>();
-            GameObject& cube = CreateGameObject("PlayerCheck.Cube", {"Transform", "Animation"});
-            Animation* animation = cube.QueryComponent<Animation>();
-            if (clip == nullptr || animation == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the animation cannot be made\n");
-                return 1;
-            }
-            clip->SetName("Turn");
-            clip->m_Legacy = true;
-            clip->m_WrapMode = 1;
-            Vector3Curve turn;
-            for (float t : {0.0f, 1.0f})
-            {
-                KeyframeTpl<Vector3f> key(t, Vector3f(0.0f, 90.0f * t, 0.0f));
-                key.inSlope = key.outSlope = Vector3f(0.0f, 90.0f, 0.0f);
-                turn.curve.GetKeys().push_back(key);
-            }
-            clip->m_EulerCurves.push_back(turn);
-            dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
-            clips.push_back(PPtr<AnimationClip>(clip));
-            animation->SetClips(clips);
-            animation->SetClip(clip);
-            shared.objects.push_back({3, clip});
-            level.objects.push_back({15, &cube});
-            level.objects.push_back({16, cube.QueryTransform()});
-            level.objects.push_back({17, animation});
-            level.externals.push_back(shared.stream);
-        }
-
-        SmokeRoom::Content smokeRoom;
-        if (v == "smoke-room" || v == "smoke-room-es2")
-        {
-            if (!SmokeRoom::Build(smokeRoom))
-                return 1;
-            // Shared assets from 100 (shaders first), scene objects from 100.
-            int64_t pathID = 100;
-            for (size_t i = 0; i < smokeRoom.shaders.size(); ++i)
-            {
-                shared.raw[pathID] = &smokeRoom.shaderBytes[i];
-                shared.objects.push_back({pathID++, smokeRoom.shaders[i]});
-            }
-            for (Object* asset : smokeRoom.assets)
-                shared.objects.push_back({pathID++, asset});
-            pathID = 100;
-            for (Object* object : smokeRoom.scene)
-                level.objects.push_back({pathID++, object});
-            level.externals.push_back(shared.stream);
-        }
-
-        SkinnedStrip::Content skinnedStrip;
-        if (v == "skinned-strip")
-        {
-            if (!SkinnedStrip::Build(skinnedStrip))
-                return 1;
-            // Shared assets from 200 (the shader first), scene objects from 200.
-            int64_t pathID = 200;
-            shared.raw[pathID] = &skinnedStrip.shaderBytes;
-            shared.objects.push_back({pathID++, skinnedStrip.shader});
-            for (Object* asset : skinnedStrip.assets)
-                shared.objects.push_back({pathID++, asset});
-            pathID = 200;
-            for (Object* object : skinnedStrip.scene)
-                level.objects.push_back({pathID++, object});
-            level.externals.push_back(shared.stream);
-        }
-
-        for (FileToWrite* f : {&managers, &assets, &level, &shared})
-            for (auto& [pathID, object] : f->objects)
-                pm.BindForWrite(object->GetInstanceID(), f->stream, pathID);
-
-        const bool typeTrees = v != "no-type-trees" && v != "foreign-version";
-        const char* version = v == "foreign-version" ? "4.0.0f1" : nullptr;
-        bool ok = true;
-        if (v != "no-globalgamemanagers")
-            ok = ok && WriteFile(pm, managers, typeTrees, version);
-        ok = ok && WriteFile(pm, assets, typeTrees, version);
-        if (v != "no-level")
-            ok = ok && WriteFile(pm, level, typeTrees, version);
-        ok = ok && WriteFile(pm, shared, typeTrees, version);
-        ok = ok && WriteDefaultResources(pm, typeTrees);
-        SetPersistentManager(nullptr);
-        if (ok && v == "garbage-managers")
-            ok = WriteGarbage(dataFolder + "/globalgamemanagers");
-        if (ok && v == "truncated-managers")
-            ok = TruncateFile(dataFolder + "/globalgamemanagers", 0.6);
-        if (ok && v == "truncated-level")
-            ok = TruncateFile(dataFolder + "/level0", 0.5);
-        if (!ok)
+            std::fprintf(stderr, "tarvo-datagen: the animation cannot be made\n");
             return 1;
-        std::printf("tarvo-datagen: wrote %s (%s)\n", dataFolder.c_str(), v.c_str());
-        return 0;
+        }
+        clip->SetName("Turn");
+        clip->m_Legacy = true;
+        clip->m_WrapMode = 1;
+        Vector3Curve turn;
+        for (float t : {0.0f, 1.0f})
+        {
+            KeyframeTpl<Vector3f> key(t, Vector3f(0.0f, 90.0f * t, 0.0f));
+            key.inSlope = key.outSlope = Vector3f(0.0f, 90.0f, 0.0f);
+            turn.curve.GetKeys().push_back(key);
+        }
+        clip->m_EulerCurves.push_back(turn);
+        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+        clips.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(clips);
+        animation->SetClip(clip);
+        shared.objects.push_back({3, clip});
+        level.objects.push_back({15, &cube});
+        level.objects.push_back({16, cube.QueryTransform()});
+        level.objects.push_back({17, animation});
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content smokeRoom;
+    if (v == "smoke-room" || v == "smoke-room-es2")
+    {
+        if (!SmokeRoom::Build(smokeRoom))
+            return 1;
+        // Shared assets from 100 (shaders first), scene objects from 100.
+        int64_t pathID = 100;
+        for (size_t i = 0; i < smokeRoom.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &smokeRoom.shaderBytes[i];
+            shared.objects.push_back({pathID++, smokeRoom.shaders[i]});
+        }
+        for (Object* asset : smokeRoom.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 100;
+        for (Object* object : smokeRoom.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    SkinnedStrip::Content skinnedStrip;
+    if (v == "skinned-strip")
+    {
+        if (!SkinnedStrip::Build(skinnedStrip))
+            return 1;
+        // Shared assets from 200 (the shader first), scene objects from 200.
+        int64_t pathID = 200;
+        shared.raw[pathID] = &skinnedStrip.shaderBytes;
+        shared.objects.push_back({pathID++, skinnedStrip.shader});
+        for (Object* asset : skinnedStrip.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 200;
+        for (Object* object : skinnedStrip.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    for (FileToWrite* f : {&managers, &assets, &level, &shared})
+        for (auto& [pathID, object] : f->objects)
+            pm.BindForWrite(object->GetInstanceID(), f->stream, pathID);
+
+    const bool typeTrees = v != "no-type-trees" && v != "foreign-version";
+    const char* version = v == "foreign-version" ? "4.0.0f1" : nullptr;
+    bool ok = true;
+    if (v != "no-globalgamemanagers")
+        ok = ok && WriteFile(pm, managers, typeTrees, version);
+    ok = ok && WriteFile(pm, assets, typeTrees, version);
+    if (v != "no-level")
+        ok = ok && WriteFile(pm, level, typeTrees, version);
+    ok = ok && WriteFile(pm, shared, typeTrees, version);
+    ok = ok && WriteDefaultResources(pm, typeTrees);
+    SetPersistentManager(nullptr);
+    if (ok && v == "garbage-managers")
+        ok = WriteGarbage(dataFolder + "/globalgamemanagers");
+    if (ok && v == "truncated-managers")
+        ok = TruncateFile(dataFolder + "/globalgamemanagers", 0.6);
+    if (ok && v == "truncated-level")
+        ok = TruncateFile(dataFolder + "/level0", 0.5);
+    if (!ok)
+        return 1;
+    std::printf("tarvo-datagen: wrote %s (%s)\n", dataFolder.c_str(), v.c_str());
+    return 0;
 }
 } // namespace
 
