@@ -2,6 +2,7 @@
 // animation time driven by explicit global times: the speed rule, the watched last target, the
 // "play next" point, additive blends, rewinds and the set-state nodes.
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Animation/Animation.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/Graphs/SendingGraph.graph.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 #include <algorithm>
@@ -286,6 +288,27 @@ TEST_F(AnimationPlaybackNodesTest, SetStateNodesSetOnePropertyAndRaiseOut)
     EXPECT_EQ(State(go, "pose")->get_layer(), 4);
     EXPECT_STREQ(qv::Catch([&] { qv::New<Game::SetAnimationLayerNode>()->In(go, Text("none"), 1); })->GetClass()->name,
                  "NullReferenceException");
+}
+} // namespace
+} // namespace GameTest
+
+namespace GameTest
+{
+namespace
+{
+TEST_F(AnimationPlaybackNodesTest, InAGeneratedGraphAnOutEventRelaysIntoACustomEventFromTheGraphsObject)
+{
+    Add<Game::GraphMasterComponent>(Make("Graph Master"));
+    qv::Ref<TarvoEngine::GameObject> figure = Animated("Posed Figure", {Clip("pose", 1.0f)});
+    qv::Ref<TarvoEngine::GameObject> room = Make("Room");
+    Add<CustomEventProbe>(room);
+    qv::Ref<Game::SendingGraphComponent> graph = Add<Game::SendingGraphComponent>(room);
+    graph->Start();
+
+    TarvoEngine::Object::FindObjectOfType<SignalEvent>()->Signal();
+    EXPECT_FLOAT_EQ(State(figure, "pose")->get_normalizedTime(), 1.0f);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"Room posed"});
+    EXPECT_EQ(room->GetComponent<CustomEventProbe>()->last->Sender, room) << "the owner is the sender";
 }
 } // namespace
 } // namespace GameTest
