@@ -1,5 +1,10 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
+#include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
+#include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
+#include "Game/VisualScripting/Nodes/EventSendingNodes.h"
+#include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
@@ -13,11 +18,22 @@ qv::Assembly* RegisterGameAssembly()
     if (assembly == nullptr)
         return nullptr;
     for (qv::TypeInfo* type : {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
-                               &GraphMasterComponent::s_Type})
+                               &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type,
+                               &BroadcastCustomEventComponent::s_Type, &ReceiveSignalEvent::s_Type})
         qv::RegisterType(assembly, *type);
+#define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
+#define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
+    GAME_EVENT_SENDING_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_AUDIO_SOURCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+#define GAME_REGISTER_HANDLER_(Name) GAME_REGISTER_CLASS_(Name::Handler)
+    GAME_AUDIO_SOURCE_NODE_HANDLERS(GAME_REGISTER_HANDLER_)
+#undef GAME_REGISTER_HANDLER_
+    GAME_ANIMATION_PLAYBACK_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+#undef GAME_REGISTER_NODE_WITH_HANDLER_
 #define GAME_REGISTER_METADATA_(Record) qv::RegisterType(assembly, Record::s_Type);
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_METADATA_)
 #undef GAME_REGISTER_METADATA_
+#undef GAME_REGISTER_CLASS_
     return assembly;
 }
 } // namespace Game

@@ -5,6 +5,8 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -62,7 +64,7 @@ qv::Assembly* RegisterGameTestAssembly()
     for (qv::TypeInfo* t :
          {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
           &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
-          &Listener::s_Type, &RecordingLogHandler::s_Type})
+          &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
@@ -89,6 +91,9 @@ const EngineRegistrationLists kGameLists = {
 
 // Tags and layers by name (GameObject.Find, CompareTag).
 const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+// The audio and animation components the library's nodes drive.
+const bool s_AudioClasses = AddSuiteClassList(&RegisterAudioClasses);
+const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
 
 bool CreateGameWorld()
 {

@@ -51,17 +51,6 @@ template <class T> qv::Ref<qv::Array<T>> Truncated(const qv::Ref<qv::Array<T>>& 
     return shorter;
 }
 
-// Every active scene object, in the engine's order; another array class is an invalid cast.
-qv::Ref<ObjectArray> SceneObjects()
-{
-    qv::Ref<System::Array> all =
-        TarvoEngine::Object::FindObjectsOfType(TarvoEngine::TypeObjectOf<TarvoEngine::GameObject>());
-    qv::Ref<ObjectArray> objects = TarvoEngine::ArrayOfClass<TarvoEngine::GameObject>(all);
-    if (objects.IsNull() && !all.IsNull())
-        qv::ThrowInvalidCast(all->GetClass(), qv::ArrayClassOf(qv::TypeOf<TarvoEngine::GameObject>()));
-    return objects;
-}
-
 bool FillRandom(uint8_t* bytes, size_t count)
 {
     size_t done = 0;
@@ -93,6 +82,16 @@ bool FillRandom(uint8_t* bytes, size_t count)
     return done == count;
 }
 } // namespace
+
+qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> ActiveSceneObjects()
+{
+    qv::Ref<System::Array> all =
+        TarvoEngine::Object::FindObjectsOfType(TarvoEngine::TypeObjectOf<TarvoEngine::GameObject>());
+    qv::Ref<ObjectArray> objects = TarvoEngine::ArrayOfClass<TarvoEngine::GameObject>(all);
+    if (objects.IsNull() && !all.IsNull())
+        qv::ThrowInvalidCast(all->GetClass(), qv::ArrayClassOf(qv::TypeOf<TarvoEngine::GameObject>()));
+    return objects;
+}
 
 std::string NewUuidV4()
 {
@@ -149,7 +148,7 @@ qv::Ref<TarvoEngine::GameObject> GraphMasterComponent::GetMasterGameObject()
     if (s.s_MasterObject != nullptr)
         return s.s_MasterObject;
     s.s_MasterObject = nullptr;
-    qv::Ref<ObjectArray> objects = SceneObjects();
+    qv::Ref<ObjectArray> objects = ActiveSceneObjects();
     const int32_t n = LengthOf(objects);
     bool chosen = false;
     for (int32_t i = 0; i < n; ++i)
@@ -204,7 +203,7 @@ void GraphMasterComponent::Awake()
         s.s_MasterComponent = this;
     }
     CompactRegistry();
-    qv::Ref<ObjectArray> objects = SceneObjects();
+    qv::Ref<ObjectArray> objects = ActiveSceneObjects();
     for (int32_t i = 0; i < LengthOf(objects); ++i)
         Register(objects->Data()[i]);
 }

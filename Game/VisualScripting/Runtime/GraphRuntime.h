@@ -28,6 +28,9 @@ namespace GraphRuntimeLiterals
 // A random (version 4) identifier in its 36-character text form, from the system's random source
 // (never the engine's generator: a seeded game repeats its draws).
 std::string NewUuidV4();
+
+// Every active scene object, in the engine's order; another array class raises InvalidCastException.
+qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> ActiveSceneObjects();
 } // namespace Game
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.api.h"

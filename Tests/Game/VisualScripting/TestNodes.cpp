@@ -12,6 +12,11 @@ QV_DEFINE_TYPE(GameTest::SignalEventArgs, "GameTest", "SignalEventArgs") {}
 QV_DEFINE_TYPE(GameTest::SignalEvent, "GameTest", "SignalEvent") {}
 QV_DEFINE_TYPE(GameTest::Listener, "GameTest", "Listener") {}
 QV_DEFINE_NESTED_DELEGATE(GameTest::SignalEvent::Handler, "", "Handler", GameTest::SignalEvent)
+QV_DEFINE_TYPE(GameTest::NodeEventProbe, "GameTest", "NodeEventProbe") {}
+QV_DEFINE_TYPE(GameTest::CustomEventProbe, "GameTest", "CustomEventProbe")
+{
+    t.Method<&CustomEventProbe::ReceiveCustomEvent>("ReceiveCustomEvent", qv::kMethodAttrPrivate);
+}
 
 namespace GameTest
 {

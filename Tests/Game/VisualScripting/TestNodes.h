@@ -1,5 +1,6 @@
 #pragma once
 // Nodes and an event component for the test graphs of this folder: each notes what it did.
+#include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMath.h"
 
@@ -135,4 +136,30 @@ class Listener final : public System::Object
     static std::atomic<int64_t> s_Counted;
 };
 #undef GAME_TEST_LISTENER_FIELDS
+// Handlers for the library nodes' events: each notes its event's name.
+class NodeEventProbe final : public System::Object
+{
+    QV_CLASS(NodeEventProbe, System::Object)
+  public:
+    NodeEventProbe() = default;
+    void Finished(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Finished"); }
+    void PlayNext(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("PlayNext"); }
+    void Stopped(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Stopped"); }
+    void Out(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Out"); }
+};
+
+// A custom-event receiver: notes "<its object's name> <event name>" and keeps the record.
+#define GAME_TEST_CUSTOM_EVENT_PROBE_FIELDS(F) F(public, qv::Ref<Game::CustomEventRecord>, last, )
+class CustomEventProbe final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(CustomEventProbe, TarvoEngine::GameBehaviour)
+    QV_FIELDS(CustomEventProbe, GAME_TEST_CUSTOM_EVENT_PROBE_FIELDS)
+  public:
+    void ReceiveCustomEvent(qv::Ref<Game::CustomEventRecord> record)
+    {
+        last = record;
+        Calls().push_back(get_gameObject()->get_name()->ToUtf8() + " " + record->EventName->ToUtf8());
+    }
+};
+#undef GAME_TEST_CUSTOM_EVENT_PROBE_FIELDS
 } // namespace GameTest
