@@ -5,6 +5,7 @@
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -209,17 +210,21 @@ TEST_F(ManagedWWW, HeadersParseIgnoringCaseAndTextDecodesByItsCharset)
     EXPECT_EQ(Utf8(value), "HTTP/1.1 200 OK");
     EXPECT_EQ(parsed->get_Count(), 2);
 
+    // The ASCII answer waits until the test has read the running request (at most 10 s), so the first
+    // read sees it unfinished however slow the collector makes the test.
+    std::atomic<bool> firstReadDone{false};
     LoopbackServer server(
-        [](const LoopbackRequest& r)
+        [&firstReadDone](const LoopbackRequest& r)
         {
             const char* type = r.path == "/ascii" ? "text/plain; charset=\"US-ASCII\"" : "text/plain; charset=klingon";
-            if (r.path == "/ascii")
-                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // still running when first read
+            for (int waited = 0; r.path == "/ascii" && !firstReadDone.load() && waited < 10000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return HttpResponse(200, "OK", "caf\xc3\xa9", std::string("Content-Type: ") + type + "\r\n");
         });
     qv::Ref<TarvoEngine::WWW> ascii = qv::New<TarvoEngine::WWW>(Text(server.URL("/ascii")));
     qv::Ref<TarvoEngine::WWW> unknown = qv::New<TarvoEngine::WWW>(Text(server.URL("/unknown")));
     EXPECT_EQ(Raised([&] { ascii->get_text(); }).find("TarvoException"), 0u) << "not done yet";
+    firstReadDone = true;
     ASSERT_TRUE(WaitDone(ascii));
     ASSERT_TRUE(WaitDone(unknown));
     EXPECT_EQ(Utf8(ascii->get_text()), "caf??");
