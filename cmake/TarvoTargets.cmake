@@ -152,6 +152,24 @@ function(tarvo_register_test_executable name)
   endif()
 endfunction()
 
+# tarvo_build_paths(TARGET NAME VALUE [NAME VALUE ...]): string constants for TARGET's code,
+# declared there as `extern const char NAME[];` (a VALUE may hold generator expressions such as
+# $<TARGET_FILE:...>). They are compiled in a file of their own, out of the unity batches: a
+# checkout's path in a compile definition would make every batch of the target differ between two
+# clones, so that neither reused the other's compiler cache.
+function(tarvo_build_paths target)
+  set(_text "// Written by the build (tarvo_build_paths in cmake/TarvoTargets.cmake).\n")
+  set(_args ${ARGN})
+  while(_args)
+    list(POP_FRONT _args _name _value)
+    string(APPEND _text "extern const char ${_name}[];\nconst char ${_name}[] = \"${_value}\";\n")
+  endwhile()
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_BuildPaths.cpp")
+  file(GENERATE OUTPUT "${_file}" CONTENT "${_text}")
+  target_sources(${target} PRIVATE "${_file}")
+  set_source_files_properties("${_file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 find_package(Threads REQUIRED)
 
 # tarvo_add_benchmark(NAME DEPS ...): one Google Benchmark executable from every .cpp below the
