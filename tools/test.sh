@@ -5,15 +5,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
+# The compiler cache (the build sets its base directory to this checkout, so that another clone's
+# objects are reused): the machine's size limit holds unless it has none (a whole ci build takes
+# about 0.2 GB).
+cache_counts() {
+  command -v ccache >/dev/null || return 0
+  ccache --print-stats 2>/dev/null |
+    awk '$1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{h+=$2} $1=="cache_miss"{m+=$2} END{print h+0, m+0}'
+}
+if command -v ccache >/dev/null && [ "$(ccache -k max_size 2>/dev/null)" = 0 ]; then
+  export CCACHE_MAXSIZE=5G
+fi
+read -r hits0 misses0 <<<"$(cache_counts || echo 0 0)"
 start=$(date +%s)
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 built=$(date +%s)
+read -r hits1 misses1 <<<"$(cache_counts || echo 0 0)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 bash tools/run-benchmarks.sh build/ci || status=1
 ctest --preset ci -j "$jobs" || status=1
 end=$(date +%s)
+echo "Compiler cache: $((${hits1:-0} - ${hits0:-0})) compiles reused, $((${misses1:-0} - ${misses0:-0})) compiled"
 echo "Build: $((built - start)) s, tests and benchmarks: $((end - built)) s"
 exit $status

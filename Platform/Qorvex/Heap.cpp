@@ -11,7 +11,9 @@
 #include <cstring>
 #include <exception>
 #include <gc/gc.h>
+#include <link.h>
 #include <mutex>
+#include <sched.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's "stack use after return" mode moves locals into heap-allocated fake frames
@@ -60,6 +62,33 @@ void Finalize(void* obj, void*)
     }
 }
 
+// The writable data of the sanitizer runtimes (about 12 MB under AddressSanitizer and
+// UndefinedBehaviorSanitizer, more than the program's own) holds no managed reference, yet the
+// collector scanned it as roots on every collection: most of a collect-on-every-allocation run.
+int ExcludeSanitizerRuntimeData(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name == nullptr)
+        return 0;
+    const char* base = std::strrchr(name, '/');
+    base = base != nullptr ? base + 1 : name;
+    static const char* const kRuntimes[] = {"libasan.", "libubsan.", "libtsan.", "liblsan."};
+    bool sanitizer = false;
+    for (const char* runtime : kRuntimes)
+        sanitizer = sanitizer || std::strncmp(base, runtime, std::strlen(runtime)) == 0;
+    if (!sanitizer)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) == 0)
+            continue;
+        char* start = reinterpret_cast<char*>(info->dlpi_addr + segment.p_vaddr);
+        GC_exclude_static_roots(start, start + segment.p_memsz);
+    }
+    return 0;
+}
+
 void WarnProc(char* msg, GC_word arg)
 {
     // Large-allocation and blacklisting notes are not engine errors.
@@ -79,7 +108,15 @@ bool Start()
     GC_set_all_interior_pointers(1); // interface references point inside objects
     GC_set_java_finalization(1);
     GC_set_finalize_on_demand(1);
+    // As many marker threads as CPUs this process may run on: the collector counts the machine's,
+    // and a process held to 2 of 15 CPUs spent more time handing marking work between its 15
+    // markers than marking (twice the time of a collect-on-every-allocation run). GC_MARKERS, when
+    // set, still decides.
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        GC_set_markers_count(unsigned(CPU_COUNT(&cpus)));
     GC_INIT();
+    dl_iterate_phdr(ExcludeSanitizerRuntimeData, nullptr);
     GC_allow_register_threads();
     GC_set_warn_proc(WarnProc);
     GC_expand_hp(16u << 20);

@@ -9,6 +9,9 @@
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDatagenPath[];
+
 namespace
 {
 // The texture times the vertex colour, doubled (the default colour 128 draws the texture as it is).
@@ -190,7 +193,7 @@ TEST_F(GUITextureLiveTest, MissingTexturesAndPassesDrawNothing)
 TEST_F(GUITextureLiveTest, WithoutAMaterialTheDataFoldersGUIShaderDrawsTheTexture)
 {
     TemporaryFolder folder;
-    const std::string generate = std::string(TARVO_DATAGEN_PATH) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
+    const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(generate.c_str()), 0);
     const std::string path = folder.Path() + "/Data/globalgamemanagers.assets";
     PathNamePersistentManager manager;

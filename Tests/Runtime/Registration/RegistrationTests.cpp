@@ -40,6 +40,10 @@
 #include "DeclaredModules.inc"
 // clang-format on
 
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDefaultBundle[];
+extern const char kTarvoSourceRoot[];
+
 namespace
 {
 TEST(EngineRegistration, NamesEveryDeclaredModule)
@@ -211,7 +215,7 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpMakesTheExecutionOrderTableAn
 // entry point of the start-up (static init, `main`, `TarvoInit...`).
 std::vector<std::string> StartUpSeamsOfTheMap()
 {
-    std::ifstream map(TARVO_SOURCE_ROOT "/docs/ARCHITECTURE.md");
+    std::ifstream map(std::string(kTarvoSourceRoot) + "/docs/ARCHITECTURE.md");
     std::vector<std::string> seams;
     bool inside = false;
     for (std::string line; std::getline(map, line);)
@@ -243,7 +247,7 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsEveryHookOfTheSeamTab
             const char* const argv[] = {"tarvo-player"};
             TarvoInitRuntime(1, argv);
             InstallLinuxShellServices();
-            TarvoInitApplicationNoGraphics(TARVO_DEFAULT_BUNDLE);
+            TarvoInitApplicationNoGraphics(kTarvoDefaultBundle);
             TarvoSetSelectedRenderingAPI(0);
             TarvoInitApplicationGraphics(false);
             TarvoLoadApplication();

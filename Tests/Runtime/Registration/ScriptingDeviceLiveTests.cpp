@@ -16,6 +16,9 @@
 #include <string>
 #include <unistd.h>
 
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDefaultBundle[];
+
 namespace
 {
 bool StartsWith(qv::Ref<System::String> text, const char* prefix)
@@ -35,7 +38,7 @@ bool StartsWith(qv::Ref<System::String> text, const char* prefix)
     const char* const argv[] = {"tarvo-player"};
     TarvoInitRuntime(1, argv);
     InstallLinuxShellServices();
-    TarvoInitApplicationNoGraphics(TARVO_DEFAULT_BUNDLE);
+    TarvoInitApplicationNoGraphics(kTarvoDefaultBundle);
     TarvoSetSelectedRenderingAPI(3);
     InstallDisplayShellHooksGLES();
     TarvoInitApplicationGraphics(false);

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-TEST(ScriptFieldFuzz, BoundedMutationRunOverEveryReader)
+namespace
 {
-    SerTest::EnsureSerializationWorld();
-    ConsoleCapture console; // corrupted-data reports are expected
-    const std::vector<std::vector<uint8_t>> seeds = SerTest::ScriptFieldFuzzSeeds();
-    ASSERT_FALSE(seeds.empty());
+// The run's mutated inputs, the same in every build and for both halves of the run.
+std::vector<std::vector<uint8_t>> ScriptFieldMutatedInputs(const std::vector<std::vector<uint8_t>>& seeds, int runs)
+{
     uint64_t state = 0x9e3779b97f4a7c15ull;
     auto next = [&]
     {
@@ -21,10 +20,7 @@ TEST(ScriptFieldFuzz, BoundedMutationRunOverEveryReader)
         state ^= state << 17;
         return state;
     };
-    for (const std::vector<uint8_t>& seed : seeds)
-        SerTest::FuzzScriptFieldsOnce(seed.data(), seed.size());
-    // With a collection before every managed allocation, fewer runs keep the entry within its time.
-    const int runs = std::getenv("QV_GC_TORTURE") != nullptr ? 150 : 3000;
+    std::vector<std::vector<uint8_t>> inputs;
     for (int run = 0; run < runs; ++run)
     {
         std::vector<uint8_t> input = seeds[next() % seeds.size()];
@@ -53,6 +49,37 @@ TEST(ScriptFieldFuzz, BoundedMutationRunOverEveryReader)
                 break;
             }
         }
-        SerTest::FuzzScriptFieldsOnce(input.data(), input.size());
+        inputs.push_back(std::move(input));
     }
+    return inputs;
+}
+
+// One half of the run (the first with the seeds themselves): the halves are two tests so that their
+// collect-on-every-allocation entries run side by side.
+void RunScriptFieldFuzzHalf(bool firstHalf)
+{
+    SerTest::EnsureSerializationWorld();
+    ConsoleCapture console; // corrupted-data reports are expected
+    const std::vector<std::vector<uint8_t>> seeds = SerTest::ScriptFieldFuzzSeeds();
+    ASSERT_FALSE(seeds.empty());
+    if (firstHalf)
+        for (const std::vector<uint8_t>& seed : seeds)
+            SerTest::FuzzScriptFieldsOnce(seed.data(), seed.size());
+    // With a collection before every managed allocation, fewer runs keep the entries within their time.
+    const int runs = std::getenv("QV_GC_TORTURE") != nullptr ? 150 : 3000;
+    const std::vector<std::vector<uint8_t>> inputs = ScriptFieldMutatedInputs(seeds, runs);
+    const size_t half = inputs.size() / 2;
+    for (size_t i = firstHalf ? 0 : half; i < (firstHalf ? half : inputs.size()); ++i)
+        SerTest::FuzzScriptFieldsOnce(inputs[i].data(), inputs[i].size());
+}
+} // namespace
+
+TEST(ScriptFieldFuzz, BoundedMutationRunOverEveryReader)
+{
+    RunScriptFieldFuzzHalf(true);
+}
+
+TEST(ScriptFieldFuzzSecondHalf, BoundedMutationRunOverEveryReader)
+{
+    RunScriptFieldFuzzHalf(false);
 }

@@ -25,6 +25,9 @@
 #include <map>
 #include <utility>
 
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDatagenPath[];
+
 namespace
 {
 constexpr int kTarget = 32;
@@ -287,7 +290,7 @@ TEST_F(TextureLiveGLESTest, StreamedTexturesUploadTheTexelsOfTheirInlineTwins)
     // (path IDs 2..41) and the same pixels stored inline (42..81).
     TemporaryFolder folder;
     const std::string generate =
-        std::string(TARVO_DATAGEN_PATH) + " --variant streamed-textures --out '" + folder.Path() + "' > /dev/null 2>&1";
+        std::string(kTarvoDatagenPath) + " --variant streamed-textures --out '" + folder.Path() + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(generate.c_str()), 0);
     const core::string path = (folder.Path() + "/Data/sharedassets0.assets").c_str();
     PathNamePersistentManager manager;
