@@ -31,7 +31,7 @@ void AddType(ContactRegistry& registry, b2ContactCreateFcn createFcn, b2ContactD
 }
 
 // Filled once, whichever thread comes first: particle jobs create contacts too.
-void InitializeRegisters(ContactRegistry& registry)
+void FillRegistry(ContactRegistry& registry)
 {
     std::call_once(registry.filled,
                    [&registry]
@@ -69,10 +69,15 @@ bool IsRegistryType(int32_t type)
 }
 } // namespace
 
+void b2Contact::InitializeRegisters()
+{
+    FillRegistry(Registry());
+}
+
 const b2ContactRegister& b2Contact::GetRegister(int32_t typeA, int32_t typeB)
 {
+    InitializeRegisters();
     ContactRegistry& registry = Registry();
-    InitializeRegisters(registry);
     TARVO_ASSERT(IsRegistryType(typeA) && IsRegistryType(typeB));
     return registry.table[typeA][typeB];
 }
@@ -80,8 +85,8 @@ const b2ContactRegister& b2Contact::GetRegister(int32_t typeA, int32_t typeB)
 b2Contact* b2Contact::Create(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB,
                              b2BlockAllocator* allocator)
 {
+    InitializeRegisters();
     ContactRegistry& registry = Registry();
-    InitializeRegisters(registry);
 
     const int32_t type1 = fixtureA->GetType();
     const int32_t type2 = fixtureB->GetType();

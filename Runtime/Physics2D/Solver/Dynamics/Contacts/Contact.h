@@ -66,6 +66,8 @@ class b2Contact
                              b2BlockAllocator* allocator);
     // Wakes both bodies first when the manifold had points and neither side is a sensor.
     static void Destroy(b2Contact* contact, b2BlockAllocator* allocator);
+    // Fills the registry once per process behind a once flag; Create and GetRegister call it.
+    static void InitializeRegisters();
     // The class registered for [typeA][typeB], for tests and the particle query.
     static const b2ContactRegister& GetRegister(int32_t typeA, int32_t typeB);
 
