@@ -3,11 +3,14 @@
 // back under each transfer kind (stream, byte-swapped stream, version-tolerant with a tree).
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 enum class StoredReadKind
@@ -56,4 +59,26 @@ inline void ReadStoredForm(const std::vector<uint8_t>& data, Object& object, Sto
     reader.GetCursor().Begin(source, 0, data.size());
     object.TransferBinaryStreamReader(reader);
     reader.GetCursor().End();
+}
+
+// Reads `bytes` back under each kind (the swapped kind from a byte-swapped copy) into a fresh
+// object from `make`, expects a quiet read that writes the same bytes again, then hands the object
+// to `check`.
+template <typename Make, typename Check>
+void ExpectStoredRoundTrip(const std::vector<uint8_t>& bytes, const TypeTree& tree, Make make, Check check)
+{
+    std::vector<uint8_t> swapped = bytes;
+    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
+    for (StoredReadKind kind : {StoredReadKind::Stream, StoredReadKind::Swapped, StoredReadKind::Tolerant})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto* read = make();
+        {
+            ConsoleCapture console;
+            ReadStoredForm(kind == StoredReadKind::Swapped ? swapped : bytes, *read, kind, &tree);
+            EXPECT_EQ(console.Text(), "");
+        }
+        EXPECT_EQ(WriteStoredForm(*read), bytes);
+        check(*read);
+    }
 }

@@ -36,6 +36,13 @@ enum CameraClearFlags : uint32_t
     kCameraClearNothing = 4,
 };
 
+// What a camera is for (bit values). A preview camera's script render skips the before-render step.
+enum CameraType : int
+{
+    kCameraTypeGame = 1,
+    kCameraTypePreview = 4,
+};
+
 // Render flags of the render step and the loops.
 enum CameraRenderFlags : int
 {
@@ -352,7 +359,7 @@ class Camera : public Behaviour
     int32_t m_DepthTextureMode = 0;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
-    int32_t m_CameraType = 1;
+    int32_t m_CameraType = kCameraTypeGame;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise

@@ -31,8 +31,6 @@
 
 namespace
 {
-// Hide-flag bit that refuses destruction while the camera's pre-render callbacks run.
-constexpr uint32_t kDontDestroyWhileRendering = 0x40;
 constexpr uint32_t kGfxClearAll = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
 constexpr uint32_t kGfxClearDepthStencil = kGfxClearDepth | kGfxClearStencil;
 
@@ -330,15 +328,15 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
         if (scene != nullptr)
             scene->BeginIteration();
         const uint32_t hideFlags = GetHideFlags();
-        SetHideFlags(hideFlags | kDontDestroyWhileRendering);
+        SetHideFlags(hideFlags | kHideFlagDontAllowDestruction);
         RenderTexture* targetBefore = m_CurrentTargetTexture;
         SendToGameObject(*this, kOnPreRender);
         if (m_CurrentTargetTexture != targetBefore)
             SetupViewport();
         if (GetCameraScriptHooks().preRender != nullptr)
             GetCameraScriptHooks().preRender(*this);
-        if ((hideFlags & kDontDestroyWhileRendering) == 0)
-            SetHideFlags(GetHideFlags() & ~kDontDestroyWhileRendering);
+        if ((hideFlags & kHideFlagDontAllowDestruction) == 0)
+            SetHideFlags(GetHideFlags() & ~kHideFlagDontAllowDestruction);
         if (scene != nullptr)
             scene->EndIteration();
     }
@@ -462,7 +460,7 @@ void Camera::RenderWithReplacementFunction(int renderFlags, PerformRenderFunctio
         return;
     m_InRenderCall = true;
     UpdateSceneForCulling();
-    if (m_CameraType != 4)
+    if (m_CameraType != kCameraTypePreview)
         PlayerLoopBeforeRenderHookStep();
     const bool haveDevice = IsGfxDeviceCreated();
     RenderStateSnapshot snapshot;
