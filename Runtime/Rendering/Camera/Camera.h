@@ -27,6 +27,7 @@ class RenderNodeQueue;
 class RenderTexture;
 class Shader;
 struct CullResults;
+struct SkyboxView;
 
 enum CameraClearFlags : uint32_t
 {
@@ -103,6 +104,9 @@ uint32_t ClampPixelSize(float value);
 // one; solid colour everything; depth only depth and stencil; nothing nothing. colorOnly keeps
 // depth and stencil. Depth clears to 1, stencil to 0.
 void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect);
+// GL.ClearWithSkybox: the camera's sky drawn with its plain projection, after a depth clear when
+// asked; nothing without a camera or a sky.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
 
 class Camera : public Behaviour
 {
@@ -232,8 +236,6 @@ class Camera : public Behaviour
         virtual ~PerformRenderFunction() = default;
         virtual void operator()(Camera& camera, int renderingPath, CullResults& results) = 0;
     };
-    // The shared default: the render-loop dispatch (until the loops exist: the camera's clear).
-    static PerformRenderFunction& GetDefaultPerformRenderFunction();
 
     // Render-manager culling: request flags = extraFlags | 4 (| 2 with occlusion culling).
     void Cull(CullResults& results, int extraFlags = 0);
@@ -263,9 +265,11 @@ class Camera : public Behaviour
     Rectf GetCameraViewportInTarget() const;
     void SetCameraShaderProps();
     void Clear(bool colorOnly = false);
-    // The enabled Skybox component's material, else the render settings' (Skybox.cpp); null when
-    // neither has a sky to draw.
+    // The enabled Skybox component's material, else the render settings' (FindSkyboxMaterial); null
+    // when neither has a sky to draw.
     Material* GetSkyboxMaterial() const;
+    // Where the sky is drawn around: the camera's position and perspective.
+    SkyboxView GetSkyboxView() const;
     // The sky of a skybox clear, between the opaque and the transparent objects.
     void RenderSkybox();
 
