@@ -82,11 +82,13 @@ void Mesh_Internal_Create(qv::Ref<TarvoEngine::Mesh> mono)
     mesh->OnAfterLoad(4);
 }
 
+// By hand: a member of MeshGeometry, the base class, which the adaptors cannot take as receiver.
 void Mesh_Clear(qv::Ref<TarvoEngine::Mesh> self, bool keepVertexLayout)
 {
     NativeReceiverOf<Mesh>(self).Clear(keepVertexLayout);
 }
 
+// By hand: a member of MeshGeometry, the base class, which the adaptors cannot take as receiver.
 bool Mesh_get_canAccess(qv::Ref<TarvoEngine::Mesh> self)
 {
     return NativeReceiverOf<Mesh>(self).IsReadable();
@@ -284,6 +286,7 @@ int32_t Mesh_get_vertexCount(qv::Ref<TarvoEngine::Mesh> self)
     return static_cast<int32_t>(NativeReceiverOf<Mesh>(self).GetVertexCount());
 }
 
+// By hand: a member of MeshGeometry, the base class, which the adaptors cannot take as receiver.
 int32_t Mesh_get_subMeshCount(qv::Ref<TarvoEngine::Mesh> self)
 {
     return NativeReceiverOf<Mesh>(self).GetSubMeshCount();
@@ -298,11 +301,6 @@ void Mesh_MarkDynamic(qv::Ref<TarvoEngine::Mesh> self)
 }
 
 // ---- MeshFilter --------------------------------------------------------------------------------------------
-
-qv::Ref<TarvoEngine::Mesh> MeshFilter_get_mesh(qv::Ref<TarvoEngine::MeshFilter> self)
-{
-    return WrapperOf<TarvoEngine::Mesh>(NativeReceiverOf<MeshFilter>(self).GetInstantiatedMesh());
-}
 
 void MeshFilter_set_mesh(qv::Ref<TarvoEngine::MeshFilter> self, qv::Ref<TarvoEngine::Mesh> value)
 {
