@@ -499,8 +499,10 @@ def generate(root, out, paths, only=None):
                         function = f"static_cast<decltype({stub})::Function*>(&{ident})"
                     else:
                         call = "CallOut" if kind == "out" else "Call"
+                        owner = member_owner(m, member)
+                        # The receiver is the named class, also when the member is its base class's.
                         function = (f"&BindingCall<decltype({stub})::Function, "
-                                    f"&::{member_owner(m, member)}>::{call}")
+                                    f"&::{owner}, ::{owner.rsplit('::', 1)[0]}>::{call}")
                     entries.append(f"{{{stub}.State(), reinterpret_cast<const void*>({function})}}")
             hdr.append("} // namespace icall")
             hdr.append(f"}} // namespace {cls.ns_cxx}")

@@ -148,10 +148,13 @@ template <auto Member, typename N, typename... A> decltype(auto) InvokeBindingMe
     (std::index_sequence_for<A...>{}, std::make_index_sequence<std::tuple_size_v<Params> - kGiven>{});
 }
 
-template <typename Sig, auto Member> struct BindingCall;
-template <typename R, typename M, typename... A, auto Member> struct BindingCall<R(qv::Ref<M>, A...), Member>
+// `Receiver`: the engine class the list names (the member may be its base class's).
+template <typename Sig, auto Member, typename Receiver = typename BindingMemberClass<decltype(Member)>::type>
+struct BindingCall;
+template <typename R, typename M, typename... A, auto Member, typename Receiver>
+struct BindingCall<R(qv::Ref<M>, A...), Member, Receiver>
 {
-    using Native = typename BindingMemberClass<decltype(Member)>::type;
+    using Native = Receiver;
 
     // The member's result is the call's.
     static R Call(qv::Ref<M> self, A... args)

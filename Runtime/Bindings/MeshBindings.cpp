@@ -82,18 +82,6 @@ void Mesh_Internal_Create(qv::Ref<TarvoEngine::Mesh> mono)
     mesh->OnAfterLoad(4);
 }
 
-// By hand: a member of MeshGeometry, the base class, which the adaptors cannot take as receiver.
-void Mesh_Clear(qv::Ref<TarvoEngine::Mesh> self, bool keepVertexLayout)
-{
-    NativeReceiverOf<Mesh>(self).Clear(keepVertexLayout);
-}
-
-// By hand: a member of MeshGeometry, the base class, which the adaptors cannot take as receiver.
-bool Mesh_get_canAccess(qv::Ref<TarvoEngine::Mesh> self)
-{
-    return NativeReceiverOf<Mesh>(self).IsReadable();
-}
-
 void Mesh_PrintErrorCantAccessMesh(qv::Ref<TarvoEngine::Mesh> self, TarvoEngine::MeshInternalShaderChannel channel)
 {
     PrintCantAccess(NativeReceiverOf<Mesh>(self), MeshChannelName(channel));
@@ -284,12 +272,6 @@ void Mesh_RecalculateNormals(qv::Ref<TarvoEngine::Mesh> self)
 int32_t Mesh_get_vertexCount(qv::Ref<TarvoEngine::Mesh> self)
 {
     return static_cast<int32_t>(NativeReceiverOf<Mesh>(self).GetVertexCount());
-}
-
-// By hand: a member of MeshGeometry, the base class, which the adaptors cannot take as receiver.
-int32_t Mesh_get_subMeshCount(qv::Ref<TarvoEngine::Mesh> self)
-{
-    return NativeReceiverOf<Mesh>(self).GetSubMeshCount();
 }
 
 // Once: the mesh's GPU buffers become dynamic. A mesh scripts cannot read stays as it is.
