@@ -1,8 +1,10 @@
 #include "Classes/PlayerStartup.h"
 
+#include "Classes/EngineEntry.h"
 #include "Classes/PlayerRendering.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
+#include "Platform/GameKit/GameKit.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PlayerLoop.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Assets/StreamedBundleRequest.h"
+#include "Runtime/Bindings/GameServiceBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/Seams.h"
@@ -186,6 +189,10 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
         return false;
     }
     SetCurrentDirectoryPath(dataPath.c_str());
+    // The game service's achievement descriptions and leaderboard titles ship in the Data folder.
+    GameKitSetup gameService = GameKitCurrentSetup();
+    gameService.descriptionsPath = AppendPathName(dataPath, "GameService.json").c_str();
+    GameKitSetUp(gameService);
     if (g_Player.persistentManager == nullptr)
     {
         g_Player.persistentManager = new PathNamePersistentManager();
@@ -511,6 +518,13 @@ void InstallPlayerLoopSteps()
     steps[kStepRenderFrame] = &RenderFrameStep;
     steps[kStepPresentFrame] = &PresentFrameStep;
     steps[kStepGraphicsDeviceUpdateEnd] = &GraphicsDeviceUpdateEndStep;
+    steps[kStepGameCenterCallbacks] = &GameCenterCallbacksStep;
+    // The game service keeps its store under the application's Library folder and takes the
+    // application's focus while its views are up.
+    GameKitSetup gameService = GameKitCurrentSetup();
+    gameService.libraryPath = TarvoLibraryPath().c_str();
+    GameKitSetUp(gameService);
+    SetGameServiceFocusHook(&TarvoSetApplicationFocus);
     InstallScreenCaptureStep();
     InstallScriptingPlayerLoopSteps();
 }
@@ -523,4 +537,5 @@ void UninstallPlayerLoopSteps()
     PlayerLoopStepTable& table = GetPlayerLoopStepTable();
     for (PlayerLoopStep& step : table.steps)
         step = nullptr;
+    SetGameServiceFocusHook(nullptr);
 }

@@ -2,18 +2,25 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/NativeDisplayList.h"
+#include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/PlatformScreenManager.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/LifecycleListeners.h"
+#include "Classes/Shell/PlatformServices.h"
 #include "Classes/Shell/Preferences.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/ShellHostCommands.h"
+#include "Classes/Shell/SystemFonts.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/TextRendering/SystemFontHooks.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/Web/PlayerSessionService.h"
 
 namespace
 {
@@ -42,6 +49,35 @@ bool DisplayRenderingSize(void* display, int* width, int* height)
     return MeasureConnectedDisplay(display, width, height, true);
 }
 
+// Canvases target displays by their place in the list the scripts see: main first, then the others.
+UIScreen* ScreenOfDisplay(int index)
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    if (manager == nullptr || index < 0)
+        return nullptr;
+    int at = 0;
+    if (manager->MainDisplay() != nullptr && at++ == index)
+        return manager->MainDisplay()->Screen();
+    for (DisplayConnection* connection : manager->Connections())
+        if (connection != manager->MainDisplay() && at++ == index)
+            return connection->Screen();
+    return nullptr;
+}
+
+int CanvasDisplayCount()
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    return manager != nullptr ? static_cast<int>(manager->DisplayCount()) : 0;
+}
+
+bool CanvasDisplayRenderingSize(int index, int* width, int* height)
+{
+    UIScreen* screen = ScreenOfDisplay(index);
+    return screen != nullptr && MeasureConnectedDisplay(screen, width, height, true);
+}
+
+const CanvasDisplayQueries kCanvasDisplayQueries = {&CanvasDisplayCount, &CanvasDisplayRenderingSize};
+
 int32_t ProcessorCount()
 {
     return TarvoCPUCount();
@@ -64,6 +100,55 @@ void PublishDisplayListToScripts()
     }
     PublishDisplaysToScripts(list, count, published);
     published = true;
+}
+// Fonts ask by family and traits; the shell's lookup takes symbolic traits (1 italic, bold adds 2).
+bool FindShellSystemFont(const char* family, bool bold, bool italic, SystemFontMatch* out)
+{
+    SystemFontInfo info;
+    if (!FindSystemFont(family, bold, italic ? 1u : 0u, &info))
+        return false;
+    out->fullName = info.fullName;
+    out->familyName = info.familyName;
+    out->styleName = info.styleName;
+    out->filePath = info.filePath;
+    out->bold = info.bold;
+    out->italic = info.italic;
+    return true;
+}
+
+size_t TouchCount()
+{
+    return GetTouchInput().GetTouchCount();
+}
+
+bool FrameTouch(size_t index, InputTouch* out)
+{
+    return GetTouchInput().GetTouch(index, out);
+}
+
+size_t AccelerationEventCount()
+{
+    return GetAccelerationEvents().GetCount();
+}
+
+bool FrameAccelerationEvent(size_t index, float* xyzDelta)
+{
+    AccelerationEvent event;
+    if (!GetAccelerationEvents().GetEvent(index, &event))
+        return false;
+    xyzDelta[0] = event.x;
+    xyzDelta[1] = event.y;
+    xyzDelta[2] = event.z;
+    xyzDelta[3] = event.deltaTime;
+    return true;
+}
+
+void CurrentAcceleration(float* xyz)
+{
+    const SensorVector3 last = GetAccelerationEvents().GetLastAcceleration();
+    xyz[0] = last.x;
+    xyz[1] = last.y;
+    xyz[2] = last.z;
 }
 } // namespace
 
@@ -88,6 +173,9 @@ void InstallLinuxShellServices()
     SetShellServiceHooks(hooks);
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
+    SetCanvasDisplayQueries(&kCanvasDisplayQueries);
+    SetSystemFontHooks({&FindShellSystemFont, &TarvoFallbackFontList});
+    SetSessionPreferenceStore({&PlayerPrefs::GetString, &PlayerPrefs::SetString});
     InstallShellScriptingQueries();
 }
 
@@ -115,6 +203,27 @@ void InstallShellScriptingQueries()
     queries.deviceModel = &TarvoDeviceModel;
     queries.supportsGyroscope = &IsGyroAvailable;
     queries.recordUnhandledException = &StoreUnhandledExceptionInfo;
+    queries.touchCount = &TouchCount;
+    queries.getTouch = &FrameTouch;
+    queries.accelerationEventCount = &AccelerationEventCount;
+    queries.getAccelerationEvent = &FrameAccelerationEvent;
+    queries.currentAcceleration = &CurrentAcceleration;
+    queries.deviceOrientation = &GetDeviceOrientation;
+    queries.startMotionUpdates = &StartMotionUpdates;
+    queries.stopMotionUpdates = &StopMotionUpdates;
+    queries.keyboardCreate = &TarvoKeyboardCreate;
+    queries.keyboardShow = &TarvoKeyboardShow;
+    queries.keyboardHide = &TarvoKeyboardHide;
+    queries.keyboardSetText = &TarvoKeyboardSetText;
+    queries.keyboardGetText = &TarvoKeyboardGetText;
+    queries.keyboardIsActive = &TarvoKeyboardIsActive;
+    queries.keyboardIsDone = &TarvoKeyboardIsDone;
+    queries.keyboardWasCanceled = &TarvoKeyboardWasCanceled;
+    queries.keyboardExists = &TarvoKeyboardExists;
+    queries.keyboardSetInputHidden = &TarvoKeyboardSetInputHidden;
+    queries.keyboardGetSelection = &TarvoKeyboardGetSelection;
+    queries.playFullScreenMovie = &PlayFullScreenMovieFromScript;
+    queries.systemLanguage = &GetSystemLanguage;
     SetScriptingShellQueries(queries);
     GetShellScreen().displayListChanged = &PublishDisplayListToScripts;
 }

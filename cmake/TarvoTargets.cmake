@@ -191,3 +191,13 @@ function(tarvo_add_gc_stress_test suite)
   add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-${_rest})
   set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
 endfunction()
+
+# tarvo_graph_source_options(SOURCES...): compile options of the generated graph sources. A relay
+# reads graph variables that the node it called has just written; merging two adjacent 4-byte loads
+# into one 8-byte load (straight-line vectorisation) makes the load wait for the store to retire
+# instead of taking its value forwarded, several times the cost of the relay itself.
+function(tarvo_graph_source_options)
+  if(ARGN)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-fno-tree-slp-vectorize")
+  endif()
+endfunction()

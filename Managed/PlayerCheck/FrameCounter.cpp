@@ -1,5 +1,7 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/PlayerCheck/WebCheck.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
@@ -25,8 +27,42 @@ QV_DEFINE_TYPE(PlayerCheck::InvertEffect, "PlayerCheck", "InvertEffect")
     t.Method<&InvertEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::InputCheck, "PlayerCheck", "InputCheck")
+{
+    t.Method<&InputCheck::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&InputCheck::Update>("Update", qv::kMethodAttrPrivate);
+}
+
 namespace PlayerCheck
 {
+void InputCheck::Start()
+{
+    m_Keyboard = TarvoEngine::TouchScreenKeyboard::Open(QV_STR(u""), TarvoEngine::TouchScreenKeyboardType::Default);
+    PrintToConsole("InputCheck: keyboard open %s\n", m_Keyboard->get_active() ? "and active" : "but inactive");
+}
+
+void InputCheck::Update()
+{
+    ++m_Frame;
+    const int32_t count = TarvoEngine::Input::get_touchCount();
+    if (count > 0)
+    {
+        PrintToConsole("InputCheck: frame %d touchCount %d\n", static_cast<int>(m_Frame), static_cast<int>(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const TarvoEngine::Touch touch = TarvoEngine::Input::GetTouch(i);
+            PrintToConsole("InputCheck: touch %d fingerId %d phase %d\n", static_cast<int>(i),
+                           static_cast<int>(touch.get_fingerId()), static_cast<int>(touch.get_phase()));
+        }
+    }
+    if (!m_Quitting && !m_Keyboard.IsNull() && m_Keyboard->get_done())
+    {
+        m_Quitting = true;
+        PrintToConsole("InputCheck: keyboard done with text \"%s\"\n", m_Keyboard->get_text()->ToUtf8().c_str());
+        TarvoEngine::Application::Quit();
+    }
+}
+
 void InvertEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
                                  qv::Ref<TarvoEngine::RenderTexture> destination)
 {
@@ -93,5 +129,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
         return nullptr;
     qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     return assembly;
 }

@@ -2,6 +2,7 @@
 // The scripts of the generated data. FrameCounter, on the default scene's root: reports its Start,
 // counts its Updates and reports the application messages it receives, so that a run of the player
 // can be checked from its output.
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Texture.h"
@@ -34,6 +35,23 @@ class InvertEffect : public TarvoEngine::GameBehaviour
     void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
 };
 #undef TARVO_INVERT_EFFECT_FIELDS
+
+// The input variant's script: opens the on-screen keyboard at its start, reports every frame's
+// touches (count, then each touch's finger and phase), and once the keyboard is done reports its
+// text and quits the application.
+#define TARVO_INPUT_CHECK_FIELDS(F)                                                                                    \
+    F(private, qv::Ref<TarvoEngine::TouchScreenKeyboard>, m_Keyboard, )                                                \
+    F(private, int32_t, m_Frame, )                                                                                     \
+    F(private, bool, m_Quitting, )
+class InputCheck : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(InputCheck, TarvoEngine::GameBehaviour)
+    QV_FIELDS(InputCheck, TARVO_INPUT_CHECK_FIELDS)
+  public:
+    void Start();
+    void Update();
+};
+#undef TARVO_INPUT_CHECK_FIELDS
 } // namespace PlayerCheck
 
 // Registers "TarvoPlayerCheck.dll" with its classes; null when the assembly cannot be created.

@@ -4,7 +4,12 @@
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
-// The members of Resources, from Resources.api.
+namespace TarvoEngine
+{
+class ResourceRequest;
+} // namespace TarvoEngine
+
+// The members of Resources and ResourceRequest, from Resources.api.
 #include "Managed/TarvoEngine/Resources.api.h"
 
 namespace TarvoEngine
@@ -19,4 +24,21 @@ class Resources : public System::Object
     // for an empty path). UnloadUnusedAssets queues the unloading of every asset nothing references.
     QV_API_TarvoEngine_Resources
 };
+
+// The path and type of an asset request; its operation address stays zero (nothing native).
+#define TARVO_RESOURCE_REQUEST_FIELDS(F)                                                                               \
+    F(private, qv::Ref<System::String>, resourcePath, )                                                                \
+    F(private, qv::Ref<System::Type>, m_Type, )
+class ResourceRequest : public AsyncOperation
+{
+    QV_CLASS(ResourceRequest, AsyncOperation)
+    QV_FIELDS(ResourceRequest, TARVO_RESOURCE_REQUEST_FIELDS)
+  public:
+    QV_API_TarvoEngine_ResourceRequest void SetRequest(qv::Ref<System::String> path, qv::Ref<System::Type> type)
+    {
+        resourcePath = path;
+        m_Type = type;
+    }
+};
+#undef TARVO_RESOURCE_REQUEST_FIELDS
 } // namespace TarvoEngine

@@ -15,15 +15,27 @@ class StackTraceUtility : public System::Object
     QV_CLASS(StackTraceUtility, System::Object)
     QV_STATICS(StackTraceUtility, STACKTRACEUTILITY_STATICS)
   public:
-    // The calling thread's stack, one frame a line (best effort: frames without file names).
+    // The calling thread's stack as FormatStackFrames writes it, this method's frame left out.
     static qv::Ref<System::String> ExtractStackTrace();
-    // "<full class name>: <message>" and the exception's own trace (its inner exceptions' after it).
-    static void ExtractStringFromExceptionInternal(qv::Ref<System::Object> exception, qv::Ref<System::String>& message,
+    // One line a frame: "Namespace.Class:Method(ParamType, ...)", then " (at File:Line)" when the
+    // frame knows its file (its path shortened by the project folder) and is not one of the
+    // logging calls. Frames without a method or a declaring type are left out. The frames are
+    // return addresses (best effort: what the symbol tables name).
+    static qv::Ref<System::String> FormatStackFrames(void* const* frames, int count);
+    // Whether a line names a frame of the class library, the runtime or the C++ library; the line
+    // must be a string (InvalidCastException otherwise).
+    static bool IsSystemFrameLine(qv::Ref<System::Object> line);
+    // The innermost exception's "Type: message" (just the type for a blank message), and a stack
+    // text with the innermost trace first, each outer exception behind "Rethrow as ", then the
+    // frames of the code that asked. Null or a non-exception raises ArgumentException.
+    static void ExtractStringFromExceptionInternal(qv::Ref<System::Object> exceptionObject,
+                                                   qv::Ref<System::String>& message,
                                                    qv::Ref<System::String>& stackTrace);
-    // Drops the project folder from the frames' paths; `stripEngineInternalInformation` also drops
-    // the frames of this class.
-    static qv::Ref<System::String> PostprocessStacktrace(qv::Ref<System::String> stackTrace,
-                                                         bool stripEngineInternalInformation);
+    // Tidies a stack text for the log: empty and dropped lines go; with `strip`, runs of system
+    // frames shrink to their last frame (without its file position), bracketed lines and the
+    // logging internals go, and everything from the stop marker on. Null gives "".
+    static qv::Ref<System::String> PostprocessStacktrace(qv::Ref<System::String> text, bool strip);
+    // Once, before the first post-processing: the prefix cut from file names ("\\" read as "/").
     static void SetProjectFolder(qv::Ref<System::String> folder);
 };
 

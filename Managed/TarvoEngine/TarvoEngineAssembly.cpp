@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/AnimationCurve.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -10,8 +11,10 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
@@ -22,10 +25,14 @@
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
+#include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Managed/TarvoEngine/UI.h"
+#include "Managed/TarvoEngine/WWW.h"
+#include "Managed/TarvoEngine/WWWForm.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
 qv::Assembly* RegisterTarvoEngineAssembly()
@@ -53,6 +60,24 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::EngineString::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SocialPlatforms::UserState>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SocialPlatforms::UserScope>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SocialPlatforms::TimeScope>::s_Type,
+        &TarvoEngine::SocialPlatforms::Range::s_Type,
+        &TarvoEngine::SocialPlatforms::UserProfile::s_Type,
+        &TarvoEngine::SocialPlatforms::LocalUser::s_Type,
+        &TarvoEngine::SocialPlatforms::Achievement::s_Type,
+        &TarvoEngine::SocialPlatforms::AchievementDescription::s_Type,
+        &TarvoEngine::SocialPlatforms::Score::s_Type,
+        &TarvoEngine::SocialPlatforms::Leaderboard::s_Type,
+        &TarvoEngine::SocialPlatforms::Social::s_Type,
+        &TarvoEngine::SocialPlatforms::ActivePlatform::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcAchievementData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcScoreData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcUserProfileData::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GameCenterPlatform::s_Type,
+        &TarvoEngine::SocialPlatforms::GameCenter::GcLeaderboard::s_Type,
         &qv::TypeOfTraits<TarvoEngine::LogType>::s_Type,
         &TarvoEngine::ILogHandler::s_Type,
         &TarvoEngine::ILogger::s_Type,
@@ -102,6 +127,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WaitForEndOfFrame::s_Type,
         &TarvoEngine::Coroutine::s_Type,
         &TarvoEngine::AsyncOperation::s_Type,
+        &TarvoEngine::WWW::s_Type,
+        &TarvoEngine::WWWForm::s_Type,
+        &TarvoEngine::WWWTextCodec::s_Type,
         &TarvoEngine::AssetBundleCreateRequest::s_Type,
         &TarvoEngine::AssetBundleRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,
@@ -162,6 +190,10 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::AnisotropicFiltering>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::BlendWeights>::s_Type,
         &TarvoEngine::QualitySettings::s_Type,
+        // UI canvases.
+        &TarvoEngine::Canvas::s_Type,
+        &TarvoEngine::CanvasGroup::s_Type,
+        &TarvoEngine::CanvasRenderer::s_Type,
         // Audio.
         &qv::TypeOfTraits<TarvoEngine::AudioClipLoadState>::s_Type,
         &TarvoEngine::AudioClip::s_Type,
@@ -195,6 +227,54 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Texture2D::s_Type,
         &TarvoEngine::Cubemap::s_Type,
         &TarvoEngine::RenderTexture::s_Type,
+        // Input, the application, text assets.
+        &TarvoEngine::Input::s_Type,
+        &TarvoEngine::Touch::s_Type,
+        &TarvoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments::s_Type,
+        &TarvoEngine::Gyroscope::s_Type,
+        &TarvoEngine::Handheld::s_Type,
+        &TarvoEngine::TouchScreenKeyboard::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::KeyCode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchPhase>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::DeviceOrientation>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::IMECompositionMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TouchScreenKeyboardType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FullScreenMovieControlMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FullScreenMovieScalingMode>::s_Type,
+        &TarvoEngine::Application::s_Type,
+        &TarvoEngine::Application::LowMemoryAction::s_Type,
+        &TarvoEngine::Application::LogMessageAction::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SystemLanguage>::s_Type,
+        &TarvoEngine::TextAsset::s_Type,
+        &TarvoEngine::ResourceRequest::s_Type,
+        &TarvoEngine::RequiredComponentsAttribute::s_Type,
+        &TarvoEngine::DefaultExecutionOrder::s_Type,
+        // Serialisable events.
+        &TarvoEngine::Events::EventAction::s_Type,
+        &TarvoEngine::Events::EventCall::s_Type,
+        &TarvoEngine::Events::ActionCall::s_Type,
+        &TarvoEngine::Events::ConstantArgumentCall::s_Type,
+        &TarvoEngine::Events::EventCallList::s_Type,
+        &TarvoEngine::Events::ListenerArguments::s_Type,
+        &TarvoEngine::Events::SerializedListener::s_Type,
+        &TarvoEngine::Events::SerializedListenerGroup::s_Type,
+        &TarvoEngine::Events::TarvoEventBase::s_Type,
+        &TarvoEngine::Events::TarvoEvent::s_Type,
+        &TarvoEngine::Events::g_EventActionDefs[0],
+        &TarvoEngine::Events::g_EventActionDefs[1],
+        &TarvoEngine::Events::g_EventActionDefs[2],
+        &TarvoEngine::Events::g_EventActionDefs[3],
+        &TarvoEngine::Events::g_ActionCallDefs[0],
+        &TarvoEngine::Events::g_ActionCallDefs[1],
+        &TarvoEngine::Events::g_ActionCallDefs[2],
+        &TarvoEngine::Events::g_ActionCallDefs[3],
+        &TarvoEngine::Events::g_TarvoEventDefs[0],
+        &TarvoEngine::Events::g_TarvoEventDefs[1],
+        &TarvoEngine::Events::g_TarvoEventDefs[2],
+        &TarvoEngine::Events::g_TarvoEventDefs[3],
+        &qv::TypeOfTraits<TarvoEngine::Events::ListenerArgumentMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::Events::ListenerCallState>::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -10,6 +10,9 @@ class TarvoException : public SystemException
 {
     QV_EXCEPTION(TarvoException, SystemException)
   public:
+    // Every form carries HResult 0x80004003; the first a fixed message.
     TarvoException();
+    explicit TarvoException(qv::Ref<System::String> message);
+    TarvoException(qv::Ref<System::String> message, qv::Ref<System::Exception> innerException);
 };
 } // namespace TarvoEngine

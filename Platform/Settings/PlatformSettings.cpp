@@ -12,6 +12,7 @@ const char* const kSettingScreenScale = "TARVO_SCREEN_SCALE";
 const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
+const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 
 namespace
 {
@@ -130,6 +131,18 @@ bool ParseFixedFrameTimeSetting(const char* text, double& out)
     return true;
 }
 
+bool ParseGameServiceSetting(const char* text, int& out)
+{
+    static const char* const kNames[] = {"account", "signed-out", "absent"};
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(text, kNames[i]) == 0)
+        {
+            out = i;
+            return true;
+        }
+    return false;
+}
+
 bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSettingLookup lookup)
 {
     if (lookup == nullptr)
@@ -150,6 +163,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         refuse(kSettingExtraDisplays, v);
     if (const char* v = lookup(kSettingAudioWav); v != nullptr)
         settings.audioWavPath = v;
+    if (const char* v = lookup(kSettingGameService); v != nullptr && !ParseGameServiceSetting(v, settings.gameService))
+        refuse(kSettingGameService, v);
     if (const char* v = lookup(kSettingFixedFrameTime);
         v != nullptr && !ParseFixedFrameTimeSetting(v, settings.fixedFrameTime))
         refuse(kSettingFixedFrameTime, v);

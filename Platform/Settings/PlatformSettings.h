@@ -28,6 +28,9 @@ struct PlatformSettings
     // The audio kit's mix goes into this WAV file (on demand, paced by the frames); empty: the
     // paced null output.
     std::string audioWavPath;
+    // The game service: 0 one local account that signs in, 1 that account stays signed out,
+    // 2 the service is absent.
+    int gameService = 0;
 };
 
 // Names of the environment settings.
@@ -36,12 +39,14 @@ extern const char* const kSettingScreenScale;    // 0.25..8
 extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
 extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
 extern const char* const kSettingAudioWav;       // a file name; empty: no WAV output
+extern const char* const kSettingGameService;    // "account", "signed-out" or "absent"
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
 bool ParseScreenScaleSetting(const char* text, float& out);
 bool ParseExtraDisplaysSetting(const char* text, PlatformSettings& out);
 bool ParseFixedFrameTimeSetting(const char* text, double& out);
+bool ParseGameServiceSetting(const char* text, int& out);
 
 // Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
 // `error` naming the setting and the value when one is malformed.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,6 +53,8 @@ namespace
 WebConnectionCallbacks g_Callbacks = {};
 std::mutex g_SettingsMutex;
 std::string g_CertificateAuthorities;
+std::atomic<uint32_t> g_ConnectLimitSeconds{30};
+std::atomic<uint32_t> g_IdleLimitSeconds{60};
 
 // ---- delegate classes and request providers (under the settings mutex) ----
 
@@ -122,7 +125,9 @@ void RegisterWebClass(const char* name, WebConnectionDelegateFactory delegate, W
 std::string g_DelegateClassName = kDefaultWebConnectionDelegateClass;
 std::string g_ProviderClassName = kDefaultWebRequestProviderClass;
 
-// Threads made on demand up to a limit; idle ones wait for the next transfer.
+// Threads made on demand up to a limit; idle ones wait for the next transfer. Plain POSIX threads:
+// the pools end at static clean-up, after the engine's allocator has shut down, so a thread must
+// not own a block of the engine's operator new (as a standard thread's start record is).
 class WorkerPool
 {
   public:
@@ -134,20 +139,26 @@ class WorkerPool
             m_Stop = true;
         }
         m_Wake.notify_all();
-        for (std::thread& thread : m_Threads)
-            thread.join();
+        for (pthread_t thread : m_Threads)
+            pthread_join(thread, nullptr);
     }
     void Post(std::function<void()> task)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Tasks.push_back(std::move(task));
-        if (m_Idle == 0 && m_Threads.size() < m_Limit)
-            m_Threads.emplace_back([this] { Run(); });
+        pthread_t thread;
+        if (m_Idle == 0 && m_Threads.size() < m_Limit && pthread_create(&thread, nullptr, &Start, this) == 0)
+            m_Threads.push_back(thread);
         else
             m_Wake.notify_one();
     }
 
   private:
+    static void* Start(void* pool)
+    {
+        static_cast<WorkerPool*>(pool)->Run();
+        return nullptr;
+    }
     void Run()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -168,7 +179,7 @@ class WorkerPool
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<std::function<void()>> m_Tasks;
-    std::vector<std::thread> m_Threads;
+    std::vector<pthread_t> m_Threads;
     unsigned m_Idle = 0;
     unsigned m_Limit;
     bool m_Stop = false;
@@ -437,7 +448,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
             size_t start = colon + 1;
             while (start < line.size() && line[start] == ' ')
                 ++start;
-            SetHeaderField(c.responseHeaders, line.substr(0, colon), line.substr(start));
+            // Every line is kept: the transport joins repeated names itself.
+            c.responseHeaders.emplace_back(line.substr(0, colon), line.substr(start));
         }
         return bytes;
     }
@@ -562,6 +574,10 @@ void RunCurl(WebConnection& c)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
     if (c.timeoutSeconds != ~0ull)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(c.timeoutSeconds));
+    // A dead peer ends the transfer: less than one byte a second over the idle limit fails it.
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(g_ConnectLimitSeconds.load()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_IdleLimitSeconds.load()));
     if (c.method == "HEAD")
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     else if (c.method == "POST" || !c.body.empty())
@@ -632,6 +648,12 @@ void RunTransfer(WebConnection* c)
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks)
 {
     g_Callbacks = callbacks;
+}
+
+void SetWebConnectionStallLimits(uint32_t connectSeconds, uint32_t idleSeconds)
+{
+    g_ConnectLimitSeconds.store(connectSeconds > 0 ? connectSeconds : 1);
+    g_IdleLimitSeconds.store(idleSeconds > 0 ? idleSeconds : 1);
 }
 
 void SetWebConnectionCertificateAuthorities(const char* pemFile)

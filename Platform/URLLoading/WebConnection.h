@@ -24,6 +24,11 @@ void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks);
 // system's (the default). Certificates are always checked; this only says against what.
 void SetWebConnectionCertificateAuthorities(const char* pemFile);
 
+// Every http and https transfer, with or without a time-out, fails with kWebErrorTimedOut when it
+// cannot connect within `connectSeconds` or receives nothing for `idleSeconds` (defaults 30 and 60),
+// so no transfer hangs for ever. Tests lower them.
+void SetWebConnectionStallLimits(uint32_t connectSeconds, uint32_t idleSeconds);
+
 // Header fields of a request, in insertion order (a later value of a name replaces the earlier).
 struct WebHeaders
 {

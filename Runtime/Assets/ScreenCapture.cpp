@@ -13,6 +13,8 @@
 #include "Runtime/FileSystem/PlatformPaths.h"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -97,19 +99,73 @@ const ScreenCaptureHooks& GetScreenCaptureHooks()
     return g_ScreenCaptureHooks;
 }
 
-void RequestScreenCapture(const char* fileName, int superSize)
+bool ScreenCaptureRelativePath(const char* fileName, core::string& relative)
 {
+    relative.clear();
+    if (fileName == nullptr)
+        return false;
+    // Lexically, element by element: "." stays, ".." climbs, and climbing out of the folder (or a
+    // name that ends up naming the folder itself) is refused. A leading "/" is the folder's.
+    std::vector<std::string_view> parts;
+    std::string_view rest(fileName);
+    while (!rest.empty())
+    {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty())
+        return false;
+    for (const std::string_view part : parts)
+    {
+        if (!relative.empty())
+            relative += '/';
+        relative.append(part.data(), part.size());
+    }
+    return true;
+}
+
+bool RequestScreenCapture(const char* fileName, int superSize)
+{
+    core::string relative;
+    if (!ScreenCaptureRelativePath(fileName, relative))
+    {
+        ErrorFormat("Screenshot refused: the file name '%s' does not name a file in the documents folder",
+                    fileName != nullptr ? fileName : "");
+        return false;
+    }
     PendingScreenCapture& pending = PendingCapture();
-    pending.path = AppendPathName(GetPlatformDocumentsPath(), fileName != nullptr ? fileName : "");
+    pending.path = AppendPathName(GetPlatformDocumentsPath(), relative);
     pending.superSize = superSize < 0                            ? 0
                         : superSize > kMaxScreenCaptureSuperSize ? kMaxScreenCaptureSuperSize
                                                                  : superSize;
     pending.pending = true;
+    return true;
 }
 
 bool IsScreenCaptureRequested()
 {
     return PendingCapture().pending;
+}
+
+bool GetScreenCaptureRequest(core::string& path, int& superSize)
+{
+    const PendingScreenCapture& pending = PendingCapture();
+    if (!pending.pending)
+        return false;
+    path = pending.path;
+    superSize = pending.superSize;
+    return true;
 }
 
 void CaptureScreenshot()

@@ -3,6 +3,8 @@
 // (the player-loop capture step, or the shell before presenting), the screen is read back (for a
 // super-size factor n >= 2 rendered n x n times with sub-pixel offsets into an image n times as
 // large), and a writer thread encodes PNG and writes the file.
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstdint>
 
 // What the screen and the renderer supply. Installed by the layers that own them; each may be null.
@@ -26,9 +28,15 @@ constexpr int kMaxScreenCaptureSuperSize = 16;
 // Largest image a capture may make (bytes of RGBA): a larger super-sized screen is refused.
 constexpr uint64_t kMaxScreenCaptureBytes = 1ull << 30;
 
-// Main thread. The file lands in the documents folder; a later request replaces a pending one.
-void RequestScreenCapture(const char* fileName, int superSize);
+// Main thread. The file lands in the documents folder; a later request replaces a pending one. A
+// name that climbs out of the folder ("..") or names no file is refused with a logged error
+// (false, nothing requested); a leading "/" is the folder's own.
+bool RequestScreenCapture(const char* fileName, int superSize);
+// The path below the documents folder a capture name gives (false when refused, as above).
+bool ScreenCaptureRelativePath(const char* fileName, core::string& relative);
 bool IsScreenCaptureRequested();
+// The pending request's file path and super-size factor; false when none is pending.
+bool GetScreenCaptureRequest(core::string& path, int& superSize);
 // Main thread, at the end of a rendered frame: captures a pending request and hands it to the
 // writer thread (after the previous one has finished), then clears the request.
 void CaptureScreenshot();

@@ -171,6 +171,9 @@ float AudioListener_get_volume()
 
 void AudioListener_set_volume(float value)
 {
+    // A NaN or infinite volume would reach every mixed sample.
+    if (!std::isfinite(value))
+        return;
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->SetListenerVolume(value);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct InputTouch;
+
 struct ScriptingShellQueries
 {
     // The preference store, keys as scripts give them (the store maps "@" to "_").
@@ -42,6 +44,40 @@ struct ScriptingShellQueries
     // Keeps a script's unhandled exception (type name, message, stack text; never null) for the
     // crash report; the caller ends the process next.
     void (*recordUnhandledException)(const char* typeName, const char* message, const char* stackTrace);
+
+    // Input (Input, TouchScreenKeyboard, Gyroscope, Handheld). Without them there are no touches,
+    // no samples, no keyboard, orientation 0, and nothing starts.
+    // The touches of this frame; getTouch refuses (false, nothing written) an index not below the
+    // count.
+    size_t (*touchCount)();
+    bool (*getTouch)(size_t index, InputTouch* out);
+    // Accelerometer samples of this frame (x, y, z, seconds since the previous sample); the shell
+    // guards the list with its own lock, so these may race the sensor thread.
+    size_t (*accelerationEventCount)();
+    bool (*getAccelerationEvent)(size_t index, float* xyzDelta);
+    void (*currentAcceleration)(float* xyz);
+    // Starts the orientation notifications when they are not running.
+    int32_t (*deviceOrientation)();
+    void (*startMotionUpdates)();
+    void (*stopMotionUpdates)();
+    // The platform keyboard (Classes/Shell/Keyboard.h's entry points).
+    void (*keyboardCreate)(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
+                           const char* placeholder);
+    void (*keyboardShow)();
+    void (*keyboardHide)();
+    void (*keyboardSetText)(const char* text);
+    core::string (*keyboardGetText)();
+    bool (*keyboardIsActive)();
+    bool (*keyboardIsDone)();
+    bool (*keyboardWasCanceled)();
+    bool (*keyboardExists)();
+    void (*keyboardSetInputHidden)(bool hidden);
+    void (*keyboardGetSelection)(int32_t* location, int32_t* length);
+    // Colour channels in 0..1; nothing for an empty path or while a movie plays.
+    void (*playFullScreenMovie)(const char* path, float red, float green, float blue, float alpha, int controlMode,
+                                int scalingMode);
+    // The device language as the engine's 0-42 value (42: none or unknown).
+    int32_t (*systemLanguage)();
 };
 
 // All null until set; Set replaces the whole set.

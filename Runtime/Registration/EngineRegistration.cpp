@@ -1,5 +1,7 @@
 #include "Runtime/Registration/EngineRegistration.h"
 
+#include "Game/GameAssembly.h"
+#include "Game/Graphs/GraphsAssembly.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
@@ -34,7 +36,9 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/UI/UIModule.h"
 
 #include <array>
 
@@ -43,14 +47,16 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 3> kModules = {{
+const std::array<StaticModuleEntry, 5> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
+    {"TextRendering", &RegisterTextRenderingModule},
+    {"UI", &RegisterUIModule},
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 58> kInternalCallTables = {{
+const std::array<InternalCallTable, 70> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -105,10 +111,22 @@ const std::array<InternalCallTable, 58> kInternalCallTables = {{
     {"Light", &LightInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
+    {"GameCenterPlatform", &GameCenterPlatformInternalCalls},
+    {"GcLeaderboard", &GcLeaderboardInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},
+    {"Canvas", &CanvasInternalCalls},
+    {"CanvasGroup", &CanvasGroupInternalCalls},
+    {"CanvasRenderer", &CanvasRendererInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
+    {"WWW", &WWWInternalCalls},
+    {"Input", &InputInternalCalls},
+    {"TouchScreenKeyboard", &TouchScreenKeyboardInternalCalls},
+    {"Gyroscope", &GyroscopeInternalCalls},
+    {"Handheld", &HandheldInternalCalls},
+    {"Application", &ApplicationInternalCalls},
+    {"TextAsset", &TextAssetInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{
@@ -135,10 +153,13 @@ const std::array<ClassListEntry, 19> kClassLists = {{
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
 // scripts (the generated default data runs them).
-const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
+// The game's one assembly takes its hand-written classes, then its room graphs.
+const std::array<ManagedAssemblyEntry, 5> kAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
+    {"TarvoGame.dll", &Game::RegisterGameAssembly},
+    {"TarvoGame.dll", &Game::RegisterGraphsAssembly},
 }};
 
 // Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11). Metal (16) has no back end here.

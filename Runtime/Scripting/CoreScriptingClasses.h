@@ -9,6 +9,8 @@
 // join the list with the classes.
 #define CORE_SCRIPTING_CLASSES(CLASS, METHOD)                                                                          \
     CLASS(animationCurve, "TarvoEngine", "AnimationCurve", true)                                                       \
+    METHOD(callLogCallback, "TarvoEngine", "Application", "CallLogCallback", true)                                     \
+    METHOD(callLowMemory, "TarvoEngine", "Application", "CallLowMemory", true)                                         \
     CLASS(assemblyIsEditorAssembly, "TarvoEngine", "AssemblyIsEditorAssembly", true)                                   \
     CLASS(assetBundleCreateRequest, "TarvoEngine", "AssetBundleCreateRequest", true)                                   \
     CLASS(assetBundleRequest, "TarvoEngine", "AssetBundleRequest", true)                                               \
@@ -38,9 +40,11 @@
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
+    CLASS(defaultExecutionOrder, "TarvoEngine", "DefaultExecutionOrder", false)                                        \
     CLASS(display, "TarvoEngine", "Display", false)                                                                    \
     METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", true)                                 \
     METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", true)                                 \
+    CLASS(tarvoEventBase, "TarvoEngine.Events", "TarvoEventBase", false)                                               \
     CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
     CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
@@ -61,6 +65,7 @@
     CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
     CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
     CLASS(resolution, "TarvoEngine", "Resolution", false)                                                              \
+    CLASS(resourceRequest, "TarvoEngine", "ResourceRequest", true)                                                     \
     CLASS(sceneManager, "TarvoEngine.SceneManagement", "SceneManager", true)                                           \
     METHOD(internalActiveSceneChanged, "TarvoEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged",   \
            true)                                                                                                       \
@@ -73,6 +78,48 @@
     CLASS(setupCoroutine, "TarvoEngine", "SetupCoroutine", true)                                                       \
     METHOD(invokeMember, "TarvoEngine", "SetupCoroutine", "InvokeMember", true)                                        \
     METHOD(invokeMoveNext, "TarvoEngine", "SetupCoroutine", "InvokeMoveNext", true)                                    \
+    CLASS(gameCenterPlatform, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", true)                    \
+    METHOD(gcAchievementCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",               \
+           "AchievementCallbackWrapper", true)                                                                         \
+    METHOD(gcAuthenticateCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",              \
+           "AuthenticateCallbackWrapper", true)                                                                        \
+    METHOD(gcClearAchievementDescriptions, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",             \
+           "ClearAchievementDescriptions", true)                                                                       \
+    METHOD(gcClearFriends, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearFriends", true)       \
+    METHOD(gcClearUsers, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearUsers", true)           \
+    METHOD(gcLeaderboardCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",               \
+           "LeaderboardCallbackWrapper", true)                                                                         \
+    METHOD(gcPopulateLocalUser, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "PopulateLocalUser",   \
+           true)                                                                                                       \
+    METHOD(gcProgressCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",                  \
+           "ProgressCallbackWrapper", true)                                                                            \
+    METHOD(gcSafeSetUserImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SafeSetUserImage",     \
+           true)                                                                                                       \
+    METHOD(gcScoreCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",                     \
+           "ScoreCallbackWrapper", true)                                                                               \
+    METHOD(gcScoreLoaderCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",               \
+           "ScoreLoaderCallbackWrapper", true)                                                                         \
+    METHOD(gcSetAchievementDescription, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",                \
+           "SetAchievementDescription", true)                                                                          \
+    METHOD(gcSetAchievementDescriptionImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",           \
+           "SetAchievementDescriptionImage", true)                                                                     \
+    METHOD(gcSetFriendImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriendImage", true)   \
+    METHOD(gcSetFriends, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriends", true)           \
+    METHOD(gcSetUser, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUser", true)                 \
+    METHOD(gcSetUserImage, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUserImage", true)       \
+    METHOD(gcTriggerAchievementDescriptionCallback, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",    \
+           "TriggerAchievementDescriptionCallback", true)                                                              \
+    METHOD(gcTriggerFriendsCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",            \
+           "TriggerFriendsCallbackWrapper", true)                                                                      \
+    METHOD(gcTriggerResetAchievementCallback, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",          \
+           "TriggerResetAchievementCallback", true)                                                                    \
+    METHOD(gcTriggerUsersCallbackWrapper, "TarvoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",              \
+           "TriggerUsersCallbackWrapper", true)                                                                        \
+    CLASS(gcAchievementData, "TarvoEngine.SocialPlatforms.GameCenter", "GcAchievementData", true)                      \
+    CLASS(gcAchievementDescriptionData, "TarvoEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData",      \
+          true)                                                                                                        \
+    CLASS(gcScoreData, "TarvoEngine.SocialPlatforms.GameCenter", "GcScoreData", true)                                  \
+    CLASS(gcUserProfileData, "TarvoEngine.SocialPlatforms.GameCenter", "GcUserProfileData", true)                      \
     METHOD(extractStackTrace, "TarvoEngine", "StackTraceUtility", "ExtractStackTrace", true)                           \
     METHOD(postprocessStacktrace, "TarvoEngine", "StackTraceUtility", "PostprocessStacktrace", true)                   \
     METHOD(extractStringFromExceptionInternal, "TarvoEngine", "StackTraceUtility",                                     \

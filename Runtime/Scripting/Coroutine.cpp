@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Web/WebRequestBase.h"
 
 #include <cmath>
 #include <cstring>
@@ -78,6 +79,12 @@ int MatchCoroutineEnumerator(void* record, void* enumerator)
     if (c->GetEnumerator() == enumerator)
         return 1;
     return c->m_IsNested && c->m_WaitingForThis != nullptr && c->m_WaitingForThis->GetEnumerator() == enumerator;
+}
+
+// A web-request wait whose coroutine lost its behaviour cancels the request.
+bool CoroutineLostItsBehaviour(void* record)
+{
+    return static_cast<Coroutine*>(record)->m_Behaviour == nullptr;
 }
 
 int MatchCoroutineRecord(void* record, void* target)
@@ -233,6 +240,19 @@ void Coroutine::ProcessYield(ScriptingObjectPtr value)
         ++m_RefCount;
         other->m_WaitingForThis = this;
         m_WaitFor = other;
+        return;
+    }
+    if (classes.www != nullptr && IsInstanceOfClass(value, classes.www))
+    {
+        WWW* request = reinterpret_cast<WWW*>(ReadFirstField<intptr_t>(value));
+        if (request == nullptr)
+        {
+            ScheduleContinue(this, kDelayedCallDynamicFrame | kDelayedCallWaitNextFrame, 0.0f);
+            return;
+        }
+        ++m_RefCount;
+        WaitForWWWInCoroutine(request, &Coroutine::ContinueCoroutine, m_Behaviour, this, &Coroutine::Release,
+                              &CoroutineLostItsBehaviour);
         return;
     }
     if (classes.asyncOperation != nullptr && IsInstanceOfClass(value, classes.asyncOperation))

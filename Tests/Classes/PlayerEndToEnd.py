@@ -516,6 +516,29 @@ def case_image_filter(args):
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 
+def case_input(args):
+    # One touch over three frames, then typed text and Done for the keyboard the script opened: the
+    # script reports the frames' touches, reads the keyboard and quits the application.
+    replay = os.path.join(args.work, "input.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 100 100\n11 touch 1 moved 120 110\n12 touch 1 ended 120 110\n"
+                "20 text hi\n21 done\n")
+    code, output = run_player(args, generate(args, "input"), "--frames", "120", "--fixed-frame-time", "1/60",
+                              "--touches", replay)
+    check(code == 0, "exit status %d" % code, output)
+    check("InputCheck: keyboard open and active" in output, "the keyboard did not open", output)
+    counts_seen = counts(r"InputCheck: frame \d+ touchCount (\d+)", output)
+    touches = re.findall(r"InputCheck: touch 0 fingerId (\d+) phase (\d+)", output)
+    check(counts_seen == [1, 1, 1], "touch counts %s" % counts_seen, output)
+    check([int(p) for _, p in touches] == [0, 1, 3], "touch phases %s" % touches, output)
+    check(len(set(f for f, _ in touches)) == 1, "the finger changed its number", output)
+    check('InputCheck: keyboard done with text "hi"' in output, "the keyboard's text or done state", output)
+    ran = counts(r"tarvo-player: ran (\d+) frames", output)
+    check(len(ran) == 1 and ran[0] < 120, "Application.Quit did not end the run (%s)" % ran, output)
+    check("MissingMethodException" not in output, "an internal call is not registered", output)
+
+
 def project(point, width=320, height=240, camera_z=-6.0, fov_degrees=60.0):
     # The smoke room's camera: at (0, 0, -6) looking along +z, 60 degrees vertically. Answers the
     # pixel (x from the left, y from the bottom).
@@ -705,7 +728,7 @@ def case_stack_traces(args):
     folder = generate(args, "no-level")
     code, out, err = run_player_streams(args, folder, "--frames", "2")
     lines = stack_lines(err)
-    check(any(re.search(r"\w+::\w+.* \(\w+\.cpp:\d+\)$", line) for line in lines),
+    check(any(re.search(r"\w+:\w+\(.*\) \(at \w+\.cpp:\d+\)$", line) for line in lines),
           "no stack line names an engine function with its file and line", err)
     check(not any(re.search(r"0x[0-9a-f]{6,}", line) for line in lines), "a raw address in a stack trace", err)
     check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)
@@ -817,6 +840,45 @@ def case_client_frames(args):
                          if row[x:x + 4] != ref[x:x + 4])
             check(frame[:2] == reference[:2] and differ == 0,
                   "%s %s: %d pixels differ from the direct frame" % (variant, mode, differ), output)
+
+
+def case_web(args):
+    # A file served on 127.0.0.1 (loopback only); its URL reaches the scene's web check through a
+    # preference, in a home of the case's own.
+    import http.server
+    import threading
+    served = os.path.join(args.work, "served")
+    os.makedirs(served, exist_ok=True)
+    payload = bytes((i * 131 + (i >> 9)) & 0xFF for i in range(300000))
+    with open(os.path.join(served, "payload.bin"), "wb") as f:
+        f.write(payload)
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *a, **k):
+            super().__init__(*a, directory=served, **k)
+
+        def log_message(self, *a):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        home = os.path.join(args.work, "web-home")
+        shutil.rmtree(home, ignore_errors=True)
+        prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+        os.makedirs(prefs)
+        url = "http://127.0.0.1:%d/payload.bin" % server.server_address[1]
+        with open(os.path.join(prefs, "player.prefs"), "w") as f:
+            f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"PlayerCheck.webURL","string":"%s"}]}\n'
+                    % url)
+        code, output = run_player(args, generate(args, "web"), "--frames", "120", settings={"XDG_DATA_HOME": home})
+    finally:
+        server.shutdown()
+        server.server_close()
+    check(code == 0, "exit status %d" % code, output)
+    check("WebCheck: the body holds %d bytes\n" % len(payload) in output, "the script did not read the body", output)
+    expect_good_run(output, 120)
 
 
 def main():

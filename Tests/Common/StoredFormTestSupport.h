@@ -1,6 +1,8 @@
 #pragma once
 // An object's stored form in tests: its bytes from the stream writer, its type tree, and a read
-// back under each transfer kind (stream, byte-swapped stream, version-tolerant with a tree).
+// back under each transfer kind (stream, byte-swapped stream, version-tolerant with a tree). The
+// *StoredRecord forms do the same for a record that is not an object (a "Base" root of any class
+// name with a Transfer routine).
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -58,6 +60,42 @@ inline void ReadStoredForm(const std::vector<uint8_t>& data, Object& object, Sto
     BinaryStreamReader reader(0);
     reader.GetCursor().Begin(source, 0, data.size());
     object.TransferBinaryStreamReader(reader);
+    reader.GetCursor().End();
+}
+
+template <typename T> std::vector<uint8_t> WriteStoredRecord(T& record, const char* className)
+{
+    LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
+    BinaryStreamWriter writer(0, out);
+    writer.TransferRoot(record, className);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// As ReadStoredForm; `flags` adds transfer flags (kSwapEndianess for swapped bytes under the
+// tolerant kind; the swapped kind sets it itself).
+template <typename T>
+void ReadStoredRecord(const std::vector<uint8_t>& data, T& record, const char* className, StoredReadKind kind,
+                      const TypeTree* tree = nullptr, uint32_t flags = 0)
+{
+    MemoryRangeCacher source(data.data(), data.size(), "stored-form-test");
+    if (kind == StoredReadKind::Tolerant)
+    {
+        VersionTolerantReader reader(flags, TypeTreeIterator(tree, 0), source, 0, data.size());
+        reader.TransferRoot(record, className);
+        reader.End();
+        return;
+    }
+    if (kind == StoredReadKind::Swapped)
+    {
+        SwappedBinaryStreamReader reader(flags | kSwapEndianess);
+        reader.GetCursor().Begin(source, 0, data.size());
+        reader.TransferRoot(record, className);
+        reader.GetCursor().End();
+        return;
+    }
+    BinaryStreamReader reader(flags);
+    reader.GetCursor().Begin(source, 0, data.size());
+    reader.TransferRoot(record, className);
     reader.GetCursor().End();
 }
 

@@ -2,11 +2,12 @@
 // writer: the global managers, "globalgamemanagers.assets" with its preload data, the script
 // asset and the shaders found by name, "level0" (a small scene whose root carries the check
 // script), "sharedassets0.assets" and "tarvo default resources" with the built-in error and clear
-// shaders.
+// shaders and the built-in font.
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/WebCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/PreloadData.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -84,6 +86,9 @@ const Variant kVariants[] = {
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
+    {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
+    {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
+              "quits once the keyboard is done"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -172,10 +177,42 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     return ok;
 }
 
-// "tarvo default resources": the error shader (local ID 17), the clear shader (68) and the soft spot
-// cookie "Soft.psd" (10001). The shaders' records carry program blobs, which the engine's writer does
-// not store, so their bytes are assembled here.
-bool WriteDefaultResources(bool typeTrees)
+// The built-in font "Arial.ttf" (10102): a dynamic font over the bytes of DejaVu Sans, with its own
+// Alpha8 texture (10103). Null when the font file cannot be read.
+Font* MakeBuiltinFont(Texture2D*& texture)
+{
+    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
+    if (in == nullptr)
+        return nullptr;
+    std::vector<char> bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    auto* font = Make<Font>();
+    texture = Make<Texture2D>();
+    if (font == nullptr || texture == nullptr || bytes.empty() ||
+        !texture->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, -1, 0))
+        return nullptr;
+    std::memset(texture->GetCPUImage()->GetData(), 0, 256 * 256);
+    texture->SetName("Font Texture");
+    font->SetName("Arial");
+    font->m_FontSize = 16;
+    font->m_LineSpacing = 19.0f;
+    font->m_Texture = PPtr<Texture>(texture);
+    FontImpl& d = font->GetImpl();
+    d.m_ConvertCase = kFontConvertCaseDynamic;
+    d.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    d.m_FontNames.emplace_back("Arial", kMemFont);
+    return font;
+}
+
+// "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
+// cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103). The shaders'
+// records carry program blobs, which the engine's writer does not store, so their bytes are
+// assembled here.
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
 {
     std::vector<uint8_t> errorShader, clearShader;
     if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
@@ -204,10 +241,28 @@ bool WriteDefaultResources(bool typeTrees)
             p[0] = p[1] = p[2] = 255;
             p[3] = static_cast<uint8_t>(falloff * 255.0f + 0.5f);
         }
+    Texture2D* fontTexture = nullptr;
+    Font* font = MakeBuiltinFont(fontTexture);
+    if (font == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the built-in font cannot be made (DejaVuSans.ttf)\n");
+        return false;
+    }
+    // The font refers to its texture inside the file.
+    const int stream = pm.InsertPathName("tarvo default resources", true);
+    pm.BindForWrite(font->GetInstanceID(), stream, 10102);
+    pm.BindForWrite(fontTexture->GetInstanceID(), stream, 10103);
+    pm.SetFileIDMapping(stream, stream, 0);
+    pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
               writer.AddRawObject(68, type, clearShader.data(), clearShader.size()) &&
-              WriteObject(writer, 10001, *soft) && writer.WriteToFile("tarvo default resources");
+              WriteObject(writer, 10001, *soft) && WriteObject(writer, 10102, *font, kReadWriteFromSerializedFile) &&
+              WriteObject(writer, 10103, *fontTexture, kReadWriteFromSerializedFile) &&
+              writer.WriteToFile("tarvo default resources");
+    pm.SetActiveStream(-1);
     DestroySingleObject(soft);
+    DestroySingleObject(font);
+    DestroySingleObject(fontTexture);
     if (!ok)
         std::fprintf(stderr, "tarvo-datagen: writing 'tarvo default resources' failed\n");
     return ok;
@@ -629,6 +684,47 @@ int Generate(const Options& options)
         level.objects.push_back({103, effect});
         level.scripts.push_back({103, 1, 4});
     }
+    if (v == "web")
+    {
+        // The web check's script on an object of its own; it reads its URL from the preferences.
+        GameScript* webScript = CreateGameScriptForClass(&PlayerCheck::WebCheck::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.Web", {"Transform"});
+        Component* check = webScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::WebCheck::s_Type), &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the web check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(webScript->GetInstanceID());
+        assets.objects.push_back({41, webScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, check});
+        level.scripts.push_back({202, 1, 41});
+    }
+    if (v == "input")
+    {
+        GameScript* inputScript = CreateGameScriptForClass(&PlayerCheck::InputCheck::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.Input", {"Transform"});
+        Component* check = inputScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::InputCheck::s_Type), &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the input check cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(inputScript->GetInstanceID());
+        assets.objects.push_back({8, inputScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, check});
+        level.scripts.push_back({202, 1, 8});
+    }
     if (v == "animation")
     {
         // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.
@@ -712,7 +808,7 @@ int Generate(const Options& options)
     if (v != "no-level")
         ok = ok && WriteFile(pm, level, typeTrees, version);
     ok = ok && WriteFile(pm, shared, typeTrees, version);
-    ok = ok && WriteDefaultResources(typeTrees);
+    ok = ok && WriteDefaultResources(pm, typeTrees);
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

@@ -7,9 +7,11 @@
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
 #include "Platform/ClassLibrary/System/Collections/Hashtable.h"
+#include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
 #include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
+#include "Platform/ClassLibrary/System/Text/Encoding.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringBuilder.h"
 #include "Platform/Qorvex/Corlib.h"
@@ -30,11 +32,13 @@ Assembly* RegisterClassLibrary()
         &System::Globalization::CultureInfo::s_Type,
         &System::StringComparer::s_Type,
         &System::Text::StringBuilder::s_Type,
+        &System::Text::Encoding::s_Type,
         &System::Attribute::s_Type,
         &System::AttributeUsageAttribute::s_Type,
         &System::DateTime::s_Type,
         &System::Reflection::MethodInfo::s_Type,
         &System::UnhandledExceptionEventArgs::s_Type,
+        &System::EventArgs::s_Type,
         &System::UnhandledExceptionEventHandler::s_Type,
         &System::AppDomain::s_Type,
         &g_ListDef,

@@ -12,6 +12,7 @@ struct GlobalCallbacks
     typedef CallbackArray<> Simple;
     typedef CallbackArray<int> SceneCallback;
     typedef CallbackArray<int, void*, int> SceneLoadedCallback;
+    typedef CallbackArray<int32_t, uint64_t, uint64_t> SessionStateChangedCallbacks;
 
     Simple sceneLoadCompleted;                            // 0
     Simple registrationsOnly1;                            // 1
@@ -38,7 +39,7 @@ struct GlobalCallbacks
     Simple registrationsOnly22;                           // 22
     Simple registrationsOnly23;                           // 23
     Simple audioConfigurationChanged;                     // 24
-    CallbackArray<int, int, int> analyticsSessionChanged; // 25
+    SessionStateChangedCallbacks analyticsSessionChanged; // 25 (state, session id, elapsed ms)
     CallbackArray<bool> applicationPause;                 // 26 (true when the application paused the player)
     Simple unused27;                                      // 27
     Simple lowMemory;                                     // 28

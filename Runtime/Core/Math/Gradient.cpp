@@ -56,6 +56,12 @@ int BlendSegment(const uint16_t* times, int n, float t, float& fraction)
     return j;
 }
 
+// Counts set in memory may exceed the eight key slots; only the slots are ever read.
+int KeySlots(uint8_t count)
+{
+    return count > 8 ? 8 : count;
+}
+
 // Fixed evaluation: the key whose value holds at t.
 int FixedKey(const uint16_t* times, int n, float t)
 {
@@ -162,21 +168,22 @@ void Gradient::EnsureTwoAlphaKeys()
 
 void Gradient::EvaluateBlend(const float t[4], ColorRGBAf out[4]) const
 {
+    const int colorKeys = KeySlots(numColorKeys), alphaKeys = KeySlots(numAlphaKeys);
     for (int lane = 0; lane < 4; ++lane)
     {
         ColorRGBAf c(1.0f, 1.0f, 1.0f, 1.0f);
         const float T = t[lane] * 65535.0f;
-        if (numColorKeys >= 2)
+        if (colorKeys >= 2)
         {
             float f;
-            const int j = BlendSegment(colorTimes, numColorKeys, T, f);
+            const int j = BlendSegment(colorTimes, colorKeys, T, f);
             for (int k = 0; k < 3; ++k)
                 c[k] = keys[j - 1][k] + f * (keys[j][k] - keys[j - 1][k]);
         }
-        if (numAlphaKeys >= 2)
+        if (alphaKeys >= 2)
         {
             float f;
-            const int j = BlendSegment(alphaTimes, numAlphaKeys, T, f);
+            const int j = BlendSegment(alphaTimes, alphaKeys, T, f);
             c.a = keys[j - 1].a + f * (keys[j].a - keys[j - 1].a);
         }
         out[lane] = c;
@@ -185,20 +192,21 @@ void Gradient::EvaluateBlend(const float t[4], ColorRGBAf out[4]) const
 
 void Gradient::EvaluateFixed(const float t[4], ColorRGBAf out[4]) const
 {
+    const int colorKeys = KeySlots(numColorKeys), alphaKeys = KeySlots(numAlphaKeys);
     for (int lane = 0; lane < 4; ++lane)
     {
         ColorRGBAf c(1.0f, 1.0f, 1.0f, 1.0f);
         const float T = t[lane] * 65535.0f;
-        if (numColorKeys >= 2)
+        if (colorKeys >= 2)
         {
-            const int j = FixedKey(colorTimes, numColorKeys, T);
+            const int j = FixedKey(colorTimes, colorKeys, T);
             c.r = keys[j].r;
             c.g = keys[j].g;
             c.b = keys[j].b;
         }
-        if (numAlphaKeys >= 2)
+        if (alphaKeys >= 2)
         {
-            const int j = FixedKey(alphaTimes, numAlphaKeys, T);
+            const int j = FixedKey(alphaTimes, alphaKeys, T);
             c.a = keys[j].a;
         }
         out[lane] = c;

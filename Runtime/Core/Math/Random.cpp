@@ -46,9 +46,20 @@ Quaternionf RandomGenerator::UniformRotation()
 
 void RandomGenerator4::Seed(uint32_t seed)
 {
+    SeedLanes(seed, seed + 367u, seed + 2u * 367u, seed + 3u * 367u);
+}
+
+void RandomGenerator4::SeedFromParticles(const uint32_t seeds[4], uint32_t offset)
+{
+    SeedLanes(seeds[0] + offset, seeds[1] + offset, seeds[2] + offset, seeds[3] + offset);
+}
+
+void RandomGenerator4::SeedLanes(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3)
+{
+    const uint32_t starts[4] = {s0, s1, s2, s3};
     for (int k = 0; k < 4; ++k)
     {
-        RandomGenerator g(seed + 367u * (uint32_t)k);
+        const RandomGenerator g(starts[k]);
         x[k] = g.x;
         y[k] = g.y;
         z[k] = g.z;

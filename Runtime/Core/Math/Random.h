@@ -43,11 +43,40 @@ class RandomGenerator
     Quaternionf UniformRotation();
 };
 
-// Four generators stored word by word (x of lanes 0-3, then y, z, w).
+// Four generators stored word by word (x of lanes 0-3, then y, z, w). A constructed one has every
+// lane in the seed-0 state.
 struct RandomGenerator4
 {
     uint32_t x[4], y[4], z[4], w[4];
+
+    RandomGenerator4() { SeedLanes(0, 0, 0, 0); }
+    // Lane i from seed + 367 * i.
     void Seed(uint32_t seed);
+    // Lane i from seeds[i] + offset: the per-particle streams (a particle's stored seed plus the
+    // property's own offset), recomputed on every use so a particle keeps its draws for life.
+    void SeedFromParticles(const uint32_t seeds[4], uint32_t offset);
+    void SeedLanes(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3);
+    // One step of every lane; `out` receives the four new w words.
+    void Next(uint32_t out[4])
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const uint32_t t = x[k] ^ (x[k] << 11);
+            x[k] = y[k];
+            y[k] = z[k];
+            z[k] = w[k];
+            w[k] = w[k] ^ (w[k] >> 19) ^ t ^ (t >> 8);
+            out[k] = w[k];
+        }
+    }
+    // RandomGenerator::ToFloat of each lane's next output.
+    void NextFloats(float out[4])
+    {
+        uint32_t bits[4];
+        Next(bits);
+        for (int k = 0; k < 4; ++k)
+            out[k] = RandomGenerator::ToFloat(bits[k]);
+    }
 };
 
 // The global generator, seeded from the wall clock at load time.

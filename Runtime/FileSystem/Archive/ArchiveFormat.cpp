@@ -564,12 +564,20 @@ int ReadArchiveTables(FileAccessor& file, uint64_t startOffset, ArchiveTables& o
 
 bool IsArchiveFile(FileAccessor& file)
 {
-    char text[13];
+    char text[12];
     uint64_t got = 0;
     const uint64_t position = file.GetPosition();
     if (!file.ReadAt(position, 12, text, &got))
         return false;
-    text[got] = 0;
+    return IsArchiveSignature(text, got);
+}
+
+bool IsArchiveSignature(const void* bytes, uint64_t size)
+{
+    char text[13];
+    const size_t n = size < 12 ? static_cast<size_t>(size) : 12;
+    memcpy(text, bytes, n);
+    text[n] = 0;
     return strcmp(text, "TarvoFS") == 0 || strcmp(text, "TarvoWeb") == 0 || strcmp(text, "TarvoRaw") == 0 ||
            strcmp(text, "TarvoArchive") == 0;
 }

@@ -97,6 +97,8 @@ int ValidateArchiveTables(const ArchiveBlocksInfo& blocks, const dynamic_array<A
 
 // True when the bytes at the file's position are one of the four signatures.
 bool IsArchiveFile(FileAccessor& file);
+// The same test on bytes in memory (the first `size` of them, at most 12 read).
+bool IsArchiveSignature(const void* bytes, uint64_t size);
 
 // Serialised size of the block-info section with a node table.
 uint64_t GetBlocksInfoSize(const ArchiveBlocksInfo& blocks, const dynamic_array<ArchiveNode>& nodes);

@@ -124,4 +124,25 @@ TEST(PlatformSettings, ReadingTakesEveryVariableAndNamesTheBadOne)
     EXPECT_TRUE(ReadPlatformSettings(defaults, error, &FakeLookup));
     EXPECT_EQ(defaults.screen.width, PlatformSettings().screen.width);
 }
+
+TEST(PlatformSettings, GameServiceModesParseOrAreRefused)
+{
+    const std::pair<const char*, int> cases[] = {{"account", 0}, {"signed-out", 1}, {"absent", 2}};
+    for (const auto& [text, mode] : cases)
+    {
+        int out = -1;
+        EXPECT_TRUE(ParseGameServiceSetting(text, out)) << text;
+        EXPECT_EQ(out, mode) << text;
+    }
+    int out = 7;
+    for (const char* bad : {"", "Absent", "absent ", "1"})
+        EXPECT_FALSE(ParseGameServiceSetting(bad, out)) << bad;
+    EXPECT_EQ(out, 7);
+    g_Environment = {{"TARVO_GAME_SERVICE", "absent"}};
+    PlatformSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadPlatformSettings(s, error, &FakeLookup)) << error;
+    EXPECT_EQ(s.gameService, 2);
+    g_Environment.clear();
+}
 } // namespace

@@ -38,8 +38,19 @@ class LoopbackServer
 {
   public:
     using Handler = std::function<std::string(const LoopbackRequest&)>;
+    // Answers in pieces: `send` returns false once the peer has gone; the writer may pause
+    // between pieces (slow and stalled answers) and should end when Stopping() turns true.
+    using Writer = std::function<void(const LoopbackRequest&, const std::function<bool(const std::string&)>& send)>;
     explicit LoopbackServer(Handler handler, LoopbackStreamFactory streams = nullptr)
         : m_Handler(std::move(handler)), m_Streams(std::move(streams))
+    {
+        Open();
+    }
+    explicit LoopbackServer(Writer writer) : m_Writer(std::move(writer)) { Open(); }
+    bool Stopping() const { return m_Stop; }
+
+  private:
+    void Open()
     {
         m_Socket = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -54,6 +65,8 @@ class LoopbackServer
         listen(m_Socket, 64);
         m_Thread = std::thread([this] { Run(); });
     }
+
+  public:
     ~LoopbackServer()
     {
         m_Stop = true;
@@ -128,19 +141,27 @@ class LoopbackServer
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Requests.push_back(request);
         }
-        const std::string response = m_Handler(request);
-        size_t sent = 0;
-        while (sent < response.size())
+        auto send = [&](const std::string& piece)
         {
-            const ssize_t n = stream->Send(client, response.data() + sent, response.size() - sent);
-            if (n <= 0)
-                break;
-            sent += static_cast<size_t>(n);
-        }
+            size_t sent = 0;
+            while (sent < piece.size())
+            {
+                const ssize_t n = stream->Send(client, piece.data() + sent, piece.size() - sent);
+                if (n <= 0)
+                    return false;
+                sent += static_cast<size_t>(n);
+            }
+            return true;
+        };
+        if (m_Writer)
+            m_Writer(request, send);
+        else
+            send(m_Handler(request));
         stream->Close(client);
     }
 
     Handler m_Handler;
+    Writer m_Writer;
     LoopbackStreamFactory m_Streams;
     int m_Socket = -1;
     int m_Port = 0;

@@ -156,6 +156,49 @@ TEST_F(ScreenCaptureTest, WritesAPngOfTheScreenSizeAndSuperSizeMultipliesBothSid
     }
 }
 
+TEST_F(ScreenCaptureTest, ANameThatLeavesTheDocumentsFolderIsRefusedAndNothingIsRequested)
+{
+    struct Case
+    {
+        const char* name;
+        const char* relative; // null: refused
+    };
+    const Case cases[] = {
+        {"shot.png", "shot.png"},
+        {"/shot.png", "shot.png"},
+        {"a/./b/../shot.png", "a/shot.png"},
+        {"a//shot.png", "a/shot.png"},
+        {"../x.png", nullptr},
+        {"a/../../x.png", nullptr},
+        {"/../x.png", nullptr},
+        {"", nullptr},
+        {"a/..", nullptr},
+        {"..", nullptr},
+        {"...png", "...png"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Takes whatever the case before requested.
+        CaptureScreenshot();
+        WaitForScreenCaptureWriter();
+        ConsoleCapture console;
+        EXPECT_EQ(RequestScreenCapture(c.name, 2), c.relative != nullptr);
+        core::string path;
+        int superSize = 0;
+        if (c.relative == nullptr)
+        {
+            EXPECT_FALSE(GetScreenCaptureRequest(path, superSize));
+            EXPECT_NE(console.Text().find("Screenshot refused"), std::string::npos) << console.Text();
+            continue;
+        }
+        ASSERT_TRUE(GetScreenCaptureRequest(path, superSize));
+        EXPECT_EQ(std::string(path.c_str()), Shot(c.relative));
+        EXPECT_EQ(superSize, 2);
+    }
+    CaptureScreenshot();
+}
+
 TEST_F(ScreenCaptureTest, TheNullDeviceGivesAClearedImageAndFailuresAreReported)
 {
     // No read-back: a cleared image of the screen size.

@@ -297,6 +297,12 @@ TEST_F(AudioBindingsFixture, ListenerVolumeIsTheManagersAndNotClamped)
     EXPECT_FLOAT_EQ(TarvoEngine::AudioListener::get_volume(), 0.5f);
     TarvoEngine::AudioListener::set_volume(2.0f);
     EXPECT_FLOAT_EQ(TarvoEngine::AudioListener::get_volume(), 2.0f);
+    // Values that are not numbers leave the volume as it was.
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        TarvoEngine::AudioListener::set_volume(bad);
+        EXPECT_FLOAT_EQ(manager->GetListenerVolume(), 2.0f) << bad;
+    }
 }
 
 TEST_F(AudioBindingsFixture, ConfigurationNoticeReachesSubscribersOnly)

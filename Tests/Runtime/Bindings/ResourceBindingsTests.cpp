@@ -136,6 +136,19 @@ TEST_F(ResourceLoads, LoadFindsByLowerCasedSlashedPathAndChoosesByManagedType)
     EXPECT_EQ(settings, TarvoEngine::Resources::Load<Settings>(QV_STR(u"level/thing")).get());
 }
 
+TEST_F(ResourceLoads, ARequestLoadsItsAssetWhenAskedAndAgainEveryTime)
+{
+    ScriptingObjectPtr settings = CreateScriptableObjectOfClass(TypeOf(Settings::s_Type), false);
+    ASSERT_NE(nullptr, settings);
+    Object* host = Keep(GetCachedNativePointer(settings));
+    qv::Ref<TarvoEngine::ResourceRequest> request = qv::New<TarvoEngine::ResourceRequest>();
+    request->SetRequest(QV_STR(u"late/thing"), qv::GetTypeObject(&Settings::s_Type));
+    EXPECT_TRUE(request->get_asset().IsNull()) << "nothing stored under the path yet";
+    Add("late/thing", host);
+    EXPECT_EQ(settings, request->get_asset().get());
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { request->get_isDone(); }).get()), "NullReferenceException: GetRef");
+}
+
 TEST_F(ResourceLoads, RefusalsRaiseTheirExceptions)
 {
     System::Exception* e = qv::Catch([] { TarvoEngine::icall::Resources_Load(QV_STR(u"a"), nullptr); }).get();

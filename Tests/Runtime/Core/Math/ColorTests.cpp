@@ -195,6 +195,44 @@ TEST(Gradient, PackedForm)
         EXPECT_LT(p.times[i - 1], p.times[i]);
 }
 
+// Counts written in memory beyond the eight key slots (the stored form clamps its own reads):
+// every evaluator and the packed form read only the slots, and answer as with eight keys.
+TEST(Gradient, KeyCountsAboveEightReadOnlyTheSlots)
+{
+    auto* g = new Gradient();
+    Gradient::ColorKey ck[8];
+    Gradient::AlphaKey ak[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        ck[i] = {ColorRGBAf(i / 7.0f, 0, 0), i / 7.0f};
+        ak[i] = {1.0f - i / 7.0f, i / 7.0f};
+    }
+    g->SetColorKeys(ck, 8);
+    g->SetAlphaKeys(ak, 8);
+    const Gradient eight = *g;
+    const float ts[4] = {0.0f, 0.3f, 0.99f, 2.0f};
+    for (uint8_t count : {uint8_t(9), uint8_t(200), uint8_t(255)})
+    {
+        g->numColorKeys = g->numAlphaKeys = count;
+        for (int mode : {0, 1})
+        {
+            g->mode = mode;
+            Gradient reference = eight;
+            reference.mode = mode;
+            ColorRGBA32 got[4], want[4];
+            g->EvaluateFourBytes(ts, got);
+            reference.EvaluateFourBytes(ts, want);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(got[i], want[i]) << int(count) << " mode " << mode << " lane " << i;
+            PackedGradient p, q;
+            g->BuildPackedForm(p);
+            reference.BuildPackedForm(q);
+            EXPECT_EQ(p.count, q.count);
+        }
+    }
+    delete g;
+}
+
 TEST(SphericalHarmonics, AmbientDirectionalAndShaderConstants)
 {
     SphericalHarmonicsL2 sh;

@@ -1,0 +1,23 @@
+#include "Game/GameAssembly.h"
+
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/LogicNode.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
+#include "Platform/Qorvex/Reflection.h"
+
+namespace Game
+{
+qv::Assembly* RegisterGameAssembly()
+{
+    qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
+    if (assembly == nullptr)
+        return nullptr;
+    for (qv::TypeInfo* type : {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
+                               &GraphMasterComponent::s_Type})
+        qv::RegisterType(assembly, *type);
+#define GAME_REGISTER_METADATA_(Record) qv::RegisterType(assembly, Record::s_Type);
+    GAME_NODE_METADATA_CLASSES(GAME_REGISTER_METADATA_)
+#undef GAME_REGISTER_METADATA_
+    return assembly;
+}
+} // namespace Game

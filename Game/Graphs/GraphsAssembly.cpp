@@ -1,0 +1,23 @@
+#include "Game/Graphs/GraphsAssembly.h"
+
+#include "Platform/Qorvex/Reflection.h"
+
+// Every room graph's logic class and component (tools/gen-graph.py writes the list).
+#include "Game/Graphs/GraphClasses.inc"
+
+namespace Game
+{
+// The room graphs, registered into the game's assembly after its hand-written classes.
+qv::Assembly* RegisterGraphsAssembly()
+{
+    qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
+    if (assembly == nullptr)
+        return nullptr;
+#define GAME_GRAPH_CLASS(Graph)                                                                                        \
+    qv::RegisterType(assembly, Graph::s_Type);                                                                         \
+    qv::RegisterType(assembly, Graph##Component::s_Type);
+    GAME_GRAPH_CLASSES(GAME_GRAPH_CLASS)
+#undef GAME_GRAPH_CLASS
+    return assembly;
+}
+} // namespace Game

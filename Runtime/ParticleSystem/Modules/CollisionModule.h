@@ -1,0 +1,5 @@
+#pragma once
+// Collision with planes or the world. Its settings and kernels come later; until then the module is its base.
+#include "Runtime/ParticleSystem/ParticleSystemModule.h"
+
+TARVO_PARTICLE_BASE_MODULE(CollisionModule, false);

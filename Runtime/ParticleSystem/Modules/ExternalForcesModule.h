@@ -1,0 +1,5 @@
+#pragma once
+// External forces (wind). Its settings and kernels come later; until then the module is its base.
+#include "Runtime/ParticleSystem/ParticleSystemModule.h"
+
+TARVO_PARTICLE_BASE_MODULE(ExternalForcesModule, false);

@@ -1,0 +1,5 @@
+#pragma once
+// Noise (curl of gradient noise). Its settings and kernels come later; until then the module is its base.
+#include "Runtime/ParticleSystem/ParticleSystemModule.h"
+
+TARVO_PARTICLE_BASE_MODULE(NoiseModule, false);

@@ -1,0 +1,26 @@
+#pragma once
+// The run-time state of a particle system that its settings drive. Never stored: its transfer
+// has no fields. Here in least form: the cycle clock and the flags a load leaves.
+#include <cstdint>
+
+class ParticleSystemSettings;
+
+class ParticlePlaybackState
+{
+  public:
+    float cycleTime = 0.0f; // seconds played in the current cycle
+    uint32_t loopCount = 0; // completed cycles
+    // The system may be rebuilt in closed form (culling, prewarm); recomputed by the component.
+    bool proceduralAllowed = true;
+    // The particles cannot be derived from the settings alone: the next update simulates fully.
+    // Every load sets it.
+    bool nonProcedural = false;
+    // A load changed scalingMode: a transform-change notification is due.
+    bool transformChangePending = false;
+
+    // One sub-step: a looping system wraps at most once per call (the caller's steps are short);
+    // a system that does not loop stops at the end of its cycle.
+    void AdvanceTime(const ParticleSystemSettings& settings, float step);
+
+    template <typename TF> void Transfer(TF&) {}
+};

@@ -1,0 +1,157 @@
+#include "Tests/Game/GameTestWorld.h"
+
+#include "Game/GameAssembly.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/TagManager.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/VisualScripting/TestNodes.h"
+#include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
+
+// The test graphs of this folder.
+#include "Tests/Game/GraphClasses.inc"
+
+#include <array>
+
+// The engine log's macro of that name; the managed handler's method has it too.
+#undef LogFormat
+
+namespace GameTest
+{
+namespace
+{
+class RecordingLogHandler final : public System::Object, public TarvoEngine::ILogHandler
+{
+    QV_CLASS(RecordingLogHandler, System::Object)
+  public:
+    RecordingLogHandler() = default;
+    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object>, qv::Ref<System::String> format,
+                   qv::Ref<qv::Array<qv::Ref<System::Object>>> args) override
+    {
+        LogLines().push_back(std::to_string(static_cast<int>(type)) + " " +
+                             System::String::Format(format, args)->ToUtf8());
+    }
+    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object>) override
+    {
+        LogLines().push_back("exception " + std::string(exception->GetClass()->name));
+    }
+};
+} // namespace
+} // namespace GameTest
+
+QV_DEFINE_TYPE(GameTest::RecordingLogHandler, "GameTest", "RecordingLogHandler")
+{
+    t.Interface<TarvoEngine::ILogHandler>();
+}
+
+namespace GameTest
+{
+namespace
+{
+qv::Assembly* RegisterGameTestAssembly()
+{
+    qv::Assembly* a = qv::GetOrCreateAssembly("GameTest.dll");
+    for (qv::TypeInfo* t :
+         {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
+          &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
+          &Listener::s_Type, &RecordingLogHandler::s_Type})
+        qv::RegisterType(a, *t);
+#define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
+    qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
+    qv::RegisterType(a, Game::Graph##Component::s_Type);
+    GAME_GRAPH_CLASSES(GAME_TEST_GRAPH_CLASS)
+#undef GAME_TEST_GRAPH_CLASS
+    return a;
+}
+
+#define GAME_TEST_TABLE_(Table, Name) {Name, &Table},
+const InternalCallTable kGameCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_TEST_TABLE_)};
+#undef GAME_TEST_TABLE_
+const std::array<ManagedAssemblyEntry, 4> kGameAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"TarvoGame.dll", &Game::RegisterGameAssembly},
+    {"GameTest.dll", &RegisterGameTestAssembly},
+}};
+// The log handler the tests replace (in static storage, which the collector scans).
+qv::Ref<TarvoEngine::ILogHandler> s_PreviousHandler;
+
+const EngineRegistrationLists kGameLists = {
+    nullptr, 0, kGameCalls, std::size(kGameCalls), kGameAssemblies.data(), kGameAssemblies.size()};
+
+// Tags and layers by name (GameObject.Find, CompareTag).
+const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+
+bool CreateGameWorld()
+{
+    RegisterScriptAssetClasses();
+    ScriptingTest::StartScriptingWorld(kGameLists, "tarvo_game_tests",
+                                       {"TarvoEngine.dll", "TarvoGame.dll", "GameTest.dll"});
+    InitializeGameBehaviourClass();
+    // The test objects' own classes report a message signature they share on purpose.
+    ConsoleCapture quiet;
+    GetMessageHandler().Build();
+    if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
+        SetManagerByIndex(kTagManager, Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (GetDelayedCallManagerPtr() == nullptr)
+        SetManagerByIndex(kDelayedCallManager,
+                          Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return true;
+}
+} // namespace
+
+void EnsureGameWorld()
+{
+    static const bool created = CreateGameWorld();
+    (void)created;
+}
+
+std::vector<std::string>& LogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void GameFixture::SetUp()
+{
+    EnsureGameWorld();
+    Calls().clear();
+    LogLines().clear();
+    SignalEvent::s_ArgsBuilt = 0;
+    auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
+    ASSERT_NE(logger, nullptr);
+    s_PreviousHandler = logger->get_logHandler();
+    logger->set_logHandler(qv::New<RecordingLogHandler>());
+}
+
+void GameFixture::TearDown()
+{
+    for (int32_t id : m_Made)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+            DestroyGameObjectTree(static_cast<::GameObject*>(o));
+    m_Made.clear();
+    Game::GraphMasterComponent::Statics& s = Game::GraphMasterComponent::S();
+    s.s_MasterObject = nullptr;
+    s.s_MasterComponent = nullptr;
+    s.s_Enabled->Clear();
+    auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
+    if (logger != nullptr)
+        logger->set_logHandler(s_PreviousHandler);
+    s_PreviousHandler = nullptr;
+}
+
+qv::Ref<TarvoEngine::GameObject> GameFixture::Make(const char* name)
+{
+    qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(Text(name));
+    m_Made.push_back(go->GetInstanceID());
+    return go;
+}
+} // namespace GameTest

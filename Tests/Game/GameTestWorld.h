@@ -1,0 +1,35 @@
+#pragma once
+// One scripting world for the game suites: the class library, the engine's assembly with every
+// internal call, the game's assembly and the test assembly (test nodes, events and graphs). The
+// fixture makes scene objects through the managed API, destroys them afterwards, forgets the
+// master object and records what the managed log writes.
+#include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/Qorvex/Runtime.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace GameTest
+{
+// Registers the test classes (and the test graphs) into "GameTest.dll".
+void EnsureGameWorld();
+
+// A managed log line: "<type> <text>" (type: 0 error, 2 warning, 3 log).
+std::vector<std::string>& LogLines();
+
+class GameFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A scene object (destroyed after the test).
+    qv::Ref<TarvoEngine::GameObject> Make(const char* name);
+    template <class T> qv::Ref<T> Add(qv::Ref<TarvoEngine::GameObject> go) { return go->AddComponent<T>(); }
+    static qv::Ref<System::String> Text(const char* s) { return System::String::FromUtf8(s); }
+
+  private:
+    std::vector<int32_t> m_Made; // instance IDs: a managed reference here would be hidden from the collector
+};
+} // namespace GameTest

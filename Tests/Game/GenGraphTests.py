@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The graph generator: the same files give the same output, a malformed file is refused naming its
+file and line, and the generated code marks each graph line it comes from: with --compile CXX
+INCLUDE..., an unknown node class or socket fails compiling at its graph line.
+
+Usage: GenGraphTests.py ROOT [--compile CXX INCLUDE_DIR...]"""
+import filecmp
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+GOOD = """graph Sample
+include Tests/Game/VisualScripting/TestNodes.h
+literal Label "label" text
+var int32_t count = 0
+node rec GameTest::RecordNode
+relay rec.In(@Label)
+"""
+
+# (what is wrong, file text, line named, words of the message)
+MALFORMED = [
+    ("no graph line", "node rec GameTest::RecordNode\n", 1, "no 'graph NAME' line"),
+    ("an unknown declaration", "graph G\n\nwire a -> b\n", 3, "unknown declaration 'wire'"),
+    ("a relay of no node", "graph G\nrelay ghost.In()\n", 2, "no node line declares"),
+    ("a link from no relay", "graph G\nnode a GameTest::RecordNode\nlink a.In Out -> a.In\n", 3,
+     "which no relay line declares"),
+    ("a link to no relay", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\nlink a.In Out -> a.Other\n", 4,
+     "a.Other has no relay line"),
+    ("an argument naming nothing", "graph G\nnode a GameTest::RecordNode\nrelay a.In(missing)\n", 3,
+     "names no variable"),
+    ("an unknown literal", "graph G\nnode a GameTest::RecordNode\nrelay a.In(@Nope)\n", 3, "names no literal"),
+    ("an object of no literal", "graph G\nobject door Door\n", 2, "which no literal line declares"),
+    ("a name twice", "graph G\nvar int32_t x = 0\nnode x GameTest::RecordNode\n", 3, "already declared at line 2"),
+    ("a malformed variable", "graph G\nvar int32_t\n", 2, "expected 'var TYPE NAME = VALUE'"),
+    ("a subscription to nothing", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\n"
+     "subscribe door Some::Event.OnX -> a.In\n", 4, "neither master nor a scene object"),
+    ("a nested graph without file", "graph G\nnested inner Missing\n", 2, "has no .graph file"),
+    ("an update link of a plain node", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\n"
+     "link a.Update Out -> a.In\n", 4, "is no node with 'update bool'"),
+]
+
+
+def generate(root, out, files):
+    return subprocess.run([sys.executable, os.path.join(root, "tools", "gen-graph.py"), "--out", out, "--root", root]
+                          + files, capture_output=True, text=True)
+
+
+def scratch_root(root, tmp):
+    os.makedirs(os.path.join(tmp, "tools"))
+    shutil.copy(os.path.join(root, "tools", "gen-graph.py"), os.path.join(tmp, "tools"))
+    lit = "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
+    os.makedirs(os.path.dirname(os.path.join(tmp, lit)))
+    shutil.copy(os.path.join(root, lit), os.path.join(tmp, lit))
+    os.makedirs(os.path.join(tmp, "Tests", "Game"))
+
+
+# (what is wrong, file text, line the compiler must name)
+UNCOMPILABLE = [
+    ("an unknown socket", GOOD.replace("relay rec.In(@Label)", "relay rec.Missing(@Label)"), 6),
+    ("an unknown node class", GOOD.replace("GameTest::RecordNode", "GameTest::NoSuchNode"), 5),
+]
+
+
+def check_compile_errors(root, compiler, includes, failures):
+    with tempfile.TemporaryDirectory() as tmp:
+        scratch_root(root, tmp)
+        path = os.path.join(tmp, "Tests", "Game", "Sample.graph")
+        out = os.path.join(tmp, "out")
+        # The sample compiles; each fault fails at its own graph line.
+        for what, text, line in [("the sample", GOOD, None)] + UNCOMPILABLE:
+            with open(path, "w") as f:
+                f.write(text)
+            p = generate(tmp, out, [path])
+            if p.returncode != 0:
+                failures.append(f"{what}: refused by the generator: {p.stderr}")
+                continue
+            source = os.path.join(out, "Tests", "Game", "Sample.graph.cpp")
+            args = [compiler, "-std=c++20", "-fsyntax-only", "-I", out] + [f"-I{d}" for d in includes] + [source]
+            c = subprocess.run(args, capture_output=True, text=True, cwd=tmp)
+            if line is None:
+                if c.returncode != 0:
+                    failures.append(f"the sample does not compile:\n{c.stderr[:3000]}")
+            elif c.returncode == 0 or f"Tests/Game/Sample.graph:{line}:" not in c.stderr:
+                failures.append(f"{what}: the compiler does not name Sample.graph:{line}:\n{c.stderr[:3000]}")
+
+
+def main():
+    root = sys.argv[1]
+    failures = []
+    if len(sys.argv) > 3 and sys.argv[2] == "--compile":
+        check_compile_errors(root, sys.argv[3], sys.argv[4:], failures)
+    graphs = sorted(glob.glob(os.path.join(root, "Game/Graphs/**/*.graph"), recursive=True) +
+                    glob.glob(os.path.join(root, "Tests/Game/**/*.graph"), recursive=True) +
+                    glob.glob(os.path.join(root, "Benchmarks/Game/**/*.graph"), recursive=True))
+    with tempfile.TemporaryDirectory() as tmp:
+        a, b = os.path.join(tmp, "a"), os.path.join(tmp, "b")
+        for out in (a, b):
+            p = generate(root, out, graphs)
+            if p.returncode != 0:
+                failures.append(f"the tree's graphs are refused: {p.stderr}")
+        cmp = filecmp.dircmp(a, b)
+
+        def differing(c):
+            found = list(c.diff_files) + list(c.left_only) + list(c.right_only)
+            for sub in c.subdirs.values():
+                found += differing(sub)
+            return found
+        if differing(cmp):
+            failures.append(f"two runs differ: {differing(cmp)}")
+        # A second run over the same folder rewrites nothing.
+        stamps = {p: os.stat(p).st_mtime_ns for p in glob.glob(os.path.join(a, "**/*"), recursive=True)}
+        generate(root, a, graphs)
+        if any(os.stat(p).st_mtime_ns != t for p, t in stamps.items()):
+            failures.append("a second run rewrote unchanged files")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        scratch_root(root, tmp)
+        path = os.path.join(tmp, "Tests", "Game", "Sample.graph")
+        with open(path, "w") as f:
+            f.write(GOOD)
+        out = os.path.join(tmp, "out")
+        p = generate(tmp, out, [path])
+        if p.returncode != 0:
+            failures.append(f"the sample is refused: {p.stderr}")
+        else:
+            with open(os.path.join(out, "Tests", "Game", "Sample.graph.cpp")) as f:
+                text = f.read()
+            mark = '#line 6 "Tests/Game/Sample.graph"\n    rec->In(rec_In_0);'
+            if mark not in text:
+                failures.append("the relay's call is not marked with its graph line")
+            with open(os.path.join(out, "Tests", "Game", "Sample.literals.inc")) as f:
+                lits = f.read()
+            if 'GRAPH_LITERAL(Sample, Label, "label", text)' not in lits or "Sample, Version," not in lits:
+                failures.append(f"the literal table lacks a literal:\n{lits}")
+        for what, text, line, words in MALFORMED:
+            with open(path, "w") as f:
+                f.write(text)
+            p = generate(tmp, out, [path])
+            expected = f"Tests/Game/Sample.graph:{line}: "
+            if p.returncode == 0 or expected not in p.stderr or words not in p.stderr:
+                failures.append(f"{what}: expected '{expected}... {words}', got rc {p.returncode}: {p.stderr.strip()}")
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,63 @@
+// Subscription lists under threads: adds and removes from several attached threads while another
+// raises; no subscription is lost and every raise sees a whole list.
+#include "Platform/Qorvex/Heap.h"
+#include "Platform/Qorvex/Runtime.h"
+#include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/TestNodes.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace GameTest
+{
+namespace
+{
+using EventStressTest = GameFixture;
+
+TEST_F(EventStressTest, ConcurrentAddsAndRemovesLoseNoSubscription)
+{
+    constexpr int kThreads = 4;
+    constexpr int kAdds = 120;
+    constexpr int kRemoves = 40;
+    qv::Ref<SignalEvent> source = Add<SignalEvent>(Make("Source"));
+    // The source outlives the threads through this test's stack; the workers get its address.
+    SignalEvent* shared = source.get();
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back(
+            [shared, &running]
+            {
+                qv::AttachCurrentThread();
+                {
+                    qv::Ref<Listener> listener = qv::New<Listener>();
+                    qv::Ref<SignalEvent::Handler> handler =
+                        qv::MakeDelegate<SignalEvent::Handler, &Listener::Count>(listener.get());
+                    for (int i = 0; i < kAdds; ++i)
+                        shared->add_OnSignal(handler);
+                    for (int i = 0; i < kRemoves; ++i)
+                        shared->remove_OnSignal(
+                            qv::MakeDelegate<SignalEvent::Handler, &Listener::Count>(listener.get()));
+                }
+                running.fetch_sub(1);
+                qv::DetachCurrentThread();
+            });
+    // Raises meanwhile: each one runs some whole list.
+    Listener::s_Counted = 0;
+    int raises = 0;
+    while (running.load() != 0)
+    {
+        source->Signal();
+        ++raises;
+    }
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(source->SignalHandlerCount(), kThreads * (kAdds - kRemoves));
+    Listener::s_Counted = 0;
+    source->Signal();
+    EXPECT_EQ(Listener::s_Counted.load(), kThreads * (kAdds - kRemoves));
+    EXPECT_GT(raises, 0);
+}
+} // namespace
+} // namespace GameTest

@@ -1,0 +1,221 @@
+// Generated test graphs, started by the test event component on the master object: relays in link
+// order, outputs read before a branch runs, driven updates, the hookup across disable and enable,
+// and the version check. Also the subscription-list rules every event component follows.
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Platform/Qorvex/Exception.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/Graphs/BoundObjectGraph.graph.h"
+#include "Tests/Game/VisualScripting/Graphs/DrivenGraph.graph.h"
+#include "Tests/Game/VisualScripting/Graphs/MismatchGraph.graph.h"
+#include "Tests/Game/VisualScripting/Graphs/RelayGraph.graph.h"
+#include "Tests/Game/VisualScripting/TestNodes.h"
+
+namespace GameTest
+{
+namespace
+{
+using Strings = std::vector<std::string>;
+
+class GeneratedGraphTest : public GameFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        master = Make("Graph Master");
+        Add<Game::GraphMasterComponent>(master);
+    }
+    // The graph's component on a scene object of its own: Awake and OnEnable run as it is added,
+    // then Start (before any preset, when `preset` is given, the component is added inactive).
+    template <class C> qv::Ref<C> Place(void (*preset)(C*) = nullptr)
+    {
+        qv::Ref<TarvoEngine::GameObject> room = Make("Room");
+        if (preset != nullptr)
+            room->SetActive(false);
+        qv::Ref<C> component = Add<C>(room);
+        if (preset != nullptr)
+        {
+            preset(component.get());
+            room->SetActive(true);
+        }
+        component->Start();
+        return component;
+    }
+    qv::Ref<SignalEvent> Signals() { return master->GetComponent<SignalEvent>(); }
+    qv::Ref<TarvoEngine::GameObject> master;
+};
+
+TEST_F(GeneratedGraphTest, RelaysRunInLinkOrderAfterEveryLinkedOutputWasRead)
+{
+    qv::Ref<Game::RelayGraphComponent> graph = Place<Game::RelayGraphComponent>();
+    // The graph added the event component to the master object and subscribed once.
+    ASSERT_FALSE(Signals().IsNull());
+    EXPECT_EQ(Signals()->SignalHandlerCount(), 1);
+    Signals()->Signal();
+    // b, c, d in link order (d's relay is declared first); the latch's reset ran, but its cleared
+    // branch was decided before it: no "cleared".
+    EXPECT_EQ(Calls(), (Strings{"start", "first", "second", "third"}));
+    // The node's out parameter wrote the graph variable: total = total + step.
+    EXPECT_EQ(graph->logic->total, 5);
+    Signals()->Signal();
+    EXPECT_EQ(graph->logic->total, 10);
+}
+
+TEST_F(GeneratedGraphTest, APublishedVariableIsCopiedIntoTheLogicInAwakeAndIsAProperty)
+{
+    qv::Ref<Game::RelayGraphComponent> graph =
+        Place<Game::RelayGraphComponent>([](Game::RelayGraphComponent* c) { c->step = 7; });
+    EXPECT_EQ(graph->get_step(), 7);
+    Signals()->Signal();
+    EXPECT_EQ(graph->logic->total, 7);
+    graph->set_step(-2);
+    Signals()->Signal();
+    EXPECT_EQ(graph->logic->total, 5);
+}
+
+TEST_F(GeneratedGraphTest, NestedGraphsUpdateFirstAndABoolUpdateRunsOnlyWhileActive)
+{
+    qv::Ref<Game::DrivenGraphComponent> graph = Place<Game::DrivenGraphComponent>();
+    graph->Update();
+    EXPECT_EQ(Calls(), (Strings{"inner tick", "outer tick"}));
+    // One frame: the countdown answers false at once and is not updated again until its input is.
+    Calls().clear();
+    Signals()->Signal();
+    graph->Update();
+    graph->Update();
+    EXPECT_EQ(Calls(), (Strings{"inner tick", "outer tick", "countdown 1", "inner tick", "outer tick"}));
+    // Three frames: two true updates run the linked relay, the third ends it.
+    Calls().clear();
+    graph->set_frames(3);
+    Signals()->Signal();
+    for (int i = 0; i < 4; ++i)
+        graph->Update();
+    EXPECT_EQ(Calls(),
+              (Strings{"inner tick", "outer tick", "countdown 3", "ticked", "inner tick", "outer tick", "countdown 2",
+                       "ticked", "inner tick", "outer tick", "countdown 1", "inner tick", "outer tick"}));
+}
+
+TEST_F(GeneratedGraphTest, DisableRemovesEachHandlerOnceAndEnableAddsItOnce)
+{
+    qv::Ref<Game::RelayGraphComponent> graph = Place<Game::RelayGraphComponent>();
+    qv::Ref<SignalEvent> signals = Signals();
+    ASSERT_EQ(signals->SignalHandlerCount(), 1);
+    graph->Update();
+    EXPECT_EQ(signals->SignalHandlerCount(), 1);
+    graph->set_enabled(false);
+    EXPECT_EQ(signals->SignalHandlerCount(), 0);
+    signals->Signal();
+    EXPECT_TRUE(Calls().empty());
+    graph->set_enabled(true);
+    graph->Update();
+    graph->Update();
+    EXPECT_EQ(signals->SignalHandlerCount(), 1);
+    signals->Signal();
+    EXPECT_EQ(Calls(), (Strings{"start", "first", "second", "third"}));
+}
+
+TEST_F(GeneratedGraphTest, AGraphOfAnotherVersionDropsItsLogicAndLaterMessagesFail)
+{
+    qv::Ref<Game::MismatchGraphComponent> graph = Add<Game::MismatchGraphComponent>(Make("Room"));
+    EXPECT_EQ(LogLines(), Strings{"0 [Graphs] The graph was generated for another runtime version; the runtime is " +
+                                  Game::GraphRuntime::get_Version()->ToUtf8()});
+    EXPECT_TRUE(graph->logic.IsNull());
+    qv::Ref<System::Exception> failure = qv::Catch([&] { graph->Update(); });
+    ASSERT_FALSE(failure.IsNull());
+    EXPECT_STREQ(failure->GetClass()->name, "NullReferenceException");
+    // Through the engine's message path the failure is logged and the call returns.
+    ConsoleCapture console;
+    graph->get_gameObject()->SendMessage(Text("Update"));
+    EXPECT_TRUE(console.Contains("NullReferenceException")) << console.Text();
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(GeneratedGraphTest, ABoundSceneObjectIsFoundByNameAndItsEventComponentIsHooked)
+{
+    qv::Ref<TarvoEngine::GameObject> door = Make("Test Door");
+    qv::Ref<Game::BoundObjectGraphComponent> graph = Place<Game::BoundObjectGraphComponent>();
+    EXPECT_EQ(graph->logic->door, door);
+    qv::Ref<SignalEvent> knocks = door->GetComponent<SignalEvent>();
+    ASSERT_FALSE(knocks.IsNull());
+    knocks->Signal();
+    knocks->Value(3);
+    EXPECT_EQ(Calls(), (Strings{"knock", "value", "knock"}));
+    // Disabled: unhooked; enabled again: hooked once.
+    graph->set_enabled(false);
+    EXPECT_EQ(knocks->SignalHandlerCount(), 0);
+    graph->set_enabled(true);
+    EXPECT_EQ(knocks->SignalHandlerCount(), 1);
+    Calls().clear();
+    knocks->Signal();
+    EXPECT_EQ(Calls(), Strings{"knock"});
+}
+
+class EventListTest : public GameFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        source = Add<SignalEvent>(Make("Source"));
+        listener = qv::New<Listener>();
+        listener->source = source;
+    }
+    template <auto M> qv::Ref<SignalEvent::Handler> H()
+    {
+        return qv::MakeDelegate<SignalEvent::Handler, M>(listener.get());
+    }
+    Strings RaiseOnce()
+    {
+        Calls().clear();
+        source->Signal();
+        return Calls();
+    }
+    qv::Ref<SignalEvent> source;
+    qv::Ref<Listener> listener;
+};
+
+TEST_F(EventListTest, HandlersRunInSubscriptionOrderAndRemovalTakesTheLastEqualOne)
+{
+    // No subscriber: no args object is built.
+    EXPECT_EQ(RaiseOnce(), Strings{});
+    EXPECT_EQ(SignalEvent::s_ArgsBuilt, 0);
+    // Added twice runs twice; one args object per raise, the component as sender.
+    source->add_OnSignal(H<&Listener::First>());
+    source->add_OnSignal(H<&Listener::Second>());
+    source->add_OnSignal(H<&Listener::First>());
+    EXPECT_EQ(RaiseOnce(), (Strings{"first", "second (same args)", "first"}));
+    EXPECT_EQ(SignalEvent::s_ArgsBuilt, 1);
+    EXPECT_EQ(listener->lastSender.get(), static_cast<System::Object*>(source.get()));
+    qv::Ref<System::EventArgs> previous = listener->lastArgs;
+    RaiseOnce();
+    EXPECT_FALSE(listener->lastArgs == previous);
+    // A removal that names no subscription changes nothing.
+    source->remove_OnSignal(H<&Listener::RemovesSecond>());
+    EXPECT_EQ(source->SignalHandlerCount(), 3);
+    // A freshly made equal handler removes the last equal entry.
+    source->remove_OnSignal(H<&Listener::First>());
+    EXPECT_EQ(RaiseOnce(), (Strings{"first", "second (same args)"}));
+    source->remove_OnSignal(H<&Listener::First>());
+    source->remove_OnSignal(H<&Listener::Second>());
+    EXPECT_EQ(source->SignalHandlerCount(), 0);
+}
+
+TEST_F(EventListTest, AHandlerRemovedDuringARaiseStillRunsInThatRaise)
+{
+    source->add_OnSignal(H<&Listener::RemovesSecond>());
+    source->add_OnSignal(H<&Listener::Second>());
+    EXPECT_EQ(RaiseOnce(), (Strings{"removes", "second"}));
+    EXPECT_EQ(RaiseOnce(), Strings{"removes"});
+}
+
+TEST_F(EventListTest, AnEventWithDataPassesItsArgsRecord)
+{
+    source->add_OnValue(H<&Listener::First>());
+    source->Value(42);
+    qv::Ref<SignalEventArgs> args = qv::As<SignalEventArgs>(listener->lastArgs);
+    ASSERT_FALSE(args.IsNull());
+    EXPECT_EQ(args->get_Value(), 42);
+}
+} // namespace
+} // namespace GameTest

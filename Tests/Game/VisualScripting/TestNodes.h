@@ -1,0 +1,138 @@
+#pragma once
+// Nodes and an event component for the test graphs of this folder: each notes what it did.
+#include "Game/VisualScripting/Runtime/LogicNode.h"
+#include "Game/VisualScripting/Runtime/NodeMath.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace GameTest
+{
+// What the test nodes did, in order.
+std::vector<std::string>& Calls();
+
+// Notes its label; Out is always true.
+class RecordNode final : public Game::LogicNode
+{
+    QV_CLASS(RecordNode, Game::LogicNode)
+  public:
+    RecordNode() = default;
+    void In(qv::Ref<System::String> label) { Calls().push_back(label->ToUtf8()); }
+    bool get_Out() const { return true; }
+};
+
+// Set by In, cleared by Reset; its two outputs tell which.
+#define GAME_TEST_LATCH_FIELDS(F) F(private, bool, m_Set, )
+class LatchNode final : public Game::LogicNode
+{
+    QV_CLASS(LatchNode, Game::LogicNode)
+    QV_FIELDS(LatchNode, GAME_TEST_LATCH_FIELDS)
+  public:
+    void In() { m_Set = true; }
+    void Reset() { m_Set = false; }
+    bool get_IsSet() const { return m_Set; }
+    bool get_IsClear() const { return !m_Set; }
+};
+#undef GAME_TEST_LATCH_FIELDS
+
+// Sum = A + B (wrapping), written through its out parameter.
+class AddNode final : public Game::LogicNode
+{
+    QV_CLASS(AddNode, Game::LogicNode)
+  public:
+    AddNode() = default;
+    void In(int32_t a, int32_t b, int32_t& sum) { sum = Game::NodeMath::WrapAdd(a, b); }
+    bool get_Out() const { return true; }
+};
+
+// Driven every frame: note their update.
+class OuterTickNode final : public Game::LogicNode
+{
+    QV_CLASS(OuterTickNode, Game::LogicNode)
+  public:
+    OuterTickNode() = default;
+    void Update() { Calls().push_back("outer tick"); }
+};
+class InnerTickNode final : public Game::LogicNode
+{
+    QV_CLASS(InnerTickNode, Game::LogicNode)
+  public:
+    InnerTickNode() = default;
+    void Update() { Calls().push_back("inner tick"); }
+};
+
+// Counts frames down from In's count; its update answers whether it still runs.
+#define GAME_TEST_COUNTDOWN_FIELDS(F) F(private, int32_t, m_Left, )
+class CountdownNode final : public Game::LogicNode
+{
+    QV_CLASS(CountdownNode, Game::LogicNode)
+    QV_FIELDS(CountdownNode, GAME_TEST_COUNTDOWN_FIELDS)
+  public:
+    void In(int32_t frames) { m_Left = frames; }
+    bool Update()
+    {
+        Calls().push_back("countdown " + std::to_string(m_Left));
+        m_Left = Game::NodeMath::WrapSub(m_Left, 1);
+        return m_Left > 0;
+    }
+    bool get_Ticking() const { return m_Left > 0; }
+};
+#undef GAME_TEST_COUNTDOWN_FIELDS
+
+#define GAME_TEST_SIGNAL_EVENT_FIELDS(F)                                                                               \
+    F(private_nonserialized, qv::Ref<Handler>, OnSignal, )                                                             \
+    F(private_nonserialized, qv::Ref<Handler>, OnValue, )
+// An event component: OnSignal carries no data, OnValue a SignalEventArgs.
+#define GAME_TEST_SIGNAL_ARGS_FIELDS(F) F(private, int32_t, m_Value, )
+class SignalEventArgs final : public System::EventArgs
+{
+    QV_CLASS(SignalEventArgs, System::EventArgs)
+    QV_FIELDS(SignalEventArgs, GAME_TEST_SIGNAL_ARGS_FIELDS)
+  public:
+    explicit SignalEventArgs(int32_t value) : SignalEventArgs() { m_Value = value; }
+    int32_t get_Value() const { return m_Value; }
+};
+#undef GAME_TEST_SIGNAL_ARGS_FIELDS
+class SignalEvent final : public Game::EventNode
+{
+    QV_CLASS(SignalEvent, Game::EventNode)
+  public:
+    struct Handler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)>
+    {
+        QV_DELEGATE(Handler, void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>))
+    };
+    QV_FIELDS(SignalEvent, GAME_TEST_SIGNAL_EVENT_FIELDS)
+  public:
+    void add_OnSignal(qv::Ref<Handler> h);
+    void remove_OnSignal(qv::Ref<Handler> h);
+    void add_OnValue(qv::Ref<Handler> h);
+    void remove_OnValue(qv::Ref<Handler> h);
+    // The notifications; each counts the args objects it builds.
+    void Signal();
+    void Value(int32_t value);
+    int32_t SignalHandlerCount();
+    static int32_t s_ArgsBuilt;
+};
+#undef GAME_TEST_SIGNAL_EVENT_FIELDS
+
+#define GAME_TEST_LISTENER_FIELDS(F)                                                                                   \
+    F(public, qv::Ref<SignalEvent>, source, )                                                                          \
+    F(public, qv::Ref<System::Object>, lastSender, )                                                                   \
+    F(public, qv::Ref<System::EventArgs>, lastArgs, )
+// Handlers for the subscription-list cases; each notes its name.
+class Listener final : public System::Object
+{
+    QV_CLASS(Listener, System::Object)
+    QV_FIELDS(Listener, GAME_TEST_LISTENER_FIELDS)
+  public:
+    void First(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    void Second(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    // Removes Second from the source's OnSignal while the raise runs.
+    void RemovesSecond(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    // Counts its calls (from any thread).
+    void Count(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    static std::atomic<int64_t> s_Counted;
+};
+#undef GAME_TEST_LISTENER_FIELDS
+} // namespace GameTest

@@ -1,0 +1,472 @@
+// The game service through its managed API and internal calls over the stand-in set up in-process
+// on a temporary home: sign-in with the service absent, signed out and signed in, delivery one
+// queued result a frame, achievements with their store, descriptions, friends, scores and
+// leaderboards, the views' focus pair, and managed objects held across collections.
+#include "Managed/TarvoEngine/SocialPlatforms.h"
+#include "Platform/GameKit/GameKit.h"
+#include "Runtime/Bindings/GameServiceBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Bindings/QueryTestSupport.h"
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <rapidjson/document.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace TarvoEngine::SocialPlatforms;
+using namespace TarvoEngine::SocialPlatforms::GameCenter;
+
+namespace
+{
+const bool s_GameServiceTextureClasses = AddSuiteClassList(&RegisterTextureClasses);
+
+std::vector<std::string> g_GameServiceFocus;
+
+qv::Ref<System::String> ManagedText(const char* text)
+{
+    return System::String::FromUtf8(text);
+}
+
+std::string StringText(const qv::Ref<System::String>& s)
+{
+    return s == nullptr ? std::string("(null)") : std::string(ScriptingStringObjectToCoreString(s.get()).c_str());
+}
+
+class GameService : public QueryFixture
+{
+  protected:
+    void SetUp() override
+    {
+        QueryFixture::SetUp();
+        FindObjectsOfType(::TypeOf<::Texture2D>(), texturesBefore, false);
+        CreateMainThreadCallbacks();
+        g_GameServiceFocus.clear();
+        SetGameServiceFocusHook([](bool f) { g_GameServiceFocus.push_back(f ? "focus true" : "focus false"); });
+        std::ofstream(home.Path("GameService.json"))
+            << R"({"achievements": [{"identifier": "a", "title": "A", "points": 5, "image": "photo.png"},
+                                    {"identifier": "b", "title": "B", "hidden": true}],
+                   "leaderboards": [{"identifier": "rooms", "title": "Rooms solved"}]})";
+        WritePhoto(home.Path("photo.png"));
+        setup.libraryPath = home.Path("Library");
+        setup.descriptionsPath = home.Path("GameService.json");
+        setup.account.photoPath = home.Path("photo.png");
+        Restart(setup);
+    }
+    void TearDown() override
+    {
+        ExecuteMainThreadCallbacks();
+        // The platform keeps every leaderboard companion for the process; their loaders go here.
+        qv::Ref<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>> boards =
+            GameCenterPlatform::S().s_Leaderboards;
+        for (int32_t i = 0; i < boards->Count(); ++i)
+            boards->get_Item(i)->Dispose();
+        boards->Clear();
+        ResetGameServiceForTests();
+        DestroyMainThreadCallbacks();
+        GameKitSetUp(GameKitSetup());
+        SetGameServiceFocusHook(nullptr);
+        // The textures made here go while their device is still there.
+        std::vector<Object*> textures;
+        FindObjectsOfType(::TypeOf<::Texture2D>(), textures, false);
+        for (Object* t : textures)
+            if (std::find(texturesBefore.begin(), texturesBefore.end(), t) == texturesBefore.end())
+                DestroySingleObject(t);
+        QueryFixture::TearDown();
+    }
+    // A process start: the stand-in, the engine side and the platform class's statics anew.
+    void Restart(const GameKitSetup& s)
+    {
+        ExecuteMainThreadCallbacks();
+        GameKitSetUp(s);
+        ResetGameServiceForTests();
+        GameCenterPlatform::S().s_LocalUser = nullptr;
+        GameCenterPlatform::S().s_AuthenticateCallback = nullptr;
+    }
+    static void WritePhoto(const std::string& path)
+    {
+        // The stand-in's built-in photo, saved as a file.
+        UIImagePtr photo;
+        GKPlayer(GameKitPlayerRecord{"x", "x", ""})
+            .loadPhotoForSize(0, [&](UIImagePtr p, const GKError*) { photo = p; });
+        ExecuteMainThreadCallbacks();
+        ASSERT_NE(photo, nullptr);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(photo->png.data()), static_cast<std::streamsize>(photo->png.size()));
+    }
+    // One frame: the main-queue step, then the game-service step.
+    static void Frame()
+    {
+        ExecuteMainThreadCallbacks();
+        GameCenterCallbacksStep();
+    }
+    static void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    void SignIn()
+    {
+        bool answered = false;
+        GameCenterPlatform::get_localUser()->Authenticate(
+            qv::MakeDelegateFromLambda<BoolCallback>([&](bool ok) { answered = ok; }));
+        Frames(3);
+        ASSERT_TRUE(answered);
+    }
+    qv::Ref<BoolCallback> Record(std::vector<std::string>& log, std::string name)
+    {
+        const std::string* text = &names.emplace_back(std::move(name));
+        return qv::MakeDelegateFromLambda<BoolCallback>([&log, text](bool ok)
+                                                        { log.push_back(*text + (ok ? " true" : " false")); });
+    }
+    std::deque<std::string> names;
+    std::vector<Object*> texturesBefore;
+    std::string ReadStore() const
+    {
+        std::ifstream in(home.Path("Library/GameService/GameService.json"));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    GfxDeviceNull m_Device;
+    ScopedGlobal<GfxDevice*> m_DeviceScope{&SetGfxDevice, &m_Device, GetGfxDevicePtr()};
+    ScopedGlobal<GfxDevice*> m_RealDeviceScope{&SetRealGfxDevice, &m_Device, nullptr};
+    TemporaryFolder home;
+    GameKitSetup setup;
+};
+
+TEST_F(GameService, WithoutTheServiceSignInAnswersDuringTheCall)
+{
+    setup.present = false;
+    Restart(setup);
+    std::vector<std::string> log;
+    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
+                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                         [&](bool ok, qv::Ref<System::String> error)
+                                         { log.push_back(std::to_string(ok) + " " + StringText(error)); }));
+    EXPECT_EQ(log, std::vector<std::string>{"0 GameCenter is not supported"});
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 0u);
+    qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+    EXPECT_FALSE(user->get_authenticated());
+    EXPECT_EQ(StringText(user->get_userName()), "") << "not null";
+    EXPECT_EQ(StringText(user->get_id()), "");
+    qv::Ref<TarvoEngine::Texture2D> image = user->get_image();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->get_width(), 76);
+    EXPECT_EQ(image->get_height(), 76);
+    qv::Ref<qv::Array<TarvoEngine::Color>> pixels = image->GetPixels();
+    ASSERT_EQ(pixels->Length(), 76 * 76);
+    EXPECT_FLOAT_EQ(pixels->Data()[3 * 76 + 5].a, 0.0f) << "transparent";
+    GameCenterPlatform::PopulateLocalUser();
+    EXPECT_EQ(user->get_image().get(), image.get()) << "one default image";
+}
+
+TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
+{
+    std::vector<std::string> log;
+    qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+    user->Authenticate(Record(log, "signed in"));
+    EXPECT_TRUE(log.empty()) << "nothing during the call";
+    ExecuteMainThreadCallbacks(); // the sign-in handler runs, asks for the photo, the photo arrives
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
+    GameCenterCallbacksStep();
+    EXPECT_EQ(log, std::vector<std::string>{"signed in true"});
+    EXPECT_TRUE(user->get_authenticated());
+    EXPECT_EQ(StringText(user->get_userName()), "Player");
+    EXPECT_EQ(StringText(user->get_id()), "G:1000000001");
+    EXPECT_EQ(user->get_image()->get_width(), 4) << "the account's photo";
+    user->Authenticate(Record(log, "again"));
+    EXPECT_EQ(log.back(), "again true") << "signed in already: at once";
+
+    setup.accountSignsIn = false;
+    Restart(setup);
+    qv::Ref<System::String> error;
+    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
+                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                         [&](bool ok, qv::Ref<System::String> e)
+                                         {
+                                             EXPECT_FALSE(ok);
+                                             error = e;
+                                         }));
+    Frame();
+    EXPECT_NE(StringText(error).find("not signed in"), std::string::npos) << StringText(error);
+    EXPECT_FALSE(GameCenterPlatform::get_localUser()->get_authenticated());
+}
+
+TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections)
+{
+    SignIn();
+    std::vector<std::string> log;
+    for (const char* id : {"first", "second", "third"})
+        GameCenterPlatform::ReportProgress(ManagedText(id), 10, Record(log, id));
+    ExecuteMainThreadCallbacks();
+    ASSERT_EQ(GameCenterQueuedCallbackCount(), 3u);
+    for (int i = 0; i < 4; ++i)
+        CollectScriptingGarbage();
+    GameCenterCallbacksStep();
+    EXPECT_EQ(log, std::vector<std::string>{"first true"});
+    GameCenterCallbacksStep();
+    GameCenterCallbacksStep();
+    EXPECT_EQ(log, (std::vector<std::string>{"first true", "second true", "third true"}));
+
+    // A queued string: the sign-in failure's text.
+    setup.failRequests = true;
+    Restart(setup);
+    qv::Ref<System::String> error;
+    GameCenterPlatform::Authenticate(
+        GameCenterPlatform::get_localUser(),
+        qv::MakeDelegateFromLambda<AuthenticateCallback>([&](bool, qv::Ref<System::String> e) { error = e; }));
+    ExecuteMainThreadCallbacks();
+    for (int i = 0; i < 4; ++i)
+        CollectScriptingGarbage();
+    GameCenterCallbacksStep();
+    EXPECT_NE(StringText(error).find("could not be completed"), std::string::npos) << StringText(error);
+}
+
+TEST_F(GameService, BeforeSignInRequestsAnswerAtOnceAndSendNothing)
+{
+    std::vector<std::string> log;
+    ConsoleCapture console;
+    GameCenterPlatform::ReportProgress(ManagedText("a"), 40, Record(log, "report"));
+    EXPECT_EQ(log, std::vector<std::string>{"report false"});
+    int loaded = -1;
+    GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
+        [&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a) { loaded = a == nullptr ? -2 : a->Length(); }));
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(GameKitRequestCount(), 0);
+    EXPECT_TRUE(console.Contains("Not authenticated"));
+}
+
+TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
+{
+    SignIn();
+    std::vector<std::string> log;
+    auto report = [&](const char* id, double percent)
+    {
+        GameCenterPlatform::ReportProgress(ManagedText(id), percent,
+                                           Record(log, std::string(id) + " " + std::to_string(int(percent))));
+        Frames(3);
+        return log.back();
+    };
+    const int before = GameKitRequestCount();
+    EXPECT_EQ(report("a", 40), "a 40 true");
+    const int afterFirst = GameKitRequestCount();
+    EXPECT_GE(afterFirst - before, 1);
+    EXPECT_EQ(report("a", 40), "a 40 false");
+    EXPECT_EQ(GameKitRequestCount(), afterFirst) << "the same value is not sent again";
+    GameCenterPlatform::ShowDefaultAchievementCompletionBanner(true);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(report("a", 100), "a 100 true");
+        EXPECT_TRUE(console.Contains("banner")) << console.Text();
+    }
+    EXPECT_NE(ReadStore().find("100"), std::string::npos);
+
+    Restart(setup);
+    SignIn();
+    qv::Ref<qv::Array<qv::Ref<Achievement>>> loaded;
+    GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
+        [&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a) { loaded = a; }));
+    Frames(2);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->Length(), 1);
+    EXPECT_EQ(StringText(loaded->Data()[0]->get_id()), "a");
+    EXPECT_EQ(loaded->Data()[0]->get_percentCompleted(), 100.0);
+    EXPECT_TRUE(loaded->Data()[0]->get_completed());
+
+    GameKitSetFailing(true);
+    EXPECT_EQ(report("b", 50), "b 50 false");
+    GameKitSetFailing(false);
+    EXPECT_EQ(report("b", 50), "b 50 true") << "the failed value was not cached";
+}
+
+TEST_F(GameService, DescriptionsFillTheCacheAndTriggerAfterTheImages)
+{
+    SignIn();
+    int triggered = 0;
+    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> got;
+    auto callback = qv::MakeDelegateFromLambda<DescriptionsCallback>(
+        [&](qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> d)
+        {
+            ++triggered;
+            got = d;
+        });
+    GameCenterPlatform::LoadAchievementDescriptions(callback);
+    Frames(4);
+    EXPECT_EQ(triggered, 1);
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got->Length(), 2);
+    EXPECT_EQ(StringText(got->Data()[0]->get_title()), "A");
+    EXPECT_EQ(got->Data()[0]->get_points(), 5);
+    ASSERT_NE(got->Data()[0]->get_image(), nullptr);
+    EXPECT_EQ(got->Data()[0]->get_image()->get_width(), 4);
+    EXPECT_EQ(got->Data()[1]->get_image(), nullptr) << "no image named";
+    EXPECT_TRUE(got->Data()[1]->get_hidden());
+
+    setup.descriptionsPath.clear();
+    Restart(setup);
+    SignIn();
+    triggered = 0;
+    GameCenterPlatform::LoadAchievementDescriptions(callback);
+    ExecuteMainThreadCallbacks();
+    EXPECT_EQ(GameCenterPlatform::Descriptions()->Length(), 0) << "cleared at once";
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
+    GameCenterCallbacksStep();
+    EXPECT_EQ(triggered, 1);
+}
+
+TEST_F(GameService, FriendsArriveWithTheirPhotosThenOneTriggerPerLoad)
+{
+    setup.friends = {{"Ann", "G:2", ""}, {"Bo", "G:3", home.Path("missing.png")}, {"Cy", "G:4", ""}};
+    setup.otherPlayers = {{"Dee", "G:5", ""}};
+    Restart(setup);
+    SignIn();
+    std::vector<std::string> log;
+    int imagesAtTrigger = 0;
+    auto callback = qv::MakeDelegateFromLambda<BoolCallback>(
+        [&](bool ok)
+        {
+            log.push_back(ok ? "friends true" : "friends false");
+            for (int i = 0; i < 3; ++i)
+                imagesAtTrigger += GameCenterPlatform::Friends()->Data()[i]->get_image()->get_width() == 4;
+        });
+    GameCenterPlatform::LoadFriends(GameCenterPlatform::get_localUser(), callback);
+    GameCenterPlatform::LoadFriends(GameCenterPlatform::get_localUser(), callback);
+    Frames(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"friends true", "friends true"})) << "one trigger each";
+    EXPECT_EQ(imagesAtTrigger, 4) << "two photos and the default image for the missing one, each time";
+    qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends = GameCenterPlatform::get_localUser()->get_friends();
+    ASSERT_EQ(friends->Length(), 3);
+    EXPECT_EQ(StringText(friends->Data()[2]->get_userName()), "Cy");
+    EXPECT_TRUE(friends->Data()[2]->get_isFriend());
+    EXPECT_EQ(friends->Data()[1]->get_image()->get_width(), 76);
+
+    qv::Ref<qv::Array<qv::Ref<UserProfile>>> users;
+    auto ids = qv::Array<qv::Ref<System::String>>::New(2);
+    ids->Data()[0] = ManagedText("G:5");
+    ids->Data()[1] = ManagedText("G:3");
+    GameCenterPlatform::LoadUsers(
+        ids, qv::MakeDelegateFromLambda<UsersCallback>([&](qv::Ref<qv::Array<qv::Ref<UserProfile>>> u) { users = u; }));
+    Frames(5);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(users->Length(), 2);
+    EXPECT_FALSE(users->Data()[0]->get_isFriend());
+    EXPECT_TRUE(users->Data()[1]->get_isFriend()) << "a friend found among the local player's friends";
+}
+
+TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
+{
+    SignIn();
+    std::vector<std::string> log;
+    GameCenterPlatform::ReportScore((int64_t(1) << 32) + 5, ManagedText("rooms"), Record(log, "score"));
+    Frames(2);
+    EXPECT_EQ(log, std::vector<std::string>{"score true"});
+
+    qv::Ref<qv::Array<qv::Ref<Score>>> top;
+    GameCenterPlatform::LoadScores(ManagedText("rooms"), qv::MakeDelegateFromLambda<ScoresCallback>(
+                                                             [&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
+    Frame();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->Length(), 1);
+    EXPECT_EQ(top->Data()[0]->get_value(), (int64_t(1) << 32) + 5);
+    EXPECT_EQ(top->Data()[0]->get_rank(), 1);
+
+    qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
+    board->set_id(ManagedText("rooms"));
+    EXPECT_FALSE(GameCenterPlatform::GetLoading(board)) << "never loaded";
+    GameCenterPlatform::LoadScores(board, Record(log, "board"));
+    EXPECT_TRUE(GameCenterPlatform::GetLoading(board));
+    Frame();
+    EXPECT_FALSE(GameCenterPlatform::GetLoading(board));
+    ASSERT_EQ(board->get_scores()->Length(), 1);
+    EXPECT_EQ(board->get_scores()->Data()[0]->get_value(), (int64_t(1) << 32) + 5);
+    ASSERT_NE(board->get_localUserScore(), nullptr);
+    EXPECT_EQ(StringText(board->get_localUserScore()->get_userID()), "G:1000000001");
+    EXPECT_EQ(board->get_maxRange(), 1u);
+    EXPECT_EQ(StringText(board->get_title()), "Rooms solved");
+    EXPECT_EQ(log.back(), "board true");
+
+    // Disposed while its load is in flight: the load lets go and calls nothing.
+    qv::Ref<Leaderboard> other = qv::New<Leaderboard>();
+    other->set_id(ManagedText("rooms"));
+    qv::Ref<GcLeaderboard> companion = GcLeaderboard::Create(other);
+    companion->Internal_LoadScores(ManagedText("rooms"), 1, 10, nullptr, 0, 2, Record(log, "disposed"));
+    companion->Dispose();
+    companion->Dispose();
+    EXPECT_EQ(companion->GetInternalLeaderboard(), qv::IntPtr(0));
+    EXPECT_FALSE(companion->Loading());
+    Frames(2);
+    EXPECT_EQ(log.back(), "board true");
+    EXPECT_EQ(other->get_scores()->Length(), 0);
+
+    // A second load on one companion replaces its record.
+    companion->Internal_LoadScores(ManagedText("rooms"), 1, 10, nullptr, 0, 2, Record(log, "first"));
+    companion->Internal_LoadScores(ManagedText("rooms"), 1, 10, nullptr, 0, 2, Record(log, "second"));
+    Frames(2);
+    EXPECT_EQ(log.back(), "second true");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "first true"), 0);
+    companion->Dispose();
+}
+
+TEST_F(GameService, FlatRecordsConvertAsTheirFieldsSay)
+{
+    struct Case
+    {
+        int32_t low, high;
+        int64_t value;
+    } cases[] = {
+        {5, 1, (int64_t(1) << 32) + 5}, {-1, 0, 4294967295}, {-1, -1, -1}, {0, int32_t(0x80000000), INT64_MIN}};
+    for (const Case& c : cases)
+    {
+        GcScoreData d{};
+        d.m_ValueLow = c.low;
+        d.m_ValueHigh = c.high;
+        d.m_Date = 86400;
+        d.m_Rank = 3;
+        qv::Ref<Score> s = d.ToScore();
+        EXPECT_EQ(s->get_value(), c.value) << c.low << " " << c.high;
+        EXPECT_EQ(s->get_date().get_Ticks(), System::DateTime::Create(1970, 1, 2, 0, 0, 0).get_Ticks());
+        EXPECT_EQ(s->get_rank(), 3);
+    }
+    GcAchievementData a{};
+    a.m_Identifier = ManagedText("x");
+    a.m_LastReportedDate = 86400;
+    a.m_Completed = 2;
+    EXPECT_EQ(a.ToAchievement()->get_lastReportedDate().get_Ticks(),
+              System::DateTime::Create(1970, 1, 2, 0, 0, 0).get_Ticks());
+    EXPECT_TRUE(a.ToAchievement()->get_completed());
+    GcUserProfileData u{};
+    u.isFriend = 2;
+    EXPECT_FALSE(u.ToUserProfile()->get_isFriend()) << "only 1 is a friend";
+    EXPECT_EQ(u.ToUserProfile()->get_state(), UserState::Offline);
+}
+
+TEST_F(GameService, PopulatingWithoutALocalUserCreatesIt)
+{
+    GameCenterPlatform::S().s_LocalUser = nullptr;
+    GameCenterPlatform::AuthenticateCallbackWrapper(1, nullptr);
+    ASSERT_NE(GameCenterPlatform::LocalUserOrNull(), nullptr);
+    EXPECT_FALSE(GameCenterPlatform::LocalUserOrNull()->get_authenticated());
+}
+
+TEST_F(GameService, TheAchievementsViewTakesFocusAndGivesItBack)
+{
+    SignIn();
+    GameCenterPlatform::ShowAchievementsUI();
+    EXPECT_EQ(g_GameServiceFocus, std::vector<std::string>{"focus false"});
+    Frame();
+    EXPECT_EQ(g_GameServiceFocus, (std::vector<std::string>{"focus false", "focus true"}));
+}
+} // namespace
