@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 
@@ -49,6 +50,7 @@ void RenderFrame(bool presentAfter)
     RenderManager* cameras = GetRenderManagerPtr();
     if (cameras != nullptr)
         cameras->RenderOffscreenCameras();
+    UpdateReflectionProbesForFrame();
     ActivateBackBuffer(device);
     ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kDisplayCount; ++display)

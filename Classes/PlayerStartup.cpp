@@ -139,7 +139,7 @@ void DelayedCallsEndOfFrameStep()
 
 bool IsSparedByHideFlags(const Object& o)
 {
-    return (o.GetHideFlags() & 4u) != 0;
+    return (o.GetHideFlags() & kHideFlagDontSaveInEditor) != 0;
 }
 
 void CollectObjects(const TypeRecord* type, std::vector<int32_t>& ids)

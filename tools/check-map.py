@@ -10,6 +10,14 @@ It exists when some file or folder of the tree ends with it. A `A::B` name exist
 `B`; a managed signature text (`Ns.Class::method(...)`) needs only its class, its methods being
 generated. A generated file or a placeholder is written without backticks.
 
+A hop is written `file:function` (`PlayerLoop.cpp:PlayerLoop`, `Camera.cpp:Camera::Render`): the file
+must exist and hold the name. In the map's sections on the path of a frame and of a scene load,
+every backticked function or member name must be such a hop, so the paths read as checked steps.
+
+A header's lead comment (the comment lines before its first line of code) that names a file
+(`CameraRender.cpp`, `Runtime/Bindings/ResourceBindings.cpp`) must name one that exists; example
+lines (indented code) and quoted texts are skipped.
+
 Usage: check-map.py [REPO_ROOT]      check the tree
        check-map.py --self-test      show that a stale name fails and a good one passes
 """
@@ -125,9 +133,12 @@ class Tree:
         return True
 
     def hop_exists(self, path, name):
-        """`file:function`: the file exists and names the function."""
+        """`file:function`: the file exists and names the function (`A::B`: the text, or A and B)."""
         matches = [f for f in self.files if f == path or f.endswith("/" + path)]
-        return any(f in self.sources and name in self.tokens(f) for f in matches)
+        parts = name.split("::")
+        return any(
+            f in self.sources and (name in self.sources[f] or all(p in self.tokens(f) for p in parts)) for f in matches
+        )
 
     def qualified_exists(self, span):
         name = re.sub(r"(<[^>]*>)?(\(.*\))?$", "", span)
@@ -154,6 +165,47 @@ class Tree:
         return out
 
 
+HOP = re.compile(r"^([\w./-]+\.\w+):(~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*)$")
+BARE_NAME = re.compile(r"^~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*(?:\(\))?$")
+PATH_SECTIONS = ("## The path of a frame", "## The path of a scene load")
+LEAD_FILE = re.compile(r"(?<![\w/.-])((?:[\w-]+/)*[A-Za-z_][\w-]*\.(?:h|cpp|inl|api|py|sh|md|json))(?!\w|\.\w)")
+
+
+def is_function_name(span, tree):
+    """A name that reads as a function or member: qualified, or CamelCase and not a type of the tree."""
+    if not BARE_NAME.match(span):
+        return False
+    if "::" in span or span.endswith("()"):
+        return True
+    return re.match(r"^[A-Z]\w*[a-z]\w*$", span) is not None and "_" not in span and span not in tree.declares
+
+
+def lead_comment_problems(tree):
+    """Files named in headers' lead comments that the tree does not hold."""
+    basenames = {f.rsplit("/", 1)[-1] for f in tree.files}
+    problems = []
+    for f, text in tree.sources.items():
+        if not f.endswith((".h", ".hpp")):
+            continue
+        lead = []
+        for number, line in enumerate(text.split("\n"), 1):
+            stripped = line.strip()
+            if stripped.startswith("#pragma") or not stripped:
+                continue
+            if not stripped.startswith("//"):
+                break
+            body = stripped[2:]
+            if body.startswith("   "):
+                continue  # an example, indented as code
+            lead.append((number, re.sub(r'"[^"]*"', "", body)))
+        for number, body in lead:
+            for name in LEAD_FILE.findall(body):
+                found = name in basenames if "/" not in name else any(p == name or p.endswith("/" + name) for p in tree.files)
+                if not found:
+                    problems.append(f"{f}:{number}: the lead comment names no file `{name}`")
+    return problems
+
+
 def check(root):
     tree = Tree(root)
     planned = planned_folders(root)
@@ -161,8 +213,11 @@ def check(root):
     count = 0
     for doc in documents(root, tree.files):
         fence = False
+        in_path = False
         with open(os.path.join(root, doc), encoding="utf-8") as text:
             for number, line in enumerate(text, 1):
+                if line.startswith("## "):
+                    in_path = doc == "docs/ARCHITECTURE.md" and line.strip() in PATH_SECTIONS
                 if line.lstrip().startswith("```"):
                     fence = not fence
                     continue
@@ -172,8 +227,11 @@ def check(root):
                     span = span.strip()
                     if any(span == p or span.startswith(p + "/") for p in planned):
                         continue
-                    hop = re.match(r"^([\w./-]+\.\w+):(~?[A-Za-z_]\w*)$", span)
-                    if hop:
+                    hop = HOP.match(span)
+                    if in_path and not hop and is_function_name(span, tree):
+                        count += 1
+                        problems.append(f"{doc}:{number}: write the hop `{span}` as `file:{span}`")
+                    elif hop:
                         count += 1
                         if not tree.hop_exists(hop.group(1), hop.group(2)):
                             problems.append(f"{doc}:{number}: no `{hop.group(2)}` in `{hop.group(1)}`")
@@ -185,6 +243,9 @@ def check(root):
                         count += 1
                         if not tree.qualified_exists(span):
                             problems.append(f"{doc}:{number}: no member `{span}`")
+    lead = lead_comment_problems(tree)
+    count += sum(1 for _ in lead)
+    problems += lead
     for p in problems:
         print(p)
     if problems:
@@ -218,6 +279,14 @@ CASES = [
     case("stale class", GOOD + "`Nothing::Run`\n", 1),
     case("stale README", GOOD, 1, **{"Runtime/Core/README.md": "`Missing.cpp`\n"}),
     case("stale hop", GOOD + "`Runtime/Core/Thing.cpp:Walk`\n", 1),
+    case("hop in the wrong file", GOOD + "`Runtime/Core/Other.cpp:Thing::Run`\n", 1,
+         **{"Runtime/Core/Other.cpp": "void Other() {}\n"}),
+    case("qualified hop", GOOD + "## The path of a frame\n1. `Runtime/Core/Thing.cpp:Thing::Run` runs.\n", 0),
+    case("bare name on a path", GOOD + "## The path of a frame\n1. `Thing::Run` runs.\n", 1),
+    case("bare name elsewhere", GOOD + "## Other\n1. `Thing::Run` runs.\n", 0),
+    case("stale lead comment", GOOD, 1, **{"Runtime/Core/Lead.h": "#pragma once\n// Drawn in Gone.cpp.\nint x;\n"}),
+    case("good lead comment", GOOD, 0,
+         **{"Runtime/Core/Lead.h": '#pragma once\n// Run in Thing.cpp; "File.cpp:12" is a text.\n//   Example.cpp\nint x;\n'}),
     case("planned folder landed", GOOD, 1, **{"Runtime/Later/": ""}),
 ]
 

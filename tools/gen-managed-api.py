@@ -41,7 +41,8 @@ RET NAME(PARAMS); `inline` puts the forwarding body in the class body (hot paths
 INTERNAL_get_x/INTERNAL_set_x for a value type; INTERNAL_CALL_M for a method that takes or returns
 a value type, the receiver then explicit). The target after `=`: the native member functions of
 the receiver's engine class (one, or getter and setter for prop), `field m_X` for a property that
-reads a managed field (no internal call; `field S().m_X` for a static one), or nothing: a native written by hand in Runtime/Bindings
+reads a managed field (no internal call; `field S().m_X` for a static one; a static method whose first
+parameter is a `Ref<T>` names a member of T's engine class), or nothing: a native written by hand in Runtime/Bindings
 as `Class_Name` with the stub's exact signature. `Ref<T>` stands for `qv::Ref<T>`.
 """
 import os
@@ -227,7 +228,8 @@ class Member:
             kind = "out"
         if len(self.target) > 1:
             raise ApiError(f"{self.where}: a method has one native target")
-        if self.static and self.target:
+        # A static method names a native member only when its first parameter is the receiver.
+        if self.static and self.target and not (self.params and "Ref<" in self.params[0].type):
             raise ApiError(f"{self.where}: a static method's native is written in Runtime/Bindings")
         out.append((self.icall, form, ret, params, "method", (kind, self.target[0] if self.target else None)))
         return out
@@ -497,8 +499,10 @@ def generate(root, out, paths, only=None):
                         function = f"static_cast<decltype({stub})::Function*>(&{ident})"
                     else:
                         call = "CallOut" if kind == "out" else "Call"
+                        owner = member_owner(m, member)
+                        # The receiver is the named class, also when the member is its base class's.
                         function = (f"&BindingCall<decltype({stub})::Function, "
-                                    f"&::{member_owner(m, member)}>::{call}")
+                                    f"&::{owner}, ::{owner.rsplit('::', 1)[0]}>::{call}")
                     entries.append(f"{{{stub}.State(), reinterpret_cast<const void*>({function})}}")
             hdr.append("} // namespace icall")
             hdr.append(f"}} // namespace {cls.ns_cxx}")

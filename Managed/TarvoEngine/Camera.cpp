@@ -1,12 +1,7 @@
 #include "Managed/TarvoEngine/Camera.h"
 
-QV_DEFINE_TYPE(TarvoEngine::Camera, "TarvoEngine", "Camera")
-{
-    // The engine finds the dispatchers by name.
-    t.Method<&TarvoEngine::Camera::FireOnPreCull>("FireOnPreCull", qv::kMethodAttrPrivate);
-    t.Method<&TarvoEngine::Camera::FireOnPreRender>("FireOnPreRender", qv::kMethodAttrPrivate);
-    t.Method<&TarvoEngine::Camera::FireOnPostRender>("FireOnPostRender", qv::kMethodAttrPrivate);
-}
+// The dispatchers the engine finds by name are registered from the member list's raise lines.
+QV_DEFINE_TYPE(TarvoEngine::Camera, "TarvoEngine", "Camera") {}
 QV_DEFINE_NESTED_DELEGATE(TarvoEngine::Camera::CameraCallback, "TarvoEngine", "CameraCallback", TarvoEngine::Camera)
 QV_DEFINE_ENUM(TarvoEngine::CameraClearFlags, "TarvoEngine", "CameraClearFlags", qv::g_Int32Type,
                {{1, "Skybox"}, {2, "SolidColor"}, {3, "Depth"}, {4, "Nothing"}})

@@ -1,3 +1,6 @@
+// In this file: integer sequences (trits, quints) and unquantization; block modes; bit reading; endpoint decoding (LDR,
+// HDR); partition selection; void extents; tables; physical to symbolic blocks; block decompression; image writes.
+
 #include "Platform/ASTC/ASTCCodec.h"
 
 #include <algorithm>

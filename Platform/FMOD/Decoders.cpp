@@ -1,5 +1,7 @@
 // Byte sources and the decoder adapters: libsndfile (WAV), libvorbisfile (Ogg Vorbis), libmpg123
 // (MPEG layers 1-3), libopenmpt (IT, MOD, S3M, XM) and the kit's own raw PCM reader.
+//
+// In this file: plain files; libsndfile; libvorbisfile; libmpg123; libopenmpt; raw PCM.
 #include "Platform/FMOD/Internal/Decoders.h"
 
 #include "Platform/FMOD/Internal/KitMemory.h"

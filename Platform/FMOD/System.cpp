@@ -1,4 +1,6 @@
 // The system object: configuration, drivers, start and stop of the output and the mixer thread.
+//
+// In this file: stand-in controls; global calls; system.
 #include "Platform/FMOD/Internal/KitObjects.h"
 
 #include <atomic>

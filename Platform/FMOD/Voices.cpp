@@ -1,5 +1,7 @@
 // Voices: starting them, mixing them (linear resampling, gains, pan, DSP-clock delays), the 3D
 // gains and virtual voices of each update, and the channel calls.
+//
+// In this file: system: voices; channel.
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Platform/FMOD/Internal/KitObjects.h"
 

@@ -1,4 +1,6 @@
 // Triangle mesh trees, convex hulls and the cooked byte format.
+//
+// In this file: little-endian byte writing and checked reading; triangle mesh tree; convex hulls.
 #include "Platform/PhysX/Internal/MeshCooking.h"
 
 #include <LinearMath/btConvexHullComputer.h>

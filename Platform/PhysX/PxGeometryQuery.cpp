@@ -4,6 +4,9 @@
 // advancement along GJK normals gives sweeps, and separating axes give the depth of deep overlaps.
 // Triangle meshes are walked through their tree in the mesh's vertex space, where the mesh scale
 // is undone so that ray parameters and the tree's boxes stay valid.
+//
+// In this file: mesh frames; convex cores; GJK distance between cores; penetration by separating axes; sweeps of cores;
+// triangle mesh walks; rays against solids; planes; whole-geometry helpers.
 #include "Platform/PhysX/PxGeometryQuery.h"
 
 #include "Platform/PhysX/Internal/BulletBridge.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The stand-ins' settings, read once from the environment (prefix TARVO_, listed in
-// docs/ARCHITECTURE.md). The host's options of the same meaning override them before start-up.
+// README.md). The host's options of the same meaning override them before start-up.
 // Written on the main thread before the engine starts; read from any thread afterwards.
 #include <cstdint>
 #include <string>

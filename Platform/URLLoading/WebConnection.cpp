@@ -1,3 +1,5 @@
+// In this file: delegate classes and request providers; file URLs; http and https.
+
 #include "Platform/URLLoading/WebConnection.h"
 
 #include "Runtime/Core/Logging/Log.h"

@@ -1,3 +1,5 @@
+// In this file: lifecycle; clips and states; playback; update; culling.
+
 #include "Runtime/Animation/Animation.h"
 
 #include "Runtime/Animation/AnimationClip.h"

@@ -21,7 +21,7 @@ AssetBundle::AssetBundle(MemLabel label)
     : NamedObject(label), m_RuntimeCompatibility(1), m_PreloadTable(kMemDynamicArray), m_Archive(nullptr),
       m_DataPathCached(false), m_IsStreamedSceneAssetBundle(false)
 {
-    SetHideFlags(61);
+    SetHideFlags(kHideFlagsHideAndDontSave);
 }
 
 // The archive is released by Unload, never here.

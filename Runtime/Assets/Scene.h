@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/SceneRootList.h"
+#include "Runtime/Serialization/HideFlags.h"
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ enum SceneState : int32_t
 };
 
 // Hide flag that marks, during a single load, what the DontDestroyOnLoad scene keeps.
-constexpr uint32_t kSceneLoadKeepHideFlag = 4;
+constexpr uint32_t kSceneLoadKeepHideFlag = kHideFlagDontSaveInEditor;
 
 class TarvoScene
 {

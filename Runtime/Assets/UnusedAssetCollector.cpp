@@ -24,7 +24,6 @@ UnusedAssetScriptingHooks g_UnusedAssetScriptingHooks;
 // the scenes.
 constexpr int kGlobalManagerRootCount = 25;
 // Hide flag that keeps an object (and what it refers to) from being unloaded.
-constexpr uint32_t kHideFlagDontUnloadUnusedAsset = 32;
 
 // Classes whose objects are marked without following what they refer to: a PreloadData or the
 // resource manager lists assets without keeping them loaded, and textures and meshes refer to

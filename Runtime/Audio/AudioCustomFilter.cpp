@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,20 @@ const char* const kAudioCustomFilterSource = "Runtime/Audio/AudioCustomFilter";
 } // namespace
 
 // A thread-local flag: the mixer and stream threads of every system.
+void ReleaseScriptFilters(GameObject* go)
+{
+    const AudioScriptHooks& hooks = GetAudioScriptHooks();
+    if (hooks.getComponentFilterDSP == nullptr || go == nullptr)
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        FMOD::DSP* dsp = hooks.getComponentFilterDSP(go->GetComponentAtIndex(i), false);
+        AudioCustomFilter* filter = nullptr;
+        if (dsp != nullptr && dsp->getUserData(reinterpret_cast<void**>(&filter)) == FMOD_OK && filter != nullptr)
+            filter->Release();
+    }
+}
+
 void AttachKitThreadOnce()
 {
     static thread_local bool attached = false;

@@ -12,6 +12,7 @@
 class AudioListener;
 class AudioSource;
 class Behaviour;
+class GameObject;
 namespace FMOD
 {
 class DSP;
@@ -51,6 +52,10 @@ class AudioCustomFilter
     std::atomic<bool> m_BehaviourEnabled{true};
     std::atomic<uint8_t> m_InCallback{0};
 };
+
+// Releases the script filter units the game object's components already made (none is made); a
+// source or listener going takes its filters with it.
+void ReleaseScriptFilters(GameObject* go);
 
 // Kit threads that call scripts attach to the managed runtime once each.
 void AttachKitThreadOnce();

@@ -122,17 +122,7 @@ void AudioListener::ApplyFilters()
 
 void AudioListener::ReleaseFilters()
 {
-    const AudioScriptHooks& hooks = GetAudioScriptHooks();
-    if (hooks.getComponentFilterDSP == nullptr || GetGameObjectPtr() == nullptr)
-        return;
-    GameObject& go = GetGameObject();
-    for (size_t i = 0; i < go.GetComponentCount(); ++i)
-    {
-        FMOD::DSP* dsp = hooks.getComponentFilterDSP(go.GetComponentAtIndex(i), false);
-        AudioCustomFilter* filter = nullptr;
-        if (dsp != nullptr && dsp->getUserData(reinterpret_cast<void**>(&filter)) == FMOD_OK && filter != nullptr)
-            filter->Release();
-    }
+    ReleaseScriptFilters(GetGameObjectPtr());
 }
 
 void AudioListener::UpdateAttributes()

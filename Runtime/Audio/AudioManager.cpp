@@ -1,3 +1,6 @@
+// In this file: applying the settings; start; shut-down; plug-in effects; sources, listeners and scheduled starts;
+// pause; script filters across a reset; configuration notices and output devices.
+
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Platform/FMOD/FMODChannelGroup.h"

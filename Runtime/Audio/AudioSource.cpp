@@ -1,3 +1,5 @@
+// In this file: groups and filters; playing; parameters; membership, loading and release; video audio.
+
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Platform/FMOD/FMODChannelGroup.h"
@@ -834,18 +836,7 @@ void AudioSource::OnAfterLoad(uint32_t mode)
 void AudioSource::ReleaseFMODObjects()
 {
     Stop(true);
-    const AudioScriptHooks& hooks = GetAudioScriptHooks();
-    if (hooks.getComponentFilterDSP != nullptr && GetGameObjectPtr() != nullptr)
-    {
-        GameObject& go = GetGameObject();
-        for (size_t i = 0; i < go.GetComponentCount(); ++i)
-        {
-            FMOD::DSP* dsp = hooks.getComponentFilterDSP(go.GetComponentAtIndex(i), false);
-            AudioCustomFilter* filter = nullptr;
-            if (dsp != nullptr && dsp->getUserData(reinterpret_cast<void**>(&filter)) == FMOD_OK && filter != nullptr)
-                filter->Release();
-        }
-    }
+    ReleaseScriptFilters(GetGameObjectPtr());
     ReleaseSpatializer();
     if (m_DryGroup != nullptr)
         SOURCE_CALL(m_DryGroup->release());

@@ -1,6 +1,8 @@
 // The audio source's stored form (version 4 and the conversions of older data), its defaults and
 // clamps, and its per-frame 3D update: position, velocity, roll-off, spatial blend, spread, pan,
 // reverb send and the engine's own Doppler.
+//
+// In this file: stored form; spatial update.
 #include "Platform/FMOD/FMODDSP.h"
 #include "Platform/FMOD/FMODSound.h"
 #include "Runtime/Audio/AudioClip.h"

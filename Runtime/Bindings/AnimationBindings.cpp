@@ -200,11 +200,6 @@ void AnimationCurve_Cleanup(qv::Ref<TarvoEngine::AnimationCurve> self)
         TARVO_DELETE(curve, kMemScriptingNativeRuntime);
 }
 
-float AnimationCurve_Evaluate(qv::Ref<TarvoEngine::AnimationCurve> self, float time)
-{
-    return NativeRecordOf<AnimationCurve>(self).Evaluate(time);
-}
-
 qv::Ref<qv::Array<TarvoEngine::Keyframe>> AnimationCurve_GetKeys(qv::Ref<TarvoEngine::AnimationCurve> self)
 {
     const AnimationCurve& curve = NativeRecordOf<AnimationCurve>(self);

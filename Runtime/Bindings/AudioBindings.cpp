@@ -224,11 +224,6 @@ void AudioSource_Stop(qv::Ref<TarvoEngine::AudioSource> self)
     NativeReceiverOf<::AudioSource>(self).Stop(true);
 }
 
-void AudioSource_INTERNAL_CALL_Pause(qv::Ref<TarvoEngine::AudioSource> source)
-{
-    NativeReceiverOf<::AudioSource>(source).Pause();
-}
-
 // A null or destroyed clip returns before the receiver is looked at.
 void AudioSource_PlayOneShot(qv::Ref<TarvoEngine::AudioSource> self, qv::Ref<TarvoEngine::AudioClip> clip,
                              float volumeScale)

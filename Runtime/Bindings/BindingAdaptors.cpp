@@ -18,6 +18,15 @@ ColorRGBAf ToNative(const TarvoEngine::Color& c)
 {
     return ColorRGBAf(c.r, c.g, c.b, c.a);
 }
+Rectf ToNative(const TarvoEngine::Rect& r)
+{
+    Rectf native;
+    native.x = r.m_XMin;
+    native.y = r.m_YMin;
+    native.width = r.m_Width;
+    native.height = r.m_Height;
+    return native;
+}
 
 TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native)
 {
@@ -36,4 +45,8 @@ TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
 TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
 {
     return TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
+}
+TarvoEngine::Rect ManagedValueOf(const Rectf& r)
+{
+    return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
 }

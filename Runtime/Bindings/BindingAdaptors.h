@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 #include <cstddef>
@@ -56,11 +57,13 @@ Quaternionf ToNative(const TarvoEngine::Quaternion& q);
 static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
 Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m);
 ColorRGBAf ToNative(const TarvoEngine::Color& c);
+Rectf ToNative(const TarvoEngine::Rect& r);
 
 TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native);
 TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c);
 TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v);
 TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q);
+TarvoEngine::Rect ManagedValueOf(const Rectf& r);
 
 template <typename T> struct BindingRefElement;
 template <typename T> struct BindingRefElement<qv::Ref<T>>
@@ -108,19 +111,59 @@ template <typename C, typename F> struct BindingMemberClass<F C::*>
     using type = C;
 };
 
-template <typename Sig, auto Member> struct BindingCall;
-template <typename R, typename M, typename... A, auto Member> struct BindingCall<R(qv::Ref<M>, A...), Member>
+// A member function's parameter types.
+template <typename F> struct BindingMemberParams;
+template <typename C, typename R, typename... P> struct BindingMemberParams<R (C::*)(P...)>
 {
-    using Native = typename BindingMemberClass<decltype(Member)>::type;
+    using type = std::tuple<P...>;
+};
+template <typename C, typename R, typename... P> struct BindingMemberParams<R (C::*)(P...) const>
+{
+    using type = std::tuple<P...>;
+};
+
+// A managed argument as the member's parameter P takes it: an engine object's wrapper as its
+// native object (null for null or destroyed), anything else through ToNative.
+template <typename P, typename A> decltype(auto) BindingArgument(A& arg)
+{
+    if constexpr (qv::kIsRefType<A> && std::is_pointer_v<std::remove_cvref_t<P>>)
+        return NativeArgumentOrNull<std::remove_const_t<std::remove_pointer_t<std::remove_cvref_t<P>>>>(arg);
+    else
+        return ToNative(arg);
+}
+
+// Calls the member with the given arguments converted to its parameters; trailing parameters the
+// list does not give are value-initialised (the member's defaults there must be so: null, zero,
+// false).
+template <auto Member, typename N, typename... A> decltype(auto) InvokeBindingMember(N& native, A&... args)
+{
+    using Params = typename BindingMemberParams<decltype(Member)>::type;
+    constexpr size_t kGiven = sizeof...(A);
+    static_assert(kGiven <= std::tuple_size_v<Params>, "more arguments than the member takes");
+    return [&]<size_t... G, size_t... D>(std::index_sequence<G...>, std::index_sequence<D...>)->decltype(auto)
+    {
+        return (native.*Member)(BindingArgument<std::tuple_element_t<G, Params>>(args)...,
+                                std::remove_cvref_t<std::tuple_element_t<kGiven + D, Params>>{}...);
+    }
+    (std::index_sequence_for<A...>{}, std::make_index_sequence<std::tuple_size_v<Params> - kGiven>{});
+}
+
+// `Receiver`: the engine class the list names (the member may be its base class's).
+template <typename Sig, auto Member, typename Receiver = typename BindingMemberClass<decltype(Member)>::type>
+struct BindingCall;
+template <typename R, typename M, typename... A, auto Member, typename Receiver>
+struct BindingCall<R(qv::Ref<M>, A...), Member, Receiver>
+{
+    using Native = Receiver;
 
     // The member's result is the call's.
     static R Call(qv::Ref<M> self, A... args)
     {
         Native& native = BindingReceiverOf<Native>(self);
         if constexpr (std::is_void_v<R>)
-            (native.*Member)(ToNative(args)...);
+            InvokeBindingMember<Member>(native, args...);
         else
-            return ToManaged<R>((native.*Member)(ToNative(args)...));
+            return ToManaged<R>(InvokeBindingMember<Member>(native, args...));
     }
 
     // The member's result goes to the last parameter (a value type by reference).
@@ -131,7 +174,7 @@ template <typename R, typename M, typename... A, auto Member> struct BindingCall
         {
             // A getter (the common case): no tuple to unpack, so no per-element checks under UBSan.
             auto& out = (args, ...);
-            out = ToManaged<std::remove_reference_t<decltype(out)>>((native.*Member)());
+            out = ToManaged<std::remove_reference_t<decltype(out)>>(InvokeBindingMember<Member>(native));
         }
         else
         {
@@ -140,8 +183,8 @@ template <typename R, typename M, typename... A, auto Member> struct BindingCall
             [&]<size_t... I>(std::index_sequence<I...>)
             {
                 auto& out = std::get<kInputs>(all);
-                out =
-                    ToManaged<std::remove_reference_t<decltype(out)>>((native.*Member)(ToNative(std::get<I>(all))...));
+                out = ToManaged<std::remove_reference_t<decltype(out)>>(
+                    InvokeBindingMember<Member>(native, std::get<I>(all)...));
             }
             (std::make_index_sequence<kInputs>{});
         }

@@ -27,11 +27,6 @@ static_assert(sizeof(TarvoEngine::Rect) == sizeof(Rectf), "both rectangles are f
 
 namespace
 {
-TarvoEngine::Rect CameraManagedRect(const Rectf& r)
-{
-    return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
-}
-
 // The game object a ray from this camera hits on a layer the camera both renders and sends events
 // to, never layer 2; the mask argument does not take part. Null for every failed precondition.
 qv::Ref<TarvoEngine::GameObject> CameraRaycast(const Camera& camera, const TarvoEngine::Ray& ray, float distance)
@@ -94,42 +89,6 @@ void InstallCameraScriptingHooks()
     GetGlobalCallbacks().cameraPreCull.Register(&FireManagedPreCull);
 }
 
-void Camera_INTERNAL_set_backgroundColor(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Color& value)
-{
-    NativeReceiverOf<Camera>(self).SetBackgroundColor(ToNative(value));
-}
-
-void Camera_INTERNAL_get_rect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
-{
-    value = CameraManagedRect(NativeReceiverOf<Camera>(self).GetNormalizedViewportRect());
-}
-
-void Camera_INTERNAL_set_rect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
-{
-    Rectf rect;
-    rect.x = value.m_XMin;
-    rect.y = value.m_YMin;
-    rect.width = value.m_Width;
-    rect.height = value.m_Height;
-    NativeReceiverOf<Camera>(self).SetNormalizedViewportRect(rect);
-}
-
-void Camera_INTERNAL_get_pixelRect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
-{
-    value = CameraManagedRect(NativeReceiverOf<Camera>(self).GetScreenViewportRect());
-}
-
-qv::Ref<TarvoEngine::RenderTexture> Camera_get_targetTexture(qv::Ref<TarvoEngine::Camera> self)
-{
-    return WrapperOf<TarvoEngine::RenderTexture>(NativeReceiverOf<Camera>(self).GetTargetTexture());
-}
-
-// A null or destroyed texture makes the camera render to the screen again.
-void Camera_set_targetTexture(qv::Ref<TarvoEngine::Camera> self, qv::Ref<TarvoEngine::RenderTexture> value)
-{
-    NativeReceiverOf<Camera>(self).SetTargetTexture(NativeArgumentOrNull<RenderTexture>(value));
-}
-
 int32_t Camera_get_pixelWidth(qv::Ref<TarvoEngine::Camera> self)
 {
     return NativeReceiverOf<Camera>(self).GetPixelRect().width;
@@ -138,56 +97,6 @@ int32_t Camera_get_pixelWidth(qv::Ref<TarvoEngine::Camera> self)
 int32_t Camera_get_pixelHeight(qv::Ref<TarvoEngine::Camera> self)
 {
     return NativeReceiverOf<Camera>(self).GetPixelRect().height;
-}
-
-void Camera_INTERNAL_get_worldToCameraMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).GetWorldToCameraMatrix());
-}
-
-void Camera_INTERNAL_set_worldToCameraMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
-{
-    NativeReceiverOf<Camera>(self).SetWorldToCameraMatrix(ToNative(value));
-}
-
-void Camera_INTERNAL_get_projectionMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).GetProjectionMatrix());
-}
-
-void Camera_INTERNAL_set_projectionMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
-{
-    NativeReceiverOf<Camera>(self).SetProjectionMatrix(ToNative(value));
-}
-
-void Camera_INTERNAL_CALL_WorldToScreenPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
-                                             TarvoEngine::Vector3& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).WorldToScreenPoint(ToNative(position)));
-}
-
-void Camera_INTERNAL_CALL_WorldToViewportPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
-                                               TarvoEngine::Vector3& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).WorldToViewportPoint(ToNative(position)));
-}
-
-void Camera_INTERNAL_CALL_ViewportToWorldPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
-                                               TarvoEngine::Vector3& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).ViewportToWorldPoint(ToNative(position)));
-}
-
-void Camera_INTERNAL_CALL_ScreenToWorldPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
-                                             TarvoEngine::Vector3& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).ScreenToWorldPoint(ToNative(position)));
-}
-
-void Camera_INTERNAL_CALL_ScreenToViewportPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
-                                                TarvoEngine::Vector3& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Camera>(self).ScreenToViewportPoint(ToNative(position)));
 }
 
 void Camera_INTERNAL_CALL_ScreenPointToRay(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,

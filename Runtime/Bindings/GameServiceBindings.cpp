@@ -2,6 +2,9 @@
 // game service over the platform stand-in (Platform/GameKit/GameKit.h). The stand-in completes on
 // the main queue, so "now" deliveries also run on the main thread; queued ones wait for
 // GameCenterCallbacksStep, one a frame.
+//
+// In this file: the class table, state and managed objects held by handle; delivery; textures; sign-in and the local
+// player; friends and users; achievements; scores and leaderboards; public entry points; natives.
 #include "Runtime/Bindings/GameServiceBindings.h"
 
 #include "Managed/TarvoEngine/SocialPlatforms.h"

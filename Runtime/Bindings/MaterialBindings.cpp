@@ -124,11 +124,6 @@ void Material_SetIntImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, in
     NativeReceiverOf<Material>(self).SetFloat(nameID, static_cast<float>(value));
 }
 
-void Material_INTERNAL_CALL_SetColorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, TarvoEngine::Color& color)
-{
-    NativeReceiverOf<Material>(self).SetColor(nameID, ToNative(color));
-}
-
 // Colours and vectors are one store: a vector is set as a colour.
 void Material_INTERNAL_CALL_SetVectorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID,
                                           TarvoEngine::Vector4& vector)
@@ -136,21 +131,10 @@ void Material_INTERNAL_CALL_SetVectorImpl(qv::Ref<TarvoEngine::Material> self, i
     NativeReceiverOf<Material>(self).SetColor(nameID, ColorRGBAf(vector.x, vector.y, vector.z, vector.w));
 }
 
-void Material_INTERNAL_CALL_SetMatrixImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID,
-                                          TarvoEngine::Matrix4x4& matrix)
-{
-    NativeReceiverOf<Material>(self).SetMatrix(nameID, ToNative(matrix));
-}
-
 void Material_SetTextureImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, qv::Ref<TarvoEngine::Texture> value)
 {
     Material& material = NativeReceiverOf<Material>(self);
     SetMaterialTexture(material, nameID, NativeArgumentOrNull<Texture>(value));
-}
-
-void Material_INTERNAL_CALL_GetColorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, TarvoEngine::Color& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<Material>(self).GetColor(nameID));
 }
 
 void Material_INTERNAL_CALL_GetVectorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID,

@@ -82,16 +82,6 @@ void Mesh_Internal_Create(qv::Ref<TarvoEngine::Mesh> mono)
     mesh->OnAfterLoad(4);
 }
 
-void Mesh_Clear(qv::Ref<TarvoEngine::Mesh> self, bool keepVertexLayout)
-{
-    NativeReceiverOf<Mesh>(self).Clear(keepVertexLayout);
-}
-
-bool Mesh_get_canAccess(qv::Ref<TarvoEngine::Mesh> self)
-{
-    return NativeReceiverOf<Mesh>(self).IsReadable();
-}
-
 void Mesh_PrintErrorCantAccessMesh(qv::Ref<TarvoEngine::Mesh> self, TarvoEngine::MeshInternalShaderChannel channel)
 {
     PrintCantAccess(NativeReceiverOf<Mesh>(self), MeshChannelName(channel));
@@ -284,11 +274,6 @@ int32_t Mesh_get_vertexCount(qv::Ref<TarvoEngine::Mesh> self)
     return static_cast<int32_t>(NativeReceiverOf<Mesh>(self).GetVertexCount());
 }
 
-int32_t Mesh_get_subMeshCount(qv::Ref<TarvoEngine::Mesh> self)
-{
-    return NativeReceiverOf<Mesh>(self).GetSubMeshCount();
-}
-
 // Once: the mesh's GPU buffers become dynamic. A mesh scripts cannot read stays as it is.
 void Mesh_MarkDynamic(qv::Ref<TarvoEngine::Mesh> self)
 {
@@ -298,11 +283,6 @@ void Mesh_MarkDynamic(qv::Ref<TarvoEngine::Mesh> self)
 }
 
 // ---- MeshFilter --------------------------------------------------------------------------------------------
-
-qv::Ref<TarvoEngine::Mesh> MeshFilter_get_mesh(qv::Ref<TarvoEngine::MeshFilter> self)
-{
-    return WrapperOf<TarvoEngine::Mesh>(NativeReceiverOf<MeshFilter>(self).GetInstantiatedMesh());
-}
 
 void MeshFilter_set_mesh(qv::Ref<TarvoEngine::MeshFilter> self, qv::Ref<TarvoEngine::Mesh> value)
 {

@@ -15,6 +15,16 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Settings/TagManager.h"
 
+// The managed hide flags are the engine's, value for value.
+static_assert(static_cast<uint32_t>(TarvoEngine::HideFlags::HideInHierarchy) == kHideFlagHideInHierarchy &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::HideInInspector) == kHideFlagHideInInspector &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::DontSaveInEditor) == kHideFlagDontSaveInEditor &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::NotEditable) == kHideFlagNotEditable &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::DontSaveInBuild) == kHideFlagDontSaveInBuild &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::DontUnloadUnusedAsset) == kHideFlagDontUnloadUnusedAsset &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::DontSave) == kHideFlagsDontSave &&
+              static_cast<uint32_t>(TarvoEngine::HideFlags::HideAndDontSave) == kHideFlagsHideAndDontSave);
+
 namespace
 {
 qv::Ref<TarvoEngine::Object> ObjectWrapperOf(Object* native)

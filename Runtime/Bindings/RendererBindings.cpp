@@ -107,21 +107,5 @@ int32_t Renderer_get_sortingLayerID(qv::Ref<TarvoEngine::Renderer> self)
 
 // ---- LineRenderer ----
 
-void LineRenderer_INTERNAL_CALL_SetPosition(qv::Ref<TarvoEngine::LineRenderer> self, int32_t index,
-                                            TarvoEngine::Vector3& position)
-{
-    NativeReceiverOf<LineRenderer>(self).SetPosition(index, ToNative(position));
-}
-
-void LineRenderer_INTERNAL_set_startColor(qv::Ref<TarvoEngine::LineRenderer> self, TarvoEngine::Color& value)
-{
-    NativeReceiverOf<LineRenderer>(self).SetStartColor(ToNative(value));
-}
-
-void LineRenderer_INTERNAL_set_endColor(qv::Ref<TarvoEngine::LineRenderer> self, TarvoEngine::Color& value)
-{
-    NativeReceiverOf<LineRenderer>(self).SetEndColor(ToNative(value));
-}
-
 // The native adaptors and tables generated from Renderer.api.
 #include "Managed/TarvoEngine/Renderer.natives.inc"

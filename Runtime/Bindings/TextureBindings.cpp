@@ -28,16 +28,6 @@ template <typename T, typename Managed> T& ScriptReadableTexture(const qv::Ref<M
 }
 } // namespace
 
-int32_t Texture_Internal_GetWidth(qv::Ref<TarvoEngine::Texture> t)
-{
-    return NativeReceiverOf<Texture>(t).GetDataWidth();
-}
-
-int32_t Texture_Internal_GetHeight(qv::Ref<TarvoEngine::Texture> t)
-{
-    return NativeReceiverOf<Texture>(t).GetDataHeight();
-}
-
 void Texture_INTERNAL_get_texelSize(qv::Ref<TarvoEngine::Texture> self, TarvoEngine::Vector2& value)
 {
     NativeReceiverOf<Texture>(self).GetTexelSize(value.x, value.y);

@@ -35,11 +35,6 @@ int32_t Canvas_get_renderOrder(qv::Ref<TarvoEngine::Canvas> self)
     return manager != nullptr ? manager->GetRenderOrder(canvas) : 0;
 }
 
-int32_t Canvas_get_sortingOrder(qv::Ref<TarvoEngine::Canvas> self)
-{
-    return NativeReceiverOf<Canvas>(self).GetEffectiveSortingOrder();
-}
-
 void Canvas_set_sortingOrder(qv::Ref<TarvoEngine::Canvas> self, int32_t value)
 {
     NativeReceiverOf<Canvas>(self).SetSortingOrder(static_cast<int16_t>(value));
@@ -56,16 +51,6 @@ qv::Ref<TarvoEngine::Canvas> Canvas_get_rootCanvas(qv::Ref<TarvoEngine::Canvas> 
 }
 
 // ---- CanvasRenderer ------------------------------------------------------------------------------
-
-void CanvasRenderer_INTERNAL_CALL_SetColor(qv::Ref<TarvoEngine::CanvasRenderer> self, TarvoEngine::Color& color)
-{
-    NativeReceiverOf<CanvasRenderer>(self).SetColor(ToNative(color));
-}
-
-void CanvasRenderer_INTERNAL_CALL_GetColor(qv::Ref<TarvoEngine::CanvasRenderer> self, TarvoEngine::Color& value)
-{
-    value = ManagedValueOf(NativeReceiverOf<CanvasRenderer>(self).GetColor());
-}
 
 void CanvasRenderer_INTERNAL_CALL_EnableRectClipping(qv::Ref<TarvoEngine::CanvasRenderer> self, TarvoEngine::Rect& rect)
 {

@@ -18,7 +18,6 @@
 namespace
 {
 const uint32_t kGUITextureChannels = 13; // position, colour, first texture coordinate
-const uint32_t kGUITextureHideFlags = 61;
 
 struct GUITextureVertex
 {
@@ -122,7 +121,7 @@ Material* GetGUITextureMaterial()
         return made;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITexture") : nullptr;
-    Material* material = Material::CreateMaterial(shader, kGUITextureHideFlags);
+    Material* material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
     g_GUITextureMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

@@ -18,7 +18,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
                     int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale, Material* material,
                     int pass);
 
-// Made on first use from "Hidden/Internal-GUITexture" (hide flags 61), again when destroyed; the
+// Made on first use from "Hidden/Internal-GUITexture" (kHideFlagsHideAndDontSave), again when destroyed; the
 // render texture's class clean-up forgets it.
 Material* GetGUITextureMaterial();
 void ForgetGUITextureMaterial();

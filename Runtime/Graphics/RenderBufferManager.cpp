@@ -209,7 +209,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(const RenderTextureDesc& reque
     if (texture == nullptr)
         return nullptr;
     texture->ResetDefaults();
-    texture->SetHideFlags(61);
+    texture->SetHideFlags(kHideFlagsHideAndDontSave);
     texture->SetName(Format("TempBuffer %d %ix%i", m_CreatedCount, desc.width, desc.height).c_str());
     texture->SetRenderTextureDesc(desc);
     texture->OnAfterLoad(4);

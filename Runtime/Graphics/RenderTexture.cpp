@@ -1,3 +1,5 @@
+// In this file: life cycle; creation; setters; activation.
+
 #include "Runtime/Graphics/RenderTexture.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"

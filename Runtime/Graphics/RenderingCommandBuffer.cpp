@@ -1,3 +1,5 @@
+// In this file: recording commands; event lists.
+
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"

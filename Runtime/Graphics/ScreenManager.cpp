@@ -111,7 +111,7 @@ LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
         return nullptr;
     object->ResetDefaults();
     object->OnAfterLoad(4);
-    object->SetHideFlags(61);
+    object->SetHideFlags(kHideFlagsHideAndDontSave);
     m_BlitTextureID = object->GetInstanceID();
     return static_cast<LowerResBlitTexture*>(object);
 }

@@ -1,3 +1,6 @@
+// In this file: layout; colour order; script channel operations; indices; bounds and normals; derived data; loaded
+// data.
+
 #include "Runtime/Meshes/MeshGeometry.h"
 
 #include "Runtime/Core/Logging/Log.h"

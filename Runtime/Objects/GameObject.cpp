@@ -26,8 +26,6 @@ namespace
 GameObjectActiveLists* g_ActiveLists = nullptr;
 int (*g_AwakeQueueOverride)(const TypeRecord*) = nullptr;
 int32_t (*g_AwakeExecutionOrderOverride)(int32_t) = nullptr;
-
-constexpr int kAwakeQueueCount = 16;
 } // namespace
 
 namespace objects_internal
@@ -57,30 +55,30 @@ int GetAwakeQueueIndex(const TypeRecord* type)
             return q;
     }
     if (type->IsDerivedFrom(TypeOf<Transform>()))
-        return 2;
+        return kAwakeQueueTransforms;
     if (type == TypeOf<GameBehaviour>())
-        return 15;
+        return kAwakeQueueScripts;
     if (type == TypeOf<GameObject>())
-        return 1;
+        return kAwakeQueueGameObjects;
     if (type == TypeOf<Animator>())
-        return 13;
+        return kAwakeQueueAnimators;
     if (type == TypeOf<Rigidbody>() || type == TypeOf<Rigidbody2D>())
-        return 9;
+        return kAwakeQueueRigidbodies;
     if (type->IsDerivedFrom(TypeOf<Collider2D>()))
-        return 11;
+        return kAwakeQueueColliders2D;
     if (type == TypeOf<Canvas>())
-        return 8;
+        return kAwakeQueueCanvases;
     if (type->IsDerivedFrom(TypeOf<Component>()))
-        return 12;
+        return kAwakeQueueComponents;
     if (type->IsDerivedFrom(TypeOf<GameManager>()))
-        return 0;
+        return kAwakeQueueManagers;
     if (type == TypeOf<Material>())
-        return 5;
+        return kAwakeQueueMaterials;
     if (type == TypeOf<Shader>())
-        return 4;
+        return kAwakeQueueShaders;
     if (type->IsDerivedFrom(TypeOf<Texture>()))
-        return 3;
-    return 7;
+        return kAwakeQueueTextures;
+    return kAwakeQueueOther;
 }
 
 void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type))

@@ -353,9 +353,28 @@ inline bool Component::IsActive() const
     return m_GameObject != nullptr && m_GameObject->IsActive();
 }
 
+// The awake queues, run in index order by game-object activation and the loaders' after-load
+// queue. Indices without a name (6, 10, 14) are reached only through the scripting bridge's table.
+enum AwakeQueue : int
+{
+    kAwakeQueueManagers = 0,
+    kAwakeQueueGameObjects = 1,
+    kAwakeQueueTransforms = 2,
+    kAwakeQueueTextures = 3,
+    kAwakeQueueShaders = 4,
+    kAwakeQueueMaterials = 5,
+    kAwakeQueueOther = 7,
+    kAwakeQueueCanvases = 8,
+    kAwakeQueueRigidbodies = 9,
+    kAwakeQueueColliders2D = 11,
+    kAwakeQueueComponents = 12,
+    kAwakeQueueAnimators = 13,
+    kAwakeQueueScripts = 15,
+    kAwakeQueueCount = 16,
+};
+
 // The awake-queue index of a class (0..15): the scripting bridge's per-class table when installed,
-// else the class rules (managers 0, game objects 1, transforms 2, textures 3, ... scripts 15).
-// Shared by game-object activation and the loaders' after-load queue.
+// else the class rules above. Shared by game-object activation and the loaders' after-load queue.
 int GetAwakeQueueIndex(const TypeRecord* type);
 void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type));
 // The execution order the after-load queue sorts its script queue (15) by; 0 for every object

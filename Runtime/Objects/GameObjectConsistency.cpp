@@ -173,7 +173,7 @@ void GameObject::CheckConsistency()
         {
             snprintf(text, sizeof text, "Failed to load component (%s)! Removing it!", c->GetClassName());
             ErrorStringObject(text, GetInstanceID());
-            c->SetHideFlags(61);
+            c->SetHideFlags(kHideFlagsHideAndDontSave);
             continue;
         }
         list[kept++] = list[i];

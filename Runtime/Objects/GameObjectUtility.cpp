@@ -142,7 +142,7 @@ bool CollectComponentsToAdd(const GameObject& go, const TypeRecord* type, AddLis
                             className, go.GetName());
         return false;
     }
-    if (go.IsPersistent() && (go.GetHideFlags() & 8) != 0)
+    if (go.IsPersistent() && (go.GetHideFlags() & kHideFlagNotEditable) != 0)
     {
         if (error != nullptr)
             *error = Format("Can't add component '%s' to %s because the game object is a generated prefab and can only "
@@ -443,7 +443,7 @@ GameObject* CreatePrimitive(int type)
 
 bool CheckDestroyAllowed(Object* object)
 {
-    if (object == nullptr || (object->GetHideFlags() & 64) == 0)
+    if (object == nullptr || (object->GetHideFlags() & kHideFlagDontAllowDestruction) == 0)
         return true;
     ErrorFormatObject(object->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.",
                       object->GetName());

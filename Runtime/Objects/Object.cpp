@@ -1,3 +1,5 @@
+// In this file: blocks of one load's objects; hooks; Object; registry start-up; lookups; destruction; flags.
+
 #include "Runtime/Objects/Object.h"
 
 #include "Runtime/Core/Callbacks/EventManager.h"
@@ -415,7 +417,7 @@ void Object::SetManagedWrapper(void* managedObject)
         if (g_ScriptingHooks == nullptr)
             return;
         m_ManagedWrapper.handle = g_ScriptingHooks->AcquireStrongHandle(managedObject);
-        m_ManagedWrapper.weakness = 2;
+        m_ManagedWrapper.weakness = kGCHandleStrong;
         m_ManagedWrapper.cachedObject = managedObject;
         return;
     }
@@ -423,8 +425,9 @@ void Object::SetManagedWrapper(void* managedObject)
         return;
     if (g_ScriptingHooks != nullptr)
     {
-        void* managed = m_ManagedWrapper.weakness == 2 ? m_ManagedWrapper.cachedObject
-                                                       : g_ScriptingHooks->GetHandleTarget(m_ManagedWrapper.handle);
+        void* managed = m_ManagedWrapper.weakness == kGCHandleStrong
+                            ? m_ManagedWrapper.cachedObject
+                            : g_ScriptingHooks->GetHandleTarget(m_ManagedWrapper.handle);
         // From here on managed code treats the object as destroyed.
         if (managed != nullptr)
             g_ScriptingHooks->SetCachedNativePointer(managed, nullptr);

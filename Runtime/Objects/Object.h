@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Serialization/HideFlags.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,3 +1,6 @@
+// In this file: tree queries; hierarchy storage; local values; world space; change notification; parenting; object
+// life.
+
 #include "Runtime/Objects/Transform.h"
 
 #include "Runtime/Core/Containers/HashMap.h"

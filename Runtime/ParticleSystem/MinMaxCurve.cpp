@@ -1,3 +1,6 @@
+// In this file: two-segment polynomial curves; piecewise polynomial curves; MinMaxCurve; kernel pairs; cubic roots;
+// load repairs.
+
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 #include "Runtime/Core/Logging/Log.h"

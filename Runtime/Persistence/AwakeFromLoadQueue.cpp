@@ -84,7 +84,7 @@ int AwakeFromLoadQueue::GetQueueIndex(const TypeRecord* type)
 {
     // One class-to-queue rule for every after-load queue, with the scripting bridge's per-class
     // groups first.
-    return type != nullptr ? GetAwakeQueueIndex(type) : 7;
+    return type != nullptr ? GetAwakeQueueIndex(type) : kAwakeQueueOther;
 }
 
 void AwakeFromLoadQueue::Reserve(size_t n)
@@ -311,9 +311,9 @@ void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
         CheckConsistencyUpFront();
     for (int i = 0; i < kQueueCount; ++i)
     {
-        const uint32_t saved = i == 1 ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;
+        const uint32_t saved = i == kAwakeQueueGameObjects ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;
         AfterLoadQueue(i, mode, checkConsistency);
-        if (i == 1)
+        if (i == kAwakeQueueGameObjects)
             SetDisallowedOperationFlags(saved);
     }
 }
@@ -326,7 +326,7 @@ void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
         CheckConsistencyUpFront();
     for (int i = 0; i < kQueueCount; ++i)
     {
-        if (i == 15)
+        if (i == kAwakeQueueScripts)
             SortByExecutionOrder(m_Queues[i]);
         AfterLoadQueue(i, mode, checkConsistency);
     }

@@ -2,6 +2,7 @@
 // Sorts a batch of newly existing objects into sixteen class-ordered queues and gives each its
 // after-load call: managers, game objects, transforms, textures, shaders, materials, components,
 // scripts last.
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 
 #include <climits>
@@ -14,7 +15,7 @@ struct TypeRecord;
 class AwakeFromLoadQueue
 {
   public:
-    static constexpr int kQueueCount = 16;
+    static constexpr int kQueueCount = kAwakeQueueCount;
     struct Item
     {
         Object* object;

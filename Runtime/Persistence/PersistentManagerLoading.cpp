@@ -1,6 +1,9 @@
 // The persistent manager's loading pipeline: objects are produced (empty, with the instance ID the
 // remapper gave them), read by their serialized file, and integrated (entered into the
 // instance-ID map and awakened in class order).
+//
+// In this file: producing and reading one object; loading by instance ID; the running load (objects produced ahead,
+// reads, integration); whole files (completely, preallocated, reload); ID lookups; taking and listing loaded objects.
 #include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"

@@ -1,3 +1,5 @@
+// In this file: actor lifecycle; mass; velocities and poses; forces; messages.
+
 #include "Runtime/Physics/Rigidbody.h"
 
 #include "Platform/PhysX/PxActor.h"

@@ -77,7 +77,7 @@ void HideIdentityTransformAtShutdown()
     if (Transform* transform = g_IdentityTransform)
     {
         if (GameObject* go = transform->GetGameObjectPtr())
-            go->SetHideFlags(61);
+            go->SetHideFlags(kHideFlagsHideAndDontSave);
     }
 }
 
@@ -596,7 +596,8 @@ void Renderer::InitializeClass()
 
 void Renderer::InitializeClassGraphics()
 {
-    GameObject& go = CreateGameObjectWithHideFlags("InternalIdentityTransform", false, 125, {"Transform"});
+    GameObject& go =
+        CreateGameObjectWithHideFlags("InternalIdentityTransform", false, kHideFlagsEngineObject, {"Transform"});
     g_IdentityTransform = PPtr<Transform>(go.QueryTransform());
 }
 

@@ -1,3 +1,6 @@
+// In this file: construction and destruction; queries; calls; update lists; image filter; audio filter; loading and
+// destruction; binding a script; loading; serialization of the native part; registration.
+
 #include "Runtime/Scripting/GameBehaviour.h"
 
 #include "Runtime/Core/Format/Format.h"
@@ -269,7 +272,7 @@ void GameBehaviour::CallUpdateMethod(int slot, BehaviourListNode* node)
     // A script's wrapper is strongly held, so the record's cached object is the instance: no
     // handle-table read per frame.
     const ScriptingGCHandle& wrapper = GetManagedWrapper();
-    const bool strong = wrapper.HasTarget() && wrapper.weakness == 2;
+    const bool strong = wrapper.HasTarget() && wrapper.weakness == kGCHandleStrong;
     ScriptingObjectPtr instance = strong ? static_cast<ScriptingObjectPtr>(wrapper.cachedObject) : GetInstance();
     if (instance == nullptr || (m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour))
         return;

@@ -35,7 +35,7 @@ bool PassesFindObjectsFilter(Object& o, int32_t mode)
 {
     if (mode == kFindObjectsAll)
         return true;
-    if ((o.GetHideFlags() & 4) != 0)
+    if ((o.GetHideFlags() & kHideFlagDontSaveInEditor) != 0)
         return false;
     if (mode != kFindSceneObjects)
         return true;

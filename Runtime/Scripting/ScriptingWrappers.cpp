@@ -106,7 +106,7 @@ void ScriptingGCHandleAcquire(ScriptingGCHandle& record, ScriptingObjectPtr obje
         record.cachedObject = nullptr;
         return;
     }
-    if (kind == 1)
+    if (kind == kGCHandleWeak)
     {
         record.handle = ToRecordHandle(ScriptingGCHandleNew(object, kScriptingGCHandleWeak));
         record.cachedObject = nullptr;
@@ -118,7 +118,7 @@ void ScriptingGCHandleAcquire(ScriptingGCHandle& record, ScriptingObjectPtr obje
 
 void ScriptingGCHandleAcquireStrong(ScriptingGCHandle& record, ScriptingObjectPtr object)
 {
-    ScriptingGCHandleAcquire(record, object, 2);
+    ScriptingGCHandleAcquire(record, object, kGCHandleStrong);
 }
 
 void ScriptingGCHandleRelease(ScriptingGCHandle& record)
@@ -130,7 +130,7 @@ void ScriptingGCHandleRelease(ScriptingGCHandle& record)
 
 ScriptingObjectPtr ScriptingGCHandleRecordTarget(const ScriptingGCHandle& record)
 {
-    if (record.weakness == 2)
+    if (record.weakness == kGCHandleStrong)
         return static_cast<ScriptingObjectPtr>(record.cachedObject);
     if (record.handle == kNoHandle)
         return nullptr;

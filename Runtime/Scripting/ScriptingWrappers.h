@@ -15,7 +15,8 @@ class Object;
 // by InitializeScriptingRuntime; idempotent.
 void InstallObjectScriptingHooks();
 
-// Handle records (native objects and auxiliary records). Kind 1 weak, anything else strong.
+// Handle records (native objects and auxiliary records). Kind kGCHandleWeak weak, anything else
+// strong; the record keeps the kind as its weakness.
 void ScriptingGCHandleAcquire(ScriptingGCHandle& record, ScriptingObjectPtr object, int32_t kind);
 void ScriptingGCHandleAcquireStrong(ScriptingGCHandle& record, ScriptingObjectPtr object);
 void ScriptingGCHandleRelease(ScriptingGCHandle& record);
@@ -25,7 +26,7 @@ ScriptingObjectPtr ScriptingGCHandleRecordTarget(const ScriptingGCHandle& record
 // guards the record); null when that does not apply (GetOrCreateScriptingWrapper then answers).
 inline ScriptingObjectPtr StrongWrapperOnMainThread(const ScriptingGCHandle& record)
 {
-    if (IsMainThread() && record.weakness == 2) [[likely]]
+    if (IsMainThread() && record.weakness == kGCHandleStrong) [[likely]]
         return static_cast<ScriptingObjectPtr>(record.cachedObject);
     return nullptr;
 }

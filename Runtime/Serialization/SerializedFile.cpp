@@ -1,3 +1,6 @@
+// In this file: obsolete class IDs and size checks; exact-layout reads; resource images; opening; header, type records
+// and script references; metadata; entries and object info; reading objects.
+
 #include "Runtime/Serialization/SerializedFile.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -8,6 +11,7 @@
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/HideFlags.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
@@ -840,6 +844,6 @@ bool SerializedFile::ReadEntry(const SerializedObjectEntry& e, SerializedObjectT
     if (outTree)
         *outTree = t.tree;
     if (m_Options & kIsBuiltinResourcesFile)
-        target.SetHideFlags(63);
+        target.SetHideFlags(kHideFlagsBuiltinResource);
     return true;
 }

@@ -1,3 +1,5 @@
+// In this file: integer formats to and from ARGB32 rows; float formats; scalers; blits.
+
 #include "Runtime/Textures/ImageBlit.h"
 
 #include "Runtime/Core/Logging/Log.h"

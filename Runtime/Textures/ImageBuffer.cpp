@@ -1,3 +1,8 @@
+// In this file: word, float and half loads and stores, shared-exponent RGB; the formats each rectangle path reads and
+// writes; image references and buffers; block decompression; pixel colours per format; single pixels (nearest,
+// bilinear) and rectangles; flips, slice averages, mip maps, block padding, edge extension, normal-map unpacking;
+// texture decode values.
+
 #include "Runtime/Textures/ImageBuffer.h"
 
 #include "Runtime/Core/Logging/Log.h"

@@ -5,11 +5,14 @@
 // name with a Transfer routine).
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 enum class StoredReadKind
@@ -94,4 +97,26 @@ void ReadStoredRecord(const std::vector<uint8_t>& data, T& record, const char* c
     reader.GetCursor().Begin(source, 0, data.size());
     reader.TransferRoot(record, className);
     reader.GetCursor().End();
+}
+
+// Reads `bytes` back under each kind (the swapped kind from a byte-swapped copy) into a fresh
+// object from `make`, expects a quiet read that writes the same bytes again, then hands the object
+// to `check`.
+template <typename Make, typename Check>
+void ExpectStoredRoundTrip(const std::vector<uint8_t>& bytes, const TypeTree& tree, Make make, Check check)
+{
+    std::vector<uint8_t> swapped = bytes;
+    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
+    for (StoredReadKind kind : {StoredReadKind::Stream, StoredReadKind::Swapped, StoredReadKind::Tolerant})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto* read = make();
+        {
+            ConsoleCapture console;
+            ReadStoredForm(kind == StoredReadKind::Swapped ? swapped : bytes, *read, kind, &tree);
+            EXPECT_EQ(console.Text(), "");
+        }
+        EXPECT_EQ(WriteStoredForm(*read), bytes);
+        check(*read);
+    }
 }

@@ -1,3 +1,5 @@
+// In this file: floats; integers; quaternions.
+
 #include "Runtime/Core/Math/PackedBitVector.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// In this file: keys; the group; the cache; binding; viewport and scissor; back buffer and frames; surface destruction.
+
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 
 #include "Runtime/Core/Logging/Log.h"

@@ -1,3 +1,6 @@
+// In this file: state; shaders; buffers; render targets; textures; frames, fences and hand-over; render surfaces; frame
+// statistics; vertex declarations.
+
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/Core/Logging/Log.h"

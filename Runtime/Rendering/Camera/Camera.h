@@ -27,6 +27,7 @@ class RenderNodeQueue;
 class RenderTexture;
 class Shader;
 struct CullResults;
+struct SkyboxView;
 
 enum CameraClearFlags : uint32_t
 {
@@ -34,6 +35,13 @@ enum CameraClearFlags : uint32_t
     kCameraClearSolidColor = 2,
     kCameraClearDepthOnly = 3,
     kCameraClearNothing = 4,
+};
+
+// What a camera is for (bit values). A preview camera's script render skips the before-render step.
+enum CameraType : int
+{
+    kCameraTypeGame = 1,
+    kCameraTypePreview = 4,
 };
 
 // Render flags of the render step and the loops.
@@ -96,6 +104,9 @@ uint32_t ClampPixelSize(float value);
 // one; solid colour everything; depth only depth and stencil; nothing nothing. colorOnly keeps
 // depth and stencil. Depth clears to 1, stencil to 0.
 void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect);
+// GL.ClearWithSkybox: the camera's sky drawn with its plain projection, after a depth clear when
+// asked; nothing without a camera or a sky.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
 
 class Camera : public Behaviour
 {
@@ -225,8 +236,6 @@ class Camera : public Behaviour
         virtual ~PerformRenderFunction() = default;
         virtual void operator()(Camera& camera, int renderingPath, CullResults& results) = 0;
     };
-    // The shared default: the render-loop dispatch (until the loops exist: the camera's clear).
-    static PerformRenderFunction& GetDefaultPerformRenderFunction();
 
     // Render-manager culling: request flags = extraFlags | 4 (| 2 with occlusion culling).
     void Cull(CullResults& results, int extraFlags = 0);
@@ -256,9 +265,11 @@ class Camera : public Behaviour
     Rectf GetCameraViewportInTarget() const;
     void SetCameraShaderProps();
     void Clear(bool colorOnly = false);
-    // The enabled Skybox component's material, else the render settings' (Skybox.cpp); null when
-    // neither has a sky to draw.
+    // The enabled Skybox component's material, else the render settings' (FindSkyboxMaterial); null
+    // when neither has a sky to draw.
     Material* GetSkyboxMaterial() const;
+    // Where the sky is drawn around: the camera's position and perspective.
+    SkyboxView GetSkyboxView() const;
     // The sky of a skybox clear, between the opaque and the transparent objects.
     void RenderSkybox();
 
@@ -352,7 +363,7 @@ class Camera : public Behaviour
     int32_t m_DepthTextureMode = 0;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
-    int32_t m_CameraType = 1;
+    int32_t m_CameraType = kCameraTypeGame;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise

@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -31,22 +32,17 @@
 
 namespace
 {
-// Hide-flag bit that refuses destruction while the camera's pre-render callbacks run.
-constexpr uint32_t kDontDestroyWhileRendering = 0x40;
 constexpr uint32_t kGfxClearAll = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
 constexpr uint32_t kGfxClearDepthStencil = kGfxClearDepth | kGfxClearStencil;
 
-class DefaultRenderFunction final : public Camera::PerformRenderFunction
+// The render loops, when the caller gave no replacement render function.
+void RenderDefaultLoop(Camera& camera, int renderingPath, CullResults& results)
 {
-  public:
-    void operator()(Camera& camera, int renderingPath, CullResults& results) override
-    {
-        SharedRendererScene* scene = SharedRendererScene::Build(results);
-        RenderLoopContext* context = CreateRenderLoopContext(camera, results, *scene);
-        DispatchRenderLoop(*context, CalculateRenderingPath(camera, renderingPath), results, 0);
-        context->Release();
-    }
-};
+    SharedRendererScene* scene = SharedRendererScene::Build(results);
+    RenderLoopContext* context = CreateRenderLoopContext(camera, results, *scene);
+    DispatchRenderLoop(*context, CalculateRenderingPath(camera, renderingPath), results, 0);
+    context->Release();
+}
 
 void SendToGameObject(Camera& camera, const MessageDescriptor& message)
 {
@@ -173,12 +169,6 @@ struct RenderStateSnapshot
     }
 };
 } // namespace
-
-Camera::PerformRenderFunction& Camera::GetDefaultPerformRenderFunction()
-{
-    static DefaultRenderFunction function;
-    return function;
-}
 
 // ---- Culling ----
 
@@ -330,15 +320,15 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
         if (scene != nullptr)
             scene->BeginIteration();
         const uint32_t hideFlags = GetHideFlags();
-        SetHideFlags(hideFlags | kDontDestroyWhileRendering);
+        SetHideFlags(hideFlags | kHideFlagDontAllowDestruction);
         RenderTexture* targetBefore = m_CurrentTargetTexture;
         SendToGameObject(*this, kOnPreRender);
         if (m_CurrentTargetTexture != targetBefore)
             SetupViewport();
         if (GetCameraScriptHooks().preRender != nullptr)
             GetCameraScriptHooks().preRender(*this);
-        if ((hideFlags & kDontDestroyWhileRendering) == 0)
-            SetHideFlags(GetHideFlags() & ~kDontDestroyWhileRendering);
+        if ((hideFlags & kHideFlagDontAllowDestruction) == 0)
+            SetHideFlags(GetHideFlags() & ~kHideFlagDontAllowDestruction);
         if (scene != nullptr)
             scene->EndIteration();
     }
@@ -355,7 +345,10 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     UpdateDepthTextures(results);
     BeginImageEffectTarget();
     SetupRender(renderFlags);
-    (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
+    if (function != nullptr)
+        (*function)(*this, results.renderingPath, results);
+    else
+        RenderDefaultLoop(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
     const bool drawsExtras = (renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled();
     if (drawsExtras && results.replacementShader == nullptr)
@@ -368,6 +361,35 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     m_RenderingResults = nullptr;
     results.WaitForJobs();
     CleanupAfterRendering(&results);
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    return FindSkyboxMaterial(GetGameObjectPtr());
+}
+
+SkyboxView Camera::GetSkyboxView() const
+{
+    SkyboxView view;
+    view.position = GetPosition();
+    view.fieldOfView = GetFieldOfView();
+    view.aspect = GetAspect();
+    view.nearPlane = GetNear();
+    view.farPlane = GetFar();
+    view.orthographic = GetOrthographic();
+    return view;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kCameraClearSkybox)
+        return;
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    RunCameraEvent(kCameraEventBeforeSkybox);
+    ::RenderSkybox(material, GetSkyboxView());
+    RunCameraEvent(kCameraEventAfterSkybox);
 }
 
 void Camera::RunCameraEvent(int event, RenderNodeQueue* queue)
@@ -462,7 +484,7 @@ void Camera::RenderWithReplacementFunction(int renderFlags, PerformRenderFunctio
         return;
     m_InRenderCall = true;
     UpdateSceneForCulling();
-    if (m_CameraType != 4)
+    if (m_CameraType != kCameraTypePreview)
         PlayerLoopBeforeRenderHookStep();
     const bool haveDevice = IsGfxDeviceCreated();
     RenderStateSnapshot snapshot;
@@ -627,6 +649,22 @@ void Camera::Clear(bool colorOnly)
         type = m_ClearFlags;
     }
     ClearCameraTarget(type, color, skybox != nullptr, colorOnly, GetCameraViewportInTarget());
+}
+
+void ClearWithSkybox(bool clearDepth, const Camera* camera)
+{
+    Material* material = camera != nullptr ? camera->GetSkyboxMaterial() : nullptr;
+    if (material == nullptr || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera->GetNonObliqueProjectionMatrix(camera->GetNear()));
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    if (clearDepth)
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
+    }
+    RenderSkybox(material, camera->GetSkyboxView());
 }
 
 void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect)

@@ -17,7 +17,6 @@ namespace
 // Stored PPtr: file ID and path ID.
 constexpr uint64_t kStoredReferenceBytes = 12;
 // Hidden, not saved, not editable, not unloaded.
-constexpr uint32_t kBuiltinMaterialHideFlags = 61;
 
 // The stored order of the built-in entries (screen-space shadows before legacy deferred).
 struct BuiltinEntryName
@@ -73,7 +72,7 @@ Shader* BuiltinShaderSettings::GetShaderAndMaterial(Material*& cachedMaterial, i
         return nullptr;
     }
     if (cachedMaterial == nullptr)
-        cachedMaterial = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+        cachedMaterial = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
     else if (cachedMaterial->GetShader() != shader)
         cachedMaterial->SetShader(shader);
     return shader;

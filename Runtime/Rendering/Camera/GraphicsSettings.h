@@ -33,7 +33,7 @@ struct BuiltinShaderSettings
 
     static const char* GetTypeString() { return "BuiltinShaderSettings"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
-    // The feature's shader with the cached material made or re-pointed for it (hide flags 61);
+    // The feature's shader with the cached material made or re-pointed for it (kHideFlagsHideAndDontSave);
     // null without a shader or when its active sub-shader has fewer passes than required (logged).
     Shader* GetShaderAndMaterial(Material*& cachedMaterial, int requiredPasses) const;
 };

@@ -25,7 +25,6 @@
 namespace
 {
 // Engine-internal objects: hidden, not saved, not unloaded.
-constexpr uint32_t kCopyMaterialHideFlags = 61;
 
 struct CopyMaterialSlot
 {
@@ -328,7 +327,7 @@ Material* GetCopyMaterial(CopyMaterialKind kind)
     }
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(slot.shaderName) : nullptr;
-    Material* material = shader != nullptr ? Material::CreateMaterial(shader, kCopyMaterialHideFlags) : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, kHideFlagsHideAndDontSave) : nullptr;
     if (material == nullptr)
     {
         ErrorStringOnce(slot.missingMessage);

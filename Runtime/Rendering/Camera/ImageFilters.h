@@ -4,7 +4,7 @@
 // and the chains of a camera's image filters through pooled "ImageEffects Temp" textures. Plain
 // copies use three built-in copy materials found by shader name through the script mapper
 // ("Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/VR/BlitCopyFromTexArray"), made on first use
-// with hide flags 61. Main thread only.
+// with kHideFlagsHideAndDontSave. Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/ImageFilterHooks.h"

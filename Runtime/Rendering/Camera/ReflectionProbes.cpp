@@ -341,6 +341,16 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
     UpdateProbeEntry(probe);
 }
 
+void UpdateReflectionProbesForFrame()
+{
+    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
+    {
+        probes->ScheduleEveryFrameRefreshes();
+        probes->Rebuild();
+        probes->ProcessRequests();
+    }
+}
+
 ReflectionProbeManager* GetReflectionProbeManagerPtr()
 {
     return g_ProbeManager;

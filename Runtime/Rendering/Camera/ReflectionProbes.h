@@ -158,6 +158,10 @@ class ReflectionProbeManager
 
 // The one manager, made and destroyed by the render settings' class start-up and clean-up.
 ReflectionProbeManager* GetReflectionProbeManagerPtr();
+// The probes' work of a frame, run by the frame's render step after the off-screen cameras: the
+// every-frame probes scheduled, the probe list rebuilt, the queued requests run. Nothing without
+// a manager.
+void UpdateReflectionProbesForFrame();
 void CreateReflectionProbeManager();
 void DestroyReflectionProbeManager();
 

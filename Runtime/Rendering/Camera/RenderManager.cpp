@@ -6,7 +6,6 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStacks.h"
-#include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
@@ -178,12 +177,6 @@ void RenderManager::RenderOffscreenCameras()
 {
     m_Rendering = true;
     RenderStacks(m_OffScreenCameras, &OffScreenCameraRenders, 0, nullptr);
-    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
-    {
-        probes->ScheduleEveryFrameRefreshes();
-        probes->Rebuild();
-        probes->ProcessRequests();
-    }
     m_Rendering = false;
     ApplyPendingCameraChanges();
 }

@@ -8,7 +8,6 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
@@ -351,13 +350,13 @@ bool CanDrawSkyboxMaterial(const Material* material)
     return false;
 }
 
-Matrix4x4f CalculateSkyboxProjection(const Camera& camera, float projectionEpsilon)
+Matrix4x4f CalculateSkyboxProjection(const SkyboxView& view, float projectionEpsilon)
 {
     Matrix4x4f projection;
-    if (camera.GetOrthographic())
+    if (view.orthographic)
         return projection.SetIdentity();
-    const float nearPlane = camera.GetNear() * 0.01f;
-    projection.SetPerspective(camera.GetFieldOfView(), camera.GetAspect(), nearPlane, camera.GetFar());
+    const float nearPlane = view.nearPlane * 0.01f;
+    projection.SetPerspective(view.fieldOfView, view.aspect, nearPlane, view.farPlane);
     const float e = projectionEpsilon * 0.000001f;
     projection.Get(2, 2) = e - 1.0f;
     projection.Get(3, 2) = -1.0f;
@@ -389,7 +388,7 @@ void SetupSkyLighting(GfxDevice& device)
     ApplySHToDevice(device, SphericalHarmonicsL2());
 }
 
-void RenderSkybox(Material* material, const Camera& camera)
+void RenderSkybox(Material* material, const SkyboxView& view)
 {
     if (!IsGfxDeviceCreated() || !CanDrawSkyboxMaterial(material))
         return;
@@ -403,14 +402,14 @@ void RenderSkybox(Material* material, const Camera& camera)
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
 
     // Far beyond the far plane, around the camera; the infinite far plane keeps it drawn.
-    const float scale = camera.GetFar() * 10.0f;
+    const float scale = view.farPlane * 10.0f;
     Matrix4x4f world;
     world.SetScale(Vector3f(scale, scale, scale));
-    const Vector3f position = camera.GetPosition();
+    const Vector3f position = view.position;
     world.Get(0, 3) = position.x;
     world.Get(1, 3) = position.y;
     world.Get(2, 3) = position.z;
-    device.SetProjectionMatrix(CalculateSkyboxProjection(camera, GetGraphicsCaps().infiniteProjectionEpsilonScale));
+    device.SetProjectionMatrix(CalculateSkyboxProjection(view, GetGraphicsCaps().infiniteProjectionEpsilonScale));
     device.UpdateViewProjectionMatrix();
     device.SetWorldMatrix(world);
     SetupSkyLighting(device);
@@ -442,48 +441,16 @@ void RenderSkybox(Material* material, const Camera& camera)
     device.SetProjectionMatrix(savedProjection);
 }
 
-// ---- The camera's sky ----
-
-Material* Camera::GetSkyboxMaterial() const
+Material* FindSkyboxMaterial(const GameObject* cameraObject)
 {
     Material* material = nullptr;
-    const GameObject* go = GetGameObjectPtr();
-    const Skybox* skybox = go != nullptr ? go->QueryComponent<Skybox>() : nullptr;
+    const Skybox* skybox = cameraObject != nullptr ? cameraObject->QueryComponent<Skybox>() : nullptr;
     if (skybox != nullptr && skybox->GetEnabled())
         material = skybox->GetMaterial();
     if (material == nullptr)
         if (const RenderSettings* settings = GetRenderSettingsPtr())
             material = settings->GetSkyboxMaterial();
-    // A material without a sky to draw counts as none: the camera keeps its clear colour.
     return CanDrawSkyboxMaterial(material) ? material : nullptr;
-}
-
-void Camera::RenderSkybox()
-{
-    if (m_ClearFlags != kCameraClearSkybox)
-        return;
-    Material* material = GetSkyboxMaterial();
-    if (material == nullptr)
-        return;
-    RunCameraEvent(kCameraEventBeforeSkybox);
-    ::RenderSkybox(material, *this);
-    RunCameraEvent(kCameraEventAfterSkybox);
-}
-
-void ClearWithSkybox(bool clearDepth, const Camera* camera)
-{
-    Material* material = camera != nullptr ? camera->GetSkyboxMaterial() : nullptr;
-    if (material == nullptr || !IsGfxDeviceCreated())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    device.SetProjectionMatrix(camera->GetNonObliqueProjectionMatrix(camera->GetNear()));
-    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
-    if (clearDepth)
-    {
-        const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
-    }
-    RenderSkybox(material, *camera);
 }
 
 void RegisterSkyboxClass()

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-class Camera;
+class GameObject;
 class GfxDevice;
 class Material;
 class Shader;
@@ -66,14 +66,25 @@ void BuildSkyboxSphere(std::vector<Vector3f>& out, int refinements = 2);
 bool CanDrawSkyboxMaterial(const Material* material);
 bool IsSixSidedSkyShader(const Shader& shader);
 
-// The projection the sky is drawn with: the camera's perspective with near x 0.01 (identity for an
-// orthographic camera) turned into an infinite far plane.
-Matrix4x4f CalculateSkyboxProjection(const Camera& camera, float projectionEpsilon);
-// Draws the material around the camera; nothing for a null material or one without a sky.
-void RenderSkybox(Material* material, const Camera& camera);
-// GL.ClearWithSkybox: the camera's sky drawn with its plain projection, after a depth clear when
-// asked; nothing without a camera or a sky.
-void ClearWithSkybox(bool clearDepth, const Camera* camera);
+// What the sky needs of the camera it is drawn around (the camera fills it, Camera::GetSkyboxView).
+struct SkyboxView
+{
+    Vector3f position;
+    float fieldOfView = 60.0f;
+    float aspect = 1.0f;
+    float nearPlane = 0.3f;
+    float farPlane = 1000.0f;
+    bool orthographic = false;
+};
+
+// The sky of a camera's game object: its enabled Skybox component's material, else the render
+// settings'; null when neither has a sky to draw (the camera keeps its clear colour).
+Material* FindSkyboxMaterial(const GameObject* cameraObject);
+// The projection the sky is drawn with: the view's perspective with near x 0.01 (identity for an
+// orthographic view) turned into an infinite far plane.
+Matrix4x4f CalculateSkyboxProjection(const SkyboxView& view, float projectionEpsilon);
+// Draws the material around the view; nothing for a null material or one without a sky.
+void RenderSkybox(Material* material, const SkyboxView& view);
 // The sun's colour and direction and no other lights, as sky shaders read them.
 void SetupSkyLighting(GfxDevice& device);
 // Deletes both vertex buffers (the next draw makes them again).

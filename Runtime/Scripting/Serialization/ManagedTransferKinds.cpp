@@ -2,6 +2,9 @@
 // written once as templates over the transfer kind. Values whose managed layout is the engine's
 // own (numbers, vectors, colours, matrices) are transferred in place through the engine's value
 // transfers; strings and references go through a native temporary.
+//
+// In this file: stored layouts of engine values in script fields; values held in place; strings; engine-object
+// references; values held by reference; nested objects; collections and hooks; tables.
 #include "Platform/Qorvex/Primitives.h"
 #include "Platform/Qorvex/String.h"
 #include "Runtime/Core/Math/AnimationCurve.h"

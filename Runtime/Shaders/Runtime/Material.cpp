@@ -1,3 +1,7 @@
+// In this file: built-in materials; shared data and tags; life cycle and loading; creation and copies; shader and
+// property building; property setters and getters; keywords; passes (set, apply, shared data for rendering);
+// dependencies and CRC.
+
 #include "Runtime/Shaders/Runtime/Material.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -16,7 +20,6 @@
 
 namespace
 {
-const uint32_t kBuiltinMaterialHideFlags = 61;
 
 Material* g_DefaultMaterial = nullptr;
 Material* g_DefaultStandardMaterial = nullptr;
@@ -42,7 +45,7 @@ Material* MakeBuiltinMaterial(const char* shaderName)
         if (shader == nullptr)
             shader = GetErrorShader();
     }
-    return Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+    return Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
 }
 } // namespace
 

@@ -230,7 +230,7 @@ inline LastSetPassRecord& GetLastSetPass()
 // The shader goes away: a pass it applied can no longer be drawn with.
 void ForgetLastSetPassOf(int32_t shaderInstanceID);
 
-// Built-in materials, made on first demand with hide flags 61; the default one also as soon as the
+// Built-in materials, made on first demand with kHideFlagsHideAndDontSave; the default one also as soon as the
 // engine is up (the class start-up listens for it).
 Material* GetDefaultMaterial();
 Material* GetDefaultStandardMaterial();

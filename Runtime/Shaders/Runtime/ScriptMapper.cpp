@@ -98,7 +98,6 @@ const OldShaderName kOldShaderNames[] = {
 static_assert(sizeof(kOldShaderNames) / sizeof(kOldShaderNames[0]) == 78, "78 old names");
 
 // Every bit of an engine-internal object's hide flags.
-const uint32_t kEngineInternalHideFlags = 61;
 } // namespace
 
 const char* FindNewShaderName(const char* name)
@@ -149,7 +148,7 @@ Shader* ScriptMapper::FindShaderByName(const char* name) const
         Shader* shader = PPtr<Shader>(it->second).Dereference();
         if (shader == nullptr)
             continue;
-        if (answer != nullptr && (shader->GetHideFlags() & kEngineInternalHideFlags) == kEngineInternalHideFlags)
+        if (answer != nullptr && (shader->GetHideFlags() & kHideFlagsHideAndDontSave) == kHideFlagsHideAndDontSave)
             continue;
         answer = shader;
     }

@@ -34,7 +34,7 @@ class ScriptMapper : public GlobalGameManager
     static const char* GetTypeString() { return "ScriptMapper"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    // The last loadable shader of that exact name; an engine-internal one (hide flags 61) never
+    // The last loadable shader of that exact name; an engine-internal one (kHideFlagsHideAndDontSave) never
     // replaces one found before it. Null for none.
     Shader* FindShaderByName(const char* name) const;
     // FindShaderByName, then under the current name when `name` is an old one.

@@ -17,8 +17,6 @@
 namespace
 {
 constexpr int kFormatR16 = 9;
-constexpr uint32_t kHideFlagsEngine = 125;
-constexpr uint32_t kHideFlagsDefaults = 61;
 constexpr int kDimensionCount = 7;
 constexpr int kBuiltinBindingCount = 21;
 
@@ -155,7 +153,7 @@ template <typename T> T* NewBuiltin(const char* name, uint32_t hideFlags)
 Texture2D* NewBuiltinTexture2D(const char* name, int width, int height, int format, int colorSpace, bool mipmaps,
                                TexturePixelFunction function, bool clamp = false)
 {
-    Texture2D* texture = NewBuiltin<Texture2D>(name, kHideFlagsEngine);
+    Texture2D* texture = NewBuiltin<Texture2D>(name, kHideFlagsEngineObject);
     if (texture == nullptr ||
         !texture->InitTexture(width, height, format, mipmaps ? uint32_t(Texture2D::kMipMaps) : 0u, 1, -1, 0))
         return texture;
@@ -176,7 +174,7 @@ Texture2D* NewBuiltinTexture2D(const char* name, int width, int height, int form
 
 Cubemap* NewBuiltinCubemap(const char* name, uint32_t color)
 {
-    Cubemap* cube = NewBuiltin<Cubemap>(name, kHideFlagsDefaults);
+    Cubemap* cube = NewBuiltin<Cubemap>(name, kHideFlagsHideAndDontSave);
     if (cube == nullptr || !cube->InitTexture(1, 1, kTexFormatRGBA32, 0, 6, -1, 0))
         return cube;
     cube->SetStoredColorSpace(1);
@@ -195,7 +193,7 @@ template <typename T> T* NewOneTexelDefault(const char* name, bool supported, bo
 {
     if (!supported)
         return nullptr;
-    T* texture = NewBuiltin<T>(name, kHideFlagsDefaults);
+    T* texture = NewBuiltin<T>(name, kHideFlagsHideAndDontSave);
     if (texture == nullptr || !(texture->*init)(1, 1, 1, kTexFormatRGBA32, false))
         return texture;
     texture->SetStoredColorSpace(1);
@@ -226,7 +224,7 @@ void CreateDitherMaskTextures()
 {
     uint8_t layers[256];
     FillDitherLayers(layers);
-    Texture2D* mask2D = NewBuiltin<Texture2D>("TarvoDitherMask2D", kHideFlagsDefaults);
+    Texture2D* mask2D = NewBuiltin<Texture2D>("TarvoDitherMask2D", kHideFlagsHideAndDontSave);
     const bool made2D = mask2D != nullptr && mask2D->InitTexture(4, 64, kTexFormatAlpha8, 0, 1, -1, 0);
     if (made2D)
     {
@@ -237,7 +235,7 @@ void CreateDitherMaskTextures()
     }
     if (GetGraphicsCaps().has3DTextures)
     {
-        Texture3D* mask3D = NewBuiltin<Texture3D>("TarvoDitherMask3D", kHideFlagsDefaults);
+        Texture3D* mask3D = NewBuiltin<Texture3D>("TarvoDitherMask3D", kHideFlagsHideAndDontSave);
         if (mask3D != nullptr && mask3D->InitTexture(4, 4, 16, kTexFormatAlpha8, false))
         {
             mask3D->GetSettingsForEdit().m_FilterMode = 0;

@@ -1,5 +1,7 @@
 // Voices of the kit stand-in: resampling, gains and pan, DSP-clock delays, loops, virtual voices,
 // where the channel and roll-off callbacks run, and 3D gains.
+//
+// In this file: voices (KitVoiceTest); played units (PlayedUnitTest).
 #include "KitSoundTestSupport.h"
 
 #include <algorithm>

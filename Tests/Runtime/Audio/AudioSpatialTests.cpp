@@ -1,5 +1,7 @@
 // The source's 3D update: roll-off (checked as output level too), reverb send, Doppler and the
 // listener's velocity; and the stored form with its older versions and clamps.
+//
+// In this file: roll-off and output level; reverb send; Doppler and the listener's velocity; stored form.
 #include "AudioSourceTestSupport.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Audio/sound/SoundManager.h"

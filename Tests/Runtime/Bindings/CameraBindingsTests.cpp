@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
@@ -105,6 +106,15 @@ TEST_F(ManagedCameras, PropertiesReadBackThroughTheEngineCamera)
     EXPECT_FLOAT_EQ(native->GetBackgroundColor().g, 1.0f);
     EXPECT_EQ(camera->get_targetDisplay(), 0);
     EXPECT_TRUE(camera->get_targetTexture().IsNull());
+    // A texture's wrapper reaches the engine as the texture itself, null as none (the screen again).
+    auto* texture = Keep(static_cast<RenderTexture*>(
+        Object::Produce(::TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    const auto managedTexture = qv::AsObject<TarvoEngine::RenderTexture>(GetOrCreateScriptingWrapper(texture));
+    camera->set_targetTexture(managedTexture);
+    EXPECT_EQ(native->GetTargetTexture(), texture);
+    EXPECT_EQ(camera->get_targetTexture().get(), managedTexture.get());
+    camera->set_targetTexture(nullptr);
+    EXPECT_EQ(native->GetTargetTexture(), nullptr);
 
     {
         // Motion vectors need the depth bit: it is added, with a warning each time.

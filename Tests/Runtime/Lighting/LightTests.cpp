@@ -292,24 +292,21 @@ TEST_F(LightTest, TheStoredFormRoundTripsUnderEveryKind)
     TypeTree tree;
     GenerateTypeTree(*light, tree, 0);
     EXPECT_EQ(tree.m_Nodes[0].m_Version, Light::kVersion);
-    std::vector<uint8_t> swapped = bytes;
-    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    const struct
-    {
-        StoredReadKind kind;
-        const std::vector<uint8_t>* data;
-    } cases[] = {
-        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
-    for (const auto& c : cases)
-    {
-        Light* read = NewLooseLight();
-        SharedLightData* held = read->AcquireLightData();
-        ReadStoredForm(*c.data, *read, c.kind, &tree);
-        EXPECT_EQ(WriteStoredForm(*read), bytes) << static_cast<int>(c.kind);
-        EXPECT_EQ(read->GetLightData().m_CullingMask, 0x12345678u);
-        EXPECT_EQ(held->m_Type, kLightPoint) << "the reader wrote a private copy";
-        held->Release();
-    }
+    SharedLightData* held = nullptr;
+    ExpectStoredRoundTrip(
+        bytes, tree,
+        [&]
+        {
+            Light* read = NewLooseLight();
+            held = read->AcquireLightData();
+            return read;
+        },
+        [&](Light& read)
+        {
+            EXPECT_EQ(read.GetLightData().m_CullingMask, 0x12345678u);
+            EXPECT_EQ(held->m_Type, kLightPoint) << "the reader wrote a private copy";
+            held->Release();
+        });
 }
 
 TEST_F(LightTest, OlderVersionsAreConverted)

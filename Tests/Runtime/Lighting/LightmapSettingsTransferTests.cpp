@@ -171,27 +171,16 @@ TEST_F(LightmapSettingsTransferTest, RoundTripsUnderEveryKind)
     const std::vector<uint8_t> bytes = WriteStoredForm(*sample);
     EXPECT_EQ(bytes.size(), 68u + 2 * 48 + 52 + 16 + 24 + 12 + 2 * 36);
     const TypeTree tree = StoredTypeTree(*sample, "LightmapSettings");
-    std::vector<uint8_t> swapped = bytes;
-    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    const struct
-    {
-        StoredReadKind kind;
-        const std::vector<uint8_t>* data;
-    } cases[] = {
-        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
-    for (const auto& c : cases)
-    {
-        LightmapSettings* read = NewSettings();
-        ConsoleCapture console;
-        ReadStoredForm(*c.data, *read, c.kind, &tree);
-        EXPECT_EQ(console.Text(), "");
-        EXPECT_EQ(WriteStoredForm(*read), bytes) << static_cast<int>(c.kind);
-        EXPECT_EQ(read->GetLightmapsMode(), kNonDirectionalLightmapsMode);
-        EXPECT_FLOAT_EQ(read->GetGISettings().m_AlbedoBoost, 2.5f);
-        EXPECT_NE(read->GetEnlightenSceneMapping().GetRendererInformation(901), nullptr) << "index map rebuilt";
-        read->OnAfterLoad(0);
-        EXPECT_EQ(read->GetSharedData().GetLightmapCount(), 2);
-    }
+    ExpectStoredRoundTrip(
+        bytes, tree, [&] { return NewSettings(); },
+        [](LightmapSettings& read)
+        {
+            EXPECT_EQ(read.GetLightmapsMode(), kNonDirectionalLightmapsMode);
+            EXPECT_FLOAT_EQ(read.GetGISettings().m_AlbedoBoost, 2.5f);
+            EXPECT_NE(read.GetEnlightenSceneMapping().GetRendererInformation(901), nullptr) << "index map rebuilt";
+            read.OnAfterLoad(0);
+            EXPECT_EQ(read.GetSharedData().GetLightmapCount(), 2);
+        });
 }
 
 TEST_F(LightmapSettingsTransferTest, OlderVersionsAreConverted)

@@ -1,3 +1,5 @@
+// In this file: objects and their flags; persistence; death tests; instance-ID ranges.
+
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,3 +1,6 @@
+// In this file: objects loaded from files (ObjectLoadingTest); the after-load queue (AwakeFromLoadQueue); copies
+// (ObjectCopying); version-tolerant reads.
+
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"

@@ -348,24 +348,21 @@ TEST_F(SkinnedTest, TheStoredFormHasItsLayoutAndRoundTripsUnderEveryReader)
     EXPECT_EQ(bytes.size(), aabb + 24 + 4) << "the box, then the dirty flag padded to 4";
 
     const TypeTree tree = StoredTypeTree(*stored, "SkinnedMeshRenderer");
-    std::vector<uint8_t> swapped = bytes;
-    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    const std::pair<StoredReadKind, const std::vector<uint8_t>*> cases[] = {
-        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
-    for (const auto& [kind, data] : cases)
-    {
-        auto* read = static_cast<SkinnedMeshRenderer*>(
-            Object::Produce(TypeOf<SkinnedMeshRenderer>(), 0, kMemBaseObject, kCreateObjectDefault));
-        ConsoleCapture console;
-        ReadStoredForm(*data, *read, kind, &tree);
-        EXPECT_EQ(console.Text(), "");
-        EXPECT_EQ(WriteStoredForm(*read), bytes) << static_cast<int>(kind);
-        EXPECT_EQ(read->GetQuality(), 2);
-        EXPECT_TRUE(read->GetUpdateWhenOffscreen());
-        EXPECT_EQ(read->GetBones().size(), 3u);
-        EXPECT_EQ(read->GetBlendShapeWeights().size(), 2u);
-        DestroySingleObject(read);
-    }
+    ExpectStoredRoundTrip(
+        bytes, tree,
+        []
+        {
+            return static_cast<SkinnedMeshRenderer*>(
+                Object::Produce(TypeOf<SkinnedMeshRenderer>(), 0, kMemBaseObject, kCreateObjectDefault));
+        },
+        [](SkinnedMeshRenderer& read)
+        {
+            EXPECT_EQ(read.GetQuality(), 2);
+            EXPECT_TRUE(read.GetUpdateWhenOffscreen());
+            EXPECT_EQ(read.GetBones().size(), 3u);
+            EXPECT_EQ(read.GetBlendShapeWeights().size(), 2u);
+            DestroySingleObject(&read);
+        });
 }
 
 TEST_F(SkinnedTest, HostileStoredCountsFailTheLoadWithOneError)

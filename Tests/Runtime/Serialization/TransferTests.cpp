@@ -1,3 +1,6 @@
+// In this file: stream transfers; the version-tolerant reader; the pointer remapper; type trees; basic type transfers;
+// gradients.
+
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"

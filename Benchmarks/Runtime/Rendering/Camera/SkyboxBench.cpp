@@ -122,13 +122,14 @@ void BM_SixSidedSky256(benchmark::State& state)
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    const SkyboxView view = world->camera->GetSkyboxView();
     for (auto _ : state)
     {
         for (int frame = 0; frame < kFramesPerIteration; ++frame)
         {
             ClearFrame();
             device.SetViewMatrix(world->camera->GetWorldToCameraMatrix());
-            RenderSkybox(world->sky, *world->camera);
+            RenderSkybox(world->sky, view);
         }
         FinishFrames();
     }

@@ -1,3 +1,5 @@
+// In this file: formatting; parsing; boxed primitives.
+
 #include "Platform/ClassLibrary/System/Text/Number.h"
 
 #include "Platform/ClassLibrary/System/Exceptions.h"

@@ -124,12 +124,7 @@ void DrawDepthSlice(void* record, void*)
         lastMaterial = material;
         lastShader = entry.shader;
         lastWord = word;
-        passState.keywords.Disable(kKeywordLODFadePercentage);
-        passState.keywords.Disable(kKeywordLODFadeCrossfade);
-        if (node.lodFade < 0.0f)
-            passState.keywords.Enable(kKeywordLODFadePercentage);
-        else if (node.lodFade > 0.0f)
-            passState.keywords.Enable(kKeywordLODFadeCrossfade);
+        SetLODFadeKeywords(passState.keywords, node.lodFade);
         batcher.SetWorldTransformSign(negative);
         int passIndex = 0;
         Pallastre::Pass* pass = entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex);

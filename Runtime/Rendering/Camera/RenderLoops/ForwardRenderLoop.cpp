@@ -516,12 +516,7 @@ void ForwardDrawJob(void* record, void*)
             lastPass = entry.pass;
             lastWord = word;
             lastLightmaps = lightmaps;
-            passState.keywords.Disable(kKeywordLODFadePercentage);
-            passState.keywords.Disable(kKeywordLODFadeCrossfade);
-            if (node.lodFade < 0.0f)
-                passState.keywords.Enable(kKeywordLODFadePercentage);
-            else if (node.lodFade > 0.0f)
-                passState.keywords.Enable(kKeywordLODFadeCrossfade);
+            SetLODFadeKeywords(passState.keywords, node.lodFade);
             batcher.SetWorldTransformSign(negative);
             SetupLightmaps(device, context.sharedScene->lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
                            passState.keywords);

@@ -31,6 +31,17 @@ enum
     kKeywordProceduralInstancingOn = 26,
 };
 
+// The LOD fade keyword of a node's fade: percentage below 0, cross-fade above, neither at 0.
+inline void SetLODFadeKeywords(ShaderKeywordSet& keywords, float lodFade)
+{
+    keywords.Disable(kKeywordLODFadePercentage);
+    keywords.Disable(kKeywordLODFadeCrossfade);
+    if (lodFade < 0.0f)
+        keywords.Enable(kKeywordLODFadePercentage);
+    else if (lodFade > 0.0f)
+        keywords.Enable(kKeywordLODFadeCrossfade);
+}
+
 class NodeBatcher
 {
   public:

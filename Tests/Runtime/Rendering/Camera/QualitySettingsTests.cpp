@@ -417,24 +417,13 @@ TEST_F(QualitySettingsTest, TheStoredFormRoundTripsUnderEveryKind)
         expected += 4 + ((l.name.size() + 3) & ~size_t(3)) + 18 * 4 + 12 + 4;
     EXPECT_EQ(bytes.size(), expected);
     const TypeTree tree = StoredTypeTree(*stored, "QualitySettings");
-    std::vector<uint8_t> swapped = bytes;
-    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    const struct
-    {
-        StoredReadKind kind;
-        const std::vector<uint8_t>* data;
-    } cases[] = {
-        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
-    for (const auto& c : cases)
-    {
-        QualitySettings* read = Make(false);
-        ConsoleCapture console;
-        ReadStoredForm(*c.data, *read, c.kind, &tree);
-        EXPECT_EQ(console.Text(), "");
-        EXPECT_EQ(WriteStoredForm(*read), bytes) << static_cast<int>(c.kind);
-        EXPECT_EQ(read->GetCurrentIndex(), 3);
-        EXPECT_STREQ(read->GetLevels()[2].name.c_str(), "Middle");
-    }
+    ExpectStoredRoundTrip(
+        bytes, tree, [&] { return Make(false); },
+        [](QualitySettings& read)
+        {
+            EXPECT_EQ(read.GetCurrentIndex(), 3);
+            EXPECT_STREQ(read.GetLevels()[2].name.c_str(), "Middle");
+        });
 }
 
 TEST_F(QualitySettingsTest, OlderVersionsAreConverted)

@@ -275,22 +275,13 @@ TEST_F(RenderSettingsTest, TheStoredFormRoundTripsExactlyUnderEveryKind)
     TypeTree tree;
     GenerateTypeTree(*settings, tree, 0);
     EXPECT_EQ(tree.m_Nodes[0].m_Version, RenderSettings::kVersion);
-    std::vector<uint8_t> swapped = bytes;
-    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    const struct
-    {
-        StoredReadKind kind;
-        const std::vector<uint8_t>* data;
-    } cases[] = {
-        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
-    for (const auto& c : cases)
-    {
-        RenderSettings* read = NewSettings();
-        ReadStoredForm(*c.data, *read, c.kind, &tree);
-        EXPECT_EQ(WriteStoredForm(*read), bytes) << static_cast<int>(c.kind);
-        EXPECT_EQ(read->GetSkyboxMaterial(), sky);
-        EXPECT_FLOAT_EQ(read->m_AmbientProbe.sh[26], 0.27f);
-    }
+    ExpectStoredRoundTrip(
+        bytes, tree, [&] { return NewSettings(); },
+        [&](RenderSettings& read)
+        {
+            EXPECT_EQ(read.GetSkyboxMaterial(), sky);
+            EXPECT_FLOAT_EQ(read.m_AmbientProbe.sh[26], 0.27f);
+        });
 }
 
 TEST_F(RenderSettingsTest, OlderVersionsAreConverted)

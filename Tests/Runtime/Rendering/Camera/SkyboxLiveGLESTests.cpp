@@ -200,7 +200,7 @@ TEST_F(SkyboxLiveTest, OtherShadersDrawTheSphereAndAShaderWithoutAnEligiblePassL
     EXPECT_EQ(m_Camera->GetSkyboxMaterial(), nullptr);
     const uint32_t before = D().GetFrameStats().renderThread.drawCalls;
     DrawSkyLookingAlong(Vector3f(0.0f, 0.0f, 1.0f));
-    RenderSkybox(casterOnly, *m_Camera);
+    RenderSkybox(casterOnly, m_Camera->GetSkyboxView());
     EXPECT_EQ(D().GetFrameStats().renderThread.drawCalls, before);
     ExpectNear(Pixel(32, 32), LivePixel{128, 128, 128}, "clear colour");
 

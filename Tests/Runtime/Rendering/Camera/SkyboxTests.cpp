@@ -88,7 +88,7 @@ TEST(SkyboxGeometry, TheSkyProjectionHasAnInfiniteFarPlane)
     Camera* camera = AddComponent<Camera>(go);
     camera->ResetDefaults();
     camera->SetAspect(1.0f);
-    const Matrix4x4f p = CalculateSkyboxProjection(*camera, 0.0f);
+    const Matrix4x4f p = CalculateSkyboxProjection(camera->GetSkyboxView(), 0.0f);
     EXPECT_FLOAT_EQ(p.Get(2, 2), -1.0f);
     EXPECT_FLOAT_EQ(p.Get(3, 2), -1.0f);
     EXPECT_FLOAT_EQ(p.Get(2, 3), -2.0f * camera->GetNear() * 0.01f);
@@ -98,7 +98,7 @@ TEST(SkyboxGeometry, TheSkyProjectionHasAnInfiniteFarPlane)
     EXPECT_LE(clip.z, 1.0f);
     EXPECT_GT(clip.z, 0.99f);
     camera->SetOrthographic(true);
-    const Matrix4x4f ortho = CalculateSkyboxProjection(*camera, 0.0f);
+    const Matrix4x4f ortho = CalculateSkyboxProjection(camera->GetSkyboxView(), 0.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(ortho[i], Matrix4x4f::identity[i]);
     DestroyGameObjectTree(go);
@@ -249,7 +249,7 @@ TEST_F(ReflectionProbeTest, RefreshRequestsAreSlicedAndWaitForTheRealtimeSwitch)
     EXPECT_EQ(manager.GetImmediateRequestCount(), 0u);
 }
 
-TEST_F(ReflectionProbeTest, TheOffScreenWalkRunsOneSlicedRequestPerFrameWhileRealtimeProbesAreOn)
+TEST_F(ReflectionProbeTest, TheFrameRunsOneSlicedRequestPerFrameWhileRealtimeProbesAreOn)
 {
     ReflectionProbeManager* global = GetReflectionProbeManagerPtr();
     ASSERT_NE(global, nullptr);
@@ -265,12 +265,14 @@ TEST_F(ReflectionProbeTest, TheOffScreenWalkRunsOneSlicedRequestPerFrameWhileRea
         ScopedManager slot(kQualitySettings, quality);
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].realtimeReflectionProbes = false;
         GetRenderManager().RenderOffscreenCameras();
+        UpdateReflectionProbesForFrame();
         EXPECT_EQ(global->GetSlicedRequestCount(), 3u) << "switched off: the requests wait";
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].realtimeReflectionProbes = true;
         for (size_t left : {2u, 1u, 0u})
         {
             EXPECT_FALSE(probe.rendered);
             GetRenderManager().RenderOffscreenCameras();
+            UpdateReflectionProbesForFrame();
             EXPECT_EQ(global->GetSlicedRequestCount(), left);
         }
         EXPECT_TRUE(probe.rendered);

@@ -68,23 +68,8 @@ TEST_F(MaterialTransferTest, RoundTripsUnderEveryReader)
     Material* sample = Sample();
     const std::vector<uint8_t> bytes = WriteStoredForm(*sample);
     const TypeTree tree = StoredTypeTree(*sample, "Material");
-    std::vector<uint8_t> swapped = bytes;
-    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    const struct
-    {
-        StoredReadKind kind;
-        const std::vector<uint8_t>* data;
-    } cases[] = {
-        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
-    for (const auto& c : cases)
-    {
-        Material* read = Blank();
-        ConsoleCapture console;
-        ReadStoredForm(*c.data, *read, c.kind, &tree);
-        EXPECT_EQ("", console.Text());
-        ExpectSample(*read);
-        EXPECT_EQ(bytes, WriteStoredForm(*read));
-    }
+    ExpectStoredRoundTrip(
+        bytes, tree, [&] { return Blank(); }, [&](Material& read) { ExpectSample(read); });
 }
 
 TEST_F(MaterialTransferTest, NamesAreWrittenInByteOrderAndTagsByName)
