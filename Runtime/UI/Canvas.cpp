@@ -582,7 +582,7 @@ void Canvas::ReleaseBeforeDestroy()
 
 void Canvas::ReleaseBatchData()
 {
-    // The batch data itself comes with the batch builder; its owner only learns to rebuild.
+    m_RenderData.batchData.Release();
     MarkDirty();
 }
 
