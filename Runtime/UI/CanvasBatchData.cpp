@@ -246,6 +246,10 @@ void Expand(void* data, unsigned block)
             bool visible = true;
             if (!r.nested)
             {
+                // A non-finite vertex (bounds) has no place to draw at.
+                for (int axis = 0; axis < 3; ++axis)
+                    if (!std::isfinite(r.canvasBounds.min[axis]) || !std::isfinite(r.canvasBounds.max[axis]))
+                        visible = false;
                 if (s.settings.screenSpace && (!(r.rect[0] < r.rect[2]) || !(r.rect[1] < r.rect[3])))
                     visible = false;
                 visible = visible && r.color.a > 0.0f && r.groupAlpha > 0.0f && r.meshData != nullptr &&
