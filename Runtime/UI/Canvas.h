@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include <cstdint>
@@ -121,6 +122,8 @@ class Canvas : public Behaviour
     void UpdateForRender();
     // The batch build of this canvas is done (its geometry may be read).
     void WaitForBatches() { m_RenderData.batchData.Wait(); }
+    // The intermediate renderers cameras draw this canvas with (they hold its geometry).
+    CanvasBatchList& GetBatchRenderers() { return m_BatchRenderers; }
 
     // ---- Placement of screen-space roots ----
     // Writes anchors, pivot, size, scale and position of an overlay or camera root's transform.
@@ -170,6 +173,7 @@ class Canvas : public Behaviour
     float m_CachedBucketSize = 0.0f;
     int16_t m_SortingLayerValue = 0;
     dynamic_array<Canvas*> m_Children;
+    CanvasBatchList m_BatchRenderers;
 };
 
 // The one canvas manager, made by the canvas class init. Both containers are keyed by pointer.

@@ -3,8 +3,12 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/HalfFloat.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include <climits>
@@ -570,6 +574,7 @@ void CanvasBatchData::Wait()
 void CanvasBatchData::Release()
 {
     Wait();
+    ReleaseDeviceData();
     drawGroups.clear();
     batches.clear();
     batchBounds = CanvasBounds();
@@ -589,6 +594,7 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     batchBounds = CanvasBounds();
     vertexCount = 0;
     indexCount = 0;
+    deviceDataStale = true;
     channels = settings.channels;
     stride = GetCanvasVertexStride(settings.channels);
     if (instructionCount <= 0 || vertexTotal <= 0 || indexTotal <= 0)
@@ -653,4 +659,138 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     JobFence expanded;
     ScheduleJobForEach(expanded, &Expand, s, static_cast<unsigned>(s->blockCount), &Combine);
     ScheduleJobDepends(fence, &SortBatchAndWrite, s, expanded);
+}
+
+namespace canvas_batch_detail
+{
+const int32_t kMainTex = FastPropertyName("_MainTex").index;
+const int32_t kAlphaTex = FastPropertyName("_AlphaTex").index;
+const int32_t kMainTexTexelSize = FastPropertyName("_MainTex_TexelSize").index;
+const int32_t kTextureSampleAdd = FastPropertyName("_TextureSampleAdd").index;
+const int32_t kUseClipRect = FastPropertyName("_UseClipRect").index;
+const int32_t kClipRect = FastPropertyName("_ClipRect").index;
+constexpr int32_t kTexDimension2D = 2;
+constexpr uint32_t kBufferTargetVertex = 1;
+constexpr uint32_t kBufferTargetIndex = 2;
+
+// A buffer of exactly `size` bytes holding `data`: the one held when nobody else holds it and it
+// has that size, else a new one.
+void RefreshBuffer(CanvasGeometryHolder*& holder, uint32_t target, uint32_t stride, const void* data, uint32_t size)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (holder != nullptr && holder->GetRefCount() == 1 && holder->buffer != nullptr &&
+        holder->buffer->desc.size == size)
+    {
+        device.UpdateBuffer(holder->buffer, data);
+        return;
+    }
+    if (holder != nullptr)
+        holder->Release(kMemGeometry);
+    holder = nullptr;
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = target;
+    desc.usage = 1;
+    desc.stride = stride;
+    GfxBuffer* buffer = device.CreateBuffer(desc, data);
+    if (buffer != nullptr)
+        holder = TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(buffer);
+}
+
+VertexChannelLayout MakeCanvasLayout(int32_t channels)
+{
+    VertexChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    uint8_t offset = 0;
+    auto add = [&](int channel, uint8_t format, uint8_t dimension, uint8_t size)
+    {
+        layout.channels[channel] = ChannelInfo{0, offset, format, dimension};
+        offset = static_cast<uint8_t>(offset + size);
+    };
+    add(kShaderChannelVertex, kChannelFormatFloat, 3, 12);
+    if (channels & 8)
+        add(kShaderChannelNormal, kChannelFormatFloat, 3, 12);
+    add(kShaderChannelColor, kChannelFormatColor, 4, 4);
+    add(kShaderChannelTexCoord0, kChannelFormatFloat, 2, 8);
+    for (int i = 0; i < 3; ++i)
+        if (channels & (1 << i))
+            add(kShaderChannelTexCoord1 + i, kChannelFormatFloat, 2, 8);
+    if (channels & 16)
+        add(kShaderChannelTangent, kChannelFormatFloat, 4, 16);
+    return layout;
+}
+} // namespace canvas_batch_detail
+
+void CanvasBatchData::ReleaseDeviceData()
+{
+    if (vertexBuffer != nullptr)
+        vertexBuffer->Release(kMemGeometry);
+    if (indexBuffer != nullptr)
+        indexBuffer->Release(kMemGeometry);
+    vertexBuffer = indexBuffer = nullptr;
+    for (CanvasPropertyBlock* block : propertyBlocks)
+        if (block != nullptr)
+            block->Release(kMemShader);
+    propertyBlocks.clear();
+    declaration = nullptr;
+    deviceDataStale = true;
+}
+
+bool CanvasBatchData::PrepareDeviceData()
+{
+    using namespace canvas_batch_detail;
+    Wait();
+    if (!IsGfxDeviceCreated())
+        return false;
+    if (deviceDataStale)
+    {
+        deviceDataStale = false;
+        if (vertexCount == 0 || indexCount == 0)
+        {
+            ReleaseDeviceData();
+            deviceDataStale = false;
+            return false;
+        }
+        RefreshBuffer(vertexBuffer, kBufferTargetVertex, stride, vertices.data(), stride * vertexCount);
+        RefreshBuffer(indexBuffer, kBufferTargetIndex, 2, indices.data(), 2 * indexCount);
+        declaration = GetGfxDevice().GetVertexDeclaration(MakeCanvasLayout(channels));
+        // Blocks nobody else holds are filled again; shared ones are left to their holders.
+        for (size_t i = batches.size(); i < propertyBlocks.size(); ++i)
+            if (propertyBlocks[i] != nullptr)
+                propertyBlocks[i]->Release(kMemShader);
+        propertyBlocks.resize_initialized(batches.size(), nullptr);
+        for (size_t i = 0; i < batches.size(); ++i)
+        {
+            CanvasPropertyBlock*& block = propertyBlocks[i];
+            if (block != nullptr && block->GetRefCount() != 1)
+            {
+                block->Release(kMemShader);
+                block = nullptr;
+            }
+            if (block == nullptr)
+                block = TARVO_NEW(CanvasPropertyBlock, kMemShader)();
+            const CanvasBatch& b = batches[i];
+            ShaderPropertySheet& sheet = block->properties;
+            sheet.Clear(true);
+            sheet.ReserveProperties(6);
+            sheet.SetTextureID(kMainTex, b.mainTextureID, kTexDimension2D, 0);
+            sheet.SetVector(kMainTexTexelSize, b.texelSize, 0);
+            sheet.SetTextureID(kAlphaTex, b.alphaTextureID, kTexDimension2D, 0);
+            sheet.SetVector(kTextureSampleAdd, b.textureSampleAdd, 0);
+            sheet.SetFloat(kUseClipRect, 0, b.useClipRect);
+            sheet.SetVector(kClipRect, b.clipRect, 0);
+        }
+    }
+    return vertexBuffer != nullptr && indexBuffer != nullptr;
+}
+
+DrawBuffersRange CanvasBatchData::GetDrawRange(const CanvasBatch& batch)
+{
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.firstIndexByte = batch.indexStartBytes;
+    range.indexCount = batch.indexCount;
+    range.baseVertex = batch.firstVertex;
+    range.vertexCount = batch.vertexCount;
+    return range;
 }

@@ -7,12 +7,16 @@
 // jobs use (the instructions, the blocks, the groups).
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 
 #include <algorithm>
 #include <cstdint>
 
 struct CanvasRenderInstruction;
+class CanvasGeometryHolder;
+class CanvasPropertyBlock;
+class VertexDeclaration;
 
 // Bounds as min and max; a new one is empty (min +inf, max -inf).
 struct CanvasBounds
@@ -90,6 +94,14 @@ struct CanvasBatchData
     uint32_t stride = 24;
     int32_t channels = 0;
     JobFence fence;
+    // The device side, made from the blocks on the main thread before the first draw after a
+    // build: the two buffers and one property block per batch (shared with the renderers that
+    // cameras draw, so a canvas drawn by a camera in the last frame makes new ones).
+    CanvasGeometryHolder* vertexBuffer = nullptr;
+    CanvasGeometryHolder* indexBuffer = nullptr;
+    dynamic_array<CanvasPropertyBlock*> propertyBlocks;
+    VertexDeclaration* declaration = nullptr;
+    bool deviceDataStale = false;
 
     CanvasBatchData() = default;
     ~CanvasBatchData();
@@ -103,4 +115,9 @@ struct CanvasBatchData
     void Wait();
     // Waits, then empties everything.
     void Release();
+    // Waits, then brings the device buffers and property blocks up to date. False when there is
+    // nothing to draw with (no device, no vertices or no indices).
+    bool PrepareDeviceData();
+    void ReleaseDeviceData();
+    static DrawBuffersRange GetDrawRange(const CanvasBatch& batch);
 };
