@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
@@ -284,5 +285,62 @@ TEST_F(CanvasBatches, ARecordOverTheVertexLimitIsSkippedWithOneWarning)
     Build();
     EXPECT_EQ((std::vector<ExpectedBatch>{{1, 4}}), Batches());
     EXPECT_NE(std::string::npos, console.Text().find("more than 65535 vertices"));
+}
+} // namespace
+
+namespace
+{
+// Eight canvases rebuilt every frame on four workers while their renderers swap meshes, change
+// colour and come and go; each frame's geometry is read back on the main thread.
+class CanvasBatchStress : public UITest
+{
+  protected:
+    ScopedJobWorkers workers{4};
+};
+
+TEST_F(CanvasBatchStress, EightCanvasesRebuildEveryFrameWhileRenderersSwapMeshes)
+{
+    Object* material = MakeMaterial("Material");
+    Mesh* meshes[3] = {MakeQuad("A", 0, 0, 10, 10), MakeQuad("B", 5, 5, 30, 30), MakeMesh("C", 4)};
+    std::vector<Canvas*> canvases;
+    std::vector<std::vector<CanvasRenderer*>> renderers(8);
+    for (int c = 0; c < 8; ++c)
+    {
+        canvases.push_back(MakeCanvas("Canvas"));
+        for (int r = 0; r < 40; ++r)
+            renderers[c].push_back(
+                MakeElement("Element", &canvases[c]->GetGameObject(), meshes[(c + r) % 3], material));
+    }
+    uint64_t drawn = 0;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        for (int c = 0; c < 8; ++c)
+        {
+            std::vector<CanvasRenderer*>& list = renderers[c];
+            for (size_t r = 0; r < list.size(); ++r)
+                if ((r + frame) % 3 == 0)
+                    list[r]->SetMesh(meshes[(r + frame + c) % 3]);
+            list[static_cast<size_t>(frame) % list.size()]->SetColor(ColorRGBAf(1, 1, 1, (frame % 4) / 3.0f));
+            if (frame % 10 == 5)
+            {
+                // A renderer leaves while the previous build may still run, another joins.
+                GameObject* gone = &list.back()->GetGameObject();
+                list.pop_back();
+                DestroyGameObjectTree(gone);
+                list.push_back(MakeElement("Joined", &canvases[c]->GetGameObject(), meshes[frame % 3], material));
+            }
+            canvases[c]->MarkDirty();
+        }
+        PrepareCanvasesForRender();
+        if (frame % 7 == 0)
+            for (Canvas* canvas : canvases)
+            {
+                canvas->WaitForBatches();
+                drawn += canvas->GetRenderData().batchData.vertexCount;
+            }
+    }
+    for (Canvas* canvas : canvases)
+        canvas->WaitForBatches();
+    EXPECT_GT(drawn, 0u);
 }
 } // namespace
