@@ -127,7 +127,9 @@ TEST_F(CanvasBatches, ImagesShareABatchAcrossATextTheyDoNotOverlap)
         // Indices count from their batch's first vertex.
         EXPECT_EQ(0u, data.batches[0].firstVertex);
         if (c.batches[0].vertices == 8)
+        {
             EXPECT_EQ(4u, data.indices[6]) << "the second record of the first batch starts at its fifth vertex";
+        }
         EXPECT_EQ(0.0f, data.batchBounds.min.x);
         for (CanvasRenderer* r : {a, t, b})
         {
