@@ -1,6 +1,7 @@
 #include "Runtime/UI/CanvasDrawing.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -238,6 +239,7 @@ void EmitFirstListHook()
 void SetCanvasWillRenderScriptHook(void (*hook)())
 {
     canvas_drawing_detail::g_WillRenderScriptHook = hook;
+    NoteSeamInstalled("SetCanvasWillRenderScriptHook", hook != nullptr);
 }
 
 void PrepareCanvasesForRender()
