@@ -93,6 +93,7 @@ struct CanvasBatchJobState
     BlockRange blocks[kMaxJobsForBlocks];
     canvas_batch_detail::BlockResult blockResults[kMaxJobsForBlocks];
     int blockCount = 0;
+    unsigned writerCount = 1;
     std::vector<canvas_batch_detail::Record> combined;
     std::vector<canvas_batch_detail::Record> sorted;
     std::vector<canvas_batch_detail::GeometryRecord> geometry;
@@ -464,13 +465,14 @@ void BuildBatches(CanvasBatchJobState& s)
     out.indexCount = i;
 }
 
-void WriteGeometry(CanvasBatchJobState& s)
+void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
 {
     CanvasBatchData& out = *s.owner;
     const int32_t ch = s.owner->channels;
     const uint32_t stride = out.stride;
-    for (const GeometryRecord& g : s.geometry)
+    for (size_t at = first; at < end; ++at)
     {
+        const GeometryRecord& g = s.geometry[at];
         const Record& r = *g.record;
         const VertexData& vd = r.meshData->vertexData;
         const Matrix4x4f& m = *r.localMatrix;
@@ -532,7 +534,7 @@ void WriteGeometry(CanvasBatchJobState& s)
     }
 }
 
-void SortBatchAndWrite(void* data)
+void SortAndBatch(void* data)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
     std::vector<SortKey> keys;
@@ -552,7 +554,19 @@ void SortBatchAndWrite(void* data)
     for (const SortKey& k : keys)
         s.sorted.push_back(s.combined[static_cast<size_t>(k.record)]);
     BuildBatches(s);
-    WriteGeometry(s);
+}
+
+// The geometry records split evenly over the chunks; each writes its own vertex and index ranges.
+void WriteGeometryChunk(void* data, unsigned chunk)
+{
+    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
+    const size_t n = s.geometry.size(), chunks = s.writerCount;
+    WriteGeometry(s, n * chunk / chunks, n * (chunk + 1) / chunks);
+}
+
+void FinishBuild(void* data)
+{
+    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
     for (SharedMeshData* mesh : s.heldMeshes)
         mesh->Release(mesh->GetMemLabel());
     CanvasBatchJobState* state = &s;
@@ -652,13 +666,16 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
         s->drawable[static_cast<size_t>(n)] = bits;
     }
     unsigned workers = GetJobWorkerCount();
-    int blocks = (instructionCount + kInstructionsPerBlock - 1) / kInstructionsPerBlock;
-    blocks = std::min(blocks, workers == 0 ? 1 : static_cast<int>(2 * workers + 2));
-    blocks = std::min(blocks, kMaxJobsForBlocks);
+    const int most = std::min(workers == 0 ? 1 : static_cast<int>(2 * workers + 2), kMaxJobsForBlocks);
+    const int blocks = std::min((instructionCount + kInstructionsPerBlock - 1) / kInstructionsPerBlock, most);
     s->blockCount = ConfigureBlockRangesWithJobCount(s->blocks, instructionCount, blocks);
-    JobFence expanded;
+    // Writing the geometry is most of the work: it is split over as many jobs as workers allow.
+    const unsigned writers = static_cast<unsigned>(std::min(most, instructionCount));
+    s->writerCount = writers;
+    JobFence expanded, batched;
     ScheduleJobForEach(expanded, &Expand, s, static_cast<unsigned>(s->blockCount), &Combine);
-    ScheduleJobDepends(fence, &SortBatchAndWrite, s, expanded);
+    ScheduleJobDepends(batched, &SortAndBatch, s, expanded);
+    ScheduleJobForEachDepends(fence, &WriteGeometryChunk, s, writers, batched, &FinishBuild);
 }
 
 namespace canvas_batch_detail
