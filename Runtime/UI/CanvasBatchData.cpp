@@ -14,6 +14,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +27,7 @@ constexpr int kInstructionsPerBlock = 1024;
 // A record spanning more depth-grid cells than this is sorted as if it were not flat.
 constexpr double kMaxCellsPerRecord = 4096.0;
 
-struct Record
+struct CanvasBatchRecord
 {
     int32_t materialID = 0;
     int32_t textureID = 0;
@@ -49,7 +51,9 @@ struct Record
     bool flat = true;
 };
 
-struct SortKey
+static_assert(std::is_trivially_copyable_v<CanvasBatchRecord>, "records are copied as bytes");
+
+struct CanvasSortKey
 {
     int32_t record;
     int32_t depth;
@@ -57,9 +61,9 @@ struct SortKey
     int32_t texture;
 };
 
-struct GeometryRecord
+struct CanvasGeometryRecord
 {
-    const Record* record;
+    const CanvasBatchRecord* record;
     float colorMultiplier[4];
     uint32_t outputVertex; // where the record's vertices go
     uint32_t outputIndex;
@@ -89,14 +93,16 @@ struct CanvasBatchJobState
     bool linear = false;
     uint32_t vertexCapacity = 0;
     uint32_t indexCapacity = 0;
-    std::vector<canvas_batch_detail::Record> records;
+    // Eight slots per instruction, left unconstructed (records are plain data, copied in whole).
+    std::unique_ptr<unsigned char[]> recordBytes;
+    canvas_batch_detail::CanvasBatchRecord* records = nullptr;
     BlockRange blocks[kMaxJobsForBlocks];
     canvas_batch_detail::BlockResult blockResults[kMaxJobsForBlocks];
     int blockCount = 0;
     unsigned writerCount = 1;
-    std::vector<canvas_batch_detail::Record> combined;
-    std::vector<canvas_batch_detail::Record> sorted;
-    std::vector<canvas_batch_detail::GeometryRecord> geometry;
+    std::vector<canvas_batch_detail::CanvasBatchRecord> combined;
+    std::vector<canvas_batch_detail::CanvasBatchRecord> sorted;
+    std::vector<canvas_batch_detail::CanvasGeometryRecord> geometry;
     CanvasBounds bounds;
 };
 
@@ -129,7 +135,7 @@ uint32_t GetCanvasDeviceChannelMask(int32_t channels)
     return mask;
 }
 
-float CanvasGammaToLinear(float x)
+float GammaToLinear(float x)
 {
     if (x <= 0.04045f)
         return x / 12.92f;
@@ -196,7 +202,7 @@ uint8_t PackUnit(float x)
     return static_cast<uint8_t>(std::floor(x * 255.0f + 0.5f));
 }
 
-bool SameBatchKey(const Record& a, const Record& b)
+bool SameBatchKey(const CanvasBatchRecord& a, const CanvasBatchRecord& b)
 {
     if (a.materialID != b.materialID || a.rectClipping != b.rectClipping || a.textureID != b.textureID ||
         a.alphaOnly != b.alphaOnly)
@@ -213,14 +219,14 @@ void Expand(void* data, unsigned block)
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
     const BlockRange& range = s.blocks[block];
     BlockResult& result = s.blockResults[block];
-    Record* out = s.records.data() + range.start * kRecordsPerInstruction;
+    CanvasBatchRecord* out = s.records + range.start * kRecordsPerInstruction;
     for (uint64_t i = range.start; i < range.start + range.count; ++i)
     {
         const CanvasRenderInstruction& in = s.instructions[i];
         const int entries = std::max(1, std::min(in.drawCount, kCanvasMaxSubMeshes));
         for (int k = 0; k < entries; ++k)
         {
-            Record r;
+            CanvasBatchRecord r;
             r.materialID = k < in.drawCount ? in.materials[k] : 0;
             r.textureID = in.textureID;
             r.alphaTextureID = in.alphaTextureID;
@@ -265,7 +271,7 @@ void Expand(void* data, unsigned block)
             result.vertices += r.vertexCount;
             result.indices += r.indexCount;
             result.bounds.Encapsulate(r.canvasBounds);
-            out[result.visible++] = r;
+            std::memcpy(static_cast<void*>(out + result.visible++), &r, sizeof(r));
         }
     }
 }
@@ -279,7 +285,7 @@ void Combine(void* data)
     s.combined.reserve(total);
     for (int b = 0; b < s.blockCount; ++b)
     {
-        const Record* first = s.records.data() + s.blocks[b].start * kRecordsPerInstruction;
+        const CanvasBatchRecord* first = s.records + s.blocks[b].start * kRecordsPerInstruction;
         s.combined.insert(s.combined.end(), first, first + s.blockResults[b].visible);
         if (s.blockResults[b].vertices != 0)
             s.bounds.Encapsulate(s.blockResults[b].bounds);
@@ -289,7 +295,7 @@ void Combine(void* data)
 }
 
 // The cells a flat record covers, or false when it must be sorted as not flat.
-bool CellRange(const Record& r, double bucket, int64_t cells[4])
+bool CellRange(const CanvasBatchRecord& r, double bucket, int64_t cells[4])
 {
     for (float v : r.rect)
         if (!std::isfinite(v))
@@ -311,9 +317,66 @@ struct GridEntry
     int32_t depth;
 };
 
-void AssignDepths(CanvasBatchJobState& s, std::vector<SortKey>& keys)
+// The depth grid: a flat table of cells over the bounds of the drawn records (every flat record
+// lies inside them); a cell outside the table (a bucket far smaller than the bounds) goes to a map.
+class DepthGrid
 {
-    const std::vector<Record>& records = s.combined;
+  public:
+    DepthGrid(const CanvasBounds& bounds, double bucket)
+    {
+        if (bounds.IsEmpty() || !std::isfinite(bounds.min.x) || !std::isfinite(bounds.min.y) ||
+            !std::isfinite(bounds.max.x) || !std::isfinite(bounds.max.y))
+            return;
+        const double x0 = std::floor(bounds.min.x / bucket), y0 = std::floor(bounds.min.y / bucket);
+        const double w = std::ceil(bounds.max.x / bucket) - x0 + 1, h = std::ceil(bounds.max.y / bucket) - y0 + 1;
+        if (w * h > kMaxTableCells)
+            return;
+        m_X0 = static_cast<int64_t>(x0);
+        m_Y0 = static_cast<int64_t>(y0);
+        m_Width = static_cast<int64_t>(w);
+        m_Height = static_cast<int64_t>(h);
+        m_Table.resize(static_cast<size_t>(m_Width * m_Height));
+    }
+    std::vector<GridEntry>* Find(int64_t x, int64_t y)
+    {
+        if (std::vector<GridEntry>* cell = TableCell(x, y))
+            return cell;
+        auto found = m_Map.find(Key(x, y));
+        return found != m_Map.end() ? &found->second : nullptr;
+    }
+    std::vector<GridEntry>& At(int64_t x, int64_t y)
+    {
+        if (std::vector<GridEntry>* cell = TableCell(x, y))
+            return *cell;
+        return m_Map[Key(x, y)];
+    }
+    // Keeps the cells' memory.
+    void Clear()
+    {
+        for (std::vector<GridEntry>& cell : m_Table)
+            cell.clear();
+        m_Map.clear();
+    }
+
+  private:
+    static constexpr double kMaxTableCells = 65536.0;
+    static uint64_t Key(int64_t x, int64_t y) { return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
+    std::vector<GridEntry>* TableCell(int64_t x, int64_t y)
+    {
+        const int64_t i = x - m_X0, j = y - m_Y0;
+        if (i < 0 || j < 0 || i >= m_Width || j >= m_Height)
+            return nullptr;
+        return &m_Table[static_cast<size_t>(j * m_Width + i)];
+    }
+
+    int64_t m_X0 = 0, m_Y0 = 0, m_Width = 0, m_Height = 0;
+    std::vector<std::vector<GridEntry>> m_Table;
+    std::unordered_map<uint64_t, std::vector<GridEntry>> m_Map;
+};
+
+void AssignDepths(CanvasBatchJobState& s, std::vector<CanvasSortKey>& keys)
+{
+    const std::vector<CanvasBatchRecord>& records = s.combined;
     double bucket = 120.0;
     if (!records.empty() && !s.bounds.IsEmpty())
     {
@@ -325,13 +388,13 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<SortKey>& keys)
     bucket = std::max(bucket, static_cast<double>(s.settings.minimumBucket));
     bucket = std::max(bucket, 1.0);
 
-    std::unordered_map<uint64_t, std::vector<GridEntry>> grid;
+    DepthGrid grid(s.bounds, bucket);
     int32_t base = 0, maxDepth = 0, lastRunDepth = 0;
     bool inRun = false;
     keys.resize(records.size());
     for (size_t i = 0; i < records.size(); ++i)
     {
-        const Record& r = records[i];
+        const CanvasBatchRecord& r = records[i];
         int64_t cells[4];
         const bool flat = r.flat && !r.nested && CellRange(r, bucket, cells);
         int32_t depth;
@@ -345,7 +408,7 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<SortKey>& keys)
         {
             if (inRun)
             {
-                grid.clear();
+                grid.Clear();
                 base = lastRunDepth + 1;
                 inRun = false;
             }
@@ -353,14 +416,14 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<SortKey>& keys)
             for (int64_t cx = cells[0]; cx < cells[2]; ++cx)
                 for (int64_t cy = cells[1]; cy < cells[3]; ++cy)
                 {
-                    auto found = grid.find((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(cy));
-                    if (found == grid.end())
+                    const std::vector<GridEntry>* found = grid.Find(cx, cy);
+                    if (found == nullptr)
                         continue;
                     int32_t d = -1;
                     bool sameKey = true;
-                    for (const GridEntry& e : found->second)
+                    for (const GridEntry& e : *found)
                     {
-                        const Record& o = records[static_cast<size_t>(e.record)];
+                        const CanvasBatchRecord& o = records[static_cast<size_t>(e.record)];
                         if (!(o.rect[0] < r.rect[2] && o.rect[1] < r.rect[3] && o.rect[2] > r.rect[0] &&
                               o.rect[3] > r.rect[1]))
                             continue;
@@ -377,8 +440,7 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<SortKey>& keys)
                 }
             for (int64_t cx = cells[0]; cx < cells[2]; ++cx)
                 for (int64_t cy = cells[1]; cy < cells[3]; ++cy)
-                    grid[(static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(cy)].push_back(
-                        {static_cast<int32_t>(i), f});
+                    grid.At(cx, cy).push_back({static_cast<int32_t>(i), f});
             depth = f + base;
             maxDepth = std::max(maxDepth, depth);
         }
@@ -389,16 +451,16 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<SortKey>& keys)
 void BuildBatches(CanvasBatchJobState& s)
 {
     CanvasBatchData& out = *s.owner;
-    const std::vector<Record>& records = s.sorted;
+    const std::vector<CanvasBatchRecord>& records = s.sorted;
     uint32_t v = 0, i = 0;
     float c[4] = {s.canvasColor[0], s.canvasColor[1], s.canvasColor[2], s.canvasColor[3]};
     if (s.linear)
         for (int k = 0; k < 3; ++k)
-            c[k] = CanvasGammaToLinear(c[k]);
+            c[k] = GammaToLinear(c[k]);
     size_t p = 0;
     while (p < records.size())
     {
-        const Record& first = records[p];
+        const CanvasBatchRecord& first = records[p];
         CanvasDrawGroup group;
         if (first.nested)
         {
@@ -411,7 +473,7 @@ void BuildBatches(CanvasBatchJobState& s)
         group.firstBatch = static_cast<int32_t>(out.batches.size());
         while (p < records.size() && !records[p].nested && records[p].materialID == group.materialID)
         {
-            const Record& head = records[p];
+            const CanvasBatchRecord& head = records[p];
             CanvasBatch batch;
             batch.mainTextureID = head.textureID;
             batch.alphaTextureID = head.alphaTextureID;
@@ -429,7 +491,7 @@ void BuildBatches(CanvasBatchJobState& s)
             bool taken = false;
             while (p < records.size())
             {
-                const Record& r = records[p];
+                const CanvasBatchRecord& r = records[p];
                 if (taken && (r.nested || !SameBatchKey(head, r)))
                     break;
                 if (taken && v - batch.firstVertex + r.vertexCount > kMaxBatchVertices)
@@ -440,11 +502,11 @@ void BuildBatches(CanvasBatchJobState& s)
                 if (static_cast<uint64_t>(v) + r.vertexCount > s.vertexCapacity ||
                     static_cast<uint64_t>(i) + r.indexCount > s.indexCapacity)
                     continue;
-                GeometryRecord g;
+                CanvasGeometryRecord g;
                 g.record = &r;
-                g.colorMultiplier[0] = c[0] * (s.linear ? CanvasGammaToLinear(r.color.r) : r.color.r);
-                g.colorMultiplier[1] = c[1] * (s.linear ? CanvasGammaToLinear(r.color.g) : r.color.g);
-                g.colorMultiplier[2] = c[2] * (s.linear ? CanvasGammaToLinear(r.color.b) : r.color.b);
+                g.colorMultiplier[0] = c[0] * (s.linear ? GammaToLinear(r.color.r) : r.color.r);
+                g.colorMultiplier[1] = c[1] * (s.linear ? GammaToLinear(r.color.g) : r.color.g);
+                g.colorMultiplier[2] = c[2] * (s.linear ? GammaToLinear(r.color.b) : r.color.b);
                 g.colorMultiplier[3] = c[3] * r.color.a * r.groupAlpha;
                 g.outputVertex = v;
                 g.outputIndex = i;
@@ -472,8 +534,8 @@ void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
     const uint32_t stride = out.stride;
     for (size_t at = first; at < end; ++at)
     {
-        const GeometryRecord& g = s.geometry[at];
-        const Record& r = *g.record;
+        const CanvasGeometryRecord& g = s.geometry[at];
+        const CanvasBatchRecord& r = *g.record;
         const VertexData& vd = r.meshData->vertexData;
         const Matrix4x4f& m = *r.localMatrix;
         for (uint32_t n = 0; n < r.vertexCount; ++n)
@@ -497,7 +559,7 @@ void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
             ReadChannel(vd, kShaderChannelColor, src, col);
             for (int k = 0; k < 4; ++k)
             {
-                const float value = (k < 3 && s.linear) ? CanvasGammaToLinear(col[k]) : col[k];
+                const float value = (k < 3 && s.linear) ? GammaToLinear(col[k]) : col[k];
                 dst[k] = PackUnit(value * g.colorMultiplier[k]);
             }
             dst += 4;
@@ -537,10 +599,10 @@ void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
 void SortAndBatch(void* data)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
-    std::vector<SortKey> keys;
+    std::vector<CanvasSortKey> keys;
     AssignDepths(s, keys);
     std::sort(keys.begin(), keys.end(),
-              [](const SortKey& a, const SortKey& b)
+              [](const CanvasSortKey& a, const CanvasSortKey& b)
               {
                   if (a.depth != b.depth)
                       return a.depth < b.depth;
@@ -551,7 +613,7 @@ void SortAndBatch(void* data)
                   return a.record < b.record;
               });
     s.sorted.reserve(keys.size());
-    for (const SortKey& k : keys)
+    for (const CanvasSortKey& k : keys)
         s.sorted.push_back(s.combined[static_cast<size_t>(k.record)]);
     BuildBatches(s);
 }
@@ -629,7 +691,9 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     s->linear = GetActiveColorSpace() == 1;
     s->vertexCapacity = static_cast<uint32_t>(vertexTotal);
     s->indexCapacity = static_cast<uint32_t>(indexTotal);
-    s->records.resize(static_cast<size_t>(instructionCount) * kRecordsPerInstruction);
+    s->recordBytes.reset(
+        new unsigned char[static_cast<size_t>(instructionCount) * kRecordsPerInstruction * sizeof(CanvasBatchRecord)]);
+    s->records = reinterpret_cast<CanvasBatchRecord*>(s->recordBytes.get());
     s->drawable.assign(static_cast<size_t>(instructionCount), 0);
     // What the workers must not ask themselves: whether a material is loaded (the object map is
     // the main thread's), and whether a sub-mesh's ranges lie inside its mesh (they are not tied

@@ -77,7 +77,7 @@ struct CanvasBatchSettings
 uint32_t GetCanvasVertexStride(int32_t channels);
 uint32_t GetCanvasDeviceChannelMask(int32_t channels);
 // 0.04045 and below linear, a power curve up to 1, x^2.2 above 1.
-float CanvasGammaToLinear(float x);
+float GammaToLinear(float x);
 
 struct CanvasBatchJobState;
 

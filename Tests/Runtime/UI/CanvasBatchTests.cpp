@@ -194,9 +194,9 @@ TEST_F(CanvasBatches, VertexColoursCarryCanvasAlphaAndTheColourSpace)
         {"gamma space", 0, ColorRGBAf(0.5f, 1, 0, 0.5f), 1.0f, {128, 255, 0, 128}},
         {"linear space converts colour, never alpha", 1, ColorRGBAf(0.5f, 1, 0, 0.5f), 1.0f, {55, 255, 0, 128}},
     };
-    EXPECT_NEAR(0.2140f, CanvasGammaToLinear(0.5f), 0.00005f);
-    EXPECT_EQ(1.0f, CanvasGammaToLinear(1.0f));
-    EXPECT_FLOAT_EQ(0.04f / 12.92f, CanvasGammaToLinear(0.04f));
+    EXPECT_NEAR(0.2140f, GammaToLinear(0.5f), 0.00005f);
+    EXPECT_EQ(1.0f, GammaToLinear(1.0f));
+    EXPECT_FLOAT_EQ(0.04f / 12.92f, GammaToLinear(0.04f));
     CanvasRenderer* element = Element("Element", {0, 0, 10, 10}, 1);
     CanvasGroup* group = Add<CanvasGroup>(&canvas->GetGameObject());
     static int s_Space = 0;
