@@ -1,8 +1,9 @@
 // Canvases drawn on the machine's OpenGL ES driver (64 x 64, read back) through the player's
 // frame: the canvas steps, then the frame's render step, whose display hook draws the overlays.
 // Disabled: the draws reach the device (one draw call, the pass applied, the buffers hold the
-// expected vertices and indices) but no pixel changes yet; even a hand-made DrawBuffers of the same
-// buffers after a colour material's pass leaves the target untouched here.
+// expected vertices and indices) but no pixel changes. In this suite even the graphics suite's
+// known-good immediate quad (a colour material's pass, ImmediateBegin/End) leaves the target
+// untouched while clears land, so the live fixture here lacks something the graphics suite sets.
 #include "Classes/PlayerRendering.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
