@@ -1,13 +1,19 @@
 // The natives of Canvas, CanvasGroup and CanvasRenderer (UI.api) that read the root canvas, convert
 // values or resolve engine objects; the others come from the member list.
+#include "Runtime/Bindings/UIBindings.h"
+
 #include "Managed/TarvoEngine/UI.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
@@ -83,6 +89,36 @@ void CanvasRenderer_SetAlphaTexture(qv::Ref<TarvoEngine::CanvasRenderer> self, q
 void CanvasRenderer_SetMesh(qv::Ref<TarvoEngine::CanvasRenderer> self, qv::Ref<TarvoEngine::Mesh> mesh)
 {
     NativeReceiverOf<CanvasRenderer>(self).SetMesh(NativeArgumentOrNull<Mesh>(mesh));
+}
+
+qv::Ref<TarvoEngine::Material> Canvas_GetDefaultCanvasMaterial()
+{
+    return WrapperOf<TarvoEngine::Material>(GetDefaultCanvasMaterial());
+}
+
+qv::Ref<TarvoEngine::Material> Canvas_GetETC1SupportedCanvasMaterial()
+{
+    return WrapperOf<TarvoEngine::Material>(GetETC1SupportedCanvasMaterial());
+}
+
+namespace
+{
+// The scripts rebuild their meshes here, before the canvases are batched; an exception is logged
+// by the invocation and the frame goes on.
+void SendWillRenderCanvases()
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().sendWillRenderCanvases;
+    if (method.IsNull() || GetScriptRuntimeManagerPtr() == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+} // namespace
+
+void InstallUIScriptingHooks()
+{
+    SetCanvasWillRenderScriptHook(&SendWillRenderCanvases);
 }
 
 // The native adaptors and tables generated from UI.api.

@@ -16,6 +16,7 @@
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
+#include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
@@ -193,6 +194,7 @@ void InstallEngineRegistrations()
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
     InstallCameraScriptingHooks();
+    InstallUIScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

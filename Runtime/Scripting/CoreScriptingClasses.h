@@ -27,6 +27,7 @@
     METHOD(fireOnPostRender, "TarvoEngine", "Camera", "FireOnPostRender", true)                                        \
     METHOD(fireOnPreCull, "TarvoEngine", "Camera", "FireOnPreCull", true)                                              \
     METHOD(fireOnPreRender, "TarvoEngine", "Camera", "FireOnPreRender", true)                                          \
+    METHOD(sendWillRenderCanvases, "TarvoEngine", "Canvas", "SendWillRenderCanvases", true)                            \
     CLASS(deallocateOnJobCompletion, "TarvoEngine.Collections", "DeallocateOnJobCompletionAttribute", true)            \
     CLASS(nativeContainer, "TarvoEngine.Collections", "NativeContainerAttribute", true)                                \
     CLASS(nativeContainerSupportsAtomicWrite, "TarvoEngine.Collections",                                               \

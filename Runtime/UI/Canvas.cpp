@@ -10,6 +10,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
 #include <algorithm>
@@ -543,6 +544,14 @@ void Canvas::RemoveFromManager()
 void Canvas::ReleaseBeforeDestroy()
 {
     Behaviour::ReleaseBeforeDestroy();
+    // Renderers that cameras still hold keep the geometry they counted, not this canvas.
+    while (!m_BatchRenderers.IsEmpty())
+    {
+        CanvasBatchLink* link = m_BatchRenderers.head.next;
+        link->Unlink();
+        if (link->data != nullptr)
+            link->data->ReleaseCanvasData();
+    }
     m_RenderData.Drop();
     CanvasManager* manager = GetCanvasManagerPtr();
     if (manager != nullptr)
@@ -582,7 +591,7 @@ void Canvas::ReleaseBeforeDestroy()
 
 void Canvas::ReleaseBatchData()
 {
-    // The batch data itself comes with the batch builder; its owner only learns to rebuild.
+    m_RenderData.batchData.Release();
     MarkDirty();
 }
 
@@ -617,10 +626,12 @@ void Canvas::InitializeClass()
                                     &canvas_detail::OnCanvasHierarchyChangedMessage, nullptr);
     if (canvas_detail::g_CanvasManager == nullptr)
         canvas_detail::g_CanvasManager = TARVO_NEW(CanvasManager, kMemRenderer)();
+    InstallCanvasFrameHooks();
 }
 
 void Canvas::CleanupClass()
 {
+    RemoveCanvasFrameHooks();
     TARVO_DELETE(canvas_detail::g_CanvasManager, kMemRenderer);
     canvas_detail::g_CanvasManager = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include <cstdint>
@@ -107,6 +108,22 @@ class Canvas : public Behaviour
     void UpdateRootMatrix();
     // The first RectTransform-less answer of the minimum depth-sorting cell (120 without one).
     int32_t GetMinimumBucket();
+    // Rebuilds the instruction list from a depth-first walk of the transform tree when the
+    // hierarchy changed: one instruction per renderer of this canvas (and per pop instruction),
+    // one placeholder per child canvas at the place where its subtree starts. Sorts the children
+    // and numbers the absolute depths from the sorting canvas down.
+    void RebuildInstructions();
+    // Numbers the renderers of this canvas and, at their placeholders, of its children.
+    void AssignAbsoluteDepths(int32_t& counter);
+    // The bounds of this canvas's drawn records united with its children's.
+    const CanvasBounds& GetBounds();
+    // The frame's update: rebuild, sync the dirty renderers, start the batch build when the
+    // instructions changed; then the same for every child.
+    void UpdateForRender();
+    // The batch build of this canvas is done (its geometry may be read).
+    void WaitForBatches() { m_RenderData.batchData.Wait(); }
+    // The intermediate renderers cameras draw this canvas with (they hold its geometry).
+    CanvasBatchList& GetBatchRenderers() { return m_BatchRenderers; }
 
     // ---- Placement of screen-space roots ----
     // Writes anchors, pivot, size, scale and position of an overlay or camera root's transform.
@@ -125,6 +142,7 @@ class Canvas : public Behaviour
   private:
     friend class CanvasManager;
     void MoveForOverrideSorting();
+    void RebuildInstructionsBelow(Transform& t, float& placeholderCounter);
     void SetBoundsDirtyUpwards();
     void RefreshSortingLayerValue();
 
@@ -155,6 +173,7 @@ class Canvas : public Behaviour
     float m_CachedBucketSize = 0.0f;
     int16_t m_SortingLayerValue = 0;
     dynamic_array<Canvas*> m_Children;
+    CanvasBatchList m_BatchRenderers;
 };
 
 // The one canvas manager, made by the canvas class init. Both containers are keyed by pointer.

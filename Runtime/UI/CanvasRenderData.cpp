@@ -25,6 +25,7 @@ void CanvasRenderInstruction::ReleaseMeshData()
 CanvasRenderData::~CanvasRenderData()
 {
     Reset();
+    batchData.Release();
 }
 
 void CanvasRenderData::AttachRenderer(CanvasRenderer& renderer, bool isPop, Canvas& owner)
@@ -52,6 +53,7 @@ void CanvasRenderData::ReleaseHandle(CanvasInstructionHandle& handle)
 {
     if (handle.renderData != this)
         return;
+    batchData.Wait();
     if (handle.instructionIndex >= 0 && static_cast<size_t>(handle.instructionIndex) < instructions.size())
         instructions[static_cast<size_t>(handle.instructionIndex)].ReleaseMeshData();
     if (handle.handleIndex >= 0 && static_cast<size_t>(handle.handleIndex) < handles.size() &&
@@ -63,6 +65,8 @@ void CanvasRenderData::ReleaseHandle(CanvasInstructionHandle& handle)
 
 void CanvasRenderData::Reset()
 {
+    // The batch jobs read the instructions and their mesh data.
+    batchData.Wait();
     for (CanvasInstructionHandle* handle : handles)
         if (handle != nullptr && handle->renderData == this)
             handle->Reset();
@@ -77,6 +81,7 @@ void CanvasRenderData::Reset()
 void CanvasRenderData::Drop()
 {
     Reset();
+    batchData.Release();
     handles.clear_dealloc();
     instructions.clear_dealloc();
 }

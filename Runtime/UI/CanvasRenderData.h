@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/UI/CanvasBatchData.h"
 
 #include <cstdint>
 
@@ -33,14 +34,6 @@ struct CanvasInstructionHandle
 
     bool IsValid() const { return renderData != nullptr; }
     void Reset() { *this = CanvasInstructionHandle(); }
-};
-
-// Bounds as min and max; a new one is empty (min +inf, max -inf).
-struct CanvasBounds
-{
-    Vector3f min = Vector3f(kInfinity, kInfinity, kInfinity);
-    Vector3f max = Vector3f(-kInfinity, -kInfinity, -kInfinity);
-    static constexpr float kInfinity = __builtin_huge_valf();
 };
 
 struct CanvasRenderInstruction
@@ -81,6 +74,7 @@ struct CanvasRenderData
     int32_t vertexTotal = 0;
     int32_t indexTotal = 0;
     uint16_t flags = 0;
+    CanvasBatchData batchData;
 
     CanvasRenderData() = default;
     ~CanvasRenderData();

@@ -155,6 +155,10 @@ const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvi
 
 bool AddSuiteClassList(void (*registerClasses)())
 {
+    // Two support headers of one suite may name the same list.
+    for (void (*listed)() : SuiteClassLists())
+        if (listed == registerClasses)
+            return true;
     SuiteClassLists().push_back(registerClasses);
     return true;
 }

@@ -46,6 +46,7 @@ const Entry kDefinedEntries[] = {
     {"TarvoEngine", "Camera", "FireOnPostRender", true},
     {"TarvoEngine", "Camera", "FireOnPreCull", true},
     {"TarvoEngine", "Camera", "FireOnPreRender", true},
+    {"TarvoEngine", "Canvas", "SendWillRenderCanvases", true},
     {"TarvoEngine.Collections", "Allocator", nullptr, false},
     {"TarvoEngine.Collections", "DeallocateOnJobCompletionAttribute", nullptr, true},
     {"TarvoEngine.Collections", "NativeContainerAttribute", nullptr, true},
@@ -230,8 +231,8 @@ TEST_F(CoreClassTable, TheDefinedListHasItsCounts)
         required += e.required ? 1 : 0;
     }
     EXPECT_EQ(classes, 106);
-    EXPECT_EQ(methods, 55);
-    EXPECT_EQ(required, 92);
+    EXPECT_EQ(methods, 56);
+    EXPECT_EQ(required, 93);
     EXPECT_EQ(std::size(kDefinedEntries) - required, 69u);
 }
 

@@ -2,9 +2,12 @@
 // canvases, the sorting order cut to 16 bits, the render order of a nested canvas, NaN refused or
 // mended, and refused material indices and counts.
 #include "Managed/TarvoEngine/UI.h"
+#include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIModule.h"
@@ -12,6 +15,7 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -103,4 +107,33 @@ TEST_F(ManagedCanvases, RendererColourMaterialsAndRefusedIndices)
     EXPECT_EQ(-1, renderer->get_absoluteDepth()) << "no instruction yet";
     renderer->Clear();
     EXPECT_EQ(0, renderer->get_materialCount());
+}
+
+TEST_F(ManagedCanvases, WillRenderCanvasesRunsOnceBeforeTheBatchesAndAThrowingHandlerIsLogged)
+{
+    GameObject* go = Make("Root");
+    Canvas* canvas = nullptr;
+    Add<TarvoEngine::Canvas>(go, &canvas);
+    static Canvas* s_Canvas = nullptr;
+    static std::vector<uint16_t> s_FlagsSeen;
+    s_Canvas = canvas;
+    s_FlagsSeen.clear();
+    InstallUIScriptingHooks();
+    TarvoEngine::Canvas::S().willRenderCanvases =
+        qv::MakeDelegateFromLambda<System::Action<>>([] { s_FlagsSeen.push_back(s_Canvas->GetRenderData().flags); });
+    PrepareCanvasesForRender();
+    ASSERT_EQ(1u, s_FlagsSeen.size());
+    EXPECT_NE(0, s_FlagsSeen[0] & kCanvasHierarchyDirty) << "before the canvas was rebuilt";
+    EXPECT_EQ(0, canvas->GetRenderData().flags & kCanvasHierarchyDirty);
+
+    TarvoEngine::Canvas::S().willRenderCanvases =
+        qv::MakeDelegateFromLambda<System::Action<>>([] { qv::ThrowInvalidOperation("mesh trouble"); });
+    canvas->MarkDirty();
+    ConsoleCapture console;
+    PrepareCanvasesForRender();
+    EXPECT_TRUE(console.Contains("mesh trouble")) << console.Text();
+    EXPECT_EQ(0, canvas->GetRenderData().flags & kCanvasHierarchyDirty) << "the canvases still update";
+    TarvoEngine::Canvas::S().willRenderCanvases = nullptr;
+    SetCanvasWillRenderScriptHook(nullptr);
+    EXPECT_FALSE(GetCoreScriptingClasses().sendWillRenderCanvases.IsNull()) << "found by name";
 }

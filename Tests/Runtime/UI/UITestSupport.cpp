@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 #include "Runtime/UI/UIModule.h"
@@ -130,6 +131,41 @@ Mesh* UITest::MakeMesh(const char* name, int subMeshes)
     mesh->RecalculateBounds();
     m_Meshes.push_back(mesh->GetInstanceID());
     return mesh;
+}
+
+Mesh* UITest::MakeQuad(const char* name, float x0, float y0, float x1, float y1, float z)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->ResetDefaults();
+    mesh->SetName(name);
+    const Vector3f positions[4] = {Vector3f(x0, y0, z), Vector3f(x0, y1, z), Vector3f(x1, y1, z), Vector3f(x1, y0, z)};
+    mesh->SetVertices(positions, 4);
+    mesh->SetSubMeshCount(1, false);
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    mesh->RecalculateBounds();
+    m_Meshes.push_back(mesh->GetInstanceID());
+    return mesh;
+}
+
+Object* UITest::MakeMaterial(const char* name)
+{
+    Object* material = Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault);
+    material->ResetDefaults();
+    material->SetName(name);
+    m_Meshes.push_back(material->GetInstanceID());
+    return material;
+}
+
+CanvasRenderer* UITest::MakeElement(const char* name, GameObject* parent, Mesh* mesh, Object* material,
+                                    Texture* texture)
+{
+    CanvasRenderer* renderer = MakeRenderer(name, parent);
+    renderer->SetMesh(mesh);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetTexture(texture);
+    return renderer;
 }
 
 std::vector<Canvas*> UITest::TopLevel()

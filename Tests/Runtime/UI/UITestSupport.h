@@ -60,6 +60,13 @@ class UITest : public ::testing::Test
     UIMessageCounter* AddCounter(GameObject* go);
     // A mesh with `subMeshes` sub-meshes of one triangle each (3 vertices, 3 indices), named.
     Mesh* MakeMesh(const char* name, int subMeshes);
+    // A quad (4 vertices, 2 triangles) from (x0, y0) to (x1, y1) at depth z.
+    Mesh* MakeQuad(const char* name, float x0, float y0, float x1, float y1, float z = 0.0f);
+    // A loaded object whose instance ID serves as a renderer's material; destroyed after the test.
+    Object* MakeMaterial(const char* name);
+    // A renderer on a new child of `parent` drawing `mesh` with one material and the texture.
+    CanvasRenderer* MakeElement(const char* name, GameObject* parent, Mesh* mesh, Object* material,
+                                class Texture* texture = nullptr);
 
     CanvasManager& Manager() { return *GetCanvasManagerPtr(); }
     std::vector<Canvas*> TopLevel();
