@@ -1,5 +1,8 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Core/GameController.h"
+#include "Game/VisualScripting/Actions/DelayNode.h"
+#include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
@@ -12,8 +15,11 @@ qv::Assembly* RegisterGameAssembly()
     qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
     if (assembly == nullptr)
         return nullptr;
-    for (qv::TypeInfo* type : {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
-                               &GraphMasterComponent::s_Type})
+    for (qv::TypeInfo* type :
+         {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
+          &GraphMasterComponent::s_Type, &GameController::s_Type, &GraphEventHandler::s_Type,
+          &LevelLoadEventHandler::s_Type, &GraphStartEvent::s_Type, &GraphLifecycleEvent::s_Type,
+          &GameObjectLifecycleEvent::s_Type, &LevelLoadEventArgs::s_Type, &LevelLoadEvent::s_Type, &DelayNode::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_METADATA_(Record) qv::RegisterType(assembly, Record::s_Type);
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_METADATA_)
