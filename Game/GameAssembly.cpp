@@ -3,6 +3,7 @@
 #include "Game/Core/GameController.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
+#include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
@@ -21,6 +22,9 @@ qv::Assembly* RegisterGameAssembly()
           &LevelLoadEventHandler::s_Type, &GraphStartEvent::s_Type, &GraphLifecycleEvent::s_Type,
           &GameObjectLifecycleEvent::s_Type, &LevelLoadEventArgs::s_Type, &LevelLoadEvent::s_Type, &DelayNode::s_Type})
         qv::RegisterType(assembly, *type);
+#define GAME_REGISTER_NODE_(Class) qv::RegisterType(assembly, Class::s_Type);
+    GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_NODE_)
+#undef GAME_REGISTER_NODE_
 #define GAME_REGISTER_METADATA_(Record) qv::RegisterType(assembly, Record::s_Type);
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_METADATA_)
 #undef GAME_REGISTER_METADATA_

@@ -2,9 +2,8 @@
 // The game controller: the one instance (set by its Awake) and the counter of the holders that
 // keep the player's input blocked (delays, animations, focus and fades). Every block taken is given
 // back exactly once.
-#include "Managed/TarvoEngine/GameObject.h"
-
 #include "Game/Core/GameController.api.h"
+#include "Managed/TarvoEngine/GameObject.h"
 
 namespace Game
 {
@@ -15,7 +14,8 @@ class GameController final : public TarvoEngine::GameBehaviour
     QV_FIELDS(GameController, GAME_GAME_CONTROLLER_FIELDS)
     QV_API_Game_GameController
 
-    void Awake();
+        void
+        Awake();
     void OnDestroy();
 
     void BlockInput();
