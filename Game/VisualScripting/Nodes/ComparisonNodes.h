@@ -173,8 +173,9 @@ class GameObjectHasTagNode final : public LogicNode
 #define GAME_COMPARISON_NODE_CLASSES(X)                                                                                \
     X(OneFlagNode)                                                                                                     \
     X(OrderFlagsNode)                                                                                                  \
-    X(BetweenFloatsNode) X(BetweenIntsNode) X(CompareBoolNode) X(CompareBoolEqualityNode) X(CompareKeyCodesNode)       \
-        X(CompareStringNode) X(CompareVector2Node) X(CompareVector3Node) X(CompareVector4Node)                         \
-            X(CompareGameObjectsNode) X(IsChildNode) X(IsGameObjectNullNode) X(IsPlatformNode) X(IsPowerOfTwoNode)     \
-                X(PointInRectNode) X(StringContainsNode) X(CompareFloatNode) X(CompareIntNode) X(CompareDistanceNode)  \
-                    X(CompareBoolStateNode) X(GameObjectHasTagNode)
+    X(BetweenFloatsNode)                                                                                               \
+    X(BetweenIntsNode) X(CompareBoolNode) X(CompareBoolEqualityNode) X(CompareKeyCodesNode) X(CompareStringNode)       \
+        X(CompareVector2Node) X(CompareVector3Node) X(CompareVector4Node) X(CompareGameObjectsNode) X(IsChildNode)     \
+            X(IsGameObjectNullNode) X(IsPlatformNode) X(IsPowerOfTwoNode) X(PointInRectNode) X(StringContainsNode)     \
+                X(CompareFloatNode) X(CompareIntNode) X(CompareDistanceNode) X(CompareBoolStateNode)                   \
+                    X(GameObjectHasTagNode)
