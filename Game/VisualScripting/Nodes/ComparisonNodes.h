@@ -174,8 +174,23 @@ class GameObjectHasTagNode final : public LogicNode
     X(OneFlagNode)                                                                                                     \
     X(OrderFlagsNode)                                                                                                  \
     X(BetweenFloatsNode)                                                                                               \
-    X(BetweenIntsNode) X(CompareBoolNode) X(CompareBoolEqualityNode) X(CompareKeyCodesNode) X(CompareStringNode)       \
-        X(CompareVector2Node) X(CompareVector3Node) X(CompareVector4Node) X(CompareGameObjectsNode) X(IsChildNode)     \
-            X(IsGameObjectNullNode) X(IsPlatformNode) X(IsPowerOfTwoNode) X(PointInRectNode) X(StringContainsNode)     \
-                X(CompareFloatNode) X(CompareIntNode) X(CompareDistanceNode) X(CompareBoolStateNode)                   \
-                    X(GameObjectHasTagNode)
+    X(BetweenIntsNode)                                                                                                 \
+    X(CompareBoolNode)                                                                                                 \
+    X(CompareBoolEqualityNode)                                                                                         \
+    X(CompareKeyCodesNode)                                                                                             \
+    X(CompareStringNode)                                                                                               \
+    X(CompareVector2Node)                                                                                              \
+    X(CompareVector3Node)                                                                                              \
+    X(CompareVector4Node)                                                                                              \
+    X(CompareGameObjectsNode)                                                                                          \
+    X(IsChildNode)                                                                                                     \
+    X(IsGameObjectNullNode)                                                                                            \
+    X(IsPlatformNode)                                                                                                  \
+    X(IsPowerOfTwoNode)                                                                                                \
+    X(PointInRectNode)                                                                                                 \
+    X(StringContainsNode)                                                                                              \
+    X(CompareFloatNode)                                                                                                \
+    X(CompareIntNode)                                                                                                  \
+    X(CompareDistanceNode)                                                                                             \
+    X(CompareBoolStateNode)                                                                                            \
+    X(GameObjectHasTagNode)

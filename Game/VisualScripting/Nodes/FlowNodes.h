@@ -205,5 +205,13 @@ class StringSwitchNode final : public LogicNode
 // Every class of this family, for the assembly's registration.
 #define GAME_FLOW_NODE_CLASSES(X)                                                                                      \
     X(CounterNode)                                                                                                     \
-    X(FloatCounterNode) X(IntCounterNode) X(IntCounterDownNode) X(GateNode) X(TimedGateNode) X(ManualSwitchNode)       \
-        X(SixOutputsNode) X(RandomSwitchNode) X(SwitchNode) X(StringSwitchNode)
+    X(FloatCounterNode)                                                                                                \
+    X(IntCounterNode)                                                                                                  \
+    X(IntCounterDownNode)                                                                                              \
+    X(GateNode)                                                                                                        \
+    X(TimedGateNode)                                                                                                   \
+    X(ManualSwitchNode)                                                                                                \
+    X(SixOutputsNode)                                                                                                  \
+    X(RandomSwitchNode)                                                                                                \
+    X(SwitchNode)                                                                                                      \
+    X(StringSwitchNode)
