@@ -5,6 +5,7 @@
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
+#include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
@@ -26,6 +27,7 @@ qv::Assembly* RegisterGameAssembly()
 #define GAME_REGISTER_NODE_(Class) qv::RegisterType(assembly, Class::s_Type);
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_NODE_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_NODE_)
+    GAME_SETTER_NODE_CLASSES(GAME_REGISTER_NODE_)
 #undef GAME_REGISTER_NODE_
 #define GAME_REGISTER_METADATA_(Record) qv::RegisterType(assembly, Record::s_Type);
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_METADATA_)
