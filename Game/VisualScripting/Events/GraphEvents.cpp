@@ -30,11 +30,11 @@ namespace Game
 {
 namespace
 {
-template <class D> void AddHandler(qv::Ref<D>& list, qv::Ref<D> h)
+template <class D> void AddGraphEventHandler(qv::Ref<D>& list, qv::Ref<D> h)
 {
     qv::CasUpdate(list, [&](qv::Ref<D> c) { return qv::Combine<D>(c, h); });
 }
-template <class D> void RemoveHandler(qv::Ref<D>& list, qv::Ref<D> h)
+template <class D> void RemoveGraphEventHandler(qv::Ref<D>& list, qv::Ref<D> h)
 {
     qv::CasUpdate(list, [&](qv::Ref<D> c) { return qv::Remove<D>(c, h); });
 }
@@ -43,11 +43,11 @@ template <class D> void RemoveHandler(qv::Ref<D>& list, qv::Ref<D> h)
 #define GAME_GRAPH_EVENT_ACCESSORS_(Class, Event, Handler)                                                             \
     void Class::add_##Event(qv::Ref<Handler> h)                                                                        \
     {                                                                                                                  \
-        AddHandler(Event, h);                                                                                          \
+        AddGraphEventHandler(Event, h);                                                                                \
     }                                                                                                                  \
     void Class::remove_##Event(qv::Ref<Handler> h)                                                                     \
     {                                                                                                                  \
-        RemoveHandler(Event, h);                                                                                       \
+        RemoveGraphEventHandler(Event, h);                                                                             \
     }
 GAME_GRAPH_EVENT_ACCESSORS_(GraphStartEvent, OnGraphStart, GraphEventHandler)
 GAME_GRAPH_EVENT_ACCESSORS_(GraphStartEvent, OnGraphLateStart, GraphEventHandler)
@@ -78,7 +78,7 @@ void GraphStartEvent::LateUpdate()
 
 namespace
 {
-template <class D> void RaiseEmpty(qv::Ref<D>& list, qv::Ref<System::Object> sender)
+template <class D> void RaiseWithEmptyArgs(qv::Ref<D>& list, qv::Ref<System::Object> sender)
 {
     RaiseEvent(list, sender, [] { return System::EventArgs::get_Empty(); });
 }
@@ -86,15 +86,15 @@ template <class D> void RaiseEmpty(qv::Ref<D>& list, qv::Ref<System::Object> sen
 
 void GraphLifecycleEvent::GraphEnabled()
 {
-    RaiseEmpty(OnGraphEnable, this);
+    RaiseWithEmptyArgs(OnGraphEnable, this);
 }
 void GraphLifecycleEvent::GraphDisabled()
 {
-    RaiseEmpty(OnGraphDisable, this);
+    RaiseWithEmptyArgs(OnGraphDisable, this);
 }
 void GraphLifecycleEvent::GraphDestroyed()
 {
-    RaiseEmpty(OnGraphDestroy, this);
+    RaiseWithEmptyArgs(OnGraphDestroy, this);
 }
 
 void GameObjectLifecycleEvent::OnEnable()

@@ -13,7 +13,6 @@ GAME_COMPARISON_NODE_CLASSES(GAME_DEFINE_COMPARISON_NODE_)
 
 namespace Game
 {
-using TarvoEngine::GameObject;
 
 void BetweenFloatsNode::In(float target, float min, float max)
 {
@@ -60,8 +59,8 @@ void CompareVector4Node::In(TarvoEngine::Vector4 a, TarvoEngine::Vector4 b)
     m_Flag = a == b;
 }
 
-void CompareGameObjectsNode::In(qv::Ref<GameObject> a, qv::Ref<GameObject> b, bool compareByTag, bool compareByName,
-                                bool reportNull)
+void CompareGameObjectsNode::In(qv::Ref<TarvoEngine::GameObject> a, qv::Ref<TarvoEngine::GameObject> b,
+                                bool compareByTag, bool compareByName, bool reportNull)
 {
     m_Flag = false;
     if (reportNull)
@@ -91,14 +90,14 @@ void CompareGameObjectsNode::In(qv::Ref<GameObject> a, qv::Ref<GameObject> b, bo
         m_Flag = a->GetInstanceID() == b->GetInstanceID();
 }
 
-void IsChildNode::In(qv::Ref<GameObject> child, qv::Ref<GameObject> parent)
+void IsChildNode::In(qv::Ref<TarvoEngine::GameObject> child, qv::Ref<TarvoEngine::GameObject> parent)
 {
     if (child == nullptr || parent == nullptr)
         return;
     m_Flag = child->get_transform()->IsChildOf(parent->get_transform());
 }
 
-void IsGameObjectNullNode::In(qv::Ref<qv::Array<qv::Ref<GameObject>>> target)
+void IsGameObjectNullNode::In(qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> target)
 {
     const int32_t count = target->Length();
     bool anyNull = false;
@@ -138,7 +137,7 @@ void StringContainsNode::In(qv::Ref<System::String> target, qv::Ref<System::Stri
     m_Flag = target->Contains(value);
 }
 
-void CompareDistanceNode::In(qv::Ref<GameObject> a, qv::Ref<GameObject> b, float distance)
+void CompareDistanceNode::In(qv::Ref<TarvoEngine::GameObject> a, qv::Ref<TarvoEngine::GameObject> b, float distance)
 {
     m_Closer = m_Farther = m_Equal = false;
     if (a == nullptr || b == nullptr)
@@ -171,7 +170,7 @@ void CompareBoolStateNode::In(bool value, bool& previousState)
     m_IsFalse = !value;
 }
 
-void GameObjectHasTagNode::In(qv::Ref<GameObject> target, qv::Ref<qv::Array<qv::Ref<System::String>>> tags)
+void GameObjectHasTagNode::In(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<qv::Array<qv::Ref<System::String>>> tags)
 {
     m_HasAllTags = true;
     m_DoesNotHaveTags = true;

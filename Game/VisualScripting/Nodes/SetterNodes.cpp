@@ -18,7 +18,7 @@ namespace Game
 namespace
 {
 // Clamped below at 0, then to 255 and scaled in 8-bit mode, else to 1.
-float Channel(float value, bool use8BitRange)
+float ColorChannel(float value, bool use8BitRange)
 {
     const float low = std::max(value, 0.0f);
     return use8BitRange ? std::min(low, 255.0f) / 255.0f : std::min(low, 1.0f);
@@ -41,14 +41,14 @@ void SetBoolNode::SetFalse(bool& target)
 
 void SetColorAlphaNode::In(TarvoEngine::Color value, float alpha, bool use8BitRange, TarvoEngine::Color& target)
 {
-    target = TarvoEngine::Color{value.r, value.g, value.b, Channel(alpha, use8BitRange)};
+    target = TarvoEngine::Color{value.r, value.g, value.b, ColorChannel(alpha, use8BitRange)};
 }
 
 void SetComponentsColorNode::In(float red, float green, float blue, float alpha, bool use8BitRange,
                                 TarvoEngine::Color& target)
 {
-    target = TarvoEngine::Color{Channel(red, use8BitRange), Channel(green, use8BitRange), Channel(blue, use8BitRange),
-                                Channel(alpha, use8BitRange)};
+    target = TarvoEngine::Color{ColorChannel(red, use8BitRange), ColorChannel(green, use8BitRange),
+                                ColorChannel(blue, use8BitRange), ColorChannel(alpha, use8BitRange)};
 }
 
 void SetComponentsQuaternionNode::In(float x, float y, float z, float w, TarvoEngine::Quaternion& outputQuaternion)

@@ -18,7 +18,7 @@ using namespace Game;
 using Strings = std::vector<std::string>;
 using Texts = qv::Ref<qv::Array<qv::Ref<System::String>>>;
 
-qv::Ref<GraphEventHandler> Note(const char* text)
+qv::Ref<GraphEventHandler> NoteSignal(const char* text)
 {
     return qv::MakeDelegateFromLambda<GraphEventHandler>(
         [label = text](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back(label); });
@@ -122,7 +122,7 @@ TEST_F(FlowNodeTest, SequencesOfSignalsGiveWhatTheGraphsRelyOn)
          [](FrameClock&)
          {
              auto n = qv::New<GateNode>();
-             n->add_Out(Note("out"));
+             n->add_Out(NoteSignal("out"));
              bool open = true;
              n->In(false, 2, open);
              Calls().push_back(open ? "open" : "closed");
@@ -139,7 +139,7 @@ TEST_F(FlowNodeTest, SequencesOfSignalsGiveWhatTheGraphsRelyOn)
          [](FrameClock&)
          {
              auto n = qv::New<GateNode>();
-             n->add_Out(Note("out"));
+             n->add_Out(NoteSignal("out"));
              bool open = true;
              n->Toggle(true, 0, open);
              Calls().push_back(open ? "open" : "closed");
@@ -154,7 +154,7 @@ TEST_F(FlowNodeTest, SequencesOfSignalsGiveWhatTheGraphsRelyOn)
          [](FrameClock&)
          {
              auto n = qv::New<GateNode>();
-             n->add_Out(Note("out"));
+             n->add_Out(NoteSignal("out"));
              bool open = false;
              n->In(true, 0, open);
              n->In(true, 0, open);
@@ -168,7 +168,7 @@ TEST_F(FlowNodeTest, SequencesOfSignalsGiveWhatTheGraphsRelyOn)
          [](FrameClock& clock)
          {
              auto n = qv::New<TimedGateNode>();
-             n->add_GateOpen(Note("gate open"));
+             n->add_GateOpen(NoteSignal("gate open"));
              auto frame = [&]
              {
                  clock.Step(0.5);
@@ -189,7 +189,7 @@ TEST_F(FlowNodeTest, SequencesOfSignalsGiveWhatTheGraphsRelyOn)
          [](FrameClock& clock)
          {
              auto n = qv::New<TimedGateNode>();
-             n->add_GateOpen(Note("gate open"));
+             n->add_GateOpen(NoteSignal("gate open"));
              for (int i = 0; i < 3; ++i)
              {
                  n->In(0.0f, false);
@@ -204,9 +204,9 @@ TEST_F(FlowNodeTest, SequencesOfSignalsGiveWhatTheGraphsRelyOn)
          [](FrameClock&)
          {
              auto n = qv::New<ManualSwitchNode>();
-             n->add_Output2(Note("output 2"));
-             n->add_Output6(Note("output 6"));
-             n->add_Output1(Note("output 1"));
+             n->add_Output2(NoteSignal("output 2"));
+             n->add_Output6(NoteSignal("output 6"));
+             n->add_Output1(NoteSignal("output 1"));
              for (int32_t output : {2, 7, 0, 6})
                  n->In(output);
              return Calls();
@@ -314,7 +314,7 @@ TEST_F(FlowNodeTest, AGateHandlerThatThrowsReachesTheCaller)
     qv::Ref<GateNode> gate = qv::New<GateNode>();
     gate->add_Out(qv::MakeDelegateFromLambda<GraphEventHandler>([](qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
                                                                 { qv::ThrowInvalidOperation("handler failed"); }));
-    gate->add_Out(Note("second handler"));
+    gate->add_Out(NoteSignal("second handler"));
     bool open = false;
     qv::Ref<System::Exception> failure = qv::Catch([&] { gate->In(true, 0, open); });
     ASSERT_FALSE(failure.IsNull());
