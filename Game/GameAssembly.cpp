@@ -1,9 +1,15 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Core/GameController.h"
+#include "Game/VisualScripting/Actions/DelayNode.h"
+#include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
+#include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
+#include "Game/VisualScripting/Nodes/FlowNodes.h"
+#include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
@@ -17,9 +23,12 @@ qv::Assembly* RegisterGameAssembly()
     qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
     if (assembly == nullptr)
         return nullptr;
-    for (qv::TypeInfo* type : {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
-                               &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type,
-                               &BroadcastCustomEventComponent::s_Type, &ReceiveSignalEvent::s_Type})
+    for (qv::TypeInfo* type :
+         {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
+          &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type, &BroadcastCustomEventComponent::s_Type,
+          &ReceiveSignalEvent::s_Type, &GameController::s_Type, &GraphEventHandler::s_Type,
+          &LevelLoadEventHandler::s_Type, &GraphStartEvent::s_Type, &GraphLifecycleEvent::s_Type,
+          &GameObjectLifecycleEvent::s_Type, &LevelLoadEventArgs::s_Type, &LevelLoadEvent::s_Type, &DelayNode::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
@@ -30,9 +39,10 @@ qv::Assembly* RegisterGameAssembly()
 #undef GAME_REGISTER_HANDLER_
     GAME_ANIMATION_PLAYBACK_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
-#define GAME_REGISTER_METADATA_(Record) qv::RegisterType(assembly, Record::s_Type);
-    GAME_NODE_METADATA_CLASSES(GAME_REGISTER_METADATA_)
-#undef GAME_REGISTER_METADATA_
+    GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_SETTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
 #undef GAME_REGISTER_CLASS_
     return assembly;
 }

@@ -1,5 +1,6 @@
 #include "Game/Graphs/GraphsAssembly.h"
 
+#include "Game/Graphs/Check/CheckLogNode.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -13,6 +14,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
     if (assembly == nullptr)
         return nullptr;
+    qv::RegisterType(assembly, CheckLogNode::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -407,6 +407,23 @@ def case_animation(args):
     check(abs(angle - expected) <= 3.0, "the cube turned %.1f degrees, not %.1f within 3" % (angle, expected), output)
 
 
+def case_graph_start(args):
+    # The check graph on the master object's start events: its start line, its late-start line,
+    # then, a second (30 frames) later, its delay line; each once, in that order, in the runtime's
+    # log format. The texts are the graph's own literals.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "GraphStart.graph")
+    with open(graph, encoding="utf-8") as f:
+        literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+    code, output = run_player(args, generate(args, "graph-start"), "--frames", "40", "--fixed-frame-time", "1/30")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 40)
+    lines = ["[Graphs] " + literals[key] + "\n" for key in ("Started", "LateStarted", "Delayed")]
+    for line in lines:
+        check(output.count(line) == 1, "%r logged %d times" % (line, output.count(line)), output)
+    places = [output.index(line) for line in lines]
+    check(places == sorted(places), "the graph's lines are out of order", output)
+
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))

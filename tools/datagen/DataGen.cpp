@@ -6,6 +6,8 @@
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
+#include "Game/Graphs/Check/GraphStartCheck.graph.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Runtime/Animation/Animation.h"
@@ -89,7 +91,17 @@ const Variant kVariants[] = {
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
+    {"graph-start", "the default data plus the graph master object and the graph start check graph, which logs its "
+                    "start, its late start and the end of a 1 s delay"},
 };
+
+// The names the game code looks objects up by: the runtime's master object and the check graph's.
+#define GRAPH_RUNTIME_LITERAL(id, text, role) constexpr const char* kRuntime##id = text;
+#include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
+#undef GRAPH_RUNTIME_LITERAL
+#define GRAPH_LITERAL(graph, id, text, role) constexpr const char* k##graph##id = text;
+#include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
@@ -517,6 +529,8 @@ int Generate(const Options& options)
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
+    if (v == "graph-start")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -724,6 +738,40 @@ int Generate(const Options& options)
         level.objects.push_back({201, go.QueryTransform()});
         level.objects.push_back({202, check});
         level.scripts.push_back({202, 1, 8});
+    }
+    if (v == "graph-start")
+    {
+        // The master object with the runtime's component, and the check graph's component on an
+        // object of its own; the graph adds the start event component to the master object.
+        struct Placed
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        };
+        const Placed placed[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {kGraphStartCheckCheckObject, &Game::GraphStartCheckComponent::s_Type, 61, 303},
+        };
+        for (const Placed& p : placed)
+        {
+            GameScript* graphScript = CreateGameScriptForClass(p.type);
+            GameObject& go = CreateGameObject(p.name, {"Transform"});
+            Component* component = graphScript == nullptr ? nullptr
+                                                          : AddComponent(go, TypeOf<GameBehaviour>(),
+                                                                         const_cast<qv::TypeInfo*>(p.type), &error);
+            if (component == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the graph object %s cannot be made: %s\n", p.name, error.c_str());
+                return 1;
+            }
+            scripts->GetScripts().push_back(graphScript->GetInstanceID());
+            assets.objects.push_back({p.scriptID, graphScript});
+            level.objects.push_back({p.objectID, &go});
+            level.objects.push_back({p.objectID + 1, go.QueryTransform()});
+            level.objects.push_back({p.objectID + 2, component});
+            level.scripts.push_back({p.objectID + 2, 1, p.scriptID});
+        }
     }
     if (v == "animation")
     {

@@ -1,0 +1,46 @@
+#include "Game/Core/GameController.h"
+
+#include "Game/VisualScripting/Actions/DelayNode.h"
+#include "Managed/TarvoEngine/Debug.h"
+#include "Platform/Qorvex/Reflection.h"
+
+QV_DEFINE_TYPE(Game::GameController, "", "GameController")
+{
+    t.Method<&GameController::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&GameController::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
+}
+
+namespace Game
+{
+void GameController::Awake()
+{
+    if (!DelayNode::S().SupportsBlockInput)
+        TarvoEngine::Debug::LogError(QV_STR(u"GameController: the delay node cannot block input"));
+    if (S().s_Instance == nullptr)
+        S().s_Instance = this;
+}
+
+void GameController::OnDestroy()
+{
+    if (S().s_Instance.get() == this)
+        S().s_Instance = nullptr;
+}
+
+void GameController::BlockInput()
+{
+    m_InputBlocks = int32_t(uint32_t(m_InputBlocks) + 1u);
+}
+
+void GameController::UnblockInput()
+{
+    if (m_InputBlocks <= 0)
+    {
+        TarvoEngine::Debug::LogError(QV_STR(u"GameController: input unblocked more often than blocked"));
+        m_InputBlocks = 0;
+        return;
+    }
+    --m_InputBlocks;
+}
+} // namespace Game
+
+#include "Game/Core/GameController.api.inc"

@@ -1,0 +1,16 @@
+#pragma once
+// The check graphs' own node: In writes its text through the graph runtime's information log, which
+// the player prints, so an end-to-end run shows what a graph did and in what order.
+#include "Game/VisualScripting/Runtime/LogicNode.h"
+
+namespace Game
+{
+class CheckLogNode final : public LogicNode
+{
+    QV_CLASS(CheckLogNode, LogicNode)
+  public:
+    CheckLogNode() = default;
+    void In(qv::Ref<System::String> text);
+    bool get_Out() const { return true; }
+};
+} // namespace Game
