@@ -50,7 +50,7 @@ struct CanvasSyncScene
     std::vector<CanvasRenderer*> renderers;
 };
 
-CanvasSyncScene& Scene()
+CanvasSyncScene& SyncScene()
 {
     static CanvasSyncScene scene;
     return scene;
@@ -64,7 +64,7 @@ ColorRGBAf ColorFor(int i, int round)
 
 static void BM_CanvasSyncDirtyRenderers(benchmark::State& state)
 {
-    CanvasSyncScene& scene = Scene();
+    CanvasSyncScene& scene = SyncScene();
     CanvasManager& manager = *GetCanvasManagerPtr();
     int round = 0;
     for (auto _ : state)
