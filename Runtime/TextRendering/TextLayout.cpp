@@ -48,7 +48,16 @@ TextLayout::TextLayout(const TextLayoutSettings& settings)
 
 float TextLayout::R(float v) const
 {
-    return m_Settings.pixelCorrect ? std::floor(v * m_Scale + 0.5f) / m_Scale : v;
+    if (!m_Settings.pixelCorrect)
+        return v;
+    const float t = v * m_Scale + 0.5f;
+    // floor without the library call on the common range (the layout rounds several times a glyph).
+    if (!(t > -1e18f && t < 1e18f))
+        return std::floor(t) / m_Scale;
+    float f = static_cast<float>(static_cast<int64_t>(t));
+    if (f > t)
+        f -= 1.0f;
+    return m_Scale == 1.0f ? f : f / m_Scale;
 }
 
 float TextLayout::Scaled(float metric, float size) const
@@ -135,13 +144,14 @@ bool TextLayout::Prepare()
     m_Cursor.resize(static_cast<size_t>(m_Limit) + 1);
     m_Advance.resize(static_cast<size_t>(m_Limit) + 1, 0.0f);
     m_Size.resize(static_cast<size_t>(m_Limit) + 1, 0.0f);
+    m_Triangles[0].resize_uninitialized(static_cast<size_t>(m_Limit) * 6);
     return true;
 }
 
 void TextLayout::PutVertex(int32_t index, float x, float y, float u, float v)
 {
+    // Normals, tangents and the other uv sets are the caller's (default vertices).
     UIVertex& out = m_Out[static_cast<size_t>(index)];
-    out = UIVertex();
     out.position = Vector3f(x, y, m_Pen.z);
     out.color = FormatStack::Top(m_Stack).color;
     out.uv0 = Vector2f(u, v);
@@ -158,9 +168,19 @@ void TextLayout::AddTriangles(int32_t i)
 {
     const int material = std::clamp(FormatStack::Top(m_Stack).material, 0, kTextMaterialCount - 1);
     const uint16_t v = static_cast<uint16_t>(4 * i);
-    const uint16_t indices[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-    for (uint16_t index : indices)
-        m_Triangles[material].push_back(index);
+    // Lists grow in steps and are cut to their counts when the run ends.
+    dynamic_array<uint16_t>& list = m_Triangles[material];
+    const size_t n = m_TriangleCount[material];
+    if (n + 6 > list.size())
+        list.resize_uninitialized(std::max<size_t>(n + 6, list.size() * 2));
+    m_TriangleCount[material] = n + 6;
+    uint16_t* out = list.data() + n;
+    out[0] = static_cast<uint16_t>(v + 1);
+    out[1] = static_cast<uint16_t>(v + 2);
+    out[2] = v;
+    out[3] = static_cast<uint16_t>(v + 2);
+    out[4] = static_cast<uint16_t>(v + 3);
+    out[5] = v;
 }
 
 void TextLayout::MoveCharacters(int32_t first, int32_t last, float dx, float dy)
@@ -188,14 +208,35 @@ void TextLayout::CloseWhitespaceRun(int32_t i)
 
 bool TextLayout::Run(int* errorFlags)
 {
+    const bool fits = RunCharacters(errorFlags);
+    for (int m = 0; m < kTextMaterialCount; ++m)
+        m_Triangles[m].resize_uninitialized(m_TriangleCount[m]);
+    return fits;
+}
+
+bool TextLayout::RunCharacters(int* errorFlags)
+{
+    int32_t ascentSize = TopSize();
+    float ascent = R(Ascent(static_cast<float>(ascentSize)));
     for (int32_t i = 0; i <= m_Limit; ++i)
     {
-        if (!ApplyFormatChanges(i))
-            return false;
-        if (i > m_Limit)
-            break;
+        if (m_NextChange < m_Changes.size() && m_Changes[m_NextChange].position <= i)
+        {
+            if (!ApplyFormatChanges(i))
+                return false;
+            if (i > m_Limit)
+                break;
+        }
+        else
+            m_Size[static_cast<size_t>(i)] = static_cast<float>(TopSize());
         const uint16_t c = i == m_Limit ? uint16_t('\n') : m_Text[static_cast<size_t>(i)];
-        m_Cursor[static_cast<size_t>(i)] = Vector2f(m_Pen.x, m_Pen.y - R(Ascent(static_cast<float>(TopSize()))));
+        // The rounded ascent changes only with the top size.
+        if (TopSize() != ascentSize)
+        {
+            ascentSize = TopSize();
+            ascent = R(Ascent(static_cast<float>(ascentSize)));
+        }
+        m_Cursor[static_cast<size_t>(i)] = Vector2f(m_Pen.x, m_Pen.y - ascent);
         bool ok = true;
         switch (c)
         {
@@ -279,7 +320,13 @@ bool TextLayout::ImageQuad(int32_t& i, const FormatChange& change)
 void TextLayout::Space(int32_t i)
 {
     const FormatState& top = FormatStack::Top(m_Stack);
-    const float a = R(m_Font->GetCharacterAdvance(' ', top.size, top.style, nullptr, m_Scale));
+    if (top.size != m_SpaceMemoSize || top.style != m_SpaceMemoStyle)
+    {
+        m_SpaceMemoSize = top.size;
+        m_SpaceMemoStyle = top.style;
+        m_SpaceAdvance = R(m_Font->GetCharacterAdvance(' ', top.size, top.style, nullptr, m_Scale));
+    }
+    const float a = m_SpaceAdvance;
     PutVertex(4 * i + 0, m_Pen.x, m_Pen.y, 0.0f, 0.0f);
     PutVertex(4 * i + 1, m_Pen.x + a, m_Pen.y, 0.0f, 0.0f);
     PutVertex(4 * i + 2, m_Pen.x + a, m_Pen.y, 0.0f, 0.0f);
@@ -311,27 +358,73 @@ bool TextLayout::Tab(int32_t i)
     return true;
 }
 
+TextLayout::GlyphMetrics TextLayout::MeasureGlyph(uint16_t c, int32_t size, int32_t style, int* errorFlags) const
+{
+    GlyphMetrics m;
+    const CharacterInfo* info = m_Font->FindCharacter(c, size, style, errorFlags, m_Scale);
+    Rectf vert{0.0f, 0.0f, 0.0f, 0.0f};
+    if (info != nullptr)
+    {
+        vert = info->vert;
+        m.uv = info->uv;
+        m.flipped = info->flipped;
+        m.advance = R(info->advance * m_Font->GetImpl().m_Tracking);
+    }
+    if (vert.width == 0.0f)
+    {
+        vert.width = m.advance;
+        vert.height = 0.0f;
+    }
+    m.left = R(vert.x);
+    m.right = R(vert.x + vert.width);
+    m.upper = R(-vert.y);
+    m.lower = R(-(vert.y + vert.height));
+    if (m_Font->GetImpl().m_CharacterPadding == 0)
+        if (const Texture2D* texture = PPtr<Texture2D>(m_Font->GetTexture()).Dereference();
+            texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+        {
+            const float grow = 0.5f / m_Scale;
+            m.left -= grow;
+            m.right += grow;
+            m.upper -= grow;
+            m.lower += grow;
+            const float su = std::copysign(1.0f, m.uv.width) / static_cast<float>(texture->GetDataWidth());
+            const float sv = std::copysign(1.0f, m.uv.height) / static_cast<float>(texture->GetDataHeight());
+            m.uv.width += su;
+            m.uv.x -= su / 2.0f;
+            m.uv.height += sv;
+            m.uv.y -= sv / 2.0f;
+        }
+    return m;
+}
+
 bool TextLayout::Glyph(int32_t i, uint16_t c, int* errorFlags)
 {
     const FormatState& top = FormatStack::Top(m_Stack);
     const int32_t size = top.size;
-    Rectf vert{0.0f, 0.0f, 0.0f, 0.0f}, uv{0.0f, 0.0f, 0.0f, 0.0f};
-    bool flipped = false;
-    if (!m_Font->GetCharacterInfo(c, size, top.style, vert, uv, flipped, errorFlags, m_Scale))
+    // ASCII glyphs are measured once per (size, style): the font's cache does not change during a
+    // run, and a static font's override flags depend on the size and style alone.
+    if (size != m_GlyphMemoSize || top.style != m_GlyphMemoStyle)
     {
-        vert = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
-        uv = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
-        flipped = false;
+        m_GlyphMemoSize = size;
+        m_GlyphMemoStyle = top.style;
+        std::fill(std::begin(m_GlyphMemoKnown), std::end(m_GlyphMemoKnown), false);
     }
-    const float a = R(m_Font->GetCharacterAdvance(c, size, top.style, nullptr, m_Scale));
+    GlyphMetrics measured;
+    const GlyphMetrics* g = &measured;
+    if (c < kGlyphMemoSize)
+    {
+        if (!m_GlyphMemoKnown[c])
+        {
+            m_GlyphMemo[c] = MeasureGlyph(c, size, top.style, errorFlags);
+            m_GlyphMemoKnown[c] = true;
+        }
+        g = &m_GlyphMemo[c];
+    }
+    else
+        measured = MeasureGlyph(c, size, top.style, errorFlags);
+    const float a = g->advance;
     m_Advance[static_cast<size_t>(i)] = a;
-    if (vert.width == 0.0f)
-    {
-        vert.width = a;
-        vert.height = 0.0f;
-    }
-    float left = R(vert.x), right = R(vert.x + vert.width);
-    float upper = R(-vert.y), lower = R(-(vert.y + vert.height));
 
     const FontImpl& d = m_Font->GetImpl();
     if (!d.m_KerningValues.empty() && m_Previous >= 0)
@@ -349,23 +442,9 @@ bool TextLayout::Glyph(int32_t i, uint16_t c, int* errorFlags)
         }
     }
 
-    if (d.m_CharacterPadding == 0)
-        if (const Texture2D* texture = PPtr<Texture2D>(m_Font->GetTexture()).Dereference();
-            texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
-        {
-            const float grow = 0.5f / m_Scale;
-            left -= grow;
-            right += grow;
-            upper -= grow;
-            lower += grow;
-            const float su = std::copysign(1.0f, uv.width) / static_cast<float>(texture->GetDataWidth());
-            const float sv = std::copysign(1.0f, uv.height) / static_cast<float>(texture->GetDataHeight());
-            uv.width += su;
-            uv.x -= su / 2.0f;
-            uv.height += sv;
-            uv.y -= sv / 2.0f;
-        }
-
+    const Rectf& uv = g->uv;
+    const bool flipped = g->flipped;
+    const float left = g->left, right = g->right, upper = g->upper, lower = g->lower;
     const float px = m_Pen.x, py = m_Pen.y;
     const float u0 = flipped ? uv.x + uv.width : uv.x, v0 = flipped ? uv.y : uv.y + uv.height;
     const float u2 = flipped ? uv.x : uv.x + uv.width, v2 = flipped ? uv.y + uv.height : uv.y;
@@ -444,9 +523,13 @@ bool TextLayout::FinishLine(int32_t s, int32_t e)
             // The dropped line's vertices, triangles and characters go.
             const int32_t firstVertex = 4 * s;
             m_VertexCount = firstVertex;
-            for (dynamic_array<uint16_t>& list : m_Triangles)
-                while (!list.empty() && *std::max_element(list.end() - 6, list.end()) >= firstVertex)
-                    list.resize(list.size() - 6);
+            for (int m = 0; m < kTextMaterialCount; ++m)
+            {
+                const uint16_t* list = m_Triangles[m].data();
+                size_t& count = m_TriangleCount[m];
+                while (count >= 6 && *std::max_element(list + count - 6, list + count) >= firstVertex)
+                    count -= 6;
+            }
             m_Cursor.resize(static_cast<size_t>(s));
             m_Advance.resize(static_cast<size_t>(s));
             m_Size.resize(static_cast<size_t>(s));
@@ -501,7 +584,8 @@ void TextLayout::AlignLine(int32_t s, int32_t e, int32_t l)
     default:
         return;
     }
-    MoveCharacters(s, e, dx, 0.0f);
+    if (dx != 0.0f)
+        MoveCharacters(s, e, dx, 0.0f);
 }
 
 Rectf TextLayout::GetExtents() const

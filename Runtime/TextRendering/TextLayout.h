@@ -12,7 +12,8 @@
 
 class Font;
 
-// The vertex record of the scripting API's "UIVertex" (76 bytes).
+// The vertex record of the scripting API's "UIVertex" (76 bytes). The layout writes position,
+// colour and uv0; the caller's array holds the rest (default vertices).
 struct UIVertex
 {
     Vector3f position{0.0f, 0.0f, 0.0f};
@@ -93,6 +94,7 @@ class TextLayout
     void AddTriangles(int32_t i);
     void MoveCharacters(int32_t first, int32_t last, float dx, float dy);
     void CloseWhitespaceRun(int32_t i);
+    bool RunCharacters(int* errorFlags);
     bool ApplyFormatChanges(int32_t& i);
     bool ImageQuad(int32_t& i, const FormatChange& change);
     void Space(int32_t i);
@@ -137,6 +139,24 @@ class TextLayout
     dynamic_array<float> m_Advance;
     dynamic_array<float> m_Size;
     dynamic_array<UILineInfo> m_Lines;
+    // A glyph's rounded quad edges, advance and uv rectangle at the current size and style.
+    struct GlyphMetrics
+    {
+        float advance = 0.0f;
+        float left = 0.0f, right = 0.0f, upper = 0.0f, lower = 0.0f;
+        Rectf uv;
+        bool flipped = false;
+    };
+    GlyphMetrics MeasureGlyph(uint16_t c, int32_t size, int32_t style, int* errorFlags) const;
+    static constexpr uint16_t kGlyphMemoSize = 128;
+    GlyphMetrics m_GlyphMemo[kGlyphMemoSize];
+    bool m_GlyphMemoKnown[kGlyphMemoSize] = {};
+    size_t m_TriangleCount[kTextMaterialCount] = {};
+    int32_t m_SpaceMemoSize = -1;
+    int32_t m_SpaceMemoStyle = -1;
+    float m_SpaceAdvance = 0.0f;
+    int32_t m_GlyphMemoSize = -1;
+    int32_t m_GlyphMemoStyle = -1;
 };
 
 // The offset that places a text rect (tx, ty, tw, th) in a rect of size (w, h) at an anchor
