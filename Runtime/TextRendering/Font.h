@@ -88,8 +88,7 @@ class Font : public NamedObject
     float GetCharacterAdvance(uint32_t character, int size, int style, int* overrideFlags, float scale) const;
     // The cached glyph both lookups above read, null when none (its advance is before tracking):
     // the layout finds each character once.
-    const CharacterInfo* FindCharacter(uint32_t character, int size, int style, int* overrideFlags,
-                                       float scale) const;
+    const CharacterInfo* FindCharacter(uint32_t character, int size, int style, int* overrideFlags, float scale) const;
     void AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int size, int style,
                           float advance, float scale);
     void RebuildCharacterCache();
