@@ -15,6 +15,7 @@
 
 class Font;
 class Mesh;
+class MeshVertexFormat;
 
 constexpr int kTextAnchorNone = 9;
 constexpr int kTextAlignmentFromAnchor = 3;
@@ -46,6 +47,9 @@ struct TextMeshGenerator
 // Where a generator's text starts in a rectangle: the anchor's column and row, the text bounds'
 // height; rounded when the generator is pixel-correct.
 Vector2f GetTextOrigin(const TextMeshGenerator& generator, const Rectf& rect);
+
+// The format the GUI draws text meshes with (resolved at graphics start-up; null before).
+MeshVertexFormat* GetTextVertexFormat();
 
 // The list in creation order (tests, benchmarks).
 const std::vector<TextMeshGenerator*>& GetTextMeshGenerators();

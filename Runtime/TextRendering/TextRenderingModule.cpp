@@ -9,6 +9,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
@@ -27,6 +28,10 @@
 
 namespace
 {
+StaticVertexFormat g_TextVertexFormat = {0, nullptr};
+const bool g_TextVertexFormatRegistered =
+    RegisterStaticVertexFormat(g_TextVertexFormat, static_cast<int32_t>(kTextVertexChannels));
+
 constexpr uint32_t kTextMeshHideFlags = 61;
 constexpr uint32_t kTextMaxVertices = 0xFFFC;
 
@@ -343,6 +348,11 @@ Vector2f GetTextOrigin(const TextMeshGenerator& g, const Rectf& rect)
         y = std::floor(y + 0.5f);
     }
     return Vector2f(x, y);
+}
+
+MeshVertexFormat* GetTextVertexFormat()
+{
+    return g_TextVertexFormat.format;
 }
 
 const std::vector<TextMeshGenerator*>& GetTextMeshGenerators()

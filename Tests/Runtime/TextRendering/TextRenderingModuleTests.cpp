@@ -7,6 +7,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
@@ -135,6 +136,10 @@ TEST_F(TextModuleTest, TheSameRequestIsOneGeneratorAndAnyChangedSettingANewOne)
     ASSERT_NE(nullptr, first->mesh);
     EXPECT_EQ(24u, first->mesh->GetVertexCount());
     EXPECT_EQ(kTextVertexChannels, first->mesh->GetChannelMask());
+    // The format the GUI draws them with has the same channels once graphics resolve it.
+    ResolveStaticVertexFormats();
+    ASSERT_NE(nullptr, GetTextVertexFormat());
+    EXPECT_EQ(kTextVertexChannels, GetTextVertexFormat()->GetAvailableChannels());
     EXPECT_EQ(6u, first->cursorPositions.size());
     EXPECT_GT(first->bounds.width, 20.0f);
     const AABB& box = first->mesh->GetLocalAABB();
