@@ -250,3 +250,21 @@ TEST_F(TextModuleTest, AStaticFontWithASizeOrStyleOverrideWarnsAndUsesItsOwn)
     EXPECT_EQ(0, g->fontStyle);
     EXPECT_FLOAT_EQ(5.0f, g->cursorPositions[1].x); // laid out at its own size
 }
+
+TEST_F(TextModuleTest, ShutDownUninstallsEverythingStartUpInstalled)
+{
+    Get(Text("abc"), Static16());
+    ASSERT_NE(nullptr, GetTextRenderingModule());
+    EXPECT_EQ(&ExpireTextMeshGenerators, GetPlayerLoopStepTable().hooks.afterRenderTextureCleanup);
+    m_Registry.moduleShutdown.Invoke(m_Registry);
+    EXPECT_EQ(nullptr, GetTextRenderingModule());
+    EXPECT_EQ(nullptr, GetPlayerLoopStepTable().hooks.afterRenderTextureCleanup);
+    EXPECT_TRUE(GetTextMeshGenerators().empty());
+    EXPECT_FALSE(GetGraphicsCallbackLists().resourcesRecreated.IsRegistered(&Font::RebuildAllFontTextures));
+    // The lists it left run without it.
+    GetGlobalCallbacks().sceneLoadCompleted.Invoke();
+    GetGraphicsCallbackLists().releaseEvent.Invoke();
+    // A second start-up installs again (the fixture shuts it down).
+    m_Registry.moduleStartup.Invoke(m_Registry);
+    EXPECT_NE(nullptr, GetTextRenderingModule());
+}
