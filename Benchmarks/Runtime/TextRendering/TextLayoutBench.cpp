@@ -90,7 +90,7 @@ struct TextBench
     }
 };
 
-TextBench& Bench()
+TextBench& TextBenchState()
 {
     static TextBench bench;
     return bench;
@@ -98,7 +98,7 @@ TextBench& Bench()
 
 void BM_TextLayout1000(benchmark::State& state)
 {
-    TextBench& bench = Bench();
+    TextBench& bench = TextBenchState();
     const std::u16string text = Paragraph(1000);
     dynamic_array<UIVertex> vertices(4 * (text.size() + 1), kMemTempAlloc);
     TextLayoutSettings s;
@@ -122,7 +122,7 @@ BENCHMARK(BM_TextLayout1000)->Unit(benchmark::kMicrosecond);
 
 void BM_SortedArrayQuads1000(benchmark::State& state)
 {
-    TextBench& bench = Bench();
+    TextBench& bench = TextBenchState();
     const std::u16string text = Paragraph(1000);
     dynamic_array<UIVertex> vertices(4 * (text.size() + 1), kMemTempAlloc);
     for (auto _ : state)
@@ -172,7 +172,7 @@ TextMeshGenerator* Request(TextBench& bench, const UTF16String& text)
 
 void BM_GetGeneratorHit500(benchmark::State& state)
 {
-    TextBench& bench = Bench();
+    TextBench& bench = TextBenchState();
     const UTF16String text = Text500();
     GetTextRenderingModule()->ClearGenerators();
     Request(bench, text);
@@ -184,7 +184,7 @@ BENCHMARK(BM_GetGeneratorHit500)->Unit(benchmark::kMicrosecond);
 
 void BM_GetGeneratorFresh500(benchmark::State& state)
 {
-    TextBench& bench = Bench();
+    TextBench& bench = TextBenchState();
     const UTF16String text = Text500();
     for (auto _ : state)
     {
