@@ -360,13 +360,14 @@ bool TextLayout::Tab(int32_t i)
 
 TextLayout::GlyphMetrics TextLayout::MeasureGlyph(uint16_t c, int32_t size, int32_t style, int* errorFlags) const
 {
-    GlyphMetrics m;
+    GlyphMetrics m{};
     const CharacterInfo* info = m_Font->FindCharacter(c, size, style, errorFlags, m_Scale);
     Rectf vert{0.0f, 0.0f, 0.0f, 0.0f};
+    Rectf uv{0.0f, 0.0f, 0.0f, 0.0f};
     if (info != nullptr)
     {
         vert = info->vert;
-        m.uv = info->uv;
+        uv = info->uv;
         m.flipped = info->flipped;
         m.advance = R(info->advance * m_Font->GetImpl().m_Tracking);
     }
@@ -388,13 +389,17 @@ TextLayout::GlyphMetrics TextLayout::MeasureGlyph(uint16_t c, int32_t size, int3
             m.right += grow;
             m.upper -= grow;
             m.lower += grow;
-            const float su = std::copysign(1.0f, m.uv.width) / static_cast<float>(texture->GetDataWidth());
-            const float sv = std::copysign(1.0f, m.uv.height) / static_cast<float>(texture->GetDataHeight());
-            m.uv.width += su;
-            m.uv.x -= su / 2.0f;
-            m.uv.height += sv;
-            m.uv.y -= sv / 2.0f;
+            const float su = std::copysign(1.0f, uv.width) / static_cast<float>(texture->GetDataWidth());
+            const float sv = std::copysign(1.0f, uv.height) / static_cast<float>(texture->GetDataHeight());
+            uv.width += su;
+            uv.x -= su / 2.0f;
+            uv.height += sv;
+            uv.y -= sv / 2.0f;
         }
+    m.uvX = uv.x;
+    m.uvY = uv.y;
+    m.uvWidth = uv.width;
+    m.uvHeight = uv.height;
     return m;
 }
 
@@ -410,7 +415,7 @@ bool TextLayout::Glyph(int32_t i, uint16_t c, int* errorFlags)
         m_GlyphMemoStyle = top.style;
         std::fill(std::begin(m_GlyphMemoKnown), std::end(m_GlyphMemoKnown), false);
     }
-    GlyphMetrics measured;
+    GlyphMetrics measured{};
     const GlyphMetrics* g = &measured;
     if (c < kGlyphMemoSize)
     {
@@ -442,7 +447,7 @@ bool TextLayout::Glyph(int32_t i, uint16_t c, int* errorFlags)
         }
     }
 
-    const Rectf& uv = g->uv;
+    const Rectf uv{g->uvX, g->uvY, g->uvWidth, g->uvHeight};
     const bool flipped = g->flipped;
     const float left = g->left, right = g->right, upper = g->upper, lower = g->lower;
     const float px = m_Pen.x, py = m_Pen.y;

@@ -140,12 +140,13 @@ class TextLayout
     dynamic_array<float> m_Size;
     dynamic_array<UILineInfo> m_Lines;
     // A glyph's rounded quad edges, advance and uv rectangle at the current size and style.
+    // Trivial: the memo's entries are written before use (its known flags say which).
     struct GlyphMetrics
     {
-        float advance = 0.0f;
-        float left = 0.0f, right = 0.0f, upper = 0.0f, lower = 0.0f;
-        Rectf uv;
-        bool flipped = false;
+        float advance;
+        float left, right, upper, lower;
+        float uvX, uvY, uvWidth, uvHeight;
+        bool flipped;
     };
     GlyphMetrics MeasureGlyph(uint16_t c, int32_t size, int32_t style, int* errorFlags) const;
     static constexpr uint16_t kGlyphMemoSize = 128;
