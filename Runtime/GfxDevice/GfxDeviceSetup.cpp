@@ -23,6 +23,7 @@ GfxThreadingMode g_ThreadingMode = kGfxThreadingModeAuto;
 int g_DeviceMode = 0;
 uint32_t g_DynamicVBOFrame = 0;
 CallbackArray<> g_PreCreationCallbacks;
+GraphicsCallbackLists g_GraphicsCallbackLists;
 
 struct BackendFactorySlot
 {
@@ -36,6 +37,11 @@ BackendFactorySlot g_BackendFactories[4] = {{8, nullptr}, {11, nullptr}, {16, nu
 CallbackArray<>& GetGfxDevicePreCreationCallbacks()
 {
     return g_PreCreationCallbacks;
+}
+
+GraphicsCallbackLists& GetGraphicsCallbackLists()
+{
+    return g_GraphicsCallbackLists;
 }
 
 void ActivateBackBuffer(GfxDevice& device)

@@ -58,6 +58,15 @@ GfxDevice* CreateRealGfxDevice(int renderer, uint32_t flags);
 GfxDevice* CreateGfxDevice(int renderer, uint32_t flags);
 // Called, in registration order, just before device creation (not for a secondary device).
 CallbackArray<>& GetGfxDevicePreCreationCallbacks();
+// Engine-wide lists the graphics layer runs when the device loses its resources: releaseEvent
+// before they go (drawing data that points into them: canvas batches, text meshes), and
+// resourcesRecreated once the device has made them again (font textures, textures to upload).
+struct GraphicsCallbackLists
+{
+    CallbackArray<> releaseEvent;
+    CallbackArray<> resourcesRecreated;
+};
+GraphicsCallbackLists& GetGraphicsCallbackLists();
 // The back buffer as the only colour target with its depth (mip 0, no cube face, slice 0); nothing
 // when the device has no back buffer.
 void ActivateBackBuffer(GfxDevice& device);

@@ -316,6 +316,11 @@ bool Font::HasCharacter(uint32_t character, int size, int style)
     return IsCharacterInTexture(character, size, style, nullptr, 1.0f);
 }
 
+const CharacterInfo* Font::FindCharacter(uint32_t character, int size, int style, int* overrideFlags, float scale) const
+{
+    return FindCachedGlyph(*this, character, size, style, overrideFlags, scale);
+}
+
 float Font::GetCharacterAdvance(uint32_t character, int size, int style, int* overrideFlags, float scale) const
 {
     const CharacterInfo* info = FindCachedGlyph(*this, character, size, style, overrideFlags, scale);

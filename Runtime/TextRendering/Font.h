@@ -86,6 +86,9 @@ class Font : public NamedObject
     bool IsCharacterInTexture(uint32_t character, int size, int style, int* overrideFlags, float scale);
     bool HasCharacter(uint32_t character, int size, int style);
     float GetCharacterAdvance(uint32_t character, int size, int style, int* overrideFlags, float scale) const;
+    // The cached glyph both lookups above read, null when none (its advance is before tracking):
+    // the layout finds each character once.
+    const CharacterInfo* FindCharacter(uint32_t character, int size, int style, int* overrideFlags, float scale) const;
     void AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int size, int style,
                           float advance, float scale);
     void RebuildCharacterCache();

@@ -1,8 +1,379 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 
+#include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextLayout.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+StaticVertexFormat g_TextVertexFormat = {0, nullptr};
+const bool g_TextVertexFormatRegistered =
+    RegisterStaticVertexFormat(g_TextVertexFormat, static_cast<int32_t>(kTextVertexChannels));
+
+constexpr uint32_t kTextMeshHideFlags = 61;
+constexpr uint32_t kTextMaxVertices = 0xFFFC;
+
+std::vector<TextMeshGenerator*>& Generators()
+{
+    static std::vector<TextMeshGenerator*> list;
+    return list;
+}
+
+int32_t CurrentFrameCount()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+void DestroyGenerator(TextMeshGenerator* generator)
+{
+    if (generator->mesh != nullptr)
+        DestroySingleObject(generator->mesh);
+    delete generator;
+}
+
+void DestroyAllGenerators()
+{
+    std::vector<TextMeshGenerator*>& list = Generators();
+    for (TextMeshGenerator* generator : list)
+        DestroyGenerator(generator);
+    list.clear();
+}
+
+bool SameText(const UTF16String& a, const UTF16String& b)
+{
+    return a.length == b.length &&
+           (a.length == 0 || std::memcmp(a.data, b.data, static_cast<size_t>(a.length) * sizeof(uint16_t)) == 0);
+}
+
+Font* BuiltinFont()
+{
+    static PPtr<Font> builtin;
+    if (Font* font = builtin.Dereference())
+        return font;
+    if (!AreBuiltinResourcesInitialized())
+        return nullptr;
+    Font* font = GetBuiltinResourceManager().GetResource<Font>("Arial.ttf");
+    builtin = PPtr<Font>(font);
+    return font;
+}
+
+void FillMesh(TextMeshGenerator& g, const TextLayout& layout, const dynamic_array<UIVertex>& vertices)
+{
+    if (g.mesh == nullptr)
+    {
+        g.mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (g.mesh == nullptr)
+            return;
+        g.mesh->ResetDefaults();
+        g.mesh->OnAfterLoad(4);
+        g.mesh->SetHideFlags(kTextMeshHideFlags);
+    }
+    else
+        g.mesh->Clear(false);
+    Mesh& mesh = *g.mesh;
+    const uint32_t count =
+        static_cast<uint32_t>(std::min<int64_t>(4 * (static_cast<int64_t>(g.text.length) + 1), kTextMaxVertices));
+    mesh.SetVertexCount(count, kTextVertexChannels);
+    const VertexData& data = mesh.GetVertexData();
+    uint32_t positionStride = 0, colorStride = 0, uvStride = 0;
+    uint8_t* position = data.GetChannelDataPointer(kShaderChannelVertex, 0, positionStride);
+    uint8_t* color = data.GetChannelDataPointer(kShaderChannelColor, 0, colorStride);
+    uint8_t* uv = data.GetChannelDataPointer(kShaderChannelTexCoord0, 0, uvStride);
+    if (position != nullptr && color != nullptr && uv != nullptr)
+        for (uint32_t v = 0; v < count && v < vertices.size(); ++v)
+        {
+            std::memcpy(position + v * positionStride, &vertices[v].position, sizeof(Vector3f));
+            std::memcpy(color + v * colorStride, &vertices[v].color, sizeof(ColorRGBA32));
+            std::memcpy(uv + v * uvStride, &vertices[v].uv0, sizeof(Vector2f));
+        }
+    mesh.SetChannelsDirty(kTextVertexChannels, false);
+    mesh.SetSubMeshCount(layout.GetMaterialCount(), false);
+    for (int m = 0; m < layout.GetMaterialCount(); ++m)
+    {
+        const dynamic_array<uint16_t>& triangles = layout.GetTriangles(m);
+        if (!triangles.empty())
+            mesh.SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), m, kPrimitiveTriangles,
+                            kMeshIndices16Bit | kMeshIndicesKeepBounds);
+    }
+    const Rectf& b = g.bounds;
+    mesh.SetLocalAABB(AABB(Vector3f(b.x + b.width / 2.0f, b.y + b.height / 2.0f, 0.0f),
+                           Vector3f(b.width / 2.0f, b.height / 2.0f, 0.0f)));
+}
+
+void Generate(TextMeshGenerator& g, Font& font)
+{
+    dynamic_array<UIVertex> vertices(4 * (static_cast<size_t>(g.text.length) + 1), kMemTempAlloc);
+    TextLayoutSettings s;
+    s.text = g.text.data;
+    s.length = g.text.length;
+    s.font = &font;
+    s.color = g.color;
+    s.size = static_cast<float>(g.fontSize);
+    s.wrapWidth = g.wrapWidth;
+    s.maxHeight = FLT_MAX; // no line is ever dropped for height
+    s.richText = g.richText;
+    s.style = g.fontStyle;
+    s.scaleFactor = 1.0f;
+    s.lineSpacing = g.lineSpacing;
+    s.glyphScale = g.scale;
+    s.sizeRatio = 1.0f;
+    s.alignment = g.alignment;
+    s.tabSize = TextSizeToInt(g.tabSize);
+    s.pixelCorrect = g.pixelCorrect;
+    s.output = &vertices;
+    TextLayout layout(s);
+    layout.Prepare();
+    layout.Run(nullptr);
+    g.bounds = layout.GetExtents();
+    FillMesh(g, layout, vertices);
+    g.cursorPositions.assign(layout.GetCursorPositions().begin(), layout.GetCursorPositions().end());
+}
+
+class TextRenderingModule final : public TextRendering::ITextRendering
+{
+  public:
+    TextMeshGenerator* GetGenerator(const UTF16String& text, Font* font, int anchor, int alignment, bool richText,
+                                    bool pixelCorrect, ColorRGBA32 color, float wrapWidth, float tabSize,
+                                    float lineSpacing, float scale, int fontSize, int fontStyle) override
+    {
+        if (font == nullptr)
+            font = BuiltinFont();
+        if (font == nullptr)
+            return nullptr;
+        const bool dynamic = font->IsDynamic();
+        const int size = dynamic ? std::min(fontSize, kMaxFontSize) : 0;
+        const int style = dynamic ? fontStyle : 0;
+        if (alignment == kTextAlignmentFromAnchor && anchor >= 0 && anchor <= 8)
+            alignment = anchor % 3;
+        const int32_t fontID = font->GetInstanceID();
+        for (TextMeshGenerator* g : Generators())
+        {
+            // The cheap fields first, the text last.
+            if (g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) && g->alignment == alignment &&
+                g->wrapWidth == wrapWidth && g->tabSize == tabSize && g->lineSpacing == lineSpacing &&
+                g->fontSize == size && g->scale == scale && g->fontStyle == style && g->richText == richText &&
+                g->pixelCorrect == pixelCorrect && g->color == color && SameText(g->text, text))
+            {
+                g->lastUsedFrame = CurrentFrameCount();
+                return g;
+            }
+        }
+        if (!dynamic && (fontStyle != 0 || fontSize != 0))
+            WarningString("Font size and style overrides are only supported for dynamic fonts.");
+        TextMeshGenerator* g = new TextMeshGenerator();
+        g->font = fontID;
+        g->anchor = anchor == kTextAnchorNone ? 0 : anchor;
+        g->pixelCorrect = pixelCorrect;
+        g->wrapWidth = wrapWidth;
+        g->alignment = alignment;
+        g->lineSpacing = lineSpacing;
+        g->tabSize = tabSize;
+        g->richText = richText;
+        g->fontSize = size;
+        g->scale = scale;
+        g->fontStyle = style;
+        g->color = color;
+        g->text.CopyFrom(text.data, text.length);
+        Generate(*g, *font);
+        g->lastUsedFrame = CurrentFrameCount();
+        Generators().push_back(g);
+        return g;
+    }
+
+    Vector2f GetCursorPosition(const TextMeshGenerator& g, const Rectf& rect, int index) override
+    {
+        const Vector2f origin = GetTextOrigin(g, rect);
+        if (g.cursorPositions.empty())
+            return origin;
+        int i = index < 0 ? 0 : std::min(index, g.text.length);
+        if (static_cast<int64_t>(i) * 4 + 4 > 0xFFFF)
+            i = kTextMaxCharacters;
+        i = std::min(i, static_cast<int>(g.cursorPositions.size()) - 1);
+        const Vector2f p = g.cursorPositions[static_cast<size_t>(i)];
+        return Vector2f(p.x + origin.x, p.y + origin.y);
+    }
+
+    int GetCursorIndex(const TextMeshGenerator& g, const Rectf& rect, Vector2f point) override
+    {
+        const dynamic_array<Vector2f>& pos = g.cursorPositions;
+        const int n = static_cast<int>(pos.size());
+        const Vector2f origin = GetTextOrigin(g, rect);
+        const Vector2f p(point.x - origin.x, point.y - origin.y);
+        float h = 0.0f;
+        if (const Font* font = PPtr<Font>(g.font).Dereference())
+        {
+            h = font->m_LineSpacing;
+            if (g.fontSize != 0 && font->m_FontSize != 0)
+                h = static_cast<float>(std::min(g.fontSize, kMaxFontSize)) * font->m_LineSpacing /
+                    static_cast<float>(font->m_FontSize);
+        }
+        if (g.pixelCorrect)
+            h = std::floor(h + 0.5f);
+        int l = n - 1;
+        if (n >= 1)
+        {
+            int lo = 0, hi = n - 1;
+            for (;;)
+            {
+                const int mid = (lo + hi) / 2;
+                const float o = pos[static_cast<size_t>(mid)].y;
+                if (p.y - h >= o)
+                {
+                    l = hi;
+                    if (mid >= hi)
+                        break;
+                    lo = mid + 1;
+                    continue;
+                }
+                l = mid - 1;
+                if (p.y >= o)
+                {
+                    const float t = pos[static_cast<size_t>(mid)].x;
+                    const Vector2f r = pos[static_cast<size_t>(mid + 1 < n ? mid + 1 : mid)];
+                    const Vector2f s = pos[static_cast<size_t>(lo + hi < 2 ? 0 : mid - 1)];
+                    const float right = r.y == o ? r.x : 10000.0f;
+                    const float left = s.y == o ? s.x : -10000.0f;
+                    if (p.x > (t + right) / 2.0f)
+                    {
+                        l = hi;
+                        if (mid >= hi)
+                            break;
+                        lo = mid + 1;
+                        continue;
+                    }
+                    if (p.x >= (t + left) / 2.0f)
+                        return mid;
+                }
+                if (lo >= mid)
+                    break;
+                hi = l;
+            }
+        }
+        return std::max(l, 0);
+    }
+
+    void ClearGenerators() override { DestroyAllGenerators(); }
+
+    int GetCharactersThatFit(Font& font, const UTF16String& text, int fontSize, int fontStyle, float width) override
+    {
+        font.RequestCharacters(text.data, text.length, fontSize, fontStyle, 1.0f);
+        float sum = 0.0f;
+        for (int i = 0; i < text.length; ++i)
+        {
+            const float advance = font.GetCharacterAdvance(text.data[i], fontSize, fontStyle, nullptr, 1.0f);
+            if (advance == 0.0f)
+                return -1;
+            sum += advance;
+            if (sum > width)
+                return i;
+        }
+        return text.length;
+    }
+};
+
+void ClearTextGenerators()
+{
+    DestroyAllGenerators();
+}
+
+void InitializeTextRenderingModule(ModuleRegistry&)
+{
+    void* memory = MallocWithLabel(sizeof(TextRenderingModule), 16, kMemFont, kAllocateOptionNone, "", __LINE__);
+    SetTextRenderingModule(new (memory) TextRenderingModule());
+    GetPlayerLoopStepTable().hooks.afterRenderTextureCleanup = &ExpireTextMeshGenerators;
+    GlobalCallbacks& global = GetGlobalCallbacks();
+    if (!global.sceneLoadCompleted.IsRegistered(&ClearTextGenerators))
+        global.sceneLoadCompleted.Register(&ClearTextGenerators);
+    GraphicsCallbackLists& graphics = GetGraphicsCallbackLists();
+    if (!graphics.resourcesRecreated.IsRegistered(&Font::RebuildAllFontTextures))
+        graphics.resourcesRecreated.Register(&Font::RebuildAllFontTextures);
+    if (!graphics.releaseEvent.IsRegistered(&ClearTextGenerators))
+        graphics.releaseEvent.Register(&ClearTextGenerators);
+}
+
+void SecondaryTextRenderingModule(ModuleRegistry&) {}
+
+void CleanupTextRenderingModule(ModuleRegistry&)
+{
+    TextRendering::ITextRendering* module = GetTextRenderingModule();
+    SetTextRenderingModule(nullptr);
+    if (module != nullptr)
+    {
+        module->~ITextRendering();
+        FreeWithLabel(module, kMemFont);
+    }
+    DestroyAllGenerators();
+    if (GetPlayerLoopStepTable().hooks.afterRenderTextureCleanup == &ExpireTextMeshGenerators)
+        GetPlayerLoopStepTable().hooks.afterRenderTextureCleanup = nullptr;
+    GetGlobalCallbacks().sceneLoadCompleted.Unregister(&ClearTextGenerators);
+    GetGraphicsCallbackLists().resourcesRecreated.Unregister(&Font::RebuildAllFontTextures);
+    GetGraphicsCallbackLists().releaseEvent.Unregister(&ClearTextGenerators);
+}
+} // namespace
+
+Vector2f GetTextOrigin(const TextMeshGenerator& g, const Rectf& rect)
+{
+    if (g.anchor < 0 || g.anchor > 8)
+        return Vector2f(0.0f, 0.0f);
+    const int column = g.anchor % 3, row = g.anchor / 3;
+    float x = column == 0 ? rect.x : column == 1 ? rect.x + rect.width * 0.5f : rect.x + rect.width;
+    const float ph = g.bounds.height;
+    float y = row == 0 ? rect.y : row == 1 ? (2.0f * rect.y + rect.height - ph) * 0.5f : rect.y + rect.height - ph;
+    if (g.pixelCorrect)
+    {
+        x = std::floor(x + 0.5f);
+        y = std::floor(y + 0.5f);
+    }
+    return Vector2f(x, y);
+}
+
+MeshVertexFormat* GetTextVertexFormat()
+{
+    return g_TextVertexFormat.format;
+}
+
+const std::vector<TextMeshGenerator*>& GetTextMeshGenerators()
+{
+    return Generators();
+}
+
+void ExpireTextMeshGenerators()
+{
+    const int32_t frame = CurrentFrameCount();
+    std::vector<TextMeshGenerator*>& list = Generators();
+    size_t kept = 0;
+    for (TextMeshGenerator* g : list)
+    {
+        if (frame - g->lastUsedFrame > kTextGeneratorLifetimeFrames)
+            DestroyGenerator(g);
+        else
+            list[kept++] = g;
+    }
+    list.resize(kept);
+}
 
 void RegisterTextRenderingClasses()
 {
@@ -10,7 +381,15 @@ void RegisterTextRenderingClasses()
                          &ProduceObjectOfClass<Font>, false, false, &InitializeFontClass, nullptr, &CleanupFontClass});
 }
 
+void RegisterTextRenderingModuleCallbacks(ModuleRegistry& registry)
+{
+    registry.moduleSecondary.Register(&SecondaryTextRenderingModule);
+    registry.moduleStartup.Register(&InitializeTextRenderingModule);
+    registry.moduleShutdown.Register(&CleanupTextRenderingModule);
+}
+
 void RegisterTextRenderingModule()
 {
+    RegisterTextRenderingModuleCallbacks(GetModuleRegistry());
     RegisterTextRenderingClasses();
 }

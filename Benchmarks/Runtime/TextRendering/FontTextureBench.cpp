@@ -3,6 +3,7 @@
 // glTexSubImage2D per glyph into an Alpha8 texture (the peer packs on plain shelves).
 #include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Runtime/Texture.h"
@@ -24,6 +25,7 @@ void RegisterFontBenchClasses()
 {
     RegisterTextureClasses();
     RegisterTextRenderingClasses();
+    RegisterMeshClasses(); // the engine starts once per process: the text benchmarks' classes too
 }
 
 struct FontBench

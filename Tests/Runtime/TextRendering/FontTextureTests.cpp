@@ -44,7 +44,15 @@ class SubImageCaptureDevice : public GfxDeviceNull
 class CountingTextModule final : public TextRendering::ITextRendering
 {
   public:
+    TextMeshGenerator* GetGenerator(const UTF16String&, Font*, int, int, bool, bool, ColorRGBA32, float, float, float,
+                                    float, int, int) override
+    {
+        return nullptr;
+    }
+    Vector2f GetCursorPosition(const TextMeshGenerator&, const Rectf&, int) override { return Vector2f(); }
+    int GetCursorIndex(const TextMeshGenerator&, const Rectf&, Vector2f) override { return 0; }
     void ClearGenerators() override { ++clears; }
+    int GetCharactersThatFit(Font&, const UTF16String&, int, int, float) override { return 0; }
     int clears = 0;
 };
 

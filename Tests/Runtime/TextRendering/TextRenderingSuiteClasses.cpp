@@ -1,8 +1,9 @@
 // The font class joins the suite's class list (its init callback starts FreeType once), with the
-// texture and material classes fonts draw through. Before anything asks fontconfig, the suite
-// points it at a folder of its own holding the two DejaVu Sans files the face tests expect.
+// texture and material classes fonts draw through and the mesh class of text meshes. Before anything asks fontconfig,
+// the suite points it at a folder of its own holding the two DejaVu Sans files the face tests expect.
 #include "Classes/Shell/SystemFonts.h"
 #include "FontTestSupport.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Runtime/Texture.h"
@@ -44,6 +45,7 @@ const bool s_Fontconfig = PointFontconfigAtTheSuiteFolder();
 const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
 const bool s_TextRenderingClasses = AddSuiteClassList(&RegisterTextRenderingClasses);
+const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
 } // namespace
 
 SystemFontHooks SuiteSystemFontHooks()
