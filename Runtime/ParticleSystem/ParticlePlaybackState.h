@@ -1,6 +1,8 @@
 #pragma once
 // The run-time state of a particle system that its settings drive. Never stored: its transfer
 // has no fields. Here in least form: the cycle clock and the flags a load leaves.
+#include "Runtime/ParticleSystem/Modules/EmissionModule.h"
+
 #include <cstdint>
 
 class ParticleSystemSettings;
@@ -17,6 +19,8 @@ class ParticlePlaybackState
     bool nonProcedural = false;
     // A load changed scalingMode: a transform-change notification is due.
     bool transformChangePending = false;
+    // The emission module's counting: shared by the rate over time and over distance.
+    EmissionState emission;
 
     // One sub-step: a looping system wraps at most once per call (the caller's steps are short);
     // a system that does not loop stops at the end of its cycle.
