@@ -96,7 +96,11 @@ TEST(EmissionModule, RepeatingBurstsFireOncePerRepeatWithinTheirCycles)
         float from, to;
         uint32_t expected;
     } steps[] = {
-        {0.9f, 1.1f, 5}, {1.1f, 1.6f, 5}, {1.6f, 2.1f, 5}, {2.1f, 2.6f, 0}, {2.6f, 4.0f, 0},
+        {0.9f, 1.1f, 5},
+        {1.1f, 1.6f, 5},
+        {1.6f, 2.1f, 5},
+        {2.1f, 2.6f, 0},
+        {2.6f, 4.0f, 0},
         // A step longer than the interval fires once.
         {1.1f, 2.1f, 5},
         {0.0f, 0.9f, 0},
