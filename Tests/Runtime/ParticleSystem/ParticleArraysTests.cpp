@@ -172,8 +172,9 @@ TEST(ParticleArrays, ScriptRecordsRoundTrip)
         const float* b = reinterpret_cast<const float*>(&out[k]);
         for (int w = 0; w < 30; ++w)
         {
-            if (w != 24 && w != 25)
-                EXPECT_FLOAT_EQ(a[w], b[w]) << "particle " << k << " word " << w;
+            if (w == 24 || w == 25)
+                continue; // the two integer words, compared below
+            EXPECT_FLOAT_EQ(a[w], b[w]) << "particle " << k << " word " << w;
         }
         EXPECT_EQ(out[k].color, in[k].color);
         EXPECT_EQ(out[k].randomSeed, in[k].randomSeed);
