@@ -1,6 +1,7 @@
 #pragma once
 // The run-time state of a particle system that its settings drive. Never stored: its transfer
 // has no fields. Here in least form: the cycle clock and the flags a load leaves.
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ class ParticlePlaybackState
     bool nonProcedural = false;
     // A load changed scalingMode: a transform-change notification is due.
     bool transformChangePending = false;
+    // Inverse of the emitter's local-to-world (its rotation turns world gravity into local space).
+    Matrix4x4f worldToLocal{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The emission module's counting: shared by the rate over time and over distance.
     EmissionState emission;
 
