@@ -12,7 +12,14 @@ class ParticlePlaybackState
 {
   public:
     float cycleTime = 0.0f; // seconds played in the current cycle
-    uint32_t loopCount = 0; // completed cycles
+    int32_t playState = 0;  // 0 stopped, 1 playing, 2 paused
+    // The next update starts the emitter history.
+    bool firstUpdateAfterPlay = false;
+    // Particles set by script carried x or y rotation, or non-uniform size.
+    bool scriptUsed3DRotation = false;
+    bool scriptUsed3DSize = false;
+    float maxScriptParticleSize = 0.0f; // the largest size written by script
+    uint32_t loopCount = 0;             // completed cycles
     // The system may be rebuilt in closed form (culling, prewarm); recomputed by the component.
     bool proceduralAllowed = true;
     // The particles cannot be derived from the settings alone: the next update simulates fully.
