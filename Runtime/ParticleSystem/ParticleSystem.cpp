@@ -142,6 +142,47 @@ void ParticleSystem::Play()
     AddToUpdateList();
 }
 
+void ParticleSystem::EnsureArraysForModules()
+{
+    ParticleArrays& a = *m_Arrays;
+    const ParticleModuleSet& m = *m_Modules;
+    bool need3DRotation = false, need3DSize = false;
+    if (m.initialModule.enabled)
+    {
+        if (m.initialModule.rotation3D)
+        {
+            a.Enable3DRotation();
+            need3DRotation = true;
+        }
+        if (m.initialModule.size3D)
+        {
+            a.Enable3DSize();
+            need3DSize = true;
+        }
+    }
+    if (m.rotationModule.enabled || m.rotationBySpeedModule.enabled)
+        a.EnableAngularVelocity();
+    const MinMaxCurveMode inheritMode = m.inheritVelocityModule.m_Curve.GetMode();
+    if (m.inheritVelocityModule.enabled && m.inheritVelocityModule.m_Mode == 0 &&
+        (inheritMode == MinMaxCurveMode::Curve || inheritMode == MinMaxCurveMode::RandomBetweenCurves))
+        a.EnableEmitterVelocity();
+    if (m.trailModule.enabled)
+        a.EnableTrails();
+    else
+        a.hasTrails = false; // the trail memory stays
+    if (m.lightsModule.enabled)
+        a.EnableLightBits();
+    if (!need3DSize && !m_State->scriptUsed3DSize)
+        a.has3DSize = false;
+    if (!need3DRotation && !m_State->scriptUsed3DRotation)
+        a.has3DRotation = false;
+}
+
+void ParticleSystem::SetStartColor(float r, float g, float b, float a)
+{
+    m_Modules->initialModule.startColor.maxColor = ColorRGBAf(r, g, b, a);
+}
+
 Transform* ParticleSystem::GetCustomSimulationSpace() const
 {
     // The reference resolves only to an object of its declared class.

@@ -62,6 +62,11 @@ class ParticleSystem : public Component
     // Starts from the beginning: a fresh seed when automatic, the modules and the emission
     // counting reseeded. Nothing without an active game object.
     void Play();
+    // Creates the optional particle arrays the enabled modules need (never frees any); the 3D
+    // flags drop when neither a module nor script data needs them.
+    void EnsureArraysForModules();
+    // The Initial module's constant start colour.
+    void SetStartColor(float r, float g, float b, float a);
     // The space of moveWithCustomTransform: only a Transform (null otherwise).
     Transform* GetCustomSimulationSpace() const;
 

@@ -1,5 +1,6 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/ParticleKernelData.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -191,4 +192,63 @@ TEST(ParticleSystemComponent, CustomSimulationSpaceIsOnlyATransform)
     // The same reference holding the ID of an object of another class resolves to nothing.
     settings.moveWithCustomTransform = PPtr<Transform>(s.system->GetInstanceID());
     EXPECT_EQ(s.system->GetCustomSimulationSpace(), nullptr);
+}
+
+TEST(ParticleSystemComponent, ArraysFollowTheEnabledModules)
+{
+    SystemOnObject s;
+    ParticleModuleSet& m = s.system->GetModules();
+    ParticleArrays& a = s.system->GetArrays();
+    a.Resize(3);
+    s.system->EnsureArraysForModules();
+    EXPECT_FALSE(a.has3DRotation || a.has3DSize || a.hasAngularVelocity || a.hasTrails || a.hasLightBits ||
+                 a.hasEmitterVelocity);
+    m.initialModule.rotation3D = true;
+    m.initialModule.size3D = true;
+    m.rotationModule.enabled = true;
+    m.trailModule.enabled = true;
+    m.lightsModule.enabled = true;
+    m.inheritVelocityModule.enabled = true;
+    m.inheritVelocityModule.m_Curve.Reset(MinMaxCurveMode::Curve, 1.0f);
+    s.system->EnsureArraysForModules();
+    EXPECT_TRUE(a.has3DRotation && a.has3DSize && a.hasAngularVelocity && a.hasTrails && a.hasLightBits &&
+                a.hasEmitterVelocity);
+    EXPECT_EQ(a.angularVelocity[0].size(), 3u) << "3D rotation gives x and y angular velocity";
+    // Modules switched off: the flags drop (memory stays), except what script data needs.
+    m.initialModule.rotation3D = false;
+    m.initialModule.size3D = false;
+    m.trailModule.enabled = false;
+    s.system->GetState().scriptUsed3DSize = true;
+    s.system->EnsureArraysForModules();
+    EXPECT_FALSE(a.has3DRotation);
+    EXPECT_TRUE(a.has3DSize);
+    EXPECT_FALSE(a.hasTrails);
+    EXPECT_EQ(a.rotation[0].size(), 3u);
+}
+
+TEST(ParticleModuleHelpers, SpaceConversionOnlyBetweenDifferentSpaces)
+{
+    const Matrix3x3f l2w(0, -1, 0, 1, 0, 0, 0, 0, 1), w2l(0, 1, 0, -1, 0, 0, 0, 0, 1);
+    const struct
+    {
+        bool systemWorld, moduleWorld, converts;
+        const Matrix3x3f* expected;
+    } cases[] = {{true, false, true, &l2w},
+                 {false, true, true, &w2l},
+                 {true, true, false, nullptr},
+                 {false, false, false, nullptr}};
+    for (const auto& c : cases)
+    {
+        Matrix3x3f out(9, 9, 9, 9, 9, 9, 9, 9, 9), back(9, 9, 9, 9, 9, 9, 9, 9, 9);
+        EXPECT_EQ(GetModuleSpaceConversion(out, c.systemWorld, c.moduleWorld, l2w, w2l), c.converts);
+        EXPECT_EQ(GetModuleSpaceConversions(out, back, c.systemWorld, c.moduleWorld, l2w, w2l), c.converts);
+        const Matrix3x3f identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
+        const Matrix3x3f& want = c.expected != nullptr ? *c.expected : identity;
+        const Matrix3x3f& wantBack = c.expected == nullptr ? identity : (c.expected == &l2w ? w2l : l2w);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ(out.m_Data[i], want.m_Data[i]) << c.systemWorld << c.moduleWorld << i;
+            EXPECT_EQ(back.m_Data[i], wantBack.m_Data[i]) << c.systemWorld << c.moduleWorld << i;
+        }
+    }
 }
