@@ -123,6 +123,22 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
     const Vector3f axis = SquaredLength(emitAxisOfRotation) > 1e-5f ? emitAxisOfRotation : Vector3f(0.0f, 0.0f, 1.0f);
     const size_t count = p.Count();
     const int customStreams[2] = {p.hasCustomData[0] ? 1 : 0, p.hasCustomData[1] ? 1 : 0};
+    const bool whiteTint = emitColorTint == ColorRGBA32(255, 255, 255, 255);
+    // The arrays every particle has, fetched once.
+    uint32_t* const seedOut = p.randomSeed.data();
+    float* const px = p.position[0].data();
+    float* const py = p.position[1].data();
+    float* const pz = p.position[2].data();
+    float* const vx = p.velocity[0].data();
+    float* const vy = p.velocity[1].data();
+    float* const vz = p.velocity[2].data();
+    float* const ax = p.animatedVelocity[0].data();
+    float* const ay = p.animatedVelocity[1].data();
+    float* const az = p.animatedVelocity[2].data();
+    float* const age = p.agePercent.data();
+    float* const inverseLifetime = p.invStartLifetime.data();
+    float* const sizeX = p.size[0].data();
+    float* const rotZ = p.rotation[2].data();
 
     for (size_t i = first; i < count; i += 4)
     {
@@ -165,24 +181,29 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
         for (int k = 0; k < 4; ++k)
         {
             const size_t n = i + static_cast<size_t>(k);
-            p.randomSeed[n] = seeds[k];
-            p.position[0][n] = origin.x;
-            p.position[1][n] = origin.y;
-            p.position[2][n] = origin.z;
-            p.velocity[0][n] = direction.x;
-            p.velocity[1][n] = direction.y;
-            p.velocity[2][n] = direction.z;
-            for (int a = 0; a < 3; ++a)
-                p.animatedVelocity[a][n] = 0.0f;
-            p.agePercent[n] = 0.0f;
-            p.invStartLifetime[n] = 1.0f / lifetime.Lane(k);
-            p.size[0][n] = emitSizeScale.x * size.Lane(k);
+            seedOut[n] = seeds[k];
+            px[n] = origin.x;
+            py[n] = origin.y;
+            pz[n] = origin.z;
+            vx[n] = direction.x;
+            vy[n] = direction.y;
+            vz[n] = direction.z;
+            ax[n] = 0.0f;
+            ay[n] = 0.0f;
+            az[n] = 0.0f;
+            age[n] = 0.0f;
+            inverseLifetime[n] = 1.0f / lifetime.Lane(k);
+            sizeX[n] = emitSizeScale.x * size.Lane(k);
+            rotZ[n] = sign[k] * rotationZ.Lane(k);
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            const size_t n = i + static_cast<size_t>(k);
             if (p.has3DSize)
             {
                 p.size[1][n] = emitSizeScale.y * sizeY.Lane(k);
                 p.size[2][n] = emitSizeScale.z * sizeZ.Lane(k);
             }
-            p.rotation[2][n] = sign[k] * rotationZ.Lane(k);
             if (p.has3DRotation)
             {
                 p.rotation[0][n] = sign[k] * rotationX.Lane(k);
@@ -200,7 +221,7 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
             if (p.hasEmitterVelocity)
                 for (int a = 0; a < 3; ++a)
                     p.emitterVelocity[a][n] = 0.0f;
-            const ColorRGBA32 c = MultiplyColor32(colors[k], emitColorTint);
+            const ColorRGBA32 c = whiteTint ? colors[k] : MultiplyColor32(colors[k], emitColorTint);
             uint32_t packed;
             static_assert(sizeof(packed) == sizeof(c));
             std::memcpy(&packed, &c, sizeof(packed));
