@@ -189,25 +189,65 @@ Transform* ParticleSystem::GetCustomSimulationSpace() const
     return m_Settings->moveWithCustomTransform.Dereference();
 }
 
+ParticleSystem* ParticleSystem::FindRootSystem()
+{
+    ParticleSystem* root = this;
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
+         parent = parent->GetParent())
+    {
+        ParticleSystem* above = parent->GetGameObject().QueryComponent<ParticleSystem>();
+        if (above == nullptr)
+            break;
+        root = above;
+    }
+    return root;
+}
+
+void ParticleSystem::SetPlayOnAwakeRecursive(bool value)
+{
+    // Down through the children that carry a system; an explicit stack, as hierarchies can be
+    // deeper than recursion survives.
+    dynamic_array<Transform*> pending(kMemTempAlloc);
+    m_Settings->playOnAwake = value;
+    if (GetGameObjectPtr() != nullptr)
+        if (Transform* transform = GetGameObject().QueryTransform())
+            pending.push_back(transform);
+    while (!pending.empty())
+    {
+        Transform* t = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < t->GetChildrenCount(); ++i)
+        {
+            Transform& child = t->GetChild(i);
+            if (ParticleSystem* system = child.GetGameObject().QueryComponent<ParticleSystem>())
+            {
+                system->m_Settings->playOnAwake = value;
+                pending.push_back(&child);
+            }
+        }
+    }
+}
+
 void ParticleSystem::AddToUpdateList()
 {
-    if (m_UpdateListIndex >= 0 || g_ParticleGlobals == nullptr)
+    if (updateListIndex >= 0 || g_ParticleGlobals == nullptr)
         return;
     dynamic_array<ParticleSystem*>& list = g_ParticleGlobals->updateList;
-    m_UpdateListIndex = static_cast<int32_t>(list.size());
+    updateListIndex = static_cast<int32_t>(list.size());
     list.push_back(this);
 }
 
 void ParticleSystem::RemoveFromUpdateList()
 {
-    if (m_UpdateListIndex < 0 || g_ParticleGlobals == nullptr)
+    if (updateListIndex < 0 || g_ParticleGlobals == nullptr)
         return;
     dynamic_array<ParticleSystem*>& list = g_ParticleGlobals->updateList;
     ParticleSystem* last = list.back();
-    list[static_cast<size_t>(m_UpdateListIndex)] = last;
-    last->m_UpdateListIndex = m_UpdateListIndex;
+    list[static_cast<size_t>(updateListIndex)] = last;
+    last->updateListIndex = updateListIndex;
     list.pop_back();
-    m_UpdateListIndex = -1;
+    updateListIndex = -1;
 }
 
 void ParticleSystem::InitializeClass()

@@ -72,7 +72,12 @@ class ParticleSystem : public Component
 
     void AddToUpdateList();
     void RemoveFromUpdateList();
-    int32_t GetUpdateListIndex() const { return m_UpdateListIndex; }
+    int32_t GetUpdateListIndex() const { return updateListIndex; }
+
+    // The topmost system up the transform parents while each parent carries a system.
+    ParticleSystem* FindRootSystem();
+    // playOnAwake of this system and, down through children that carry one, of the systems below.
+    void SetPlayOnAwakeRecursive(bool value);
 
     static void InitializeClass();
     static void CleanupClass();
@@ -83,6 +88,7 @@ class ParticleSystem : public Component
     int32_t collisionFrameInterval = 0;
     int32_t collisionCountdown = 0;
     int32_t raycastBudget = 0;
+    int32_t updateListIndex = -1; // in the global update list; -1 when not listed
     bool jobPending = false;
     JobFence updateFence;
 
@@ -91,7 +97,6 @@ class ParticleSystem : public Component
     ParticleSystemSettings* m_Settings;
     ParticlePlaybackState* m_State;
     ParticleModuleSet* m_Modules;
-    int32_t m_UpdateListIndex = -1;
 };
 
 // Completes the class-198 record of the object model's list.

@@ -252,3 +252,26 @@ TEST(ParticleModuleHelpers, SpaceConversionOnlyBetweenDifferentSpaces)
         }
     }
 }
+
+TEST(ParticleSystemComponent, RootSystemAndPlayOnAwakeDownTheHierarchy)
+{
+    // root (system) - middle (system) - leaf (system); plain (no system) - below (system).
+    SystemOnObject root, middle, leaf;
+    GameObject* plain = MakeGameObject("Plain", true);
+    SystemOnObject below;
+    ASSERT_TRUE(middle.go->QueryTransform()->SetParent(root.go->QueryTransform()));
+    ASSERT_TRUE(leaf.go->QueryTransform()->SetParent(middle.go->QueryTransform()));
+    ASSERT_TRUE(plain->QueryTransform()->SetParent(root.go->QueryTransform()));
+    ASSERT_TRUE(below.go->QueryTransform()->SetParent(plain->QueryTransform()));
+    EXPECT_EQ(leaf.system->FindRootSystem(), root.system);
+    EXPECT_EQ(below.system->FindRootSystem(), below.system) << "the parent carries no system";
+    root.system->SetPlayOnAwakeRecursive(false);
+    EXPECT_FALSE(root.system->GetSettings().playOnAwake);
+    EXPECT_FALSE(middle.system->GetSettings().playOnAwake);
+    EXPECT_FALSE(leaf.system->GetSettings().playOnAwake);
+    EXPECT_TRUE(below.system->GetSettings().playOnAwake) << "below a transform without a system";
+    // Children first, so each tree is destroyed once.
+    for (GameObject* go : {below.go, plain, leaf.go, middle.go})
+        go->QueryTransform()->SetParent(nullptr);
+    DestroyGameObjectTree(plain);
+}
