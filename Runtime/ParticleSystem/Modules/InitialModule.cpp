@@ -253,6 +253,133 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
     }
 }
 
+void InitialModule::StartProceduralBatch(const ParticleSystemSettings& settings, ParticleArrays& p,
+                                         const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity,
+                                         const ProceduralEmissionBatch& batch, size_t& particleCount)
+{
+    const float4 t(batch.time / settings.lengthInSec);
+    const Vector3f origin = emitterMatrix.GetPosition();
+    Vector3f direction(emitterMatrix.Get(0, 2), emitterMatrix.Get(1, 2), emitterMatrix.Get(2, 2));
+    const float directionLength2 = SquaredLength(direction);
+    direction = directionLength2 > 1e-5f ? direction / std::sqrt(directionLength2) : Vector3f(0.0f, 0.0f, 0.0f);
+    const size_t capacity = p.Capacity();
+    const int32_t total = std::max(batch.count, 0);
+    for (int32_t first = 0; first < total; first += 4)
+    {
+        float r[4];
+        random.NextFloats(r);
+        const float4 lifetime = Max(startLifetime.Evaluate4(t, float4::Load(r)), float4(kMinLifetime));
+        float remaining[4];
+        bool anyAlive = false;
+        for (int k = 0; k < 4; ++k)
+        {
+            const uint64_t index = static_cast<uint64_t>(first + k);
+            const float spacing =
+                index < batch.spacedCount ? batch.spacingStep * (batch.spacingStart + static_cast<float>(index)) : 0.0f;
+            remaining[k] = lifetime.Lane(k) - batch.baseAge - spacing;
+            // Only the batch's own particles decide: the lanes past its end are not placed.
+            anyAlive = anyAlive || (first + k < total && remaining[k] > 0.0f);
+        }
+        if (!anyAlive)
+            continue;
+        const size_t base = particleCount;
+        if (base + 4 > capacity)
+            return;
+        particleCount += static_cast<size_t>(std::min(4, total - first));
+
+        uint32_t seeds[4];
+        random.Next(seeds);
+        float directionFactor[4];
+        ParticleRandomFloats(seeds, kRotationDirectionOffset, directionFactor);
+        random.NextFloats(r);
+        const float4 size = Max(startSize.Evaluate4(t, float4::Load(r)), float4(0.0f));
+        float4 sizeY = size, sizeZ = size;
+        if (p.has3DSize && size3D)
+        {
+            random.NextFloats(r);
+            sizeY = Max(startSizeY.Evaluate4(t, float4::Load(r)), float4(0.0f));
+            random.NextFloats(r);
+            sizeZ = Max(startSizeZ.Evaluate4(t, float4::Load(r)), float4(0.0f));
+        }
+        random.NextFloats(r);
+        const float4 rotationZ = startRotation.Evaluate4(t, float4::Load(r));
+        float4 rotationX(0.0f), rotationY(0.0f);
+        if (p.has3DRotation && rotation3D)
+        {
+            random.NextFloats(r);
+            rotationX = startRotationX.Evaluate4(t, float4::Load(r));
+            random.NextFloats(r);
+            rotationY = startRotationY.Evaluate4(t, float4::Load(r));
+        }
+        random.NextFloats(r);
+        const float colorTimes[4] = {t.Lane(0), t.Lane(0), t.Lane(0), t.Lane(0)};
+        ColorRGBA32 colors[4];
+        startColor.Evaluate4(colorTimes, r, colors);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const size_t n = base + static_cast<size_t>(k);
+            const float sign = directionFactor[k] > randomizeRotationDirection ? 1.0f : -1.0f;
+            const float L = lifetime.Lane(k);
+            p.randomSeed[n] = seeds[k];
+            p.position[0][n] = origin.x;
+            p.position[1][n] = origin.y;
+            p.position[2][n] = origin.z;
+            p.velocity[0][n] = direction.x;
+            p.velocity[1][n] = direction.y;
+            p.velocity[2][n] = direction.z;
+            for (int a = 0; a < 3; ++a)
+                p.animatedVelocity[a][n] = 0.0f;
+            p.agePercent[n] = (1.0f - remaining[k] / L) * 100.0f;
+            p.invStartLifetime[n] = 1.0f / L;
+            p.size[0][n] = size.Lane(k);
+            if (p.has3DSize)
+            {
+                p.size[1][n] = sizeY.Lane(k);
+                p.size[2][n] = sizeZ.Lane(k);
+            }
+            p.rotation[2][n] = sign * rotationZ.Lane(k);
+            if (p.has3DRotation)
+            {
+                p.rotation[0][n] = sign * rotationX.Lane(k);
+                p.rotation[1][n] = sign * rotationY.Lane(k);
+            }
+            if (p.hasAngularVelocity)
+            {
+                p.angularVelocity[2][n] = 0.0f;
+                if (p.has3DRotation)
+                {
+                    p.angularVelocity[0][n] = 0.0f;
+                    p.angularVelocity[1][n] = 0.0f;
+                }
+            }
+            if (p.hasEmitterVelocity)
+            {
+                p.emitterVelocity[0][n] = emitterVelocity.x;
+                p.emitterVelocity[1][n] = emitterVelocity.y;
+                p.emitterVelocity[2][n] = emitterVelocity.z;
+            }
+            std::memcpy(&p.color[n], &colors[k], sizeof(uint32_t));
+            if (p.hasAxisOfRotation)
+            {
+                p.axisOfRotation[0][n] = 0.0f;
+                p.axisOfRotation[1][n] = 0.0f;
+                p.axisOfRotation[2][n] = 1.0f;
+            }
+            for (int s = 0; s < p.subEmitterAccumulatorCount; ++s)
+                p.subEmitterAccumulators[s][n] = 0.0f;
+            if (p.hasLightBits && n < p.lightBits.size())
+                p.lightBits.set(n, false);
+            if (p.hasTriggerInsideBits && n < p.triggerInsideBits.size())
+                p.triggerInsideBits.set(n, false);
+            for (int s = 0; s < ParticleArrays::kCustomDataStreams; ++s)
+                if (p.hasCustomData[s])
+                    for (ParticleFloatArray& a : p.customData[s])
+                        a[n] = 0.0f;
+        }
+    }
+}
+
 void InitialModule::ApplyGravity(const ParticleSystemSettings& settings, const ParticlePlaybackState& state,
                                  ParticleArrays& p, size_t first, size_t end, float deltaTime,
                                  bool clearAngularVelocity) const

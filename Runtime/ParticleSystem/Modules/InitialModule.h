@@ -17,6 +17,17 @@ class ParticleArrays;
 class ParticleSystemSettings;
 class ParticlePlaybackState;
 
+// One batch of a procedural system's emissions, as its start values need it.
+struct ProceduralEmissionBatch
+{
+    float time = 0.0f;         // system time of the batch, seconds
+    float baseAge = 0.0f;      // seconds
+    float spacingStart = 0.0f; // in steps
+    float spacingStep = 0.0f;  // seconds between spaced particles
+    int32_t count = 0;         // particles in the batch
+    uint64_t spacedCount = 0;  // leading particles spread in time
+};
+
 class InitialModule : public ParticleSystemModule
 {
   public:
@@ -72,6 +83,13 @@ class InitialModule : public ParticleSystemModule
     // the next multiple of four are written too). emissionTime is in seconds of the cycle.
     void StartParticles(const ParticleSystemSettings& settings, ParticleArrays& particles,
                         const Matrix4x4f& emitterMatrix, size_t first, float emissionTime);
+    // Start values of one batch of a procedural system, placed from particleCount on (which grows
+    // by the blocks that live): a block of four whose particles are all already dead takes no
+    // slots and no draws past its lifetime draw. No emit overrides; the axis is (0, 0, 1) and the
+    // birth emitter velocity the one given. Stops short of the arrays' capacity.
+    void StartProceduralBatch(const ParticleSystemSettings& settings, ParticleArrays& particles,
+                              const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity,
+                              const ProceduralEmissionBatch& batch, size_t& particleCount);
     // Gravity over [first, end) for one step of deltaTime; then animatedVelocity = 0, and the
     // angular velocities too when clearAngularVelocity (a rotation module will refill them).
     void ApplyGravity(const ParticleSystemSettings& settings, const ParticlePlaybackState& state,

@@ -433,3 +433,49 @@ TEST(InitialModule, ValidateClamps)
     EXPECT_EQ(m.maxNumParticles, 0);
     EXPECT_EQ(m.randomizeRotationDirection, 1.0f);
 }
+
+TEST(InitialModule, ProceduralBatchSkipsBlocksThatAreAlreadyDead)
+{
+    InitialModule m;
+    m.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+    m.Reseed(Settings());
+    ParticleArrays p;
+    p.EnableEmitterVelocity();
+    p.Reserve(64);
+    p.Resize(32);
+    // Ten particles 0.25 s apart: particle I is 1 + 0.25 I s old against a lifetime of 2, so the
+    // first block (ages 1..1.75) lives and the other two (2..2.75, 3..3.25) are dead.
+    ProceduralEmissionBatch batch;
+    batch.time = 1.0f;
+    batch.baseAge = 1.0f;
+    batch.spacingStart = 0.0f;
+    batch.spacingStep = 0.25f;
+    batch.count = 10;
+    batch.spacedCount = 10;
+    size_t count = 0;
+    const RandomGenerator4 before = m.random;
+    m.StartProceduralBatch(Settings(), p, kIdentity, Vector3f(1, 2, 3), batch, count);
+    EXPECT_EQ(count, 4u) << "only the first block lives";
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float age = 1.0f + 0.25f * static_cast<float>(i);
+        EXPECT_FLOAT_EQ(p.agePercent[i], age / 2.0f * 100.0f) << i;
+        EXPECT_EQ(p.invStartLifetime[i], 0.5f);
+        EXPECT_EQ(p.emitterVelocity[1][i], 2.0f) << "the caller's emitter velocity";
+    }
+    // Draws: the living block seed, lifetime, size, rotation, colour; each dead block its lifetime.
+    RandomGenerator4 expected = before;
+    uint32_t sink[4];
+    for (int d = 0; d < 5 + 2; ++d)
+        expected.Next(sink);
+    EXPECT_EQ(m.random.w[0], expected.w[0]);
+
+    // A batch that does not fit the capacity stops short instead of writing past it.
+    ParticleArrays small;
+    small.Resize(1);
+    ProceduralEmissionBatch big;
+    big.count = 1000;
+    size_t placed = 0;
+    m.StartProceduralBatch(Settings(), small, kIdentity, Vector3f(0, 0, 0), big, placed);
+    EXPECT_LE(placed, small.Capacity());
+}
