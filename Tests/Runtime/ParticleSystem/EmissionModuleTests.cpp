@@ -247,7 +247,7 @@ struct OldHolder
     template <typename TF> void Transfer(TF& t) { t.Transfer(module, "EmissionModule"); }
 };
 
-EmissionHolder LoadOld(OldHolder& old)
+EmissionHolder LoadOldEmission(OldHolder& old)
 {
     const std::vector<uint8_t> bytes = WriteStoredRecord(old, "Holder");
     const TypeTree tree = StoredTypeTree(old, "Holder");
@@ -325,7 +325,7 @@ TEST(EmissionModuleStoredForm, EarlierVersionsAreUpgraded)
         old.module.type = 1;
         old.module.rate.Reset(MinMaxCurveMode::Constant, 3.0f);
         old.module.burstCount = 2;
-        const EmissionHolder s = LoadOld(old);
+        const EmissionHolder s = LoadOldEmission(old);
         EXPECT_EQ(s.module.rateOverDistance.scalar, 3.0f);
         EXPECT_EQ(s.module.rateOverTime.scalar, 0.0f);
         EXPECT_EQ(s.module.m_BurstCount, 0);
@@ -335,7 +335,7 @@ TEST(EmissionModuleStoredForm, EarlierVersionsAreUpgraded)
         old.module.type = 0;
         old.module.rate.Reset(MinMaxCurveMode::Constant, 6.0f);
         old.module.burstCount = 4;
-        const EmissionHolder s = LoadOld(old);
+        const EmissionHolder s = LoadOldEmission(old);
         EXPECT_EQ(s.module.rateOverTime.scalar, 6.0f);
         EXPECT_EQ(s.module.rateOverDistance.scalar, 0.0f);
         ASSERT_EQ(s.module.m_BurstCount, 4);
@@ -350,7 +350,7 @@ TEST(EmissionModuleStoredForm, EarlierVersionsAreUpgraded)
         OldHolder old;
         old.module.version = 1;
         old.module.burstCount = 4;
-        const EmissionHolder s = LoadOld(old);
+        const EmissionHolder s = LoadOldEmission(old);
         for (int i = 0; i < EmissionModule::kMaxBursts; ++i)
             EXPECT_EQ(s.module.bursts[i].maxCount, s.module.bursts[i].minCount) << i;
         EXPECT_EQ(s.module.bursts[2].minCount, 3);

@@ -46,7 +46,7 @@ struct GradientV1Holder
 
 using Bytes = std::vector<uint8_t>;
 
-template <typename In> GradientHolder ReadTolerant(In& in)
+template <typename In> GradientHolder LoadGradientTolerant(In& in)
 {
     const Bytes bytes = WriteStoredRecord(in, "Holder");
     const TypeTree tree = StoredTypeTree(in, "Holder");
@@ -118,7 +118,7 @@ TEST(MinMaxGradientStoredForm, VersionOneColoursAndRepairedModes)
         GradientV1Holder old;
         old.value.minColor = ColorRGBA32(0xFF, 0x00, 0x00, 0xFF); // stored word 0xFF0000FF
         old.value.maxColor = ColorRGBA32(0, 51, 102, 255);
-        const GradientHolder s = ReadTolerant(old);
+        const GradientHolder s = LoadGradientTolerant(old);
         EXPECT_EQ(s.value.minColor.r, 1.0f);
         EXPECT_EQ(s.value.minColor.g, 0.0f);
         EXPECT_EQ(s.value.minColor.b, 0.0f);
@@ -129,7 +129,7 @@ TEST(MinMaxGradientStoredForm, VersionOneColoursAndRepairedModes)
     {
         GradientV1Holder old;
         old.value.storeMax = false;
-        const GradientHolder s = ReadTolerant(old);
+        const GradientHolder s = LoadGradientTolerant(old);
         EXPECT_EQ(s.value.maxColor.r, 1.0f) << "a colour missing from the data stays white";
         EXPECT_EQ(s.value.maxColor.a, 1.0f);
     }
@@ -138,7 +138,7 @@ TEST(MinMaxGradientStoredForm, VersionOneColoursAndRepairedModes)
     {
         GradientV1Holder old;
         old.value.minMaxState = mode;
-        const GradientHolder s = ReadTolerant(old);
+        const GradientHolder s = LoadGradientTolerant(old);
         EXPECT_EQ(s.value.GetMode(), MinMaxGradientMode::OneColor) << mode;
         EXPECT_EQ(s.value.maxGradient, nullptr) << mode;
     }
