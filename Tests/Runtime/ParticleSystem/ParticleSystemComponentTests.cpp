@@ -141,13 +141,17 @@ TEST(ParticleSystemComponent, ResetDrawsSeedsFromTheGlobalGenerator)
 
     const ScopedGlobal<PlatformSettings> fixed(&SetPlatformSettings, WithParticleSeed(42), GetPlatformSettings());
     EXPECT_EQ(GetParticleSeedGeneratorStart(), 42u);
-    const RandomGenerator kept = globals->seedGenerator;
-    globals->seedGenerator.Seed(GetParticleSeedGeneratorStart());
-    const auto run1 = twoResets();
-    globals->seedGenerator.Seed(GetParticleSeedGeneratorStart());
-    const auto run2 = twoResets();
-    globals->seedGenerator = kept;
-    EXPECT_EQ(run1, run2);
+    // The generator as the class init seeds it under the fixed setting, twice.
+    const auto setGenerator = [globals](const RandomGenerator& g) { globals->seedGenerator = g; };
+    std::pair<uint32_t, uint32_t> runs[2];
+    for (auto& run : runs)
+    {
+        const ScopedGlobal<RandomGenerator> generator(setGenerator, RandomGenerator(GetParticleSeedGeneratorStart()),
+                                                      globals->seedGenerator);
+        run = twoResets();
+    }
+    const auto run1 = runs[0];
+    EXPECT_EQ(runs[0], runs[1]);
     // Adding a component resets it too: the explicit resets take the third and fourth draws.
     RandomGenerator expected(42);
     expected.Next();
