@@ -140,10 +140,12 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
     float* const sizeX = p.size[0].data();
     float* const rotZ = p.rotation[2].data();
 
+    // A local copy: the particle stores could otherwise alias the generator's words.
+    RandomGenerator4 rng = random;
     for (size_t i = first; i < count; i += 4)
     {
         uint32_t seeds[4];
-        random.Next(seeds);
+        rng.Next(seeds);
         float directionFactor[4];
         ParticleRandomFloats(seeds, kRotationDirectionOffset, directionFactor);
         float sign[4];
@@ -151,50 +153,53 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
             sign[k] = directionFactor[k] > randomizeRotationDirection ? 1.0f : -1.0f;
 
         float r[4];
-        random.NextFloats(r);
+        rng.NextFloats(r);
         const float4 lifetime = Max(startLifetime.Evaluate4(t, float4::Load(r)), float4(kMinLifetime));
-        random.NextFloats(r);
+        rng.NextFloats(r);
         const float4 size = Max(startSize.Evaluate4(t, float4::Load(r)), float4(0.0f));
         float4 sizeY = size, sizeZ = size;
         if (p.has3DSize && size3D)
         {
-            random.NextFloats(r);
+            rng.NextFloats(r);
             sizeY = Max(startSizeY.Evaluate4(t, float4::Load(r)), float4(0.0f));
-            random.NextFloats(r);
+            rng.NextFloats(r);
             sizeZ = Max(startSizeZ.Evaluate4(t, float4::Load(r)), float4(0.0f));
         }
-        random.NextFloats(r);
+        rng.NextFloats(r);
         const float4 rotationZ = float4(emitRotationOffset.z) + startRotation.Evaluate4(t, float4::Load(r));
         float4 rotationX(0.0f), rotationY(0.0f);
         if (p.has3DRotation && rotation3D)
         {
-            random.NextFloats(r);
+            rng.NextFloats(r);
             rotationX = float4(emitRotationOffset.x) + startRotationX.Evaluate4(t, float4::Load(r));
-            random.NextFloats(r);
+            rng.NextFloats(r);
             rotationY = float4(emitRotationOffset.y) + startRotationY.Evaluate4(t, float4::Load(r));
         }
-        random.NextFloats(r);
+        rng.NextFloats(r);
         const float colorTimes[4] = {t.Lane(0), t.Lane(0), t.Lane(0), t.Lane(0)};
         ColorRGBA32 colors[4];
         startColor.Evaluate4(colorTimes, r, colors);
 
+        // Whole blocks of four: the arrays have room up to the next multiple of four.
+        float4(origin.x).Store(px + i);
+        float4(origin.y).Store(py + i);
+        float4(origin.z).Store(pz + i);
+        float4(direction.x).Store(vx + i);
+        float4(direction.y).Store(vy + i);
+        float4(direction.z).Store(vz + i);
+        const float4 zero(0.0f);
+        zero.Store(ax + i);
+        zero.Store(ay + i);
+        zero.Store(az + i);
+        zero.Store(age + i);
+        (size * float4(emitSizeScale.x)).Store(sizeX + i);
+        (rotationZ * float4::Load(sign)).Store(rotZ + i);
+        float lifetimes[4];
+        lifetime.Store(lifetimes);
         for (int k = 0; k < 4; ++k)
         {
-            const size_t n = i + static_cast<size_t>(k);
-            seedOut[n] = seeds[k];
-            px[n] = origin.x;
-            py[n] = origin.y;
-            pz[n] = origin.z;
-            vx[n] = direction.x;
-            vy[n] = direction.y;
-            vz[n] = direction.z;
-            ax[n] = 0.0f;
-            ay[n] = 0.0f;
-            az[n] = 0.0f;
-            age[n] = 0.0f;
-            inverseLifetime[n] = 1.0f / lifetime.Lane(k);
-            sizeX[n] = emitSizeScale.x * size.Lane(k);
-            rotZ[n] = sign[k] * rotationZ.Lane(k);
+            seedOut[i + static_cast<size_t>(k)] = seeds[k];
+            inverseLifetime[i + static_cast<size_t>(k)] = 1.0f / lifetimes[k];
         }
         for (int k = 0; k < 4; ++k)
         {
@@ -251,6 +256,7 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
                         a[n] = 0.0f;
         }
     }
+    random = rng;
 }
 
 void InitialModule::StartProceduralBatch(const ParticleSystemSettings& settings, ParticleArrays& p,
