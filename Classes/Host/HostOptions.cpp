@@ -100,6 +100,8 @@ const char* GetHostUsageText()
            "  --fixed-frame-time S|1/N  engine seconds per frame (TARVO_FIXED_FRAME_TIME); frames then run\n"
            "                     back to back, replay ticks count frames and the same replay gives the\n"
            "                     same frames, log and images on any machine\n"
+           "  --particle-seed N  particle systems' automatic seeds start from N instead of the clock\n"
+           "                     (TARVO_PARTICLE_SEED), so runs repeat\n"
            "  --audio-wav FILE   mix the audio into FILE (32-bit float WAV, TARVO_AUDIO_WAV) in step with\n"
            "                     the frames instead of the paced null output\n"
            "  --version          print the engine version\n"
@@ -164,6 +166,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.extraDisplays;
         else if (std::strcmp(arg, "--fixed-frame-time") == 0)
             text = &out.fixedFrameTime;
+        else if (std::strcmp(arg, "--particle-seed") == 0)
+            text = &out.particleSeed;
         else if (std::strcmp(arg, "--audio-wav") == 0)
             text = &out.audioWav;
         else if (std::strcmp(arg, "--frames") == 0)
@@ -185,7 +189,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         if ((text == &out.screenSize && !ParseDisplaySizeSetting(value, check.screen)) ||
             (text == &out.screenScale && !ParseScreenScaleSetting(value, check.screenScale)) ||
             (text == &out.extraDisplays && !ParseExtraDisplaysSetting(value, check)) ||
-            (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)))
+            (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)) ||
+            (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)))
         {
             error = std::string("option '") + arg + "' cannot use '" + value + "'";
             return false;
@@ -216,6 +221,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         ParseExtraDisplaysSetting(options.extraDisplays.c_str(), settings);
     if (!options.fixedFrameTime.empty())
         ParseFixedFrameTimeSetting(options.fixedFrameTime.c_str(), settings.fixedFrameTime);
+    if (!options.particleSeed.empty())
+        ParseParticleSeedSetting(options.particleSeed.c_str(), settings.particleSeed);
     if (!options.audioWav.empty())
         settings.audioWavPath = options.audioWav;
     // The player works in its Data folder: a relative name means the caller's folder.

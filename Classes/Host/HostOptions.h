@@ -23,6 +23,7 @@ struct HostOptions
     std::string screenScale;    // --screen-scale S
     std::string extraDisplays;  // --extra-displays WxH,...
     std::string fixedFrameTime; // --fixed-frame-time S|1/N
+    std::string particleSeed;   // --particle-seed N
     std::string audioWav;       // --audio-wav FILE
     // argv[0] and the engine switches with their values, in order (pointers into argv).
     std::vector<const char*> engineArguments;

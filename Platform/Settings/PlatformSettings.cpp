@@ -11,6 +11,7 @@ const char* const kSettingScreenSize = "TARVO_SCREEN_SIZE";
 const char* const kSettingScreenScale = "TARVO_SCREEN_SCALE";
 const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
+const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 
@@ -143,6 +144,28 @@ bool ParseGameServiceSetting(const char* text, int& out)
     return false;
 }
 
+bool ParseParticleSeedSetting(const char* text, int64_t& out)
+{
+    if (text == nullptr)
+        return false;
+    if (*text == '\0')
+    {
+        out = -1;
+        return true;
+    }
+    uint64_t value = 0;
+    for (const char* p = text; *p != '\0'; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+        if (value > 0xFFFFFFFFull)
+            return false;
+    }
+    out = static_cast<int64_t>(value);
+    return true;
+}
+
 bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSettingLookup lookup)
 {
     if (lookup == nullptr)
@@ -168,6 +191,9 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
     if (const char* v = lookup(kSettingFixedFrameTime);
         v != nullptr && !ParseFixedFrameTimeSetting(v, settings.fixedFrameTime))
         refuse(kSettingFixedFrameTime, v);
+    if (const char* v = lookup(kSettingParticleSeed);
+        v != nullptr && !ParseParticleSeedSetting(v, settings.particleSeed))
+        refuse(kSettingParticleSeed, v);
     if (ok)
         out = settings;
     return ok;

@@ -31,6 +31,9 @@ struct PlatformSettings
     // The game service: 0 one local account that signs in, 1 that account stays signed out,
     // 2 the service is absent.
     int gameService = 0;
+    // The particle systems' automatic seeds start from this value instead of the wall clock, so
+    // that runs repeat; -1: the clock.
+    int64_t particleSeed = -1;
 };
 
 // Names of the environment settings.
@@ -40,6 +43,7 @@ extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
 extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
 extern const char* const kSettingAudioWav;       // a file name; empty: no WAV output
 extern const char* const kSettingGameService;    // "account", "signed-out" or "absent"
+extern const char* const kSettingParticleSeed;   // 0..4294967295; empty: the wall clock
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
@@ -47,6 +51,7 @@ bool ParseScreenScaleSetting(const char* text, float& out);
 bool ParseExtraDisplaysSetting(const char* text, PlatformSettings& out);
 bool ParseFixedFrameTimeSetting(const char* text, double& out);
 bool ParseGameServiceSetting(const char* text, int& out);
+bool ParseParticleSeedSetting(const char* text, int64_t& out);
 
 // Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
 // `error` naming the setting and the value when one is malformed.

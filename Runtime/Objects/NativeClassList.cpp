@@ -173,7 +173,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(RenderTexture, Texture, 84, "", false, false);
     RegisterClass_Transform();
     RegisterClass_RectTransform();
-    TARVO_STUB_CLASS(ParticleSystem, Component, 198, "", false, true);
+    TARVO_STUB_CLASS(ParticleSystem, Component, 198, "", false, true); // completed by the particle system module
     TARVO_STUB_CLASS(Rigidbody, Component, 54, "", false, true);
     TARVO_STUB_CLASS(Collider, Component, 56, "", true, false);
     TARVO_STUB_CLASS(BoxCollider, Collider, 65, "", false, true);

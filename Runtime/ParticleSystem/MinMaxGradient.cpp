@@ -89,6 +89,32 @@ bool MinMaxGradient::SetMode(uint16_t mode)
     return !valid;
 }
 
+void MinMaxGradient::Reset(MinMaxGradientMode mode)
+{
+    minColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    maxColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    if (minGradient != nullptr)
+        *minGradient = Gradient();
+    if (maxGradient != nullptr)
+        *maxGradient = Gradient();
+    SetMode(static_cast<uint16_t>(mode));
+}
+
+bool MinMaxGradient::KeepsMaxGradient() const
+{
+    const MinMaxGradientMode m = GetMode();
+    return m == MinMaxGradientMode::OneGradient || m == MinMaxGradientMode::RandomBetweenGradients ||
+           m == MinMaxGradientMode::RandomFromGradient;
+}
+
+void MinMaxGradient::BuildEvaluationCache(PackedGradient cache[2]) const
+{
+    if (KeepsMaxGradient() && maxGradient != nullptr)
+        maxGradient->BuildPackedForm(cache[0]);
+    if (KeepsMinGradient() && minGradient != nullptr)
+        minGradient->BuildPackedForm(cache[1]);
+}
+
 bool MinMaxGradient::MinUsesFixed() const
 {
     return GetMode() == MinMaxGradientMode::RandomBetweenGradients && minGradient != nullptr && minGradient->mode == 1;

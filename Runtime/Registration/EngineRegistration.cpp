@@ -25,6 +25,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -48,9 +49,10 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 5> kModules = {{
+const std::array<StaticModuleEntry, 6> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
+    {"ParticleSystem", &RegisterParticleSystemModule},
     {"Physics", &RegisterPhysicsModule},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},

@@ -290,3 +290,22 @@ TEST(MainThreadTaskQueue, StressManyPostersOneRunner)
     EXPECT_EQ(s_Ran.load(), kThreads * kPerThread);
 }
 } // namespace
+
+TEST(HostOptions, ParticleSeedOptionWinsOverTheEnvironment)
+{
+    HostOptions options;
+    std::string error;
+    const char* good[] = {"p", "--particle-seed", "77"};
+    ASSERT_TRUE(ParseHostOptions(3, good, options, error)) << error;
+    setenv("TARVO_PARTICLE_SEED", "5", 1);
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_EQ(settings.particleSeed, 77);
+    HostOptions none;
+    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error)) << error;
+    EXPECT_EQ(settings.particleSeed, 5);
+    unsetenv("TARVO_PARTICLE_SEED");
+    const char* bad[] = {"p", "--particle-seed", "-3"};
+    EXPECT_FALSE(ParseHostOptions(3, bad, options, error));
+    EXPECT_NE(error.find("--particle-seed"), std::string::npos) << error;
+}

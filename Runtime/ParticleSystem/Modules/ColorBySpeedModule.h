@@ -18,10 +18,10 @@ class ColorBySpeedModule : public ParticleSystemModule
     MinMaxGradient gradient;
     Vector2f range; // speed mapped to 0 (x) and to 1 (y)
 
-    // The gradient's stored form comes with the component; "range" is stored after it.
     template <typename TF> void Transfer(TF& transfer)
     {
         TransferEnabled(transfer);
+        transfer.Transfer(gradient, "gradient");
         transfer.Transfer(range, "range");
     }
     // range.x = min(range.x, range.y - 0.001).

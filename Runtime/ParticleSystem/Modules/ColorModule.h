@@ -15,8 +15,11 @@ class ColorModule : public ParticleSystemModule
 
     MinMaxGradient gradient;
 
-    // The gradient's stored form comes with the component; until then only the base is stored.
-    template <typename TF> void Transfer(TF& transfer) { TransferEnabled(transfer); }
+    template <typename TF> void Transfer(TF& transfer)
+    {
+        TransferEnabled(transfer);
+        transfer.Transfer(gradient, "gradient");
+    }
 
     // colors: particles.count entries plus the spare slots up to a multiple of four.
     void Update(const ParticleRenderInput& particles, ColorRGBA32* colors) const;

@@ -146,3 +146,29 @@ TEST(PlatformSettings, GameServiceModesParseOrAreRefused)
     g_Environment.clear();
 }
 } // namespace
+
+TEST(PlatformSettings, ParticleSeedParsesOrIsRefused)
+{
+    const std::pair<const char*, int64_t> cases[] = {{"0", 0}, {"42", 42}, {"4294967295", 4294967295LL}, {"", -1}};
+    for (const auto& [text, seed] : cases)
+    {
+        int64_t out = 7;
+        EXPECT_TRUE(ParseParticleSeedSetting(text, out)) << text;
+        EXPECT_EQ(out, seed) << text;
+    }
+    int64_t out = 7;
+    for (const char* bad : {"-1", "4294967296", "12a", " 3", "99999999999999999999999"})
+        EXPECT_FALSE(ParseParticleSeedSetting(bad, out)) << bad;
+    EXPECT_EQ(out, 7);
+    EXPECT_EQ(PlatformSettings().particleSeed, -1) << "the clock by default";
+
+    g_Environment = {{"TARVO_PARTICLE_SEED", "123"}};
+    PlatformSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadPlatformSettings(s, error, &FakeLookup)) << error;
+    EXPECT_EQ(s.particleSeed, 123);
+    g_Environment = {{"TARVO_PARTICLE_SEED", "x"}};
+    EXPECT_FALSE(ReadPlatformSettings(s, error, &FakeLookup));
+    EXPECT_NE(error.find("TARVO_PARTICLE_SEED"), std::string::npos) << error;
+    g_Environment.clear();
+}

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Registration/EngineRegistration.h"
@@ -150,6 +151,23 @@ TEST(EngineRegistration, NamesTheAudioModuleBeforePhysicsAsTheFixedOrderSays)
     ASSERT_LT(audio, lists.moduleCount);
     EXPECT_EQ(lists.modules[audio].registerModule, &RegisterAudioModule);
     EXPECT_LT(audio, physics);
+}
+
+TEST(EngineRegistration, NamesTheParticleSystemModuleBetweenAudioAndPhysics)
+{
+    const EngineRegistrationLists& lists = GetEngineRegistrations();
+    const char* const order[] = {"Animation", "Audio", "ParticleSystem", "Physics"};
+    size_t at[4] = {lists.moduleCount, lists.moduleCount, lists.moduleCount, lists.moduleCount};
+    for (size_t i = 0; i < lists.moduleCount; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            if (strcmp(lists.modules[i].name, order[k]) == 0)
+                at[k] = i;
+    for (size_t k = 0; k < 4; ++k)
+        ASSERT_LT(at[k], lists.moduleCount) << order[k];
+    EXPECT_EQ(lists.modules[at[2]].registerModule, &RegisterParticleSystemModule);
+    EXPECT_LT(at[0], at[1]);
+    EXPECT_LT(at[1], at[2]);
+    EXPECT_LT(at[2], at[3]);
 }
 
 TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutDownFreesThem)
