@@ -1,5 +1,6 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
@@ -17,9 +18,11 @@ qv::Assembly* RegisterGameAssembly()
     qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
     if (assembly == nullptr)
         return nullptr;
-    for (qv::TypeInfo* type : {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
-                               &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type,
-                               &BroadcastCustomEventComponent::s_Type, &ReceiveSignalEvent::s_Type})
+    for (qv::TypeInfo* type :
+         {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
+          &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type, &BroadcastCustomEventComponent::s_Type,
+          &ReceiveSignalEvent::s_Type, &GameAssertCallback::s_Type, &GameAssertWithContextCallback::s_Type,
+          &GameDebug::s_Type, &AnalyticsStub::s_Type, &MathUtil::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

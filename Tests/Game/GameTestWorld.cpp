@@ -35,14 +35,16 @@ class RecordingLogHandler final : public System::Object, public TarvoEngine::ILo
     QV_CLASS(RecordingLogHandler, System::Object)
   public:
     RecordingLogHandler() = default;
-    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object>, qv::Ref<System::String> format,
+    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object> context, qv::Ref<System::String> format,
                    qv::Ref<qv::Array<qv::Ref<System::Object>>> args) override
     {
+        LogContextIds().push_back(context ? context->GetInstanceID() : 0);
         LogLines().push_back(std::to_string(static_cast<int>(type)) + " " +
                              System::String::Format(format, args)->ToUtf8());
     }
-    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object>) override
+    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object> context) override
     {
+        LogContextIds().push_back(context ? context->GetInstanceID() : 0);
         LogLines().push_back("exception " + std::string(exception->GetClass()->name));
     }
 };
@@ -125,11 +127,18 @@ std::vector<std::string>& LogLines()
     return lines;
 }
 
+std::vector<int32_t>& LogContextIds()
+{
+    static std::vector<int32_t> ids;
+    return ids;
+}
+
 void GameFixture::SetUp()
 {
     EnsureGameWorld();
     Calls().clear();
     LogLines().clear();
+    LogContextIds().clear();
     SignalEvent::s_ArgsBuilt = 0;
     auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
     ASSERT_NE(logger, nullptr);
