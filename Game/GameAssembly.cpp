@@ -1,5 +1,6 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Core/Data/FlatList.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
