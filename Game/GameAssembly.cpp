@@ -1,7 +1,9 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
@@ -66,7 +67,8 @@ qv::Assembly* RegisterGameTestAssembly()
     for (qv::TypeInfo* t :
          {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
           &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
-          &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type})
+          &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type,
+          &TouchProbe::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
