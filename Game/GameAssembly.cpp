@@ -1,5 +1,6 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Objects/GameDebug.h"
@@ -21,11 +22,17 @@ qv::Assembly* RegisterGameAssembly()
     qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoGame.dll");
     if (assembly == nullptr)
         return nullptr;
+    for (qv::TypeInfo* type : {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
+                               &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type,
+                               &BroadcastCustomEventComponent::s_Type, &ReceiveSignalEvent::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Assertions and math, the flat list, touches and the sound pool.
     for (qv::TypeInfo* type :
-         {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
-          &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type, &BroadcastCustomEventComponent::s_Type,
-          &ReceiveSignalEvent::s_Type, &GameAssertCallback::s_Type, &GameAssertWithContextCallback::s_Type,
-          &GameDebug::s_Type, &AnalyticsStub::s_Type, &MathUtil::s_Type})
+         {&GameAssertCallback::s_Type, &GameAssertWithContextCallback::s_Type, &GameDebug::s_Type,
+          &AnalyticsStub::s_Type, &MathUtil::s_Type, &g_FlatListDef, &TouchInfo::s_Type, &TouchInterface::s_Type,
+          &TouchInterface::Callback::s_Type, &TouchInterface::PositionFilter::s_Type,
+          &TouchInterface::TouchVeto::s_Type, &ControlManagerIOS::s_Type, &ControlManagerPC::s_Type,
+          &TouchReceiver::s_Type, &SoundPool::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
