@@ -18,6 +18,7 @@ QV_DEFINE_TYPE(Game::TouchInterface, "", "TouchInterface")
 {
     t.Method<&TouchInterface::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&TouchInterface::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&TouchInterface::set_RaycastMask>("set_RaycastMask");
 }
 QV_DEFINE_TYPE(Game::ControlManagerIOS, "", "ControlManagerIOS") {}
 QV_DEFINE_TYPE(Game::ControlManagerPC, "", "ControlManagerPC") {}
