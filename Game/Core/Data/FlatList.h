@@ -7,6 +7,8 @@
 #include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/Qorvex/Exception.h"
 
+#include <algorithm>
+
 namespace Game
 {
 extern qv::TypeInfo g_FlatListDef;
@@ -37,10 +39,16 @@ class FlatList final : public System::Object, public virtual System::Collections
 
     void Add(T item)
     {
-        if (storage.IsNull() || used == storage->Length())
+        // The array and the count read once: hot geometry code adds in long runs.
+        qv::Array<T>* s = storage.get();
+        const int32_t n = used;
+        if (s == nullptr || n == s->Length())
+        {
             Grow();
-        storage->Data()[used] = item;
-        ++used;
+            s = storage.get();
+        }
+        s->Data()[n] = item;
+        used = n + 1;
     }
     // Before the element at index; at or past `used` appends, below 0 inserts at the front.
     void Insert(int32_t index, T item)
@@ -205,8 +213,7 @@ class FlatList final : public System::Object, public virtual System::Collections
             capacity = std::max(storage->Length() * 2, kMinimumCapacity);
         qv::Ref<qv::Array<T>> grown = qv::Array<T>::New(capacity);
         if (!storage.IsNull() && used > 0)
-            for (int32_t i = 0; i < storage->Length(); ++i)
-                grown->Data()[i] = storage->Data()[i];
+            std::copy(storage->Data(), storage->Data() + storage->Length(), grown->Data());
         storage = grown;
     }
     // The vacated last slot keeps the former last element.
