@@ -206,7 +206,7 @@ float MathUtil::RandomGaussian(float mean, float deviation)
 {
     const float u1 = std::fmax(TarvoEngine::Random::get_value(), FLT_MIN);
     const float u2 = TarvoEngine::Random::get_value();
-    return mean + deviation * std::sqrt(-2.0f * std::log(u1)) * std::sin(2.0f * TarvoEngine::Mathf::PI * u2);
+    return mean + deviation * std::sqrt(-2.0f * std::log(u1)) * std::sin(2.0f * u2 * TarvoEngine::Mathf::PI);
 }
 
 float MathUtil::DampingFactor(float rate)

@@ -40,12 +40,12 @@ class FlatList final : public System::Object, public virtual System::Collections
     void Add(T item)
     {
         // The array and the count read once: hot geometry code adds in long runs.
-        qv::Array<T>* s = storage.get();
+        qv::Ref<qv::Array<T>> s = storage;
         const int32_t n = used;
-        if (s == nullptr || n == s->Length())
+        if (s.IsNull() || n == s->Length())
         {
             Grow();
-            s = storage.get();
+            s = storage;
         }
         s->Data()[n] = item;
         used = n + 1;

@@ -320,3 +320,18 @@ TEST_F(TouchInterfaceTest, TouchScreenPollerFollowsPhasesAndAveragesTenSamples)
     EXPECT_NEAR(ios->GetAcceleration().y, 2.0f, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+// Scene data and GetComponent(string) name the classes plainly: the assembly registers them.
+TEST_F(TouchInterfaceTest, TheTouchClassesAreFoundByName)
+{
+    qv::Ref<TarvoEngine::GameObject> go = Make("Named");
+    Add<Game::ControlManagerPC>(go);
+    for (const char* name : {"TouchReceiver", "TouchInterface", "ControlManagerPC"})
+        EXPECT_TRUE(static_cast<bool>(controller->GetComponent(Text(name))) ||
+                    static_cast<bool>(go->GetComponent(Text(name))))
+            << name;
+    EXPECT_FALSE(static_cast<bool>(go->GetComponent(Text("ControlManagerIOS"))));
+}
+} // namespace
