@@ -1,6 +1,11 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Core/Data/FlatList.h"
 #include "Game/Core/GameController.h"
+#include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
@@ -29,6 +34,14 @@ qv::Assembly* RegisterGameAssembly()
           &ReceiveSignalEvent::s_Type, &GameController::s_Type, &GraphEventHandler::s_Type,
           &LevelLoadEventHandler::s_Type, &GraphStartEvent::s_Type, &GraphLifecycleEvent::s_Type,
           &GameObjectLifecycleEvent::s_Type, &LevelLoadEventArgs::s_Type, &LevelLoadEvent::s_Type, &DelayNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Assertions and math, the flat list, touches and the sound pool.
+    for (qv::TypeInfo* type :
+         {&GameAssertCallback::s_Type, &GameAssertWithContextCallback::s_Type, &GameDebug::s_Type,
+          &AnalyticsStub::s_Type, &MathUtil::s_Type, &g_FlatListDef, &TouchInfo::s_Type, &TouchInterface::s_Type,
+          &TouchInterface::Callback::s_Type, &TouchInterface::PositionFilter::s_Type,
+          &TouchInterface::TouchVeto::s_Type, &ControlManagerIOS::s_Type, &ControlManagerPC::s_Type,
+          &TouchReceiver::s_Type, &SoundPool::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -131,5 +132,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
     return assembly;
 }

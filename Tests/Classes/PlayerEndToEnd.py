@@ -556,6 +556,27 @@ def case_input(args):
     check("MissingMethodException" not in output, "an internal call is not registered", output)
 
 
+def case_touch_pick(args):
+    # Two taps replayed on the touch screen (the player's platform, 8): one in the middle of the
+    # 640 x 360 screen, where the main camera looks at a box whose object has no receiver but whose
+    # parent does, and one in a corner, off every collider. With the ray mask 1 the first goes to the
+    # parent's receiver; with the mask left at 0 (and for the corner) the controls' own receiver
+    # takes it.
+    replay = os.path.join(args.work, "taps.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 320 180\n11 touch 1 ended 320 180\n20 touch 2 began 5 5\n21 touch 2 ended 5 5\n")
+    for variant, first in (("touch-pick", "TouchPick.Panel"), ("touch-pick-unmasked", "TouchPick.Controller")):
+        code, output = run_player(args, generate(args, variant), "--frames", "40", "--fixed-frame-time", "1/60",
+                                  "--touches", replay)
+        check(code == 0, "%s: exit status %d" % (variant, code), output)
+        added = re.findall(r"TouchPickCheck: (\S+) OnTouchAdded", output)
+        check(added == [first, "TouchPick.Controller"], "%s: the receivers picked %s" % (variant, added), output)
+        check("script on this Behaviour is missing" not in output, "%s: a game script did not load" % variant,
+              output)
+        expect_good_run(output, 40)
+
+
 def project(point, width=320, height=240, camera_z=-6.0, fov_degrees=60.0):
     # The smoke room's camera: at (0, 0, -6) looking along +z, 60 degrees vertically. Answers the
     # pixel (x from the left, y from the bottom).

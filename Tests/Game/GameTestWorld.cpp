@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
@@ -35,14 +36,16 @@ class RecordingLogHandler final : public System::Object, public TarvoEngine::ILo
     QV_CLASS(RecordingLogHandler, System::Object)
   public:
     RecordingLogHandler() = default;
-    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object>, qv::Ref<System::String> format,
+    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object> context, qv::Ref<System::String> format,
                    qv::Ref<qv::Array<qv::Ref<System::Object>>> args) override
     {
+        LogContextIds().push_back(context ? context->GetInstanceID() : 0);
         LogLines().push_back(std::to_string(static_cast<int>(type)) + " " +
                              System::String::Format(format, args)->ToUtf8());
     }
-    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object>) override
+    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object> context) override
     {
+        LogContextIds().push_back(context ? context->GetInstanceID() : 0);
         LogLines().push_back("exception " + std::string(exception->GetClass()->name));
     }
 };
@@ -64,7 +67,8 @@ qv::Assembly* RegisterGameTestAssembly()
     for (qv::TypeInfo* t :
          {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
           &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
-          &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type})
+          &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type,
+          &TouchProbe::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
@@ -125,11 +129,18 @@ std::vector<std::string>& LogLines()
     return lines;
 }
 
+std::vector<int32_t>& LogContextIds()
+{
+    static std::vector<int32_t> ids;
+    return ids;
+}
+
 void GameFixture::SetUp()
 {
     EnsureGameWorld();
     Calls().clear();
     LogLines().clear();
+    LogContextIds().clear();
     SignalEvent::s_ArgsBuilt = 0;
     auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
     ASSERT_NE(logger, nullptr);

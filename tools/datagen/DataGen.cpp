@@ -6,9 +6,12 @@
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
+#include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -93,6 +96,9 @@ const Variant kVariants[] = {
               "quits once the keyboard is done"},
     {"graph-start", "the default data plus the graph master object and the graph start check graph, which logs its "
                     "start, its late start and the end of a 1 s delay"},
+    {"touch-pick", "the default data plus a main camera facing a box whose parent holds a touch receiver, and the "
+                   "touch-screen controls with a receiver of their own, ray mask 1"},
+    {"touch-pick-unmasked", "the touch-pick data with the controls' ray mask left at 0"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -531,6 +537,9 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
+    if (touchPick)
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -772,6 +781,68 @@ int Generate(const Options& options)
             level.objects.push_back({p.objectID + 2, component});
             level.scripts.push_back({p.objectID + 2, 1, p.scriptID});
         }
+    }
+    if (touchPick)
+    {
+        // A main camera at (3, 0, -10) facing +z: the screen's middle looks at the box at (3, 0, 0),
+        // whose parent holds the receiver; the controls' object holds the other one.
+        const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type,
+                                         &PlayerCheck::TouchPickCheck::s_Type};
+        constexpr int64_t kScriptPathIDs[] = {50, 51, 52};
+        for (size_t i = 0; i < std::size(classes); ++i)
+        {
+            GameScript* script = CreateGameScriptForClass(classes[i]);
+            if (script == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the touch scripts cannot be made\n");
+                return 1;
+            }
+            scripts->GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({kScriptPathIDs[i], script});
+        }
+        int64_t pathID = 300;
+        // Adds the script of classes[index] to the object; null when it cannot be added.
+        auto addScript = [&](GameObject& go, size_t index) -> Component*
+        {
+            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
+            if (c == nullptr)
+                return nullptr;
+            level.objects.push_back({pathID, c});
+            level.scripts.push_back({pathID, 1, kScriptPathIDs[index]});
+            ++pathID;
+            return c;
+        };
+        auto place = [&](GameObject& go, Vector3f position)
+        {
+            go.QueryTransform()->SetPosition(position);
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+        };
+        GameObject& cameraObject = CreateGameObject("TouchPick.Camera", {"Transform", "Camera"});
+        cameraObject.SetTag(5); // "MainCamera"
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        place(cameraObject, Vector3f(3.0f, 0.0f, -10.0f));
+        level.objects.push_back({pathID++, camera});
+        GameObject& panel = CreateGameObject("TouchPick.Panel", {"Transform"});
+        place(panel, Vector3f(3.0f, 0.0f, 0.0f));
+        GameObject& box = CreateGameObject("TouchPick.Box", {"Transform", "BoxCollider"});
+        box.QueryTransform()->SetParent(panel.QueryTransform(), Transform::kLocalPositionStays);
+        place(box, Vector3f(3.0f, 0.0f, 0.0f));
+        level.objects.push_back({pathID++, &box.GetComponentAtIndex(1)});
+        GameObject& controls = CreateGameObject("TouchPick.Controller", {"Transform"});
+        place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        Component* controlsCheck = nullptr;
+        if (addScript(panel, 0) == nullptr || addScript(panel, 2) == nullptr || addScript(controls, 0) == nullptr ||
+            addScript(controls, 1) == nullptr || (controlsCheck = addScript(controls, 2)) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the touch scripts cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        auto* check =
+            static_cast<PlayerCheck::TouchPickCheck*>(static_cast<GameBehaviour*>(controlsCheck)->GetInstance());
+        check->raycastMask = v == "touch-pick" ? 1 : 0;
     }
     if (v == "animation")
     {

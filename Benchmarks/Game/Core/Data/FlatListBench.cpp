@@ -1,0 +1,73 @@
+// The flat list's Add of 100,000 vertex positions against std::vector's push_back: into a fresh
+// list and vector (both grow by doubling; the list's arrays are the collector's, zeroed), and into a
+// cleared one that keeps its array (the per-frame geometry use).
+#include "Game/Core/Data/FlatList.h"
+#include "Managed/TarvoEngine/MathTypes.h"
+#include "Platform/Qorvex/Runtime.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace
+{
+constexpr int kValues = 100000;
+
+void BM_FlatListAddVector3_100000(benchmark::State& state)
+{
+    qv::Start();
+    for (auto _ : state)
+    {
+        qv::Ref<Game::FlatList<TarvoEngine::Vector3>> list = qv::New<Game::FlatList<TarvoEngine::Vector3>>();
+        for (int i = 0; i < kValues; ++i)
+            list->Add(TarvoEngine::Vector3{float(i), 1.0f, 2.0f});
+        benchmark::DoNotOptimize(list->storage->Data());
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+    state.SetLabel("vs BM_StdVectorPushBackVector3_100000");
+}
+BENCHMARK(BM_FlatListAddVector3_100000);
+
+void BM_StdVectorPushBackVector3_100000(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<TarvoEngine::Vector3> values;
+        for (int i = 0; i < kValues; ++i)
+            values.push_back(TarvoEngine::Vector3{float(i), 1.0f, 2.0f});
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_StdVectorPushBackVector3_100000);
+
+// The per-frame use: the same list cleared and filled again, its array kept.
+void BM_FlatListRefillVector3_100000(benchmark::State& state)
+{
+    qv::Start();
+    qv::Ref<Game::FlatList<TarvoEngine::Vector3>> list = qv::New<Game::FlatList<TarvoEngine::Vector3>>();
+    for (auto _ : state)
+    {
+        list->Clear();
+        for (int i = 0; i < kValues; ++i)
+            list->Add(TarvoEngine::Vector3{float(i), 1.0f, 2.0f});
+        benchmark::DoNotOptimize(list->storage->Data());
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+    state.SetLabel("vs BM_StdVectorRefillVector3_100000");
+}
+BENCHMARK(BM_FlatListRefillVector3_100000);
+
+void BM_StdVectorRefillVector3_100000(benchmark::State& state)
+{
+    std::vector<TarvoEngine::Vector3> values;
+    for (auto _ : state)
+    {
+        values.clear();
+        for (int i = 0; i < kValues; ++i)
+            values.push_back(TarvoEngine::Vector3{float(i), 1.0f, 2.0f});
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_StdVectorRefillVector3_100000);
+} // namespace
