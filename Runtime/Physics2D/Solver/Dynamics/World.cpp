@@ -1,9 +1,9 @@
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 
 #include "Runtime/Core/Diagnostics/Assert.h"
-#include "Runtime/Physics2D/Solver/Dynamics/Contacts/Contact.h"
 #include "Runtime/Physics2D/Solver/Collision/TimeOfImpact.h"
 #include "Runtime/Physics2D/Solver/Common/SolverTimer.h"
+#include "Runtime/Physics2D/Solver/Dynamics/Contacts/Contact.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Island.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/Joint.h"
@@ -241,7 +241,8 @@ void b2World::Solve(const b2TimeStep& step)
 
     // An explicit stack: deep piles must not recurse.
     int32_t stackSize = m_bodyCount;
-    b2Body** stack = static_cast<b2Body**>(m_stackAllocator.Allocate(stackSize * static_cast<int32_t>(sizeof(b2Body*))));
+    b2Body** stack =
+        static_cast<b2Body**>(m_stackAllocator.Allocate(stackSize * static_cast<int32_t>(sizeof(b2Body*))));
     const uint16_t seedMask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
     const uint16_t seedState = b2Body::e_awakeFlag | b2Body::e_activeFlag;
     for (b2Body* seed = m_bodyList; seed != nullptr; seed = seed->m_next)

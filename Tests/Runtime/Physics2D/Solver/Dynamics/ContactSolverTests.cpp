@@ -2,7 +2,6 @@
 #include "Tests/Runtime/Physics2D/Solver/Dynamics/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace solvertest;
@@ -101,10 +100,8 @@ TEST(ContactSolver, PositionCorrectionLeavesTheSlopAndIsBounded)
         float moved;
         bool solved;
         float radius;
-    } cases[] = {{0.004f, 0.0f, true, 0.5f},
-                 {0.005f, 0.0f, true, 0.5f},
-                 {0.5f, 0.099f, false, 0.5f},
-                 {1.5f, 0.2f, false, 2.0f}};
+    } cases[] = {
+        {0.004f, 0.0f, true, 0.5f}, {0.005f, 0.0f, true, 0.5f}, {0.5f, 0.099f, false, 0.5f}, {1.5f, 0.2f, false, 2.0f}};
     for (const auto& c : cases)
     {
         b2World world(b2Vec2(0, 0));
