@@ -117,17 +117,14 @@ bool IsGearable(const b2Joint* joint)
 
 bool AcceptsDefinition(const b2JointDef* def)
 {
-    if (def->bodyA == nullptr || def->bodyB == nullptr || def->bodyA == def->bodyB)
-        return false;
-#ifdef TARVO_B2_HAS_GEAR_JOINT
     if (def->type == e_gearJoint)
     {
+        // The gear's bodies are the moving bodies of its two joints.
         const b2GearJointDef* gear = static_cast<const b2GearJointDef*>(def);
-        return IsGearable(gear->joint1) && IsGearable(gear->joint2);
+        return IsGearable(gear->joint1) && IsGearable(gear->joint2) && gear->joint1->m_bodyB != gear->joint2->m_bodyB;
     }
-#else
-    (void)IsGearable;
-#endif
+    if (def->bodyA == nullptr || def->bodyB == nullptr || def->bodyA == def->bodyB)
+        return false;
     return true;
 }
 
@@ -175,7 +172,7 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
     j->m_bodyB->m_jointList = &j->m_edgeB;
 
     if (!def->collideConnected)
-        FlagContactsBetween(def->bodyA, def->bodyB);
+        FlagContactsBetween(j->m_bodyA, j->m_bodyB);
     return j;
 }
 

@@ -196,3 +196,127 @@ TEST(MotorJoint, DrivesBodyBToTheOffset)
     EXPECT_NEAR(rig.ball->GetPosition().x, 2.0f, 0.01f);
     EXPECT_NEAR(rig.ball->GetPosition().y, 1.0f, 0.01f);
 }
+
+TEST(PrismaticJoint, EqualLimitsHoldOneTranslation)
+{
+    // The ball is pushed along the axis; equal limits at 1 keep it there.
+    JointRig rig(b2Vec2(1, 0));
+    rig.ball->SetLinearVelocity(b2Vec2(5, 0));
+    auto def = Between<b2PrismaticJointDef>(rig.ground, rig.ball);
+    def.localAnchorA = b2Vec2(0, 20);
+    def.enableLimit = true;
+    def.lowerTranslation = 1.0f;
+    def.upperTranslation = 1.005f;
+    auto* joint = static_cast<b2PrismaticJoint*>(rig.world.CreateJoint(&def));
+    rig.Step(60);
+    EXPECT_EQ(joint->GetLimitState(), e_equalLimits);
+    EXPECT_NEAR(rig.ball->GetPosition().x, 1.0f, b2_linearSlop);
+    EXPECT_NEAR(rig.ball->GetPosition().y, 0.0f, b2_linearSlop);
+
+    auto zeroAxis = Between<b2PrismaticJointDef>(rig.ground, rig.ball);
+    zeroAxis.localAxisA = b2Vec2(0, 0);
+    auto* zero = static_cast<b2PrismaticJoint*>(rig.world.CreateJoint(&zeroAxis));
+    EXPECT_EQ(zero->m_localXAxisA.x, 0.0f);
+    EXPECT_EQ(zero->m_localXAxisA.y, 0.0f);
+}
+
+TEST(WheelJoint, APlainWheelNeverWarmStarts)
+{
+    const struct
+    {
+        bool spring;
+        bool warm;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases)
+    {
+        JointRig rig(b2Vec2(0, 0), b2Vec2(0, -10));
+        b2WheelJointDef def;
+        def.Initialize(rig.ground, rig.ball, b2Vec2(0, 0), b2Vec2(1, 0));
+        def.frequencyHz = c.spring ? 4.0f : 0.0f;
+        auto* joint = static_cast<b2WheelJoint*>(rig.world.CreateJoint(&def));
+        rig.Step(10);
+        // The previous step's impulse holds the ball against gravity; warm starting keeps it.
+        const float held = joint->m_impulse;
+        ASSERT_NE(held, 0.0f);
+        b2SolverData data;
+        b2Position position[2] = {{rig.ground->GetWorldCenter(), 0.0f}, {rig.ball->GetWorldCenter(), 0.0f}};
+        b2Velocity velocity[2] = {{b2Vec2(0, 0), 0.0f}, {b2Vec2(0, 0), 0.0f}};
+        rig.ground->m_islandIndex = 0;
+        rig.ball->m_islandIndex = 1;
+        data.step = {kDt, 60.0f, 1.0f, 8, 3, true};
+        data.positions = position;
+        data.velocities = velocity;
+        joint->InitVelocityConstraints(data);
+        EXPECT_EQ(joint->m_impulse != 0.0f, c.warm) << c.spring;
+        EXPECT_EQ(velocity[1].v.y != 0.0f, c.warm) << c.spring;
+    }
+}
+
+TEST(PulleyJoint, ShortSidesHaveNoDirection)
+{
+    JointRig rig(b2Vec2(0, 0));
+    b2Body* other = AddBody(rig.world, rig.circle, At(5, 0));
+    auto def = Between<b2PulleyJointDef>(rig.ball, other);
+    def.groundAnchorA = b2Vec2(0.02f, 0);
+    def.groundAnchorB = b2Vec2(5, 3);
+    def.localAnchorA = b2Vec2(0, 0);
+    def.localAnchorB = b2Vec2(0, 0);
+    def.lengthA = 0.02f;
+    def.lengthB = 3.0f;
+    auto* joint = static_cast<b2PulleyJoint*>(rig.world.CreateJoint(&def));
+    rig.Step();
+    EXPECT_EQ(joint->m_uA.x, 0.0f);
+    EXPECT_EQ(joint->m_uA.y, 0.0f);
+    EXPECT_NEAR(joint->m_uB.y, -1.0f, 1e-5f); // from the ground anchor down to the body
+}
+
+TEST(WeldJoint, HoldsTheRelativePose)
+{
+    JointRig rig(b2Vec2(1, 0), b2Vec2(0, -10));
+    b2Body* arm = AddBody(rig.world, rig.circle, At(0, 0));
+    auto pin = Between<b2RevoluteJointDef>(rig.ground, arm);
+    pin.localAnchorA = b2Vec2(0, 20);
+    rig.world.CreateJoint(&pin);
+    auto weld = Between<b2WeldJointDef>(arm, rig.ball);
+    weld.localAnchorA = b2Vec2(0.5f, 0);
+    weld.localAnchorB = b2Vec2(-0.5f, 0);
+    rig.world.CreateJoint(&weld);
+    rig.Step(120);
+    const b2Vec2 offset = b2MulT(arm->GetTransform(), rig.ball->GetPosition());
+    EXPECT_NEAR(offset.x, 1.0f, 0.02f);
+    EXPECT_NEAR(offset.y, 0.0f, 0.02f);
+    EXPECT_NEAR(rig.ball->GetAngle() - arm->GetAngle(), 0.0f, 0.02f);
+}
+
+TEST(GearJoint, CouplesTwoRevolutesAndRefusesOtherJoints)
+{
+    JointRig rig(b2Vec2(0, 0));
+    b2Body* wheel = AddBody(rig.world, rig.circle, At(3, 0));
+    auto pin1 = Between<b2RevoluteJointDef>(rig.ground, rig.ball);
+    pin1.localAnchorA = b2Vec2(0, 20);
+    auto pin2 = Between<b2RevoluteJointDef>(rig.ground, wheel);
+    pin2.localAnchorA = b2Vec2(3, 20);
+    b2Joint* joint1 = rig.world.CreateJoint(&pin1);
+    b2Joint* joint2 = rig.world.CreateJoint(&pin2);
+    auto rope = Between<b2RopeJointDef>(rig.ball, wheel);
+    rope.maxLength = 5.0f;
+    b2Joint* ropeJoint = rig.world.CreateJoint(&rope);
+
+    b2GearJointDef gear;
+    gear.joint1 = joint1;
+    gear.joint2 = ropeJoint;
+    EXPECT_EQ(rig.world.CreateJoint(&gear), nullptr);
+    gear.joint2 = nullptr;
+    EXPECT_EQ(rig.world.CreateJoint(&gear), nullptr);
+    gear.joint2 = joint1;
+    EXPECT_EQ(rig.world.CreateJoint(&gear), nullptr);
+
+    gear.joint2 = joint2;
+    gear.ratio = 2.0f;
+    ASSERT_NE(rig.world.CreateJoint(&gear), nullptr);
+    rig.ball->SetAngularVelocity(4.0f);
+    rig.Step(30);
+    // angle1 + 2 angle2 stays 0.
+    EXPECT_NEAR(rig.ball->GetAngle() + 2.0f * wheel->GetAngle(), 0.0f, 0.01f);
+    EXPECT_NE(rig.ball->GetAngle(), 0.0f);
+}
