@@ -334,9 +334,6 @@ void b2World::Solve(const b2TimeStep& step)
 
 namespace
 {
-constexpr int32_t kMaxTOIContacts = 32;
-constexpr int32_t kMaxSubSteps = 8;
-
 void AdvanceBody(b2Body* body, float alpha)
 {
     body->m_sweep.Advance(alpha);
@@ -411,7 +408,7 @@ bool ComputeTOI(b2Contact* c, float* alphaOut)
 
 void b2World::SolveTOI(const b2TimeStep& step)
 {
-    b2Island island(2 * kMaxTOIContacts, kMaxTOIContacts, 0, &m_stackAllocator, m_contactManager.m_contactListener);
+    b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_stackAllocator, m_contactManager.m_contactListener);
 
     for (b2Body* b = m_bodyList; b != nullptr; b = b->m_next)
     {
@@ -433,7 +430,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
         {
             if (!c->IsEnabled())
                 continue;
-            if (c->m_toiCount > kMaxSubSteps)
+            if (c->m_toiCount > b2_maxSubSteps)
                 continue;
             float alpha = 1.0f;
             if (!ComputeTOI(c, &alpha))

@@ -8,7 +8,7 @@ using namespace solvertest;
 
 namespace
 {
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kJointDt = 1.0f / 60.0f;
 
 // A static anchor body and a free ball, in zero gravity unless asked.
 struct JointRig
@@ -21,7 +21,7 @@ struct JointRig
     void Step(int steps = 1)
     {
         for (int i = 0; i < steps; ++i)
-            world.Step(kDt, 8, 3);
+            world.Step(kJointDt, 8, 3);
     }
 
     b2World world;
@@ -243,7 +243,7 @@ TEST(WheelJoint, APlainWheelNeverWarmStarts)
         b2Velocity velocity[2] = {{b2Vec2(0, 0), 0.0f}, {b2Vec2(0, 0), 0.0f}};
         rig.ground->m_islandIndex = 0;
         rig.ball->m_islandIndex = 1;
-        data.step = {kDt, 60.0f, 1.0f, 8, 3, true};
+        data.step = {kJointDt, 60.0f, 1.0f, 8, 3, true};
         data.positions = position;
         data.velocities = velocity;
         joint->InitVelocityConstraints(data);

@@ -9,12 +9,12 @@ using namespace solvertest;
 
 namespace
 {
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kStepDt = 1.0f / 60.0f;
 
 void StepFor(b2World& world, int steps, int positionIterations = 3)
 {
     for (int i = 0; i < steps; ++i)
-        world.Step(kDt, 8, positionIterations);
+        world.Step(kStepDt, 8, positionIterations);
 }
 
 b2Body* AddGround(b2World& world, const b2PolygonShape& shape)
@@ -58,10 +58,10 @@ TEST(WorldStep, ABodyIsCutTo100UnitsPerStep)
     b2World world(b2Vec2(0, 0));
     const b2CircleShape ball = MakeCircle(0.5f);
     b2Body* b = AddBody(world, ball, At(0, 0));
-    b->SetLinearVelocity(b2Vec2(200.0f / kDt, 0));
-    world.Step(kDt, 8, 3);
+    b->SetLinearVelocity(b2Vec2(200.0f / kStepDt, 0));
+    world.Step(kStepDt, 8, 3);
     EXPECT_NEAR(b->GetPosition().x, 100.0f, 1e-3f);
-    EXPECT_NEAR(b->GetLinearVelocity().x, 100.0f / kDt, 0.1f);
+    EXPECT_NEAR(b->GetLinearVelocity().x, 100.0f / kStepDt, 0.1f);
 }
 
 TEST(WorldStep, SleepNeedsConvergedPositionsAndHalfASecondAtRest)
@@ -119,7 +119,7 @@ TEST(WorldStep, ZeroDtCollidesAndClearsWithoutSolving)
     const b2CircleShape ball = MakeCircle(0.5f);
     b2Body* b = AddBody(world, ball, At(0, 5));
     EXPECT_EQ(world.m_inv_dt0, 0.0f);
-    world.Step(kDt, 8, 3);
+    world.Step(kStepDt, 8, 3);
     const float invDt = world.m_inv_dt0;
     EXPECT_FLOAT_EQ(invDt, 60.0f);
     const b2Vec2 position = b->GetPosition();
@@ -199,7 +199,7 @@ TEST(WorldStep, ATriggerReportsItsEndInTheStepTheBodyLeaves)
     for (int i = 0; i < 60 && !ended; ++i)
     {
         const float before = b->GetPosition().x;
-        world.Step(kDt, 8, 3);
+        world.Step(kStepDt, 8, 3);
         if (!listener.ends.empty())
         {
             ended = true;
