@@ -247,25 +247,36 @@ TEST(WorldStep, CreateJointRefusesMissingOrRepeatedBodies)
 
 TEST(WorldStep, BulletsNeverPassAThinWall)
 {
-    std::mt19937 random(106);
-    std::uniform_real_distribution<float> angle(-1.2f, 1.2f);
-    const b2PolygonShape wall = MakeBox(0.05f, 5.0f);
-    const b2PolygonShape bullet = MakeBox(0.05f, 0.05f);
-    int passed = 0;
-    for (int throwIndex = 0; throwIndex < 1000; ++throwIndex)
+    // Only a bullet gets time-of-impact events; the same throw without the flag tunnels.
+    const struct
     {
-        b2World world(b2Vec2(0, 0));
-        AddBody(world, wall, At(0, 0, b2_staticBody));
-        b2Body* b = AddBody(world, bullet, At(-2, 0));
-        b->m_flags |= b2Body::e_bulletFlag;
-        const float a = angle(random);
-        b->SetLinearVelocity(300.0f * b2Vec2(std::cos(a), std::sin(a)));
-        b->SetAngularVelocity(a * 20.0f);
-        StepFor(world, 20);
-        if (b->GetPosition().x > 0.0f)
-            ++passed;
+        bool bullet;
+        int throws;
+        bool anyPass;
+    } cases[] = {{true, 1000, false}, {false, 20, true}};
+    const b2PolygonShape wall = MakeBox(0.05f, 5.0f);
+    const b2PolygonShape box = MakeBox(0.05f, 0.05f);
+    for (const auto& c : cases)
+    {
+        std::mt19937 random(106);
+        std::uniform_real_distribution<float> angle(-1.0f, 1.0f); // every throw meets the wall
+        int passed = 0;
+        for (int throwIndex = 0; throwIndex < c.throws; ++throwIndex)
+        {
+            b2World world(b2Vec2(0, 0));
+            AddBody(world, wall, At(0, 0, b2_staticBody));
+            b2Body* b = AddBody(world, box, At(-2, 0));
+            if (c.bullet)
+                b->m_flags |= b2Body::e_bulletFlag;
+            const float a = angle(random);
+            b->SetLinearVelocity(300.0f * b2Vec2(std::cos(a), std::sin(a)));
+            b->SetAngularVelocity(a * 20.0f);
+            StepFor(world, 20);
+            if (b->GetPosition().x > 0.0f)
+                ++passed;
+        }
+        EXPECT_EQ(passed > 0, c.anyPass) << c.bullet;
     }
-    EXPECT_EQ(passed, 0);
 }
 
 namespace
