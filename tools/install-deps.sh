@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
-  liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libdw-dev libstb-dev libsndfile1-dev libbullet-dev
+  liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libdw-dev libstb-dev libsndfile1-dev libbullet-dev libbox2d-dev
   libvorbis-dev libmpg123-dev libopenmpt-dev libmp3lame-dev libopenal-dev
   nettle-dev zlib1g-dev uuid-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core

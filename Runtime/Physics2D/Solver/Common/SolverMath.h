@@ -140,6 +140,8 @@ struct b2Sweep
     void GetTransform(b2Transform* xf, float beta) const;
     // Brings a0 into [0, 2 pi) and moves a by the same amount.
     void Normalize();
+    // Moves c0/a0 forward to alpha (alpha0 < 1).
+    void Advance(float alpha);
 
     b2Vec2 localCenter;
     b2Vec2 c0, c;
@@ -377,6 +379,14 @@ inline void b2Sweep::GetTransform(b2Transform* xf, float beta) const
     xf->p = (1.0f - beta) * c0 + beta * c;
     xf->q.Set((1.0f - beta) * a0 + beta * a);
     xf->p -= b2Mul(xf->q, localCenter);
+}
+
+inline void b2Sweep::Advance(float alpha)
+{
+    float beta = (alpha - alpha0) / (1.0f - alpha0);
+    c0 += beta * (c - c0);
+    a0 += beta * (a - a0);
+    alpha0 = alpha;
 }
 
 inline void b2Sweep::Normalize()

@@ -17,6 +17,10 @@ constexpr float b2_aabbExtension = 0.1f;
 constexpr float b2_aabbMultiplier = 2.0f;
 constexpr int32_t b2_maxPolygonVertices = 8;
 constexpr int32_t b2_maxManifoldPoints = 2;
+// Contacts of one time-of-impact island (bodies: twice as many), and events per contact and step
+// beyond which a contact is skipped.
+constexpr int32_t b2_maxTOIContacts = 32;
+constexpr int32_t b2_maxSubSteps = 8;
 
 // The tuning block: read at every use, so a change takes effect at the next collision test or
 // step. Written only between steps, on the thread that steps the world.

@@ -1,5 +1,5 @@
 #pragma once
-// Wall-clock timer of the step profile (gettimeofday, as the profile figures are read).
+// Timer of the step profile, on the monotonic clock.
 #include <cstdint>
 
 class b2Timer

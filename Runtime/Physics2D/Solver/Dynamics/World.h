@@ -8,6 +8,8 @@
 #include "Runtime/Physics2D/Solver/Dynamics/ContactManager.h"
 
 class b2Joint;
+struct b2JointDef;
+struct b2TimeStep;
 
 // Milliseconds of the last step.
 struct b2Profile
@@ -46,6 +48,16 @@ class b2World
     // Nothing while locked. Touching contacts report their end.
     void DestroyBody(b2Body* body);
 
+    // Null while locked, for a null body, for body A equal to body B, and for a definition its
+    // joint class refuses. Does not wake the bodies.
+    b2Joint* CreateJoint(const b2JointDef* def);
+    // Nothing while locked. Wakes both bodies.
+    void DestroyJoint(b2Joint* joint);
+
+    // Collides, solves the islands, then the bullets' time-of-impact events, clears forces and
+    // refreshes sensor contacts. dt 0 only collides, clears and refreshes.
+    void Step(float dt, int32_t velocityIterations, int32_t positionIterations);
+
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
     b2Body* GetBodyList() { return m_bodyList; }
     int32_t GetBodyCount() const { return m_bodyCount; }
@@ -53,6 +65,11 @@ class b2World
     int32_t GetContactCount() const { return m_contactManager.m_contactCount; }
     const b2ContactManager& GetContactManager() const { return m_contactManager; }
     const b2Profile& GetProfile() const { return m_profile; }
+    b2Joint* GetJointList() { return m_jointList; }
+    int32_t GetJointCount() const { return m_jointCount; }
+
+    void Solve(const b2TimeStep& step);
+    void SolveTOI(const b2TimeStep& step);
 
     b2BlockAllocator m_blockAllocator;
     b2StackAllocator m_stackAllocator;

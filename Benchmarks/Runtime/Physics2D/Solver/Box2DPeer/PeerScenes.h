@@ -1,0 +1,65 @@
+#pragma once
+// The two benchmark scenes, shared by the engine side and the peer library: one ground box and
+// dynamic unit boxes and circles. Plain C types only, so both sides include it beside their own
+// solver headers.
+#include <cstdint>
+
+namespace peer
+{
+enum SceneBody : int32_t
+{
+    kGround = 0,
+    kBox = 1,    // half extents 0.5
+    kCircle = 2, // radius 0.5
+};
+
+enum Scene : int32_t
+{
+    kRain = 0,    // 1,000 boxes and 500 circles dropped onto the ground
+    kPyramid = 1, // 20 rows resting on the ground
+};
+
+constexpr int32_t kSteps = 300;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int32_t kVelocityIterations = 8;
+constexpr int32_t kPositionIterations = 3;
+constexpr float kGroundHalfWidth = 60.0f;
+
+// Calls add(kind, x, y) for every body of the scene, ground first.
+template <typename Add> void ForEachSceneBody(int32_t scene, Add&& add)
+{
+    add(kGround, 0.0f, -0.5f);
+    if (scene == kRain)
+    {
+        for (int32_t i = 0; i < 1500; ++i)
+        {
+            const int32_t column = i % 50;
+            const int32_t row = i / 50;
+            const float x = -37.5f + 1.5f * static_cast<float>(column) + 0.25f * static_cast<float>(row % 2);
+            const float y = 2.0f + 1.5f * static_cast<float>(row);
+            add(i % 3 == 2 ? kCircle : kBox, x, y);
+        }
+        return;
+    }
+    constexpr int32_t kRows = 20;
+    for (int32_t row = 0; row < kRows; ++row)
+    {
+        const int32_t count = kRows - row;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)) * 1.05f;
+            add(kBox, x, 0.5f + static_cast<float>(row));
+        }
+    }
+}
+
+// The peer library's one entry point returns this table.
+struct PeerApi
+{
+    void* (*create)(int32_t scene);
+    void (*step)(void* world, int32_t steps);
+    void (*destroy)(void* world);
+};
+} // namespace peer
+
+extern "C" const peer::PeerApi* tarvo_box2d_peer_api();
