@@ -195,6 +195,7 @@ TEST_F(TextureTest, StreamedTexturesGetPixelMemoryOnlyWhenReadableOrKept)
         stored.readable = c.readable;
         stored.byteCount = 0;
         stored.blob.clear();
+        stored.streamSize = 64;
         Texture2D* read = New();
         ReadObject<BinaryStreamReader>(*read, stored.Bytes(false), c.flags);
         ASSERT_NE(read->GetCPUImage(), nullptr);
@@ -339,4 +340,44 @@ TEST_F(TextureTest, CubemapStoresItsSourceTexturesAfterTheTextureFields)
     ASSERT_NE(read->GetCPUImage(), nullptr);
     EXPECT_EQ(read->GetCPUImage()->GetData()[190], 191);
     EXPECT_EQ(read->GetCPUImage()->GetData()[191], 190);
+}
+
+// Fields describing far more pixels than the file holds: a readable texture with an empty blob
+// allocates nothing (the stored sizes alone once asked a gigabyte), logs, and keeps no pixels.
+TEST_F(TextureTest, ReadableTexturesWithoutThePixelsTheyDescribeAllocateNothing)
+{
+    struct EmptyBlobCase
+    {
+        const char* what;
+        int32_t width, imageCount;
+        const char* streamPath;
+        uint32_t streamSize;
+    } cases[] = {
+        {"3,000,000 images, no stream", 4, 3000000, "", 0},
+        {"one 16384-wide image, no stream", 16384, 1, "", 0},
+        {"stream shorter than the images", 16384, 1, "after.resS", 34},
+    };
+    for (const EmptyBlobCase& c : cases)
+        for (uint32_t flags : {0u, static_cast<uint32_t>(kKeepTexturePixelData)})
+        {
+            StoredTexture stored;
+            stored.width = stored.height = c.width;
+            stored.imageSize = c.width * c.width * 4;
+            stored.imageCount = c.imageCount;
+            stored.byteCount = 0;
+            stored.blob.clear();
+            stored.streamPath = c.streamPath;
+            stored.streamSize = c.streamSize;
+            if (c.imageCount > 1000 && c.width == 4)
+                stored.imageSize = 64;
+            Texture2D* read = New();
+            ConsoleCapture log;
+            ReadObject<BinaryStreamReader>(*read, stored.Bytes(false), flags);
+            EXPECT_NE(log.Text().find("Texture2D 'stored' has invalid image data"), std::string::npos)
+                << c.what << ": " << log.Text();
+            EXPECT_EQ(read->GetCPUImage(), nullptr) << c.what;
+            EXPECT_EQ(read->GetDataWidth(), 0) << c.what;
+            read->UploadTexture();
+            EXPECT_TRUE(m_Device.uploads.empty()) << c.what;
+        }
 }
