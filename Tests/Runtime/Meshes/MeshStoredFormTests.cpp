@@ -237,6 +237,35 @@ TEST(MeshStoredForm, CorruptCompressedRecordsLeaveTheMeshUnchanged)
              std::vector<uint32_t> b(3, 1);
              m.m_BoneIndices.PackInts(b.data(), b.size());
          }},
+        // Bit size 0 needs no data, so these counts cost nothing in the file and gigabytes decoded.
+        {"2^29 positions of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m = CompressedMesh();
+             m.m_Vertices.m_NumItems = 3u << 29;
+             m.m_Vertices.m_BitSize = 0;
+         }},
+        {"2^31 indices of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m.m_Triangles.m_NumItems = 0x7FFFFFFEu;
+             m.m_Triangles.m_BitSize = 0;
+             m.m_Triangles.m_Data.clear();
+         }},
+        {"2^32 - 1 weights of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m.m_Weights.m_NumItems = 0xFFFFFFFFu;
+             m.m_Weights.m_BitSize = 0;
+             m.m_Weights.m_Data.clear();
+         }},
+        {"2^32 - 1 bone indices of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m.m_BoneIndices.m_NumItems = 0xFFFFFFFFu;
+             m.m_BoneIndices.m_BitSize = 0;
+             m.m_BoneIndices.m_Data.clear();
+         }},
     };
     for (const Case& c : cases)
     {
