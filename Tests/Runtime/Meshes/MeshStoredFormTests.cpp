@@ -5,6 +5,7 @@
 #include "Runtime/Meshes/MeshGeometry.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
@@ -165,6 +166,41 @@ TEST(MeshStoredForm, RoundTripsUnderEveryKindAndLevel)
         PPtrRemapper remapper(functor, 0, true);
         remapper.TransferRoot(mesh, "Mesh");
         EXPECT_EQ(8u, mesh.GetVertexCount());
+    }
+}
+
+// A big-endian file as the engine writes one (the object's writer told the order, the rest
+// reversed along the type tree) reads back as the mesh under both readers of the other order.
+TEST(MeshStoredForm, BigEndianMeshesTheEngineWritesRoundTrip)
+{
+    for (int level : {0, 1})
+    {
+        SCOPED_TRACE(level);
+        NamedGeometry mesh;
+        MakeFullMesh(mesh, true);
+        mesh.SetMeshCompression(level);
+        LabelVector<uint8_t> bytes = Write(mesh, kSwapEndianess);
+        TypeTree tree;
+        GenerateTypeTree(mesh, "Mesh", tree, 0);
+        ASSERT_TRUE(SwapObjectBytes(tree, bytes.data(), bytes.size()));
+        NamedGeometry streamed, tolerant;
+        ConsoleCapture log;
+        ReadStream<SwappedBinaryStreamReader>(bytes, streamed);
+        {
+            MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
+            VersionTolerantReader reader(kSwapEndianess, TypeTreeIterator(&tree, 0), source, 0, bytes.size());
+            reader.TransferRoot(tolerant, "Mesh");
+            reader.End();
+        }
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+        const float tolerance = level == 0 ? 0.0f : 0.02f;
+        ExpectSameGeometry(mesh, streamed, tolerance);
+        ExpectSameGeometry(mesh, tolerant, tolerance);
+        // The writer leaves the mesh's own data in machine order.
+        const LabelVector<uint8_t> again = Write(mesh);
+        NamedGeometry plain;
+        ReadStream<BinaryStreamReader>(again, plain);
+        ExpectSameGeometry(mesh, plain, tolerance);
     }
 }
 
