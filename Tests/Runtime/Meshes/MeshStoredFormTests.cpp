@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -578,4 +580,42 @@ TEST(MeshStoredForm, VersionFiveChannelsBecomeVertexData)
     read.GetColors32(colors);
     EXPECT_EQ(30, colors[2].b);
     EXPECT_EQ(3u, read.GetIndexCount());
+}
+
+// Mutated stored meshes (plain and compressed, both byte orders): each read either fails with its
+// error or keeps geometry whose memory the file's size bounds (a bit-size-1 vector expands 32
+// times into floats; index and skin data stay within that too). TARVO_MUTATION_RUNS runs longer;
+// the suite's "mutation" test runs this under a 64 MB cap on any one allocation.
+TEST(MeshStoredForm, MutatedFilesKeepMemoryTheFileSizeBounds)
+{
+    const char* runsText = std::getenv("TARVO_MUTATION_RUNS");
+    const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 5000;
+    std::mt19937 random(84);
+    for (int level : {0, 1, 3})
+    {
+        NamedGeometry mesh;
+        MakeFullMesh(mesh, true);
+        mesh.SetMeshCompression(level);
+        const LabelVector<uint8_t> good = Write(mesh);
+        for (int run = 0; run < runs; ++run)
+        {
+            LabelVector<uint8_t> bytes = good;
+            for (int n = std::uniform_int_distribution<int>(1, 6)(random); n > 0; --n)
+            {
+                const size_t at = std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random);
+                // Counts and sizes are what the checks guard: often set a byte to 0 or 0xFF.
+                const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+                bytes[at] = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<uint8_t>(random());
+            }
+            NamedGeometry read;
+            ConsoleCapture quiet;
+            if (run % 2 == 0)
+                ReadStream<BinaryStreamReader>(bytes, read);
+            else
+                ReadStream<SwappedBinaryStreamReader>(bytes, read);
+            const uint64_t kept = read.GetVertexData().GetDataSize() + read.GetSharedData().indexBuffer.size() +
+                                  read.GetSharedData().skin.size() * sizeof(BoneInfluence);
+            EXPECT_LE(kept, 64 * bytes.size() + 65536) << "level " << level << " run " << run;
+        }
+    }
 }
