@@ -127,7 +127,6 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
     }
     else
     {
-        const bool keepData = m_IsReadable || (transfer.GetFlags() & kKeepTexturePixelData) != 0;
         transfer.TransferTypeless(&s.byteCount, "image data", kNotEditableMetaFlag);
         if (legacy)
         {

@@ -3,7 +3,9 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "TextureTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -379,5 +381,51 @@ TEST_F(TextureTest, ReadableTexturesWithoutThePixelsTheyDescribeAllocateNothing)
             EXPECT_EQ(read->GetDataWidth(), 0) << c.what;
             read->UploadTexture();
             EXPECT_TRUE(m_Device.uploads.empty()) << c.what;
+        }
+}
+
+// Mutated stored textures, both byte orders, readable or not: each read either fails with its
+// error or keeps pixels the file holds, and uploading them asks no more than a few times that.
+// TARVO_MUTATION_RUNS runs longer; the suite's "mutation" test runs this under a 64 MB cap on any
+// one allocation.
+TEST_F(TextureTest, MutatedFilesKeepPixelsTheFileHolds)
+{
+    const char* runsText = std::getenv("TARVO_MUTATION_RUNS");
+    const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 3000;
+    std::mt19937 random(84);
+    StoredTexture readable, streamed;
+    streamed.readable = false;
+    streamed.byteCount = 0;
+    streamed.blob.clear();
+    streamed.streamSize = 64;
+    for (const StoredTexture* seed : {&readable, &streamed})
+        for (bool swapped : {false, true})
+        {
+            const LabelVector<uint8_t> good = seed->Bytes(swapped);
+            for (int run = 0; run < runs; ++run)
+            {
+                LabelVector<uint8_t> bytes = good;
+                for (int n = std::uniform_int_distribution<int>(1, 4)(random); n > 0; --n)
+                {
+                    const size_t at = std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random);
+                    const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+                    bytes[at] = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<uint8_t>(random());
+                }
+                Texture2D* read = New();
+                ConsoleCapture quiet;
+                const uint32_t flags = run % 3 == 0 ? static_cast<uint32_t>(kKeepTexturePixelData) : 0u;
+                if (swapped)
+                    ReadObject<SwappedBinaryStreamReader>(*read, bytes, flags);
+                else
+                    ReadObject<BinaryStreamReader>(*read, bytes, flags);
+                const SharedTextureData* pixels = read->GetCPUImage();
+                if (pixels != nullptr && read->GetStreamData().path.empty())
+                {
+                    EXPECT_LE(pixels->GetDataSize(), bytes.size() + 64) << run;
+                }
+                read->UploadTexture();
+                m_Objects.pop_back();
+                DestroySingleObject(read);
+            }
         }
 }
