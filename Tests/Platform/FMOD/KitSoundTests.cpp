@@ -390,13 +390,17 @@ TEST_F(SoundKitTest, DamagedOggStreamsFailOnceAndNeverDecodeAgain)
             {
                 const unsigned int got = decoder->Read(out.data(), 4096 / std::max(decoder->channels, 1));
                 if (bad)
+                {
                     ASSERT_EQ(0u, got) << run << ": read after a failed seek";
+                }
                 if (got == 0)
                     break;
             }
             const bool seeked = decoder->Seek(to);
             if (bad)
+            {
                 ASSERT_FALSE(seeked) << run << ": seek after a failed seek";
+            }
             bad = bad || !seeked;
         }
         failed += bad ? 1 : 0;
