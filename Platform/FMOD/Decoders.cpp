@@ -410,22 +410,35 @@ class VorbisDecoder final : public Decoder
 
     bool Open()
     {
-        const ov_callbacks callbacks = {&OvRead, &OvSeek, nullptr, &OvTell};
-        if (ov_open_callbacks(m_Source, &m_File, nullptr, 0, callbacks) != 0)
+        if (!OpenFile())
             return false;
-        m_Open = true;
         const vorbis_info* info = ov_info(&m_File, -1);
         const ogg_int64_t total = ov_pcm_total(&m_File, -1);
-        if (info == nullptr || total < 0)
+        if (info == nullptr || total < 0 || info->channels < 1)
             return false;
         type = FMOD_SOUND_TYPE_OGGVORBIS;
         channels = info->channels;
         rate = static_cast<int>(info->rate);
         length = static_cast<uint64_t>(total);
-        return true;
+        // The first audio packet decodes now, so a stream whose headers or start are corrupt fails
+        // here; the stream then opens again, so reading starts at frame 0 without a seek.
+        float** planes = nullptr;
+        int section = 0;
+        long got = OV_HOLE;
+        for (int holes = 0; got == OV_HOLE && holes < kMaxHoles; ++holes)
+            got = ov_read_float(&m_File, &planes, 1, &section);
+        if (got < 0)
+            return false;
+        ov_clear(&m_File);
+        m_Open = false;
+        return SeekWhence(*m_Source, 0, SEEK_SET) && OpenFile() && ov_pcm_total(&m_File, -1) == total;
     }
     unsigned int Read(float* out, unsigned int frames) override
     {
+        // The library's state after a failed decode is not sound: seeking and decoding on from it
+        // can divide by zero inside the library, so a failed stream is never used again.
+        if (m_Bad)
+            return 0;
         unsigned int done = 0;
         int holes = 0;
         while (done < frames)
@@ -433,8 +446,10 @@ class VorbisDecoder final : public Decoder
             float** planes = nullptr;
             int section = 0;
             const long got = ov_read_float(&m_File, &planes, static_cast<int>(frames - done), &section);
-            if (got == OV_HOLE && ++holes < 16)
+            if (got == OV_HOLE && ++holes < kMaxHoles)
                 continue;
+            if (got < 0)
+                m_Bad = true;
             if (got <= 0)
                 break;
             // A chained stream that changes its layout ends here.
@@ -446,14 +461,32 @@ class VorbisDecoder final : public Decoder
         }
         return done;
     }
-    bool Seek(uint64_t frame) override { return ov_pcm_seek(&m_File, static_cast<ogg_int64_t>(frame)) == 0; }
+    bool Seek(uint64_t frame) override
+    {
+        if (m_Bad)
+            return false;
+        if (ov_pcm_seek(&m_File, static_cast<ogg_int64_t>(frame)) != 0)
+            m_Bad = true;
+        return !m_Bad;
+    }
     // A failed open leaves the source to the caller.
     void Disown() { m_Source = nullptr; }
 
   private:
+    static constexpr int kMaxHoles = 16;
+    bool OpenFile()
+    {
+        const ov_callbacks callbacks = {&OvRead, &OvSeek, nullptr, &OvTell};
+        if (ov_open_callbacks(m_Source, &m_File, nullptr, 0, callbacks) != 0)
+            return false;
+        m_Open = true;
+        return true;
+    }
+
     ByteSource* m_Source;
     OggVorbis_File m_File = {};
     bool m_Open = false;
+    bool m_Bad = false;
 };
 
 Decoder* OpenVorbis(ByteSource* source)

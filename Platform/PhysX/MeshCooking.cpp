@@ -247,6 +247,9 @@ struct HullFace
 // Bullet gives its corners back rounded: each is the input point nearest to it.
 bool BulletFaces(const std::vector<PxVec3>& points, std::vector<HullFace>& faces)
 {
+    // Fewer than four points span no volume (and an empty list has no first point to hand on).
+    if (points.size() < 4)
+        return false;
     btConvexHullComputer computer;
     computer.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()), 0, 0);
     if (computer.vertices.size() < 4 || computer.faces.size() < 4)
@@ -361,6 +364,10 @@ bool HullWithTolerance(std::vector<PxVec3> points, PxReal eps, Hull& hull)
                 corners.push_back(points[c]);
         if (corners.size() < groupsOf.size())
         {
+            // Points that lie within the tolerance of one plane keep no corner where three faces
+            // meet: they span no volume at this tolerance.
+            if (corners.size() < 4)
+                return false;
             std::sort(corners.begin(), corners.end(),
                       [](const PxVec3& a, const PxVec3& b)
                       { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });

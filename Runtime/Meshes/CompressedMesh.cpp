@@ -18,6 +18,8 @@ const MeshCompressionBits kMeshCompressionBits[4] = {{0, 0, 0, 0}, {20, 8, 16, 8
 namespace
 {
 constexpr int kSkinWeightSteps = 31;
+constexpr uint64_t kMaxVerticesWithoutData = 65536;
+constexpr uint64_t kMaxIndicesWithoutData = 3 * 65536;
 
 int TexCoordSetDimension(uint32_t uvInfo, int set)
 {
@@ -488,6 +490,15 @@ bool CompressedMesh::HasConsistentCounts() const
     if (m_FloatColors.m_NumItems != 0 && m_FloatColors.m_NumItems != 4 * n64)
         return false;
     if (!TexCoordItemsAgree(*this, n64))
+        return false;
+    // A vector of bit size 0 holds no data, so its count is bounded by nothing stored: positions
+    // all alike and indices all 0 only make sense for a few items, and the skin lists are bounded
+    // by the vertices (at most 3 stored weights and 4 bones each).
+    if (m_Vertices.m_BitSize == 0 && n64 > kMaxVerticesWithoutData)
+        return false;
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > kMaxIndicesWithoutData)
+        return false;
+    if (m_Weights.m_NumItems > 3 * n64 || m_BoneIndices.m_NumItems > 4 * n64)
         return false;
     return m_Triangles.m_NumItems <= 0xFFFFFFFFu / 2;
 }

@@ -144,6 +144,17 @@ template <class TF> void MeshGeometry::TransferGeometry(TF& transfer)
         dynamic_array<uint8_t, 16> emptyIndices(kMemTempAlloc);
         dynamic_array<BoneInfluence, 16> emptySkin(kMemTempAlloc);
         VertexData emptyVertices;
+        // The indices and the vertex block are stored as bytes, which a writer of the other byte
+        // order does not reverse: they are written swapped here (the data is this mesh's own
+        // after the unsharing above) and swapped back after, as the reader swaps them.
+        bool writeSwapped = false;
+        if constexpr (TF::IsWriting())
+            writeSwapped = plain && (transfer.GetFlags() & kSwapEndianess) != 0;
+        if (writeSwapped)
+        {
+            SwapIndexBytes();
+            data.vertexData.SwapEndianess();
+        }
         transfer.Transfer(plain ? data.indexBuffer : emptyIndices, "m_IndexBuffer", kTopLevel);
         transfer.Align();
         if constexpr (TF::IsReading())
@@ -191,6 +202,11 @@ template <class TF> void MeshGeometry::TransferGeometry(TF& transfer)
             }
         }
         transfer.Align();
+        if (writeSwapped)
+        {
+            SwapIndexBytes();
+            data.vertexData.SwapEndianess();
+        }
 
         CompressedMesh compressed;
         if constexpr (TF::IsWriting())

@@ -233,6 +233,9 @@ class GameObject : public EditorExtension
     // A loaded transform that names this game object but was missing from its list joined it: the
     // transform the repair added meanwhile gives way to it, so one transform is left.
     void AdoptLoadedTransform(Transform& loaded);
+    // Takes every later transform that hangs below the first to the root (kept prefab objects,
+    // whose extra transforms are not merged away).
+    static void DetachExtraTransformsBelowTheFirst(GameObject& go);
     // After this game object's data was read again: components of `previous` (instance IDs) that
     // still name it but are no longer listed (the repair's transform, say) are listed again.
     void RelistComponentsAfterReread(const dynamic_array<int32_t>& previous);

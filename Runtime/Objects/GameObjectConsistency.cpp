@@ -36,6 +36,8 @@ void KeepSingleTransform(GameObject& go)
                 ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
                 : "GameObject has multiple Transform components! Merged into single one.",
             go.GetInstanceID());
+        if (go.IsPersistent())
+            GameObject::DetachExtraTransformsBelowTheFirst(go);
     }
 }
 } // namespace
@@ -219,6 +221,56 @@ void GameObject::RelistComponentsAfterReread(const dynamic_array<int32_t>& previ
             NoteMessageReceiverChange();
             m_Component.push_back(ComponentPair::FromComponent(c));
         }
+    }
+}
+
+namespace
+{
+// True when `ancestor` is on the way up from `t`; false too when the way up loops (the transform's
+// own check breaks such a loop).
+bool HasAncestor(const Transform& t, const Transform& ancestor)
+{
+    const Transform* slow = &t;
+    for (const Transform* fast = &t; fast->GetParent() != nullptr;)
+    {
+        fast = fast->GetParent();
+        if (fast == &ancestor)
+            return true;
+        if (fast->GetParent() == nullptr)
+            return false;
+        fast = fast->GetParent();
+        if (fast == &ancestor)
+            return true;
+        slow = slow->GetParent();
+        if (slow == fast)
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+void GameObject::DetachExtraTransformsBelowTheFirst(GameObject& go)
+{
+    // A second transform of a kept prefab object that hangs below the first makes every walk from
+    // the game object down its tree come back to the game object: it is taken to the root.
+    dynamic_array<ComponentPair>& list = go.m_Component;
+    if (list.empty() || list[0].component == nullptr || !list[0].component->IsDerivedFrom<Transform>())
+        return;
+    Transform& first = *static_cast<Transform*>(list[0].component);
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        Component* c = list[i].component;
+        if (c == nullptr || !c->IsDerivedFrom<Transform>())
+            continue;
+        Transform& extra = *static_cast<Transform*>(c);
+        if (!HasAncestor(extra, first))
+            continue;
+        ErrorStringObject("Transform hierarchy has a parent/child cycle; the transform was detached to the root",
+                          extra.GetInstanceID());
+        first.DestroyHierarchy();
+        extra.DestroyHierarchy();
+        extra.UnlinkFromParentList();
+        extra.m_Father = nullptr;
     }
 }
 

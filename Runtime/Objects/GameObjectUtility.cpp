@@ -238,6 +238,19 @@ const TypeRecord* FindComponentClass(const char* name, bool& exists)
     return type;
 }
 
+// The game object of a child transform, when the child is that game object's own transform. A
+// transform naming another game object (an ancestor's, in damaged data) would bring the walk back
+// to that game object for ever: it stops there, with an error.
+GameObject* ChildGameObjectForWalk(Transform& child)
+{
+    GameObject* go = child.GetGameObjectPtr();
+    if (go == nullptr || go->QueryTransform() == &child)
+        return go;
+    ErrorStringObject("Transform hierarchy has a game object cycle; the walk stops at this transform",
+                      child.GetInstanceID());
+    return nullptr;
+}
+
 // Pre-order over the transform children: marks each game object as being destroyed and counts
 // what the batches will hold. A game object in the middle of an activation change keeps its
 // subtree.
@@ -259,7 +272,7 @@ size_t PrepareHierarchyForDestroy(GameObject& root)
         count += go->GetComponentCount() + 1;
         if (Transform* t = go->QueryTransform())
             for (size_t i = t->GetChildrenCount(); i-- > 0;)
-                if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
+                if (GameObject* child = ChildGameObjectForWalk(t->GetChild(i)))
                     stack.push_back(child);
     }
     return count;
@@ -281,7 +294,10 @@ void CollectHierarchyPostOrder(GameObject& root, dynamic_array<GameObject*>& ord
         Transform* t = top.go->QueryTransform();
         if (t != nullptr && top.next < t->GetChildrenCount())
         {
-            GameObject* child = t->GetChild(top.next++).GetGameObjectPtr();
+            Transform& childTransform = t->GetChild(top.next++);
+            GameObject* child = childTransform.GetGameObjectPtr();
+            if (child != nullptr && child->QueryTransform() != &childTransform)
+                child = nullptr; // reported by the walk before
             if (child != nullptr && (child->GetActivationState() & kBeingDestroyed))
                 stack.push_back({child, 0});
             continue;
@@ -723,7 +739,7 @@ void GetComponentsInChildren(GameObject& root, bool includeInactive, const TypeR
         }
         if (Transform* t = go->QueryTransform())
             for (size_t i = t->GetChildrenCount(); i-- > 0;)
-                if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
+                if (GameObject* child = ChildGameObjectForWalk(t->GetChild(i)))
                     stack.push_back(child);
     }
 }

@@ -37,7 +37,9 @@ class SerializedFileWriter
         GenerateTypeTree(object, className, tree, 0);
         const int type = AddType(classID, tree, scriptIndex);
         LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemTempAlloc)};
-        BinaryStreamWriter writer(flags, bytes, 0);
+        // Fields stored as raw bytes (a mesh's indices and vertices) are put in the file's order
+        // by their own writer; everything else is reversed along the tree afterwards.
+        BinaryStreamWriter writer(flags | (m_BigEndian ? uint32_t(kSwapEndianess) : 0u), bytes, 0);
         writer.TransferRoot(object, className);
         return AddRawObject(pathID, type, bytes.data(), bytes.size());
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/ImageFiles.h"
 
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Textures/ImageBlit.h"
@@ -38,6 +39,23 @@ size_t MemoryImageSource::Read(void* userData, void* destination, size_t size)
 
 namespace
 {
+// The library's messages go to the engine's log (the caller reports the failed load itself, so
+// they are the details, logged as warnings); an error never returns to the library.
+[[noreturn]] void PngError(png_structp png, png_const_charp message)
+{
+    char text[256];
+    snprintf(text, sizeof text, "PNG: %s", message != nullptr ? message : "error");
+    WarningString(text);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message)
+{
+    char text[256];
+    snprintf(text, sizeof text, "PNG: %s", message != nullptr ? message : "warning");
+    WarningString(text);
+}
+
 // The frames that libpng may leave by longjmp hold plain data only.
 bool ReadPngHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32& height)
 {
@@ -124,7 +142,7 @@ void PngDecoder::ReadCallback(png_struct_def* png, uint8_t* data, size_t length)
 
 void PngDecoder::ReadHeader()
 {
-    m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
     m_Info = m_Png != nullptr ? png_create_info_struct(m_Png) : nullptr;
     if (m_Info == nullptr)
     {
@@ -133,6 +151,8 @@ void PngDecoder::ReadHeader()
         return;
     }
     png_set_read_fn(m_Png, this, &PngDecoder::ReadCallback);
+    // CRC errors are ignored in every chunk, the header's too: the policy is set before it is read.
+    png_set_crc_action(m_Png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_uint_32 width = 0, height = 0;
     if (!ReadPngHeader(m_Png, m_Info, width, height) || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
     {

@@ -127,7 +127,6 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
     }
     else
     {
-        const bool keepData = m_IsReadable || (transfer.GetFlags() & kKeepTexturePixelData) != 0;
         transfer.TransferTypeless(&s.byteCount, "image data", kNotEditableMetaFlag);
         if (legacy)
         {
@@ -164,11 +163,13 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
             m_MipCount = s.mipCount;
             m_GPUWidth = GetGPUTextureSizeForDevice(m_Width, m_MipCount > 1, m_TextureFormat);
             m_GPUHeight = GetGPUTextureSizeForDevice(m_Height, m_MipCount > 1, m_TextureFormat);
-            const bool allocate = s.byteCount != 0 || keepData;
+            // Memory comes only for bytes present in the blob (bounded by the file) or for pixels
+            // the stream reference brings; the stream reference follows the blob, so an empty
+            // blob's memory waits until it is read.
             m_TexData = TARVO_NEW(SharedTextureData, kMemTexture)(
                 GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture, m_Width, m_Height,
                 m_TextureFormat, static_cast<uint64_t>(m_CompleteImageSize), m_ImageCount, m_MipCount,
-                allocate ? SharedTextureData::kAllocateData : 0u);
+                s.byteCount != 0 ? SharedTextureData::kAllocateData : 0u);
             m_TexelSizeX = m_GPUWidth > 0 ? 1.0f / static_cast<float>(m_GPUWidth) : 1.0f;
             m_TexelSizeY = m_GPUHeight > 0 ? 1.0f / static_cast<float>(m_GPUHeight) : 1.0f;
             UpdatePowerOfTwoFlag();
@@ -181,6 +182,41 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
         }
     }
     TransferStreamData(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        const bool keepData = m_IsReadable || (transfer.GetFlags() & kKeepTexturePixelData) != 0;
+        if (keepData && m_TexData != nullptr && m_TexData->GetDataSize() == 0)
+        {
+            const uint64_t total =
+                static_cast<uint64_t>(m_CompleteImageSize) * static_cast<uint64_t>(std::max(m_ImageCount, 0));
+            if (!m_StreamData.path.empty() && m_StreamData.size >= total)
+            {
+                SharedTextureData* pixels = TARVO_NEW(SharedTextureData, kMemTexture)(
+                    GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture, m_Width, m_Height,
+                    m_TextureFormat, static_cast<uint64_t>(m_CompleteImageSize), m_ImageCount, m_MipCount,
+                    SharedTextureData::kAllocateData);
+                ReleaseCPUImage();
+                m_TexData = pixels;
+            }
+            else
+            {
+                // A readable texture with none of the pixels its fields describe in the blob or
+                // the stream reference.
+                ErrorStringObject(Format("Texture2D '%s' has invalid image data (%d image(s) of %d bytes but %s); "
+                                         "its pixels are not loaded",
+                                         GetName(), m_ImageCount, m_CompleteImageSize,
+                                         m_StreamData.path.empty() ? "no pixel bytes" : "a shorter stream")
+                                      .c_str(),
+                                  GetInstanceID());
+                ReleaseCPUImage();
+                m_Width = m_Height = m_CompleteImageSize = m_ImageCount = m_GPUWidth = m_GPUHeight = 0;
+                m_TextureFormat = -1;
+                m_MipCount = 1;
+                m_TexelSizeX = m_TexelSizeY = 1.0f;
+                UpdatePowerOfTwoFlag();
+            }
+        }
+    }
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Texture2D)

@@ -1,9 +1,11 @@
 // Sounds of the kit stand-in: what each decoder gives in each creation mode against the library's
 // own decode, what a sound reports, bad data, and opening without blocking.
 #include "KitSoundTestSupport.h"
+#include "Platform/FMOD/Internal/Decoders.h"
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace
@@ -349,6 +351,64 @@ TEST_F(SoundKitTest, AnEmbeddedWindowOfAFileIsASoundOfItsOwn)
         EXPECT_EQ(raw, wavBytes.size());
         sound->release();
     }
+}
+
+// Damaged Ogg streams: the library's state after a failed decode is not sound (seeking on and
+// decoding again once divided by zero inside it), so a stream that failed once stays failed, and
+// a stream whose start does not decode fails at open.
+TEST_F(SoundKitTest, DamagedOggStreamsFailOnceAndNeverDecodeAgain)
+{
+    using namespace FMOD::Internal;
+    const std::string path = MakeAudio(TestAudioKind::Ogg, 24000, 2);
+    const std::vector<uint8_t> good = ReadBytes(path);
+    ASSERT_GT(good.size(), 1000u);
+    std::mt19937 random(84);
+    std::vector<float> out(4096 * 2);
+    int opened = 0, failed = 0;
+    for (int run = 0; run < 400; ++run)
+    {
+        std::vector<uint8_t> bytes = good;
+        // Up to 8 bytes changed anywhere, or the stream cut short (every fourth run).
+        if (run % 4 == 3)
+            bytes.resize(std::uniform_int_distribution<size_t>(1, bytes.size() - 1)(random));
+        for (int n = std::uniform_int_distribution<int>(1, 8)(random); n > 0; --n)
+            bytes[std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random)] = static_cast<uint8_t>(random());
+        FMOD_RESULT result = FMOD_OK;
+        Decoder* decoder = OpenDecoder(OpenMemorySource(bytes.data(), bytes.size()), DecoderRequest(), &result);
+        if (decoder == nullptr)
+        {
+            EXPECT_NE(FMOD_OK, result) << run;
+            continue;
+        }
+        ++opened;
+        bool bad = false;
+        const uint64_t frames = std::max<uint64_t>(decoder->length, 1);
+        const uint64_t seeks[] = {frames / 2, frames / 7, frames - 1, 0, frames / 3};
+        for (uint64_t to : seeks)
+        {
+            for (int reads = 0; reads < 64; ++reads)
+            {
+                const unsigned int got = decoder->Read(out.data(), 4096 / std::max(decoder->channels, 1));
+                if (bad)
+                {
+                    ASSERT_EQ(0u, got) << run << ": read after a failed seek";
+                }
+                if (got == 0)
+                    break;
+            }
+            const bool seeked = decoder->Seek(to);
+            if (bad)
+            {
+                ASSERT_FALSE(seeked) << run << ": seek after a failed seek";
+            }
+            bad = bad || !seeked;
+        }
+        failed += bad ? 1 : 0;
+        DestroyDecoder(decoder);
+    }
+    // The damage reaches both outcomes: streams that open and streams whose seek fails.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(SoundKitTest, MemorySoundsPlayLikeFiles)

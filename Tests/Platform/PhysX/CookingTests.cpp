@@ -378,6 +378,20 @@ TEST(CookingConvexMesh, FlatOrTooFewPointsFail)
     const std::vector<PxVec3> flat = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0.5f, 0, 0.5f}};
     EXPECT_TRUE(CookHull(flat, 255, 0, 0, &result).empty());
     EXPECT_EQ(PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, result);
+    // Grids of 12 points on tilted planes: rounding gives the first pass a thin hull whose faces
+    // the tolerance pass merges into two, leaving no corner (once indexed regardless).
+    for (const PxVec3& axis : {PxVec3(1, 0, 0), PxVec3(1, 1, 0), PxVec3(0.3f, 0.5f, 0.8f)})
+        for (float angle : {0.37f, 0.785f, 1.1f})
+        {
+            const PxQuat turn(angle, axis.getNormalized());
+            std::vector<PxVec3> grid;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 3; ++j)
+                    grid.push_back(turn.rotate(PxVec3(0.7f * float(i), 0, 1.3f * float(j))) + PxVec3(2, -1, 5));
+            result = PxConvexMeshCookingResult::eSUCCESS;
+            EXPECT_TRUE(CookHull(grid, 255, 0, 0, &result).empty()) << angle;
+            EXPECT_EQ(PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, result) << angle;
+        }
     const std::vector<PxVec3> three = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}};
     EXPECT_TRUE(CookHull(three, 255, 0, 0, &result).empty());
     EXPECT_EQ(PxConvexMeshCookingResult::eFAILURE, result);

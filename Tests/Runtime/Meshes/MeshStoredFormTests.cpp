@@ -5,6 +5,7 @@
 #include "Runtime/Meshes/MeshGeometry.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
@@ -12,9 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -168,6 +171,41 @@ TEST(MeshStoredForm, RoundTripsUnderEveryKindAndLevel)
     }
 }
 
+// A big-endian file as the engine writes one (the object's writer told the order, the rest
+// reversed along the type tree) reads back as the mesh under both readers of the other order.
+TEST(MeshStoredForm, BigEndianMeshesTheEngineWritesRoundTrip)
+{
+    for (int level : {0, 1})
+    {
+        SCOPED_TRACE(level);
+        NamedGeometry mesh;
+        MakeFullMesh(mesh, true);
+        mesh.SetMeshCompression(level);
+        LabelVector<uint8_t> bytes = Write(mesh, kSwapEndianess);
+        TypeTree tree;
+        GenerateTypeTree(mesh, "Mesh", tree, 0);
+        ASSERT_TRUE(SwapObjectBytes(tree, bytes.data(), bytes.size()));
+        NamedGeometry streamed, tolerant;
+        ConsoleCapture log;
+        ReadStream<SwappedBinaryStreamReader>(bytes, streamed);
+        {
+            MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
+            VersionTolerantReader reader(kSwapEndianess, TypeTreeIterator(&tree, 0), source, 0, bytes.size());
+            reader.TransferRoot(tolerant, "Mesh");
+            reader.End();
+        }
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+        const float tolerance = level == 0 ? 0.0f : 0.02f;
+        ExpectSameGeometry(mesh, streamed, tolerance);
+        ExpectSameGeometry(mesh, tolerant, tolerance);
+        // The writer leaves the mesh's own data in machine order.
+        const LabelVector<uint8_t> again = Write(mesh);
+        NamedGeometry plain;
+        ReadStream<BinaryStreamReader>(again, plain);
+        ExpectSameGeometry(mesh, plain, tolerance);
+    }
+}
+
 TEST(MeshStoredForm, CompressedSkinWeightsDecodeIn31sts)
 {
     NamedGeometry mesh;
@@ -236,6 +274,35 @@ TEST(MeshStoredForm, CorruptCompressedRecordsLeaveTheMeshUnchanged)
          {
              std::vector<uint32_t> b(3, 1);
              m.m_BoneIndices.PackInts(b.data(), b.size());
+         }},
+        // Bit size 0 needs no data, so these counts cost nothing in the file and gigabytes decoded.
+        {"2^29 positions of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m = CompressedMesh();
+             m.m_Vertices.m_NumItems = 3u << 29;
+             m.m_Vertices.m_BitSize = 0;
+         }},
+        {"2^31 indices of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m.m_Triangles.m_NumItems = 0x7FFFFFFEu;
+             m.m_Triangles.m_BitSize = 0;
+             m.m_Triangles.m_Data.clear();
+         }},
+        {"2^32 - 1 weights of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m.m_Weights.m_NumItems = 0xFFFFFFFFu;
+             m.m_Weights.m_BitSize = 0;
+             m.m_Weights.m_Data.clear();
+         }},
+        {"2^32 - 1 bone indices of bit size 0",
+         [](CompressedMesh& m)
+         {
+             m.m_BoneIndices.m_NumItems = 0xFFFFFFFFu;
+             m.m_BoneIndices.m_BitSize = 0;
+             m.m_BoneIndices.m_Data.clear();
          }},
     };
     for (const Case& c : cases)
@@ -513,4 +580,42 @@ TEST(MeshStoredForm, VersionFiveChannelsBecomeVertexData)
     read.GetColors32(colors);
     EXPECT_EQ(30, colors[2].b);
     EXPECT_EQ(3u, read.GetIndexCount());
+}
+
+// Mutated stored meshes (plain and compressed, both byte orders): each read either fails with its
+// error or keeps geometry whose memory the file's size bounds (a bit-size-1 vector expands 32
+// times into floats; index and skin data stay within that too). TARVO_MUTATION_RUNS runs longer;
+// the suite's "mutation" test runs this under a 64 MB cap on any one allocation.
+TEST(MeshStoredForm, MutatedFilesKeepMemoryTheFileSizeBounds)
+{
+    const char* runsText = std::getenv("TARVO_MUTATION_RUNS");
+    const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 5000;
+    std::mt19937 random(84);
+    for (int level : {0, 1, 3})
+    {
+        NamedGeometry mesh;
+        MakeFullMesh(mesh, true);
+        mesh.SetMeshCompression(level);
+        const LabelVector<uint8_t> good = Write(mesh);
+        for (int run = 0; run < runs; ++run)
+        {
+            LabelVector<uint8_t> bytes = good;
+            for (int n = std::uniform_int_distribution<int>(1, 6)(random); n > 0; --n)
+            {
+                const size_t at = std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random);
+                // Counts and sizes are what the checks guard: often set a byte to 0 or 0xFF.
+                const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+                bytes[at] = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<uint8_t>(random());
+            }
+            NamedGeometry read;
+            ConsoleCapture quiet;
+            if (run % 2 == 0)
+                ReadStream<BinaryStreamReader>(bytes, read);
+            else
+                ReadStream<SwappedBinaryStreamReader>(bytes, read);
+            const uint64_t kept = read.GetVertexData().GetDataSize() + read.GetSharedData().indexBuffer.size() +
+                                  read.GetSharedData().skin.size() * sizeof(BoneInfluence);
+            EXPECT_LE(kept, 64 * bytes.size() + 65536) << "level " << level << " run " << run;
+        }
+    }
 }

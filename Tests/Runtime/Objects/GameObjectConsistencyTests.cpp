@@ -1,3 +1,4 @@
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
@@ -503,4 +504,45 @@ TEST_F(GameObjectRepair, ComponentThatLeftTheMapAfterRegistrationIsDropped)
     ASSERT_EQ(2u, go->GetComponentCount());
     EXPECT_EQ(kept, &go->GetComponentAtIndex(1));
     Object::DeleteAfterTearDown(gone);
+}
+
+// One changed path ID in a prefab: a child's transform names its parent's game object. The load
+// repair lists it there, as a second transform below the first; every walk from the game object
+// down its tree then comes back to it. Repair of the kept prefab object takes the transform to
+// the root, and the destroy walk stops at such a transform by itself, so destruction returns.
+TEST_F(GameObjectRepair, TransformNamingItsParentsGameObjectBreaksNoWalk)
+{
+    for (bool persistent : {true, false})
+        for (bool repaired : {true, false})
+        {
+            GameObject* parent = Make("Parent");
+            GameObject* child = Make("Child");
+            const int32_t parentID = parent->GetInstanceID();
+            Transform* top = parent->QueryTransform();
+            Transform* below = child->QueryTransform();
+            below->SetParent(top);
+            parent->SetIsPersistent(persistent);
+            child->SetIsPersistent(persistent);
+            below->SetGameObjectInternal(parent);
+            ConsoleCapture log;
+            child->CheckConsistency(); // drops the transform that names another game object
+            if (repaired)
+                below->CheckConsistency();
+            else
+                AppendRaw(parent, below);
+            if (repaired && persistent)
+            {
+                EXPECT_EQ(nullptr, below->GetParent());
+                EXPECT_EQ(0u, top->GetChildrenCount());
+                EXPECT_EQ(1, log.Count("Transform hierarchy has a parent/child cycle")) << log.Text();
+            }
+            parent->SetIsPersistent(false);
+            child->SetIsPersistent(false);
+            DestroyGameObjectHierarchy(*parent);
+            EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(parentID)) << persistent << repaired;
+            if (!repaired)
+            {
+                EXPECT_EQ(1, log.Count("Transform hierarchy has a game object cycle")) << log.Text();
+            }
+        }
 }

@@ -133,6 +133,29 @@ TEST(ImageFiles, BrokenPngsFailWithoutWritingPastTheRows)
     EXPECT_TRUE(DecodeBytes<PngDecoder>(huge, kTexFormatARGB32).failed);
 }
 
+// CRC errors are ignored in every chunk, the header's included; the library's own reason for a
+// failure reaches the engine's log.
+TEST(ImageFiles, PngCrcErrorsAreIgnoredAndTheLibrarysReasonsAreLogged)
+{
+    const std::vector<uint8_t> good = TwoByTwoRgbPng();
+    const Decoded reference = DecodeBytes<PngDecoder>(good, kTexFormatARGB32);
+    ASSERT_FALSE(reference.failed);
+    // The header chunk's CRC sits at bytes 29-32 (8 signature, 8 chunk head, 13 fields).
+    std::vector<uint8_t> headerCrc = good;
+    headerCrc[30] ^= 0xFF;
+    {
+        ConsoleCapture log;
+        const Decoded decoded = DecodeBytes<PngDecoder>(headerCrc, kTexFormatARGB32);
+        EXPECT_FALSE(decoded.failed) << log.Text();
+        EXPECT_EQ(reference.pixels, decoded.pixels);
+    }
+    std::vector<uint8_t> badDepth = good;
+    badDepth[24] = 3; // bit depth 3 exists for no colour type
+    ConsoleCapture log;
+    EXPECT_TRUE(DecodeBytes<PngDecoder>(badDepth, kTexFormatARGB32).failed);
+    EXPECT_NE(std::string::npos, log.Text().find("PNG: ")) << log.Text();
+}
+
 TEST(ImageFiles, JpegDecodesToEveryTargetAndStopsAtBrokenData)
 {
     std::vector<uint8_t> rgb(8 * 8 * 3);

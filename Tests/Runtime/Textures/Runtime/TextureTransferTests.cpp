@@ -3,7 +3,9 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "TextureTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -195,6 +197,7 @@ TEST_F(TextureTest, StreamedTexturesGetPixelMemoryOnlyWhenReadableOrKept)
         stored.readable = c.readable;
         stored.byteCount = 0;
         stored.blob.clear();
+        stored.streamSize = 64;
         Texture2D* read = New();
         ReadObject<BinaryStreamReader>(*read, stored.Bytes(false), c.flags);
         ASSERT_NE(read->GetCPUImage(), nullptr);
@@ -339,4 +342,90 @@ TEST_F(TextureTest, CubemapStoresItsSourceTexturesAfterTheTextureFields)
     ASSERT_NE(read->GetCPUImage(), nullptr);
     EXPECT_EQ(read->GetCPUImage()->GetData()[190], 191);
     EXPECT_EQ(read->GetCPUImage()->GetData()[191], 190);
+}
+
+// Fields describing far more pixels than the file holds: a readable texture with an empty blob
+// allocates nothing (the stored sizes alone once asked a gigabyte), logs, and keeps no pixels.
+TEST_F(TextureTest, ReadableTexturesWithoutThePixelsTheyDescribeAllocateNothing)
+{
+    struct EmptyBlobCase
+    {
+        const char* what;
+        int32_t width, imageCount;
+        const char* streamPath;
+        uint32_t streamSize;
+    } cases[] = {
+        {"3,000,000 images, no stream", 4, 3000000, "", 0},
+        {"one 16384-wide image, no stream", 16384, 1, "", 0},
+        {"stream shorter than the images", 16384, 1, "after.resS", 34},
+    };
+    for (const EmptyBlobCase& c : cases)
+        for (uint32_t flags : {0u, static_cast<uint32_t>(kKeepTexturePixelData)})
+        {
+            StoredTexture stored;
+            stored.width = stored.height = c.width;
+            stored.imageSize = c.width * c.width * 4;
+            stored.imageCount = c.imageCount;
+            stored.byteCount = 0;
+            stored.blob.clear();
+            stored.streamPath = c.streamPath;
+            stored.streamSize = c.streamSize;
+            if (c.imageCount > 1000 && c.width == 4)
+                stored.imageSize = 64;
+            Texture2D* read = New();
+            ConsoleCapture log;
+            ReadObject<BinaryStreamReader>(*read, stored.Bytes(false), flags);
+            EXPECT_NE(log.Text().find("Texture2D 'stored' has invalid image data"), std::string::npos)
+                << c.what << ": " << log.Text();
+            EXPECT_EQ(read->GetCPUImage(), nullptr) << c.what;
+            EXPECT_EQ(read->GetDataWidth(), 0) << c.what;
+            read->UploadTexture();
+            EXPECT_TRUE(m_Device.uploads.empty()) << c.what;
+        }
+}
+
+// Mutated stored textures, both byte orders, readable or not: each read either fails with its
+// error or keeps pixels the file holds, and uploading them asks no more than a few times that.
+// TARVO_MUTATION_RUNS runs longer; the suite's "mutation" test runs this under a 64 MB cap on any
+// one allocation.
+TEST_F(TextureTest, MutatedFilesKeepPixelsTheFileHolds)
+{
+    const char* runsText = std::getenv("TARVO_MUTATION_RUNS");
+    const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 3000;
+    std::mt19937 random(84);
+    StoredTexture readable, streamed;
+    streamed.readable = false;
+    streamed.byteCount = 0;
+    streamed.blob.clear();
+    streamed.streamSize = 64;
+    for (const StoredTexture* seed : {&readable, &streamed})
+        for (bool swapped : {false, true})
+        {
+            const LabelVector<uint8_t> good = seed->Bytes(swapped);
+            for (int run = 0; run < runs; ++run)
+            {
+                LabelVector<uint8_t> bytes = good;
+                for (int n = std::uniform_int_distribution<int>(1, 4)(random); n > 0; --n)
+                {
+                    const size_t at = std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random);
+                    const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+                    bytes[at] = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<uint8_t>(random());
+                }
+                Texture2D* read = New();
+                ConsoleCapture quiet;
+                const uint32_t flags = run % 3 == 0 ? static_cast<uint32_t>(kKeepTexturePixelData) : 0u;
+                if (swapped)
+                    ReadObject<SwappedBinaryStreamReader>(*read, bytes, flags);
+                else
+                    ReadObject<BinaryStreamReader>(*read, bytes, flags);
+                const SharedTextureData* pixels = read->GetCPUImage();
+                if (pixels != nullptr && read->GetStreamData().path.empty())
+                {
+                    EXPECT_LE(pixels->GetDataSize(), bytes.size() + 64) << run;
+                }
+                read->UploadTexture();
+                m_Objects.pop_back();
+                DestroySingleObject(read);
+            }
+        }
 }
