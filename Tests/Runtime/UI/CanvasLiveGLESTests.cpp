@@ -1,9 +1,5 @@
 // Canvases drawn on the machine's OpenGL ES driver (64 x 64, read back) through the player's
 // frame: the canvas steps, then the frame's render step, whose display hook draws the overlays.
-// Disabled: the draws reach the device (one draw call, the pass applied, the buffers hold the
-// expected vertices and indices) but no pixel changes. In this suite even the graphics suite's
-// known-good immediate quad (a colour material's pass, ImmediateBegin/End) leaves the target
-// untouched while clears land, so the live fixture here lacks something the graphics suite sets.
 #include "Classes/PlayerRendering.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
@@ -132,7 +128,7 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
 
 const LivePixel kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
 
-TEST_F(CanvasLiveTest, DISABLED_AnOverlayImageCoversExactlyItsRectangle)
+TEST_F(CanvasLiveTest, AnOverlayImageCoversExactlyItsRectangle)
 {
     Canvas* canvas = OverlayCanvas("Canvas", 0);
     Image(*canvas, -32, -32, 0, 0, ColorRGBAf(1, 0, 0, 1)); // the lower-left quarter
@@ -149,7 +145,7 @@ TEST_F(CanvasLiveTest, DISABLED_AnOverlayImageCoversExactlyItsRectangle)
     EXPECT_EQ("", console.Text());
 }
 
-TEST_F(CanvasLiveTest, DISABLED_RectClippingCutsTheImageToTheClipRectangle)
+TEST_F(CanvasLiveTest, RectClippingCutsTheImageToTheClipRectangle)
 {
     Canvas* canvas = OverlayCanvas("Canvas", 0);
     CanvasRenderer* image = Image(*canvas, -32, -32, 32, 32, ColorRGBAf(1, 0, 0, 1));
@@ -163,7 +159,7 @@ TEST_F(CanvasLiveTest, DISABLED_RectClippingCutsTheImageToTheClipRectangle)
     ExpectNear(Pixel(20, 8), kBlue, "below the clip");
 }
 
-TEST_F(CanvasLiveTest, DISABLED_AnOverlayOfHigherOrderDrawsOverAndAChangeIsRedrawn)
+TEST_F(CanvasLiveTest, AnOverlayOfHigherOrderDrawsOverAndAChangeIsRedrawn)
 {
     Canvas* upper = OverlayCanvas("Upper", 5);
     Canvas* lower = OverlayCanvas("Lower", 1);
