@@ -4,6 +4,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Tests/Runtime/Graphics/ImmediateDrawingLiveSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
@@ -56,6 +57,14 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
             return;
         InitScreenManager(new LiveScreen());
         m_Material = NewMaterial(LiveShader("Test/Canvas", kCanvasGLSL));
+        // The screen's camera clears to blue; it draws nothing of its own.
+        GameObject* go = MakeGameObject("Camera", false);
+        m_Roots.push_back(go->GetInstanceID());
+        m_Camera = static_cast<Camera*>(AddComponent(*go, TypeOf<Camera>()));
+        m_Camera->SetClearFlags(kCameraClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+        m_Camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+        go->Activate();
     }
     void TearDown() override
     {
@@ -80,11 +89,13 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
             m_Roots.push_back(go->GetInstanceID());
         return go;
     }
-    Canvas* OverlayCanvas(const char* name, int16_t order)
+    Canvas* OverlayCanvas(const char* name, int16_t order, Camera* camera = nullptr)
     {
         GameObject* go = NewObject(name, nullptr);
         Canvas* canvas = static_cast<Canvas*>(AddComponent(*go, TypeOf<Canvas>()));
-        canvas->SetRenderMode(kCanvasOverlay);
+        canvas->SetRenderMode(camera != nullptr ? kCanvasCamera : kCanvasOverlay);
+        if (camera != nullptr)
+            canvas->SetCamera(camera);
         go->Activate();
         canvas->SetSortingOrder(order);
         return canvas;
@@ -111,10 +122,11 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
         renderer->SetColor(color);
         return renderer;
     }
-    // The frame from the late canvas-rectangle step to the render step, over a blue clear.
+    // The frame from the late canvas-rectangle step to the render step; black until the camera
+    // clears.
     void Frame()
     {
-        ClearAll(0, 0, 1);
+        ClearAll(0, 0, 0);
         GetPlayerLoopStepTable().steps[kStepCanvasUpdateSecond]();
         PlayerLoopWillRenderHookStep();
         PlayerLoopBeforeRenderHookStep();
@@ -122,6 +134,7 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
     }
 
     Material* m_Material = nullptr;
+    Camera* m_Camera = nullptr;
     std::vector<int32_t> m_Roots;
     std::vector<int32_t> m_Meshes;
 };
@@ -172,5 +185,21 @@ TEST_F(CanvasLiveTest, AnOverlayOfHigherOrderDrawsOverAndAChangeIsRedrawn)
     red->SetColor(ColorRGBAf(0, 0, 0, 1));
     Frame();
     ExpectNear(Pixel(8, 8), LivePixel{0, 0, 0}, "the new colour after a rebuild");
+}
+
+// The canvas lies on the camera's plane, filling its view: the same rectangle lands as on an
+// overlay, drawn while the camera renders (canvases handed over with the less-equal mode).
+TEST_F(CanvasLiveTest, ACameraCanvasAppearsInItsCamerasFrame)
+{
+    Canvas* canvas = OverlayCanvas("CameraCanvas", 0, m_Camera);
+    ASSERT_EQ(kCanvasCamera, canvas->GetRenderMode());
+    Image(*canvas, 0, 0, 32, 32, ColorRGBAf(1, 0, 0, 1)); // the upper-right quarter
+    ConsoleCapture console;
+    Frame();
+    ExpectNear(Pixel(48, 48), kRed, "inside");
+    ExpectNear(Pixel(32, 32), kRed, "lower-left corner of the image");
+    ExpectNear(Pixel(16, 16), kBlue, "outside, the camera's clear");
+    ExpectNear(Pixel(48, 16), kBlue, "below the image");
+    EXPECT_EQ("", console.Text());
 }
 } // namespace
