@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace
 {
@@ -227,7 +226,7 @@ struct NameIndex
 };
 
 // A sorted table of names and aliases. The tables are small and fixed, so they live in static
-// storage and are built once; building is guarded so that any thread may trigger it.
+// storage and are built once; any thread may trigger the building.
 template <size_t N> struct SortedTable
 {
     NameIndex pairs[N];
@@ -276,24 +275,24 @@ struct BuiltinTables
     uint16_t matrixArraySizes[kBuiltinMatrixParamCount];
 };
 
-BuiltinTables gBuiltinTables;
-std::once_flag gBuiltinTablesOnce;
-
+// Built on first use, as a function-local static: a table at namespace scope would be zeroed by
+// its own dynamic initializer after an earlier static initializer (a property name interned at
+// start-up) had already built it, leaving every built-in name unknown.
 const BuiltinTables& Tables()
 {
-    std::call_once(gBuiltinTablesOnce,
-                   []
-                   {
-                       BuiltinTables& t = gBuiltinTables;
-                       t.perDraw.Build(kPerDrawMatrixNames, kBuiltinPerDrawMatrixCount, kPerDrawAliases,
-                                       sizeof(kPerDrawAliases) / sizeof(BuiltinAlias), nullptr);
-                       t.vectors.Build(kVectorNames, kBuiltinVectorParamCount, kVectorAliases,
-                                       sizeof(kVectorAliases) / sizeof(BuiltinAlias), t.vectorArraySizes);
-                       t.matrices.Build(kMatrixNames, kBuiltinMatrixParamCount, kMatrixAliases,
-                                        sizeof(kMatrixAliases) / sizeof(BuiltinAlias), t.matrixArraySizes);
-                       t.textures.Build(kTextureNames, kBuiltinTextureParamCount, nullptr, 0, nullptr);
-                   });
-    return gBuiltinTables;
+    static const BuiltinTables tables = []
+    {
+        BuiltinTables t;
+        t.perDraw.Build(kPerDrawMatrixNames, kBuiltinPerDrawMatrixCount, kPerDrawAliases,
+                        sizeof(kPerDrawAliases) / sizeof(BuiltinAlias), nullptr);
+        t.vectors.Build(kVectorNames, kBuiltinVectorParamCount, kVectorAliases,
+                        sizeof(kVectorAliases) / sizeof(BuiltinAlias), t.vectorArraySizes);
+        t.matrices.Build(kMatrixNames, kBuiltinMatrixParamCount, kMatrixAliases,
+                         sizeof(kMatrixAliases) / sizeof(BuiltinAlias), t.matrixArraySizes);
+        t.textures.Build(kTextureNames, kBuiltinTextureParamCount, nullptr, 0, nullptr);
+        return t;
+    }();
+    return tables;
 }
 
 const char* NameAt(const char* const* names, int count, int index)

@@ -7,6 +7,24 @@
 #include <thread>
 #include <vector>
 
+namespace
+{
+// Looked up during static start-up, as a library's constant may be: the built-in tables must still
+// know their names once every initializer has run.
+const int32_t s_EarlyName = FastPropertyName("_EarlyStartupName").index;
+const bool s_EarlyPerDraw = IsPerDrawMatrixParamName("tarvo_ObjectToWorld", nullptr);
+} // namespace
+
+TEST(BuiltinShaderParams, NamesLookedUpDuringStaticStartupStayKnown)
+{
+    EXPECT_TRUE(s_EarlyPerDraw);
+    int index = -1;
+    EXPECT_TRUE(IsPerDrawMatrixParamName("tarvo_MatrixVP", &index));
+    EXPECT_EQ(5, index);
+    EXPECT_TRUE(IsVectorParamName("_WorldSpaceCameraPos", nullptr));
+    EXPECT_EQ(s_EarlyName, FastPropertyName("_EarlyStartupName").index);
+}
+
 TEST(BuiltinShaderParams, LookupsFindNamesAliasesAndArrayBases)
 {
     struct Case

@@ -1,13 +1,10 @@
 // Canvases drawn on the machine's OpenGL ES driver (64 x 64, read back) through the player's
 // frame: the canvas steps, then the frame's render step, whose display hook draws the overlays.
-// Disabled: the draws reach the device (one draw call, the pass applied, the buffers hold the
-// expected vertices and indices) but no pixel changes. In this suite even the graphics suite's
-// known-good immediate quad (a colour material's pass, ImmediateBegin/End) leaves the target
-// untouched while clears land, so the live fixture here lacks something the graphics suite sets.
 #include "Classes/PlayerRendering.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Tests/Runtime/Graphics/ImmediateDrawingLiveSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
@@ -60,6 +57,14 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
             return;
         InitScreenManager(new LiveScreen());
         m_Material = NewMaterial(LiveShader("Test/Canvas", kCanvasGLSL));
+        // The screen's camera clears to blue; it draws nothing of its own.
+        GameObject* go = MakeGameObject("Camera", false);
+        m_Roots.push_back(go->GetInstanceID());
+        m_Camera = static_cast<Camera*>(AddComponent(*go, TypeOf<Camera>()));
+        m_Camera->SetClearFlags(kCameraClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+        m_Camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+        go->Activate();
     }
     void TearDown() override
     {
@@ -84,11 +89,13 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
             m_Roots.push_back(go->GetInstanceID());
         return go;
     }
-    Canvas* OverlayCanvas(const char* name, int16_t order)
+    Canvas* OverlayCanvas(const char* name, int16_t order, Camera* camera = nullptr)
     {
         GameObject* go = NewObject(name, nullptr);
         Canvas* canvas = static_cast<Canvas*>(AddComponent(*go, TypeOf<Canvas>()));
-        canvas->SetRenderMode(kCanvasOverlay);
+        canvas->SetRenderMode(camera != nullptr ? kCanvasCamera : kCanvasOverlay);
+        if (camera != nullptr)
+            canvas->SetCamera(camera);
         go->Activate();
         canvas->SetSortingOrder(order);
         return canvas;
@@ -115,10 +122,11 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
         renderer->SetColor(color);
         return renderer;
     }
-    // The frame from the late canvas-rectangle step to the render step, over a blue clear.
+    // The frame from the late canvas-rectangle step to the render step; black until the camera
+    // clears.
     void Frame()
     {
-        ClearAll(0, 0, 1);
+        ClearAll(0, 0, 0);
         GetPlayerLoopStepTable().steps[kStepCanvasUpdateSecond]();
         PlayerLoopWillRenderHookStep();
         PlayerLoopBeforeRenderHookStep();
@@ -126,13 +134,14 @@ class CanvasLiveTest : public ImmediateDrawingLiveTest
     }
 
     Material* m_Material = nullptr;
+    Camera* m_Camera = nullptr;
     std::vector<int32_t> m_Roots;
     std::vector<int32_t> m_Meshes;
 };
 
 const LivePixel kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
 
-TEST_F(CanvasLiveTest, DISABLED_AnOverlayImageCoversExactlyItsRectangle)
+TEST_F(CanvasLiveTest, AnOverlayImageCoversExactlyItsRectangle)
 {
     Canvas* canvas = OverlayCanvas("Canvas", 0);
     Image(*canvas, -32, -32, 0, 0, ColorRGBAf(1, 0, 0, 1)); // the lower-left quarter
@@ -149,7 +158,7 @@ TEST_F(CanvasLiveTest, DISABLED_AnOverlayImageCoversExactlyItsRectangle)
     EXPECT_EQ("", console.Text());
 }
 
-TEST_F(CanvasLiveTest, DISABLED_RectClippingCutsTheImageToTheClipRectangle)
+TEST_F(CanvasLiveTest, RectClippingCutsTheImageToTheClipRectangle)
 {
     Canvas* canvas = OverlayCanvas("Canvas", 0);
     CanvasRenderer* image = Image(*canvas, -32, -32, 32, 32, ColorRGBAf(1, 0, 0, 1));
@@ -163,7 +172,7 @@ TEST_F(CanvasLiveTest, DISABLED_RectClippingCutsTheImageToTheClipRectangle)
     ExpectNear(Pixel(20, 8), kBlue, "below the clip");
 }
 
-TEST_F(CanvasLiveTest, DISABLED_AnOverlayOfHigherOrderDrawsOverAndAChangeIsRedrawn)
+TEST_F(CanvasLiveTest, AnOverlayOfHigherOrderDrawsOverAndAChangeIsRedrawn)
 {
     Canvas* upper = OverlayCanvas("Upper", 5);
     Canvas* lower = OverlayCanvas("Lower", 1);
@@ -176,5 +185,21 @@ TEST_F(CanvasLiveTest, DISABLED_AnOverlayOfHigherOrderDrawsOverAndAChangeIsRedra
     red->SetColor(ColorRGBAf(0, 0, 0, 1));
     Frame();
     ExpectNear(Pixel(8, 8), LivePixel{0, 0, 0}, "the new colour after a rebuild");
+}
+
+// The canvas lies on the camera's plane, filling its view: the same rectangle lands as on an
+// overlay, drawn while the camera renders (canvases handed over with the less-equal mode).
+TEST_F(CanvasLiveTest, ACameraCanvasAppearsInItsCamerasFrame)
+{
+    Canvas* canvas = OverlayCanvas("CameraCanvas", 0, m_Camera);
+    ASSERT_EQ(kCanvasCamera, canvas->GetRenderMode());
+    Image(*canvas, 0, 0, 32, 32, ColorRGBAf(1, 0, 0, 1)); // the upper-right quarter
+    ConsoleCapture console;
+    Frame();
+    ExpectNear(Pixel(48, 48), kRed, "inside");
+    ExpectNear(Pixel(32, 32), kRed, "lower-left corner of the image");
+    ExpectNear(Pixel(16, 16), kBlue, "outside, the camera's clear");
+    ExpectNear(Pixel(48, 16), kBlue, "below the image");
+    EXPECT_EQ("", console.Text());
 }
 } // namespace
