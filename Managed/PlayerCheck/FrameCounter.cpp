@@ -91,6 +91,13 @@ void FrameCounter::Start()
         PrintToConsole("FrameCounter: a ray from above hits a collider at distance %.2f\n", hit.m_Distance);
     else
         PrintToConsole("FrameCounter: a ray from above hits nothing\n");
+    // The engine's shaders that every build carries, found by name.
+    for (const char16_t* name : {u"Standard", u"Unlit/Color", u"Unlit/Texture", u"Unlit/Transparent"})
+    {
+        qv::Ref<System::String> text = System::String::FromUtf16(name);
+        PrintToConsole("FrameCounter: Shader.Find(\"%s\") %s\n", text->ToUtf8().c_str(),
+                       TarvoEngine::Shader::Find(text).IsNull() ? "finds nothing" : "finds it");
+    }
 }
 
 void FrameCounter::Update()

@@ -90,6 +90,8 @@ def expect_good_run(output, frames):
     check("FrameCounter: OnApplicationQuit after %d updates\n" % frames in output, "Update did not run every frame",
           output)
     check(output.count("OnApplicationQuit") == 1, "the quit message was sent more than once", output)
+    for name in ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"):
+        check('FrameCounter: Shader.Find("%s") finds it\n' % name in output, "Shader.Find misses %s" % name, output)
 
 
 def expect_failure(args, variant, status, *texts):
@@ -607,6 +609,33 @@ def case_smoke_room(args):
             return
         share = differing_share(rows, reference)
         check(share <= 0.005, "%s: %.2f%% of the pixels differ from the reference" % (variant, 100 * share))
+
+
+def case_builtin_resources(args):
+    # The built-in resource file at work in a frame: the default spot cookie bounds a spot light
+    # without one to its cone, and a shader that compiles nowhere draws with the error shader.
+    target = os.path.join(args.work, "builtin-resources.png")
+    code, output = run_player(args, generate(args, "builtin-resources"), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("could not be loaded from the resource file" not in output, "a built-in resource is missing", output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    # The spot light 3 units before the quad with a 40 degree cone: its edge 3 tan(20) from the centre.
+    centre_x, distance, half_angle = -1.8, 3.0, math.radians(20.0)
+    edge = distance * math.tan(half_angle)
+    centre = pixel(project((centre_x, 0.0, 0.0)))
+    half = pixel(project((centre_x + edge / 2, 0.0, 0.0)))
+    outside = pixel(project((centre_x + edge * 1.4, 0.0, 0.0)))
+    # A white light on a white quad 3 units away: the cookie's soft falloff halves it half way out.
+    check(near(centre, (71, 71, 71), 3), "the spot's centre is %r" % (centre,), output)
+    check(near(half, (35, 35, 35), 3), "half way to the cone's edge is %r" % (half,), output)
+    check(max(outside) <= 3, "the spot lights %r outside its cone" % (outside,), output)
+    magenta = pixel(project((2.0, 0.0, 0.0)))
+    check(near(magenta, (255, 0, 255)), "the unsupported shader's quad is %r, not magenta" % (magenta,), output)
 
 
 def case_skinned_strip(args):

@@ -338,4 +338,120 @@ bool Build(Content& out)
     }
     return true;
 }
+namespace
+{
+// Programs no device compiles: a shader that no subshader of runs.
+const char* const kUnsupportedEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "void main() { gl_Position = no_such_function(); }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "void main() { no_such_function(); }\n"
+                                    "#endif\n";
+const char* const kUnsupportedEs2 = "#ifdef VERTEX\n"
+                                    "void main() { gl_Position = no_such_function(); }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "void main() { no_such_function(); }\n"
+                                    "#endif\n";
+} // namespace
+
+std::vector<GlslShaderForTools> ShadersFoundByName()
+{
+    return {
+        {"Standard", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false), "ForwardBase",
+         nullptr, false, true},
+        {"Unlit/Color", kUnlitEs3, kUnlitEs2, "", nullptr, false},
+        {"Unlit/Texture", kTexturedEs3, kTexturedEs2, "", nullptr, false},
+        {"Unlit/Transparent", kTexturedEs3, kTexturedEs2, "", "Transparent", true},
+    };
+}
+
+bool BuildBuiltinChecks(Content& out)
+{
+    const GlslShaderForTools shaderDescs[] = {
+        {"BuiltinChecks/Lit", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false),
+         "ForwardBase", nullptr, false, true},
+        {"BuiltinChecks/Unsupported", kUnsupportedEs3, kUnsupportedEs2, "", nullptr, false},
+    };
+    Shader* shaders[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        out.shaderBytes.emplace_back();
+        shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (shaders[i] == nullptr || !WriteGlslShaderForTools(shaderDescs[i], out.shaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the check shader '%s' cannot be made\n", shaderDescs[i].name);
+            return false;
+        }
+        shaders[i]->SetName(shaderDescs[i].name);
+        out.shaders.push_back(shaders[i]);
+    }
+    Mesh* quad = MakeQuad();
+    if (quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    const FastPropertyName color("_Color");
+    Material* materials[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        materials[i] = Make<Material>();
+        if (materials[i] == nullptr)
+            return false;
+        materials[i]->SetName(shaderDescs[i].name);
+        materials[i]->SetShader(shaders[i]);
+        materials[i]->GetSavedProperties().m_Colors[color] = ColorRGBAf(1, 1, 1, 1);
+        out.assets.push_back(materials[i]);
+    }
+
+    GameObject& cameraObject = CreateGameObject("BuiltinChecks.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return false;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    out.scene.push_back(settings);
+
+    // A spot light without a cookie, 3 units in front of the lit quad's centre, looking at it.
+    GameObject& spotObject = CreateGameObject("BuiltinChecks.Spot", {"Transform", "Light"});
+    spotObject.QueryTransform()->SetLocalPosition(Vector3f(kSpotCentre[0], kSpotCentre[1], -kSpotDistance));
+    Light* spot = spotObject.QueryComponent<Light>();
+    spot->SetType(kLightSpot);
+    spot->SetSpotAngle(kSpotAngleDegrees);
+    spot->SetRange(10.0f);
+    spot->SetIntensity(1.0f);
+    spot->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&spotObject, spotObject.QueryTransform(), spot});
+
+    struct Shape
+    {
+        const char* name;
+        Material* material;
+        Vector3f position, scale;
+    };
+    const Shape shapes[] = {
+        {"BuiltinChecks.LitQuad", materials[0], Vector3f(kSpotCentre[0], kSpotCentre[1], 0), Vector3f(3.4f, 3.4f, 1)},
+        {"BuiltinChecks.Unsupported", materials[1], Vector3f(2.0f, 0, 0), Vector3f(2.0f, 2.0f, 1)},
+    };
+    for (const Shape& shape : shapes)
+    {
+        GameObject& go = CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer"});
+        Transform* transform = go.QueryTransform();
+        transform->SetLocalPositionRotationAndScale(shape.position, Quaternionf::identity(), shape.scale);
+        MeshFilter* filter = go.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        filter->SetSharedMesh(quad->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, shape.material->GetInstanceID());
+        out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
+    }
+    return true;
+}
 } // namespace SmokeRoom

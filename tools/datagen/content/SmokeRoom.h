@@ -4,6 +4,8 @@
 // pass, a point light in an additive pass; no ambient), a textured quad on the left whose centre
 // texel is known, and two overlapping translucent quads at the top.
 // Tests/Classes/PlayerEndToEnd.py (case smoke_room) checks pixels of these shapes.
+#include "Runtime/Shaders/ShaderWriterForTools.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,4 +36,17 @@ struct Content
 
 // False (with a message on stderr) when an object cannot be made.
 bool Build(Content& out);
+
+// The built-in resources at work: a camera clearing to black, a white lit quad on the left that a
+// spot light without a cookie lights (the default cookie bounds it to its cone), and on the right
+// a quad whose shader compiles nowhere (drawn with the error shader). No ambient.
+// Tests/Classes/PlayerEndToEnd.py (case builtin_resources) checks its pixels.
+constexpr float kSpotCentre[2] = {-1.8f, 0.0f};
+constexpr float kSpotDistance = 3.0f;
+constexpr float kSpotAngleDegrees = 40.0f;
+bool BuildBuiltinChecks(Content& out);
+
+// The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
+// ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
+std::vector<GlslShaderForTools> ShadersFoundByName();
 } // namespace SmokeRoom
