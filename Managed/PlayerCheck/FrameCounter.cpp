@@ -27,6 +27,11 @@ QV_DEFINE_TYPE(PlayerCheck::InvertEffect, "PlayerCheck", "InvertEffect")
     t.Method<&InvertEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
+{
+    t.Method<&PartialClear::OnPostRender>("OnPostRender", qv::kMethodAttrPrivate);
+}
+
 QV_DEFINE_TYPE(PlayerCheck::InputCheck, "PlayerCheck", "InputCheck")
 {
     t.Method<&InputCheck::Start>("Start", qv::kMethodAttrPrivate);
@@ -69,6 +74,11 @@ void InvertEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
     if (m_Material.IsNull())
         m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(QV_STR(u"PlayerCheck/Invert")));
     TarvoEngine::Graphics::Blit(source, destination, m_Material);
+}
+
+void PartialClear::OnPostRender()
+{
+    TarvoEngine::GL::Clear(false, true, TarvoEngine::Color{0.0f, 1.0f, 0.0f, 1.0f});
 }
 
 void FrameCounter::Start()
@@ -136,6 +146,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
         return nullptr;
     qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::PartialClear::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     return assembly;

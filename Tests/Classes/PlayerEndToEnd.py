@@ -498,6 +498,24 @@ def case_cameras(args):
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
 
 
+def case_partial_clear(args):
+    # A camera over the middle clears nothing itself; its script's GL.Clear clears its viewport
+    # alone, over the first camera's red.
+    target = os.path.join(args.work, "partial-clear.png")
+    code, output = run_player(args, generate(args, "partial-clear"), "--frames", "2", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    for x, y in [(80, 60), (160, 120), (239, 179)]:
+        check(near(pixel(x, y), (0, 255, 0)), "inside the viewport at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(0, 0), (79, 120), (240, 120), (160, 59), (160, 180), (319, 239)]:
+        check(near(pixel(x, y), (255, 0, 0)), "outside the viewport at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 def case_image_filter(args):
     # A camera clears the screen red; its script's OnRenderImage inverts the frame through a blit,
     # so the frame the sink writes is cyan everywhere.

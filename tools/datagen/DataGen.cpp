@@ -84,6 +84,8 @@ const Variant kVariants[] = {
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
+                      "green with GL.Clear"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -708,6 +710,34 @@ int Generate(const Options& options)
         level.objects.push_back({102, camera});
         level.objects.push_back({103, effect});
         level.scripts.push_back({103, 1, 4});
+    }
+    if (v == "partial-clear")
+    {
+        // The first camera clears everything red; the second, over the middle, clears nothing
+        // itself: its script's GL.Clear after it has drawn makes its viewport green.
+        AddCameras(level, true);
+        GameScript* clearScript = CreateGameScriptForClass(&PlayerCheck::PartialClear::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.ClearCamera", {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        Component* clear = clearScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::PartialClear::s_Type), &error);
+        if (clear == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the clearing script cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        camera->SetClearFlags(kCameraClearNothing);
+        camera->SetNormalizedViewportRect(Rectf{0.25f, 0.25f, 0.5f, 0.5f});
+        camera->SetDepth(2.0f);
+        scripts->GetScripts().push_back(clearScript->GetInstanceID());
+        assets.objects.push_back({9, clearScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, camera});
+        level.objects.push_back({203, clear});
+        level.scripts.push_back({203, 1, 9});
     }
     if (v == "web")
     {
