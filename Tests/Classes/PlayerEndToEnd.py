@@ -656,6 +656,24 @@ def case_builtin_resources(args):
     check(near(magenta, (255, 0, 255)), "the unsupported shader's quad is %r, not magenta" % (magenta,), output)
 
 
+def case_multisampled_target(args):
+    # An off-screen camera clears a 4-sample render texture; the back buffer's camera shows it on a
+    # quad, which samples it resolved.
+    target = os.path.join(args.work, "multisampled-target.png")
+    code, output = run_player(args, generate(args, "multisampled-target"), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    for point in [(0.0, 0.0, 0.0), (-1.0, 0.8, 0.0), (1.2, -1.2, 0.0)]:
+        at = project(point)
+        check(near(pixel(at), (40, 160, 220), 3), "the quad at %r shows %r" % (at, pixel(at)), output)
+    check(near(pixel((2, 2)), (0, 0, 0)), "the screen's clear is %r" % (pixel((2, 2)),), output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

@@ -86,6 +86,7 @@ const Variant kVariants[] = {
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
+    {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -834,9 +835,10 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content builtinChecks;
-    if (v == "builtin-resources")
+    if (v == "builtin-resources" || v == "multisampled-target")
     {
-        if (!SmokeRoom::BuildBuiltinChecks(builtinChecks))
+        if (!(v == "builtin-resources" ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
+                                       : SmokeRoom::BuildMultisampledTarget(builtinChecks)))
             return 1;
         // Shared assets from 300 (shaders first), scene objects from 300.
         int64_t pathID = 300;

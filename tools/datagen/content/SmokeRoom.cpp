@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
@@ -452,6 +453,69 @@ bool BuildBuiltinChecks(Content& out)
         renderer->SetMaterial(0, shape.material->GetInstanceID());
         out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
     }
+    return true;
+}
+bool BuildMultisampledTarget(Content& out)
+{
+    const GlslShaderForTools desc = {"MultisampledTarget/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    auto* target = Make<RenderTexture>();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        target == nullptr || material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the multisampled target's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    target->SetName("MultisampledTarget");
+    target->SetWidth(64);
+    target->SetHeight(64);
+    target->SetDepthFormat(2);
+    target->SetAntiAliasing(4);
+    material->SetName("MultisampledTarget");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
+    out.assets.insert(out.assets.end(), {quad, target, material});
+
+    // The off-screen camera (drawn first) looks at nothing far above the room and only clears;
+    // the screen's camera shows its target on a quad.
+    struct CameraDesc
+    {
+        const char* name;
+        Vector3f position;
+        const uint8_t* colour;
+        RenderTexture* target;
+        float depth;
+    };
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    const CameraDesc cameras[] = {{"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1},
+                                  {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0}};
+    for (const CameraDesc& c : cameras)
+    {
+        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+        go.QueryTransform()->SetLocalPosition(c.position);
+        Camera* camera = go.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
+        camera->SetDepth(c.depth);
+        if (c.target != nullptr)
+            camera->SetTargetTexture(c.target);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+    }
+    GameObject& go = CreateGameObject("MultisampledTarget.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                          Vector3f(3, 3, 1));
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
     return true;
 }
 } // namespace SmokeRoom

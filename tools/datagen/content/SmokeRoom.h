@@ -46,6 +46,12 @@ constexpr float kSpotDistance = 3.0f;
 constexpr float kSpotAngleDegrees = 40.0f;
 bool BuildBuiltinChecks(Content& out);
 
+// A 64x64 render texture with 4 samples that an off-screen camera clears to kTargetClearColor,
+// shown by the screen's camera (clearing black) on a quad 3 units wide in the middle.
+// Tests/Classes/PlayerEndToEnd.py (case multisampled_target) checks the quad's colour.
+constexpr uint8_t kTargetClearColor[3] = {40, 160, 220};
+bool BuildMultisampledTarget(Content& out);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();
