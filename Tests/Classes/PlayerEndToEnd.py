@@ -674,6 +674,45 @@ def case_multisampled_target(args):
     check(near(pixel((2, 2)), (0, 0, 0)), "the screen's clear is %r" % (pixel((2, 2)),), output)
 
 
+def lit_quad_row(args, variant):
+    # The middle row of a point-lit scene's frame, from the centre to the right edge.
+    target = os.path.join(args.work, variant + ".png")
+    code, output = run_player(args, generate(args, variant), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, output
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    row = rows[height - 1 - 120]
+    return [row[4 * x] for x in range(160, 320)], output
+
+
+def case_vertex_lights(args):
+    # Four equal lights fill the pixel lights; a fifth equal one goes to the vertex lights and must
+    # not make the quad darker.
+    four, output = lit_quad_row(args, "four-lights")
+    if four is None:
+        return
+    five, output = lit_quad_row(args, "five-lights")
+    check(four[0] >= 60, "four lights give only %d" % four[0], output)
+    check(five[0] >= four[0], "five equal lights (%d) are darker than four (%d)" % (five[0], four[0]), output)
+
+
+def case_point_falloff(args):
+    # A point light 2.5 before the quad with range 3: its range ends 1.66 units from the centre.
+    # The light fades to nothing there, with no step between neighbouring pixels.
+    row, output = lit_quad_row(args, "point-falloff")
+    if row is None:
+        return
+    edge = project((math.sqrt(3.0 ** 2 - 2.5 ** 2), 0.0, 0.0))[0] - 160
+    check(row[0] >= 30, "the light's centre is only %d" % row[0], output)
+    steps = [row[x] - row[x + 1] for x in range(len(row) - 1)]
+    check(min(steps) >= -1, "the light grows away from its centre: %r" % row[:edge + 4], output)
+    check(max(steps) <= 3, "a step of %d in the light's falloff: %r" % (max(steps), row[:edge + 4]), output)
+    check(max(row[edge + 2:]) <= 1, "light beyond the range: %r" % row[edge:edge + 8], output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

@@ -87,6 +87,9 @@ const Variant kVariants[] = {
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
+    {"four-lights", "a lit quad under four equal point lights at one place"},
+    {"five-lights", "a lit quad under five equal point lights at one place (one more than the pixel lights)"},
+    {"point-falloff", "a lit quad under one point light whose range ends on the quad"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -835,10 +838,16 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content builtinChecks;
-    if (v == "builtin-resources" || v == "multisampled-target")
+    if (v == "builtin-resources" || v == "multisampled-target" || v == "four-lights" || v == "five-lights" ||
+        v == "point-falloff")
     {
-        if (!(v == "builtin-resources" ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
-                                       : SmokeRoom::BuildMultisampledTarget(builtinChecks)))
+        const bool built =
+            v == "builtin-resources"     ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
+            : v == "multisampled-target" ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
+            : v == "point-falloff"
+                ? SmokeRoom::BuildPointLights(builtinChecks, 1, 2.5f, 3.0f, 4.0f)
+                : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);
+        if (!built)
             return 1;
         // Shared assets from 300 (shaders first), scene objects from 300.
         int64_t pathID = 300;

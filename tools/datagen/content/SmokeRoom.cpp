@@ -518,4 +518,64 @@ bool BuildMultisampledTarget(Content& out)
     out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
     return true;
 }
+bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity)
+{
+    const GlslShaderForTools desc = {"PointLights/Lit",
+                                     GetForwardLitShaderGlslForTools(true),
+                                     GetForwardLitShaderGlslForTools(false),
+                                     "ForwardBase",
+                                     nullptr,
+                                     false,
+                                     true};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Material* material = Make<Material>();
+    auto* settings = Make<RenderSettings>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        material == nullptr || settings == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the point-lit scene's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("PointLights");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    out.assets.insert(out.assets.end(), {quad, material});
+
+    GameObject& cameraObject = CreateGameObject("PointLights.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    out.scene.push_back(settings);
+    // Equal white lights at one place, `distance` in front of the quad's centre.
+    for (int i = 0; i < lightCount; ++i)
+    {
+        GameObject& go = CreateGameObject("PointLights.Light", {"Transform", "Light"});
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -distance));
+        Light* light = go.QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        light->SetRange(range);
+        light->SetIntensity(intensity);
+        light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
+    }
+    GameObject& go = CreateGameObject("PointLights.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                          Vector3f(10, 8, 1));
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    return true;
+}
 } // namespace SmokeRoom

@@ -52,6 +52,11 @@ bool BuildBuiltinChecks(Content& out);
 constexpr uint8_t kTargetClearColor[3] = {40, 160, 220};
 bool BuildMultisampledTarget(Content& out);
 
+// A camera clearing black before a white lit quad filling the screen, lit by `lightCount` equal
+// white point lights `distance` in front of its centre. No ambient.
+// Tests/Classes/PlayerEndToEnd.py (cases vertex_lights, point_falloff) checks its pixels.
+bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();
