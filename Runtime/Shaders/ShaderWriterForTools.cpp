@@ -395,7 +395,10 @@ namespace
 #define TARVO_LIT_FRAGMENT_BODY                                                                                        \
     "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
     "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
-    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"        \
+    "    highp vec4 nn = n.xyzz * n.yzzx;\n"                                                                           \
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
+    "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
+    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
     "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
     "    highp float ndl = 0.0;\n"                                                                                     \
     "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
@@ -427,6 +430,10 @@ namespace
     "uniform highp vec4 tarvo_SHAr;\n"                                                                                 \
     "uniform highp vec4 tarvo_SHAg;\n"                                                                                 \
     "uniform highp vec4 tarvo_SHAb;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBr;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBg;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBb;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHC;\n"                                                                                  \
     "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                                       \
     "uniform highp vec4 _LightColor0;\n"                                                                               \
     "uniform highp mat4 tarvo_WorldToLight;\n"                                                                         \
@@ -450,6 +457,7 @@ const char* const kForwardLitEs3 =
     "#ifdef VERTEX\n"
     "#version 300 es\n"
     "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
     "uniform highp mat4 tarvo_MatrixVP;\n"
     "in highp vec4 in_POSITION0;\n"
     "in highp vec3 in_NORMAL0;\n"
@@ -459,7 +467,7 @@ const char* const kForwardLitEs3 =
     "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
     "    gl_Position = tarvo_MatrixVP * p;\n"
     "    worldPos = p.xyz;\n"
-    "    worldNormal = mat3(tarvo_ObjectToWorld) * in_NORMAL0;\n"
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
@@ -473,6 +481,7 @@ const char* const kForwardLitEs3 =
 const char* const kForwardLitEs2 =
     "#ifdef VERTEX\n"
     "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
     "uniform highp mat4 tarvo_MatrixVP;\n"
     "attribute highp vec4 _glesVertex;\n"
     "attribute highp vec3 _glesNormal;\n"
@@ -482,7 +491,7 @@ const char* const kForwardLitEs2 =
     "    highp vec4 p = tarvo_ObjectToWorld * _glesVertex;\n"
     "    gl_Position = tarvo_MatrixVP * p;\n"
     "    worldPos = p.xyz;\n"
-    "    worldNormal = mat3(tarvo_ObjectToWorld) * _glesNormal;\n"
+    "    worldNormal = _glesNormal * mat3(tarvo_WorldToObject);\n"
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture2D(_LightTexture0, uv).a\n"
