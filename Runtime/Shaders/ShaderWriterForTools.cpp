@@ -115,7 +115,8 @@ SerializedProperty TextureProperty2D(const char* name, const char* description, 
 // render state of each.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
-                               std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false)
+                               std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
+                               const char* requireOptions = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -132,6 +133,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     state.culling.val = 2;
     if (lightMode && lightMode[0])
         state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID(lightMode);
+    if (requireOptions != nullptr)
+        state.m_Tags.tags[ShaderTagRegistry::GetID("REQUIREOPTIONS")] = ShaderTagRegistry::GetID(requireOptions);
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     // Position, normal, colour and the first texture coordinates.
     const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
@@ -242,9 +245,10 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
 {
     if (shader.additivePass)
         return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
-                                         &SetAdditivePassState, out, shader.queue, true);
+                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue);
+                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
+                                     shader.requireOptions);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

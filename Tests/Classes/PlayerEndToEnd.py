@@ -713,6 +713,22 @@ def case_point_falloff(args):
     check(max(row[edge + 2:]) <= 1, "light beyond the range: %r" % row[edge:edge + 8], output)
 
 
+def case_soft_vegetation(args):
+    # A pass that asks for soft vegetation draws where the current quality level has it, not where
+    # it lacks it.
+    for variant, colour in [("soft-vegetation", (0, 255, 0)), ("soft-vegetation-off", (0, 0, 0))]:
+        target = os.path.join(args.work, variant + ".png")
+        code, output = run_player(args, generate(args, variant), "--frames", "2", "--screenshot", target,
+                                  settings={"TARVO_SCREEN_SIZE": "320x240"})
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        centre = tuple(rows[height - 1 - 120][4 * 160:4 * 160 + 3])
+        check(near(centre, colour), "%s: the quad's centre is %r, not %r" % (variant, centre, colour), output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

@@ -90,6 +90,8 @@ const Variant kVariants[] = {
     {"four-lights", "a lit quad under four equal point lights at one place"},
     {"five-lights", "a lit quad under five equal point lights at one place (one more than the pixel lights)"},
     {"point-falloff", "a lit quad under one point light whose range ends on the quad"},
+    {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
+    {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -492,6 +494,8 @@ int Generate(const Options& options)
     auto* quality = Make<QualitySettings>();
     if (v == "smoke-room" || v == "smoke-room-es2")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
+    if (v == "soft-vegetation-off")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -839,11 +843,12 @@ int Generate(const Options& options)
 
     SmokeRoom::Content builtinChecks;
     if (v == "builtin-resources" || v == "multisampled-target" || v == "four-lights" || v == "five-lights" ||
-        v == "point-falloff")
+        v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off")
     {
         const bool built =
-            v == "builtin-resources"     ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
-            : v == "multisampled-target" ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
+            v == "builtin-resources"             ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
+            : v == "multisampled-target"         ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
+            : v.rfind("soft-vegetation", 0) == 0 ? SmokeRoom::BuildSoftVegetation(builtinChecks)
             : v == "point-falloff"
                 ? SmokeRoom::BuildPointLights(builtinChecks, 1, 2.5f, 3.0f, 4.0f)
                 : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);

@@ -578,4 +578,41 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
     out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
     return true;
 }
+bool BuildSoftVegetation(Content& out)
+{
+    GlslShaderForTools desc = {"SoftVegetation/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    desc.requireOptions = "SoftVegetation";
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the soft vegetation scene's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("SoftVegetation");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0, 1, 0, 1);
+    out.assets.insert(out.assets.end(), {quad, material});
+    GameObject& cameraObject = CreateGameObject("SoftVegetation.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    GameObject& go = CreateGameObject("SoftVegetation.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                          Vector3f(3, 3, 1));
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    return true;
+}
 } // namespace SmokeRoom

@@ -57,6 +57,10 @@ bool BuildMultisampledTarget(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (cases vertex_lights, point_falloff) checks its pixels.
 bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity);
 
+// A camera clearing black before a green unlit quad 3 units wide whose only pass asks for soft
+// vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
+bool BuildSoftVegetation(Content& out);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();
