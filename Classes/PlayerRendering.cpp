@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -51,7 +52,9 @@ void RenderFrame(bool presentAfter)
     if (cameras != nullptr)
         cameras->RenderOffscreenCameras();
     UpdateReflectionProbesForFrame();
-    ActivateBackBuffer(device);
+    // Through the render texture switch: a multisampled target left active is resolved, so that
+    // the screen's cameras sample what was drawn into it.
+    RenderTexture::SetActive(nullptr);
     ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kDisplayCount; ++display)
     {
@@ -64,7 +67,7 @@ void RenderFrame(bool presentAfter)
     }
     device.EndGeometryJobFrame();
     FinishDynamicVBOFrame(device);
-    ActivateBackBuffer(device);
+    RenderTexture::SetActive(nullptr);
     SetFrameAwaitingPresent(true);
     AdvanceRendererFrame();
     if (presentAfter)

@@ -6,6 +6,7 @@
 #include "Classes/ShellServices.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/PreloadData.h"
@@ -277,6 +278,9 @@ bool InitializeEngineGraphics()
     // The capability record sizes video memory from the device's own figure.
     SetGraphicsCapsSystemMemoryMB(GetSystemMemoryMB());
     CreateJobSystem();
+    // The built-in shaders, textures and meshes by name: the error and clear shaders and the spot
+    // cookie are looked up from the first frame on.
+    GetBuiltinResourceManager().InitializeResources();
     CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
     GetMessageHandler().Build();
     g_Player.graphicsInitialized = true;

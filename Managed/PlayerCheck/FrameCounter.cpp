@@ -28,6 +28,11 @@ QV_DEFINE_TYPE(PlayerCheck::InvertEffect, "PlayerCheck", "InvertEffect")
     t.Method<&InvertEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
+{
+    t.Method<&PartialClear::OnPostRender>("OnPostRender", qv::kMethodAttrPrivate);
+}
+
 QV_DEFINE_TYPE(PlayerCheck::InputCheck, "PlayerCheck", "InputCheck")
 {
     t.Method<&InputCheck::Start>("Start", qv::kMethodAttrPrivate);
@@ -72,6 +77,11 @@ void InvertEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
     TarvoEngine::Graphics::Blit(source, destination, m_Material);
 }
 
+void PartialClear::OnPostRender()
+{
+    TarvoEngine::GL::Clear(false, true, TarvoEngine::Color{0.0f, 1.0f, 0.0f, 1.0f});
+}
+
 void FrameCounter::Start()
 {
     PrintToConsole("FrameCounter: Start\n");
@@ -92,6 +102,13 @@ void FrameCounter::Start()
         PrintToConsole("FrameCounter: a ray from above hits a collider at distance %.2f\n", hit.m_Distance);
     else
         PrintToConsole("FrameCounter: a ray from above hits nothing\n");
+    // The engine's shaders that every build carries, found by name.
+    for (const char16_t* name : {u"Standard", u"Unlit/Color", u"Unlit/Texture", u"Unlit/Transparent"})
+    {
+        qv::Ref<System::String> text = System::String::FromUtf16(name);
+        PrintToConsole("FrameCounter: Shader.Find(\"%s\") %s\n", text->ToUtf8().c_str(),
+                       TarvoEngine::Shader::Find(text).IsNull() ? "finds nothing" : "finds it");
+    }
 }
 
 void FrameCounter::Update()
@@ -130,6 +147,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
         return nullptr;
     qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::PartialClear::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);

@@ -36,6 +36,15 @@ class InvertEffect : public TarvoEngine::GameBehaviour
 };
 #undef TARVO_INVERT_EFFECT_FIELDS
 
+// The partial-clear variant's script, on a camera over the middle of the screen: clears that
+// camera's viewport to green after it has drawn.
+class PartialClear : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(PartialClear, TarvoEngine::GameBehaviour)
+  public:
+    void OnPostRender();
+};
+
 // The input variant's script: opens the on-screen keyboard at its start, reports every frame's
 // touches (count, then each touch's finger and phase), and once the keyboard is done reports its
 // text and quits the application.

@@ -115,7 +115,8 @@ SerializedProperty TextureProperty2D(const char* name, const char* description, 
 // render state of each.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
-                               std::vector<uint8_t>& out, const char* queue = nullptr)
+                               std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
+                               const char* requireOptions = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -132,18 +133,41 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     state.culling.val = 2;
     if (lightMode && lightMode[0])
         state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID(lightMode);
+    if (requireOptions != nullptr)
+        state.m_Tags.tags[ShaderTagRegistry::GetID("REQUIREOPTIONS")] = ShaderTagRegistry::GetID(requireOptions);
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     // Position, normal, colour and the first texture coordinates.
     const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
     std::vector<std::vector<uint8_t>> entries = {MakeGlslProgramEntry(4, es3Text, {}, channels)};
+    std::vector<int32_t> entryTypes = {4};
     if (es2Text)
+    {
         entries.push_back(MakeGlslProgramEntry(5, es2Text, {}, channels));
+        entryTypes.push_back(5);
+    }
+    // The base pass's variants with vertex lights: the same texts with the keyword defined.
+    const size_t plainEntries = entries.size();
+    std::vector<std::string> vertexLightTexts;
+    if (vertexLightVariants)
+        for (size_t e = 0; e < plainEntries; ++e)
+        {
+            std::string text = e == 0 ? es3Text : es2Text;
+            const std::string fragment = e == 0 ? "#ifdef FRAGMENT\n#version 300 es\n" : "#ifdef FRAGMENT\n";
+            const size_t at = text.find(fragment);
+            if (at == std::string::npos)
+                return false;
+            text.insert(at + fragment.size(), "#define VERTEXLIGHT_ON 1\n");
+            vertexLightTexts.push_back(text);
+            entries.push_back(
+                MakeGlslProgramEntry(entryTypes[e], vertexLightTexts.back().c_str(), {"VERTEXLIGHT_ON"}, channels));
+            entryTypes.push_back(entryTypes[e]);
+        }
     for (int stage = 1; stage <= 2; ++stage)
         for (uint32_t e = 0; e < entries.size(); ++e)
         {
             SerializedSubProgram sp;
             sp.m_BlobIndex = e;
-            sp.m_GpuProgramType = e == 0 ? 4 : 5;
+            sp.m_GpuProgramType = entryTypes[e];
             for (const auto& c : channels)
                 sp.AddChannelBinding(c.first, c.second);
             sp.m_Channels.m_SourceMap = 15;
@@ -157,6 +181,13 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
+        // Vertex lights belong to the base pass alone.
+        if (p != 0)
+            for (int stage = 1; stage <= 2; ++stage)
+            {
+                std::vector<SerializedSubProgram>& programs = sub.m_Passes.back().m_Programs[stage].m_SubPrograms;
+                programs.erase(programs.begin() + static_cast<std::ptrdiff_t>(plainEntries), programs.end());
+            }
     }
     parsed.m_SubShaders.push_back(sub);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
@@ -214,9 +245,10 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
 {
     if (shader.additivePass)
         return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
-                                         &SetAdditivePassState, out, shader.queue);
+                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue);
+                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
+                                     shader.requireOptions);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -367,34 +399,69 @@ namespace
 #define TARVO_LIT_FRAGMENT_BODY                                                                                        \
     "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
     "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
-    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"        \
+    "    highp vec4 nn = n.xyzz * n.yzzx;\n"                                                                           \
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
+    "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
+    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
     "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
     "    highp float ndl = 0.0;\n"                                                                                     \
     "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
     "    highp float atten = 1.0;\n"                                                                                   \
     "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                        \
     "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
-    "        atten = 1.0 / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));\n"                                                      \
     "        highp vec4 projective = vec4(tarvo_WorldToLight[0][3], tarvo_WorldToLight[1][3],\n"                       \
     "                                     tarvo_WorldToLight[2][3], 0.0);\n"                                           \
     "        if (dot(projective, projective) > 0.0)\n"                                                                 \
-    "            atten *= lc.w > 0.0 ? TARVO_LIT_COOKIE(lc.xy / lc.w + 0.5) : 0.0;\n"                                  \
+    "            atten = lc.w > 0.0 ? TARVO_LIT_COOKIE(lc.xy / lc.w + 0.5) / (1.0 + 25.0 * dot(lc.xyz, lc.xyz)) : "    \
+    "0.0;\n"                                                                                                           \
+    "        else\n"                                                                                                   \
+    "            atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                               \
     "    }\n"                                                                                                          \
-    "    highp vec3 lit = _Color.rgb * (ambient + _LightColor0.rgb * (ndl * atten));\n"
+    "    highp vec3 vertexLight = vec3(0.0);\n"                                                                        \
+    "#ifdef VERTEXLIGHT_ON\n"                                                                                          \
+    "    highp vec4 dx = tarvo_4LightPosX0 - worldPos.x;\n"                                                            \
+    "    highp vec4 dy = tarvo_4LightPosY0 - worldPos.y;\n"                                                            \
+    "    highp vec4 dz = tarvo_4LightPosZ0 - worldPos.z;\n"                                                            \
+    "    highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(1e-6));\n"                                              \
+    "    highp vec4 diffuse = max((dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2), 0.0) /\n"                        \
+    "                         (1.0 + d2 * tarvo_4LightAtten0);\n"                                                      \
+    "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                      \
+    "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                       \
+    "#endif\n"                                                                                                         \
+    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
 #define TARVO_LIT_FRAGMENT_UNIFORMS                                                                                    \
     "uniform lowp vec4 _Color;\n"                                                                                      \
     "uniform highp vec4 tarvo_SHAr;\n"                                                                                 \
     "uniform highp vec4 tarvo_SHAg;\n"                                                                                 \
     "uniform highp vec4 tarvo_SHAb;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBr;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBg;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBb;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHC;\n"                                                                                  \
     "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                                       \
     "uniform highp vec4 _LightColor0;\n"                                                                               \
     "uniform highp mat4 tarvo_WorldToLight;\n"                                                                         \
-    "uniform lowp sampler2D _LightTexture0;\n"
+    "uniform lowp sampler2D _LightTexture0;\n"                                                                         \
+    "#ifdef VERTEXLIGHT_ON\n"                                                                                          \
+    "uniform highp vec4 tarvo_4LightPosX0;\n"                                                                          \
+    "uniform highp vec4 tarvo_4LightPosY0;\n"                                                                          \
+    "uniform highp vec4 tarvo_4LightPosZ0;\n"                                                                          \
+    "uniform highp vec4 tarvo_4LightAtten0;\n"                                                                         \
+    "uniform highp vec4 tarvo_LightColor0;\n"                                                                          \
+    "uniform highp vec4 tarvo_LightColor1;\n"                                                                          \
+    "uniform highp vec4 tarvo_LightColor2;\n"                                                                          \
+    "uniform highp vec4 tarvo_LightColor3;\n"                                                                          \
+    "#endif\n"                                                                                                         \
+    "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
+    "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
+    "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
+    "}\n"
 
 const char* const kForwardLitEs3 =
     "#ifdef VERTEX\n"
     "#version 300 es\n"
     "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
     "uniform highp mat4 tarvo_MatrixVP;\n"
     "in highp vec4 in_POSITION0;\n"
     "in highp vec3 in_NORMAL0;\n"
@@ -404,7 +471,7 @@ const char* const kForwardLitEs3 =
     "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
     "    gl_Position = tarvo_MatrixVP * p;\n"
     "    worldPos = p.xyz;\n"
-    "    worldNormal = mat3(tarvo_ObjectToWorld) * in_NORMAL0;\n"
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
@@ -418,6 +485,7 @@ const char* const kForwardLitEs3 =
 const char* const kForwardLitEs2 =
     "#ifdef VERTEX\n"
     "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
     "uniform highp mat4 tarvo_MatrixVP;\n"
     "attribute highp vec4 _glesVertex;\n"
     "attribute highp vec3 _glesNormal;\n"
@@ -427,7 +495,7 @@ const char* const kForwardLitEs2 =
     "    highp vec4 p = tarvo_ObjectToWorld * _glesVertex;\n"
     "    gl_Position = tarvo_MatrixVP * p;\n"
     "    worldPos = p.xyz;\n"
-    "    worldNormal = mat3(tarvo_ObjectToWorld) * _glesNormal;\n"
+    "    worldNormal = _glesNormal * mat3(tarvo_WorldToObject);\n"
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture2D(_LightTexture0, uv).a\n"

@@ -47,6 +47,7 @@ struct GlslShaderForTools
     const char* queue = nullptr;
     bool alphaBlend = false;
     bool additivePass = false;
+    const char* requireOptions = nullptr; // the passes' "RequireOptions" tag, e.g. "SoftVegetation"
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

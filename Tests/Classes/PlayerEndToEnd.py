@@ -90,6 +90,8 @@ def expect_good_run(output, frames):
     check("FrameCounter: OnApplicationQuit after %d updates\n" % frames in output, "Update did not run every frame",
           output)
     check(output.count("OnApplicationQuit") == 1, "the quit message was sent more than once", output)
+    for name in ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"):
+        check('FrameCounter: Shader.Find("%s") finds it\n' % name in output, "Shader.Find misses %s" % name, output)
 
 
 def expect_failure(args, variant, status, *texts):
@@ -513,6 +515,24 @@ def case_cameras(args):
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
 
 
+def case_partial_clear(args):
+    # A camera over the middle clears nothing itself; its script's GL.Clear clears its viewport
+    # alone, over the first camera's red.
+    target = os.path.join(args.work, "partial-clear.png")
+    code, output = run_player(args, generate(args, "partial-clear"), "--frames", "2", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    for x, y in [(80, 60), (160, 120), (239, 179)]:
+        check(near(pixel(x, y), (0, 255, 0)), "inside the viewport at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(0, 0), (79, 120), (240, 120), (160, 59), (160, 180), (319, 239)]:
+        check(near(pixel(x, y), (255, 0, 0)), "outside the viewport at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 def case_image_filter(args):
     # A camera clears the screen red; its script's OnRenderImage inverts the frame through a blit,
     # so the frame the sink writes is cyan everywhere.
@@ -645,6 +665,106 @@ def case_smoke_room(args):
             return
         share = differing_share(rows, reference)
         check(share <= 0.005, "%s: %.2f%% of the pixels differ from the reference" % (variant, 100 * share))
+
+
+def case_builtin_resources(args):
+    # The built-in resource file at work in a frame: the default spot cookie bounds a spot light
+    # without one to its cone, and a shader that compiles nowhere draws with the error shader.
+    target = os.path.join(args.work, "builtin-resources.png")
+    code, output = run_player(args, generate(args, "builtin-resources"), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("could not be loaded from the resource file" not in output, "a built-in resource is missing", output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    # The spot light 3 units before the quad with a 40 degree cone: its edge 3 tan(20) from the centre.
+    centre_x, distance, half_angle = -1.8, 3.0, math.radians(20.0)
+    edge = distance * math.tan(half_angle)
+    centre = pixel(project((centre_x, 0.0, 0.0)))
+    half = pixel(project((centre_x + edge / 2, 0.0, 0.0)))
+    outside = pixel(project((centre_x + edge * 1.4, 0.0, 0.0)))
+    # A white light on a white quad 3 units away: the cookie's soft falloff halves it half way out.
+    check(near(centre, (71, 71, 71), 3), "the spot's centre is %r" % (centre,), output)
+    check(near(half, (35, 35, 35), 3), "half way to the cone's edge is %r" % (half,), output)
+    check(max(outside) <= 3, "the spot lights %r outside its cone" % (outside,), output)
+    magenta = pixel(project((2.0, 0.0, 0.0)))
+    check(near(magenta, (255, 0, 255)), "the unsupported shader's quad is %r, not magenta" % (magenta,), output)
+
+
+def case_multisampled_target(args):
+    # An off-screen camera clears a 4-sample render texture; the back buffer's camera shows it on a
+    # quad, which samples it resolved.
+    target = os.path.join(args.work, "multisampled-target.png")
+    code, output = run_player(args, generate(args, "multisampled-target"), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    for point in [(0.0, 0.0, 0.0), (-1.0, 0.8, 0.0), (1.2, -1.2, 0.0)]:
+        at = project(point)
+        check(near(pixel(at), (40, 160, 220), 3), "the quad at %r shows %r" % (at, pixel(at)), output)
+    check(near(pixel((2, 2)), (0, 0, 0)), "the screen's clear is %r" % (pixel((2, 2)),), output)
+
+
+def lit_quad_row(args, variant):
+    # The middle row of a point-lit scene's frame, from the centre to the right edge.
+    target = os.path.join(args.work, variant + ".png")
+    code, output = run_player(args, generate(args, variant), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, output
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    row = rows[height - 1 - 120]
+    return [row[4 * x] for x in range(160, 320)], output
+
+
+def case_vertex_lights(args):
+    # Four equal lights fill the pixel lights; a fifth equal one goes to the vertex lights and must
+    # not make the quad darker.
+    four, output = lit_quad_row(args, "four-lights")
+    if four is None:
+        return
+    five, output = lit_quad_row(args, "five-lights")
+    check(four[0] >= 60, "four lights give only %d" % four[0], output)
+    check(five[0] >= four[0], "five equal lights (%d) are darker than four (%d)" % (five[0], four[0]), output)
+
+
+def case_point_falloff(args):
+    # A point light 2.5 before the quad with range 3: its range ends 1.66 units from the centre.
+    # The light fades to nothing there, with no step between neighbouring pixels.
+    row, output = lit_quad_row(args, "point-falloff")
+    if row is None:
+        return
+    edge = project((math.sqrt(3.0 ** 2 - 2.5 ** 2), 0.0, 0.0))[0] - 160
+    check(row[0] >= 30, "the light's centre is only %d" % row[0], output)
+    steps = [row[x] - row[x + 1] for x in range(len(row) - 1)]
+    check(min(steps) >= -1, "the light grows away from its centre: %r" % row[:edge + 4], output)
+    check(max(steps) <= 3, "a step of %d in the light's falloff: %r" % (max(steps), row[:edge + 4]), output)
+    check(max(row[edge + 2:]) <= 1, "light beyond the range: %r" % row[edge:edge + 8], output)
+
+
+def case_soft_vegetation(args):
+    # A pass that asks for soft vegetation draws where the current quality level has it, not where
+    # it lacks it.
+    for variant, colour in [("soft-vegetation", (0, 255, 0)), ("soft-vegetation-off", (0, 0, 0))]:
+        target = os.path.join(args.work, variant + ".png")
+        code, output = run_player(args, generate(args, variant), "--frames", "2", "--screenshot", target,
+                                  settings={"TARVO_SCREEN_SIZE": "320x240"})
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        centre = tuple(rows[height - 1 - 120][4 * 160:4 * 160 + 3])
+        check(near(centre, colour), "%s: the quad's centre is %r, not %r" % (variant, centre, colour), output)
 
 
 def case_skinned_strip(args):

@@ -89,6 +89,15 @@ const Variant kVariants[] = {
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
+                      "green with GL.Clear"},
+    {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
+    {"four-lights", "a lit quad under four equal point lights at one place"},
+    {"five-lights", "a lit quad under five equal point lights at one place (one more than the pixel lights)"},
+    {"point-falloff", "a lit quad under one point light whose range ends on the quad"},
+    {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
+    {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
+    {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
@@ -243,17 +252,19 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     DestroySingleObject(prototype);
     SerializedFileWriter writer(false, typeTrees);
     const int type = writer.AddType(TypeOf<Shader>()->persistentTypeID, tree);
-    // "Soft.psd" (10001): the spot cookie of lights without one, white with a soft round falloff.
+    // "Soft.psd" (10001): the spot cookie of lights without one, white with a soft round falloff
+    // that is 0 on its border and clamped, so that nothing outside the cone is lit.
     Texture2D* soft = Make<Texture2D>();
     if (soft == nullptr || !soft->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, 0))
         return false;
     soft->SetName("Soft");
+    soft->GetSettingsForEdit().m_WrapMode = 1;
     uint8_t* pixels = soft->GetCPUImage()->GetData();
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
         {
-            const float dx = (static_cast<float>(x) + 0.5f) / 8.0f - 1.0f,
-                        dy = (static_cast<float>(y) + 0.5f) / 8.0f - 1.0f;
+            const float dx = (static_cast<float>(x) + 0.5f - 8.0f) / 7.5f,
+                        dy = (static_cast<float>(y) + 0.5f - 8.0f) / 7.5f;
             const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
             uint8_t* p = pixels + (y * 16 + x) * 4;
             p[0] = p[1] = p[2] = 255;
@@ -501,6 +512,8 @@ int Generate(const Options& options)
     auto* quality = Make<QualitySettings>();
     if (v == "smoke-room" || v == "smoke-room-es2")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
+    if (v == "soft-vegetation-off")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -532,6 +545,22 @@ int Generate(const Options& options)
     }
     guiTexture->SetName("Hidden/Internal-GUITexture");
     mapper->AddShader(guiTexture->GetInstanceID(), "Hidden/Internal-GUITexture");
+    // The engine's lit, unlit, textured and transparent shaders, found by name from scripts.
+    const std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
+    std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
+    std::vector<Shader*> namedShaderObjects;
+    for (size_t i = 0; i < namedShaders.size(); ++i)
+    {
+        auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (shader == nullptr || !WriteGlslShaderForTools(namedShaders[i], namedShaderBytes[i]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", namedShaders[i].name);
+            return 1;
+        }
+        shader->SetName(namedShaders[i].name);
+        mapper->AddShader(shader->GetInstanceID(), namedShaders[i].name);
+        namedShaderObjects.push_back(shader);
+    }
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -620,6 +649,12 @@ int Generate(const Options& options)
     assets.raw[6] = &skyBytes;
     assets.objects.push_back({40, guiTexture});
     assets.raw[40] = &guiTextureBytes;
+    for (size_t i = 0; i < namedShaderObjects.size(); ++i)
+    {
+        const int64_t pathID = 50 + static_cast<int64_t>(i);
+        assets.objects.push_back({pathID, namedShaderObjects[i]});
+        assets.raw[pathID] = &namedShaderBytes[i];
+    }
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},
@@ -706,6 +741,34 @@ int Generate(const Options& options)
         level.objects.push_back({102, camera});
         level.objects.push_back({103, effect});
         level.scripts.push_back({103, 1, 4});
+    }
+    if (v == "partial-clear")
+    {
+        // The first camera clears everything red; the second, over the middle, clears nothing
+        // itself: its script's GL.Clear after it has drawn makes its viewport green.
+        AddCameras(level, true);
+        GameScript* clearScript = CreateGameScriptForClass(&PlayerCheck::PartialClear::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.ClearCamera", {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        Component* clear = clearScript == nullptr
+                               ? nullptr
+                               : AddComponent(go, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::PartialClear::s_Type), &error);
+        if (clear == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the clearing script cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        camera->SetClearFlags(kCameraClearNothing);
+        camera->SetNormalizedViewportRect(Rectf{0.25f, 0.25f, 0.5f, 0.5f});
+        camera->SetDepth(2.0f);
+        scripts->GetScripts().push_back(clearScript->GetInstanceID());
+        assets.objects.push_back({9, clearScript});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, camera});
+        level.objects.push_back({203, clear});
+        level.scripts.push_back({203, 1, 9});
     }
     if (v == "web")
     {
@@ -893,6 +956,34 @@ int Generate(const Options& options)
             shared.objects.push_back({pathID++, asset});
         pathID = 100;
         for (Object* object : smokeRoom.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content builtinChecks;
+    if (v == "builtin-resources" || v == "multisampled-target" || v == "four-lights" || v == "five-lights" ||
+        v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off")
+    {
+        const bool built =
+            v == "builtin-resources"             ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
+            : v == "multisampled-target"         ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
+            : v.rfind("soft-vegetation", 0) == 0 ? SmokeRoom::BuildSoftVegetation(builtinChecks)
+            : v == "point-falloff"
+                ? SmokeRoom::BuildPointLights(builtinChecks, 1, 2.5f, 3.0f, 4.0f)
+                : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);
+        if (!built)
+            return 1;
+        // Shared assets from 300 (shaders first), scene objects from 300.
+        int64_t pathID = 300;
+        for (size_t i = 0; i < builtinChecks.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &builtinChecks.shaderBytes[i];
+            shared.objects.push_back({pathID++, builtinChecks.shaders[i]});
+        }
+        for (Object* asset : builtinChecks.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 300;
+        for (Object* object : builtinChecks.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }

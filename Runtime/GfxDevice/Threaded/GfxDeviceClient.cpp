@@ -655,6 +655,9 @@ void* GfxDeviceClient::BeginBufferWriteCustom(GfxBuffer* buffer, size_t offset, 
         return m_Backend->BeginBufferWrite(buffer, offset, size);
     if (buffer == nullptr)
         return nullptr;
+    // Size 0 maps the rest of the buffer, as the back ends do: the caller may write all of it.
+    if (size == 0 && offset <= buffer->desc.size)
+        size = buffer->desc.size - offset;
     // Writes go to staging memory; EndBufferWrite ships what was written.
     Staging& staging = m_Staging[buffer];
     staging.bytes.resize(std::max<size_t>(size, 1));

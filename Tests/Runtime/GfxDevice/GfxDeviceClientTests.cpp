@@ -418,6 +418,53 @@ TEST(GfxDeviceClient, BufferWritesPastTheBufferAreRefusedOnReplay)
     f.client->DeleteBuffer(buffer);
 }
 
+// One command list of buffer writes, size 0 among them (the rest of the buffer), leaves the same
+// bytes in the buffer whether it runs on the device itself or through the client.
+void WriteBuffers(GfxDevice& d, GfxBuffer* buffer)
+{
+    struct Write
+    {
+        size_t offset, size, fill, written;
+    } writes[] = {{0, 0, 64, 64}, {16, 0, 48, 48}, {8, 8, 8, 8}, {40, 0, 24, 24}};
+    for (const Write& w : writes)
+    {
+        uint8_t* at = static_cast<uint8_t*>(d.BeginBufferWrite(buffer, w.offset, w.size));
+        ASSERT_NE(nullptr, at);
+        for (size_t i = 0; i < w.fill; ++i)
+            at[i] = static_cast<uint8_t>(w.offset * 3 + i + w.fill);
+        d.EndBufferWrite(buffer, w.written);
+    }
+}
+
+TEST(GfxDeviceClient, BufferWritesOfTheWholeBufferReadBackAsOnTheDevice)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    std::vector<uint8_t> zeros(64, 0);
+    GfxDeviceArgLog direct;
+    GfxBuffer* directBuffer = direct.CreateBuffer(desc, zeros.data());
+    WriteBuffers(direct, directBuffer);
+    const std::vector<uint8_t> expected(GetNullBufferData(directBuffer), GetNullBufferData(directBuffer) + 64);
+    direct.DeleteBuffer(directBuffer);
+    EXPECT_EQ(65, expected[1]);
+    EXPECT_EQ(40 * 3 + 23 + 24, expected[63]); // size 0 at offset 40 mapped the last 24 bytes
+
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        ClientFixture f(threaded, 64 * 1024);
+        GfxBuffer* buffer = f.client->CreateBuffer(desc, zeros.data());
+        ASSERT_NE(nullptr, buffer);
+        ConsoleCapture console;
+        WriteBuffers(*f.client, buffer);
+        f.client->FinishRendering();
+        EXPECT_FALSE(console.Contains("more bytes written than were mapped"));
+        const uint8_t* bytes = GetNullBufferData(buffer);
+        EXPECT_EQ(expected, std::vector<uint8_t>(bytes, bytes + 64));
+        f.client->DeleteBuffer(buffer);
+    }
+}
+
 TEST(GfxDeviceClient, ColourAndDepthSurfacesOfDifferentSizesAreReported)
 {
     ClientFixture f(true, 64 * 1024);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
@@ -336,6 +337,282 @@ bool Build(Content& out)
         renderer->SetMaterial(0, shape.material->GetInstanceID());
         out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
     }
+    return true;
+}
+namespace
+{
+// Programs no device compiles: a shader that no subshader of runs.
+const char* const kUnsupportedEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "void main() { gl_Position = no_such_function(); }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "void main() { no_such_function(); }\n"
+                                    "#endif\n";
+const char* const kUnsupportedEs2 = "#ifdef VERTEX\n"
+                                    "void main() { gl_Position = no_such_function(); }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "void main() { no_such_function(); }\n"
+                                    "#endif\n";
+} // namespace
+
+std::vector<GlslShaderForTools> ShadersFoundByName()
+{
+    return {
+        {"Standard", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false), "ForwardBase",
+         nullptr, false, true},
+        {"Unlit/Color", kUnlitEs3, kUnlitEs2, "", nullptr, false},
+        {"Unlit/Texture", kTexturedEs3, kTexturedEs2, "", nullptr, false},
+        {"Unlit/Transparent", kTexturedEs3, kTexturedEs2, "", "Transparent", true},
+    };
+}
+
+bool BuildBuiltinChecks(Content& out)
+{
+    const GlslShaderForTools shaderDescs[] = {
+        {"BuiltinChecks/Lit", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false),
+         "ForwardBase", nullptr, false, true},
+        {"BuiltinChecks/Unsupported", kUnsupportedEs3, kUnsupportedEs2, "", nullptr, false},
+    };
+    Shader* shaders[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        out.shaderBytes.emplace_back();
+        shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (shaders[i] == nullptr || !WriteGlslShaderForTools(shaderDescs[i], out.shaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the check shader '%s' cannot be made\n", shaderDescs[i].name);
+            return false;
+        }
+        shaders[i]->SetName(shaderDescs[i].name);
+        out.shaders.push_back(shaders[i]);
+    }
+    Mesh* quad = MakeQuad();
+    if (quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    const FastPropertyName color("_Color");
+    Material* materials[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        materials[i] = Make<Material>();
+        if (materials[i] == nullptr)
+            return false;
+        materials[i]->SetName(shaderDescs[i].name);
+        materials[i]->SetShader(shaders[i]);
+        materials[i]->GetSavedProperties().m_Colors[color] = ColorRGBAf(1, 1, 1, 1);
+        out.assets.push_back(materials[i]);
+    }
+
+    GameObject& cameraObject = CreateGameObject("BuiltinChecks.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return false;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    out.scene.push_back(settings);
+
+    // A spot light without a cookie, 3 units in front of the lit quad's centre, looking at it.
+    GameObject& spotObject = CreateGameObject("BuiltinChecks.Spot", {"Transform", "Light"});
+    spotObject.QueryTransform()->SetLocalPosition(Vector3f(kSpotCentre[0], kSpotCentre[1], -kSpotDistance));
+    Light* spot = spotObject.QueryComponent<Light>();
+    spot->SetType(kLightSpot);
+    spot->SetSpotAngle(kSpotAngleDegrees);
+    spot->SetRange(10.0f);
+    spot->SetIntensity(1.0f);
+    spot->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&spotObject, spotObject.QueryTransform(), spot});
+
+    struct Shape
+    {
+        const char* name;
+        Material* material;
+        Vector3f position, scale;
+    };
+    const Shape shapes[] = {
+        {"BuiltinChecks.LitQuad", materials[0], Vector3f(kSpotCentre[0], kSpotCentre[1], 0), Vector3f(3.4f, 3.4f, 1)},
+        {"BuiltinChecks.Unsupported", materials[1], Vector3f(2.0f, 0, 0), Vector3f(2.0f, 2.0f, 1)},
+    };
+    for (const Shape& shape : shapes)
+    {
+        GameObject& go = CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer"});
+        Transform* transform = go.QueryTransform();
+        transform->SetLocalPositionRotationAndScale(shape.position, Quaternionf::identity(), shape.scale);
+        MeshFilter* filter = go.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        filter->SetSharedMesh(quad->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, shape.material->GetInstanceID());
+        out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
+    }
+    return true;
+}
+bool BuildMultisampledTarget(Content& out)
+{
+    const GlslShaderForTools desc = {"MultisampledTarget/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    auto* target = Make<RenderTexture>();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        target == nullptr || material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the multisampled target's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    target->SetName("MultisampledTarget");
+    target->SetWidth(64);
+    target->SetHeight(64);
+    target->SetDepthFormat(2);
+    target->SetAntiAliasing(4);
+    material->SetName("MultisampledTarget");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
+    out.assets.insert(out.assets.end(), {quad, target, material});
+
+    // The off-screen camera (drawn first) looks at nothing far above the room and only clears;
+    // the screen's camera shows its target on a quad.
+    struct CameraDesc
+    {
+        const char* name;
+        Vector3f position;
+        const uint8_t* colour;
+        RenderTexture* target;
+        float depth;
+    };
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    const CameraDesc cameras[] = {{"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1},
+                                  {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0}};
+    for (const CameraDesc& c : cameras)
+    {
+        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+        go.QueryTransform()->SetLocalPosition(c.position);
+        Camera* camera = go.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
+        camera->SetDepth(c.depth);
+        if (c.target != nullptr)
+            camera->SetTargetTexture(c.target);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+    }
+    GameObject& go = CreateGameObject("MultisampledTarget.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                          Vector3f(3, 3, 1));
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    return true;
+}
+bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity)
+{
+    const GlslShaderForTools desc = {"PointLights/Lit",
+                                     GetForwardLitShaderGlslForTools(true),
+                                     GetForwardLitShaderGlslForTools(false),
+                                     "ForwardBase",
+                                     nullptr,
+                                     false,
+                                     true};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Material* material = Make<Material>();
+    auto* settings = Make<RenderSettings>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        material == nullptr || settings == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the point-lit scene's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("PointLights");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    out.assets.insert(out.assets.end(), {quad, material});
+
+    GameObject& cameraObject = CreateGameObject("PointLights.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    out.scene.push_back(settings);
+    // Equal white lights at one place, `distance` in front of the quad's centre.
+    for (int i = 0; i < lightCount; ++i)
+    {
+        GameObject& go = CreateGameObject("PointLights.Light", {"Transform", "Light"});
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -distance));
+        Light* light = go.QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        light->SetRange(range);
+        light->SetIntensity(intensity);
+        light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
+    }
+    GameObject& go = CreateGameObject("PointLights.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                          Vector3f(10, 8, 1));
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    return true;
+}
+bool BuildSoftVegetation(Content& out)
+{
+    GlslShaderForTools desc = {"SoftVegetation/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    desc.requireOptions = "SoftVegetation";
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the soft vegetation scene's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("SoftVegetation");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0, 1, 0, 1);
+    out.assets.insert(out.assets.end(), {quad, material});
+    GameObject& cameraObject = CreateGameObject("SoftVegetation.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    GameObject& go = CreateGameObject("SoftVegetation.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                          Vector3f(3, 3, 1));
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
     return true;
 }
 } // namespace SmokeRoom

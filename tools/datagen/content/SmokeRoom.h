@@ -4,6 +4,8 @@
 // pass, a point light in an additive pass; no ambient), a textured quad on the left whose centre
 // texel is known, and two overlapping translucent quads at the top.
 // Tests/Classes/PlayerEndToEnd.py (case smoke_room) checks pixels of these shapes.
+#include "Runtime/Shaders/ShaderWriterForTools.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,4 +36,32 @@ struct Content
 
 // False (with a message on stderr) when an object cannot be made.
 bool Build(Content& out);
+
+// The built-in resources at work: a camera clearing to black, a white lit quad on the left that a
+// spot light without a cookie lights (the default cookie bounds it to its cone), and on the right
+// a quad whose shader compiles nowhere (drawn with the error shader). No ambient.
+// Tests/Classes/PlayerEndToEnd.py (case builtin_resources) checks its pixels.
+constexpr float kSpotCentre[2] = {-1.8f, 0.0f};
+constexpr float kSpotDistance = 3.0f;
+constexpr float kSpotAngleDegrees = 40.0f;
+bool BuildBuiltinChecks(Content& out);
+
+// A 64x64 render texture with 4 samples that an off-screen camera clears to kTargetClearColor,
+// shown by the screen's camera (clearing black) on a quad 3 units wide in the middle.
+// Tests/Classes/PlayerEndToEnd.py (case multisampled_target) checks the quad's colour.
+constexpr uint8_t kTargetClearColor[3] = {40, 160, 220};
+bool BuildMultisampledTarget(Content& out);
+
+// A camera clearing black before a white lit quad filling the screen, lit by `lightCount` equal
+// white point lights `distance` in front of its centre. No ambient.
+// Tests/Classes/PlayerEndToEnd.py (cases vertex_lights, point_falloff) checks its pixels.
+bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity);
+
+// A camera clearing black before a green unlit quad 3 units wide whose only pass asks for soft
+// vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
+bool BuildSoftVegetation(Content& out);
+
+// The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
+// ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
+std::vector<GlslShaderForTools> ShadersFoundByName();
 } // namespace SmokeRoom

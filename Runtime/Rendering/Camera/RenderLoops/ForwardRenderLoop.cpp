@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 #include "Runtime/Rendering/Camera/Lights/PassLighting.h"
+#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
@@ -90,6 +91,8 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     uint8_t flags = 0;
     bool opaque = true;
     bool depthBuckets = false;
+    // The current quality level's soft vegetation, read once before the prepare jobs.
+    bool softVegetation = false;
     Pallastre::GrabRecords grabs{kMemTempJobAlloc};
     // Per object: its lights (empty blocks for objects without lit passes).
     LightBlockArray lightBlocks;
@@ -119,12 +122,18 @@ bool IsLightmapped(const RenderNode& node)
     return node.lightmapIndex < 0xFFFE;
 }
 
+bool CurrentSoftVegetation()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softVegetation;
+}
+
 // Which passes the forward loop draws for an object (no object has pixel lights yet).
 bool IsForwardPassUsable(const Pallastre::Pass& pass, bool lightmapped, bool fallback, bool hasPixelLights,
-                         const SharedMaterialData& material)
+                         const SharedMaterialData& material, bool softVegetation)
 {
-    if ((pass.passFlags & Pallastre::kPassFlagSoftVegetation) != 0)
-        return false; // soft vegetation is off (no quality level turns it on here)
+    if ((pass.passFlags & Pallastre::kPassFlagSoftVegetation) != 0 && !softVegetation)
+        return false;
     const int type = pass.passType;
     if (fallback)
     {
@@ -247,13 +256,14 @@ void PrepareObject(ForwardShaderRenderLoop& loop, size_t i, bool vertexLit, dyna
     const bool hasPixelLights = CollectLights(loop, i, node, subShader, objectFlags);
     int usable = 0;
     for (const Pallastre::Pass* pass : subShader.passes)
-        if (IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material) && ++usable == 2)
+        if (IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material, loop.softVegetation) &&
+            ++usable == 2)
             break;
     bool first = true;
     for (size_t p = 0; p < subShader.passes.size(); ++p)
     {
         Pallastre::Pass* pass = subShader.passes[p];
-        if (!IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material))
+        if (!IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material, loop.softVegetation))
             continue;
         ForwardPassEntry entry;
         entry.pass = pass;
@@ -592,6 +602,7 @@ void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<
     loop.context = &context;
     loop.objects.swap(objects); // the caller gets them back with the sub-shaders chosen
     loop.opaque = opaque;
+    loop.softVegetation = CurrentSoftVegetation();
     loop.depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
     Prepare(loop, renderingPath);
     SortJobData data{&loop};
@@ -609,6 +620,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     loop->context = &context;
     loop->objects = objects;
     loop->opaque = opaque;
+    loop->softVegetation = CurrentSoftVegetation();
     // Depth buckets: front to back asked for, or the default on a device without hidden-surface
     // removal (none here reports it).
     loop->depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
