@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <sys/stat.h>
@@ -173,6 +174,16 @@ struct FileToWrite
 
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
 {
+    // Variants pick their path IDs by hand: two objects on one ID would write a file whose second
+    // object is read as the first one's class.
+    std::set<int64_t> pathIDs;
+    for (const auto& entry : file.objects)
+        if (!pathIDs.insert(entry.first).second)
+        {
+            std::fprintf(stderr, "tarvo-datagen: two objects share path ID %lld\n",
+                         static_cast<long long>(entry.first));
+            return false;
+        }
     SerializedFileWriter writer(false, typeTrees);
     if (version != nullptr)
         writer.SetVersionString(version);
@@ -851,7 +862,7 @@ int Generate(const Options& options)
         // whose parent holds the receiver; the controls' object holds the other one.
         const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type,
                                          &PlayerCheck::TouchPickCheck::s_Type};
-        constexpr int64_t kScriptPathIDs[] = {50, 51, 52};
+        constexpr int64_t kScriptPathIDs[] = {70, 71, 72};
         for (size_t i = 0; i < std::size(classes); ++i)
         {
             GameScript* script = CreateGameScriptForClass(classes[i]);
