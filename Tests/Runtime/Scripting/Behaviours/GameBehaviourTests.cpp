@@ -547,8 +547,8 @@ TEST_F(ScriptMessages, EngineMessageReceiverThatDestroysItsGameObjectEndsTheWalk
              MessageData paused = MessageData::FromBool(true);
              SendMessageToEveryone(kOnApplicationPause, paused);
          }},
-        {"parent changed", [](GameObject& go, GameObject& parent)
-         { go.QueryTransform()->SetParent(parent.QueryTransform()); }},
+        {"parent changed",
+         [](GameObject& go, GameObject& parent) { go.QueryTransform()->SetParent(parent.QueryTransform()); }},
         {"to one game object",
          [](GameObject& go, GameObject&)
          {
