@@ -15,6 +15,7 @@
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -57,6 +59,25 @@ struct HostLoop
     MainThreadTaskQueue* tasks = nullptr;
 };
 MainThreadTaskQueue* g_HostTasks = nullptr;
+
+// A SIGTERM or SIGINT that reached the handler instead of the signalfd: the collector's
+// stop-the-world unblocks both in the threads it suspends, so the mask alone cannot keep them for
+// the loop. The handler only sets the flag and writes the eventfd the loop waits on.
+std::atomic<bool> g_QuitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+int g_QuitWake = -1;
+
+void OnQuitSignal(int)
+{
+    const int saved = errno;
+    g_QuitSignalled.store(true, std::memory_order_relaxed);
+    if (g_QuitWake >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(g_QuitWake, &one, sizeof one);
+    }
+    errno = saved;
+}
 
 void Activate(HostLoop& loop)
 {
@@ -263,6 +284,7 @@ enum : uint64_t
     kKeySignals,
     kKeyControl,
     kKeyTasks,
+    kKeyQuit,
 };
 
 bool OpenControl(HostLoop& loop, const std::string& path)
@@ -322,8 +344,18 @@ MainThreadTaskQueue* GetHostTaskQueue()
     return g_HostTasks;
 }
 
-void BlockHostSignals()
+void PrepareHostSignals()
 {
+    if (g_QuitWake < 0)
+        g_QuitWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = &OnQuitSignal;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
@@ -380,6 +412,13 @@ void WaitForEvents(HostLoop& loop, MainThreadTaskQueue& tasks, int timeoutMs)
         case kKeyTasks:
             tasks.RunPending();
             break;
+        case kKeyQuit:
+        {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = read(g_QuitWake, &count, sizeof count);
+            loop.stop = true;
+            break;
+        }
         default:
             break;
         }
@@ -424,6 +463,7 @@ int RunLinuxHost(const HostOptions& options)
     MainThreadTaskQueue tasks;
     if (loop.epoll < 0 || loop.timer < 0 || loop.signals < 0 || !AddToEpoll(loop.epoll, loop.timer, kKeyTimer) ||
         !AddToEpoll(loop.epoll, loop.signals, kKeySignals) ||
+        (g_QuitWake >= 0 && !AddToEpoll(loop.epoll, g_QuitWake, kKeyQuit)) ||
         (tasks.GetWakeDescriptor() >= 0 && !AddToEpoll(loop.epoll, tasks.GetWakeDescriptor(), kKeyTasks)))
     {
         PrintErrorToConsole("tarvo-player: cannot set up the main loop: %s\n", std::strerror(errno));
@@ -469,7 +509,8 @@ int RunLinuxHost(const HostOptions& options)
     else if (loop.readControlAtStart)
         OnControl(loop);
 
-    if (loop.frameLimit == 0)
+    // A quit asked for while the engine started (the handler ran before the loop could wait).
+    if (loop.frameLimit == 0 || g_QuitSignalled.load(std::memory_order_relaxed))
         loop.stop = true;
     if (!fixedClock)
     {

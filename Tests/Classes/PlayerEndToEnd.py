@@ -319,6 +319,44 @@ def case_sigterm(args):
     check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output, "unclean exit", output)
 
 
+def wait_until_catching(pid, signum, deadline):
+    while time.time() < deadline:
+        try:
+            with open("/proc/%d/status" % pid) as status:
+                for line in status:
+                    if line.startswith("SigCgt:") and int(line.split()[1], 16) & (1 << (signum - 1)):
+                        return True
+        except OSError:
+            return False
+        time.sleep(0.001)
+    return False
+
+
+def case_early_sigterm(args):
+    # A quit signal at any moment of the start-up, the collector's first stop-the-world included,
+    # ends the run through the clean quit: never by the signal itself.
+    folder = generate(args, "good")
+    for delay_ms in range(0, 610, 10):
+        process = subprocess.Popen([args.player, "--data", folder], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=player_env(args))
+        try:
+            # Launched: the program runs its own code (before that only the loader and the
+            # sanitizer's start-up run, which no program can guard).
+            check(wait_until_catching(process.pid, signal.SIGTERM, time.time() + 30),
+                  "the player never caught SIGTERM")
+            time.sleep(delay_ms / 1000.0)
+            process.send_signal(signal.SIGTERM)
+            output, _ = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        output = output.decode("utf-8", errors="replace")
+        check(process.returncode == 0, "SIGTERM %d ms after launch: exit status %d" % (delay_ms, process.returncode),
+              output)
+        check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output,
+              "SIGTERM %d ms after launch: unclean exit" % delay_ms, output)
+
+
 def case_options(args):
     result = subprocess.run([args.player, "--help"], capture_output=True, text=True, timeout=30)
     check(result.returncode == 0 and "--frames N" in result.stdout, "--help", result.stdout + result.stderr)
