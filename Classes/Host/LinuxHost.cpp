@@ -11,6 +11,7 @@
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -564,6 +565,13 @@ int RunLinuxHost(const HostOptions& options)
     // process ends here (as the platform's application does after its clean-up).
     controller.DestroyDisplayLink();
     controller.WillTerminate();
+    // The WAV file is complete only once the clean-up closed the audio kit; the log is gone by then.
+    const std::string audioFailure = GetAudioOutputFailure();
+    if (!audioFailure.empty())
+    {
+        std::fprintf(stderr, "tarvo-player: --audio-wav: %s\n", audioFailure.c_str());
+        failed = true;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(failed ? 1 : 0);

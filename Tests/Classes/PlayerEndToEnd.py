@@ -5,6 +5,7 @@ import argparse
 import math
 import os
 import re
+import resource
 import shutil
 import signal
 import struct
@@ -429,6 +430,36 @@ def case_audio(args):
     check(abs(level) <= 1.0, "tone level %.2f dB from the roll-off's" % level)
     right = channels[1][start + 480:]
     check(max(abs(a - b) for a, b in zip(body, right)) < 1e-3, "a source straight ahead plays on both sides alike")
+
+
+def case_audio_wav_outputs(args):
+    # Two equal runs write equal files, byte for byte (nothing of the time of writing goes in).
+    folder = generate(args, "audio")
+    run = ["--frames", "30", "--fixed-frame-time", "1/60", "--audio-wav"]
+    written = []
+    for name in ("first.wav", "second.wav"):
+        target = os.path.join(args.work, name)
+        code, output = run_player(args, folder, *run, target)
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as wav:
+            written.append(wav.read())
+    check(len(written[0]) > 44 and written[0] == written[1], "two equal runs wrote different WAV files")
+    # A file that cannot be made, or whose blocks stop fitting (a full disk: here a file size
+    # limit of 64 KiB, the limit's signal ignored), fails the run with the reason.
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+
+    limited = os.path.join(args.work, "limited.wav")
+    for target, text, preexec in (("/dev/full", "--audio-wav: cannot open '/dev/full'", None),
+                                  (args.work, "--audio-wav: cannot open '%s'" % args.work, None),
+                                  (limited, "--audio-wav: cannot write '%s'" % limited, limit_file_size)):
+        result = subprocess.run([args.player, "--data", folder] + run + [target], capture_output=True, timeout=60,
+                                stdin=subprocess.DEVNULL, env=player_env(args), preexec_fn=preexec)
+        out = result.stdout.decode("utf-8", errors="replace")
+        err = result.stderr.decode("utf-8", errors="replace")
+        check(result.returncode == 1, "%s: exit status %d" % (target, result.returncode), out + err)
+        check(text in err, "%s: the reason is not on stderr" % target, out + err)
 
 
 def case_animation(args):
