@@ -26,6 +26,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -94,6 +95,28 @@ void Resign(HostLoop& loop)
         return;
     loop.active = false;
     loop.controller->WillResignActive();
+}
+
+// The lifecycle's own commands, which take no arguments.
+bool IsLifecycleCommand(const std::string& c)
+{
+    return c == "resign" || c == "activate" || c == "lowmem" || c == "quit";
+}
+
+// A replay line read as it will be run, before the engine starts: false with the reason.
+bool CheckReplayLine(const ReplayEvent& event, std::string& error)
+{
+    const ControlLine& line = event.line;
+    bool known = IsLifecycleCommand(line.command);
+    bool fits = known && line.arguments.empty();
+    if (!known && GetShellServiceHooks().checkControlCommand != nullptr)
+        fits = GetShellServiceHooks().checkControlCommand(line.command.c_str(), line.arguments.c_str(), &known);
+    if (fits)
+        return true;
+    error =
+        "line " + std::to_string(event.lineNumber) +
+        (known ? ": the arguments of '" + line.command + "' do not fit" : ": unknown command '" + line.command + "'");
+    return false;
 }
 
 void RunControlLine(HostLoop& loop, const ControlLine& line)
@@ -366,6 +389,20 @@ void PrepareHostSignals()
 
 namespace
 {
+// --frames-out names a folder of its own: it is made (with its parents) when missing; the check
+// of the folder that follows reports a failure.
+bool MakeFolders(const std::string& folder)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
 // An output folder or file's folder that is missing or not writable fails the run before the
 // engine starts, not after the last frame.
 bool CheckOutputFolder(const char* what, const std::string& folder)
@@ -437,6 +474,13 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
     SetPlatformSettings(settings);
+    // A named input that is not there is a usage error (2), as for --touches and --control.
+    struct stat dataStat;
+    if (!options.dataFolder.empty() && (stat(options.dataFolder.c_str(), &dataStat) != 0 || !S_ISDIR(dataStat.st_mode)))
+    {
+        PrintErrorToConsole("tarvo-player: --data: no folder '%s'\n", options.dataFolder.c_str());
+        return 2;
+    }
     HostLoop loop;
     loop.frameLimit = options.frames;
     loop.framesOut = options.framesOutFolder;
@@ -444,14 +488,22 @@ int RunLinuxHost(const HostOptions& options)
     if (!options.touchesFile.empty())
     {
         std::string error;
-        if (!LoadReplayFile(options.touchesFile.c_str(), loop.replay, error))
+        bool loaded = LoadReplayFile(options.touchesFile.c_str(), loop.replay, error);
+        for (size_t i = 0; loaded && i < loop.replay.size(); ++i)
+            if (!CheckReplayLine(loop.replay[i], error))
+            {
+                error = "'" + options.touchesFile + "': " + error;
+                loaded = false;
+            }
+        if (!loaded)
         {
             PrintErrorToConsole("tarvo-player: --touches: %s\n", error.c_str());
             return 2;
         }
     }
     if ((!options.screenshotFile.empty() && !CheckOutputFolder("--screenshot", FolderOf(options.screenshotFile))) ||
-        (!options.framesOutFolder.empty() && !CheckOutputFolder("--frames-out", options.framesOutFolder)) ||
+        (!options.framesOutFolder.empty() &&
+         (MakeFolders(options.framesOutFolder), !CheckOutputFolder("--frames-out", options.framesOutFolder))) ||
         (!settings.audioWavPath.empty() && !CheckOutputFolder("--audio-wav", FolderOf(settings.audioWavPath))))
         return 1;
     sigset_t set;

@@ -725,12 +725,28 @@ def case_screen_settings(args):
 def case_bad_replay(args):
     replay = os.path.join(args.work, "bad-replay.txt")
     os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 resign\n5 activate\n")
-    code, output = run_player(args, generate(args, "good"), "--frames", "2", "--touches", replay)
-    check(code == 2, "a malformed replay file must be refused (status %d)" % code, output)
-    check("line 2 goes back to tick 5" in output, "the replay error does not name the line", output)
-    check("FrameCounter" not in output, "the engine started on a refused replay file", output)
+    folder = generate(args, "good")
+    # Every line is read as it would be run, before the engine starts.
+    for text, reason in (("10 resign\n5 activate\n", "line 2 goes back to tick 5"),
+                         ("1 resign\n# a comment\n2 jump high\n", "line 3: unknown command 'jump'"),
+                         ("1 touch 0 began 10\n", "line 1: the arguments of 'touch' do not fit"),
+                         ("1 touch 0 sideways 10 20\n", "line 1: the arguments of 'touch' do not fit"),
+                         ("1 accel 0 0 x\n", "line 1: the arguments of 'accel' do not fit"),
+                         ("1 quit now\n", "line 1: the arguments of 'quit' do not fit")):
+        with open(replay, "w") as f:
+            f.write(text)
+        code, out, err = run_player_streams(args, folder, "--frames", "2", "--touches", replay)
+        check(code == 2, "%r must be refused (status %d)" % (text, code), out + err)
+        check(reason in err, "%r: the replay error does not name the line" % text, out + err)
+        check("FrameCounter" not in out, "the engine started on a refused replay file", out)
+    # A named input that is not there: one status for each.
+    missing = os.path.join(args.work, "no-such-input")
+    for words in (["--data", missing], ["--data", folder, "--touches", missing],
+                  ["--data", folder, "--control", missing]):
+        code, out, err = run_player_streams(args, None, "--frames", "2", *words)
+        check(code == 2, "%s: a missing input must end with status 2, got %d" % (words, code), out + err)
+        check(missing in err, "%s: the error does not name the path" % words, out + err)
+        check("FrameCounter" not in out, "%s: the engine started" % words, out)
 
 
 def case_stdout_closed(args):
@@ -764,8 +780,18 @@ def case_failed_outputs(args):
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--screenshot", missing)
     check(code == 1 and "--screenshot: cannot write into" in err, "a screenshot into a missing folder", out + err)
     check("FrameCounter" not in out, "the engine started although its output cannot be written", out)
-    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", os.path.dirname(missing))
-    check(code == 1 and "--frames-out: cannot write into" in err, "--frames-out into a missing folder", out + err)
+    # --frames-out makes its folder, parents included; one under a regular file cannot be made.
+    made = os.path.join(args.work, "made", "frames")
+    shutil.rmtree(os.path.join(args.work, "made"), ignore_errors=True)
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", made)
+    check(code == 0 and os.path.isfile(os.path.join(made, "frame-000001.png")), "--frames-out into a missing folder",
+          out + err)
+    blocker = os.path.join(args.work, "a-file")
+    with open(blocker, "w") as f:
+        f.write("x")
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", os.path.join(blocker, "frames"))
+    check(code == 1 and "--frames-out: cannot write into" in err, "--frames-out below a regular file", out + err)
+    check("FrameCounter" not in out, "the engine started although its output cannot be written", out)
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--audio-wav", missing + ".wav")
     check(code == 1 and "--audio-wav: cannot write into" in err, "--audio-wav into a missing folder", out + err)
     target = os.path.join(args.work, "shot.png")
