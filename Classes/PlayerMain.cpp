@@ -14,6 +14,9 @@
 
 int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRuntimeInit)())
 {
+    // First, so that a quit signal at any moment after launch quits cleanly; before any thread
+    // exists, so that every thread inherits the mask.
+    PrepareHostSignals();
     TarvoInitStartupTime();
     InitShellEnvironment();
     HostOptions options;
@@ -33,8 +36,6 @@ int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRu
         std::printf("%s %s\n", programName, kEngineVersionString);
         return 0;
     }
-    // Before any thread exists, so that only the host's signalfd receives them.
-    BlockHostSignals();
     TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
     if (afterRuntimeInit != nullptr)
         afterRuntimeInit();

@@ -33,6 +33,9 @@ struct ShellServiceHooks
     // Host control lines the lifecycle does not handle ("touch …", "text …", "done", "cancel",
     // sensor samples); false when the command is unknown.
     bool (*handleControlCommand)(const char* command, const char* arguments);
+    // The same commands read without being run (a replay file is checked whole before the start):
+    // true when the arguments fit; `known` false when the command is not one of them.
+    bool (*checkControlCommand)(const char* command, const char* arguments, bool* known);
 };
 
 // The installed set (all null until set). Install replaces the whole set.

@@ -170,6 +170,7 @@ void InstallLinuxShellServices()
     hooks.sampleGyroscope = &SampleGyroscope;
     hooks.startMotionUpdates = &StartMotionUpdates;
     hooks.handleControlCommand = &HandleShellControlCommand;
+    hooks.checkControlCommand = &CheckShellControlCommand;
     SetShellServiceHooks(hooks);
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});

@@ -105,7 +105,7 @@ bool ParseReplayText(std::string_view text, std::vector<ReplayEvent>& out, std::
             error = "line " + std::to_string(lineNumber) + " does not start with a tick number";
             return false;
         }
-        ReplayEvent event{tick, {}};
+        ReplayEvent event{tick, {}, lineNumber};
         if (!ParseControlLine(line, event.line))
         {
             error = "line " + std::to_string(lineNumber) + " has no command";

@@ -41,6 +41,7 @@ struct ReplayEvent
 {
     uint64_t tick; // host tick (60 Hz) at which the line is run
     ControlLine line;
+    size_t lineNumber = 0; // in the file, for errors found after the parse
 };
 
 // "<tick> <command> [arguments]" per line, ticks never decreasing. False with `error` (naming the

@@ -90,7 +90,7 @@ const char* GetHostUsageText()
            "  --data DIR         folder holding \"Data\" (default: the folder of the executable)\n"
            "  --frames N         run N frames, then quit cleanly\n"
            "  --screenshot FILE  write the last presented frame as PNG (OpenGL ES only)\n"
-           "  --frames-out DIR   write presented frames as DIR/frame-NNNNNN.png\n"
+           "  --frames-out DIR   write presented frames as DIR/frame-NNNNNN.png (DIR made when missing)\n"
            "  --frames-every N   with --frames-out: every Nth frame only (default 1)\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
@@ -113,7 +113,9 @@ const char* GetHostUsageText()
            "  -force-gfx-jobs [off|native|legacy], -force-clamped, -force-desktop-glcontext,\n"
            "  -no-extensions, -stackTraceLogType None|ScriptOnly|Full, -debugallocator [0|1|2]\n"
            "Exit status: 0 when the first scene loaded, the frames asked for ran and every output asked\n"
-           "  for was written; 1 when start-up, the first scene or an output failed; 2 for a usage error.\n"
+           "  for was written; 1 when start-up, the first scene or an output failed; 2 for a usage error,\n"
+           "  a missing --data folder, or a --touches file or --control channel that is missing or refused\n"
+           "  (every replay line is checked before the start).\n"
            "Errors and warnings go to standard error, everything else to standard output.\n";
 }
 

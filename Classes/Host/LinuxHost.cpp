@@ -11,10 +11,12 @@
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +24,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -58,6 +62,25 @@ struct HostLoop
 };
 MainThreadTaskQueue* g_HostTasks = nullptr;
 
+// A SIGTERM or SIGINT that reached the handler instead of the signalfd: the collector's
+// stop-the-world unblocks both in the threads it suspends, so the mask alone cannot keep them for
+// the loop. The handler only sets the flag and writes the eventfd the loop waits on.
+std::atomic<bool> g_QuitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+int g_QuitWake = -1;
+
+void OnQuitSignal(int)
+{
+    const int saved = errno;
+    g_QuitSignalled.store(true, std::memory_order_relaxed);
+    if (g_QuitWake >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(g_QuitWake, &one, sizeof one);
+    }
+    errno = saved;
+}
+
 void Activate(HostLoop& loop)
 {
     if (loop.active)
@@ -72,6 +95,28 @@ void Resign(HostLoop& loop)
         return;
     loop.active = false;
     loop.controller->WillResignActive();
+}
+
+// The lifecycle's own commands, which take no arguments.
+bool IsLifecycleCommand(const std::string& c)
+{
+    return c == "resign" || c == "activate" || c == "lowmem" || c == "quit";
+}
+
+// A replay line read as it will be run, before the engine starts: false with the reason.
+bool CheckReplayLine(const ReplayEvent& event, std::string& error)
+{
+    const ControlLine& line = event.line;
+    bool known = IsLifecycleCommand(line.command);
+    bool fits = known && line.arguments.empty();
+    if (!known && GetShellServiceHooks().checkControlCommand != nullptr)
+        fits = GetShellServiceHooks().checkControlCommand(line.command.c_str(), line.arguments.c_str(), &known);
+    if (fits)
+        return true;
+    error =
+        "line " + std::to_string(event.lineNumber) +
+        (known ? ": the arguments of '" + line.command + "' do not fit" : ": unknown command '" + line.command + "'");
+    return false;
 }
 
 void RunControlLine(HostLoop& loop, const ControlLine& line)
@@ -263,6 +308,7 @@ enum : uint64_t
     kKeySignals,
     kKeyControl,
     kKeyTasks,
+    kKeyQuit,
 };
 
 bool OpenControl(HostLoop& loop, const std::string& path)
@@ -322,8 +368,18 @@ MainThreadTaskQueue* GetHostTaskQueue()
     return g_HostTasks;
 }
 
-void BlockHostSignals()
+void PrepareHostSignals()
 {
+    if (g_QuitWake < 0)
+        g_QuitWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = &OnQuitSignal;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
@@ -333,6 +389,20 @@ void BlockHostSignals()
 
 namespace
 {
+// --frames-out names a folder of its own: it is made (with its parents) when missing; the check
+// of the folder that follows reports a failure.
+bool MakeFolders(const std::string& folder)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
 // An output folder or file's folder that is missing or not writable fails the run before the
 // engine starts, not after the last frame.
 bool CheckOutputFolder(const char* what, const std::string& folder)
@@ -380,6 +450,13 @@ void WaitForEvents(HostLoop& loop, MainThreadTaskQueue& tasks, int timeoutMs)
         case kKeyTasks:
             tasks.RunPending();
             break;
+        case kKeyQuit:
+        {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = read(g_QuitWake, &count, sizeof count);
+            loop.stop = true;
+            break;
+        }
         default:
             break;
         }
@@ -397,6 +474,13 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
     SetPlatformSettings(settings);
+    // A named input that is not there is a usage error (2), as for --touches and --control.
+    struct stat dataStat;
+    if (!options.dataFolder.empty() && (stat(options.dataFolder.c_str(), &dataStat) != 0 || !S_ISDIR(dataStat.st_mode)))
+    {
+        PrintErrorToConsole("tarvo-player: --data: no folder '%s'\n", options.dataFolder.c_str());
+        return 2;
+    }
     HostLoop loop;
     loop.frameLimit = options.frames;
     loop.framesOut = options.framesOutFolder;
@@ -404,14 +488,22 @@ int RunLinuxHost(const HostOptions& options)
     if (!options.touchesFile.empty())
     {
         std::string error;
-        if (!LoadReplayFile(options.touchesFile.c_str(), loop.replay, error))
+        bool loaded = LoadReplayFile(options.touchesFile.c_str(), loop.replay, error);
+        for (size_t i = 0; loaded && i < loop.replay.size(); ++i)
+            if (!CheckReplayLine(loop.replay[i], error))
+            {
+                error = "'" + options.touchesFile + "': " + error;
+                loaded = false;
+            }
+        if (!loaded)
         {
             PrintErrorToConsole("tarvo-player: --touches: %s\n", error.c_str());
             return 2;
         }
     }
     if ((!options.screenshotFile.empty() && !CheckOutputFolder("--screenshot", FolderOf(options.screenshotFile))) ||
-        (!options.framesOutFolder.empty() && !CheckOutputFolder("--frames-out", options.framesOutFolder)) ||
+        (!options.framesOutFolder.empty() &&
+         (MakeFolders(options.framesOutFolder), !CheckOutputFolder("--frames-out", options.framesOutFolder))) ||
         (!settings.audioWavPath.empty() && !CheckOutputFolder("--audio-wav", FolderOf(settings.audioWavPath))))
         return 1;
     sigset_t set;
@@ -424,6 +516,7 @@ int RunLinuxHost(const HostOptions& options)
     MainThreadTaskQueue tasks;
     if (loop.epoll < 0 || loop.timer < 0 || loop.signals < 0 || !AddToEpoll(loop.epoll, loop.timer, kKeyTimer) ||
         !AddToEpoll(loop.epoll, loop.signals, kKeySignals) ||
+        (g_QuitWake >= 0 && !AddToEpoll(loop.epoll, g_QuitWake, kKeyQuit)) ||
         (tasks.GetWakeDescriptor() >= 0 && !AddToEpoll(loop.epoll, tasks.GetWakeDescriptor(), kKeyTasks)))
     {
         PrintErrorToConsole("tarvo-player: cannot set up the main loop: %s\n", std::strerror(errno));
@@ -469,7 +562,8 @@ int RunLinuxHost(const HostOptions& options)
     else if (loop.readControlAtStart)
         OnControl(loop);
 
-    if (loop.frameLimit == 0)
+    // A quit asked for while the engine started (the handler ran before the loop could wait).
+    if (loop.frameLimit == 0 || g_QuitSignalled.load(std::memory_order_relaxed))
         loop.stop = true;
     if (!fixedClock)
     {
@@ -523,6 +617,13 @@ int RunLinuxHost(const HostOptions& options)
     // process ends here (as the platform's application does after its clean-up).
     controller.DestroyDisplayLink();
     controller.WillTerminate();
+    // The WAV file is complete only once the clean-up closed the audio kit; the log is gone by then.
+    const std::string audioFailure = GetAudioOutputFailure();
+    if (!audioFailure.empty())
+    {
+        std::fprintf(stderr, "tarvo-player: --audio-wav: %s\n", audioFailure.c_str());
+        failed = true;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(failed ? 1 : 0);

@@ -7,9 +7,11 @@
 // gives the same frames however fast the machine is.
 struct HostOptions;
 
-// Blocks the host's signals in the calling thread; call first in main, before any thread starts,
-// so that every thread inherits the mask and only the signalfd sees them.
-void BlockHostSignals();
+// Installs the SIGTERM/SIGINT handlers that only ask the loop to quit (a signal that a thread
+// suspended by the collector takes still quits cleanly) and blocks the host's signals in the
+// calling thread; call first in main, before any thread starts, so that every thread inherits the
+// mask and the signalfd sees the rest.
+void PrepareHostSignals();
 
 // Starts the engine on the options' bundle (TarvoInitRuntime has run), runs frames until a quit,
 // cleans up once and ends the process: status 0 when the first scene loaded and every output asked

@@ -65,41 +65,16 @@ bool AtCommandEnd(const char*& p)
     return *p == '\0';
 }
 
-// The optional last argument: a time stamp of at least 0, or now when the line ends here.
-bool ReadOptionalTimestamp(const char*& p, double* t)
+// The optional last argument: a time stamp of at least 0, or now (when running) when the line
+// ends here.
+bool ReadOptionalTimestamp(const char*& p, double* t, bool run)
 {
     if (AtCommandEnd(p))
     {
-        *t = GetTimeSinceStartup();
+        *t = run ? GetTimeSinceStartup() : 0.0;
         return true;
     }
     return ReadCommandNumber(p, t) && *t >= 0.0 && AtCommandEnd(p);
-}
-
-bool RunTouchCommand(const char* arguments)
-{
-    const char* p = arguments;
-    double id = 0.0, x = 0.0, y = 0.0, t = 0.0;
-    int32_t phase = 0;
-    if (!ReadCommandNumber(p, &id) || id != std::floor(id) || std::fabs(id) > 9.0e15 || !ReadTouchPhase(p, &phase) ||
-        !ReadCommandNumber(p, &x) || !ReadCommandNumber(p, &y))
-        return false;
-    if (!ReadOptionalTimestamp(p, &t))
-        return false;
-    TarvoTouchEvent(int64_t(id), phase, float(x), float(y), t);
-    return true;
-}
-
-bool RunAccelerometerCommand(const char* arguments)
-{
-    const char* p = arguments;
-    double x = 0.0, y = 0.0, z = 0.0, t = 0.0;
-    if (!ReadCommandNumber(p, &x) || !ReadCommandNumber(p, &y) || !ReadCommandNumber(p, &z))
-        return false;
-    if (!ReadOptionalTimestamp(p, &t))
-        return false;
-    TarvoAccelerometerSample(float(x), float(y), float(z), t);
-    return true;
 }
 
 // "\n" is Return and "\\" a backslash; any other backslash stays as it is.
@@ -118,42 +93,107 @@ core::string UnescapeTypedText(const char* text)
     }
     return out;
 }
+
+// Each command reads its arguments and runs only when `run`: the check of a replay file and the
+// run of its lines read them alike.
+bool TouchCommand(const char* arguments, bool run)
+{
+    const char* p = arguments;
+    double id = 0.0, x = 0.0, y = 0.0, t = 0.0;
+    int32_t phase = 0;
+    if (!ReadCommandNumber(p, &id) || id != std::floor(id) || std::fabs(id) > 9.0e15 || !ReadTouchPhase(p, &phase) ||
+        !ReadCommandNumber(p, &x) || !ReadCommandNumber(p, &y))
+        return false;
+    if (!ReadOptionalTimestamp(p, &t, run))
+        return false;
+    if (run)
+        TarvoTouchEvent(int64_t(id), phase, float(x), float(y), t);
+    return true;
+}
+
+bool AccelerometerCommand(const char* arguments, bool run)
+{
+    const char* p = arguments;
+    double x = 0.0, y = 0.0, z = 0.0, t = 0.0;
+    if (!ReadCommandNumber(p, &x) || !ReadCommandNumber(p, &y) || !ReadCommandNumber(p, &z))
+        return false;
+    if (!ReadOptionalTimestamp(p, &t, run))
+        return false;
+    if (run)
+        TarvoAccelerometerSample(float(x), float(y), float(z), t);
+    return true;
+}
+
+bool TextCommand(const char* arguments, bool run)
+{
+    if (run)
+        TarvoKeyboardHostText(UnescapeTypedText(arguments).c_str());
+    return true;
+}
+
+bool DoneCommand(const char* arguments, bool run)
+{
+    const char* p = arguments;
+    if (!AtCommandEnd(p))
+        return false;
+    if (run)
+        TarvoKeyboardHostDone();
+    return true;
+}
+
+bool CancelCommand(const char* arguments, bool run)
+{
+    const char* p = arguments;
+    if (!AtCommandEnd(p))
+        return false;
+    if (run)
+        TarvoKeyboardHostCancel();
+    return true;
+}
+
+struct ShellCommand
+{
+    const char* name;
+    bool (*read)(const char* arguments, bool run);
+    const char* refusal; // the warning of a run whose arguments do not fit
+};
+
+const ShellCommand kShellCommands[] = {
+    {"touch", &TouchCommand, "Control command 'touch' refused: expected \"touch ID PHASE X Y [SECONDS]\"."},
+    {"accel", &AccelerometerCommand, "Control command 'accel' refused: expected \"accel X Y Z [SECONDS]\"."},
+    {"text", &TextCommand, nullptr},
+    {"done", &DoneCommand, "Control command 'done' refused: it takes no arguments."},
+    {"cancel", &CancelCommand, "Control command 'cancel' refused: it takes no arguments."},
+};
+
+const ShellCommand* FindShellCommand(const char* command)
+{
+    if (command == nullptr)
+        return nullptr;
+    for (const ShellCommand& c : kShellCommands)
+        if (std::strcmp(command, c.name) == 0)
+            return &c;
+    return nullptr;
+}
+
 } // namespace
 
 bool HandleShellControlCommand(const char* command, const char* arguments)
 {
-    if (command == nullptr)
+    const ShellCommand* c = FindShellCommand(command);
+    if (c == nullptr)
         return false;
-    if (arguments == nullptr)
-        arguments = "";
-    if (std::strcmp(command, "touch") == 0)
-    {
-        if (!RunTouchCommand(arguments))
-            WarningString("Control command 'touch' refused: expected \"touch ID PHASE X Y [SECONDS]\".");
-        return true;
-    }
-    if (std::strcmp(command, "accel") == 0)
-    {
-        if (!RunAccelerometerCommand(arguments))
-            WarningString("Control command 'accel' refused: expected \"accel X Y Z [SECONDS]\".");
-        return true;
-    }
-    if (std::strcmp(command, "text") == 0)
-    {
-        TarvoKeyboardHostText(UnescapeTypedText(arguments).c_str());
-        return true;
-    }
-    if (std::strcmp(command, "done") == 0)
-    {
-        TarvoKeyboardHostDone();
-        return true;
-    }
-    if (std::strcmp(command, "cancel") == 0)
-    {
-        TarvoKeyboardHostCancel();
-        return true;
-    }
-    return false;
+    if (!c->read(arguments != nullptr ? arguments : "", true) && c->refusal != nullptr)
+        WarningString(c->refusal);
+    return true;
+}
+
+bool CheckShellControlCommand(const char* command, const char* arguments, bool* known)
+{
+    const ShellCommand* c = FindShellCommand(command);
+    if (known != nullptr)
+        *known = c != nullptr;
+    return c != nullptr && c->read(arguments != nullptr ? arguments : "", false);
 }
 
 void QueueApplicationPauseMessage(bool paused)

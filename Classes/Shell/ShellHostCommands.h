@@ -13,6 +13,9 @@
 //   accel X Y Z [SECONDS]          one accelerometer sample (g)
 // Malformed arguments of a known command are refused with a warning (and answer true).
 bool HandleShellControlCommand(const char* command, const char* arguments);
+// Reads the command as HandleShellControlCommand would, without running it: true when its
+// arguments fit; `known` false for a command it does not handle.
+bool CheckShellControlCommand(const char* command, const char* arguments, bool* known);
 
 // Queues OnApplicationPause(paused) for the next screen-events step; whether one is waiting.
 void QueueApplicationPauseMessage(bool paused);

@@ -43,6 +43,11 @@ struct Configuration
 void SetConfiguration(const Configuration* configuration);
 const Configuration* GetConfiguration();
 
+// The first failure of a WAV sink since the last SetConfiguration (the file cannot be made, a
+// block is not written in full, or the file does not close), as a message naming the file; empty
+// when there was none. Read it once the system that wrote the file is closed.
+void GetOutputFailure(char* text, size_t size);
+
 // Kit calls a test can make fail.
 enum class Call
 {

@@ -174,6 +174,7 @@ namespace StandIn
 void SetConfiguration(const Configuration* configuration)
 {
     g_Configuration = configuration != nullptr ? configuration : &kDefaultConfiguration;
+    ClearOutputFailure();
 }
 
 const Configuration* GetConfiguration()

@@ -116,7 +116,9 @@ Animation::~Animation()
 {
     ClearRendererCallbacks();
     ReleaseCurveTargets();
+    m_FiringEvents = 0;
     DeleteAllStates();
+    FreeStatesRemovedWhileFiring();
     m_ListNode.Unlink();
 }
 
@@ -319,7 +321,10 @@ void Animation::DeleteState(size_t index)
         if (m_ActiveStates[i] == state)
             m_ActiveStateCount = 0;
     m_States.erase(m_States.begin() + index);
-    TARVO_DELETE(state, kMemAnimation);
+    if (m_FiringEvents > 0)
+        m_RemovedWhileFiring.push_back(state);
+    else
+        TARVO_DELETE(state, kMemAnimation);
     m_DirtyMask |= AnimationState::kDirtySortOrder;
     m_ActiveStateCount = 0;
 }
@@ -327,7 +332,10 @@ void Animation::DeleteState(size_t index)
 void Animation::DeleteAllStates()
 {
     for (AnimationState* s : m_States)
-        TARVO_DELETE(s, kMemAnimation);
+        if (m_FiringEvents > 0)
+            m_RemovedWhileFiring.push_back(s);
+        else
+            TARVO_DELETE(s, kMemAnimation);
     m_States.clear();
     m_Queue.clear();
     m_ActiveStateCount = 0;
@@ -684,6 +692,15 @@ void Animation::UpdateAnimation(double globalTime)
         }
         ++i;
     }
+    // States an event removed are gone from the lists: not restored below, freed now.
+    if (!m_RemovedWhileFiring.empty())
+    {
+        for (size_t k = stopped.size(); k-- > 0;)
+            if (std::find(m_RemovedWhileFiring.begin(), m_RemovedWhileFiring.end(), stopped[k]) !=
+                m_RemovedWhileFiring.end())
+                stopped.erase(stopped.begin() + k);
+        FreeStatesRemovedWhileFiring();
+    }
     UpdateQueuedAnimations(needsSample);
     for (AnimationState* s : stopped)
     {
@@ -702,6 +719,15 @@ void Animation::UpdateAnimation(double globalTime)
         s->SetWrappedTime(s->m_SavedWrappedTime);
         s->SetFlag(AnimationState::kEnabled, false);
     }
+}
+
+void Animation::FreeStatesRemovedWhileFiring()
+{
+    if (m_FiringEvents > 0)
+        return;
+    for (AnimationState* s : m_RemovedWhileFiring)
+        TARVO_DELETE(s, kMemAnimation);
+    m_RemovedWhileFiring.clear();
 }
 
 void Animation::Sample()

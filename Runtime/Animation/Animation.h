@@ -156,6 +156,11 @@ class Animation : public Behaviour
     dynamic_array<PPtr<AnimationClip>> m_Animations{kMemAnimation};
     dynamic_array<int32_t> m_OwnedClips{kMemAnimation};
     dynamic_array<QueuedAnimation> m_Queue{kMemAnimation};
+    // While events fire (a state's FireEvents is on the stack) removed states leave the lists at
+    // once but are freed only after the update's event pass.
+    int m_FiringEvents = 0;
+    dynamic_array<AnimationState*> m_RemovedWhileFiring{kMemAnimation};
+    void FreeStatesRemovedWhileFiring();
 };
 
 // The module-wide update lists (frame and physics), made by the class's init callback.

@@ -1,14 +1,18 @@
 // Animation events reach scripts: the event's method on every script of the animated game object,
 // with at most one argument taken from the event.
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <optional>
 
 namespace
 {
@@ -91,7 +95,15 @@ void DispatchAnimationEvent(GameObject* gameObject, AnimationEvent& event, Anima
 
 void Animation::FireAnimationEvent(AnimationEvent& event, AnimationState* state)
 {
+    // The firing state and its clip are on the stack: a handler's removal of the state waits for
+    // the end of the event pass, and destroying the clip is refused.
+    AnimationClip* clip = state != nullptr ? state->GetClip() : nullptr;
+    std::optional<ScopedDestructionGuard> clipGuard;
+    if (clip != nullptr)
+        clipGuard.emplace(*clip);
+    ++m_FiringEvents;
     DispatchAnimationEvent(GetGameObjectPtr(), event, state);
+    --m_FiringEvents;
 }
 
 void FireAnimationEventOnScripts(GameObject* go, AnimationEvent& event, AnimationState* state)

@@ -72,3 +72,10 @@ void PaceAudioOutput()
         FMOD::StandIn::MixBlocks(system, blocks);
     pacing.lastClock = manager->GetDSPClock();
 }
+
+std::string GetAudioOutputFailure()
+{
+    char text[1024];
+    FMOD::StandIn::GetOutputFailure(text, sizeof text);
+    return text;
+}

@@ -188,7 +188,9 @@ class GameObject : public EditorExtension
     // Visits each component that is there when the walk starts and still there when its turn
     // comes, and components a visit adds, once each. A visit may add or destroy components
     // (itself, earlier or later ones): the walk then starts again from the front and skips the
-    // components already visited. `visit` is called with (Component&, type index).
+    // components already visited. A visit that destroys the game object itself ends the walk: the
+    // game object is held by its instance ID and touched no more once the ID no longer finds it.
+    // `visit` is called with (Component&, type index).
     template <typename Visit> void ForEachComponentOnce(Visit visit);
 
     // Messages
@@ -315,6 +317,7 @@ template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
     size_t inlineCount = 0;
     dynamic_array<int32_t> moreIDs(kMemTempAlloc);
     bool restarted = false;
+    const int32_t selfID = GetInstanceID();
     auto visited = [&](int32_t id)
     {
         for (size_t k = 0; k < inlineCount; ++k)
@@ -338,6 +341,8 @@ template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
             return;
         if (result == ComponentVisit::kSkipped)
             continue;
+        if (InstanceIDToObjectNoLoad(selfID) != this)
+            return;
         if (inlineCount < kInline)
             inlineIDs[inlineCount++] = id;
         else

@@ -457,13 +457,55 @@ GameObject* CreatePrimitive(int type)
 // ---------------------------------------------------------------------------------------------
 // Destroying objects and removing components
 
+namespace
+{
+// The object itself, or for a game object the first guarded component on it or below it.
+Object* FindGuardedObject(Object& object)
+{
+    if ((object.GetHideFlags() & kHideFlagDontAllowDestruction) != 0)
+        return &object;
+    if (!object.IsDerivedFrom<GameObject>())
+        return nullptr;
+    dynamic_array<GameObject*> stack(kMemTempAlloc);
+    stack.push_back(static_cast<GameObject*>(&object));
+    while (!stack.empty())
+    {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        if ((go->GetHideFlags() & kHideFlagDontAllowDestruction) != 0)
+            return go;
+        for (const ComponentPair& pair : go->GetComponentContainer())
+            if (pair.component != nullptr && (pair.component->GetHideFlags() & kHideFlagDontAllowDestruction) != 0)
+                return pair.component;
+        if (Transform* t = go->QueryTransform())
+            for (size_t i = 0; i < t->GetChildrenCount(); ++i)
+                if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
+                    stack.push_back(child);
+    }
+    return nullptr;
+}
+} // namespace
+
 bool CheckDestroyAllowed(Object* object)
 {
-    if (object == nullptr || (object->GetHideFlags() & kHideFlagDontAllowDestruction) == 0)
+    Object* guarded = object != nullptr ? FindGuardedObject(*object) : nullptr;
+    if (guarded == nullptr)
         return true;
-    ErrorFormatObject(object->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.",
-                      object->GetName());
+    ErrorFormatObject(guarded->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.",
+                      guarded->GetName());
     return false;
+}
+
+ScopedDestructionGuard::ScopedDestructionGuard(Object& object)
+    : m_Object(object), m_WasGuarded((object.GetHideFlags() & kHideFlagDontAllowDestruction) != 0)
+{
+    m_Object.SetHideFlags(m_Object.GetHideFlags() | kHideFlagDontAllowDestruction);
+}
+
+ScopedDestructionGuard::~ScopedDestructionGuard()
+{
+    if (!m_WasGuarded)
+        m_Object.SetHideFlags(m_Object.GetHideFlags() & ~kHideFlagDontAllowDestruction);
 }
 
 bool CanRemoveComponent(Component& component, core::string* error)

@@ -57,8 +57,24 @@ int DestroyObjectChecked(Object* object, bool force);
 void DestroyGameObjectHierarchy(GameObject& go);
 // False (with the reason in `error`) while another component requires this one.
 bool CanRemoveComponent(Component& component, core::string* error);
-// False, after a logged error, for an object whose hide flags forbid destruction.
+// False, after a logged error, for an object whose hide flags forbid destruction, and for a game
+// object that holds such an object on it or below it (its destruction would take that one too).
 bool CheckDestroyAllowed(Object* object);
+
+// Forbids the object's destruction while it runs callbacks that may try it (its state is on the
+// stack); the earlier setting comes back at the end of the scope.
+class ScopedDestructionGuard
+{
+  public:
+    explicit ScopedDestructionGuard(Object& object);
+    ~ScopedDestructionGuard();
+    ScopedDestructionGuard(const ScopedDestructionGuard&) = delete;
+    ScopedDestructionGuard& operator=(const ScopedDestructionGuard&) = delete;
+
+  private:
+    Object& m_Object;
+    bool m_WasGuarded;
+};
 
 // --- queries -----------------------------------------------------------------------------------
 

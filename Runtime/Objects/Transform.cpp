@@ -61,6 +61,33 @@ template <typename Visit> void ForEachInSubtree(Transform& root, Visit visit)
     }
 }
 
+// Sends the message to the game object of each transform of the subtree. The targets are taken
+// before the first send and looked up again by instance ID: a receiver may destroy or move any.
+void SendToSubtreeGameObjects(Transform& root, const MessageDescriptor& message)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ForEachInSubtree(root,
+                     [&ids](Transform& t)
+                     {
+                         if (GameObject* go = t.GetGameObjectPtr())
+                             ids.push_back(go->GetInstanceID());
+                     });
+    for (int32_t id : ids)
+    {
+        Object* o = InstanceIDToObjectNoLoad(id);
+        if (o == nullptr || !o->IsDerivedFrom<GameObject>())
+            continue;
+        MessageData data;
+        static_cast<GameObject*>(o)->SendMessage(message, data);
+    }
+}
+
+// The transform the ID found when it was taken, if it is still there.
+Transform* TransformStillThere(Transform* t, int32_t id)
+{
+    return t != nullptr && InstanceIDToObjectNoLoad(id) == t ? t : nullptr;
+}
+
 inline bool IsBeingDestroyed(const Transform* t)
 {
     const GameObject* go = t != nullptr ? t->GetGameObjectPtr() : nullptr;
@@ -805,9 +832,12 @@ void Transform::SendTransformChangedAndHierarchyMessages(uint32_t flags)
     Hierarchy().SendTransformChanged(m_HierarchyIndex, flags);
     if ((flags & kTransformParentChanged) != 0)
     {
+        // Activation runs scripts, which may destroy this transform.
+        const int32_t selfID = GetInstanceID();
         if (GameObject* go = GetGameObjectPtr())
             go->RefreshActivation();
-        ForEachInSubtree(*this, [](Transform& t) { SendToGameObject(t, kOnTransformParentChanged); });
+        if (TransformStillThere(this, selfID) != nullptr)
+            SendToSubtreeGameObjects(*this, kOnTransformParentChanged);
     }
     else if ((flags & kTransformChildrenChanged) != 0 && m_Father != nullptr)
         SendToGameObject(*m_Father, kOnTransformChildrenChanged);
@@ -877,7 +907,15 @@ bool Transform::SetParent(Transform* newParent, uint32_t flags)
     if (newParent != nullptr && newParent->IsChildOf(this))
         return false;
 
-    ForEachInSubtree(*this, [](Transform& t) { SendToGameObject(t, kOnBeforeTransformParentChanged); });
+    // A receiver may destroy or move this transform or either parent: the move is then given up.
+    const int32_t selfID = GetInstanceID();
+    const int32_t newParentID = TransformInstanceID(newParent);
+    SendToSubtreeGameObjects(*this, kOnBeforeTransformParentChanged);
+    if (TransformStillThere(this, selfID) == nullptr || m_Father != oldParent ||
+        TransformStillThere(newParent, newParentID) != newParent || IsBeingDestroyed(this) ||
+        IsBeingDestroyed(newParent) || (newParent != nullptr && newParent->IsChildOf(this)))
+        return false;
+    const int32_t oldParentID = TransformInstanceID(oldParent);
 
     EnsureHierarchy();
     if (newParent != nullptr)
@@ -973,13 +1011,6 @@ bool Transform::SetParent(Transform* newParent, uint32_t flags)
             events->DispatchSelfAndParents(*newParent->m_Hierarchy, static_cast<int32_t>(newParent->m_HierarchyIndex),
                                            kHierarchyChangeChildren);
     }
-    SendTransformChangedAndHierarchyMessages(kTransformPositionChanged | kTransformRotationChanged |
-                                             kTransformScaleChanged | kTransformParentChanged);
-    if (oldParent != nullptr)
-        SendToGameObject(*oldParent, kOnTransformChildrenChanged);
-    if (newParent != nullptr)
-        SendToGameObject(*newParent, kOnTransformChildrenChanged);
-
     if (oldParent == nullptr)
     {
         if (m_SceneRootNode.IsLinked())
@@ -992,6 +1023,13 @@ bool Transform::SetParent(Transform* newParent, uint32_t flags)
             scene = GetActiveSceneRoots();
         JoinSceneRootList(scene);
     }
+    // The messages come last: a receiver may destroy this transform or either parent.
+    SendTransformChangedAndHierarchyMessages(kTransformPositionChanged | kTransformRotationChanged |
+                                             kTransformScaleChanged | kTransformParentChanged);
+    if (Transform* parent = TransformStillThere(oldParent, oldParentID))
+        SendToGameObject(*parent, kOnTransformChildrenChanged);
+    if (Transform* parent = TransformStillThere(newParent, newParentID))
+        SendToGameObject(*parent, kOnTransformChildrenChanged);
     return true;
 }
 

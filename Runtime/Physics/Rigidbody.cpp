@@ -81,13 +81,28 @@ void OnAnimatorMoveMessage(void* receiver, int, MessageData& data)
 
 void BroadcastForceRecreate(Transform& transform)
 {
-    if (GameObject* go = transform.GetGameObjectPtr())
+    // Without recursion (hierarchies may be far deeper than the stack), parent before children;
+    // the targets are taken first and looked up again by ID, as a receiver may destroy one.
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    dynamic_array<Transform*> stack(kMemTempAlloc);
+    stack.push_back(&transform);
+    while (!stack.empty())
     {
-        MessageData data;
-        go->SendMessage(kForceRecreateCollider, data);
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (GameObject* go = t->GetGameObjectPtr())
+            ids.push_back(go->GetInstanceID());
+        for (size_t i = t->GetChildrenCount(); i-- > 0;)
+            stack.push_back(&t->GetChild(i));
     }
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        BroadcastForceRecreate(transform.GetChild(i));
+    for (int32_t id : ids)
+    {
+        Object* o = InstanceIDToObjectNoLoad(id);
+        if (o == nullptr || !o->IsDerivedFrom<GameObject>())
+            continue;
+        MessageData data;
+        static_cast<GameObject*>(o)->SendMessage(kForceRecreateCollider, data);
+    }
 }
 } // namespace rigidbody_detail
 

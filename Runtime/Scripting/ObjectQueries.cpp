@@ -230,7 +230,6 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
         return false;
     if ((GetDisallowedOperationFlags() & kDisallowSendMessage) != 0)
         WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
-    const int32_t id = gameObject.GetInstanceID();
     bool called = false;
     // A receiver may add or destroy components, its own included, or the game object.
     gameObject.ForEachComponentOnce(
@@ -246,8 +245,7 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
                 return GameObject::ComponentVisit::kSkipped;
             behaviour.CallMethodOrCoroutine(method, argument);
             called = true;
-            return GameObjectByID(id) == nullptr ? GameObject::ComponentVisit::kStop
-                                                 : GameObject::ComponentVisit::kVisited;
+            return GameObject::ComponentVisit::kVisited;
         });
     return called;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -175,11 +176,19 @@ void SetInvokeByNameHandler(InvokeByNameHandler handler)
     g_InvokeByNameHandler = handler;
 }
 
+bool CheckMainThreadOnly(const char* operation)
+{
+    if (IsMainThread())
+        return true;
+    ErrorFormat("%s can only be called from the main thread.", operation);
+    return false;
+}
+
 void ScheduleInvoke(Object* behaviour, const char* methodName, float delay, float repeatRate)
 {
     if (!(repeatRate == 0.0f || repeatRate > 0.00001f))
         RaiseTarvoException("Invoke repeat rate has to be larger than 0.00001F)");
-    if (behaviour == nullptr)
+    if (behaviour == nullptr || !CheckMainThreadOnly("Invoke"))
         return;
     GetDelayedCallManager().CallDelayed(&InvokeDelayedCallback, behaviour->GetInstanceID(), CopyMethodName(methodName),
                                         &FreeMethodName, kDelayedCallFixedStep | kDelayedCallDynamicFrame, delay,
@@ -188,7 +197,7 @@ void ScheduleInvoke(Object* behaviour, const char* methodName, float delay, floa
 
 void CancelInvoke(Object* behaviour, const char* methodName)
 {
-    if (behaviour == nullptr)
+    if (behaviour == nullptr || !CheckMainThreadOnly("CancelInvoke"))
         return;
     char* name = CopyMethodName(methodName);
     GetDelayedCallManager().CancelCallDelayed(behaviour->GetInstanceID(), &InvokeDelayedCallback, &MatchMethodName,
@@ -198,13 +207,13 @@ void CancelInvoke(Object* behaviour, const char* methodName)
 
 void CancelAllInvokes(Object* behaviour)
 {
-    if (behaviour != nullptr)
+    if (behaviour != nullptr && CheckMainThreadOnly("CancelInvoke"))
         GetDelayedCallManager().CancelCallDelayed(behaviour->GetInstanceID(), &InvokeDelayedCallback, nullptr, nullptr);
 }
 
 bool IsInvoking(Object* behaviour, const char* methodName)
 {
-    if (behaviour == nullptr)
+    if (behaviour == nullptr || !CheckMainThreadOnly("IsInvoking"))
         return false;
     char* name = CopyMethodName(methodName);
     const bool pending = GetDelayedCallManager().HasDelayedCall(behaviour->GetInstanceID(), &InvokeDelayedCallback,
@@ -215,7 +224,7 @@ bool IsInvoking(Object* behaviour, const char* methodName)
 
 bool IsInvokingAny(Object* behaviour)
 {
-    return behaviour != nullptr &&
+    return behaviour != nullptr && CheckMainThreadOnly("IsInvoking") &&
            GetDelayedCallManager().HasDelayedCall(behaviour->GetInstanceID(), &InvokeDelayedCallback, nullptr, nullptr);
 }
 
@@ -223,6 +232,8 @@ bool IsInvokingAny(Object* behaviour)
 
 void DestroyObjectFromScripting(int32_t instanceID, float delay)
 {
+    if (!CheckMainThreadOnly("Destroy"))
+        return;
     if (!IsGamePlaying())
     {
         ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
@@ -254,14 +265,14 @@ void DestroyObjectFromScripting(int32_t instanceID, float delay)
 
 bool DestroyObjectImmediateFromScripting(Object* object)
 {
-    if (object == nullptr || !CheckDestroyAllowed(object))
+    if (object == nullptr || !CheckMainThreadOnly("DestroyImmediate") || !CheckDestroyAllowed(object))
         return false;
     return DestroyObjectChecked(object, false) != 0;
 }
 
 void UnloadAssetFromScripting(Object* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || !CheckMainThreadOnly("UnloadAsset"))
         return;
     if (!object->IsPersistent())
     {

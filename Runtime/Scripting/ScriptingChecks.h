@@ -37,6 +37,11 @@ ScriptingObjectPtr CheckArgumentNotNull(ScriptingObjectPtr argument);
 intptr_t CheckArgumentNotNull(intptr_t argument);
 ScriptingClassPtr CheckArgumentNotNull(ScriptingClassPtr argument);
 
+// False, after a logged error naming `operation`, off the main thread: object lifetime and the
+// delayed-call queue belong to the main thread (a script's OnAudioFilterRead runs on the mixer
+// thread, inside the very unit a destruction would free). Every such operation asks here first.
+bool CheckMainThreadOnly(const char* operation);
+
 // Delayed calls by name on one behaviour. The call itself goes through the installed handler (the
 // script behaviours' call-by-name), and only while the behaviour keeps its managed instance.
 using InvokeByNameHandler = void (*)(Object* behaviour, const char* methodName);

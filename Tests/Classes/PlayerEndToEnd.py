@@ -5,6 +5,7 @@ import argparse
 import math
 import os
 import re
+import resource
 import shutil
 import signal
 import struct
@@ -321,6 +322,44 @@ def case_sigterm(args):
     check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output, "unclean exit", output)
 
 
+def wait_until_catching(pid, signum, deadline):
+    while time.time() < deadline:
+        try:
+            with open("/proc/%d/status" % pid) as status:
+                for line in status:
+                    if line.startswith("SigCgt:") and int(line.split()[1], 16) & (1 << (signum - 1)):
+                        return True
+        except OSError:
+            return False
+        time.sleep(0.001)
+    return False
+
+
+def case_early_sigterm(args):
+    # A quit signal at any moment of the start-up, the collector's first stop-the-world included,
+    # ends the run through the clean quit: never by the signal itself.
+    folder = generate(args, "good")
+    for delay_ms in range(0, 610, 10):
+        process = subprocess.Popen([args.player, "--data", folder], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=player_env(args))
+        try:
+            # Launched: the program runs its own code (before that only the loader and the
+            # sanitizer's start-up run, which no program can guard).
+            check(wait_until_catching(process.pid, signal.SIGTERM, time.time() + 30),
+                  "the player never caught SIGTERM")
+            time.sleep(delay_ms / 1000.0)
+            process.send_signal(signal.SIGTERM)
+            output, _ = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        output = output.decode("utf-8", errors="replace")
+        check(process.returncode == 0, "SIGTERM %d ms after launch: exit status %d" % (delay_ms, process.returncode),
+              output)
+        check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output,
+              "SIGTERM %d ms after launch: unclean exit" % delay_ms, output)
+
+
 def case_options(args):
     result = subprocess.run([args.player, "--help"], capture_output=True, text=True, timeout=30)
     check(result.returncode == 0 and "--frames N" in result.stdout, "--help", result.stdout + result.stderr)
@@ -393,6 +432,36 @@ def case_audio(args):
     check(abs(level) <= 1.0, "tone level %.2f dB from the roll-off's" % level)
     right = channels[1][start + 480:]
     check(max(abs(a - b) for a, b in zip(body, right)) < 1e-3, "a source straight ahead plays on both sides alike")
+
+
+def case_audio_wav_outputs(args):
+    # Two equal runs write equal files, byte for byte (nothing of the time of writing goes in).
+    folder = generate(args, "audio")
+    run = ["--frames", "30", "--fixed-frame-time", "1/60", "--audio-wav"]
+    written = []
+    for name in ("first.wav", "second.wav"):
+        target = os.path.join(args.work, name)
+        code, output = run_player(args, folder, *run, target)
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as wav:
+            written.append(wav.read())
+    check(len(written[0]) > 44 and written[0] == written[1], "two equal runs wrote different WAV files")
+    # A file that cannot be made, or whose blocks stop fitting (a full disk: here a file size
+    # limit of 64 KiB, the limit's signal ignored), fails the run with the reason.
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+
+    limited = os.path.join(args.work, "limited.wav")
+    for target, text, preexec in (("/dev/full", "--audio-wav: cannot open '/dev/full'", None),
+                                  (args.work, "--audio-wav: cannot open '%s'" % args.work, None),
+                                  (limited, "--audio-wav: cannot write '%s'" % limited, limit_file_size)):
+        result = subprocess.run([args.player, "--data", folder] + run + [target], capture_output=True, timeout=60,
+                                stdin=subprocess.DEVNULL, env=player_env(args), preexec_fn=preexec)
+        out = result.stdout.decode("utf-8", errors="replace")
+        err = result.stderr.decode("utf-8", errors="replace")
+        check(result.returncode == 1, "%s: exit status %d" % (target, result.returncode), out + err)
+        check(text in err, "%s: the reason is not on stderr" % target, out + err)
 
 
 def case_animation(args):
@@ -814,12 +883,28 @@ def case_screen_settings(args):
 def case_bad_replay(args):
     replay = os.path.join(args.work, "bad-replay.txt")
     os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 resign\n5 activate\n")
-    code, output = run_player(args, generate(args, "good"), "--frames", "2", "--touches", replay)
-    check(code == 2, "a malformed replay file must be refused (status %d)" % code, output)
-    check("line 2 goes back to tick 5" in output, "the replay error does not name the line", output)
-    check("FrameCounter" not in output, "the engine started on a refused replay file", output)
+    folder = generate(args, "good")
+    # Every line is read as it would be run, before the engine starts.
+    for text, reason in (("10 resign\n5 activate\n", "line 2 goes back to tick 5"),
+                         ("1 resign\n# a comment\n2 jump high\n", "line 3: unknown command 'jump'"),
+                         ("1 touch 0 began 10\n", "line 1: the arguments of 'touch' do not fit"),
+                         ("1 touch 0 sideways 10 20\n", "line 1: the arguments of 'touch' do not fit"),
+                         ("1 accel 0 0 x\n", "line 1: the arguments of 'accel' do not fit"),
+                         ("1 quit now\n", "line 1: the arguments of 'quit' do not fit")):
+        with open(replay, "w") as f:
+            f.write(text)
+        code, out, err = run_player_streams(args, folder, "--frames", "2", "--touches", replay)
+        check(code == 2, "%r must be refused (status %d)" % (text, code), out + err)
+        check(reason in err, "%r: the replay error does not name the line" % text, out + err)
+        check("FrameCounter" not in out, "the engine started on a refused replay file", out)
+    # A named input that is not there: one status for each.
+    missing = os.path.join(args.work, "no-such-input")
+    for words in (["--data", missing], ["--data", folder, "--touches", missing],
+                  ["--data", folder, "--control", missing]):
+        code, out, err = run_player_streams(args, None, "--frames", "2", *words)
+        check(code == 2, "%s: a missing input must end with status 2, got %d" % (words, code), out + err)
+        check(missing in err, "%s: the error does not name the path" % words, out + err)
+        check("FrameCounter" not in out, "%s: the engine started" % words, out)
 
 
 def case_stdout_closed(args):
@@ -853,8 +938,18 @@ def case_failed_outputs(args):
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--screenshot", missing)
     check(code == 1 and "--screenshot: cannot write into" in err, "a screenshot into a missing folder", out + err)
     check("FrameCounter" not in out, "the engine started although its output cannot be written", out)
-    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", os.path.dirname(missing))
-    check(code == 1 and "--frames-out: cannot write into" in err, "--frames-out into a missing folder", out + err)
+    # --frames-out makes its folder, parents included; one under a regular file cannot be made.
+    made = os.path.join(args.work, "made", "frames")
+    shutil.rmtree(os.path.join(args.work, "made"), ignore_errors=True)
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", made)
+    check(code == 0 and os.path.isfile(os.path.join(made, "frame-000001.png")), "--frames-out into a missing folder",
+          out + err)
+    blocker = os.path.join(args.work, "a-file")
+    with open(blocker, "w") as f:
+        f.write("x")
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", os.path.join(blocker, "frames"))
+    check(code == 1 and "--frames-out: cannot write into" in err, "--frames-out below a regular file", out + err)
+    check("FrameCounter" not in out, "the engine started although its output cannot be written", out)
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--audio-wav", missing + ".wav")
     check(code == 1 and "--audio-wav: cannot write into" in err, "--audio-wav into a missing folder", out + err)
     target = os.path.join(args.work, "shot.png")

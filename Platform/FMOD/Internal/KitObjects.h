@@ -466,5 +466,8 @@ OutputSink* CreateNullSink();
 // Null when the file cannot be made.
 OutputSink* CreateWavFileSink(const char* path, int sampleRate, int channels);
 void DestroySink(OutputSink* sink);
+// Keeps the first failure told (any thread) until the next SetConfiguration.
+void RecordOutputFailure(const char* format, const char* path, const char* reason);
+void ClearOutputFailure();
 } // namespace Internal
 } // namespace FMOD

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -232,6 +233,8 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
         return;
     RenderManager* manager = GetRenderManagerPtr();
     Camera* previous = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    // The culling's callbacks may not destroy the camera (nor its game object) under it.
+    ScopedDestructionGuard guard(*this);
     SendToGameObject(*this, kOnPreCull);
     GetGlobalCallbacks().cameraPreCull.Invoke(this);
     if ((requestFlags & kCullFlagDisabledCamera) == 0)
@@ -277,21 +280,34 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
         const VisibleIndexList& dynamicVisible = results.visible[kCullListScene];
         scene->NotifyVisible(nullptr, 0, dynamicVisible.indices, static_cast<size_t>(dynamicVisible.count));
         // The renderers that asked for "OnWillRenderObject", told with removals held back.
+        // A receiver may destroy another renderer: they are held by instance ID across the calls.
         const SceneEntry* entries = scene->GetFirstDynamicEntry();
+        dynamic_array<int32_t> willRenderIDs(kMemTempAlloc);
         for (int32_t i = 0; i < dynamicVisible.count; ++i)
         {
             const SceneEntry& entry = entries[dynamicVisible.indices[i]];
-            if ((entry.flagsWord & kSceneEntryWillRenderObject) != 0)
-                results.willRender.push_back(entry.renderer);
+            if ((entry.flagsWord & kSceneEntryWillRenderObject) == 0)
+                continue;
+            results.willRender.push_back(entry.renderer);
+            if (Component* component = dynamic_cast<Component*>(entry.renderer))
+                willRenderIDs.push_back(component->GetInstanceID());
         }
         scene->BeginIteration();
-        for (BaseRenderer* renderer : results.willRender)
-            if (Component* component = dynamic_cast<Component*>(renderer))
-            {
-                MessageData data;
-                component->SendMessage(kOnWillRenderObject, data);
-            }
+        for (int32_t id : willRenderIDs)
+        {
+            Object* o = InstanceIDToObjectNoLoad(id);
+            if (o == nullptr || !o->IsDerivedFrom<Component>())
+                continue;
+            MessageData data;
+            static_cast<Component*>(o)->SendMessage(kOnWillRenderObject, data);
+        }
         scene->EndIteration();
+        // The list is for the renderers still there.
+        results.willRender.clear();
+        for (int32_t id : willRenderIDs)
+            if (Object* o = InstanceIDToObjectNoLoad(id); o != nullptr && o->IsDerivedFrom<Component>())
+                if (BaseRenderer* renderer = dynamic_cast<BaseRenderer*>(static_cast<Component*>(o)))
+                    results.willRender.push_back(renderer);
     }
     results.culled = true;
     m_IsCulling = false;
@@ -313,22 +329,21 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     if (IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
         GetGfxDevice().BeginFrame();
     m_IsRendering = true;
+    // No callback of the render (OnPreRender, OnPostRender, the events) may destroy the camera or
+    // its game object under it.
+    ScopedDestructionGuard guard(*this);
     GetGlobalCallbacks().cameraPreRender.Invoke(this);
     if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
     {
         RenderableScene* scene = GetRenderableScenePtr();
         if (scene != nullptr)
             scene->BeginIteration();
-        const uint32_t hideFlags = GetHideFlags();
-        SetHideFlags(hideFlags | kHideFlagDontAllowDestruction);
         RenderTexture* targetBefore = m_CurrentTargetTexture;
         SendToGameObject(*this, kOnPreRender);
         if (m_CurrentTargetTexture != targetBefore)
             SetupViewport();
         if (GetCameraScriptHooks().preRender != nullptr)
             GetCameraScriptHooks().preRender(*this);
-        if ((hideFlags & kHideFlagDontAllowDestruction) == 0)
-            SetHideFlags(GetHideFlags() & ~kHideFlagDontAllowDestruction);
         if (scene != nullptr)
             scene->EndIteration();
     }

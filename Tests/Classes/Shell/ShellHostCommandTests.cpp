@@ -60,6 +60,10 @@ TEST_F(HostCommands, MalformedLinesAreRefusedWithAWarning)
         ConsoleCapture console;
         EXPECT_TRUE(HandleShellControlCommand("touch", args)) << args;
         EXPECT_TRUE(console.Contains("Control command 'touch' refused")) << args;
+        // The check a replay file gets before the start reads the line alike.
+        bool known = false;
+        EXPECT_FALSE(CheckShellControlCommand("touch", args, &known)) << args;
+        EXPECT_TRUE(known) << args;
     }
     ProcessShellTouchFrame();
     EXPECT_EQ(GetTouchInput().GetTouchCount(), 0u);
@@ -68,6 +72,16 @@ TEST_F(HostCommands, MalformedLinesAreRefusedWithAWarning)
     EXPECT_TRUE(console.Contains("Control command 'accel' refused"));
     EXPECT_FALSE(HandleShellControlCommand("fly", "away"));
     EXPECT_FALSE(HandleShellControlCommand(nullptr, nullptr));
+    bool known = true;
+    EXPECT_FALSE(CheckShellControlCommand("fly", "away", &known));
+    EXPECT_FALSE(known);
+    EXPECT_TRUE(CheckShellControlCommand("touch", "1 began 10 20", &known));
+    EXPECT_TRUE(known);
+    EXPECT_FALSE(CheckShellControlCommand("accel", "1 2", &known));
+    EXPECT_TRUE(CheckShellControlCommand("done", "", &known));
+    EXPECT_FALSE(CheckShellControlCommand("done", "now", &known));
+    ProcessShellTouchFrame();
+    EXPECT_EQ(GetTouchInput().GetTouchCount(), 0u) << "a check runs nothing";
 }
 
 TEST_F(HostCommands, KeyboardLinesTypeAndEndTheInput)

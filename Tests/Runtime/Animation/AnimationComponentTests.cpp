@@ -1,5 +1,6 @@
 // The legacy component: playback control, the time step with wrap modes and fades, the queue,
 // events, culling and its stored form.
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
@@ -205,6 +206,60 @@ TEST_F(AnimationComponentTest, AHandlerSettingTheTimeEndsTheStepsFiring)
     ASSERT_EQ(Fired().size(), 1u);
     EXPECT_EQ(Fired()[0].name, "A");
     EXPECT_NEAR(m_Animation->GetState("events")->GetWrappedTime(), 0.9f, 1e-6f) << "the handler's time stands";
+}
+
+// A handler that removes the clip whose event fires, or another playing one, or that destroys the
+// firing clip: the firing state lives to the end of the event pass, the removed states are gone
+// after it, and the clip's destruction is refused (ASan checks the rest).
+TEST_F(AnimationComponentTest, HandlersThatRemoveOrDestroyTheFiringClipLeaveTheEventPassSafe)
+{
+    enum Action
+    {
+        kRemoveFiring,
+        kRemoveOther,
+        kDestroyFiring
+    };
+    for (const Action action : {kRemoveFiring, kRemoveOther, kDestroyFiring})
+    {
+        SCOPED_TRACE(int(action));
+        AnimationClip* firing = NewClip("firing", kWrapOnce);
+        AddPositionCurve(*firing, "", {{0.0f, kZero}, {1.0f, kOne}});
+        AddEvent(*firing, 0.2f, "Hit");
+        AnimationClip* other = NewClip("other", kWrapOnce);
+        AddPositionCurve(*other, "", {{0.0f, kZero}, {1.0f, kOne}});
+        AddEvent(*other, 0.25f, "Other");
+        UseClips({firing, other});
+        m_Animation->Play("firing", 0);
+        m_Animation->Play("other", 1);
+        const int32_t firingID = firing->GetInstanceID();
+        Fired().clear();
+        ConsoleCapture console;
+        Handler() = [&](AnimationState* state)
+        {
+            if (state->GetClip() != firing)
+                return;
+            if (action == kRemoveFiring)
+                m_Animation->RemoveClip(firing);
+            else if (action == kRemoveOther)
+                m_Animation->RemoveClip(other);
+            else if (CheckDestroyAllowed(firing))
+                DestroyObjectChecked(firing, false);
+        };
+        m_Animation->UpdateAnimation(0.3);
+        Handler() = nullptr;
+        ASSERT_FALSE(Fired().empty());
+        EXPECT_EQ(Fired()[0].name, "Hit");
+        EXPECT_EQ(m_Animation->GetState("firing") == nullptr, action == kRemoveFiring);
+        EXPECT_EQ(m_Animation->GetState("other") == nullptr, action == kRemoveOther);
+        EXPECT_EQ(InstanceIDToObjectNoLoad(firingID), firing);
+        EXPECT_EQ(console.Count("Destroying object \"firing\" is not allowed at this time."),
+                  action == kDestroyFiring ? 1u : 0u)
+            << console.Text();
+        EXPECT_EQ(firing->GetHideFlags() & kHideFlagDontAllowDestruction, 0u);
+        m_Animation->UpdateAnimation(0.6); // the next pass runs on what is left
+        m_Animation->RemoveClip(firing);
+        m_Animation->RemoveClip(other);
+    }
 }
 
 TEST_F(AnimationComponentTest, SpeedZeroRestsOnTheEventWithoutFiringItAgain)

@@ -83,6 +83,22 @@ TEST_F(QueryFixture, AScriptFilterDoublesWhatTheListenerHears)
     EXPECT_GT(doubler->reads.load(), 0);
     EXPECT_EQ(doubler->lastChannels.load(), 2);
 
+    // Destruction from the mixer thread, inside the script's own unit, is refused with an error.
+    for (const int32_t mode : {1, 2})
+    {
+        ConsoleCapture console;
+        doubler->destroyOnRead = mode;
+        ASSERT_EQ(FMOD::StandIn::MixBlocks(manager->GetFMODSystem(), 1), FMOD_OK);
+        EXPECT_EQ(doubler->destroyOnRead.load(), 0) << "the script ran";
+        EXPECT_EQ(console.Count(mode == 1 ? "Destroy can only be called from the main thread."
+                                          : "DestroyImmediate can only be called from the main thread."),
+                  1u)
+            << console.Text();
+        EXPECT_NE(script->GetGameObjectPtr(), nullptr);
+        EXPECT_NE(script->GetAudioFilterDSP(), nullptr);
+    }
+    EXPECT_EQ(InstanceIDToObjectNoLoad(ear->GetInstanceID()), ear);
+
     // Disabling the script bypasses its unit.
     script->SetEnabled(false);
     ASSERT_EQ(FMOD::StandIn::MixBlocks(manager->GetFMODSystem(), 1), FMOD_OK);

@@ -90,6 +90,11 @@ void AudioDoubler::OnAudioFilterRead(qv::Ref<qv::Array<float>> data, int32_t cha
         (*data)[i] *= 2.0f;
     lastChannels = channels;
     ++reads;
+    const int32_t destroy = destroyOnRead.exchange(0);
+    if (destroy == 1)
+        TarvoEngine::Object::Destroy(qv::Ref<TarvoEngine::Object>(this));
+    else if (destroy == 2)
+        TarvoEngine::Object::DestroyImmediate(qv::Ref<TarvoEngine::Object>(get_gameObject().get()));
 }
 
 namespace

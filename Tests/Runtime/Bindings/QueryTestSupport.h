@@ -106,6 +106,8 @@ class AudioDoubler : public TarvoEngine::GameBehaviour
     void OnAudioFilterRead(qv::Ref<qv::Array<float>> data, int32_t channels);
     std::atomic<int32_t> reads{0};
     std::atomic<int32_t> lastChannels{0};
+    // Set by a test: on the next read, 1 destroys the script, 2 destroys its game object at once.
+    std::atomic<int32_t> destroyOnRead{0};
 };
 
 class Settings : public TarvoEngine::ScriptableObject

@@ -1,5 +1,6 @@
 #include "Platform/PhysX/PxGeometry.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -109,6 +110,21 @@ TEST_F(RigidbodyTest, BodyAddedAfterItsCollidersTakesThem)
     EXPECT_EQ(body, part->GetAttachedRigidbody());
     EXPECT_EQ(2u, body->GetActor()->getNbShapes());
     EXPECT_EQ(staticBefore - 2, StaticActorCount()) << "the colliders' own static actors are gone";
+}
+
+// A body added on top of, or activated over, a chain deeper than recursion survives takes the
+// collider at its bottom without walking the chain on the stack.
+TEST_F(RigidbodyTest, BodyOverAVeryDeepHierarchyTakesItsDeepestCollider)
+{
+    GameObject* root = MakeGameObjectChain(kDeepHierarchy, true);
+    BoxCollider* leafBox = Add<BoxCollider>(DeepestFirstDescendant(root));
+    Rigidbody* body = Add<Rigidbody>(root);
+    EXPECT_EQ(body, leafBox->GetAttachedRigidbody());
+    root->Deactivate(0);
+    root->Activate();
+    EXPECT_EQ(body, leafBox->GetAttachedRigidbody());
+    EXPECT_EQ(1u, body->GetActor()->getNbShapes());
+    DestroyObjectChecked(root, false);
 }
 
 TEST_F(RigidbodyTest, VelocitySettersZeroTheFrozenAxes)

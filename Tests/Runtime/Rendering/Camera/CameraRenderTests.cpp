@@ -70,6 +70,77 @@ TEST_F(CameraRenderTest, CallbacksRunInOrderAndOnlyVisibleRenderersHearOnWillRen
                                            "Cam:OnPostRender", "Listener:OnRenderObject"));
 }
 
+// A callback of the cull or the render that destroys the camera or its game object is refused
+// (the camera's state is on the stack); one that destroys another visible renderer is not, and
+// the walk goes on without it.
+TEST_F(CameraRenderTest, CallbacksThatDestroyTheCameraAreRefusedAndOtherRenderersGoSafely)
+{
+    enum Target
+    {
+        kCamera,
+        kCameraObject,
+        kOtherRenderer
+    };
+    struct Case
+    {
+        const char* message;
+        Target target;
+    } cases[] = {
+        {"OnPreCull", kCamera},          {"OnPreCull", kCameraObject},           {"OnPostRender", kCamera},
+        {"OnPostRender", kCameraObject}, {"OnWillRenderObject", kCamera},        {"OnWillRenderObject", kCameraObject},
+        {"OnPreRender", kCameraObject},  {"OnWillRenderObject", kOtherRenderer},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.message) + " " + std::to_string(int(c.target)));
+        Camera* camera = MakeCamera("Cam");
+        CameraCallbackRecorder* onCamera = AddRecorder(*camera);
+        CameraTestRenderer* first = MakeRenderer("First", Vector3f(0.0f, 0.0f, 10.0f), true);
+        CameraCallbackRecorder* onFirst = AddRecorder(*first);
+        CameraTestRenderer* second = MakeRenderer("Second", Vector3f(0.0f, 1.0f, 10.0f), true);
+        AddRecorder(*second);
+        for (Component* c :
+             {static_cast<Component*>(camera), static_cast<Component*>(first), static_cast<Component*>(second)})
+            ForgetObject(&c->GetGameObject());
+        const int32_t cameraID = camera->GetInstanceID();
+        const int32_t secondID = second->GetGameObject().GetInstanceID();
+        Object* victim = c.target == kCamera         ? static_cast<Object*>(camera)
+                         : c.target == kCameraObject ? static_cast<Object*>(&camera->GetGameObject())
+                                                     : static_cast<Object*>(&second->GetGameObject());
+        bool done = false;
+        auto destroy = [&, message = std::string(c.message)](const char* m)
+        {
+            if (done || message != m)
+                return;
+            done = true;
+            // As a script's DestroyImmediate does.
+            if (CheckDestroyAllowed(victim))
+                DestroyObjectChecked(victim, false);
+        };
+        (std::strcmp(c.message, "OnWillRenderObject") == 0 ? onFirst : onCamera)->action = destroy;
+        ConsoleCapture console;
+        RenderFrame();
+        EXPECT_TRUE(done);
+        if (c.target == kOtherRenderer)
+        {
+            EXPECT_EQ(InstanceIDToObjectNoLoad(secondID), nullptr);
+            EXPECT_EQ(console.Count("is not allowed at this time"), 0u) << console.Text();
+        }
+        else
+        {
+            EXPECT_EQ(InstanceIDToObjectNoLoad(cameraID), camera) << "the camera is kept";
+            EXPECT_EQ(console.Count("Destroying object \"Cam\" is not allowed at this time."), 1u) << console.Text();
+            EXPECT_EQ(camera->GetHideFlags() & kHideFlagDontAllowDestruction, 0u) << "the guard ends with the render";
+        }
+        onCamera->action = nullptr;
+        onFirst->action = nullptr;
+        DestroyObjectChecked(&camera->GetGameObject(), false);
+        DestroyObjectChecked(&first->GetGameObject(), false);
+        if (Object* o = InstanceIDToObjectNoLoad(secondID))
+            DestroyObjectChecked(o, false);
+    }
+}
+
 TEST_F(CameraRenderTest, TheStaticScriptHooksFollowTheirMessagesAndSkipEyeRenders)
 {
     CameraScriptHooks hooks;

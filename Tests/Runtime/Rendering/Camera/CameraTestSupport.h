@@ -70,6 +70,8 @@ class CameraTest : public ::testing::Test
     CameraCallbackRecorder* AddRecorder(Component& component);
     RenderObjectListener* AddRenderObjectListener(const char* name);
     GameObject* MakeObject(const char* name, bool active = true);
+    // The test destroys the game object itself (or a callback does): the fixture no longer will.
+    void ForgetObject(GameObject* go) { std::erase(m_Objects, go); }
 
     RenderSurfaceBase screen{}; // 1024 x 768, not the back buffer
     RenderableScene scene;

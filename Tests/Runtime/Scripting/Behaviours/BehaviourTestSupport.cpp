@@ -66,6 +66,8 @@ QV_DEFINE_TYPE(BehaviourTest::UpdateActor, "BehaviourTest", "UpdateActor")
     t.Method<&UpdateActor::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&UpdateActor::Act>("Act");
     t.Method<&UpdateActor::OnBecameVisible>("OnBecameVisible", qv::kMethodAttrPrivate);
+    t.Method<&UpdateActor::OnApplicationPause>("OnApplicationPause", qv::kMethodAttrPrivate);
+    t.Method<&UpdateActor::OnTransformParentChanged>("OnTransformParentChanged", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConstructor")
 {
@@ -149,6 +151,14 @@ void UpdateActor::Act()
         g_OnActorMessage(this);
 }
 void UpdateActor::OnBecameVisible()
+{
+    Act();
+}
+void UpdateActor::OnApplicationPause(bool)
+{
+    Act();
+}
+void UpdateActor::OnTransformParentChanged()
 {
     Act();
 }

@@ -73,6 +73,8 @@ class UpdateActor : public TarvoEngine::GameBehaviour
     // Reached by messages: each runs g_OnActorMessage.
     void Act();
     void OnBecameVisible();
+    void OnApplicationPause(bool paused);
+    void OnTransformParentChanged();
     int32_t tag = 0;
 };
 // Set by a test, cleared by the fixture.

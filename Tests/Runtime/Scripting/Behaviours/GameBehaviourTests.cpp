@@ -532,6 +532,56 @@ TEST_F(ScriptMessages, SendMessageReachesEveryLiveReceiverWhenOneDestroysCompone
     }
 }
 
+// A receiver of an engine message that destroys its own game object ends the walk: the later
+// receivers are gone with it and the torn-down game object is read no more (ASan checks that).
+TEST_F(ScriptMessages, EngineMessageReceiverThatDestroysItsGameObjectEndsTheWalk)
+{
+    struct Case
+    {
+        const char* name;
+        void (*send)(GameObject& go, GameObject& parent);
+    } cases[] = {
+        {"to every game object",
+         [](GameObject&, GameObject&)
+         {
+             MessageData paused = MessageData::FromBool(true);
+             SendMessageToEveryone(kOnApplicationPause, paused);
+         }},
+        {"parent changed",
+         [](GameObject& go, GameObject& parent) { go.QueryTransform()->SetParent(parent.QueryTransform()); }},
+        {"to one game object",
+         [](GameObject& go, GameObject&)
+         {
+             MessageData none;
+             go.SendMessage(kOnBecameVisible, none);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameBehaviour* first = MakeBehaviour(UpdateActor::s_Type);
+        GameObject& go = first->GetGameObject();
+        const int32_t goID = go.GetInstanceID();
+        for (int i = 0; i < 2; ++i)
+            AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&UpdateActor::s_Type), nullptr);
+        GameObject& parent = CreateGameObject("parent", {"Transform"});
+        int32_t reached = 0;
+        g_OnActorMessage = [&](UpdateActor* a)
+        {
+            GameObject* owner = NativeOf(a)->GetGameObjectPtr();
+            if (owner == nullptr || owner->GetInstanceID() != goID)
+                return;
+            ++reached;
+            DestroyObjectChecked(owner, false);
+        };
+        c.send(go, parent);
+        EXPECT_EQ(reached, 1);
+        EXPECT_EQ(InstanceIDToObjectNoLoad(goID), nullptr);
+        g_OnActorMessage = nullptr;
+        DestroyObjectChecked(&parent, false);
+    }
+}
+
 // ---- coroutines ----------------------------------------------------------------------------
 
 ScriptingObjectPtr StartByName(GameBehaviour* b, const char* name, ScriptingObjectPtr arg = nullptr)
