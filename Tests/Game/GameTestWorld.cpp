@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
@@ -68,7 +69,8 @@ qv::Assembly* RegisterGameTestAssembly()
          {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
           &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
           &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type,
-          &TouchProbe::s_Type})
+          &TouchProbe::s_Type, &SaveProbe::s_Type, &PlainSaveable::s_Type, &SaveProbeBase::s_Type,
+          &SaveProbeDerived::s_Type, &ProbeItemState::s_Type, &ProbeItem::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
