@@ -10,6 +10,7 @@
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -100,6 +101,8 @@ const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
 // The audio and animation components the library's nodes drive.
 const bool s_AudioClasses = AddSuiteClassList(&RegisterAudioClasses);
 const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
+// Puzzle items switch their colliders.
+const bool s_PhysicsClasses = AddSuiteClassList(&RegisterPhysicsClasses);
 
 bool CreateGameWorld()
 {

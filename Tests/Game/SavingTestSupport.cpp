@@ -51,7 +51,7 @@ void ProbeItem::OnStateChanged(int32_t newState)
 void ProbeItem::SaveState(qv::Ref<Game::SavedState> record)
 {
     PuzzleItem::SaveState(record);
-    if (qv::Ref<ProbeItemState> s = qv::Cast<ProbeItemState>(record))
+    if (qv::Ref<ProbeItemState> s = qv::As<ProbeItemState>(record))
         s->Turns = turns;
 }
 } // namespace GameTest

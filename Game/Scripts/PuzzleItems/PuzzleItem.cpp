@@ -172,7 +172,7 @@ qv::Ref<SavedState> PuzzleItem::CreateState()
 
 void PuzzleItem::SaveState(qv::Ref<SavedState> record)
 {
-    qv::Ref<PuzzleItemState> s = qv::Cast<PuzzleItemState>(record);
+    qv::Ref<PuzzleItemState> s = qv::As<PuzzleItemState>(record);
     if (s.IsNull())
         return;
     s->Solved = solved;
@@ -184,7 +184,7 @@ void PuzzleItem::SaveState(qv::Ref<SavedState> record)
 
 void PuzzleItem::LoadState(qv::Ref<SavedState> record, int32_t)
 {
-    qv::Ref<PuzzleItemState> s = qv::Cast<PuzzleItemState>(record);
+    qv::Ref<PuzzleItemState> s = qv::As<PuzzleItemState>(record);
     if (s.IsNull())
         return;
     if (s->State < 0 || s->State > 2 || s->HintSetIndex < -1 || s->HintSetIndex >= HintSetCount())
