@@ -44,9 +44,9 @@ class HintEntry final : public System::Object
 #undef GAME_HINT_ENTRY_FIELDS
 
 #define GAME_HINT_MANAGER_FIELDS(F)                                                                                    \
-    F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<TarvoEngine::Component>>>, Registered,              \
-      qv::New<System::Collections::Generic::List<qv::Ref<TarvoEngine::Component>>>())                                 \
-    F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<HintEntry>>>, Available,                            \
+    F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<TarvoEngine::Component>>>, Registered,                \
+      qv::New<System::Collections::Generic::List<qv::Ref<TarvoEngine::Component>>>())                                  \
+    F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<HintEntry>>>, Available,                              \
       qv::New<System::Collections::Generic::List<qv::Ref<HintEntry>>>())
 #define GAME_HINT_MANAGER_STATICS(F) F(private, qv::Ref<HintManager>, s_Instance, )
 class HintManager final : public SaveableBehaviour

@@ -119,9 +119,8 @@ void PuzzleItem::SetHintAvailable(bool available)
 void PuzzleItem::SetHintSet(int32_t index)
 {
     int32_t count = HintSetCount();
-    GameDebug::Assert(index < count, System::String::FromUtf8("PuzzleItem: hint set " + std::to_string(index) +
-                                                              " of " + std::to_string(count) + " on " +
-                                                              get_name()->ToUtf8()));
+    GameDebug::Assert(index < count, System::String::FromUtf8("PuzzleItem: hint set " + std::to_string(index) + " of " +
+                                                              std::to_string(count) + " on " + get_name()->ToUtf8()));
     hintSetIndex = std::min(index, count - 1);
     qv::Ref<HintManager> manager = HintManager::get_Instance();
     if (qv::IsLive(manager.get()))
@@ -151,8 +150,8 @@ bool PuzzleItem::CanTouch(TarvoEngine::Ray ray, int32_t)
 {
     if (qv::IsLive(facingReference.get()))
     {
-        TarvoEngine::Vector3 to = TarvoEngine::Vector3::Normalize(get_transform()->get_position() -
-                                                                  facingReference->get_position());
+        TarvoEngine::Vector3 to =
+            TarvoEngine::Vector3::Normalize(get_transform()->get_position() - facingReference->get_position());
         if (TarvoEngine::Vector3::Dot(to, ray.get_direction()) < facingThreshold)
             return false;
     }

@@ -32,7 +32,7 @@ using PuzzleItemHintSetList = System::Collections::Generic::List<qv::Ref<PuzzleI
     F(private_nonserialized, qv::Ref<Handler>, LockedTouch, )                                                          \
     F(protected, int32_t, state, )                                                                                     \
     F(public, bool, lockWhenSolved, )                                                                                  \
-    F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::AudioClip>>>, solveSounds, )                                     \
+    F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::AudioClip>>>, solveSounds, )                                      \
     F(public, bool, consumeTaps, )                                                                                     \
     F(public, int32_t, gogglesMode, )                                                                                  \
     F(public, qv::Ref<TarvoEngine::Transform>, facingReference, )                                                      \
@@ -41,7 +41,7 @@ using PuzzleItemHintSetList = System::Collections::Generic::List<qv::Ref<PuzzleI
     F(public, bool, hintAvailable, true)                                                                               \
     F(public, int32_t, hintLevel, 1)                                                                                   \
     F(public, int32_t, hintPriority, )                                                                                 \
-    F(public, qv::Ref<PuzzleItemHintSetList>, hintSets, qv::New<PuzzleItemHintSetList>())                             \
+    F(public, qv::Ref<PuzzleItemHintSetList>, hintSets, qv::New<PuzzleItemHintSetList>())                              \
     F(public, int32_t, hintSetIndex, -1)
 class PuzzleItem : public SaveableBehaviour, public HintProvider
 {

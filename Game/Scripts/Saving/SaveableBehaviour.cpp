@@ -55,7 +55,8 @@ const qv::FieldInfo* FindSaveableField(const qv::TypeInfo* type, const std::stri
     FieldByName q{name};
     ForEachSaveableCandidate(
         type,
-        [](const qv::FieldInfo& f, void* user) {
+        [](const qv::FieldInfo& f, void* user)
+        {
             auto* query = static_cast<FieldByName*>(user);
             if (query->name != f.name)
                 return true;
@@ -66,22 +67,25 @@ const qv::FieldInfo* FindSaveableField(const qv::TypeInfo* type, const std::stri
     return q.found;
 }
 
-char* FieldAt(System::Object* self, const qv::FieldInfo& f)
+// A reference field holds exactly one qv::Ref.
+static_assert(sizeof(qv::Ref<System::Object>) == sizeof(void*));
+
+char* FieldAt(const qv::Ref<System::Object>& self, const qv::FieldInfo& f)
 {
-    return reinterpret_cast<char*>(self) + f.offset;
+    return reinterpret_cast<char*>(self.get()) + f.offset;
 }
 
-qv::Ref<System::Object> ReadField(System::Object* self, const qv::FieldInfo& f)
+qv::Ref<System::Object> ReadField(const qv::Ref<System::Object>& self, const qv::FieldInfo& f)
 {
     if (f.type->IsValueType())
         return qv::BoxValue(f.type, FieldAt(self, f));
-    System::Object* ref = nullptr;
+    qv::Ref<System::Object> ref;
     std::memcpy(static_cast<void*>(&ref), FieldAt(self, f), sizeof ref);
-    return qv::Ref<System::Object>(ref);
+    return ref;
 }
 
 // False (and nothing written) when the value is not of the field's declared type.
-bool WriteField(System::Object* self, const qv::FieldInfo& f, qv::Ref<System::Object> value)
+bool WriteField(const qv::Ref<System::Object>& self, const qv::FieldInfo& f, qv::Ref<System::Object> value)
 {
     if (f.type->IsValueType())
     {
@@ -93,8 +97,7 @@ bool WriteField(System::Object* self, const qv::FieldInfo& f, qv::Ref<System::Ob
     }
     if (!value.IsNull() && !qv::IsInstanceOf(value.get(), f.type))
         return false;
-    System::Object* ref = value.get();
-    std::memcpy(FieldAt(self, f), static_cast<const void*>(&ref), sizeof ref);
+    std::memcpy(FieldAt(self, f), static_cast<const void*>(&value), sizeof value);
     return true;
 }
 
@@ -205,7 +208,8 @@ void SaveableBehaviour::Register()
     auto fields = qv::New<System::Collections::Generic::List<qv::Ref<System::String>>>();
     ForEachSaveableCandidate(
         GetClass(),
-        [](const qv::FieldInfo& f, void* user) {
+        [](const qv::FieldInfo& f, void* user)
+        {
             if (f.HasAttribute(qv::TypeOf<SaveableAttribute>()))
                 static_cast<System::Collections::Generic::List<qv::Ref<System::String>>*>(user)->Add(
                     System::String::FromUtf8(f.name));
@@ -240,10 +244,10 @@ qv::Ref<System::String> SaveKey::GetObjectPath(qv::Ref<TarvoEngine::GameObject> 
             if (System::String::CompareOrdinal(parent->GetChild(i)->get_gameObject()->get_name(), name) == 0)
                 ++count;
         if (count != 1)
-            GameDebug::Assert(false, Utf8("SaveKey: '" + NameOf(parent->get_gameObject()) + "' has " +
-                                          std::to_string(count) + " children named '" +
-                                          (name.IsNull() ? std::string() : name->ToUtf8()) + "' on the path of '" +
-                                          NameOf(obj) + "'"));
+            GameDebug::Assert(false,
+                              Utf8("SaveKey: '" + NameOf(parent->get_gameObject()) + "' has " + std::to_string(count) +
+                                   " children named '" + (name.IsNull() ? std::string() : name->ToUtf8()) +
+                                   "' on the path of '" + NameOf(obj) + "'"));
         name = parent->get_gameObject()->get_name();
         result = "/" + NameOf(parent->get_gameObject()) + result;
         node = parent;

@@ -68,10 +68,7 @@ class SaveableBehaviour : public TarvoEngine::GameBehaviour
     void Register();
     qv::Ref<System::String> GetKey();
     static qv::Ref<System::String> KeyOf(qv::Ref<SavedState> state);
-    qv::Ref<System::Collections::Generic::List<qv::Ref<System::String>>> get_SavedFields() const
-    {
-        return savedFields;
-    }
+    qv::Ref<System::Collections::Generic::List<qv::Ref<System::String>>> get_SavedFields() const { return savedFields; }
 };
 #undef GAME_SAVEABLE_BEHAVIOUR_FIELDS
 

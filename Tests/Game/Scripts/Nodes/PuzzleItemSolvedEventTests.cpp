@@ -22,9 +22,8 @@ class PuzzleItemSolvedEventTest : public GameTest::GameFixture
     {
         // Literals only: the lambda keeps the pointer.
         return qv::MakeDelegateFromLambda<PuzzleItemSolvedEvent::Handler>(
-            [this, n = name](qv::Ref<System::Object> sender, qv::Ref<System::EventArgs>) {
-                heard.push_back(std::string(n) + (sender.get() == relay.get() ? "" : " (other sender)"));
-            });
+            [this, n = name](qv::Ref<System::Object> sender, qv::Ref<System::EventArgs>)
+            { heard.push_back(std::string(n) + (sender.get() == relay.get() ? "" : " (other sender)")); });
     }
     static size_t Errors()
     {

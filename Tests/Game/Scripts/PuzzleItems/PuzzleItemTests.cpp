@@ -7,8 +7,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Tests/Game/AudioTestSupport.h"
 #include "Platform/Qorvex/Reflection.h"
+#include "Tests/Game/AudioTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
 #include <algorithm>
@@ -112,10 +112,12 @@ TEST_F(PuzzleItemTest, EachSolvedTransitionRaisesItsEventOnce)
     MakeItem(2, false);
     int solved = 0, unsolved = 0;
     System::Object* sender = nullptr;
-    On(&PuzzleItem::add_Solved, [&](qv::Ref<System::Object> s, qv::Ref<System::EventArgs>) {
-        ++solved;
-        sender = s.get();
-    });
+    On(&PuzzleItem::add_Solved,
+       [&](qv::Ref<System::Object> s, qv::Ref<System::EventArgs>)
+       {
+           ++solved;
+           sender = s.get();
+       });
     On(&PuzzleItem::add_Unsolved, [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++unsolved; });
     item->Unsolve();
     EXPECT_EQ(unsolved, 0);
@@ -154,9 +156,8 @@ TEST_F(PuzzleItemTest, ALockingSolveRunsHandlersThenLockThenSounds)
     item->solveSounds->Data()[1] = second;
     item->Start();
     ASSERT_EQ(Offered(), 1);
-    On(&PuzzleItem::add_Solved, [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) {
-        SaveCalls().push_back("solved " + std::to_string(item->get_State()) + " " + Observe());
-    });
+    On(&PuzzleItem::add_Solved, [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+       { SaveCalls().push_back("solved " + std::to_string(item->get_State()) + " " + Observe()); });
     item->Solve();
     EXPECT_EQ(SaveCalls(), (std::vector<std::string>{"solved 2 collider=on hints=1 sounds=0",
                                                      "changed 0 collider=off hints=0 sounds=0"}));
@@ -237,8 +238,8 @@ TEST_F(PuzzleItemTest, HintSetsClampPastTheEndAndMinusOneSelectsTheDefaults)
         size_t errors;
         const char* offered;
     } cases[] = {
-        {2, 1, 1, 0, "hint.set1"},  {2, 5, 1, 1, "hint.set1"},       {2, -1, -1, 0, "hint.default"},
-        {2, 0, 0, 0, "hint.set0"},  {0, 0, -1, 1, "hint.default"},   {0, -1, -1, 0, "hint.default"},
+        {2, 1, 1, 0, "hint.set1"}, {2, 5, 1, 1, "hint.set1"},     {2, -1, -1, 0, "hint.default"},
+        {2, 0, 0, 0, "hint.set0"}, {0, 0, -1, 1, "hint.default"}, {0, -1, -1, 0, "hint.default"},
         {2, 2, 1, 1, "hint.set1"},
     };
     for (const Case& k : cases)
@@ -363,12 +364,9 @@ TEST_F(PuzzleItemTest, TheTouchTestWeighsFacingAndTheEyepiece)
         bool accepts;
     } facing[] = {
         // At the item itself: no direction, a dot product of 0.
-        {Vector3{0, 0, 0}, forward, 0.0f, true},
-        {Vector3{0, 0, 0}, forward, -0.5f, true},
-        {Vector3{0, 0, 0}, forward, 0.01f, false},
-        {Vector3{0, 0, -1}, forward, 0.9f, true},
-        {Vector3{0, 0, -1}, sideways, 0.5f, false},
-        {Vector3{0, 0, -1}, sideways, 0.0f, true},
+        {Vector3{0, 0, 0}, forward, 0.0f, true},    {Vector3{0, 0, 0}, forward, -0.5f, true},
+        {Vector3{0, 0, 0}, forward, 0.01f, false},  {Vector3{0, 0, -1}, forward, 0.9f, true},
+        {Vector3{0, 0, -1}, sideways, 0.5f, false}, {Vector3{0, 0, -1}, sideways, 0.0f, true},
     };
     for (const Facing& k : facing)
     {
