@@ -112,6 +112,14 @@ std::string NameOf(qv::Ref<TarvoEngine::Object> o)
     return n.IsNull() ? std::string() : n->ToUtf8();
 }
 
+// Scene data at fault: the assertion, and a warning on the object (the player's platform keeps
+// context assertions silent).
+void ReportSceneFault(const std::string& text, qv::Ref<TarvoEngine::Object> context)
+{
+    GameDebug::Assert(false, Utf8(text));
+    GameDebug::Warn(Utf8(text), context);
+}
+
 bool IsGameObjectField(const qv::FieldInfo& f)
 {
     return f.type == qv::TypeOf<TarvoEngine::GameObject>();
@@ -195,10 +203,9 @@ void SaveableBehaviour::ApplyFields(qv::Ref<SavedState> state)
             applied = WriteField(this, *f, v);
         if (!applied)
         {
-            std::string text = "SaveableBehaviour: the saved value of field '" + std::string(f->name) + "' of '" +
-                               KeyOf(state)->ToUtf8() + "' does not fit the field; it keeps its value";
-            GameDebug::Assert(false, Utf8(text));
-            GameDebug::Warn(Utf8(text), this);
+            ReportSceneFault("SaveableBehaviour: the saved value of field '" + std::string(f->name) + "' of '" +
+                                 KeyOf(state)->ToUtf8() + "' does not fit the field; it keeps its value",
+                             this);
         }
     }
 }
@@ -244,10 +251,10 @@ qv::Ref<System::String> SaveKey::GetObjectPath(qv::Ref<TarvoEngine::GameObject> 
             if (System::String::CompareOrdinal(parent->GetChild(i)->get_gameObject()->get_name(), name) == 0)
                 ++count;
         if (count != 1)
-            GameDebug::Assert(false,
-                              Utf8("SaveKey: '" + NameOf(parent->get_gameObject()) + "' has " + std::to_string(count) +
-                                   " children named '" + (name.IsNull() ? std::string() : name->ToUtf8()) +
-                                   "' on the path of '" + NameOf(obj) + "'"));
+            ReportSceneFault("SaveKey: '" + NameOf(parent->get_gameObject()) + "' has " + std::to_string(count) +
+                                 " children named '" + (name.IsNull() ? std::string() : name->ToUtf8()) +
+                                 "' on the path of '" + NameOf(obj) + "'",
+                             obj);
         name = parent->get_gameObject()->get_name();
         result = "/" + NameOf(parent->get_gameObject()) + result;
         node = parent;
@@ -263,8 +270,10 @@ qv::Ref<System::String> SaveKey::GetPath(qv::Ref<TarvoEngine::Component> compone
     qv::Ref<System::String> className = ClassNameOf(component);
     int32_t count = go->GetComponents(qv::GetTypeObject(component->GetClass()))->Length();
     if (count != 1)
-        GameDebug::Assert(false, Utf8("SaveKey: '" + NameOf(go) + "' has " + std::to_string(count) +
-                                      " components of class " + className->ToUtf8()));
+        ReportSceneFault("SaveKey: '" + NameOf(go) + "' has " + std::to_string(count) + " components of class " +
+                             className->ToUtf8(),
+                         go);
+
     return System::String::Concat(GetObjectPath(go), QV_STR(u"#"), className);
 }
 

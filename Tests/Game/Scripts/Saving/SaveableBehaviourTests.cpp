@@ -122,6 +122,12 @@ TEST_F(SaveableTest, DuplicateNamesAssertOncePerLevelAndTheKeyIsStillMade)
     Add<Game::TouchReceiver>(s);
     EXPECT_EQ(Utf8(SaveKey::GetObjectPath(s)), "/R/P/S");
     EXPECT_EQ(Errors(), 2u);
+    // Each also warns on the object (the player's platform keeps context assertions silent).
+    std::vector<int32_t> contexts;
+    for (size_t i = 0; i < GameTest::LogLines().size(); ++i)
+        if (GameTest::LogLines()[i][0] == '2')
+            contexts.push_back(GameTest::LogContextIds()[i]);
+    EXPECT_EQ(contexts, (std::vector<int32_t>{s->GetInstanceID(), s->GetInstanceID()}));
     // Two components of one class on one object: one more.
     qv::Ref<GameObject> twice = Make("Twice");
     qv::Ref<Game::TouchReceiver> first = Add<Game::TouchReceiver>(twice);
