@@ -20,7 +20,7 @@ namespace Game
 {
 namespace
 {
-const qv::Ref<System::String> kNotFilled()
+qv::Ref<System::String> NotFilledText()
 {
     return QV_STR(u"HintManager: a provider offered no hints: ");
 }
@@ -54,7 +54,7 @@ qv::Ref<HintInfo> HintManager::Ask(qv::Ref<TarvoEngine::Component> provider)
         qv::ThrowInvalidCast(provider->GetClass(), &HintProvider::s_Type);
     qv::Ref<HintInfo> info = qv::New<HintInfo>();
     answering->GetHintInfo(info);
-    GameDebug::AssertWithContext(info->Filled, System::String::Concat(kNotFilled(), provider->get_name()), provider);
+    GameDebug::AssertWithContext(info->Filled, System::String::Concat(NotFilledText(), provider->get_name()), provider);
     return info;
 }
 

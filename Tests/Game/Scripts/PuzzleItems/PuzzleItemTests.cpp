@@ -22,7 +22,7 @@ using GameTest::ProbeItem;
 using GameTest::SaveCalls;
 using TarvoEngine::Vector3;
 
-size_t Errors()
+size_t ItemErrors()
 {
     return size_t(std::count_if(GameTest::LogLines().begin(), GameTest::LogLines().end(),
                                 [](const std::string& l) { return l[0] == '0'; }));
@@ -202,7 +202,7 @@ TEST_F(PuzzleItemTest, StatesDriveTheColliderAndTheOfferedHints)
     EXPECT_EQ(Offered(), 0);
     item->SetHintAvailable(true);
     EXPECT_EQ(Offered(), 1);
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(ItemErrors(), 0u);
 }
 
 TEST_F(PuzzleItemTest, AnItemWithoutHintsNeverAsksTheHintManager)
@@ -216,7 +216,7 @@ TEST_F(PuzzleItemTest, AnItemWithoutHintsNeverAsksTheHintManager)
     item->SetHintAvailable(false);
     EXPECT_TRUE(item->get_HintAvailable());
     // An unfilled answer would have been asserted by the manager.
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(ItemErrors(), 0u);
 }
 
 TEST_F(PuzzleItemTest, WithoutAHintManagerTheHintOperationsDoNothing)
@@ -227,7 +227,7 @@ TEST_F(PuzzleItemTest, WithoutAHintManagerTheHintOperationsDoNothing)
     item->SetHintAvailable(false);
     EXPECT_FALSE(item->get_HintAvailable());
     item->SetHintSet(-1);
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(ItemErrors(), 0u);
 }
 
 TEST_F(PuzzleItemTest, HintSetsClampPastTheEndAndMinusOneSelectsTheDefaults)
@@ -253,7 +253,7 @@ TEST_F(PuzzleItemTest, HintSetsClampPastTheEndAndMinusOneSelectsTheDefaults)
         GameTest::LogLines().clear();
         item->SetHintSet(k.index);
         EXPECT_EQ(item->get_HintSetIndex(), k.selected);
-        EXPECT_EQ(Errors(), k.errors);
+        EXPECT_EQ(ItemErrors(), k.errors);
         // The offered entry was asked again.
         EXPECT_EQ(manager->Available->get_Item(0)->Hints->get_Item(0)->ToUtf8(), k.offered);
         TarvoEngine::Object::DestroyImmediate(manager->get_gameObject());
@@ -288,7 +288,7 @@ TEST_F(PuzzleItemTest, LoadingAStateMovesTheColliderButNeitherHintsNorHooks)
     qv::Ref<Game::SavedState> other = qv::New<Game::SavedState>();
     item->SaveState(other);
     EXPECT_TRUE(other->objectName.IsNull());
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(ItemErrors(), 0u);
 }
 
 // Outside data: a record out of range keeps the item as authored, with one error naming its key.
@@ -310,7 +310,7 @@ TEST_F(PuzzleItemTest, AnOutOfRangeRecordKeepsTheAuthoredItem)
         EXPECT_FALSE(item->get_IsSolved());
         EXPECT_EQ(item->get_HintSetIndex(), -1);
         EXPECT_TRUE(item->get_HintAvailable());
-        ASSERT_EQ(Errors(), 1u);
+        ASSERT_EQ(ItemErrors(), 1u);
         EXPECT_NE(GameTest::LogLines()[0].find("ItemGameTest.ProbeItem"), std::string::npos);
     }
 }

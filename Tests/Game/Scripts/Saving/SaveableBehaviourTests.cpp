@@ -19,13 +19,13 @@ using GameTest::SaveCalls;
 using GameTest::SaveProbe;
 using TarvoEngine::GameObject;
 
-size_t Errors()
+size_t SaveErrors()
 {
     return size_t(std::count_if(GameTest::LogLines().begin(), GameTest::LogLines().end(),
                                 [](const std::string& l) { return l[0] == '0'; }));
 }
 
-std::string Utf8(const qv::Ref<System::String>& s)
+std::string TextOf(const qv::Ref<System::String>& s)
 {
     return s.IsNull() ? "<null>" : s->ToUtf8();
 }
@@ -80,13 +80,13 @@ TEST_F(SaveableTest, KeysNameTheHierarchyAndFindTheirThingsAgain)
     {
         SCOPED_TRACE(k.what);
         qv::Ref<System::String> key = SaveKey::GetPath(k.component);
-        EXPECT_EQ(Utf8(key), k.key);
+        EXPECT_EQ(TextOf(key), k.key);
         EXPECT_EQ(SaveKey::FindByPath(key).get(), k.component.get());
         EXPECT_EQ(SaveKey::FindObjectByPath(SaveKey::GetObjectPath(k.component->get_gameObject())).get(),
                   k.component->get_gameObject().get());
     }
-    EXPECT_EQ(Utf8(SaveKey::GetObjectPath(b)), "/A/B");
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(TextOf(SaveKey::GetObjectPath(b)), "/A/B");
+    EXPECT_EQ(SaveErrors(), 0u);
     // A key without "#" names no component; one of a class the object lacks finds nothing.
     EXPECT_TRUE(SaveKey::FindByPath(Text("/A/B")).IsNull());
     EXPECT_TRUE(SaveKey::FindByPath(Text("/A/B#Goggles")).IsNull());
@@ -100,11 +100,11 @@ TEST_F(SaveableTest, TheNullKeyIsNoPathAndFindsNull)
     EXPECT_NE(nullKey->ToUtf8()[0], '/');
     // An object named like the null key is never found through it.
     Make(nullKey->ToUtf8().c_str());
-    EXPECT_EQ(Utf8(SaveKey::GetObjectPath(nullptr)), Utf8(nullKey));
-    EXPECT_EQ(Utf8(SaveKey::GetPath(nullptr)), Utf8(nullKey));
+    EXPECT_EQ(TextOf(SaveKey::GetObjectPath(nullptr)), TextOf(nullKey));
+    EXPECT_EQ(TextOf(SaveKey::GetPath(nullptr)), TextOf(nullKey));
     qv::Ref<GameObject> gone = GameObject::Create(Text("Gone"));
     TarvoEngine::Object::DestroyImmediate(gone);
-    EXPECT_EQ(Utf8(SaveKey::GetObjectPath(gone)), Utf8(nullKey));
+    EXPECT_EQ(TextOf(SaveKey::GetObjectPath(gone)), TextOf(nullKey));
     for (qv::Ref<System::String> key : {nullKey, qv::Ref<System::String>(), Text("")})
     {
         EXPECT_TRUE(SaveKey::FindByPath(key).IsNull());
@@ -120,8 +120,8 @@ TEST_F(SaveableTest, DuplicateNamesAssertOncePerLevelAndTheKeyIsStillMade)
     qv::Ref<GameObject> s = Child("S", p);
     Child("S", p);
     Add<Game::TouchReceiver>(s);
-    EXPECT_EQ(Utf8(SaveKey::GetObjectPath(s)), "/R/P/S");
-    EXPECT_EQ(Errors(), 2u);
+    EXPECT_EQ(TextOf(SaveKey::GetObjectPath(s)), "/R/P/S");
+    EXPECT_EQ(SaveErrors(), 2u);
     // Each also warns on the object (the player's platform keeps context assertions silent).
     std::vector<int32_t> contexts;
     for (size_t i = 0; i < GameTest::LogLines().size(); ++i)
@@ -133,8 +133,8 @@ TEST_F(SaveableTest, DuplicateNamesAssertOncePerLevelAndTheKeyIsStillMade)
     qv::Ref<Game::TouchReceiver> first = Add<Game::TouchReceiver>(twice);
     Add<Game::TouchReceiver>(twice);
     GameTest::LogLines().clear();
-    EXPECT_EQ(Utf8(SaveKey::GetPath(first)), "/Twice#TouchReceiver");
-    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(TextOf(SaveKey::GetPath(first)), "/Twice#TouchReceiver");
+    EXPECT_EQ(SaveErrors(), 1u);
 }
 
 TEST_F(SaveableTest, TheFieldWalkTakesOwnFieldsAndInheritedNonPrivateOnes)
@@ -144,7 +144,7 @@ TEST_F(SaveableTest, TheFieldWalkTakesOwnFieldsAndInheritedNonPrivateOnes)
     d->Register();
     std::vector<std::string> names;
     for (int32_t i = 0; i < d->get_SavedFields()->get_Count(); ++i)
-        names.push_back(Utf8(d->get_SavedFields()->get_Item(i)));
+        names.push_back(TextOf(d->get_SavedFields()->get_Item(i)));
     EXPECT_EQ(names, (std::vector<std::string>{"own", "shared"}));
 }
 
@@ -162,18 +162,18 @@ TEST_F(SaveableTest, CaptureStoresKeysAndValuesAndApplyRestoresThemBeforeLoadSta
     probe->offset = TarvoEngine::Vector3{1, 2, 3};
     probe->unmarked = 9;
     qv::Ref<SavedState> state = probe->CaptureState();
-    EXPECT_EQ(Utf8(state->objectName), "Probe");
-    EXPECT_EQ(Utf8(state->typeName), "GameTest.SaveProbe");
-    EXPECT_EQ(Utf8(SaveableTest::Record({})->typeName), Utf8(state->typeName));
-    EXPECT_EQ(Utf8(Game::SaveableBehaviour::KeyOf(state)), Utf8(probe->GetKey()));
+    EXPECT_EQ(TextOf(state->objectName), "Probe");
+    EXPECT_EQ(TextOf(state->typeName), "GameTest.SaveProbe");
+    EXPECT_EQ(TextOf(SaveableTest::Record({})->typeName), TextOf(state->typeName));
+    EXPECT_EQ(TextOf(Game::SaveableBehaviour::KeyOf(state)), TextOf(probe->GetKey()));
     ASSERT_EQ(state->fieldValues->get_Count(), 5);
     std::vector<std::string> names;
     for (int32_t i = 0; i < 5; ++i)
-        names.push_back(Utf8(state->fieldValues->get_Item(i)->name));
+        names.push_back(TextOf(state->fieldValues->get_Item(i)->name));
     EXPECT_EQ(names, (std::vector<std::string>{"count", "label", "target", "receiver", "offset"}));
     EXPECT_EQ(qv::Unbox<int32_t>(state->fieldValues->get_Item(0)->value), 5);
-    EXPECT_EQ(Utf8(qv::Cast<System::String>(state->fieldValues->get_Item(2)->value)), "/A/B");
-    EXPECT_EQ(Utf8(qv::Cast<System::String>(state->fieldValues->get_Item(3)->value)), "/A/B#TouchReceiver");
+    EXPECT_EQ(TextOf(qv::Cast<System::String>(state->fieldValues->get_Item(2)->value)), "/A/B");
+    EXPECT_EQ(TextOf(qv::Cast<System::String>(state->fieldValues->get_Item(3)->value)), "/A/B#TouchReceiver");
 
     probe->count = 0;
     probe->set_label(nullptr);
@@ -184,23 +184,23 @@ TEST_F(SaveableTest, CaptureStoresKeysAndValuesAndApplyRestoresThemBeforeLoadSta
     probe->ApplyFields(state);
     probe->LoadState(state, 1);
     EXPECT_EQ(probe->count, 5);
-    EXPECT_EQ(Utf8(probe->get_label()), "five");
+    EXPECT_EQ(TextOf(probe->get_label()), "five");
     EXPECT_EQ(probe->target.get(), b.get());
     EXPECT_EQ(probe->receiver.get(), receiver.get());
     EXPECT_FLOAT_EQ(probe->offset.z, 3.0f);
     EXPECT_EQ(probe->unmarked, 1);
     EXPECT_EQ(SaveCalls(), (std::vector<std::string>{"load 1 count 5"}));
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(SaveErrors(), 0u);
 
     // A null reference travels as the null key and comes back null; a vanished field is skipped.
     probe->target = nullptr;
     qv::Ref<SavedState> empty = probe->CaptureState();
-    EXPECT_EQ(Utf8(qv::Cast<System::String>(empty->fieldValues->get_Item(2)->value)), Utf8(SaveKey::NullKey()));
+    EXPECT_EQ(TextOf(qv::Cast<System::String>(empty->fieldValues->get_Item(2)->value)), TextOf(SaveKey::NullKey()));
     probe->target = a;
     empty->fieldValues->Add(Pair("removedField", qv::BoxOf<int32_t>(3)));
     probe->ApplyFields(empty);
     EXPECT_TRUE(probe->target.IsNull());
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(SaveErrors(), 0u);
 }
 
 TEST_F(SaveableTest, AComponentWithoutMarkedFieldsCapturesItsNamesOnly)
@@ -209,8 +209,8 @@ TEST_F(SaveableTest, AComponentWithoutMarkedFieldsCapturesItsNamesOnly)
     plain->Register();
     qv::Ref<SavedState> state = plain->CaptureState();
     EXPECT_EQ(state->GetClass(), &SavedState::s_Type);
-    EXPECT_EQ(Utf8(state->objectName), "Plain");
-    EXPECT_EQ(Utf8(state->typeName), "GameTest.PlainSaveable");
+    EXPECT_EQ(TextOf(state->objectName), "Plain");
+    EXPECT_EQ(TextOf(state->typeName), "GameTest.PlainSaveable");
     ASSERT_FALSE(state->fieldValues.IsNull());
     EXPECT_EQ(state->fieldValues->get_Count(), 0);
 }
@@ -258,10 +258,10 @@ TEST_F(SaveableTest, ValuesOfAnotherTypeKeepTheFieldWithOneAssertion)
         qv::Ref<System::Object> good = std::string(other) == "count" ? qv::Ref<System::Object>(qv::BoxOf<int32_t>(2))
                                                                      : qv::Ref<System::Object>(Text("two"));
         probe->ApplyFields(Record({Pair(k.field, k.value), Pair(other, good)}));
-        EXPECT_EQ(Errors(), k.applies ? 0u : 1u);
+        EXPECT_EQ(SaveErrors(), k.applies ? 0u : 1u);
         std::string f = k.field;
         EXPECT_EQ(probe->count, f == "count" ? (k.applies ? 7 : 1) : 2);
-        EXPECT_EQ(Utf8(probe->get_label()), f == "label"   ? (k.applies ? "seven" : "one")
+        EXPECT_EQ(TextOf(probe->get_label()), f == "label"   ? (k.applies ? "seven" : "one")
                                             : f == "count" ? "two"
                                                            : "one");
         EXPECT_EQ(probe->receiver.get(), f == "receiver" && k.applies ? receiver.get() : nullptr);
