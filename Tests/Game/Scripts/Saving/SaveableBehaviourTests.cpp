@@ -262,8 +262,8 @@ TEST_F(SaveableTest, ValuesOfAnotherTypeKeepTheFieldWithOneAssertion)
         std::string f = k.field;
         EXPECT_EQ(probe->count, f == "count" ? (k.applies ? 7 : 1) : 2);
         EXPECT_EQ(TextOf(probe->get_label()), f == "label"   ? (k.applies ? "seven" : "one")
-                                            : f == "count" ? "two"
-                                                           : "one");
+                                              : f == "count" ? "two"
+                                                             : "one");
         EXPECT_EQ(probe->receiver.get(), f == "receiver" && k.applies ? receiver.get() : nullptr);
         EXPECT_EQ(probe->target.get(), f == "target" && k.applies ? a.get() : b.get());
         EXPECT_FLOAT_EQ(probe->offset.x, f == "offset" && k.applies ? 7.0f : 1.0f);
