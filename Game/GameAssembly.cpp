@@ -1,10 +1,15 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Camera/Goggles.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/GameController.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/HintManager.h"
+#include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
@@ -42,6 +47,13 @@ qv::Assembly* RegisterGameAssembly()
           &TouchInterface::Callback::s_Type, &TouchInterface::PositionFilter::s_Type,
           &TouchInterface::TouchVeto::s_Type, &ControlManagerIOS::s_Type, &ControlManagerPC::s_Type,
           &TouchReceiver::s_Type, &SoundPool::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Saving, hints, the eyepiece, the puzzle-item base and its solved event.
+    for (qv::TypeInfo* type :
+         {&SaveableAttribute::s_Type, &SavedFieldValue::s_Type, &SavedState::s_Type, &SaveableBehaviour::s_Type,
+          &SaveKey::s_Type, &HintInfo::s_Type, &HintProvider::s_Type, &HintEntry::s_Type, &HintManager::s_Type,
+          &Goggles::s_Type, &PuzzleItemState::s_Type, &PuzzleItem::s_Type, &PuzzleItem::Handler::s_Type,
+          &PuzzleItemHintSet::s_Type, &PuzzleItemSolvedEvent::s_Type, &PuzzleItemSolvedEvent::Handler::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -10,11 +10,13 @@
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
@@ -64,11 +66,26 @@ namespace
 qv::Assembly* RegisterGameTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("GameTest.dll");
-    for (qv::TypeInfo* t :
-         {&RecordNode::s_Type, &LatchNode::s_Type, &AddNode::s_Type, &OuterTickNode::s_Type, &InnerTickNode::s_Type,
-          &CountdownNode::s_Type, &SignalEventArgs::s_Type, &SignalEvent::s_Type, &SignalEvent::Handler::s_Type,
-          &Listener::s_Type, &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type, &CustomEventProbe::s_Type,
-          &TouchProbe::s_Type})
+    for (qv::TypeInfo* t : {&RecordNode::s_Type,
+                            &LatchNode::s_Type,
+                            &AddNode::s_Type,
+                            &OuterTickNode::s_Type,
+                            &InnerTickNode::s_Type,
+                            &CountdownNode::s_Type,
+                            &SignalEventArgs::s_Type,
+                            &SignalEvent::s_Type,
+                            &SignalEvent::Handler::s_Type,
+                            &Listener::s_Type,
+                            &RecordingLogHandler::s_Type,
+                            &NodeEventProbe::s_Type,
+                            &CustomEventProbe::s_Type,
+                            &TouchProbe::s_Type,
+                            &SaveProbe::s_Type,
+                            &PlainSaveable::s_Type,
+                            &SaveProbeBase::s_Type,
+                            &SaveProbeDerived::s_Type,
+                            &ProbeItemState::s_Type,
+                            &ProbeItem::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
@@ -98,6 +115,8 @@ const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
 // The audio and animation components the library's nodes drive.
 const bool s_AudioClasses = AddSuiteClassList(&RegisterAudioClasses);
 const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
+// Puzzle items switch their colliders.
+const bool s_PhysicsClasses = AddSuiteClassList(&RegisterPhysicsClasses);
 
 bool CreateGameWorld()
 {

@@ -1,0 +1,57 @@
+#include "Tests/Game/SavingTestSupport.h"
+
+#include "Platform/Qorvex/Reflection.h"
+
+QV_DEFINE_TYPE(GameTest::SaveProbe, "GameTest", "SaveProbe")
+{
+    t.FieldAttr("count", &Game::SaveableAttribute::s_Type);
+    t.FieldAttr("label", &Game::SaveableAttribute::s_Type);
+    t.FieldAttr("target", &Game::SaveableAttribute::s_Type);
+    t.FieldAttr("receiver", &Game::SaveableAttribute::s_Type);
+    t.FieldAttr("offset", &Game::SaveableAttribute::s_Type);
+}
+QV_DEFINE_TYPE(GameTest::PlainSaveable, "GameTest", "PlainSaveable") {}
+QV_DEFINE_TYPE(GameTest::SaveProbeBase, "GameTest", "SaveProbeBase")
+{
+    t.FieldAttr("hidden", &Game::SaveableAttribute::s_Type);
+    t.FieldAttr("shared", &Game::SaveableAttribute::s_Type);
+}
+QV_DEFINE_TYPE(GameTest::SaveProbeDerived, "GameTest", "SaveProbeDerived")
+{
+    t.FieldAttr("own", &Game::SaveableAttribute::s_Type);
+}
+QV_DEFINE_TYPE(GameTest::ProbeItemState, "GameTest", "ProbeItemState") {}
+QV_DEFINE_TYPE(GameTest::ProbeItem, "GameTest", "ProbeItem") {}
+
+namespace GameTest
+{
+std::vector<std::string>& SaveCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::function<std::string()>& StateObserver()
+{
+    static std::function<std::string()> observer;
+    return observer;
+}
+
+void SaveProbe::LoadState(qv::Ref<Game::SavedState>, int32_t version)
+{
+    SaveCalls().push_back("load " + std::to_string(version) + " count " + std::to_string(count));
+}
+
+void ProbeItem::OnStateChanged(int32_t newState)
+{
+    PuzzleItem::OnStateChanged(newState);
+    SaveCalls().push_back("changed " + std::to_string(newState) + (StateObserver() ? " " + StateObserver()() : ""));
+}
+
+void ProbeItem::SaveState(qv::Ref<Game::SavedState> record)
+{
+    PuzzleItem::SaveState(record);
+    if (qv::Ref<ProbeItemState> s = qv::As<ProbeItemState>(record))
+        s->Turns = turns;
+}
+} // namespace GameTest
