@@ -1,11 +1,9 @@
 #pragma once
 // The font suite on the machine's OpenGL ES driver: objects made through the class factory and
-// destroyed before the device, no system fonts, and a colour target of a given size to draw into.
+// destroyed before the device, and no system fonts.
 #include "FontTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
-
-#include <cstring>
 
 class FontLiveGLESTest : public EngineGLESDeviceTest
 {
@@ -51,20 +49,6 @@ class FontLiveGLESTest : public EngineGLESDeviceTest
         texture->SetWrapMode(1);
         return font;
     }
-    // A new colour target of that size, made the device's render target.
-    void SetColorTarget(int width, int height)
-    {
-        GfxDeviceGLES& device = D();
-        m_Surfaces.push_back(
-            device.CreateRenderColorSurface(device.AllocateTextureID(), width, height, 1, 1, kTexDim2D, 0, 0));
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = m_Surfaces.back();
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        device.SetRenderTargets(setup);
-    }
-
     std::vector<Object*> m_Objects;
     ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, NoSystemFontHooks(), GetSystemFontHooks()};
 };
