@@ -260,18 +260,7 @@ void Canvas::UpdateCanvasParent()
         candidate->SetBoundsDirtyUpwards();
 
     CanvasManager* manager = GetCanvasManagerPtr();
-    if (m_ParentCanvas == nullptr || m_OverrideSorting)
-    {
-        if (manager != nullptr)
-            manager->RemoveTopLevel(*this);
-    }
-    else
-    {
-        canvas_detail::EraseValue(m_ParentCanvas->m_Children, this);
-        m_ParentCanvas->MarkHierarchyDirty();
-        if (manager != nullptr)
-            manager->EraseDirtyRenderers(*this);
-    }
+    LeaveParentOrTopLevel(manager);
     // The parent is stored before joining: the top-level insertion reads the effective mode.
     m_ParentCanvas = candidate;
     if (candidate != nullptr && !m_OverrideSorting)
@@ -520,9 +509,8 @@ void Canvas::AddToManager()
         m_ParentCanvas->MarkDirty();
 }
 
-void Canvas::RemoveFromManager()
+void Canvas::LeaveParentOrTopLevel(CanvasManager* manager)
 {
-    CanvasManager* manager = GetCanvasManagerPtr();
     if (m_ParentCanvas == nullptr || m_OverrideSorting)
     {
         if (manager != nullptr)
@@ -535,6 +523,12 @@ void Canvas::RemoveFromManager()
         if (manager != nullptr)
             manager->EraseDirtyRenderers(*this);
     }
+}
+
+void Canvas::RemoveFromManager()
+{
+    CanvasManager* manager = GetCanvasManagerPtr();
+    LeaveParentOrTopLevel(manager);
     m_DisabledMark = true;
     BroadcastMessageToHierarchy(GetTransform(), kOnCanvasHierarchyChanged);
     m_ParentCanvas = nullptr;

@@ -16,6 +16,7 @@
 #include <map>
 
 class Camera;
+class CanvasManager;
 class CanvasRenderer;
 class RectTransform;
 class Transform;
@@ -144,6 +145,8 @@ class Canvas : public Behaviour
     void MoveForOverrideSorting();
     void RebuildInstructionsBelow(Transform& t, float& placeholderCounter);
     void SetBoundsDirtyUpwards();
+    // Leaves the parent's children, or the manager's top level when this canvas sorts on its own.
+    void LeaveParentOrTopLevel(CanvasManager* manager);
     void RefreshSortingLayerValue();
 
     int32_t m_RenderMode = kCanvasWorld;

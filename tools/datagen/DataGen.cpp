@@ -781,81 +781,40 @@ int Generate(const Options& options)
         level.objects.push_back({203, clear});
         level.scripts.push_back({203, 1, 9});
     }
-    if (v == "web")
+    // One script of that class on an object of its own: the script asset at `scriptID`, the object,
+    // its transform and the script component from `objectID` on.
+    auto addScriptObject = [&](const char* name, const qv::TypeInfo* type, int64_t scriptID, int64_t objectID)
     {
-        // The web check's script on an object of its own; it reads its URL from the preferences.
-        GameScript* webScript = CreateGameScriptForClass(&PlayerCheck::WebCheck::s_Type);
-        GameObject& go = CreateGameObject("PlayerCheck.Web", {"Transform"});
-        Component* check = webScript == nullptr
-                               ? nullptr
-                               : AddComponent(go, TypeOf<GameBehaviour>(),
-                                              const_cast<qv::TypeInfo*>(&PlayerCheck::WebCheck::s_Type), &error);
-        if (check == nullptr)
+        GameScript* objectScript = CreateGameScriptForClass(type);
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        Component* component = objectScript == nullptr
+                                   ? nullptr
+                                   : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
+        if (component == nullptr)
         {
-            std::fprintf(stderr, "tarvo-datagen: the web check cannot be made: %s\n", error.c_str());
-            return 1;
+            std::fprintf(stderr, "tarvo-datagen: the object %s and its script cannot be made: %s\n", name,
+                         error.c_str());
+            return false;
         }
-        scripts->GetScripts().push_back(webScript->GetInstanceID());
-        assets.objects.push_back({41, webScript});
-        level.objects.push_back({200, &go});
-        level.objects.push_back({201, go.QueryTransform()});
-        level.objects.push_back({202, check});
-        level.scripts.push_back({202, 1, 41});
-    }
-    if (v == "input")
-    {
-        GameScript* inputScript = CreateGameScriptForClass(&PlayerCheck::InputCheck::s_Type);
-        GameObject& go = CreateGameObject("PlayerCheck.Input", {"Transform"});
-        Component* check = inputScript == nullptr
-                               ? nullptr
-                               : AddComponent(go, TypeOf<GameBehaviour>(),
-                                              const_cast<qv::TypeInfo*>(&PlayerCheck::InputCheck::s_Type), &error);
-        if (check == nullptr)
-        {
-            std::fprintf(stderr, "tarvo-datagen: the input check cannot be added: %s\n", error.c_str());
-            return 1;
-        }
-        scripts->GetScripts().push_back(inputScript->GetInstanceID());
-        assets.objects.push_back({8, inputScript});
-        level.objects.push_back({200, &go});
-        level.objects.push_back({201, go.QueryTransform()});
-        level.objects.push_back({202, check});
-        level.scripts.push_back({202, 1, 8});
-    }
-    if (v == "graph-start")
-    {
-        // The master object with the runtime's component, and the check graph's component on an
-        // object of its own; the graph adds the start event component to the master object.
-        struct Placed
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        };
-        const Placed placed[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {kGraphStartCheckCheckObject, &Game::GraphStartCheckComponent::s_Type, 61, 303},
-        };
-        for (const Placed& p : placed)
-        {
-            GameScript* graphScript = CreateGameScriptForClass(p.type);
-            GameObject& go = CreateGameObject(p.name, {"Transform"});
-            Component* component = graphScript == nullptr ? nullptr
-                                                          : AddComponent(go, TypeOf<GameBehaviour>(),
-                                                                         const_cast<qv::TypeInfo*>(p.type), &error);
-            if (component == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the graph object %s cannot be made: %s\n", p.name, error.c_str());
-                return 1;
-            }
-            scripts->GetScripts().push_back(graphScript->GetInstanceID());
-            assets.objects.push_back({p.scriptID, graphScript});
-            level.objects.push_back({p.objectID, &go});
-            level.objects.push_back({p.objectID + 1, go.QueryTransform()});
-            level.objects.push_back({p.objectID + 2, component});
-            level.scripts.push_back({p.objectID + 2, 1, p.scriptID});
-        }
-    }
+        scripts->GetScripts().push_back(objectScript->GetInstanceID());
+        assets.objects.push_back({scriptID, objectScript});
+        level.objects.push_back({objectID, &go});
+        level.objects.push_back({objectID + 1, go.QueryTransform()});
+        level.objects.push_back({objectID + 2, component});
+        level.scripts.push_back({objectID + 2, 1, scriptID});
+        return true;
+    };
+    // The web check reads its URL from the preferences.
+    if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
+        return 1;
+    if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
+        return 1;
+    // The master object with the runtime's component, and the check graph's component on an object
+    // of its own; the graph adds the start event component to the master object.
+    if (v == "graph-start" &&
+        (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300) ||
+         !addScriptObject(kGraphStartCheckCheckObject, &Game::GraphStartCheckComponent::s_Type, 61, 303)))
+        return 1;
     if (touchPick)
     {
         // A main camera at (3, 0, -10) facing +z: the screen's middle looks at the box at (3, 0, 0),

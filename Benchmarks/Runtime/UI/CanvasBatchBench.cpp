@@ -2,13 +2,9 @@
 // of keys in a grid, so depths and batches are real work): the whole job chain from Build to its
 // fence, on 4 workers against none (every job on the waiting thread). The first run of each
 // checks that both give byte-identical vertex and index blocks.
-#include "Benchmarks/Common/SceneBenchSupport.h"
+#include "CanvasBenchSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIModule.h"
 
 #include <benchmark/benchmark.h>
@@ -23,16 +19,6 @@ void RegisterCanvasBatchBenchClasses()
 {
     RegisterMeshClasses();
     RegisterUIClasses();
-}
-
-GameObject* MakeBatchObject(Transform* parent)
-{
-    GameObject* go = MakeBenchObject<GameObject>();
-    go->ResetDefaults();
-    go->AddComponentAtFront(MakeBenchObject<RectTransform>());
-    if (parent != nullptr)
-        go->QueryTransform()->SetParent(parent, 0);
-    return go;
 }
 
 Mesh* MakeImageMesh(float x, float y)
@@ -56,17 +42,13 @@ struct CanvasBatchScene
     CanvasBatchScene()
     {
         StartSceneBenchEngine(&RegisterCanvasBatchBenchClasses);
-        GameObject* root = MakeBatchObject(nullptr);
-        canvas = static_cast<Canvas*>(AddComponent(*root, TypeOf<Canvas>()));
-        root->Activate();
+        canvas = MakeBenchCanvas();
         Object* materials[4];
         for (Object*& m : materials)
-            m = MakeBatchObject(nullptr);
+            m = MakeUIBenchObject(nullptr);
         for (int i = 0; i < kImages; ++i)
         {
-            GameObject* go = MakeBatchObject(root->QueryTransform());
-            CanvasRenderer* r = static_cast<CanvasRenderer*>(AddComponent(*go, TypeOf<CanvasRenderer>()));
-            go->Activate();
+            CanvasRenderer* r = AddBenchRenderer(*canvas);
             // Rows of 50 quads 10 apart, every other row shifted to overlap the one below.
             r->SetMesh(
                 MakeImageMesh(static_cast<float>((i % 50) * 10 + (i / 50 % 2) * 5), static_cast<float>((i / 50) * 7)));

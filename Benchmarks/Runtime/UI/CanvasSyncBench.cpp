@@ -1,11 +1,7 @@
 // Copying renderer changes into render instructions: SyncDirtyRenderers of 2,000 renderers that
 // each got a new colour (set outside the timed part, which each iteration measures itself), against writing the same
 // colours into a plain array of instruction records (the least any sync can do).
-#include "Benchmarks/Common/SceneBenchSupport.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasRenderer.h"
+#include "CanvasBenchSupport.h"
 #include "Runtime/UI/UIModule.h"
 
 #include <benchmark/benchmark.h>
@@ -16,30 +12,16 @@ namespace
 {
 constexpr int kRenderers = 2000;
 
-GameObject* MakeUIObject(Transform* parent)
-{
-    GameObject* go = MakeBenchObject<GameObject>();
-    go->ResetDefaults();
-    go->AddComponentAtFront(MakeBenchObject<RectTransform>());
-    if (parent != nullptr)
-        go->QueryTransform()->SetParent(parent, 0);
-    return go;
-}
-
 // One canvas with its renderers attached, built once for the process.
 struct CanvasSyncScene
 {
     CanvasSyncScene()
     {
         StartSceneBenchEngine(&RegisterUIClasses);
-        GameObject* root = MakeUIObject(nullptr);
-        canvas = static_cast<Canvas*>(AddComponent(*root, TypeOf<Canvas>()));
-        root->Activate();
+        canvas = MakeBenchCanvas();
         for (int i = 0; i < kRenderers; ++i)
         {
-            GameObject* go = MakeUIObject(root->QueryTransform());
-            CanvasRenderer* r = static_cast<CanvasRenderer*>(AddComponent(*go, TypeOf<CanvasRenderer>()));
-            go->Activate();
+            CanvasRenderer* r = AddBenchRenderer(*canvas);
             canvas->GetRenderData().AttachRenderer(*r, false, *canvas);
             renderers.push_back(r);
         }

@@ -27,6 +27,21 @@ qv::Ref<TarvoEngine::AudioSource> SourceOf(qv::Ref<TarvoEngine::GameObject> targ
     return source;
 }
 
+// Calls `act` with the source of each live target that has one; the others are skipped (those
+// without a source with a warning naming the node).
+template <class Act> void ForEachTargetSource(qv::Ref<GameObjectArray> targets, const char16_t* node, Act act)
+{
+    const int32_t n = targets->Length();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        qv::Ref<TarvoEngine::GameObject> entry = targets->Data()[i];
+        if (!entry)
+            continue;
+        if (qv::Ref<TarvoEngine::AudioSource> source = SourceOf(entry, node))
+            act(source);
+    }
+}
+
 // Drops the sources that stopped or whose objects are gone, destroying the stopped ones when the
 // node owns them; true when this emptied the list.
 bool DropStopped(qv::Ref<AudioSourceList> sources, bool destroy)
@@ -92,38 +107,26 @@ template <class T> qv::Ref<T> PickLive(qv::Ref<qv::Array<qv::Ref<T>>> entries)
 
 void PlayAudioSourceNode::Play(qv::Ref<GameObjectArray> target, qv::Ref<TarvoEngine::AudioClip> audioClip)
 {
-    const int32_t n = target->Length();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        qv::Ref<TarvoEngine::GameObject> entry = target->Data()[i];
-        if (!entry)
-            continue;
-        qv::Ref<TarvoEngine::AudioSource> source = SourceOf(entry, u"Play AudioSource: ");
-        if (!source)
-            continue;
-        if (audioClip)
-            source->set_clip(audioClip);
-        source->Play();
-        playing->Add(source);
-    }
+    ForEachTargetSource(target, u"Play AudioSource: ",
+                        [&](qv::Ref<TarvoEngine::AudioSource> source)
+                        {
+                            if (audioClip)
+                                source->set_clip(audioClip);
+                            source->Play();
+                            playing->Add(source);
+                        });
 }
 
 void PlayAudioSourceNode::Stop(qv::Ref<GameObjectArray> target, qv::Ref<TarvoEngine::AudioClip> audioClip)
 {
     StopAll(playing);
-    const int32_t n = target->Length();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        qv::Ref<TarvoEngine::GameObject> entry = target->Data()[i];
-        if (!entry)
-            continue;
-        qv::Ref<TarvoEngine::AudioSource> source = SourceOf(entry, u"Play AudioSource: ");
-        if (!source)
-            continue;
-        if (audioClip)
-            source->set_clip(audioClip);
-        source->Stop();
-    }
+    ForEachTargetSource(target, u"Play AudioSource: ",
+                        [&](qv::Ref<TarvoEngine::AudioSource> source)
+                        {
+                            if (audioClip)
+                                source->set_clip(audioClip);
+                            source->Stop();
+                        });
 }
 
 void PlayAudioSourceNode::Update()
@@ -134,17 +137,9 @@ void PlayAudioSourceNode::Update()
 
 void PlayAudioSourceOneShotNode::In(qv::Ref<GameObjectArray> target, qv::Ref<TarvoEngine::AudioClip> audioClip)
 {
-    const int32_t n = target->Length();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        qv::Ref<TarvoEngine::GameObject> entry = target->Data()[i];
-        if (!entry)
-            continue;
-        qv::Ref<TarvoEngine::AudioSource> source = SourceOf(entry, u"Play AudioSource (One Shot): ");
-        if (!source)
-            continue;
-        source->PlayOneShot(audioClip ? audioClip : source->get_clip(), source->get_volume());
-    }
+    ForEachTargetSource(target, u"Play AudioSource (One Shot): ",
+                        [&](qv::Ref<TarvoEngine::AudioSource> source)
+                        { source->PlayOneShot(audioClip ? audioClip : source->get_clip(), source->get_volume()); });
 }
 
 void PlaySoundNode::Play(qv::Ref<TarvoEngine::AudioClip> audioClip, qv::Ref<GameObjectArray> target, float volume,

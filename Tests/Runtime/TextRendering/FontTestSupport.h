@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the font suite: fonts made through the class factory and destroyed with the
-// fixture, DejaVu font files read from the system, and a static glyph table filler.
+// fixture, DejaVu font files read from the system, FreeType's own bitmaps of their glyphs, and a
+// static glyph table filler.
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
@@ -10,6 +11,8 @@
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <fstream>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -24,6 +27,38 @@ inline std::vector<char> ReadFontFile(const std::string& name)
 {
     std::ifstream in(std::string(kDejaVuFolder) + "/" + name, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// System font hooks that match nothing, so only the suite's own font bytes are used.
+inline SystemFontHooks NoSystemFontHooks()
+{
+    return SystemFontHooks{[](const char*, bool, bool, SystemFontMatch*) { return false; }, nullptr};
+}
+
+// FreeType's own unhinted bitmap of a character from a DejaVu file (rows tight), as a font's mode 0.
+inline std::vector<uint8_t> DejaVuBitmap(const char* file, uint32_t character, int size, int& width, int& rows)
+{
+    std::vector<uint8_t> out;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    width = rows = 0;
+    if (FT_Init_FreeType(&library) != 0)
+        return out;
+    if (FT_New_Face(library, (std::string(kDejaVuFolder) + "/" + file).c_str(), 0, &face) == 0)
+    {
+        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+        if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0)
+        {
+            const FT_Bitmap& b = face->glyph->bitmap;
+            width = static_cast<int>(b.width);
+            rows = static_cast<int>(b.rows);
+            for (unsigned r = 0; r < b.rows; ++r)
+                out.insert(out.end(), b.buffer + r * b.pitch, b.buffer + r * b.pitch + b.width);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return out;
 }
 
 class FontTest : public ::testing::Test

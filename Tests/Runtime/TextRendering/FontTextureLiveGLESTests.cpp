@@ -1,18 +1,13 @@
 // The dynamic font texture on the machine's OpenGL ES driver: after a request, the texture drawn
 // 1:1 and point sampled (its alpha into red) holds FreeType's own bitmap of every glyph at the
 // glyph's rectangle, and zeros in the padding around it.
-#include "FontTestSupport.h"
+#include "FontLiveGLESSupport.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/TextRendering/SystemFontHooks.h"
-#include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
 
 #include <cmath>
 #include <cstring>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 namespace
 {
@@ -33,73 +28,14 @@ const char* const kAlphaAsRedGLSL = "#ifdef VERTEX\n"
                                     "void main() { fragColor = vec4(texture(_MainTex, uv).a, 0.0, 0.0, 1.0); }\n"
                                     "#endif\n";
 
-bool NoSystemFontsLive(const char*, bool, bool, SystemFontMatch*)
-{
-    return false;
-}
-
-// FreeType's unhinted bitmap of the character at that size (rows tight), as the font's mode 0.
-std::vector<uint8_t> FreeTypeBitmap(uint32_t character, int size, int& width, int& rows)
-{
-    std::vector<uint8_t> out;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    width = rows = 0;
-    if (FT_Init_FreeType(&library) != 0)
-        return out;
-    if (FT_New_Face(library, (std::string(kDejaVuFolder) + "/DejaVuSans.ttf").c_str(), 0, &face) == 0)
-    {
-        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
-        if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0)
-        {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            width = static_cast<int>(b.width);
-            rows = static_cast<int>(b.rows);
-            for (unsigned r = 0; r < b.rows; ++r)
-                out.insert(out.end(), b.buffer + r * b.pitch, b.buffer + r * b.pitch + b.width);
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return out;
-}
-
-class FontTextureLiveGLESTest : public EngineGLESDeviceTest
+class FontTextureLiveGLESTest : public FontLiveGLESTest
 {
   protected:
-    void SetUp() override
-    {
-        EngineGLESDeviceTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Texture::InitializeClass();
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroySingleObject(*it);
-        EngineGLESDeviceTest::TearDown();
-    }
-    template <typename T> T* New()
-    {
-        T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-        object->ResetDefaults();
-        m_Objects.push_back(object);
-        return object;
-    }
-
     // The texture over the whole 256 x 256 target; the target's red bytes, bottom row first.
     std::vector<uint8_t> DrawAlphaAsRed(Texture2D& texture)
     {
+        SetColorTarget(kFontTarget, kFontTarget);
         GfxDeviceGLES& device = D();
-        m_Surfaces.push_back(device.CreateRenderColorSurface(device.AllocateTextureID(), kFontTarget, kFontTarget, 1, 1,
-                                                             kTexDim2D, 0, 0));
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = m_Surfaces.back();
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        device.SetRenderTargets(setup);
         const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
         GfxBuffer* vertexBuffer = Buffer(1, vertices, sizeof(vertices), 20);
@@ -129,28 +65,14 @@ class FontTextureLiveGLESTest : public EngineGLESDeviceTest
             red[i] = rgba[i * 4];
         return red;
     }
-
-    std::vector<Object*> m_Objects;
-    ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, SystemFontHooks{&NoSystemFontsLive, nullptr},
-                                          GetSystemFontHooks()};
 };
 } // namespace
 
 TEST_F(FontTextureLiveGLESTest, TheTextureHoldsFreeTypesBitmapsAtTheGlyphRectangles)
 {
-    Font* font = New<Font>();
-    FontImpl& d = font->GetImpl();
-    d.m_ConvertCase = kFontConvertCaseDynamic;
-    font->m_FontSize = 32;
-    const std::vector<char> bytes = ReadFontFile("DejaVuSans.ttf");
-    ASSERT_FALSE(bytes.empty());
-    d.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-    Texture2D* texture = New<Texture2D>();
-    font->m_Texture = PPtr<Texture>(texture);
-    font->SetupDynamicFont();
-    ASSERT_TRUE(font->ResetTexture());
-    texture->SetFilterMode(0);
-    texture->SetWrapMode(1);
+    Texture2D* texture = nullptr;
+    Font* font = NewLiveFont(32, texture);
+    ASSERT_NE(nullptr, font);
     const uint16_t text[] = {'H', 'g'};
     ASSERT_TRUE(font->RequestCharacters(text, 2, 32, 0, 1.0f));
     ASSERT_EQ(256, texture->GetDataWidth());
@@ -161,7 +83,7 @@ TEST_F(FontTextureLiveGLESTest, TheTextureHoldsFreeTypesBitmapsAtTheGlyphRectang
     {
         SCOPED_TRACE(static_cast<char>(c));
         int width = 0, rows = 0;
-        const std::vector<uint8_t> expected = FreeTypeBitmap(c, 32, width, rows);
+        const std::vector<uint8_t> expected = DejaVuBitmap("DejaVuSans.ttf", c, 32, width, rows);
         ASSERT_FALSE(expected.empty());
         Rectf vert, uv;
         bool flipped = true;

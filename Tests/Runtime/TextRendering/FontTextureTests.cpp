@@ -12,9 +12,6 @@
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -55,37 +52,6 @@ class CountingTextModule final : public TextRendering::ITextRendering
     int GetCharactersThatFit(Font&, const UTF16String&, int, int, float) override { return 0; }
     int clears = 0;
 };
-
-bool NoSystemFontsForTexture(const char*, bool, bool, SystemFontMatch*)
-{
-    return false;
-}
-
-// FreeType's own unhinted bitmap of a character from a DejaVu file.
-std::vector<uint8_t> DirectBitmap(const char* file, uint32_t character, int size, int& width, int& rows)
-{
-    std::vector<uint8_t> out;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    width = rows = 0;
-    if (FT_Init_FreeType(&library) != 0)
-        return out;
-    if (FT_New_Face(library, (std::string(kDejaVuFolder) + "/" + file).c_str(), 0, &face) == 0)
-    {
-        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
-        if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0)
-        {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            width = static_cast<int>(b.width);
-            rows = static_cast<int>(b.rows);
-            for (unsigned r = 0; r < b.rows; ++r)
-                out.insert(out.end(), b.buffer + r * b.pitch, b.buffer + r * b.pitch + b.width);
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return out;
-}
 
 std::vector<uint16_t> Utf16(const std::string& text)
 {
@@ -130,8 +96,7 @@ class FontTextureTest : public FontTest
     SubImageCaptureDevice m_Device;
     ScopedGlobal<GfxDevice*> m_DeviceScope;
     ScopedGlobal<GraphicsCaps> m_Caps;
-    ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, SystemFontHooks{&NoSystemFontsForTexture, nullptr},
-                                          GetSystemFontHooks()};
+    ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, NoSystemFontHooks(), GetSystemFontHooks()};
 };
 
 TEST_F(FontTextureTest, AResetMakesTheAlpha8TextureClearsItAndSizesTheBlocks)
@@ -180,7 +145,7 @@ TEST_F(FontTextureTest, AWideGlyphIsStoredRotatedAndATallOneAsItIs)
     {
         SCOPED_TRACE(static_cast<char>(c));
         int width = 0, rows = 0;
-        const std::vector<uint8_t> direct = DirectBitmap("DejaVuSans.ttf", c, 32, width, rows);
+        const std::vector<uint8_t> direct = DejaVuBitmap("DejaVuSans.ttf", c, 32, width, rows);
         ASSERT_FALSE(direct.empty());
         m_Device.uploads.clear();
         ASSERT_TRUE(font->AddCharacterToTexture(c, 0, 0, 1.0f));
@@ -212,7 +177,7 @@ TEST_F(FontTextureTest, ThePaddedRectangleOpensTwoCandidates)
     Font* font = NewTexturedFont(16);
     FontImpl& d = font->GetImpl();
     int width = 0, rows = 0;
-    DirectBitmap("DejaVuSans.ttf", 'o', 16, width, rows);
+    DejaVuBitmap("DejaVuSans.ttf", 'o', 16, width, rows);
     ASSERT_GE(rows, width); // stored as it is
     ASSERT_TRUE(font->AddCharacterToTexture('o', 0, 0, 1.0f));
     ASSERT_EQ(1u, d.m_PlacedRects.size());

@@ -1,7 +1,7 @@
 // A cached text mesh on the machine's OpenGL ES driver: the generator mesh of "Hg" (DejaVu Sans 32,
 // white), its own vertex bytes and triangles drawn with the font texture into a 128 x 64 target,
 // holds FreeType's bitmap of each glyph at the layout's quad and the clear colour elsewhere.
-#include "FontTestSupport.h"
+#include "FontLiveGLESSupport.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
@@ -12,13 +12,9 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 namespace
 {
@@ -49,45 +45,14 @@ const char* const kTextMeshGLSL =
     "void main() { lowp float a = texture(_MainTex, uv).a; fragColor = vec4(tint.rgb * a, tint.a * a); }\n"
     "#endif\n";
 
-bool NoSystemFontsForMesh(const char*, bool, bool, SystemFontMatch*)
-{
-    return false;
-}
-
-std::vector<uint8_t> SansBitmap(uint32_t character, int size, int& width, int& rows)
-{
-    std::vector<uint8_t> out;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    width = rows = 0;
-    if (FT_Init_FreeType(&library) != 0)
-        return out;
-    if (FT_New_Face(library, (std::string(kDejaVuFolder) + "/DejaVuSans.ttf").c_str(), 0, &face) == 0)
-    {
-        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
-        if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0)
-        {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            width = static_cast<int>(b.width);
-            rows = static_cast<int>(b.rows);
-            for (unsigned r = 0; r < b.rows; ++r)
-                out.insert(out.end(), b.buffer + r * b.pitch, b.buffer + r * b.pitch + b.width);
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return out;
-}
-
-class TextMeshLiveGLESTest : public EngineGLESDeviceTest
+class TextMeshLiveGLESTest : public FontLiveGLESTest
 {
   protected:
     void SetUp() override
     {
-        EngineGLESDeviceTest::SetUp();
+        FontLiveGLESTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Texture::InitializeClass();
         RegisterTextRenderingModuleCallbacks(m_Registry);
         m_Registry.moduleStartup.Invoke(m_Registry);
         m_Started = true;
@@ -96,30 +61,14 @@ class TextMeshLiveGLESTest : public EngineGLESDeviceTest
     {
         if (m_Started)
             m_Registry.moduleShutdown.Invoke(m_Registry);
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroySingleObject(*it);
-        EngineGLESDeviceTest::TearDown();
-    }
-    template <typename T> T* New()
-    {
-        T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-        object->ResetDefaults();
-        m_Objects.push_back(object);
-        return object;
+        FontLiveGLESTest::TearDown();
     }
 
     // The mesh's vertex bytes and triangles as they are, drawn with the texture; RGBA bottom row first.
     std::vector<uint8_t> Draw(const Mesh& mesh, Texture2D& texture)
     {
+        SetColorTarget(kMeshTargetWidth, kMeshTargetHeight);
         GfxDeviceGLES& device = D();
-        m_Surfaces.push_back(device.CreateRenderColorSurface(device.AllocateTextureID(), kMeshTargetWidth,
-                                                             kMeshTargetHeight, 1, 1, kTexDim2D, 0, 0));
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = m_Surfaces.back();
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        device.SetRenderTargets(setup);
 
         const VertexData& data = mesh.GetVertexData();
         VertexChannelLayout layout;
@@ -161,11 +110,8 @@ class TextMeshLiveGLESTest : public EngineGLESDeviceTest
         return rgba;
     }
 
-    std::vector<Object*> m_Objects;
     ModuleRegistry m_Registry;
     bool m_Started = false;
-    ScopedGlobal<SystemFontHooks> m_Fonts{&SetSystemFontHooks, SystemFontHooks{&NoSystemFontsForMesh, nullptr},
-                                          GetSystemFontHooks()};
     ScopedGlobal<TextRendering::ITextRendering*> m_ModuleScope{&SetTextRenderingModule, nullptr,
                                                                GetTextRenderingModule()};
     ScopedGlobal<PlayerLoopStep> m_HookScope{[](PlayerLoopStep step)
@@ -176,19 +122,9 @@ class TextMeshLiveGLESTest : public EngineGLESDeviceTest
 
 TEST_F(TextMeshLiveGLESTest, TheGeneratorMeshDrawsFreeTypesBitmapsAtTheLayoutsQuads)
 {
-    Font* font = New<Font>();
-    FontImpl& d = font->GetImpl();
-    d.m_ConvertCase = kFontConvertCaseDynamic;
-    font->m_FontSize = 32;
-    const std::vector<char> bytes = ReadFontFile("DejaVuSans.ttf");
-    ASSERT_FALSE(bytes.empty());
-    d.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-    Texture2D* texture = New<Texture2D>();
-    font->m_Texture = PPtr<Texture>(texture);
-    font->SetupDynamicFont();
-    ASSERT_TRUE(font->ResetTexture());
-    texture->SetFilterMode(0);
-    texture->SetWrapMode(1);
+    Texture2D* texture = nullptr;
+    Font* font = NewLiveFont(32, texture);
+    ASSERT_NE(nullptr, font);
 
     const UTF16String text("Hg", kMemUTF16String);
     TextMeshGenerator* g = GetTextRenderingModule()->GetGenerator(text, font, 0, 0, false, true, {255, 255, 255, 255},
@@ -206,7 +142,7 @@ TEST_F(TextMeshLiveGLESTest, TheGeneratorMeshDrawsFreeTypesBitmapsAtTheLayoutsQu
     {
         const uint16_t c = text.data[i];
         int width = 0, rows = 0;
-        const std::vector<uint8_t> bitmap = SansBitmap(c, 32, width, rows);
+        const std::vector<uint8_t> bitmap = DejaVuBitmap("DejaVuSans.ttf", c, 32, width, rows);
         ASSERT_FALSE(bitmap.empty());
         const Vector3f topLeft = positions[static_cast<size_t>(4 * i)];
         const Vector3f bottomRight = positions[static_cast<size_t>(4 * i + 2)];

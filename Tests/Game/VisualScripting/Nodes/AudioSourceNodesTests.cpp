@@ -4,27 +4,12 @@
 // from a seeded generator, and the listener switch.
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Managed/TarvoEngine/MathTypes.h"
-#include "Platform/FMOD/FMODStandIn.h"
 #include "Platform/Qorvex/Exception.h"
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Audio/AudioModule.h"
-#include "Runtime/Bindings/AudioBindings.h"
-#include "Runtime/Bindings/BindingSupport.h"
-#include "Runtime/Modules/AudioInterfaces.h"
-#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Tests/Common/AudioKitTestSupport.h"
-#include "Tests/Common/FileSystemScopes.h"
-#include "Tests/Common/ObjectScopes.h"
-#include "Tests/Common/TemporaryFolder.h"
-#include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/AudioTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 #include <algorithm>
-#include <optional>
-#include <sndfile.h>
 
 namespace GameTest
 {
@@ -34,61 +19,9 @@ using Game::GameObjectArray;
 using TarvoEngine::AudioClip;
 using TarvoEngine::AudioSource;
 
-constexpr int kRate = 48000;
-constexpr unsigned kBlocksPerFrame = 2; // 2 x 1024 frames: about 43 ms a frame
-
-class AudioSourceNodesTest : public GameFixture
+class AudioSourceNodesTest : public AudioFixture
 {
   protected:
-    void SetUp() override
-    {
-        GameFixture::SetUp();
-        directory.emplace(folder.Path().c_str());
-        driver = MakeTestDriver("Test output");
-        kit.emplace(FMOD::StandIn::Configuration{&driver, 1, FMOD::StandIn::Sink::Null, nullptr, true});
-        hooks.emplace(&SetAudioScriptHooks, AudioScriptHooks(), GetAudioScriptHooks());
-        InstallAudioScriptingHooks();
-        installed.emplace(&SetAudioModule, &module, GetAudioModule());
-        manager = static_cast<AudioManager*>(
-            Object::Produce(::TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->ResetDefaults();
-        slot.emplace(kAudioManager, manager);
-        manager->OnAfterLoad(0);
-        ASSERT_NE(manager->GetFMODSystem(), nullptr);
-    }
-    void TearDown() override
-    {
-        GameFixture::TearDown();
-        for (::AudioClip* clip : clips)
-            DestroySingleObject(clip);
-        slot.reset();
-        DestroySingleObject(manager);
-        installed.reset();
-        hooks.reset();
-        kit.reset();
-        directory.reset();
-    }
-
-    // A mono clip of `seconds` in the Data folder.
-    qv::Ref<AudioClip> Clip(const char* name, float seconds)
-    {
-        SF_INFO info = {};
-        info.samplerate = kRate;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(folder.Path(name).c_str(), SFM_WRITE, &info);
-        std::vector<short> samples(static_cast<size_t>(kRate * seconds), 1000);
-        sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-        sf_close(file);
-        auto* clip = static_cast<::AudioClip*>(
-            Object::Produce(::TypeOf<::AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
-        clips.push_back(clip);
-        clip->m_Channels = 1;
-        clip->m_Frequency = kRate;
-        clip->m_Length = seconds;
-        clip->m_Resource.m_Source = name;
-        return WrapperOf<AudioClip>(clip);
-    }
     // A scene object with a source holding `clip` (none when null).
     qv::Ref<TarvoEngine::GameObject> Speaker(const char* name, qv::Ref<AudioClip> clip)
     {
@@ -113,12 +46,6 @@ class AudioSourceNodesTest : public GameFixture
     {
         return go->GetComponent<AudioSource>()->get_isPlaying();
     }
-    // What the player does each frame for audio: the mixer moves on, then the module updates.
-    void Frame()
-    {
-        ASSERT_EQ(FMOD::StandIn::MixBlocks(manager->GetFMODSystem(), kBlocksPerFrame), FMOD_OK);
-        module.Update();
-    }
     // Deferred destruction at the end of the frame.
     static void EndOfFrame() { GetDelayedCallManager().Update(0x7fffffff); }
     size_t FinishedCount() const { return size_t(std::count(Calls().begin(), Calls().end(), "Finished")); }
@@ -127,17 +54,6 @@ class AudioSourceNodesTest : public GameFixture
         return size_t(
             std::count_if(LogLines().begin(), LogLines().end(), [](const std::string& l) { return l[0] == '2'; }));
     }
-
-    TemporaryFolder folder;
-    std::optional<ScopedCurrentDirectory> directory;
-    FMOD::StandIn::Driver driver{};
-    std::optional<ScopedAudioKitConfiguration> kit;
-    std::optional<ScopedGlobal<AudioScriptHooks>> hooks;
-    AudioModule module;
-    std::optional<ScopedGlobal<IAudio*>> installed;
-    AudioManager* manager = nullptr;
-    std::optional<ScopedManager> slot;
-    std::vector<::AudioClip*> clips;
 };
 
 TEST_F(AudioSourceNodesTest, PlayServesTheTargetsWithSourcesAndFinishesAfterTheLastStops)
@@ -158,7 +74,7 @@ TEST_F(AudioSourceNodesTest, PlayServesTheTargetsWithSourcesAndFinishesAfterTheL
     int frame = 0;
     for (; frame < 60 && FinishedCount() == 0; ++frame)
     {
-        Frame();
+        AudioFrame();
         if (!Playing(shortOne) && Playing(longOne))
             shortEndedFirst = true;
         const bool longPlaying = Playing(longOne);
@@ -169,7 +85,7 @@ TEST_F(AudioSourceNodesTest, PlayServesTheTargetsWithSourcesAndFinishesAfterTheL
     EXPECT_GT(frame, 5) << "0.3 s is about seven frames of mixing";
     for (int i = 0; i < 5; ++i)
     {
-        Frame();
+        AudioFrame();
         node->Update();
     }
     EXPECT_EQ(FinishedCount(), 1u);
@@ -195,7 +111,7 @@ TEST_F(AudioSourceNodesTest, StopInThePlayFrameFinishesInTheNextUpdateAndTwicePl
     EXPECT_EQ(node->PlayingCount(), 2);
     for (int i = 0; i < 40; ++i)
     {
-        Frame();
+        AudioFrame();
         node->Update();
     }
     EXPECT_EQ(FinishedCount(), 1u);
@@ -209,7 +125,7 @@ TEST_F(AudioSourceNodesTest, ADestroyedListedSourceCountsAsStopped)
     qv::Ref<Game::PlayAudioSourceNode> node = qv::New<Game::PlayAudioSourceNode>();
     node->add_Finished(qv::MakeDelegate<Game::PlayAudioSourceNode::Handler, &NodeEventProbe::Finished>(probe.get()));
     node->Play(Targets({doomed, kept}), nullptr);
-    Frame();
+    AudioFrame();
     TarvoEngine::Object::DestroyImmediate(doomed);
     qv::Ref<System::Exception> failure = qv::Catch(
         [&]
@@ -262,7 +178,7 @@ TEST_F(AudioSourceNodesTest, PlaySoundAddsSourcesAndDestroysThemOnceStopped)
     EXPECT_FLOAT_EQ(added->get_volume(), 0.25f);
     for (int i = 0; i < 20; ++i)
     {
-        Frame();
+        AudioFrame();
         node->Update();
     }
     EXPECT_EQ(FinishedCount(), 0u);

@@ -15,6 +15,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -101,6 +102,19 @@ class EngineGLESDeviceTest : public ::testing::Test
         GpuProgram* programs[kShaderTypeCount] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
         const GpuProgramParameters* lists[kShaderTypeCount] = {nullptr, params, nullptr, nullptr, nullptr, nullptr};
         GraphicsHelper::SetShaders(D(), programs, lists, sheet);
+    }
+
+    // A new colour target of that size, made the device's render target.
+    void SetColorTarget(int width, int height)
+    {
+        m_Surfaces.push_back(
+            D().CreateRenderColorSurface(D().AllocateTextureID(), width, height, 1, 1, kTexDim2D, 0, 0));
+        RenderTargetSetup setup;
+        std::memset(&setup, 0, sizeof(setup));
+        setup.color[0] = m_Surfaces.back();
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        D().SetRenderTargets(setup);
     }
 
     // The whole bound target, bottom row first, through glReadPixels.

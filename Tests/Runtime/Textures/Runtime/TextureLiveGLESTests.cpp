@@ -92,15 +92,8 @@ class TextureLiveGLESTest : public EngineGLESDeviceTest
     // The same with "_MainTex" as the sheet filler leaves it.
     Texture2D* DrawAndReadBack(const std::function<void(ShaderPropertySheet&)>& fillSheet)
     {
+        SetColorTarget(kTarget, kTarget);
         GfxDeviceGLES& device = D();
-        m_Surfaces.push_back(
-            device.CreateRenderColorSurface(device.AllocateTextureID(), kTarget, kTarget, 1, 1, kTexDim2D, 0, 0));
-        RenderTargetSetup setup;
-        memset(&setup, 0, sizeof(setup));
-        setup.color[0] = m_Surfaces.back();
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        device.SetRenderTargets(setup);
 
         const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
