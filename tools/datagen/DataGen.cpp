@@ -526,6 +526,21 @@ int Generate(const Options& options)
     }
     guiTexture->SetName("Hidden/Internal-GUITexture");
     mapper->AddShader(guiTexture->GetInstanceID(), "Hidden/Internal-GUITexture");
+    // The immediate-mode GUI's clipped shaders, found by name like the GUI texture's.
+    std::vector<uint8_t> guiClipBytes[kGUIClipShaderCount];
+    Shader* guiClip[kGUIClipShaderCount] = {};
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        guiClip[kind] =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (guiClip[kind] == nullptr || !WriteGUIClipShaderForTools(kind, guiClipBytes[kind]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the GUI clip shader '%s' cannot be made\n", kGUIClipShaderNames[kind]);
+            return 1;
+        }
+        guiClip[kind]->SetName(kGUIClipShaderNames[kind]);
+        mapper->AddShader(guiClip[kind]->GetInstanceID(), kGUIClipShaderNames[kind]);
+    }
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -611,6 +626,11 @@ int Generate(const Options& options)
     assets.raw[6] = &skyBytes;
     assets.objects.push_back({40, guiTexture});
     assets.raw[40] = &guiTextureBytes;
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        assets.objects.push_back({50 + kind, guiClip[kind]});
+        assets.raw[50 + kind] = &guiClipBytes[kind];
+    }
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},
