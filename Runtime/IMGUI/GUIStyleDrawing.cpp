@@ -242,9 +242,12 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     static const int32_t mainTexID = FastPropertyName("_MainTex").index;
     material->EnsurePropertiesBuilt();
     material->UnshareData();
-    material->SetColor(colorID, color);
+    // Labels in a row mostly share colour and font: an unchanged property is not written again.
+    if (!(material->GetColor(colorID) == color))
+        material->SetColor(colorID, color);
     if (const Font* f = GetFont())
-        material->SetTexture(mainTexID, f->GetTexture(), nullptr);
+        if (const int32_t texture = f->GetTexture(); material->GetTextureInstanceID(mainTexID) != texture)
+            material->SetTexture(mainTexID, texture, nullptr);
 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix();
