@@ -260,8 +260,9 @@ TEST_F(GUITextureLiveTest, TheGUIMaterialIsMadeOnceAndAgainWhenDestroyed)
     ForgetGUITextureMaterial();
 }
 // The generated clip shader, found by name: a quad over the whole target is cut through the
-// mask at the rectangle the clip-texture matrix was loaded with (no scissor), to the pixel.
-TEST_F(GUITextureLiveTest, TheClipShaderCutsAQuadAtTheClipRectangleThroughTheMask)
+// mask at the rectangle the clip-texture matrix was loaded with (no scissor), to the pixel; its
+// nine-slice backgrounds keep their 4-pixel corners.
+TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceCorners)
 {
     TemporaryFolder folder;
     const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
@@ -308,6 +309,31 @@ TEST_F(GUITextureLiveTest, TheClipShaderCutsAQuadAtTheClipRectangleThroughTheMas
             ExpectNear(Pixel(x, 32), LivePixel{255, 255, 255}, "inside the group");
         for (int x : c.outside)
             ExpectNear(Pixel(x, 32), LivePixel{0, 0, 255}, "outside keeps the clear colour");
+    }
+    // A nine-slice background (corner texels red, the rest green) keeps 4-pixel corners at any size.
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            texels.push_back((x < 4 || x >= 8) && (y < 4 || y >= 8) ? kRed : kGreen);
+    Texture2D* sliced = NewTexture(12, 12, texels);
+    GUIClip::SetClipTextureMatrix(Rectf{0, 0, 64, 64}, Matrix4x4f::identity);
+    const struct
+    {
+        Rectf rect; // placed symmetrically, so rows read the same from either end
+        int x0, y0, x1, y1;
+    } slices[] = {{{12, 12, 40, 40}, 12, 12, 51, 51}, {{2, 17, 60, 30}, 2, 17, 61, 46}};
+    for (const auto& c : slices)
+    {
+        SCOPED_TRACE(c.rect.width);
+        ClearAll(0, 0, 1);
+        DrawStyleTexture(c.rect, sliced, ColorRGBAf(1, 1, 1, 1), 4, 4, 4, 4);
+        ExpectNear(Pixel(c.x0, c.y0), LivePixel{255, 0, 0}, "corner");
+        ExpectNear(Pixel(c.x0 + 3, c.y0 + 3), LivePixel{255, 0, 0}, "corner's last pixel");
+        ExpectNear(Pixel(c.x0 + 4, c.y0 + 3), LivePixel{0, 255, 0}, "edge beside the corner");
+        ExpectNear(Pixel(c.x0 + 3, c.y0 + 4), LivePixel{0, 255, 0}, "edge below the corner");
+        ExpectNear(Pixel(c.x1 - 3, c.y1 - 3), LivePixel{255, 0, 0}, "far corner");
+        ExpectNear(Pixel(c.x1 - 4, c.y1 - 3), LivePixel{0, 255, 0}, "edge beside the far corner");
+        ExpectNear(Pixel(c.x1 + 1, c.y1), LivePixel{0, 0, 255}, "outside");
     }
     EXPECT_EQ(console.Text(), "");
     for (Object* made : {static_cast<Object*>(GetGUIClipMaterial()), static_cast<Object*>(GetGUIBlitMaterial()),
