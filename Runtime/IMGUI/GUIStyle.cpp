@@ -41,12 +41,6 @@ float Row(int alignment)
     return alignment >= 0 && alignment <= 8 ? kFactors[alignment / 3] : 0.0f;
 }
 
-Rectf Shrink(const Rectf& r, const RectOffset& o)
-{
-    return Rectf{r.x + static_cast<float>(o.left), r.y + static_cast<float>(o.top),
-                 r.width - static_cast<float>(o.Horizontal()), r.height - static_cast<float>(o.Vertical())};
-}
-
 Vector2f ImageSize(const GUIContent& content)
 {
     const Texture* image = PPtr<Texture>(content.image).Dereference();
@@ -226,7 +220,7 @@ TextMeshGenerator* GUIStyle::GetGenerator(const GUIState& state, const Rectf& re
     TextRendering::ITextRendering* module = GetTextRenderingModule();
     if (module == nullptr)
         return nullptr;
-    const Rectf r = Shrink(rect, Padding());
+    const Rectf r = Padding().Shrink(rect);
     float wrapWidth = 0.0f;
     if (wordWrap != 0)
     {
@@ -407,7 +401,7 @@ Vector2f GUIStyle::GetCursorPixelPosition(const GUIState& state, const Rectf& re
     const TextMeshGenerator* g = GetGenerator(state, rect, content);
     if (g == nullptr)
         return Vector2f(0, 0);
-    const Vector2f p = GetTextRenderingModule()->GetCursorPosition(*g, Shrink(rect, Padding()), index);
+    const Vector2f p = GetTextRenderingModule()->GetCursorPosition(*g, Padding().Shrink(rect), index);
     return Vector2f(p.x + contentOffset.x + clipOffset.x, p.y + contentOffset.y + clipOffset.y);
 }
 
@@ -418,7 +412,7 @@ int GUIStyle::GetCursorStringIndex(const GUIState& state, const Rectf& rect, con
     if (g == nullptr)
         return 0;
     return GetTextRenderingModule()->GetCursorIndex(
-        *g, Shrink(rect, Padding()),
+        *g, Padding().Shrink(rect),
         Vector2f(point.x - contentOffset.x - clipOffset.x, point.y - contentOffset.y - clipOffset.y));
 }
 

@@ -30,6 +30,12 @@ struct RectOffset
     int32_t left = 0, right = 0, top = 0, bottom = 0;
     int32_t Horizontal() const { return left + right; }
     int32_t Vertical() const { return top + bottom; }
+    // The rectangle with the offsets taken off its edges.
+    Rectf Shrink(const Rectf& r) const
+    {
+        return Rectf{r.x + static_cast<float>(left), r.y + static_cast<float>(top),
+                     r.width - static_cast<float>(Horizontal()), r.height - static_cast<float>(Vertical())};
+    }
 };
 
 enum GUIStyleStateIndex

@@ -54,12 +54,6 @@ ColorRGBAf Mul(const ColorRGBAf& a, const ColorRGBAf& b)
     return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
 
-Rectf Shrink(const Rectf& r, const RectOffset& o)
-{
-    return Rectf{r.x + static_cast<float>(o.left), r.y + static_cast<float>(o.top),
-                 r.width - static_cast<float>(o.Horizontal()), r.height - static_cast<float>(o.Vertical())};
-}
-
 Rectf Intersect(const Rectf& a, const Rectf& b)
 {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -207,7 +201,7 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
     Vector2f imageSize = image != nullptr ? Vector2f(static_cast<float>(image->GetDataWidth()),
                                                      static_cast<float>(image->GetDataHeight()))
                                           : Vector2f(0, 0);
-    const Rectf contentRect = Shrink(rect, Padding());
+    const Rectf contentRect = Padding().Shrink(rect);
     Rectf imageRect, textRect;
     float totalWidth = 0.0f, totalHeight = 0.0f;
     LayoutContent(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight, imagePosition,
@@ -299,7 +293,7 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
         const Rectf& vis = state.clip.visibleRect;
         const Matrix4x4f& m = TopClipMatrix(state);
         const float L = GetLineHeight();
-        Rectf C = Shrink(r, Padding());
+        Rectf C = Padding().Shrink(r);
         GUIClip::SetClipTextureMatrix(vis, m);
         if (clipping != 0)
         {
