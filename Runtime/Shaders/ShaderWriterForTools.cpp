@@ -525,6 +525,12 @@ const GUIClipShaderKind kGUIClipShaderKinds[] = {
 const char* const kGUIClipShaderNames[kGUIClipShaderCount] = {kGUIClipShaderKinds[0].name, kGUIClipShaderKinds[1].name,
                                                               kGUIClipShaderKinds[2].name};
 
+std::string GetGUIClipShaderGlslForTools(int kind, bool es3)
+{
+    return kind >= 0 && kind < kGUIClipShaderCount ? GUIClipShaderText(es3, kGUIClipShaderKinds[kind].fragment)
+                                                   : std::string();
+}
+
 bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out)
 {
     if (kind < 0 || kind >= kGUIClipShaderCount)

@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/ProgramBlob.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ShaderAssetRecord;
@@ -104,6 +105,8 @@ bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out);
 constexpr int kGUIClipShaderCount = 3;
 extern const char* const kGUIClipShaderNames[kGUIClipShaderCount];
 bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out);
+// The GLSL of a kind (empty for another kind), for tests that compile it.
+std::string GetGUIClipShaderGlslForTools(int kind, bool es3);
 // The texts of the error shader (for tests that build it in other forms).
 const char* GetErrorShaderGlslForTools(bool es3);
 // A lit surface for the forward loop's base and additive passes (with `additivePass`): per

@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderWriterForTools.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -284,6 +285,14 @@ TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceC
         EXPECT_STREQ(shader->GetName(), kGUIClipShaderNames[kind]);
         EXPECT_TRUE(shader->IsSupported()) << kGUIClipShaderNames[kind] << log.Text();
         mapper->AddShader(shader->GetInstanceID(), kGUIClipShaderNames[kind]);
+    }
+    // The OpenGL ES 2 texts compile too (the ES 3 context takes GLSL ES 1.00).
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        SCOPED_TRACE(kGUIClipShaderNames[kind]);
+        const std::string es2 = GetGUIClipShaderGlslForTools(kind, false);
+        ASSERT_FALSE(es2.empty());
+        LiveShader("Test/GUIClipEs2", es2.c_str());
     }
     Material* clip = GetGUIClipMaterial();
     ASSERT_NE(clip, nullptr);
