@@ -540,6 +540,75 @@ bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out)
                                      &SetGUITexturePassState, out);
 }
 
+namespace
+{
+// The immediate-mode GUI's clipped shaders: the vertex's GUI position (view x world x position)
+// through tarvo_GUIClipTextureMatrix gives its place on the 16 x 16 clip mask "_GUIClipTexture",
+// whose alpha is 0 outside the visible rectangle. `fragment` computes `c` from `tex`, `tint`.
+std::string GUIClipShaderText(bool es3, const char* fragment)
+{
+    const char* in = es3 ? "in" : "attribute";
+    const char* vary = es3 ? "out" : "varying";
+    std::string vertex = std::string("#ifdef VERTEX\n") + (es3 ? "#version 300 es\n" : "") +
+                         "uniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixV;\n"
+                         "uniform highp mat4 tarvo_MatrixVP;\nuniform highp mat4 tarvo_GUIClipTextureMatrix;\n" +
+                         in + " highp vec4 " + (es3 ? "in_POSITION0" : "_glesVertex") + ";\n" + in + " lowp vec4 " +
+                         (es3 ? "in_COLOR0" : "_glesColor") + ";\n" + in + " highp vec2 " +
+                         (es3 ? "in_TEXCOORD0" : "_glesMultiTexCoord0") + ";\n" + vary + " lowp vec4 tint;\n" + vary +
+                         " highp vec2 uv;\n" + vary +
+                         " highp vec2 clipUV;\n"
+                         "void main() {\n    highp vec4 world = tarvo_ObjectToWorld * " +
+                         (es3 ? "in_POSITION0" : "_glesVertex") +
+                         ";\n    gl_Position = tarvo_MatrixVP * world;\n"
+                         "    clipUV = (tarvo_GUIClipTextureMatrix * (tarvo_MatrixV * world)).xy;\n    tint = " +
+                         (es3 ? "in_COLOR0" : "_glesColor") +
+                         ";\n    uv = " + (es3 ? "in_TEXCOORD0" : "_glesMultiTexCoord0") + ";\n}\n#endif\n";
+    const char* sample = es3 ? "texture" : "texture2D";
+    std::string frag = std::string("#ifdef FRAGMENT\n") + (es3 ? "#version 300 es\n" : "") +
+                       "uniform lowp sampler2D _MainTex;\nuniform lowp sampler2D _GUIClipTexture;\n"
+                       "uniform lowp vec4 _Color;\n" +
+                       (es3 ? "in" : "varying") + " lowp vec4 tint;\n" + (es3 ? "in" : "varying") +
+                       " highp vec2 uv;\n" + (es3 ? "in" : "varying") + " highp vec2 clipUV;\n" +
+                       (es3 ? "out mediump vec4 SV_Target0;\n" : "") + "void main() {\n    lowp vec4 tex = " + sample +
+                       "(_MainTex, uv);\n    lowp float clip = " + sample +
+                       "(_GUIClipTexture, clipUV).a;\n    lowp vec4 c;\n    " + fragment + "\n    c.a *= clip;\n    " +
+                       (es3 ? "SV_Target0" : "gl_FragColor") + " = c;\n}\n#endif\n";
+    return vertex + frag;
+}
+
+struct GUIClipShaderKind
+{
+    const char* name;
+    const char* fragment;
+};
+// Backgrounds and images are the texture times the vertex colour; text is the glyph coverage
+// (alpha) in _Color; the blit writes the texture times the vertex colour without blending.
+const GUIClipShaderKind kGUIClipShaderKinds[] = {
+    {"Hidden/Internal-GUITextureClip", "c = tex * tint;"},
+    {"Hidden/Internal-GUITextureBlit", "c = tex * tint;"},
+    {"Hidden/Internal-GUITextureClipText", "c = vec4(_Color.rgb, _Color.a * tex.a);"},
+};
+} // namespace
+
+const char* const kGUIClipShaderNames[kGUIClipShaderCount] = {kGUIClipShaderKinds[0].name, kGUIClipShaderKinds[1].name,
+                                                              kGUIClipShaderKinds[2].name};
+
+std::string GetGUIClipShaderGlslForTools(int kind, bool es3)
+{
+    return kind >= 0 && kind < kGUIClipShaderCount ? GUIClipShaderText(es3, kGUIClipShaderKinds[kind].fragment)
+                                                   : std::string();
+}
+
+bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out)
+{
+    if (kind < 0 || kind >= kGUIClipShaderCount)
+        return false;
+    const GUIClipShaderKind& k = kGUIClipShaderKinds[kind];
+    const std::string es3 = GUIClipShaderText(true, k.fragment), es2 = GUIClipShaderText(false, k.fragment);
+    return WriteGlslShaderWithPasses(k.name, es3.c_str(), es2.c_str(), "", 1,
+                                     kind == 1 ? &SetBlitPassState : &SetGUITexturePassState, out);
+}
+
 bool WriteClearShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteGlslShaderWithPasses("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "",

@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/ProgramBlob.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ShaderAssetRecord;
@@ -98,6 +99,15 @@ bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
 // "Hidden/Internal-GUITexture", what Graphics.DrawTexture draws with when given no material:
 // "_MainTex" times the vertex colour times 2, depth and culling off, blended by source alpha.
 bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out);
+// The immediate-mode GUI's clipped shaders, by kind: 0 "Hidden/Internal-GUITextureClip" (texture
+// times vertex colour, blended), 1 "Hidden/Internal-GUITextureBlit" (the same, unblended), 2
+// "Hidden/Internal-GUITextureClipText" (the glyph alpha in "_Color"); each multiplies the alpha by
+// "_GUIClipTexture" sampled through tarvo_GUIClipTextureMatrix. False for another kind.
+constexpr int kGUIClipShaderCount = 3;
+extern const char* const kGUIClipShaderNames[kGUIClipShaderCount];
+bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out);
+// The GLSL of a kind (empty for another kind), for tests that compile it.
+std::string GetGUIClipShaderGlslForTools(int kind, bool es3);
 // The texts of the error shader (for tests that build it in other forms).
 const char* GetErrorShaderGlslForTools(bool es3);
 // A lit surface for the forward loop's base and additive passes (with `additivePass`): per

@@ -40,6 +40,7 @@ struct TextMeshGenerator
     int32_t fontStyle = 0;
     ColorRGBA32 color;
     UTF16String text{kMemUTF16String};
+    uint32_t textHash = 0; // of `text`, compared before it
     dynamic_array<Vector2f> cursorPositions{kMemDynamicArray};
     int32_t lastUsedFrame = 0;
 };

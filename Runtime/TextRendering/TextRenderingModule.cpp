@@ -62,6 +62,18 @@ void DestroyAllGenerators()
     list.clear();
 }
 
+// FNV-1a over the characters: most cached generators differ from a request by their text only.
+uint32_t TextHash(const UTF16String& text)
+{
+    uint32_t h = 2166136261u;
+    for (int32_t i = 0; i < text.length; ++i)
+    {
+        h = (h ^ (text.data[i] & 0xFFu)) * 16777619u;
+        h = (h ^ (text.data[i] >> 8)) * 16777619u;
+    }
+    return h;
+}
+
 bool SameText(const UTF16String& a, const UTF16String& b)
 {
     return a.length == b.length &&
@@ -169,13 +181,15 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         if (alignment == kTextAlignmentFromAnchor && anchor >= 0 && anchor <= 8)
             alignment = anchor % 3;
         const int32_t fontID = font->GetInstanceID();
+        const uint32_t hash = TextHash(text);
         for (TextMeshGenerator* g : Generators())
         {
-            // The cheap fields first, the text last.
-            if (g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) && g->alignment == alignment &&
-                g->wrapWidth == wrapWidth && g->tabSize == tabSize && g->lineSpacing == lineSpacing &&
-                g->fontSize == size && g->scale == scale && g->fontStyle == style && g->richText == richText &&
-                g->pixelCorrect == pixelCorrect && g->color == color && SameText(g->text, text))
+            // The text's hash and the cheap fields first, the text itself last.
+            if (g->textHash == hash && g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
+                g->alignment == alignment && g->wrapWidth == wrapWidth && g->tabSize == tabSize &&
+                g->lineSpacing == lineSpacing && g->fontSize == size && g->scale == scale && g->fontStyle == style &&
+                g->richText == richText && g->pixelCorrect == pixelCorrect && g->color == color &&
+                SameText(g->text, text))
             {
                 g->lastUsedFrame = CurrentFrameCount();
                 return g;
@@ -197,6 +211,7 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         g->fontStyle = style;
         g->color = color;
         g->text.CopyFrom(text.data, text.length);
+        g->textHash = hash;
         Generate(*g, *font);
         g->lastUsedFrame = CurrentFrameCount();
         Generators().push_back(g);

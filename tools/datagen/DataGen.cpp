@@ -572,6 +572,21 @@ int Generate(const Options& options)
         mapper->AddShader(shader->GetInstanceID(), namedShaders[i].name);
         namedShaderObjects.push_back(shader);
     }
+    // The immediate-mode GUI's clipped shaders, found by name like the GUI texture's.
+    std::vector<uint8_t> guiClipBytes[kGUIClipShaderCount];
+    Shader* guiClip[kGUIClipShaderCount] = {};
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        guiClip[kind] =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (guiClip[kind] == nullptr || !WriteGUIClipShaderForTools(kind, guiClipBytes[kind]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the GUI clip shader '%s' cannot be made\n", kGUIClipShaderNames[kind]);
+            return 1;
+        }
+        guiClip[kind]->SetName(kGUIClipShaderNames[kind]);
+        mapper->AddShader(guiClip[kind]->GetInstanceID(), kGUIClipShaderNames[kind]);
+    }
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -665,6 +680,11 @@ int Generate(const Options& options)
         const int64_t pathID = 50 + static_cast<int64_t>(i);
         assets.objects.push_back({pathID, namedShaderObjects[i]});
         assets.raw[pathID] = &namedShaderBytes[i];
+    }
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        assets.objects.push_back({42 + kind, guiClip[kind]});
+        assets.raw[42 + kind] = &guiClipBytes[kind];
     }
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},

@@ -1,10 +1,14 @@
 // Textures drawn as screen rectangles on the machine's OpenGL ES driver (64 x 64, read back):
-// orientation and source rectangles, nine-slice borders that keep their pixel size, and the
-// refusals (no texture, a pass the material lacks).
+// orientation and source rectangles, nine-slice borders that keep their pixel size, the
+// refusals (no texture, a pass the material lacks), and the GUI's clipped shader cutting a quad
+// at the clip rectangle through the 16 x 16 mask.
 #include "ImmediateDrawingLiveSupport.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderWriterForTools.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -255,5 +259,95 @@ TEST_F(GUITextureLiveTest, TheGUIMaterialIsMadeOnceAndAgainWhenDestroyed)
     EXPECT_EQ(GetGUITextureMaterial(), second);
     DestroySingleObject(second);
     ForgetGUITextureMaterial();
+}
+// The generated clip shader, found by name: a quad over the whole target is cut through the
+// mask at the rectangle the clip-texture matrix was loaded with (no scissor), to the pixel; its
+// nine-slice backgrounds keep their 4-pixel corners.
+TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceCorners)
+{
+    TemporaryFolder folder;
+    const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    const std::string path = folder.Path() + "/Data/globalgamemanagers.assets";
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    auto* mapper =
+        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManagerSlot slot(kScriptMapper, mapper);
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        ConsoleCapture log;
+        Object* object = manager.LoadObject(manager.GetInstanceIDFromPath(path.c_str(), 50 + kind));
+        ASSERT_NE(object, nullptr) << log.Text();
+        ASSERT_TRUE(object->IsDerivedFrom<Shader>());
+        Shader* shader = static_cast<Shader*>(object);
+        m_Shaders.push_back(shader);
+        EXPECT_STREQ(shader->GetName(), kGUIClipShaderNames[kind]);
+        EXPECT_TRUE(shader->IsSupported()) << kGUIClipShaderNames[kind] << log.Text();
+        mapper->AddShader(shader->GetInstanceID(), kGUIClipShaderNames[kind]);
+    }
+    // The OpenGL ES 2 texts compile too (the ES 3 context takes GLSL ES 1.00).
+    for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+    {
+        SCOPED_TRACE(kGUIClipShaderNames[kind]);
+        const std::string es2 = GetGUIClipShaderGlslForTools(kind, false);
+        ASSERT_FALSE(es2.empty());
+        LiveShader("Test/GUIClipEs2", es2.c_str());
+    }
+    Material* clip = GetGUIClipMaterial();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetShader()->GetName(), "Hidden/Internal-GUITextureClip");
+    EXPECT_EQ(clip->GetHideFlags(), 61u);
+    Texture2D* white = NewTexture(1, 1, {kWhite});
+    ConsoleCapture console;
+    const struct
+    {
+        Rectf group;
+        int inside[2], outside[2];
+    } cases[] = {
+        {{16, 16, 32, 32}, {17, 46}, {14, 49}},
+        {{0, 0, 24, 64}, {1, 22}, {25, 40}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.group.width);
+        ClearAll(0, 0, 1);
+        GUIClip::SetClipTextureMatrix(c.group, Matrix4x4f::identity);
+        DrawStyleTexture(Rectf{0, 0, 64, 64}, white, ColorRGBAf(1, 1, 1, 1), 0, 0, 0, 0);
+        for (int x : c.inside)
+            ExpectNear(Pixel(x, 32), LivePixel{255, 255, 255}, "inside the group");
+        for (int x : c.outside)
+            ExpectNear(Pixel(x, 32), LivePixel{0, 0, 255}, "outside keeps the clear colour");
+    }
+    // A nine-slice background (corner texels red, the rest green) keeps 4-pixel corners at any size.
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            texels.push_back((x < 4 || x >= 8) && (y < 4 || y >= 8) ? kRed : kGreen);
+    Texture2D* sliced = NewTexture(12, 12, texels);
+    GUIClip::SetClipTextureMatrix(Rectf{0, 0, 64, 64}, Matrix4x4f::identity);
+    const struct
+    {
+        Rectf rect; // placed symmetrically, so rows read the same from either end
+        int x0, y0, x1, y1;
+    } slices[] = {{{12, 12, 40, 40}, 12, 12, 51, 51}, {{2, 17, 60, 30}, 2, 17, 61, 46}};
+    for (const auto& c : slices)
+    {
+        SCOPED_TRACE(c.rect.width);
+        ClearAll(0, 0, 1);
+        DrawStyleTexture(c.rect, sliced, ColorRGBAf(1, 1, 1, 1), 4, 4, 4, 4);
+        ExpectNear(Pixel(c.x0, c.y0), LivePixel{255, 0, 0}, "corner");
+        ExpectNear(Pixel(c.x0 + 3, c.y0 + 3), LivePixel{255, 0, 0}, "corner's last pixel");
+        ExpectNear(Pixel(c.x0 + 4, c.y0 + 3), LivePixel{0, 255, 0}, "edge beside the corner");
+        ExpectNear(Pixel(c.x0 + 3, c.y0 + 4), LivePixel{0, 255, 0}, "edge below the corner");
+        ExpectNear(Pixel(c.x1 - 3, c.y1 - 3), LivePixel{255, 0, 0}, "far corner");
+        ExpectNear(Pixel(c.x1 - 4, c.y1 - 3), LivePixel{0, 255, 0}, "edge beside the far corner");
+        ExpectNear(Pixel(c.x1 + 1, c.y1), LivePixel{0, 0, 255}, "outside");
+    }
+    EXPECT_EQ(console.Text(), "");
+    for (Object* made : {static_cast<Object*>(GetGUIClipMaterial()), static_cast<Object*>(GetGUIBlitMaterial()),
+                         static_cast<Object*>(GetGUIClipTextMaterial()), static_cast<Object*>(EnsureGUIClipTexture())})
+        DestroySingleObject(made);
+    DestroySingleObject(mapper);
 }
 } // namespace

@@ -1,0 +1,170 @@
+// Repainting 200 labels with a background (cached generators, the null device) against the same
+// 200 DrawGUITexture calls and 200 draws of the same generator meshes with the same materials;
+// and the first repaint (generators laid out and their meshes made) against a steady one.
+// Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter "GUILabel"`.
+#include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/GfxDevice/DeviceDrawHelpers.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/TextRenderingInterfaces.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
+#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kLabels = 200;
+
+void RegisterGUIBenchClasses()
+{
+    RegisterTextureClasses();
+    RegisterShaderRuntimeClasses();
+    RegisterTextRenderingClasses();
+    RegisterMeshClasses();
+}
+
+struct LabelBench
+{
+    GfxDeviceNull device;
+    ModuleRegistry registry;
+    Font* font = nullptr;
+    Texture2D* background = nullptr;
+    GUIStyle style;
+    std::vector<GUIContent> contents;
+
+    LabelBench()
+    {
+        StartSceneBenchEngine(&RegisterGUIBenchClasses);
+        SetGfxDevice(&device);
+        SetRealGfxDevice(&device);
+        Texture::InitializeClass();
+        font = MakeBenchObject<Font>();
+        font->ResetDefaults();
+        font->m_FontSize = 16;
+        font->m_LineSpacing = 19.0f;
+        for (uint16_t c = 32; c < 127; ++c)
+        {
+            CharacterInfo info;
+            info.index = c;
+            info.advance = 8.0f;
+            info.vert = {0.5f, 12.0f, 7.0f, -13.0f};
+            info.uv = {static_cast<float>(c % 16) / 16.0f, static_cast<float>(c / 16) / 8.0f, 1.0f / 16.0f,
+                       1.0f / 8.0f};
+            font->GetImpl().m_CharacterRects.push_back(info);
+        }
+        font->RebuildCharacterCache();
+        background = MakeBenchObject<Texture2D>();
+        background->ResetDefaults();
+        background->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, 0);
+        RegisterTextRenderingModuleCallbacks(registry);
+        registry.moduleStartup.Invoke(registry);
+        CreateGUIStates();
+        GUIState& s = GetGUIState(0);
+        s.event->type = kInputEventRepaint;
+        s.clip.visibleRect = Rectf{0, 0, 1024, 4096};
+        style.font = font->GetInstanceID();
+        style.states[kGUIStyleNormal].background = background->GetInstanceID();
+        style.offsets[kGUIStyleBorder] = RectOffset{4, 4, 4, 4};
+        style.offsets[kGUIStylePadding] = RectOffset{2, 2, 2, 2};
+        contents.resize(kLabels);
+        for (int i = 0; i < kLabels; ++i)
+            contents[i].text = UTF16String(("Label number " + std::to_string(i)).c_str(), kMemEditorGui);
+    }
+    Rectf RectOf(int i) const { return Rectf{10.0f, 20.0f * static_cast<float>(i), 200.0f, 20.0f}; }
+    void Repaint()
+    {
+        GUIState& s = GetGUIState(0);
+        for (int i = 0; i < kLabels; ++i)
+            DoLabel(s, RectOf(i), contents[i], style);
+    }
+};
+
+LabelBench& Bench()
+{
+    static LabelBench bench;
+    return bench;
+}
+
+void BM_GUILabelRepaint200(benchmark::State& state)
+{
+    LabelBench& b = Bench();
+    b.Repaint();
+    for (auto _ : state)
+        b.Repaint();
+    state.SetItemsProcessed(state.iterations() * kLabels);
+    GetTextRenderingModule()->ClearGenerators();
+}
+BENCHMARK(BM_GUILabelRepaint200)->Unit(benchmark::kMicrosecond);
+
+// The same textures and meshes drawn directly: no state choice, layout or generator lookup.
+void BM_GUILabelDirectDraws200(benchmark::State& state)
+{
+    LabelBench& b = Bench();
+    b.Repaint();
+    GUIState& s = GetGUIState(0);
+    std::vector<TextMeshGenerator*> generators;
+    for (int i = 0; i < kLabels; ++i)
+        generators.push_back(b.style.GetGenerator(s, b.RectOf(i), b.contents[i]));
+    Material* clip = GetGUIClipMaterial();
+    Material* text = GetGUIClipTextMaterial();
+    PassContext* context = GetGlobalPassContextPtr();
+    GfxDevice& device = GetGfxDevice();
+    for (auto _ : state)
+        for (int i = 0; i < kLabels; ++i)
+        {
+            DrawGUITexture(b.RectOf(i), b.background, Rectf{0, 0, 1, 1}, 4, 4, 4, 4, ColorRGBA32(255, 255, 255, 255),
+                           1.0f, clip, -1);
+            if (generators[i] == nullptr || text == nullptr || context == nullptr)
+                continue;
+            const MeshBatchData* data = AcquireMeshDrawData(generators[i]->mesh->GetInstanceID());
+            if (data == nullptr)
+                continue;
+            for (int pass = 0, passes = text->GetPassCount(); pass < passes; ++pass)
+            {
+                int32_t channels = 0;
+                if (text->SetPass(pass, *context, 0, &channels))
+                    DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, Matrix4x4f::identity);
+            }
+            if (data->sharedVertexData != nullptr)
+                data->sharedVertexData->Release(data->sharedVertexDataLabel);
+        }
+    state.SetItemsProcessed(state.iterations() * kLabels);
+    GetTextRenderingModule()->ClearGenerators();
+}
+BENCHMARK(BM_GUILabelDirectDraws200)->Unit(benchmark::kMicrosecond);
+
+// Every repaint with no cached generator: the glyph layout and the meshes are made again.
+void BM_GUILabelFirstRepaint200(benchmark::State& state)
+{
+    LabelBench& b = Bench();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GetTextRenderingModule()->ClearGenerators();
+        state.ResumeTiming();
+        b.Repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * kLabels);
+    GetTextRenderingModule()->ClearGenerators();
+}
+BENCHMARK(BM_GUILabelFirstRepaint200)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,368 @@
+// GUI drawing: the clip materials and the clip mask, backgrounds, content, text, the cursor and
+// selections. Everything clips in the shaders through the mask and the clip-texture matrix.
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/DeviceDrawHelpers.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Serialization/HideFlags.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// By instance ID: a destroyed object is made again, never used freed.
+int32_t g_GUIClipMaterialID = 0;
+int32_t g_GUIBlitMaterialID = 0;
+int32_t g_GUIClipTextMaterialID = 0;
+int32_t g_GUIClipTextureID = 0;
+
+constexpr int kGUIClipTextureSize = 16;
+
+Material* MaterialFromShader(int32_t& id, const char* shaderName)
+{
+    if (Material* made = PPtr<Material>(id).Dereference())
+        return made;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    Material* material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
+    id = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+ColorRGBAf Mul(const ColorRGBAf& a, const ColorRGBAf& b)
+{
+    return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
+
+Rectf Intersect(const Rectf& a, const Rectf& b)
+{
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return Rectf{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+const Matrix4x4f& TopClipMatrix(const GUIState& state)
+{
+    return state.clip.entries.empty() ? Matrix4x4f::identity : state.clip.entries.back().clipTextureMatrix;
+}
+
+// floor(v + 0.5) of the corners, width and height from the rounded far edges.
+Rectf SnapRect(const GUIStyle& style, const Rectf& rect)
+{
+    const float w = style.fixedWidth != 0.0f ? style.fixedWidth : rect.width;
+    const float h = style.fixedHeight != 0.0f ? style.fixedHeight : rect.height;
+    const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
+    return Rectf{x, y, std::floor(w + rect.x + 0.5f) - x, std::floor(h + rect.y + 0.5f) - y};
+}
+
+// The laid-out lines of a generator: one more than the times its cursor moves to another row.
+int CountLines(const TextMeshGenerator* generator)
+{
+    if (generator == nullptr)
+        return 1;
+    int lines = 1;
+    const dynamic_array<Vector2f>& cursors = generator->cursorPositions;
+    for (size_t i = 1; i < cursors.size(); ++i)
+        if (cursors[i].y != cursors[i - 1].y)
+            ++lines;
+    return lines;
+}
+
+void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
+{
+    DrawStyleTexture(rect, GetWhiteTexture(), color, 0, 0, 0, 0);
+}
+} // namespace
+
+Material* GetGUIClipMaterial()
+{
+    EnsureGUIClipTexture();
+    return MaterialFromShader(g_GUIClipMaterialID, "Hidden/Internal-GUITextureClip");
+}
+
+Material* GetGUIBlitMaterial()
+{
+    EnsureGUIClipTexture();
+    return MaterialFromShader(g_GUIBlitMaterialID, "Hidden/Internal-GUITextureBlit");
+}
+
+Material* GetGUIClipTextMaterial()
+{
+    return MaterialFromShader(g_GUIClipTextMaterialID, "Hidden/Internal-GUITextureClipText");
+}
+
+Texture2D* EnsureGUIClipTexture()
+{
+    if (Texture2D* made = PPtr<Texture2D>(g_GUIClipTextureID).Dereference())
+        return made;
+    Texture2D* mask =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mask == nullptr)
+        return nullptr;
+    mask->ResetDefaults();
+    mask->SetHideFlags(kHideFlagsHideAndDontSave);
+    mask->SetName("TarvoGUIClip");
+    g_GUIClipTextureID = mask->GetInstanceID();
+    if (!mask->InitTexture(kGUIClipTextureSize, kGUIClipTextureSize, kTexFormatAlpha8, 0, 1, -1, 0))
+        return mask;
+    uint8_t* texels = mask->GetCPUImage()->GetData();
+    for (int y = 0; y < kGUIClipTextureSize; ++y)
+        for (int x = 0; x < kGUIClipTextureSize; ++x)
+        {
+            const bool ring = x == 0 || y == 0 || x == kGUIClipTextureSize - 1 || y == kGUIClipTextureSize - 1;
+            texels[y * kGUIClipTextureSize + x] = ring ? 0 : 255;
+        }
+    mask->GetSettingsForEdit().m_FilterMode = 0;
+    mask->GetSettingsForEdit().m_WrapMode = 1;
+    mask->GetSettingsForEdit().m_Aniso = 0;
+    mask->ApplySettings();
+    mask->UpdateImageDataDontTouchMipmap();
+    if (PassContext* context = GetGlobalPassContextPtr())
+        SetGlobalTexture(*context, FastPropertyName("_GUIClipTexture").index, mask);
+    return mask;
+}
+
+void DrawStyleTexture(const Rectf& rect, Texture* texture, const ColorRGBAf& color, int left, int right, int top,
+                      int bottom)
+{
+    DrawGUITexture(rect, texture, Rectf{0, 0, 1, 1}, left, right, top, bottom, color.ToColorRGBA32(), 1.0f,
+                   GetGUIClipMaterial(), -1);
+}
+
+void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive, bool on,
+                    bool hasKeyboardFocus) const
+{
+    const Rectf r = SnapRect(*this, rect);
+    const Rectf& vis = state.clip.visibleRect;
+    if (r.y + r.height < vis.y || r.y > vis.y + vis.height)
+        return;
+    const GUIStyleState& st = GetStyleState(state, isHover, isActive, on, hasKeyboardFocus);
+    DrawBackground(state, r, st);
+    DrawContent(state, r, content, st);
+}
+
+void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const
+{
+    GUIClip::SetClipTextureMatrix(state.clip.visibleRect, TopClipMatrix(state));
+    Texture* background = PPtr<Texture>(styleState.background).Dereference();
+    if (background == nullptr)
+        return;
+    ColorRGBAf tint = Mul(state.color, state.backgroundColor);
+    if (state.enabled == 0)
+        tint.a *= 0.5f;
+    const RectOffset& o = Overflow();
+    const Rectf grown{rect.x - static_cast<float>(o.left), rect.y - static_cast<float>(o.top),
+                      rect.width + static_cast<float>(o.Horizontal()), rect.height + static_cast<float>(o.Vertical())};
+    const RectOffset& b = Border();
+    DrawStyleTexture(grown, background, tint, b.left, b.right, b.top, b.bottom);
+}
+
+void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content,
+                           const GUIStyleState& styleState) const
+{
+    const Rectf& vis = state.clip.visibleRect;
+    const Matrix4x4f& m = TopClipMatrix(state);
+    ColorRGBAf tint = Mul(state.color, state.contentColor);
+    ColorRGBAf textColor = Mul(styleState.textColor, tint);
+    if (state.enabled == 0)
+    {
+        tint.a *= 0.5f;
+        textColor.a *= 0.5f;
+    }
+    TextMeshGenerator* generator = nullptr;
+    Vector2f textSize(0, 0);
+    if (imagePosition != kImageOnly && content.text.length != 0)
+    {
+        generator = GetGenerator(state, rect, content, textColor);
+        if (generator != nullptr)
+            textSize = Vector2f(generator->bounds.width, generator->bounds.height);
+    }
+    Texture* image = imagePosition != kTextOnly ? PPtr<Texture>(content.image).Dereference() : nullptr;
+    Vector2f imageSize = image != nullptr ? Vector2f(static_cast<float>(image->GetDataWidth()),
+                                                     static_cast<float>(image->GetDataHeight()))
+                                          : Vector2f(0, 0);
+    const Rectf contentRect = Padding().Shrink(rect);
+    Rectf imageRect, textRect;
+    float totalWidth = 0.0f, totalHeight = 0.0f;
+    LayoutContent(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight, imagePosition,
+                  alignment, contentOffset);
+    const bool clipped = clipping != 0 && (totalWidth > contentRect.width || totalHeight > contentRect.height);
+    if (clipped)
+    {
+        const Rectf moved{contentRect.x + contentOffset.x + clipOffset.x,
+                          contentRect.y + contentOffset.y + clipOffset.y, contentRect.width, contentRect.height};
+        const Rectf clip = Intersect(moved, vis);
+        if (clip.width <= 0.0f || clip.height <= 0.0f)
+            return;
+        GUIClip::SetClipTextureMatrix(clip, m);
+    }
+    else
+        GUIClip::SetClipTextureMatrix(vis, m);
+    if (generator != nullptr && textRect.width > 0.0f)
+        DrawText(textRect, *generator, textColor);
+    if (image != nullptr && imageRect.width > 0.0f)
+        DrawStyleTexture(imageRect, image, tint, 0, 0, 0, 0);
+    if (clipped)
+        GUIClip::SetClipTextureMatrix(vis, m);
+}
+
+void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generator, const ColorRGBAf& color) const
+{
+    Material* material = GetGUIClipTextMaterial();
+    PassContext* context = GetGlobalPassContextPtr();
+    if (material == nullptr || context == nullptr || generator.mesh == nullptr)
+        return;
+    static const int32_t colorID = FastPropertyName("_Color").index;
+    static const int32_t mainTexID = FastPropertyName("_MainTex").index;
+    material->EnsurePropertiesBuilt();
+    material->UnshareData();
+    // Labels in a row mostly share colour and font: an unchanged property is not written again.
+    if (!(material->GetColor(colorID) == color))
+        material->SetColor(colorID, color);
+    if (const Font* f = GetFont())
+        if (const int32_t texture = f->GetTexture(); material->GetTextureInstanceID(mainTexID) != texture)
+            material->SetTexture(mainTexID, texture, nullptr);
+
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const Vector2f o = GetTextOrigin(generator, textRect);
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Get(0, 3) = o.x;
+    view.Get(1, 3) = o.y;
+    device.SetViewMatrix(view);
+    const MeshBatchData* data = AcquireMeshDrawData(generator.mesh->GetInstanceID());
+    if (data != nullptr)
+    {
+        Shader* shader = material->GetShader();
+        const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+        for (int pass = 0, passes = material->GetPassCount(); pass < passes; ++pass)
+        {
+            int32_t channels = 0;
+            if (material->SetPass(pass, *context, subShader, &channels))
+                DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, Matrix4x4f::identity);
+        }
+        if (data->sharedVertexData != nullptr)
+            data->sharedVertexData->Release(data->sharedVertexDataLabel);
+    }
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+}
+
+void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus, int first, int last,
+                                     bool compositionFlag, const ColorRGBAf& cursorColor,
+                                     const ColorRGBAf& selectionColor) const
+{
+    const float w = fixedWidth != 0.0f ? fixedWidth : rect.width;
+    const float h = fixedHeight != 0.0f ? fixedHeight : rect.height;
+    const Rectf r{std::floor(rect.x + 0.5f), std::floor(rect.y + 0.5f), std::floor(w + 0.5f), std::floor(h + 0.5f)};
+    // The hover flag counts here even while hover is not allowed.
+    const bool hover = isHover;
+    SharedGUIState* shared = state.shared;
+    const uint8_t savedHover = shared != nullptr ? shared->hoverAllowed : 1;
+    if (shared != nullptr)
+        shared->hoverAllowed = 1;
+    const GUIStyleState& st = GetStyleState(state, hover, isActive, on, hasKeyboardFocus);
+    if (shared != nullptr)
+        shared->hoverAllowed = savedHover;
+    DrawBackground(state, r, st);
+
+    if (hasKeyboardFocus && state.enabled != 0)
+    {
+        const Rectf& vis = state.clip.visibleRect;
+        const Matrix4x4f& m = TopClipMatrix(state);
+        const float L = GetLineHeight();
+        Rectf C = Padding().Shrink(r);
+        GUIClip::SetClipTextureMatrix(vis, m);
+        if (clipping != 0)
+        {
+            const Rectf cut = Intersect(C, vis);
+            C = Rectf{cut.x + contentOffset.x + clipOffset.x, cut.y + contentOffset.y + clipOffset.y, cut.width,
+                      cut.height};
+            GUIClip::SetClipTextureMatrix(C, m);
+        }
+        auto P = [&](int i)
+        {
+            const Vector2f p = GetCursorPixelPosition(state, r, content, i);
+            return Vector2f(p.x - clipOffset.x, p.y - clipOffset.y);
+        };
+        const int a = std::min(first, last), b = std::max(first, last);
+        if (compositionFlag)
+        {
+            const ColorRGBAf color = Mul(Mul(st.textColor, state.color), state.contentColor);
+            const float t = std::max(L * 0.03f, 1.0f);
+            const float d = L * 0.95f - t;
+            Vector2f p = P(a);
+            const Vector2f end = P(b);
+            // A line height of 0 or less (file data) still ends: at least one pixel a row, at most
+            // one row more than the text has lines.
+            const float step = std::max(std::ceil(L), 1.0f);
+            int rows = 0;
+            const int rowLimit = CountLines(GetGenerator(state, r, content)) + 1;
+            while (p.y < end.y - 0.01f && rows < rowLimit)
+            {
+                DrawWhiteQuad(Rectf{p.x, p.y + d, C.x + C.width - p.x + 1.0f, t}, color);
+                p.y += step;
+                p.x = C.x;
+                ++rows;
+            }
+            DrawWhiteQuad(Rectf{p.x, p.y + d, end.x - p.x + 1.0f, t}, color);
+            first = last;
+        }
+        if (first == last)
+        {
+            Vector2f p = P(first);
+            if (first == content.text.length && p.x >= r.x + r.width)
+                p.x -= 1.0f;
+            DrawWhiteQuad(Rectf{p.x, p.y, 1.0f, L}, Mul(cursorColor, state.color));
+        }
+        else
+        {
+            const ColorRGBAf color = Mul(selectionColor, state.color);
+            const int lo = std::min(first, last), hi = std::max(first, last);
+            const Vector2f pa = P(lo), pb = P(hi);
+            if (pa.y == pb.y)
+                DrawWhiteQuad(Rectf{pa.x, pa.y, pb.x - pa.x + 1.0f, L}, color);
+            else
+            {
+                DrawWhiteQuad(Rectf{pa.x, pa.y, C.x + C.width - pa.x, L}, color);
+                DrawWhiteQuad(Rectf{C.x, pa.y + L, C.width, pb.y - pa.y - L}, color);
+                if (pb.x != C.x)
+                    DrawWhiteQuad(Rectf{C.x, pb.y, pb.x - C.x + 1.0f, L}, color);
+            }
+        }
+        if (clipping != 0)
+            GUIClip::SetClipTextureMatrix(vis, m);
+    }
+    DrawContent(state, r, content, st);
+}
+
+void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int index,
+                          const ColorRGBAf& cursorColor) const
+{
+    if (state.enabled == 0)
+        return;
+    const Vector2f p = GetCursorPixelPosition(state, rect, content, index);
+    DrawWhiteQuad(Rectf{p.x - clipOffset.x, p.y - clipOffset.y, 1.0f, GetLineHeight()}, Mul(cursorColor, state.color));
+}
