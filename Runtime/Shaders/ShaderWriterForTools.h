@@ -105,6 +105,8 @@ bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out);
 // "_GUIClipTexture" sampled through tarvo_GUIClipTextureMatrix. False for another kind.
 constexpr int kGUIClipShaderCount = 3;
 extern const char* const kGUIClipShaderNames[kGUIClipShaderCount];
+// Where the data generator stores them in "globalgamemanagers.assets": kinds 0-2 at this path ID on.
+constexpr int64_t kGUIClipShaderFirstPathID = 42;
 bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out);
 // The GLSL of a kind (empty for another kind), for tests that compile it.
 std::string GetGUIClipShaderGlslForTools(int kind, bool es3);

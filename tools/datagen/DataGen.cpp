@@ -683,8 +683,8 @@ int Generate(const Options& options)
     }
     for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
     {
-        assets.objects.push_back({42 + kind, guiClip[kind]});
-        assets.raw[42 + kind] = &guiClipBytes[kind];
+        assets.objects.push_back({kGUIClipShaderFirstPathID + kind, guiClip[kind]});
+        assets.raw[kGUIClipShaderFirstPathID + kind] = &guiClipBytes[kind];
     }
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},

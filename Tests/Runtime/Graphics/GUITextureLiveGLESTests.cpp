@@ -277,7 +277,8 @@ TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceC
     for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
     {
         ConsoleCapture log;
-        Object* object = manager.LoadObject(manager.GetInstanceIDFromPath(path.c_str(), 50 + kind));
+        Object* object =
+            manager.LoadObject(manager.GetInstanceIDFromPath(path.c_str(), kGUIClipShaderFirstPathID + kind));
         ASSERT_NE(object, nullptr) << log.Text();
         ASSERT_TRUE(object->IsDerivedFrom<Shader>());
         Shader* shader = static_cast<Shader*>(object);
