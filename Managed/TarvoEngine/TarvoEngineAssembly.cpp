@@ -12,6 +12,7 @@
 #include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/Events.h"
+#include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -184,6 +185,11 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Camera::s_Type,
         &TarvoEngine::Camera::CameraCallback::s_Type,
         &TarvoEngine::Light::s_Type,
+        // Fonts.
+        &qv::TypeOfTraits<TarvoEngine::FontStyle>::s_Type,
+        &TarvoEngine::CharacterInfo::s_Type,
+        &TarvoEngine::Font::s_Type,
+        &TarvoEngine::Font::FontTextureRebuildCallback::s_Type,
         &TarvoEngine::GL::s_Type,
         &TarvoEngine::Graphics::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ShadowProjection>::s_Type,

@@ -57,7 +57,7 @@ const std::array<StaticModuleEntry, 5> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 70> kInternalCallTables = {{
+const std::array<InternalCallTable, 71> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -102,6 +102,7 @@ const std::array<InternalCallTable, 70> kInternalCallTables = {{
     {"Texture", &TextureInternalCalls},
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},
+    {"Font", &FontInternalCalls},
     {"Shader", &ShaderInternalCalls},
     {"Material", &MaterialInternalCalls},
     {"Mesh", &MeshInternalCalls},

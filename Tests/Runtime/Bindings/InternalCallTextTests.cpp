@@ -447,7 +447,15 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
          {"TarvoEngine.Cubemap::Internal_Create(TarvoEngine.Cubemap,System.Int32,TarvoEngine.TextureFormat,"
           "System.Boolean)",
           "TarvoEngine.Cubemap::INTERNAL_CALL_SetPixel(TarvoEngine.Cubemap,TarvoEngine.CubemapFace,System.Int32,"
-          "System.Int32,TarvoEngine.Color&)"}},
+          "System.Int32,TarvoEngine.Color&)",
+          "TarvoEngine.Cubemap::Apply(System.Boolean,System.Boolean)"}},
+        {"Font",
+         {"TarvoEngine.Font::get_material()", "TarvoEngine.Font::HasCharacter(System.Char)",
+          "TarvoEngine.Font::get_fontNames()",
+          "TarvoEngine.Font::RequestCharactersInTexture(System.String,System.Int32,TarvoEngine.FontStyle)",
+          "TarvoEngine.Font::GetCharacterInfo(System.Char,TarvoEngine.CharacterInfo&,System.Int32,"
+          "TarvoEngine.FontStyle)",
+          "TarvoEngine.Font::get_dynamic()", "TarvoEngine.Font::get_fontSize()"}},
         {"Shader",
          {"TarvoEngine.Shader::Find(System.String)", "TarvoEngine.Shader::get_isSupported()",
           "TarvoEngine.Shader::EnableKeyword(System.String)", "TarvoEngine.Shader::DisableKeyword(System.String)",
