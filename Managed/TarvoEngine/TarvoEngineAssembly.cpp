@@ -29,6 +29,7 @@
 #include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/TextGenerator.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/UI.h"
@@ -190,6 +191,12 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::CharacterInfo::s_Type,
         &TarvoEngine::Font::s_Type,
         &TarvoEngine::Font::FontTextureRebuildCallback::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextAnchor>::s_Type,
+        &TarvoEngine::UIVertex::s_Type,
+        &TarvoEngine::UICharInfo::s_Type,
+        &TarvoEngine::UILineInfo::s_Type,
+        &TarvoEngine::TextGenerationSettings::s_Type,
+        &TarvoEngine::TextGenerator::s_Type,
         &TarvoEngine::GL::s_Type,
         &TarvoEngine::Graphics::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ShadowProjection>::s_Type,

@@ -57,7 +57,7 @@ const std::array<StaticModuleEntry, 5> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 71> kInternalCallTables = {{
+const std::array<InternalCallTable, 72> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -103,6 +103,7 @@ const std::array<InternalCallTable, 71> kInternalCallTables = {{
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},
     {"Font", &FontInternalCalls},
+    {"TextGenerator", &TextGeneratorInternalCalls},
     {"Shader", &ShaderInternalCalls},
     {"Material", &MaterialInternalCalls},
     {"Mesh", &MeshInternalCalls},
