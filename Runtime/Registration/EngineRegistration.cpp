@@ -57,7 +57,7 @@ const std::array<StaticModuleEntry, 5> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 72> kInternalCallTables = {{
+const std::array<InternalCallTable, 73> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -109,6 +109,7 @@ const std::array<InternalCallTable, 72> kInternalCallTables = {{
     {"Mesh", &MeshInternalCalls},
     {"MeshFilter", &MeshFilterInternalCalls},
     {"Renderer", &RendererInternalCalls},
+    {"Gradient", &GradientInternalCalls},
     {"LineRenderer", &LineRendererInternalCalls},
     {"Camera", &CameraInternalCalls},
     {"Light", &LightInternalCalls},

@@ -468,6 +468,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.TextGenerator::GetVerticesInternal(System.Object)",
           "TarvoEngine.TextGenerator::GetCharactersInternal(System.Object)",
           "TarvoEngine.TextGenerator::GetLinesInternal(System.Object)"}},
+        {"Gradient", {"TarvoEngine.Gradient::Init()", "TarvoEngine.Gradient::Cleanup()"}},
         {"Shader",
          {"TarvoEngine.Shader::Find(System.String)", "TarvoEngine.Shader::get_isSupported()",
           "TarvoEngine.Shader::EnableKeyword(System.String)", "TarvoEngine.Shader::DisableKeyword(System.String)",
