@@ -13,6 +13,7 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -198,7 +199,8 @@ TEST_F(ManagedFonts, ARebuildRunsTheEventThenTheFontsCallbackAlsoWhenTheEngineRa
 TEST_F(ManagedFonts, FourThreadsAddingHandlersKeepEveryOne)
 {
     constexpr int kThreads = 4;
-    constexpr int kEach = 1000;
+    // Under the collector torture run every add collects: a tenth of the handlers keeps it in time.
+    static const int kEach = std::getenv("QV_GC_TORTURE") != nullptr ? 100 : 1000;
     static std::atomic<int> s_Calls{0};
     s_Calls = 0;
     std::vector<std::thread> threads;
