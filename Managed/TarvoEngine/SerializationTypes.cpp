@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 
+#include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -35,6 +36,27 @@ QV_DEFINE_INTERFACE(TarvoEngine::ISerializationCallbackReceiver, "TarvoEngine", 
             TARVO_DELETE(native, kMemScriptingNativeRuntime);                                                          \
         m_Ptr = 0;                                                                                                     \
     }
-TARVO_HELD_VALUE_DEFINE(Gradient)
 TARVO_HELD_VALUE_DEFINE(RectOffset)
 #undef TARVO_HELD_VALUE_DEFINE
+
+QV_DEFINE_TYPE_FULL(TarvoEngine::Gradient, "TarvoEngine", "Gradient", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
+
+void TarvoEngine::Gradient::Finalize()
+{
+    try
+    {
+        Cleanup();
+    }
+    catch (System::Exception* e)
+    {
+        System::Object::Finalize();
+        qv::Raise(e);
+    }
+    System::Object::Finalize();
+}
+
+// The forwarding methods generated from Gradient.api.
+#include "Managed/TarvoEngine/Gradient.api.inc"

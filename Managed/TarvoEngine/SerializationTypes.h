@@ -37,9 +37,37 @@ struct PropertyName
         Native* GetNative() const { return reinterpret_cast<Native*>(m_Ptr); }                                         \
     };
 #define TARVO_HELD_VALUE_FIELDS(F) F(private, intptr_t, m_Ptr, )
-TARVO_HELD_VALUE_CLASS(Gradient, ::Gradient)
 TARVO_HELD_VALUE_CLASS(RectOffset, RectOffsetValue)
 #undef TARVO_HELD_VALUE_CLASS
+#undef TARVO_HELD_VALUE_FIELDS
+
+class Gradient;
+} // namespace TarvoEngine
+
+#include "Managed/TarvoEngine/Gradient.api.h"
+
+namespace TarvoEngine
+{
+// A gradient owns a native gradient (two white opaque colour keys and two alpha keys when new) from
+// its constructor (Init) to Cleanup or the finalizer; Cleanup frees it once and zeroes the pointer.
+#define TARVO_GRADIENT_FIELDS(F) F(private, intptr_t, m_Ptr, )
+class Gradient final : public System::Object
+{
+    QV_CLASS(Gradient, System::Object)
+    QV_FIELDS(Gradient, TARVO_GRADIENT_FIELDS)
+  public:
+    using Native = ::Gradient;
+    static constexpr bool kHasFinalizer = true;
+    void Constructor() { Init(); }
+    // Cleanup, then the base finalizer (also when Cleanup raises).
+    void Finalize() override;
+    Native* GetNative() const { return reinterpret_cast<Native*>(m_Ptr); }
+    intptr_t GetNativeOperation() const { return m_Ptr; }
+    void SetNativeOperation(intptr_t native) { m_Ptr = native; }
+
+    QV_API_TarvoEngine_Gradient
+};
+#undef TARVO_GRADIENT_FIELDS
 
 // Classes whose serialized fields need work before they are written or after they were read.
 class ISerializationCallbackReceiver

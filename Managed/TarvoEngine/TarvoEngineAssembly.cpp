@@ -12,6 +12,7 @@
 #include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/Events.h"
+#include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -28,6 +29,7 @@
 #include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/TextGenerator.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/UI.h"
@@ -184,6 +186,17 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Camera::s_Type,
         &TarvoEngine::Camera::CameraCallback::s_Type,
         &TarvoEngine::Light::s_Type,
+        // Fonts.
+        &qv::TypeOfTraits<TarvoEngine::FontStyle>::s_Type,
+        &TarvoEngine::CharacterInfo::s_Type,
+        &TarvoEngine::Font::s_Type,
+        &TarvoEngine::Font::FontTextureRebuildCallback::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextAnchor>::s_Type,
+        &TarvoEngine::UIVertex::s_Type,
+        &TarvoEngine::UICharInfo::s_Type,
+        &TarvoEngine::UILineInfo::s_Type,
+        &TarvoEngine::TextGenerationSettings::s_Type,
+        &TarvoEngine::TextGenerator::s_Type,
         &TarvoEngine::GL::s_Type,
         &TarvoEngine::Graphics::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ShadowProjection>::s_Type,

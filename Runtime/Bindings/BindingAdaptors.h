@@ -4,6 +4,7 @@
 // native values and the result back to managed form. A member whose native needs more than that is
 // written by hand as `Class_Name`.
 #include "Managed/TarvoEngine/SerializationTypes.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/InternalCalls.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Math/Color.h"
@@ -36,6 +37,31 @@ template <typename T, typename Managed> T& BindingReceiverOf(const qv::Ref<Manag
         return NativeReceiverOf<T>(self);
     else
         return NativeRecordOf<T>(self);
+}
+
+// ---- result lists ------------------------------------------------------------------------------------------
+
+// Writes native records into a managed List<Managed> of the same layout: the item array grows to
+// exactly the count when it is shorter (through the list, so the array stays one the list made),
+// then the size is set and the version advanced. A null list raises ArgumentException.
+template <typename Managed, typename Native>
+void WriteRecordList(const qv::Ref<System::Object>& list, const Native* records, int32_t count)
+{
+    static_assert(sizeof(Managed) == sizeof(Native), "a record crosses as its bytes");
+    if (list.IsNull())
+        RaiseArgumentException("The results list cannot be null");
+    auto typed = qv::AsObject<System::Collections::Generic::List<Managed>>(list.get());
+    if (typed.IsNull())
+        RaiseArgumentException("The results list has to be a List of %s", qv::TypeOf<Managed>()->name);
+    if (typed->get_Capacity() < count)
+    {
+        typed->_size = 0;
+        typed->set_Capacity(count);
+    }
+    if (count > 0)
+        std::memcpy(static_cast<void*>(typed->_items->Data()), records, sizeof(Native) * static_cast<size_t>(count));
+    typed->_size = count;
+    ++typed->_version;
 }
 
 // ---- values -----------------------------------------------------------------------------------------------

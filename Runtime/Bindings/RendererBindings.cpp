@@ -1,8 +1,11 @@
 // The natives of Renderer that do more than forward one engine call: the materials (wrapped, with
 // the engine's copies and the null-array refusal), world bounds and the sorting layer's ID.
 #include "Managed/TarvoEngine/Renderer.h"
+#include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererScriptNatives.h"
@@ -107,5 +110,29 @@ int32_t Renderer_get_sortingLayerID(qv::Ref<TarvoEngine::Renderer> self)
 
 // ---- LineRenderer ----
 
-// The native adaptors and tables generated from Renderer.api.
+// ---- Gradient: the managed gradient's first field holds the native one ---------------------------------
+
+void Gradient_Init(qv::Ref<TarvoEngine::Gradient> self)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    // A gradient held before is freed, not lost.
+    if (::Gradient* earlier = self->GetNative())
+        TARVO_DELETE(earlier, kMemScriptingNativeRuntime);
+    self->SetNativeOperation(reinterpret_cast<intptr_t>(TARVO_NEW(::Gradient, kMemScriptingNativeRuntime)()));
+}
+
+void Gradient_Cleanup(qv::Ref<TarvoEngine::Gradient> self)
+{
+    if (self.IsNull())
+        return;
+    ::Gradient* gradient = self->GetNative();
+    // Zeroed first: the finalizer after an explicit Cleanup never reaches the freed gradient.
+    self->SetNativeOperation(0);
+    if (gradient != nullptr)
+        TARVO_DELETE(gradient, kMemScriptingNativeRuntime);
+}
+
+// The native adaptors and tables generated from Renderer.api and Gradient.api.
+#include "Managed/TarvoEngine/Gradient.natives.inc"
 #include "Managed/TarvoEngine/Renderer.natives.inc"

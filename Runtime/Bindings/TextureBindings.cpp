@@ -111,3 +111,8 @@ void Cubemap_INTERNAL_CALL_SetPixel(qv::Ref<TarvoEngine::Cubemap> self, TarvoEng
 {
     ScriptReadableTexture<Cubemap>(self).SetPixel(static_cast<int>(face), x, y, ToNative(color));
 }
+
+void Cubemap_Apply(qv::Ref<TarvoEngine::Cubemap> self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    ScriptReadableTexture<Cubemap>(self).Apply(updateMipmaps, makeNoLongerReadable);
+}

@@ -59,7 +59,7 @@ const std::array<StaticModuleEntry, 6> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 70> kInternalCallTables = {{
+const std::array<InternalCallTable, 73> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -104,11 +104,14 @@ const std::array<InternalCallTable, 70> kInternalCallTables = {{
     {"Texture", &TextureInternalCalls},
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},
+    {"Font", &FontInternalCalls},
+    {"TextGenerator", &TextGeneratorInternalCalls},
     {"Shader", &ShaderInternalCalls},
     {"Material", &MaterialInternalCalls},
     {"Mesh", &MeshInternalCalls},
     {"MeshFilter", &MeshFilterInternalCalls},
     {"Renderer", &RendererInternalCalls},
+    {"Gradient", &GradientInternalCalls},
     {"LineRenderer", &LineRendererInternalCalls},
     {"Camera", &CameraInternalCalls},
     {"Light", &LightInternalCalls},

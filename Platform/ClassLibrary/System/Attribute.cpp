@@ -3,6 +3,10 @@
 #include "Platform/Qorvex/Exception.h"
 
 QV_DEFINE_ABSTRACT_TYPE(System::Attribute, "System", "Attribute") {}
+QV_DEFINE_TYPE_FULL(System::ObsoleteAttribute, "System", "ObsoleteAttribute", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE_FULL(System::AttributeUsageAttribute, "System", "AttributeUsageAttribute", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSealed)
 {

@@ -27,6 +27,14 @@ class AttributeUsageAttribute : public Attribute
     bool m_Inherited;
 };
 
+// Marks a member scripts should no longer use; the message travels as the attribute use's text.
+class ObsoleteAttribute : public Attribute
+{
+    QV_CLASS(ObsoleteAttribute, Attribute)
+  public:
+    ObsoleteAttribute() = default;
+};
+
 enum class DateTimeKind : int32_t
 {
     Unspecified = 0,

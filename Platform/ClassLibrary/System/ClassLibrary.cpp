@@ -35,6 +35,7 @@ Assembly* RegisterClassLibrary()
         &System::Text::Encoding::s_Type,
         &System::Attribute::s_Type,
         &System::AttributeUsageAttribute::s_Type,
+        &System::ObsoleteAttribute::s_Type,
         &System::DateTime::s_Type,
         &System::Reflection::MethodInfo::s_Type,
         &System::UnhandledExceptionEventArgs::s_Type,

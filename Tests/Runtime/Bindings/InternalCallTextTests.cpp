@@ -447,7 +447,28 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
          {"TarvoEngine.Cubemap::Internal_Create(TarvoEngine.Cubemap,System.Int32,TarvoEngine.TextureFormat,"
           "System.Boolean)",
           "TarvoEngine.Cubemap::INTERNAL_CALL_SetPixel(TarvoEngine.Cubemap,TarvoEngine.CubemapFace,System.Int32,"
-          "System.Int32,TarvoEngine.Color&)"}},
+          "System.Int32,TarvoEngine.Color&)",
+          "TarvoEngine.Cubemap::Apply(System.Boolean,System.Boolean)"}},
+        {"Font",
+         {"TarvoEngine.Font::get_material()", "TarvoEngine.Font::HasCharacter(System.Char)",
+          "TarvoEngine.Font::get_fontNames()",
+          "TarvoEngine.Font::RequestCharactersInTexture(System.String,System.Int32,TarvoEngine.FontStyle)",
+          "TarvoEngine.Font::GetCharacterInfo(System.Char,TarvoEngine.CharacterInfo&,System.Int32,"
+          "TarvoEngine.FontStyle)",
+          "TarvoEngine.Font::get_dynamic()", "TarvoEngine.Font::get_fontSize()"}},
+        {"TextGenerator",
+         {"TarvoEngine.TextGenerator::Init()", "TarvoEngine.TextGenerator::Dispose_cpp()",
+          "TarvoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(TarvoEngine.TextGenerator,System.String,"
+          "TarvoEngine.Font,TarvoEngine.Color&,System.Int32,System.Single,System.Single,TarvoEngine.FontStyle,"
+          "System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,System.Int32,System.Boolean,"
+          "TarvoEngine.TextAnchor,System.Single,System.Single,System.Single,System.Single,System.Boolean,"
+          "System.Boolean,System.UInt32&)",
+          "TarvoEngine.TextGenerator::INTERNAL_get_rectExtents(TarvoEngine.Rect&)",
+          "TarvoEngine.TextGenerator::get_characterCount()", "TarvoEngine.TextGenerator::get_lineCount()",
+          "TarvoEngine.TextGenerator::GetVerticesInternal(System.Object)",
+          "TarvoEngine.TextGenerator::GetCharactersInternal(System.Object)",
+          "TarvoEngine.TextGenerator::GetLinesInternal(System.Object)"}},
+        {"Gradient", {"TarvoEngine.Gradient::Init()", "TarvoEngine.Gradient::Cleanup()"}},
         {"Shader",
          {"TarvoEngine.Shader::Find(System.String)", "TarvoEngine.Shader::get_isSupported()",
           "TarvoEngine.Shader::EnableKeyword(System.String)", "TarvoEngine.Shader::DisableKeyword(System.String)",

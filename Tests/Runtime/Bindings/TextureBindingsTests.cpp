@@ -3,6 +3,8 @@
 // reach.
 #include "Managed/TarvoEngine/Texture.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Textures/Runtime/Cubemap.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -83,5 +85,34 @@ TEST_F(TextureBindings, RefusedParametersRaiseAfterTheEngineLoggedWhy)
     qv::Ref<TarvoEngine::Cubemap> cube = TarvoEngine::Cubemap::Create(4, TextureFormat::RGBA32, false);
     EXPECT_EQ(cube->get_width(), 4);
     cube->SetPixel(TarvoEngine::CubemapFace::PositiveY, 1, 2, Color{0, 0, 1, 1});
+    TarvoEngine::Object::DestroyImmediate(cube);
+}
+
+TEST_F(TextureBindings, CubemapApplyRebuildsTheMipsOfEveryFaceAndKeepsThePixelsReadable)
+{
+    qv::Ref<TarvoEngine::Cubemap> cube = TarvoEngine::Cubemap::Create(4, TextureFormat::RGBA32, true);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            cube->SetPixel(TarvoEngine::CubemapFace::NegativeY, x, y, Color{1, 0, 0, 1});
+    Cubemap& native = *static_cast<Cubemap*>(GetCachedNativePointer(cube.get()));
+    ColorRGBAf before{};
+    ASSERT_TRUE(native.GetPixels(0, 0, 1, 1, 1, &before, 3));
+    EXPECT_LT(before.r, 0.9f) << "the smaller level is rebuilt only by Apply";
+
+    cube->Apply(true);
+    ColorRGBAf mip{};
+    ASSERT_TRUE(native.GetPixels(0, 0, 1, 1, 1, &mip, 3));
+    EXPECT_FLOAT_EQ(mip.r, 1.0f);
+    ColorRGBAf otherFace{};
+    ASSERT_TRUE(native.GetPixels(0, 0, 1, 1, 1, &otherFace, 0));
+    EXPECT_FLOAT_EQ(otherFace.r, before.r) << "each face from its own pixels";
+    EXPECT_TRUE(native.IsUploaded());
+    EXPECT_EQ(qv::Catch([&] { cube->SetPixel(TarvoEngine::CubemapFace::PositiveX, 0, 0, Color{}); }).get(), nullptr)
+        << "Apply(true) leaves the cubemap readable";
+
+    cube->Apply(false, true);
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { cube->Apply(false); }).get()),
+              "TarvoException: Texture '' is not readable, the texture memory can not be accessed from scripts. You "
+              "can make the texture readable in the Texture Import Settings.");
     TarvoEngine::Object::DestroyImmediate(cube);
 }

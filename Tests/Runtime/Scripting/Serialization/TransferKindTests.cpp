@@ -1,5 +1,6 @@
 // The transfer kinds over managed fields: round trips, stored bytes and nodes, byte swapping,
 // version-tolerant reads, reference remapping, damaged data, and script behaviours.
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameObject.h"
@@ -561,6 +562,8 @@ TEST_F(ManagedTransferKinds, ScriptBehaviourWithAMissingScriptSkipsTheScriptFiel
 
 TEST_F(ManagedTransferKinds, ValuesHeldByReferenceUseTheirNativeLayouts)
 {
+    // A gradient's constructor makes its native gradient through an internal call.
+    qv::RegisterInternalCalls(&GradientInternalCalls);
     Ref<Held> h = qv::New<Held>();
     h->gradient = qv::New<TarvoEngine::Gradient>();
     ::Gradient& g = *h->gradient->GetNative();
