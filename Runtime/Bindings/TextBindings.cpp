@@ -60,11 +60,6 @@ bool Font_GetCharacterInfo(qv::Ref<TarvoEngine::Font> self, char16_t ch, TarvoEn
     return true;
 }
 
-bool Font_get_dynamic(qv::Ref<TarvoEngine::Font> self)
-{
-    return NativeReceiverOf<Font>(self).IsDynamic();
-}
-
 int32_t Font_get_fontSize(qv::Ref<TarvoEngine::Font> self)
 {
     return NativeReceiverOf<Font>(self).m_FontSize;
