@@ -356,6 +356,43 @@ const char* const kUnsupportedEs2 = "#ifdef VERTEX\n"
                                     "#ifdef FRAGMENT\n"
                                     "void main() { no_such_function(); }\n"
                                     "#endif\n";
+// The check scenes' camera: 6 units before the origin, clearing to black.
+void AddBlackCamera(Content& out, const char* name)
+{
+    GameObject& cameraObject = CreateGameObject(name, {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+}
+
+// Black flat ambient, so only the scene's lights light it; false when the settings cannot be made.
+bool AddBlackAmbient(Content& out)
+{
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return false;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    out.scene.push_back(settings);
+    return true;
+}
+
+// An object drawing the mesh with one material.
+void AddMeshObject(Content& out, const char* name, Mesh* mesh, Material* material, Vector3f position, Vector3f scale)
+{
+    GameObject& go = CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
+    Transform* transform = go.QueryTransform();
+    transform->SetLocalPositionRotationAndScale(position, Quaternionf::identity(), scale);
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
+}
 } // namespace
 
 std::vector<GlslShaderForTools> ShadersFoundByName()
@@ -406,19 +443,9 @@ bool BuildBuiltinChecks(Content& out)
         out.assets.push_back(materials[i]);
     }
 
-    GameObject& cameraObject = CreateGameObject("BuiltinChecks.Camera", {"Transform", "Camera"});
-    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
-    Camera* camera = cameraObject.QueryComponent<Camera>();
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
-    auto* settings = Make<RenderSettings>();
-    if (settings == nullptr)
+    AddBlackCamera(out, "BuiltinChecks.Camera");
+    if (!AddBlackAmbient(out))
         return false;
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
-    out.scene.push_back(settings);
 
     // A spot light without a cookie, 3 units in front of the lit quad's centre, looking at it.
     GameObject& spotObject = CreateGameObject("BuiltinChecks.Spot", {"Transform", "Light"});
@@ -442,17 +469,7 @@ bool BuildBuiltinChecks(Content& out)
         {"BuiltinChecks.Unsupported", materials[1], Vector3f(2.0f, 0, 0), Vector3f(2.0f, 2.0f, 1)},
     };
     for (const Shape& shape : shapes)
-    {
-        GameObject& go = CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer"});
-        Transform* transform = go.QueryTransform();
-        transform->SetLocalPositionRotationAndScale(shape.position, Quaternionf::identity(), shape.scale);
-        MeshFilter* filter = go.QueryComponent<MeshFilter>();
-        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
-        filter->SetSharedMesh(quad->GetInstanceID());
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(0, shape.material->GetInstanceID());
-        out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
-    }
+        AddMeshObject(out, shape.name, quad, shape.material, shape.position, shape.scale);
     return true;
 }
 bool BuildMultisampledTarget(Content& out)
@@ -507,15 +524,7 @@ bool BuildMultisampledTarget(Content& out)
             camera->SetTargetTexture(c.target);
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
     }
-    GameObject& go = CreateGameObject("MultisampledTarget.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
-    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
-                                                          Vector3f(3, 3, 1));
-    MeshFilter* filter = go.QueryComponent<MeshFilter>();
-    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
-    filter->SetSharedMesh(quad->GetInstanceID());
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(0, material->GetInstanceID());
-    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    AddMeshObject(out, "MultisampledTarget.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
     return true;
 }
 bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity)
@@ -531,9 +540,8 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* quad = MakeQuad();
     Material* material = Make<Material>();
-    auto* settings = Make<RenderSettings>();
     if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
-        material == nullptr || settings == nullptr)
+        material == nullptr)
     {
         std::fprintf(stderr, "tarvo-datagen: the point-lit scene's objects cannot be made\n");
         return false;
@@ -545,16 +553,9 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
     out.assets.insert(out.assets.end(), {quad, material});
 
-    GameObject& cameraObject = CreateGameObject("PointLights.Camera", {"Transform", "Camera"});
-    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
-    Camera* camera = cameraObject.QueryComponent<Camera>();
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
-    out.scene.push_back(settings);
+    AddBlackCamera(out, "PointLights.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
     // Equal white lights at one place, `distance` in front of the quad's centre.
     for (int i = 0; i < lightCount; ++i)
     {
@@ -567,15 +568,7 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
         light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
     }
-    GameObject& go = CreateGameObject("PointLights.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
-    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
-                                                          Vector3f(10, 8, 1));
-    MeshFilter* filter = go.QueryComponent<MeshFilter>();
-    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
-    filter->SetSharedMesh(quad->GetInstanceID());
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(0, material->GetInstanceID());
-    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    AddMeshObject(out, "PointLights.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
     return true;
 }
 bool BuildSoftVegetation(Content& out)
@@ -598,21 +591,8 @@ bool BuildSoftVegetation(Content& out)
     material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0, 1, 0, 1);
     out.assets.insert(out.assets.end(), {quad, material});
-    GameObject& cameraObject = CreateGameObject("SoftVegetation.Camera", {"Transform", "Camera"});
-    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
-    Camera* camera = cameraObject.QueryComponent<Camera>();
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
-    GameObject& go = CreateGameObject("SoftVegetation.Quad", {"Transform", "MeshFilter", "MeshRenderer"});
-    go.QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
-                                                          Vector3f(3, 3, 1));
-    MeshFilter* filter = go.QueryComponent<MeshFilter>();
-    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
-    filter->SetSharedMesh(quad->GetInstanceID());
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(0, material->GetInstanceID());
-    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer});
+    AddBlackCamera(out, "SoftVegetation.Camera");
+    AddMeshObject(out, "SoftVegetation.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
     return true;
 }
 } // namespace SmokeRoom
