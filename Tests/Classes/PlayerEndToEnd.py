@@ -584,18 +584,27 @@ def case_cameras(args):
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
 
 
-def case_partial_clear(args):
-    # A camera over the middle clears nothing itself; its script's GL.Clear clears its viewport
-    # alone, over the first camera's red.
-    target = os.path.join(args.work, "partial-clear.png")
-    code, output = run_player(args, generate(args, "partial-clear"), "--frames", "2", "--screenshot", target,
+def frame_pixels(args, variant, frames):
+    # Runs a data variant for `frames` at 320x240 and reads its last frame: (pixel(x, y) -> RGB,
+    # output), or (None, output) without EGL; a failed run or a frame of another size fails the case.
+    target = os.path.join(args.work, variant + ".png")
+    code, output = run_player(args, generate(args, variant), "--frames", str(frames), "--screenshot", target,
                               settings={"TARVO_SCREEN_SIZE": "320x240"})
     if not has_egl(output):
-        return
+        return None, output
     check(code == 0, "exit status %d" % code, output)
     with open(target, "rb") as f:
         width, height, rows = decode_png_rgba(f.read())
-    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), output
+
+
+def case_partial_clear(args):
+    # A camera over the middle clears nothing itself; its script's GL.Clear clears its viewport
+    # alone, over the first camera's red.
+    pixel, output = frame_pixels(args, "partial-clear", 2)
+    if pixel is None:
+        return
     for x, y in [(80, 60), (160, 120), (239, 179)]:
         check(near(pixel(x, y), (0, 255, 0)), "inside the viewport at (%d, %d): %r" % (x, y, pixel(x, y)), output)
     for x, y in [(0, 0), (79, 120), (240, 120), (160, 59), (160, 180), (319, 239)]:
@@ -605,16 +614,9 @@ def case_partial_clear(args):
 def case_image_filter(args):
     # A camera clears the screen red; its script's OnRenderImage inverts the frame through a blit,
     # so the frame the sink writes is cyan everywhere.
-    target = os.path.join(args.work, "image-filter.png")
-    code, output = run_player(args, generate(args, "image-filter"), "--frames", "2", "--screenshot", target,
-                              settings={"TARVO_SCREEN_SIZE": "320x240"})
-    if not has_egl(output):
+    pixel, output = frame_pixels(args, "image-filter", 2)
+    if pixel is None:
         return
-    check(code == 0, "exit status %d" % code, output)
-    with open(target, "rb") as f:
-        width, height, rows = decode_png_rgba(f.read())
-    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
-    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
     for x, y in [(0, 0), (160, 120), (319, 239), (5, 230)]:
         check(near(pixel(x, y), (0, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
@@ -739,16 +741,11 @@ def case_smoke_room(args):
 def case_builtin_resources(args):
     # The built-in resource file at work in a frame: the default spot cookie bounds a spot light
     # without one to its cone, and a shader that compiles nowhere draws with the error shader.
-    target = os.path.join(args.work, "builtin-resources.png")
-    code, output = run_player(args, generate(args, "builtin-resources"), "--frames", "3", "--screenshot", target,
-                              settings={"TARVO_SCREEN_SIZE": "320x240"})
-    if not has_egl(output):
+    at, output = frame_pixels(args, "builtin-resources", 3)
+    if at is None:
         return
-    check(code == 0, "exit status %d" % code, output)
     check("could not be loaded from the resource file" not in output, "a built-in resource is missing", output)
-    with open(target, "rb") as f:
-        width, height, rows = decode_png_rgba(f.read())
-    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    pixel = lambda p: at(p[0], p[1])
     # The spot light 3 units before the quad with a 40 degree cone: its edge 3 tan(20) from the centre.
     centre_x, distance, half_angle = -1.8, 3.0, math.radians(20.0)
     edge = distance * math.tan(half_angle)
@@ -766,15 +763,10 @@ def case_builtin_resources(args):
 def case_multisampled_target(args):
     # An off-screen camera clears a 4-sample render texture; the back buffer's camera shows it on a
     # quad, which samples it resolved.
-    target = os.path.join(args.work, "multisampled-target.png")
-    code, output = run_player(args, generate(args, "multisampled-target"), "--frames", "3", "--screenshot", target,
-                              settings={"TARVO_SCREEN_SIZE": "320x240"})
-    if not has_egl(output):
+    frame, output = frame_pixels(args, "multisampled-target", 3)
+    if frame is None:
         return
-    check(code == 0, "exit status %d" % code, output)
-    with open(target, "rb") as f:
-        width, height, rows = decode_png_rgba(f.read())
-    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    pixel = lambda p: frame(p[0], p[1])
     for point in [(0.0, 0.0, 0.0), (-1.0, 0.8, 0.0), (1.2, -1.2, 0.0)]:
         at = project(point)
         check(near(pixel(at), (40, 160, 220), 3), "the quad at %r shows %r" % (at, pixel(at)), output)
@@ -783,16 +775,10 @@ def case_multisampled_target(args):
 
 def lit_quad_row(args, variant):
     # The middle row of a point-lit scene's frame, from the centre to the right edge.
-    target = os.path.join(args.work, variant + ".png")
-    code, output = run_player(args, generate(args, variant), "--frames", "3", "--screenshot", target,
-                              settings={"TARVO_SCREEN_SIZE": "320x240"})
-    if not has_egl(output):
+    pixel, output = frame_pixels(args, variant, 3)
+    if pixel is None:
         return None, output
-    check(code == 0, "exit status %d" % code, output)
-    with open(target, "rb") as f:
-        width, height, rows = decode_png_rgba(f.read())
-    row = rows[height - 1 - 120]
-    return [row[4 * x] for x in range(160, 320)], output
+    return [pixel(x, 120)[0] for x in range(160, 320)], output
 
 
 def case_vertex_lights(args):
@@ -824,15 +810,10 @@ def case_soft_vegetation(args):
     # A pass that asks for soft vegetation draws where the current quality level has it, not where
     # it lacks it.
     for variant, colour in [("soft-vegetation", (0, 255, 0)), ("soft-vegetation-off", (0, 0, 0))]:
-        target = os.path.join(args.work, variant + ".png")
-        code, output = run_player(args, generate(args, variant), "--frames", "2", "--screenshot", target,
-                                  settings={"TARVO_SCREEN_SIZE": "320x240"})
-        if not has_egl(output):
+        pixel, output = frame_pixels(args, variant, 2)
+        if pixel is None:
             return
-        check(code == 0, "exit status %d" % code, output)
-        with open(target, "rb") as f:
-            width, height, rows = decode_png_rgba(f.read())
-        centre = tuple(rows[height - 1 - 120][4 * 160:4 * 160 + 3])
+        centre = pixel(160, 120)
         check(near(centre, colour), "%s: the quad's centre is %r, not %r" % (variant, centre, colour), output)
 
 
