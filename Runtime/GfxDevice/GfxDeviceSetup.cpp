@@ -221,6 +221,8 @@ void DestroyGfxDevice()
     GfxDevice* device = GetGfxDevicePtr();
     if (device == nullptr)
         return;
+    // Drawing data that points into the device's resources lets go of it while the device is there.
+    g_GraphicsCallbackLists.releaseEvent.Invoke();
     if (GetPlayerLoopStepTable().steps[kStepGraphicsDeviceMidFrame] == &GraphicsDeviceMidFrameStep)
         GetPlayerLoopStepTable().steps[kStepGraphicsDeviceMidFrame] = nullptr;
     TARVO_DELETE(device, kMemGfxDevice);

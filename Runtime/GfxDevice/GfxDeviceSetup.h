@@ -59,8 +59,9 @@ GfxDevice* CreateGfxDevice(int renderer, uint32_t flags);
 // Called, in registration order, just before device creation (not for a secondary device).
 CallbackArray<>& GetGfxDevicePreCreationCallbacks();
 // Engine-wide lists the graphics layer runs when the device loses its resources: releaseEvent
-// before they go (drawing data that points into them: canvas batches, text meshes), and
-// resourcesRecreated once the device has made them again (font textures, textures to upload).
+// before they go (drawing data that points into them: canvas batches, text meshes; run by
+// DestroyGfxDevice), and resourcesRecreated once a device has made them again (font textures,
+// textures to upload; no path recreates a device's resources yet).
 struct GraphicsCallbackLists
 {
     CallbackArray<> releaseEvent;
