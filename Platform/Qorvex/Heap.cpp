@@ -341,16 +341,21 @@ int32_t IdentityHash(const void* object)
 // ---- GC handles --------------------------------------------------------------------------
 // Strong slots live in uncollectable scanned chunks (roots); weak slots in uncollectable atomic
 // chunks holding hidden pointers registered as disappearing links. A handle is the slot's
-// generation (8 bits), its index (22 bits) and the strong bit: a slot's generation moves on when it
+// generation (40 bits), its index (22 bits) and the strong bit: a slot's generation moves on when it
 // is freed, so a stale handle (freed, its slot reused) is refused instead of reaching the new owner.
+// A slot whose generation reaches the top is retired, never reused: a generation cannot wrap.
 namespace
 {
 constexpr uint32_t kChunkSlots = 1024;
-constexpr int32_t kSlotInUse = -2; // free-next value of a live slot
+constexpr int32_t kSlotInUse = -2;   // free-next value of a live slot
+constexpr int32_t kSlotRetired = -3; // free-next value of a slot whose generations are spent
 constexpr uint32_t kMaxChunks = 4096;
 constexpr uint32_t kIndexBits = 22; // kMaxChunks * kChunkSlots slots
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kGenerationBits = 40; // 1 + 22 + 40 bits: a handle stays positive
+constexpr uint64_t kLastGeneration = (uint64_t(1) << kGenerationBits) - 1;
 static_assert(kMaxChunks * kChunkSlots == 1u << kIndexBits);
+static_assert(1 + kIndexBits + kGenerationBits < 64);
 
 struct HandleTable
 {
@@ -358,17 +363,17 @@ struct HandleTable
     uint32_t chunkCount = 0;
     int32_t freeHead = -1; // free list threaded through the slots' free-next array
     int32_t* freeNext[kMaxChunks];
-    uint8_t* generation[kMaxChunks];
+    uint64_t* generation[kMaxChunks];
     uint32_t used = 0;
 };
 
-int32_t IndexOfHandle(int32_t handle)
+int32_t IndexOfHandle(int64_t handle)
 {
-    return int32_t((uint32_t(handle) >> 1) & kIndexMask);
+    return int32_t((uint64_t(handle) >> 1) & kIndexMask);
 }
-uint8_t GenerationOfHandle(int32_t handle)
+uint64_t GenerationOfHandle(int64_t handle)
 {
-    return uint8_t(uint32_t(handle) >> (kIndexBits + 1));
+    return uint64_t(handle) >> (kIndexBits + 1);
 }
 
 std::mutex s_HandleLock;
@@ -385,11 +390,11 @@ int32_t AllocSlot(HandleTable& t, bool atomic)
         void** chunk =
             static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));
         auto* next = static_cast<int32_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots * sizeof(int32_t)));
-        auto* generation = static_cast<uint8_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots));
+        auto* generation = static_cast<uint64_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots * sizeof(uint64_t)));
         if (chunk == nullptr || next == nullptr || generation == nullptr)
             return -1;
         std::memset(static_cast<void*>(chunk), 0, bytes);
-        std::memset(generation, 0, kChunkSlots);
+        std::memset(generation, 0, kChunkSlots * sizeof(uint64_t));
         uint32_t base = t.chunkCount * kChunkSlots;
         for (uint32_t i = 0; i < kChunkSlots; ++i)
             next[i] = i + 1 < kChunkSlots ? int32_t(base + i + 1) : -1;
@@ -414,13 +419,13 @@ void** SlotOf(HandleTable& t, int32_t index)
     return &t.chunks[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
 }
 
-uint8_t& GenerationOfSlot(HandleTable& t, int32_t index)
+uint64_t& GenerationOfSlot(HandleTable& t, int32_t index)
 {
     return t.generation[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
 }
 
 // The live slot `handle` names in `t`, or null (never made, freed, or freed and reused since).
-void** LiveSlotOf(HandleTable& t, int32_t handle)
+void** LiveSlotOf(HandleTable& t, int64_t handle)
 {
     const int32_t index = IndexOfHandle(handle);
     void** slot = SlotOf(t, index);
@@ -432,10 +437,17 @@ void** LiveSlotOf(HandleTable& t, int32_t handle)
 
 void ReleaseSlot(HandleTable& t, int32_t index)
 {
-    ++GenerationOfSlot(t, index);
-    t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots] = t.freeHead;
-    t.freeHead = index;
+    uint64_t& generation = GenerationOfSlot(t, index);
+    int32_t& next = t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
     t.used--;
+    if (generation == kLastGeneration)
+    {
+        next = kSlotRetired;
+        return;
+    }
+    ++generation;
+    next = t.freeHead;
+    t.freeHead = index;
 }
 
 void* ReadWeak(void* slot)
@@ -445,7 +457,7 @@ void* ReadWeak(void* slot)
 }
 } // namespace
 
-int32_t NewHandle(Ref<System::Object> target, HandleKind kind)
+int64_t NewHandle(Ref<System::Object> target, HandleKind kind)
 {
     std::lock_guard<std::mutex> lock(s_HandleLock);
     bool strong = kind == HandleKind::Strong;
@@ -463,11 +475,10 @@ int32_t NewHandle(Ref<System::Object> target, HandleKind kind)
         if (object != nullptr)
             GC_general_register_disappearing_link(slot, object);
     }
-    return int32_t((uint32_t(GenerationOfSlot(t, index)) << (kIndexBits + 1)) | (uint32_t(index) << 1) |
-                   (strong ? 1u : 0u));
+    return int64_t((GenerationOfSlot(t, index) << (kIndexBits + 1)) | (uint64_t(index) << 1) | (strong ? 1u : 0u));
 }
 
-Ref<System::Object> HandleTarget(int32_t handle)
+Ref<System::Object> HandleTarget(int64_t handle)
 {
     if (handle < 0)
         return nullptr;
@@ -482,7 +493,7 @@ Ref<System::Object> HandleTarget(int32_t handle)
     return static_cast<System::Object*>(GC_call_with_alloc_lock(&ReadWeak, slot));
 }
 
-bool FreeHandle(int32_t handle)
+bool FreeHandle(int64_t handle)
 {
     if (handle < 0)
         return false;
@@ -495,7 +506,7 @@ bool FreeHandle(int32_t handle)
         lock.unlock();
         // A second free would put the slot on the free list twice, and the next two handles
         // would share it; a stale one would free the slot's next owner.
-        ErrorFormat("GC handle %d freed while not in use (freed twice, or stale); ignored", int(handle));
+        ErrorFormat("GC handle %lld freed while not in use (freed twice, or stale); ignored", (long long)handle);
         return false;
     }
     if (!strong && *slot != nullptr)

@@ -56,19 +56,19 @@ ThreadState* AttachCurrentThread();
 void DetachCurrentThread();
 bool IsCurrentThreadAttached();
 
-// GC handles: 32-bit, -1 for none. A strong handle keeps its target alive (and at its address: the
+// GC handles: 64-bit, -1 for none. A strong handle keeps its target alive (and at its address: the
 // collector never moves objects); a weak handle's target reads null once the object is collected.
 enum class HandleKind : int32_t
 {
     Weak = 0,
     Strong = 2,
 };
-constexpr int32_t kInvalidHandle = -1;
-int32_t NewHandle(Ref<System::Object> target, HandleKind kind);
-Ref<System::Object> HandleTarget(int32_t handle);
+constexpr int64_t kInvalidHandle = -1;
+int64_t NewHandle(Ref<System::Object> target, HandleKind kind);
+Ref<System::Object> HandleTarget(int64_t handle);
 // Freeing a handle that is not live (freed twice, never made) is refused and logged: it returns
 // false and changes nothing.
-bool FreeHandle(int32_t handle);
+bool FreeHandle(int64_t handle);
 size_t LiveHandleCount();
 
 // Sets the class of the next object constructed on this thread.

@@ -21,7 +21,7 @@ namespace
 // Array and object handles are GC handles plus one, so that 0 means none.
 ScriptingArrayPtr ArrayOf(uintptr_t array)
 {
-    return reinterpret_cast<ScriptingArrayPtr>(ScriptingGCHandleGetTarget(static_cast<int32_t>(array - 1)));
+    return reinterpret_cast<ScriptingArrayPtr>(ScriptingGCHandleGetTarget(static_cast<int64_t>(array) - 1));
 }
 
 FMOD::DSP* ComponentFilterDSP(Component& component, bool create)
@@ -46,14 +46,13 @@ uintptr_t NewFloatArray(uint32_t length)
     qv::Ref<qv::Array<float>> array = qv::Array<float>::New(static_cast<int32_t>(length));
     if (array.IsNull())
         return 0;
-    const int32_t handle = ScriptingGCHandleNew(array.get(), kScriptingGCHandleStrong);
-    return static_cast<uintptr_t>(static_cast<uint32_t>(handle)) + 1;
+    return static_cast<uintptr_t>(ScriptingGCHandleNew(array.get(), kScriptingGCHandleStrong) + 1);
 }
 
 // Arrays and objects alike.
 void FreeHandle(uintptr_t handle)
 {
-    ScriptingGCHandleFree(static_cast<int32_t>(handle - 1));
+    ScriptingGCHandleFree(static_cast<int64_t>(handle) - 1);
 }
 
 float* FloatArrayData(uintptr_t handle, uint32_t* length)
@@ -91,14 +90,14 @@ uintptr_t NewObjectHandle(Object& object)
     ScriptingObjectPtr managed = GetOrCreateScriptingWrapper(&object);
     if (managed == nullptr)
         return 0;
-    return static_cast<uintptr_t>(static_cast<uint32_t>(ScriptingGCHandleNew(managed, kScriptingGCHandleStrong))) + 1;
+    return static_cast<uintptr_t>(ScriptingGCHandleNew(managed, kScriptingGCHandleStrong) + 1);
 }
 
 // A managed method by name on the handle's object, with one argument; false when it threw (logged).
 bool InvokeOnHandle(uintptr_t handle, const char* method, void (*addArgument)(ScriptingArguments&, intptr_t),
                     intptr_t argument)
 {
-    ScriptingObjectPtr managed = ScriptingGCHandleGetTarget(static_cast<int32_t>(handle - 1));
+    ScriptingObjectPtr managed = ScriptingGCHandleGetTarget(static_cast<int64_t>(handle) - 1);
     if (managed == nullptr)
         return false;
     ScriptingInvocation invocation(managed, method);

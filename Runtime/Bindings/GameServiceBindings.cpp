@@ -110,7 +110,7 @@ class StrongHandle
     }
 
   private:
-    int32_t m_Handle = -1;
+    int64_t m_Handle = -1;
 };
 using SharedHandle = std::shared_ptr<StrongHandle>;
 

@@ -13,7 +13,7 @@ class Object;
 
 struct Coroutine : CoroutineListNode
 {
-    int32_t m_Enumerator = -1; // strong GC handle
+    int64_t m_Enumerator = -1; // strong GC handle
     ScriptingMethodPtr m_Method;
     ScriptingMethodPtr m_MoveNext;
     ScriptingMethodPtr m_Current;

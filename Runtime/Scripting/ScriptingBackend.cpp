@@ -463,15 +463,15 @@ int32_t GetScriptingArrayLength(ScriptingArrayPtr array)
 }
 
 // ---- GC handles -----------------------------------------------------------------------------------------
-int32_t ScriptingGCHandleNew(ScriptingObjectPtr object, ScriptingGCHandleKind kind)
+int64_t ScriptingGCHandleNew(ScriptingObjectPtr object, ScriptingGCHandleKind kind)
 {
     return qv::NewHandle(object, kind == kScriptingGCHandleStrong ? qv::HandleKind::Strong : qv::HandleKind::Weak);
 }
-ScriptingObjectPtr ScriptingGCHandleGetTarget(int32_t handle)
+ScriptingObjectPtr ScriptingGCHandleGetTarget(int64_t handle)
 {
     return qv::HandleTarget(handle).get();
 }
-void ScriptingGCHandleFree(int32_t handle)
+void ScriptingGCHandleFree(int64_t handle)
 {
     qv::FreeHandle(handle);
 }

@@ -182,9 +182,9 @@ enum ScriptingGCHandleKind : int32_t
     kScriptingGCHandleWeak = 0,
     kScriptingGCHandleStrong = 2,
 };
-int32_t ScriptingGCHandleNew(ScriptingObjectPtr object, ScriptingGCHandleKind kind);
-ScriptingObjectPtr ScriptingGCHandleGetTarget(int32_t handle);
-void ScriptingGCHandleFree(int32_t handle);
+int64_t ScriptingGCHandleNew(ScriptingObjectPtr object, ScriptingGCHandleKind kind);
+ScriptingObjectPtr ScriptingGCHandleGetTarget(int64_t handle);
+void ScriptingGCHandleFree(int64_t handle);
 
 // ---- calls and exceptions ----------------------------------------------------------------------------------
 // `target` is the object, or null for static methods. Arguments: the address of a by-value

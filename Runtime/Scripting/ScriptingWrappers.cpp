@@ -14,14 +14,14 @@ namespace
 {
 constexpr uintptr_t kNoHandle = ~uintptr_t(0);
 
-uintptr_t ToRecordHandle(int32_t handle)
+uintptr_t ToRecordHandle(int64_t handle)
 {
-    return handle < 0 ? kNoHandle : uintptr_t(uint32_t(handle));
+    return handle < 0 ? kNoHandle : uintptr_t(handle);
 }
 
-int32_t FromRecordHandle(uintptr_t handle)
+int64_t FromRecordHandle(uintptr_t handle)
 {
-    return handle == kNoHandle ? -1 : int32_t(uint32_t(handle));
+    return handle == kNoHandle ? -1 : int64_t(handle);
 }
 
 class BridgeObjectScriptingHooks final : public ObjectScriptingHooks

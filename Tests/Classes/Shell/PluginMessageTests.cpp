@@ -21,7 +21,7 @@ struct FakeReceiver : PluginMessageQueue::Receiver
     std::vector<std::string> methodsWithReceiver;
     std::vector<std::string> delivered;
     // Strong handles keep the delivered values from the collector (native memory is not scanned).
-    std::vector<int32_t> handles;
+    std::vector<int64_t> handles;
     ~FakeReceiver() { ClearArguments(); }
     size_t ArgumentCount() const { return handles.size(); }
     ScriptingObjectPtr Argument(size_t i) const
@@ -30,7 +30,7 @@ struct FakeReceiver : PluginMessageQueue::Receiver
     }
     void ClearArguments()
     {
-        for (int32_t h : handles)
+        for (int64_t h : handles)
             if (h != 0)
                 ScriptingGCHandleFree(h);
         handles.clear();

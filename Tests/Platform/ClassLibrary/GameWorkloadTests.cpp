@@ -55,7 +55,7 @@ namespace
 using namespace WorkloadTest;
 using Damage = System::Action<int32_t>;
 
-__attribute__((noinline)) int32_t WeakHandleToAFreshEntity(int32_t id)
+__attribute__((noinline)) int64_t WeakHandleToAFreshEntity(int32_t id)
 {
     Ref<Entity> e = New<Entity>();
     e->id = id;
@@ -167,7 +167,7 @@ TEST(GameWorkload, ThousandsOfRoundsKeepEveryReachableObjectIntact)
 
         // A weak handle to an entity that only the handle knows: after a collection it reads
         // null or the intact object (the collector is conservative about stale stack slots).
-        int32_t weak = WeakHandleToAFreshEntity(-round);
+        int64_t weak = WeakHandleToAFreshEntity(-round);
         if (round % 16 == 0)
             qv::Heap::Collect();
         Ref<System::Object> target = qv::HandleTarget(weak);

@@ -162,7 +162,7 @@ TEST(QorvexStrings, LiteralsAreInternedAndEqualityIsOrdinal)
 // ---- GC --------------------------------------------------------------------------------------
 TEST(QorvexGC, StrongHandleKeepsObjectAtItsAddress)
 {
-    int32_t handle;
+    int64_t handle;
     uintptr_t address;
     {
         Ref<Node> n = New<Node>();
@@ -187,9 +187,9 @@ TEST(QorvexGC, WeakTargetReadsNullAfterLastReferenceGoes)
 {
     // The object lives only on a helper thread's stack; once that thread has detached, nothing
     // references it.
-    int32_t weak = qv::kInvalidHandle;
-    int32_t weakKept = qv::kInvalidHandle;
-    int32_t strong = qv::kInvalidHandle;
+    int64_t weak = qv::kInvalidHandle;
+    int64_t weakKept = qv::kInvalidHandle;
+    int64_t strong = qv::kInvalidHandle;
     std::thread(
         [&]
         {
@@ -216,7 +216,7 @@ TEST(QorvexGC, WeakTargetReadsNullAfterLastReferenceGoes)
 TEST(QorvexGC, AttachedThreadStackIsARoot)
 {
     std::atomic<int> phase{0};
-    int32_t weak = qv::kInvalidHandle;
+    int64_t weak = qv::kInvalidHandle;
     bool intact = false;
     std::thread worker(
         [&]
@@ -243,7 +243,7 @@ TEST(QorvexGC, AttachedThreadStackIsARoot)
 
 TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
 {
-    int32_t weak = qv::kInvalidHandle;
+    int64_t weak = qv::kInvalidHandle;
     std::thread(
         [&]
         {
@@ -259,7 +259,7 @@ TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
 TEST(QorvexGC, FinalizersRunOnlyWhenInvoked)
 {
     Finalized::s_Finalized = 0;
-    int32_t weak[4];
+    int64_t weak[4];
     std::thread(
         [&]
         {
@@ -273,7 +273,7 @@ TEST(QorvexGC, FinalizersRunOnlyWhenInvoked)
     qv::Heap::Collect();
     EXPECT_EQ(Finalized::s_Finalized, 0);
     int collected = 0;
-    for (int32_t h : weak)
+    for (int64_t h : weak)
     {
         collected += qv::HandleTarget(h) == nullptr;
         qv::FreeHandle(h);

@@ -196,13 +196,13 @@ TEST(QorvexSafety, FreeingAHandleTwiceIsRefusedAndSlotsStayDistinct)
     for (qv::HandleKind kind : {qv::HandleKind::Strong, qv::HandleKind::Weak})
     {
         size_t live = qv::LiveHandleCount();
-        int32_t h = qv::NewHandle(a, kind);
+        int64_t h = qv::NewHandle(a, kind);
         EXPECT_TRUE(qv::FreeHandle(h));
         EXPECT_FALSE(qv::FreeHandle(h)) << "second free refused";
         EXPECT_FALSE(qv::FreeHandle(h + 1000 * 2)) << "a handle never made is refused too";
         EXPECT_TRUE(qv::HandleTarget(h).IsNull());
-        int32_t h1 = qv::NewHandle(b, kind);
-        int32_t h2 = qv::NewHandle(c, kind);
+        int64_t h1 = qv::NewHandle(b, kind);
+        int64_t h2 = qv::NewHandle(c, kind);
         EXPECT_NE(h1, h2);
         EXPECT_EQ(qv::HandleTarget(h1).get(), b.get());
         EXPECT_EQ(qv::HandleTarget(h2).get(), c.get());
@@ -221,9 +221,9 @@ TEST(QorvexSafety, AStaleHandleNeverReachesItsSlotsNextOwner)
     for (qv::HandleKind kind : {qv::HandleKind::Strong, qv::HandleKind::Weak})
     {
         const size_t live = qv::LiveHandleCount();
-        const int32_t h1 = qv::NewHandle(a, kind);
+        const int64_t h1 = qv::NewHandle(a, kind);
         EXPECT_TRUE(qv::FreeHandle(h1));
-        const int32_t h2 = qv::NewHandle(b, kind); // the slot h1 had
+        const int64_t h2 = qv::NewHandle(b, kind); // the slot h1 had
         EXPECT_NE(h1, h2);
         EXPECT_GE(h2, 0);
         EXPECT_TRUE(qv::HandleTarget(h1).IsNull());
@@ -232,6 +232,26 @@ TEST(QorvexSafety, AStaleHandleNeverReachesItsSlotsNextOwner)
         EXPECT_EQ(qv::LiveHandleCount(), live + 1);
         EXPECT_TRUE(qv::FreeHandle(h2));
         EXPECT_EQ(qv::LiveHandleCount(), live);
+    }
+}
+
+// A slot reused more often than a small generation counter holds still refuses its first
+// owner's handle: the generation must not come round again.
+TEST(QorvexSafety, AStaleHandleStaysStaleAfterManyReusesOfItsSlot)
+{
+    Ref<Node> a = New<Node>(), b = New<Node>();
+    for (qv::HandleKind kind : {qv::HandleKind::Strong, qv::HandleKind::Weak})
+    {
+        const int64_t first = qv::NewHandle(a, kind);
+        ASSERT_TRUE(qv::FreeHandle(first));
+        for (int reuse = 0; reuse < 1023; ++reuse)
+            ASSERT_TRUE(qv::FreeHandle(qv::NewHandle(a, kind)));
+        const int64_t owner = qv::NewHandle(b, kind);
+        EXPECT_NE(owner, first);
+        EXPECT_TRUE(qv::HandleTarget(first).IsNull());
+        EXPECT_FALSE(qv::FreeHandle(first)) << "stale free refused";
+        EXPECT_EQ(qv::HandleTarget(owner).get(), b.get()) << "the slot's owner keeps its target";
+        EXPECT_TRUE(qv::FreeHandle(owner));
     }
 }
 

@@ -213,7 +213,7 @@ TEST(ScriptingBackend, StringsArraysAndTheStackBufferRule)
 
 TEST(ScriptingBackend, HandlesThroughTheInterface)
 {
-    int32_t strong = ScriptingGCHandleNew(CreateScriptingObject(&Holder::s_Type), kScriptingGCHandleStrong);
+    int64_t strong = ScriptingGCHandleNew(CreateScriptingObject(&Holder::s_Type), kScriptingGCHandleStrong);
     CollectScriptingGarbage();
     EXPECT_NE(ScriptingGCHandleGetTarget(strong), nullptr);
     ScriptingGCHandleFree(strong);

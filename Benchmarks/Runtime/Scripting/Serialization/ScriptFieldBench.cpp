@@ -142,7 +142,7 @@ struct World
 {
     GameScriptCache* cache = nullptr;
     qv::Ref<qv::Array<qv::Ref<Twenty>>> instances; // held by `handle`: static storage is not scanned
-    int32_t handle = -1;
+    int64_t handle = -1;
     LabelVector<uint8_t> file; // every instance's object data, back to back
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
 

@@ -178,6 +178,24 @@ TEST_F(ArchiveConverter, FailuresAreReported)
         EXPECT_NE(console.Text().find("Unable to read header from archive file"), std::string::npos);
         EXPECT_EQ(listener.headers, 0);
     }
+    for (bool threaded : {false, true})
+    {
+        // A block that will not decompress fails the conversion with the read error; it never
+        // writes an archive whose node cannot be read.
+        Listener listener;
+        listener.path = Path("corrupt");
+        listener.type = kCompressionLzma;
+        const Bytes data = Pattern(200000, 6, true);
+        BlockRecipe block = Lz4Block(data);
+        for (size_t at : {size_t(0), size_t(1), size_t(5), block.stored.size() / 2, block.stored.size() - 1})
+            for (uint8_t x : {uint8_t(0x5A), uint8_t(0xFF), uint8_t(0x01)})
+            {
+                BlockRecipe bad = block;
+                bad.stored[at] ^= x;
+                const bool ok = Convert(MakeTarvoFS({bad}, {{0, data.size(), 4, "a"}}), listener, threaded, 5000);
+                EXPECT_FALSE(ok) << threaded << " at " << at << " x " << int(x);
+            }
+    }
     {
         // Input that ends early never reports success.
         Listener listener;
