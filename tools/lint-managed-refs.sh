@@ -4,11 +4,14 @@
 #   Everywhere (Runtime/, Managed/, Game/, Platform/ClassLibrary/): standard or engine containers,
 #   std::function/any and thread_local variables holding managed references; managed containers
 #   of plain pointers.
-#   Under Runtime/: managed references as members of engine structs (m_ members: native memory
-#   the collector does not scan; keep a GC handle).
+#   Under Runtime/: managed references (qv::Ref, managed class pointers, Scripting*Ptr) as
+#   members of engine structs, whatever the member's name: native memory the collector does not
+#   scan; keep a GC handle. A record that only lives on the stack marks them "// lint: allow".
+#   Under Game/: containers of unqualified class pointers (game classes are managed).
 #   In managed code (Managed/, Game/, Platform/ClassLibrary/): plain pointers to managed classes
 #   (managed references are qv::Ref<T>), catch (...) that would swallow engine faults, and a bare
 #   `throw;` (rethrow with qv::Raise(e), which keeps the exception visible while it unwinds).
+# Statements are read whole (tools/managed-refs-scan.py), so a declaration split over lines is seen.
 # Usage: lint-managed-refs.sh [root]   |   lint-managed-refs.sh --self-test
 set -uo pipefail
 
@@ -30,8 +33,9 @@ managed_patterns=(
 api_patterns=(
   '(^|[{;])[[:space:]]*[A-Z][A-Za-z0-9_]+[[:space:]]*\*[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(;|=[[:space:]]*nullptr[[:space:]]*;|\{\}[[:space:]]*;)'
 )
-runtime_patterns=(
-  '(^|[{;])[[:space:]]*(qv::Ref[[:space:]]*<.*>|System::[A-Za-z:]+[[:space:]]*\*)[[:space:]]*m_[A-Za-z0-9_]+[[:space:]]*(;|=|\{)'
+# Game code: an unqualified class pointer in a container is a game (managed) class.
+game_patterns=(
+  "(${containers})[[:space:]]*<([^;]*[^A-Za-z0-9_:])?[A-Z][A-Za-z0-9_]*[[:space:]]*\\*[[:space:]]*[,>]"
 )
 flow_patterns=(
   'catch[[:space:]]*\([[:space:]]*\.\.\.[[:space:]]*\)'
@@ -42,47 +46,65 @@ flow_patterns=(
 # pointers) and casts.
 allowed='catch[[:space:]]*\(|_cast<|// lint: allow'
 
+scan="$(cd "$(dirname "$0")" && pwd)/managed-refs-scan.py"
+
+# grep_in <pattern> <folder>...: matches in the statement mirror, named by their real paths.
+grep_in() {
+  local p=$1
+  shift
+  [ $# -eq 0 ] && return 1
+  grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "$@" | grep -vE "$allowed" | sed "s|^$mirror/|$real/|"
+}
+
 check() { # check <root>; prints offending lines, returns 1 when any
   local root=$1 status=0 out
-  local all=() managed=() api=()
-  for d in Runtime Managed Game Platform/ClassLibrary; do [ -d "$root/$d" ] && all+=("$root/$d"); done
-  for d in Managed Game Platform/ClassLibrary; do [ -d "$root/$d" ] && managed+=("$root/$d"); done
-  for d in Managed Game; do [ -d "$root/$d" ] && api+=("$root/$d"); done
-  [ ${#all[@]} -eq 0 ] && return 0
+  local all=() managed=() api=() game=()
+  real=$root
+  mirror=$(mktemp -d)
+  # Statements on one line each: a declaration split over lines is matched whole.
+  python3 "$scan" mirror "$root" "$mirror" Runtime Managed Game Platform/ClassLibrary
+  for d in Runtime Managed Game Platform/ClassLibrary; do [ -d "$mirror/$d" ] && all+=("$mirror/$d"); done
+  for d in Managed Game Platform/ClassLibrary; do [ -d "$mirror/$d" ] && managed+=("$mirror/$d"); done
+  for d in Managed Game; do [ -d "$mirror/$d" ] && api+=("$mirror/$d"); done
+  [ -d "$mirror/Game" ] && game+=("$mirror/Game")
   for p in "${all_patterns[@]}"; do
-    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${all[@]}" | grep -vE "$allowed"); then
+    if out=$(grep_in "$p" "${all[@]}"); then
       echo "$out"
       status=1
     fi
   done
-  if [ -d "$root/Runtime" ]; then
-    for p in "${runtime_patterns[@]}"; do
-      if out=$(grep -rnE --include='*.h' --include='*.cpp' "$p" "$root/Runtime" | grep -vE "$allowed"); then
-        echo "$out"
-        status=1
-      fi
-    done
+  # Engine structs live in native memory the collector does not scan: any member, whatever its
+  # name, holding a managed reference (keep a GC handle instead).
+  if [ -d "$root/Runtime" ] && ! out=$(cd "$root" && python3 "$scan" members Runtime); then
+    echo "$out" | sed "s|^|$root/|"
+    status=1
   fi
   for p in "${api_patterns[@]}"; do
-    [ ${#api[@]} -eq 0 ] && break
-    if out=$(grep -rnE --include='*.h' --include='*.cpp' "$p" "${api[@]}" | grep -vE "$allowed"); then
+    if out=$(grep_in "$p" "${api[@]}"); then
       echo "$out"
       status=1
     fi
   done
-  [ ${#managed[@]} -eq 0 ] && return $status
+  for p in "${game_patterns[@]}"; do
+    if out=$(grep_in "$p" "${game[@]}"); then
+      echo "$out"
+      status=1
+    fi
+  done
   for p in "${managed_patterns[@]}"; do
-    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${managed[@]}" | grep -vE "$allowed"); then
+    if out=$(grep_in "$p" "${managed[@]}"); then
       echo "$out"
       status=1
     fi
   done
   for p in "${flow_patterns[@]}"; do
-    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${managed[@]}"); then
+    [ ${#managed[@]} -eq 0 ] && break
+    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${managed[@]}" | sed "s|^$mirror/|$real/|"); then
       echo "$out"
       status=1
     fi
   done
+  rm -rf "$mirror"
   return $status
 }
 
@@ -108,8 +130,13 @@ if [ "${1:-}" = "--self-test" ]; then
     'Game/O.h|std::vector<Game::Enemy*> enemies;'
     'Managed/P.h|std::unique_ptr<TarvoEngine::Transform*[]> transforms;'
     'Managed/Q.h|struct Hit { Collider* collider; };'
-    'Runtime/Scripting/R.h|    System::String* m_Name;'
-    'Runtime/Physics/S.h|    qv::Ref<TarvoEngine::Collision> m_LastCollision;'
+    'Runtime/Scripting/R.h|struct Slot\n{\n    System::String* m_Name;\n};'
+    'Runtime/Physics/S.h|class Contact\n{\n  private:\n    qv::Ref<TarvoEngine::Collision> m_LastCollision;\n};'
+    'Runtime/Scripting/T.h|struct Pending { ScriptingObjectPtr target = nullptr; };'
+    'Runtime/Audio/U.h|class Voice { qv::Ref<System::Object> owner; };'
+    'Game/V.h|std::vector<Enemy*> enemies;'
+    'Managed/W.h|std::vector<qv::Ref<System::String>>\n    names;'
+    'Runtime/Scripting/X.h|struct Later\n{\n    qv::Ref<System::Object>\n        target;\n};'
   )
   # One file per mistake, one lint run: every file must be named in the findings.
   failures=0
@@ -118,7 +145,7 @@ if [ "${1:-}" = "--self-test" ]; then
     file=${m%%|*}
     file="${file%.*}$i.${file##*.}"
     mkdir -p "$tmp/$(dirname "$file")"
-    printf '%s\n' "${m#*|}" >"$tmp/$file"
+    printf '%b\n' "${m#*|}" >"$tmp/$file"
     i=$((i + 1))
   done
   out=$(check "$tmp")

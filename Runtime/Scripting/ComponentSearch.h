@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
+// Lives on the stack only, where the collector sees its managed references.
 struct ComponentSearchRequest
 {
     GameObject* gameObject = nullptr;
-    ScriptingObjectPtr systemType = nullptr; // the requested System.Type; null raises
-    ScriptingObjectPtr resultList = nullptr; // a List<T> to fill in place, or null for an array result
+    ScriptingObjectPtr systemType = nullptr; // lint: allow; the requested System.Type; null raises
+    ScriptingObjectPtr resultList = nullptr; // lint: allow; a List<T> filled in place, or null: an array
     bool recursive = false;                  // also children (upward 0) or parents (upward 1)
     bool firstOnly = false;
     bool includeInactive = false;

@@ -123,9 +123,9 @@ namespace
 // root of the collector).
 struct ResourceLoadRequest
 {
-    ScriptingObjectPtr systemType;
+    ScriptingObjectPtr systemType; // lint: allow (on the stack only)
     ScriptingClassPtr klass;
-    ScriptingObjectPtr result;
+    ScriptingObjectPtr result; // lint: allow (on the stack only)
 };
 
 Object* MatchResourceOfType(Object* candidate, void* user)

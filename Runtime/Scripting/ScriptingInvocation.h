@@ -78,7 +78,7 @@ class ScriptingInvocation
 
     ScriptingArguments arguments;
     ScriptingMethodPtr method;
-    ScriptingObjectPtr object = nullptr;
+    ScriptingObjectPtr object = nullptr; // lint: allow (on the stack only)
     ScriptingClassPtr klass = nullptr;
     int32_t logContextInstanceID = 0;
     bool logExceptions = true;

@@ -86,7 +86,7 @@ struct ManagedCommandList
 // A managed array and how many of its elements are valid (-1: no array yet).
 struct ManagedArrayHolder
 {
-    ScriptingArrayPtr array = nullptr;
+    ScriptingArrayPtr array = nullptr; // lint: allow (on the stack only)
     int32_t count = -1;
 };
 
@@ -96,7 +96,7 @@ struct ManagedTransferState
     // The fields live in a scratch block standing in for an object that could not be created:
     // what is read there is dropped, and no method runs on it.
     bool scratch = false;
-    ScriptingObjectPtr base = nullptr;
+    ScriptingObjectPtr base = nullptr; // lint: allow (on the stack only)
     ScriptingClassPtr klass = nullptr;
     int32_t valueOffset = -1;
     const ManagedTransferCommand* current = nullptr;
@@ -165,9 +165,9 @@ class ManagedCollectionAdapter
 
   private:
     bool m_IsList = false;
-    char* m_ArraySlot = nullptr; // where the item array reference lives
-    ScriptingObjectPtr m_List = nullptr;
-    char* m_ListSlot = nullptr; // the list field in its owner
+    char* m_ArraySlot = nullptr;         // where the item array reference lives
+    ScriptingObjectPtr m_List = nullptr; // lint: allow (on the stack only)
+    char* m_ListSlot = nullptr;          // the list field in its owner
     ScriptingClassPtr m_ElementClass = nullptr;
 };
 // The element class of an array or List<T> class; null for anything else.
