@@ -682,8 +682,12 @@ def blend(source, alpha, destination):
 
 
 def check_smoke_room(args, variant, output_name):
+    """The smoke room's frame from the variant's data; variant None: the Data folder the build wrote
+    next to the player (a run without --data)."""
     target = os.path.join(args.work, output_name)
-    code, output = run_player(args, generate(args, variant), "--frames", "3", "--screenshot", target,
+    folder = generate(args, variant) if variant else None
+    label = variant or "the default data"
+    code, output = run_player(args, folder, "--frames", "3", "--screenshot", target,
                               settings={"TARVO_SCREEN_SIZE": "320x240"})
     if not has_egl(output):
         return None
@@ -694,27 +698,27 @@ def check_smoke_room(args, variant, output_name):
     pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
     clear = (51, 77, 102)
     for corner in [(0, 0), (319, 239), (0, 239), (319, 0)]:
-        check(near(pixel(corner), clear), "%s: corner %r is %r" % (variant, corner, pixel(corner)), output)
-    check(near(pixel((160, 120)), (255, 0, 0)), "%s: the cube's centre is %r" % (variant, pixel((160, 120))), output)
+        check(near(pixel(corner), clear), "%s: corner %r is %r" % (label, corner, pixel(corner)), output)
+    check(near(pixel((160, 120)), (255, 0, 0)), "%s: the cube's centre is %r" % (label, pixel((160, 120))), output)
     quad = project((-2.7, -0.9, 0.0))
-    check(near(pixel(quad), (40, 200, 60), 4), "%s: the quad's centre texel is %r" % (variant, pixel(quad)), output)
+    check(near(pixel(quad), (40, 200, 60), 4), "%s: the quad's centre texel is %r" % (label, pixel(quad)), output)
     # Back to front: the far (blue) glass over the clear colour, the near (yellow) one over both.
     far_only, both = (136, 186), (160, 186)
     over_far = blend((0, 0, 255), 0.5, clear)
-    check(near(pixel(far_only), over_far, 4), "%s: far glass alone is %r, not %r" % (variant, pixel(far_only),
+    check(near(pixel(far_only), over_far, 4), "%s: far glass alone is %r, not %r" % (label, pixel(far_only),
                                                                                       over_far), output)
     over_both = blend((255, 255, 0), 0.5, over_far)
-    check(near(pixel(both), over_both, 4), "%s: the overlap is %r, not %r" % (variant, pixel(both), over_both), output)
+    check(near(pixel(both), over_both, 4), "%s: the overlap is %r, not %r" % (label, pixel(both), over_both), output)
     # The lit sphere by its silhouette, brighter towards the sun (upper left) than away from it, and
     # orange where the point light below its right side adds (red well above blue).
     sphere = project((2.7, -0.9, 0.5))
-    check(not near(pixel(sphere), clear, 8), "%s: no sphere at %r" % (variant, sphere), output)
-    check(near(pixel((sphere[0] + 34, sphere[1])), clear), "%s: the sphere is too wide" % variant, output)
+    check(not near(pixel(sphere), clear, 8), "%s: no sphere at %r" % (label, sphere), output)
+    check(near(pixel((sphere[0] + 34, sphere[1])), clear), "%s: the sphere is too wide" % label, output)
     sunny, shaded = pixel((sphere[0] - 12, sphere[1] + 12)), pixel((sphere[0] + 8, sphere[1] - 16))
-    check(sum(sunny) > sum(shaded) + 150, "%s: the sun side %r is not brighter than %r" % (variant, sunny, shaded),
+    check(sum(sunny) > sum(shaded) + 150, "%s: the sun side %r is not brighter than %r" % (label, sunny, shaded),
           output)
     lamp = pixel((sphere[0] + 18, sphere[1] - 14))
-    check(lamp[0] > lamp[2] + 40, "%s: no point light on the sphere's lower right: %r" % (variant, lamp), output)
+    check(lamp[0] > lamp[2] + 40, "%s: no point light on the sphere's lower right: %r" % (label, lamp), output)
     return rows
 
 
@@ -730,12 +734,13 @@ def differing_share(rows, reference_rows):
 def case_smoke_room(args):
     with open(SMOKE_ROOM_REFERENCE, "rb") as f:
         _, _, reference = decode_png_rgba(f.read())
-    for variant in ("smoke-room", "smoke-room-es2"):
-        rows = check_smoke_room(args, variant, variant + ".png")
+    for variant in ("smoke-room", "smoke-room-es2", None):
+        rows = check_smoke_room(args, variant, (variant or "default-data") + ".png")
         if rows is None:
             return
         share = differing_share(rows, reference)
-        check(share <= 0.005, "%s: %.2f%% of the pixels differ from the reference" % (variant, 100 * share))
+        check(share <= 0.005, "%s: %.2f%% of the pixels differ from the reference" % (variant or "the default data",
+                                                                                        100 * share))
 
 
 def case_builtin_resources(args):
