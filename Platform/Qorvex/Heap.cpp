@@ -153,7 +153,22 @@ void* Alloc(size_t size, bool hasRefs)
     if (torture > 0 && s_TortureCounter.fetch_add(1, std::memory_order_relaxed) % uint32_t(torture) == 0)
         GC_gcollect();
     void* p;
-    if (hasRefs)
+    if (hasRefs && size <= ThreadState::kSmallStep * ThreadState::kSmallClasses)
+    {
+        // The collector's own fast path goes through its thread-local lookup on every call; a
+        // block's worth at a time from it, popped here, skips that.
+        const size_t index = (size + ThreadState::kSmallStep - 1) / ThreadState::kSmallStep - 1;
+        void*& list = t_State->smallFree[index];
+        p = list;
+        if (p == nullptr)
+            p = GC_malloc_many((index + 1) * ThreadState::kSmallStep);
+        if (p != nullptr)
+        {
+            list = GC_NEXT(p);
+            GC_NEXT(p) = nullptr;
+        }
+    }
+    else if (hasRefs)
         p = GC_MALLOC(size);
     else
     {

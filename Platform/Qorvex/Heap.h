@@ -45,6 +45,12 @@ struct ThreadState
     uint32_t inFlightCapacity;
     qv::Ref<System::Object> managedThread;
     bool isMain;
+    // Small objects with references, by size in 16-byte steps: lists the collector hands out a
+    // block at a time (linked through their first word, the rest cleared). Kept here, in scanned
+    // memory, so the listed objects stay the thread's.
+    static constexpr size_t kSmallStep = 16;
+    static constexpr size_t kSmallClasses = 16;
+    void* smallFree[kSmallClasses];
 
     static ThreadState* Current(); // null when the thread is not attached
     static ThreadState& Get();     // aborts when the thread is not attached
