@@ -135,6 +135,22 @@ ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* ns
 {
     return qv::FindClass(image, ns, name);
 }
+bool IsLoadedScriptingClassName(std::string_view ns, std::string_view name)
+{
+    struct Query
+    {
+        std::string_view ns, name;
+        bool found = false;
+    } query{ns, name};
+    qv::ForEachRegisteredClass(
+        [](const qv::TypeInfo* type, void* user)
+        {
+            auto& q = *static_cast<Query*>(user);
+            q.found = q.found || (type->declaringType == nullptr && q.name == type->name && q.ns == type->ns);
+        },
+        &query);
+    return query.found;
+}
 ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass)
 {
     return klass ? klass->assembly : nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace qv
 {
@@ -90,6 +91,8 @@ ScriptingAssemblyPtr ScriptingDomainOpenAssembly(ScriptingDomainPtr domain, cons
 ScriptingImagePtr ScriptingAssemblyGetImage(ScriptingAssemblyPtr assembly);
 const char* ScriptingImageGetFileName(ScriptingImagePtr image);
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* ns, const char* name);
+// Whether any loaded assembly has a top-level class of that namespace and name.
+bool IsLoadedScriptingClassName(std::string_view ns, std::string_view name);
 ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass);
 const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass);
 const char* ScriptingClassGetName(ScriptingClassPtr klass);

@@ -327,6 +327,38 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInsta
     DefaultLogHandler(entry);
 }
 
+namespace
+{
+// The lines of a caller trace ("Ns.Type:Method(...) (at File.cpp:12)") that name a method of a
+// managed class: the engine's own frames, the runtime's invoke frames and the walk's caller are
+// native code, which a script's trace does not show. An error the engine raises where no script
+// is running gets no trace at all.
+core::string ScriptFramesOf(const core::string& trace)
+{
+    core::string kept(kMemString);
+    size_t start = 0;
+    while (start < trace.size())
+    {
+        size_t end = trace.find('\n', start);
+        if (end == core::string::npos)
+            end = trace.size();
+        const std::string_view line(trace.c_str() + start, end - start);
+        const size_t colon = line.find(':');
+        const std::string_view qualified = line.substr(0, colon == std::string_view::npos ? 0 : colon);
+        const size_t dot = qualified.rfind('.');
+        const std::string_view ns = dot == std::string_view::npos ? std::string_view() : qualified.substr(0, dot);
+        const std::string_view type = dot == std::string_view::npos ? qualified : qualified.substr(dot + 1);
+        if (!type.empty() && IsLoadedScriptingClassName(ns, type))
+        {
+            kept.append(line.data(), line.size());
+            kept.push_back('\n');
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+} // namespace
+
 void ExtractStackTraceForLog(const core::string&, core::string& strippedStackTrace, core::string& fullStackTrace, int,
                              core::string& file, int32_t* line, uint32_t mode, int32_t)
 {
@@ -345,7 +377,7 @@ void ExtractStackTraceForLog(const core::string&, core::string& strippedStackTra
         PrintToConsole("Failed to extract qorvex stacktrace from Log message\n");
         return;
     }
-    fullStackTrace = ScriptingStringObjectToCoreString(reinterpret_cast<ScriptingStringPtr>(result));
+    fullStackTrace = ScriptFramesOf(ScriptingStringObjectToCoreString(reinterpret_cast<ScriptingStringPtr>(result)));
     if (fullStackTrace.empty())
         return;
     if ((mode & kLogModeNoLocationLine) == 0)

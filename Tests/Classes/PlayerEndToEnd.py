@@ -964,13 +964,12 @@ def stack_lines(errors):
 
 
 def case_stack_traces(args):
+    # An error the engine raises where no script runs: its message and its place, no stack lines.
     folder = generate(args, "no-level")
     code, out, err = run_player_streams(args, folder, "--frames", "2")
-    lines = stack_lines(err)
-    check(any(re.search(r"\w+:\w+\(.*\) \(at \w+\.cpp:\d+\)$", line) for line in lines),
-          "no stack line names an engine function with its file and line", err)
-    check(not any(re.search(r"0x[0-9a-f]{6,}", line) for line in lines), "a raw address in a stack trace", err)
+    check("Unknown error occurred while loading 'level0'." in err, "the error is not on stderr", err)
     check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)
+    check(stack_lines(err) == [], "engine or runtime frames in an engine error's report", err)
     # The command line wins over the data's stack-trace settings.
     code, out, err = run_player_streams(args, folder, "--frames", "2", "-stackTraceLogType", "None")
     check("Unknown error occurred while loading 'level0'." in err, "the error itself is gone", err)
