@@ -959,7 +959,7 @@ def case_broken_archive(args):
 
 def stack_lines(errors):
     # The lines between a report and its "(Filename: ...)" line.
-    return [line for line in errors.splitlines() if line and not line.startswith(("(Filename:", "[", "tarvo-player:"))
+    return [line for line in errors.splitlines() if line.strip() and not line.startswith(("(Filename:", "[", "tarvo-player:"))
             and "occurred while loading" not in line]
 
 
