@@ -75,7 +75,7 @@ void InitialModule::Validate()
     ClampScalar(startSizeY, 0.0f, 100000.0f);
     ClampScalar(startSizeZ, 0.0f, 100000.0f);
     ClampScalar(gravityModifier, -100000.0f, 100000.0f);
-    maxNumParticles = std::max(maxNumParticles, 0);
+    maxNumParticles = std::clamp(maxNumParticles, 0, kParticleCountCeiling);
     randomizeRotationDirection = randomizeRotationDirection >= 0.0f ? std::min(randomizeRotationDirection, 1.0f) : 0.0f;
 }
 
