@@ -105,6 +105,8 @@ void ParticleSystem::Play(bool allowPrewarm)
         st.pendingTime = 0.0f;
         st.emission.Restart(s.randomSeed);
         ResetModules();
+        // Restarted: until the next Stop, Play only sets the flags.
+        st.restartPending = false;
     }
     st.playState = 1;
     st.emissionStopped = false;
@@ -512,6 +514,27 @@ void ParticleSystem::SyncRenderingJobs()
     for (JobFence* fence : {&g->geometryFenceA, &g->geometryFenceB})
         if (!fence->IsEmpty())
             WaitForJobFence(*fence);
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    ParticleSystemGlobals* g = GetParticleSystemGlobals();
+    if (g == nullptr)
+        return;
+    for (size_t i = 0; i < g->updateList.size();)
+    {
+        ParticleSystem* system = g->updateList[i];
+        system->SyncJobs(false);
+        if (system->m_Arrays->Count() == 0 && system->m_State->emissionStopped)
+        {
+            // The lights module lets its lights go here once it has them. The last system takes
+            // this slot.
+            system->m_State->playState = 0;
+            system->RemoveFromUpdateList();
+        }
+        else
+            ++i;
+    }
 }
 
 // --- What scripts call (each first waits for the jobs of the system and of the geometry) ---

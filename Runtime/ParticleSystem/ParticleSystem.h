@@ -157,6 +157,9 @@ class ParticleSystem : public Component
     void SyncJobs(bool waitForRendering);
     void ApplyJobResults();
     static void SyncRenderingJobs();
+    // The end of the frame's particle update: every listed system's job is waited for; a system
+    // that stopped emitting and has no particle left stops and leaves the list.
+    static void EndUpdateAll();
 
     // --- The update body (a job worker or the main thread) ---
     static void UpdateJob(void* data);
