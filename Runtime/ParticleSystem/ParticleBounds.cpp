@@ -86,8 +86,20 @@ void AddParticleBox(BoundsBox& box, const ParticleModuleSet& m, const ParticlePl
     const float* const x = p.position[0].data();
     const float* const y = p.position[1].data();
     const float* const z = p.position[2].data();
-    for (size_t i = 0; i < count; ++i)
-        box.Add(x[i], y[i], z[i]);
+    // One axis at a time, with plain comparisons the compiler turns into 4-lane minimum and
+    // maximum (a NaN position never widens the box).
+    for (int a = 0; a < 3; ++a)
+    {
+        const float* const v = p.position[a].data();
+        float lo = (&box.lo.x)[a], hi = (&box.hi.x)[a];
+        for (size_t i = 0; i < count; ++i)
+        {
+            lo = v[i] < lo ? v[i] : lo;
+            hi = v[i] > hi ? v[i] : hi;
+        }
+        (&box.lo.x)[a] = lo;
+        (&box.hi.x)[a] = hi;
+    }
     if (st.renderer.present && st.renderer.renderMode == 1)
     {
         for (size_t i = 0; i < count; ++i)

@@ -122,7 +122,7 @@ void ConfigureBusySystem(System& s)
 // The gravity warning (no physics module here) is expected and logged once.
 struct QuietGravity
 {
-    ScopedGlobal<bool> logged{&SetParticleGravityWarningLogged, true, false};
+    ScopedGlobal<bool> logged{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
 };
 } // namespace
 
