@@ -728,3 +728,40 @@ TEST(ParticleUpdateStress, ManySystemsUpdateAsConcurrentJobs)
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ(run(true), sequential) << "round " << round;
 }
+
+TEST(ParticleEmission, WorldSpaceEmitterVelocityAndInheritanceAtBirth)
+{
+    System s;
+    s.S().moveWithTransform = 1;
+    s.M().initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+    s.Start();
+    Transform* t = s.go->QueryTransform();
+    ASSERT_NE(t, nullptr);
+    // The frame preparation reads the transform: one unit in 0.1 s is 10 units/s.
+    s.ps->SimulateNow(0, 0.1f);
+    t->SetPosition(Vector3f(1, 0, 0));
+    s.ps->SimulateNow(0, 0.1f);
+    EXPECT_NEAR(s.St().emitterVelocity.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(s.St().emitterMatrix.GetPosition().x, 1.0f, 1e-6f);
+
+    // Inherit velocity at birth: a constant 0.5 adds half the emitter velocity once; a curve
+    // keeps the emitter velocity in the particle instead.
+    s.P().Resize(0);
+    InheritVelocityModule& inherit = s.M().inheritVelocityModule;
+    inherit.enabled = true;
+    inherit.m_Mode = 0;
+    inherit.m_Curve.Reset(MinMaxCurveMode::Constant, 0.5f);
+    ParticleUpdateJobData* d = s.Data();
+    ParticleSystem::EmitParticles(*d, s.P(), 0, 1, 0.1f, 0.0f, 0.0f);
+    ASSERT_EQ(s.P().Count(), 1u);
+    EXPECT_NEAR(s.P().velocity[0][0], 5.0f, 1e-4f);
+    s.P().Resize(0);
+    inherit.m_Curve.Reset(MinMaxCurveMode::Curve, 1.0f);
+    s.ps->EnsureArraysForModules();
+    ASSERT_TRUE(s.P().hasEmitterVelocity);
+    ParticleSystem::EmitParticles(*d, s.P(), 0, 1, 0.1f, 0.0f, 0.0f);
+    ASSERT_EQ(s.P().Count(), 1u);
+    EXPECT_EQ(s.P().velocity[0][0], 0.0f);
+    EXPECT_NEAR(s.P().emitterVelocity[0][0], 10.0f, 1e-4f);
+    ParticleSystem::DestroyUpdateJobData(d);
+}
