@@ -197,18 +197,8 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
     if (first >= end)
         return;
     if (m.initialModule.enabled)
-    {
-        const bool clearAngular = m.rotationModule.enabled || m.rotationBySpeedModule.enabled;
-        if (step.Lane(0) == step.Lane(1) && step.Lane(0) == step.Lane(2) && step.Lane(0) == step.Lane(3))
-            m.initialModule.ApplyGravity(*d.settings, *d.state, p, first, end, step.Lane(0), clearAngular);
-        else
-        {
-            // One group of new particles, each lane with its own time.
-            for (size_t n = first; n < end; ++n)
-                m.initialModule.ApplyGravity(*d.settings, *d.state, p, n, n + 1,
-                                             step.Lane(static_cast<int>((n - first) & 3)), clearAngular);
-        }
-    }
+        m.initialModule.ApplyGravity(*d.settings, *d.state, p, first, end, step,
+                                     m.rotationModule.enabled || m.rotationBySpeedModule.enabled);
 }
 
 void ParticleSystem::ApplyPostStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, float step)

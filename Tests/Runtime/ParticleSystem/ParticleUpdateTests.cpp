@@ -765,3 +765,22 @@ TEST(ParticleEmission, WorldSpaceEmitterVelocityAndInheritanceAtBirth)
     EXPECT_NEAR(s.P().emitterVelocity[0][0], 10.0f, 1e-4f);
     ParticleSystem::DestroyUpdateJobData(d);
 }
+
+TEST(ParticleEmission, PerLaneGravityOfAFullCapacityStaysInsideTheArrays)
+{
+    QuietGravity quiet;
+    System s;
+    RandomConstants(s.M().initialModule.gravityModifier, 0.5f, 1.5f);
+    s.Start();
+    const size_t n = std::max<size_t>(s.P().Capacity(), 32);
+    s.St().emission.stepFraction = 1.0f / static_cast<float>(n);
+    s.St().emission.carry = 0.0f;
+    ParticleUpdateJobData* d = s.Data();
+    // As many rate particles as the arrays hold, each lane having lived its own time.
+    ParticleSystem::EmitParticles(*d, s.P(), n, n, 0.5f, 0.1f, 0.0f);
+    ASSERT_EQ(s.P().Count(), n);
+    EXPECT_EQ(s.P().Capacity(), n);
+    EXPECT_EQ(s.P().velocity[1][0], 0.0f) << "the first lived no time";
+    EXPECT_LT(s.P().velocity[1][n - 1], 0.0f) << "the last fell for most of the span";
+    ParticleSystem::DestroyUpdateJobData(d);
+}
