@@ -70,7 +70,7 @@ ScriptParticle MakeScriptParticle(Vector3f position, Vector3f velocity, float li
     return s;
 }
 
-void RandomConstants(MinMaxCurve& c, float lo, float hi)
+void RandomRangeOf(MinMaxCurve& c, float lo, float hi)
 {
     c.Reset(MinMaxCurveMode::RandomBetweenConstants, hi);
     c.minScalar = lo;
@@ -112,10 +112,10 @@ void ConfigureBusySystem(System& s)
     m.emissionModule.bursts[0].minCount = 5;
     m.emissionModule.bursts[0].maxCount = 15;
     m.initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
-    RandomConstants(m.initialModule.startLifetime, 0.5f, 1.5f);
-    RandomConstants(m.initialModule.startSpeed, 1.0f, 3.0f);
-    RandomConstants(m.initialModule.startSize, 0.2f, 0.8f);
-    RandomConstants(m.initialModule.startRotation, -1.0f, 1.0f);
+    RandomRangeOf(m.initialModule.startLifetime, 0.5f, 1.5f);
+    RandomRangeOf(m.initialModule.startSpeed, 1.0f, 3.0f);
+    RandomRangeOf(m.initialModule.startSize, 0.2f, 0.8f);
+    RandomRangeOf(m.initialModule.startRotation, -1.0f, 1.0f);
     s.S().lengthInSec = 1.0f;
 }
 
@@ -770,7 +770,7 @@ TEST(ParticleEmission, PerLaneGravityOfAFullCapacityStaysInsideTheArrays)
 {
     QuietGravity quiet;
     System s;
-    RandomConstants(s.M().initialModule.gravityModifier, 0.5f, 1.5f);
+    RandomRangeOf(s.M().initialModule.gravityModifier, 0.5f, 1.5f);
     s.Start();
     const size_t n = std::max<size_t>(s.P().Capacity(), 32);
     s.St().emission.stepFraction = 1.0f / static_cast<float>(n);
