@@ -1,5 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +127,26 @@ void ParticleArrays::Reserve(size_t capacity)
         if (hasCustomData[s])
             for (ParticleFloatArray& a : customData[s])
                 a.reserve(capacity);
+}
+
+bool ParticleArrays::TryReserve(size_t capacity)
+{
+    capacity = RoundCapacity(capacity);
+    if (capacity <= Capacity())
+        return true;
+    // Every array of a particle, the optional ones included, at once: 40 words is more than all
+    // of them together without trails.
+    constexpr size_t kProbeBytesPerParticle = 40 * sizeof(float);
+    size_t bytes = capacity * kProbeBytesPerParticle;
+    if (hasTrails)
+        bytes +=
+            capacity * std::max(trails.maxPoints, ParticleTrails::kMinAutomaticPoints) * sizeof(ParticleTrailPoint);
+    void* probe = TARVO_MALLOC_NULL(kMemParticles, bytes);
+    if (probe == nullptr)
+        return false;
+    TARVO_FREE(kMemParticles, probe);
+    Reserve(capacity);
+    return true;
 }
 
 void ParticleArrays::Resize(size_t count)

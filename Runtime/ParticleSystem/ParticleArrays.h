@@ -140,6 +140,9 @@ class ParticleArrays
     }
 
     void Reserve(size_t capacity);
+    // Reserve, unless the memory for it cannot be had (probed without aborting): then false and
+    // nothing changes.
+    bool TryReserve(size_t capacity);
     // New entries of the always-present arrays are left for emission to write.
     void Resize(size_t count);
     // Every live value of source to destination, the light bit and the trail ring included (not

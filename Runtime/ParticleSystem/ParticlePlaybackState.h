@@ -14,8 +14,23 @@ class ParticleSystemSettings;
 // An emission recorded while a closed-form prewarm runs, emitted afterwards.
 struct QueuedEmission
 {
-    float time = 0.0f;
-    uint32_t count = 0;
+    float time = 0.0f;        // cycle time at emission
+    float age = 0.0f;         // grows with every later step
+    float phase = 0.0f;       // the emission state's carry when queued
+    float spacingSpan = 0.0f; // the emission state's step fraction x the span
+    int32_t count = 0;        // particles
+    uint64_t spreadCount = 0; // leading particles spread over the span
+};
+
+// What the bounds need of the system's renderer (the renderer writes them; absent until then).
+struct ParticleBoundsRendererValues
+{
+    bool present = false;
+    int32_t renderMode = 0; // 1 stretched billboard, 4 mesh
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    Vector3f pivot{0, 0, 0};
+    float maxMeshExtent = 0.0f;
 };
 
 class ParticlePlaybackState
@@ -25,7 +40,7 @@ class ParticlePlaybackState
     float startDelayRemaining = 0.0f; // start delay still to elapse before emission
     float cycleTime = 0.0f;           // seconds played in the current cycle
     int32_t playState = 0;            // 0 stopped, 1 playing, 2 paused
-    bool restartPending = false;      // set by Stop: the next Play restarts from the beginning
+    bool restartPending = true;       // set by Stop (and before the first Play): the next Play restarts
     bool emissionStopped = false;     // no new particles (after Stop, and for sub-emitters)
     int64_t raycastBudgetRounded = 0; // the job's raycast budget rounded up to a multiple of 4
     bool drivenByParent = false;      // simulated this frame as another system's sub-emitter
@@ -42,6 +57,7 @@ class ParticlePlaybackState
     bool hasRigidbody = false; // a rigid body drives the emitter velocity
     Vector3f previousBodyPosition{0, 0, 0}, currentBodyPosition{0, 0, 0}, bodyVelocity{0, 0, 0};
     Vector3f boundsMin{0, 0, 0}, boundsMax{0, 0, 0}; // particle bounds in the simulation space
+    ParticleBoundsRendererValues renderer;
     dynamic_array<QueuedEmission> queuedEmissions{kMemParticles};
     // The next update starts the emitter history.
     bool firstUpdateAfterPlay = false;

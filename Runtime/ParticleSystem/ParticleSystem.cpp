@@ -3,6 +3,7 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -57,6 +58,12 @@ ParticleSystem::ParticleSystem(MemLabel label)
 
 ParticleSystem::~ParticleSystem()
 {
+    // The update job reads the settings and the state this destructor frees.
+    if (jobPending)
+    {
+        jobPending = false;
+        WaitForJobFence(updateFence);
+    }
     RemoveFromUpdateList();
     TARVO_DELETE(m_State, kMemParticles);
     TARVO_DELETE(m_Settings, kMemParticles);
@@ -121,31 +128,21 @@ void ParticleSystem::ResetWithContext()
 
 void ParticleSystem::Deactivate(int mode)
 {
+    SyncJobs(false);
     Component::Deactivate(mode);
     m_State->playState = 0;
     m_Arrays->Resize(0);
     RemoveFromUpdateList();
 }
 
-void ParticleSystem::Play()
-{
-    if (GetGameObjectPtr() == nullptr || !IsActive())
-        return;
-    if (m_Settings->autoRandomSeed && g_ParticleGlobals != nullptr)
-        m_Settings->randomSeed = g_ParticleGlobals->seedGenerator.Next();
-    m_Modules->initialModule.Reseed(*m_Settings);
-    m_State->emission.Restart(m_Settings->randomSeed);
-    m_State->cycleTime = 0.0f;
-    m_State->loopCount = 0;
-    m_State->playState = 1;
-    m_State->firstUpdateAfterPlay = true;
-    AddToUpdateList();
-}
-
 void ParticleSystem::EnsureArraysForModules()
 {
-    ParticleArrays& a = *m_Arrays;
-    const ParticleModuleSet& m = *m_Modules;
+    EnsureArraysForModules(*m_Modules, *m_State, *m_Arrays);
+}
+
+void ParticleSystem::EnsureArraysForModules(const ParticleModuleSet& m, const ParticlePlaybackState& state,
+                                            ParticleArrays& a)
+{
     bool need3DRotation = false, need3DSize = false;
     if (m.initialModule.enabled)
     {
@@ -172,9 +169,9 @@ void ParticleSystem::EnsureArraysForModules()
         a.hasTrails = false; // the trail memory stays
     if (m.lightsModule.enabled)
         a.EnableLightBits();
-    if (!need3DSize && !m_State->scriptUsed3DSize)
+    if (!need3DSize && !state.scriptUsed3DSize)
         a.has3DSize = false;
-    if (!need3DRotation && !m_State->scriptUsed3DRotation)
+    if (!need3DRotation && !state.scriptUsed3DRotation)
         a.has3DRotation = false;
 }
 

@@ -4,7 +4,9 @@
 // generator of automatic seeds. The arrays and the module set are shared with jobs through the
 // arrays' reference count and outlive the component until the last holder lets go.
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Random.h"
+#include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
@@ -22,6 +24,42 @@ struct ParticleJobData
 void ReleaseParticleJobData(ParticleJobData& data);
 
 class ParticleSystem;
+
+// Bits of the update body's flags.
+enum ParticleUpdateFlags : uint32_t
+{
+    kParticleUpdateUseFixedStep = 1,  // steps of the fixed timestep instead of the frame-derived one
+    kParticleUpdateQueueEmission = 2, // record emissions and create them in closed form at the end
+};
+
+// One update of one system, on a job worker or on the main thread. Made on the main thread (the
+// time values are copied then); the job frees it.
+struct ParticleUpdateJobData
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemSettings* settings = nullptr;
+    ParticlePlaybackState* state = nullptr;
+    ParticleJobData shared; // one reference: the arrays and the module set
+    // Sub-emitter systems, birth entries first, then collision, then death (the sub-emitter
+    // module fills them; empty otherwise).
+    dynamic_array<ParticleSystem*> subEmitters{kMemTempJobAlloc};
+    uint32_t birthCount = 0, collisionCount = 0, deathCount = 0;
+    float deltaTime = 0.0f;
+    float maxParticleTimestep = 0.03f;
+    float fixedTimestep = 0.02f; // the time manager's, or 0.02 while the game does not play
+    double now = 0.0;
+    bool ownsReference = false; // a scheduled job holds its own reference to the shared data
+};
+
+// What the render-time module pass writes for count particles (arrays with room up to the next
+// multiple of four).
+struct ParticleRenderScratch
+{
+    size_t count = 0;
+    ColorRGBA32* colors = nullptr;
+    float* sizes[3] = {nullptr, nullptr, nullptr}; // y and z only with 3D size
+    float* animationFrames = nullptr;              // may be null
+};
 
 // One per process, made by the class init.
 struct ParticleSystemGlobals
@@ -58,13 +96,112 @@ class ParticleSystem : public Component
     // A reference for a job (taken when it is scheduled).
     ParticleJobData AcquireJobData();
 
-    bool IsPlaying() const { return m_State->playState == 1; }
-    // Starts from the beginning: a fresh seed when automatic, the modules and the emission
-    // counting reseeded. Nothing without an active game object.
-    void Play();
+    // --- Playback (main thread) ---
+    // False when culled and no longer alive; otherwise whether playState is 1.
+    bool IsPlaying() const;
+    bool IsAliveAt(double now) const;
+    // Restarts from the beginning after a Stop (fresh seed when automatic, prewarm when allowed
+    // and asked for); on a playing system only the flags change. Nothing without an active game
+    // object.
+    void Play(bool allowPrewarm = true);
+    void Stop(bool keepParticles);
+    // Stop at a given time (the update body stops a finished system with the time copied for it).
+    void StopAt(bool keepParticles, double now);
+    void Clear();
+    // bit 0: the fixed step; bit 1: restart with prewarm.
+    void Simulate(uint32_t flags, float time);
+    // One synchronous update of `time` on the main thread.
+    void SimulateNow(uint32_t updateFlags, float time);
+    bool ComputePrewarm(float& outTime, float requested);
+    float SubEmitterChainLifetime(float base) const;
+    void Cull();
+    void OnBecameInvisible();
+    void OnBecameVisible();
+    void ResetModules();
+    // count structures in; remaining lifetimes above the start lifetime are clamped in place.
+    void SetParticles(ScriptParticle* particles, size_t count);
+    void GetParticles(ScriptParticle* particles, size_t count);
+
+    // What the natives of scripts call: each first waits for the system's jobs and the geometry
+    // jobs. SetParticles takes size particles, or the whole array when size is negative or
+    // larger; GetParticles answers how many it copied.
+    bool ScriptIsPlaying();
+    int32_t ScriptGetParticleCount();
+    void ScriptSetStartColor(const ColorRGBAf& color);
+    void ScriptSetParticles(ScriptParticle* particles, size_t arrayLength, int32_t size);
+    int32_t ScriptGetParticles(ScriptParticle* particles, size_t arrayLength);
+    void ScriptPlay();
+    // A stop behaviour other than 0 keeps the particles.
+    void ScriptStop(int32_t stopBehavior);
+    void ScriptClear();
+
+    // --- Bounds and capacity ---
+    void UpdateBounds();
+    static void UpdateBounds(const ParticleModuleSet& modules, const ParticleSystemSettings& settings,
+                             ParticlePlaybackState& state, ParticleArrays& arrays);
+    void ComputeWorldBounds(Vector3f& center, Vector3f& extents) const;
+    bool SupportsProceduralMode() const;
+    uint64_t EstimateMaxParticles() const;
+    void ReserveForExpectedParticles();
+
+    // --- Frame preparation and jobs (main thread) ---
+    void PrepareFrame();
+    void UpdateEmitterMatrices(Transform& transform, Matrix4x4f& localToWorld, Matrix3x3f& emitterRotation,
+                               Vector3f& shapeScale, Vector3f& particleScale);
+    // A job data for this system (time values copied now); the caller runs or schedules it.
+    ParticleUpdateJobData* CreateUpdateJobData();
+    static void DestroyUpdateJobData(ParticleUpdateJobData* data);
+    void PrepareUpdateJob(ParticleUpdateJobData& data);
+    // Waits for the system's update job and applies its results; with waitForRendering also for
+    // the geometry jobs.
+    void SyncJobs(bool waitForRendering);
+    void ApplyJobResults();
+    static void SyncRenderingJobs();
+    // The end of the frame's particle update: every listed system's job is waited for; a system
+    // that stopped emitting and has no particle left stops and leaves the list.
+    static void EndUpdateAll();
+
+    // --- The update body (a job worker or the main thread) ---
+    static void UpdateJob(void* data);
+    static void Update(ParticleUpdateJobData& data, uint32_t flags, int32_t raycastBudget, float deltaTime);
+    static void StepLoop(ParticleUpdateJobData& data, ParticleArrays& p, float step, uint32_t flags);
+    static void SimulateStep(ParticleUpdateJobData& data, ParticleArrays& p, size_t first, size_t* counter, float step);
+    static void AgeAndIntegrate(ParticleUpdateJobData& data, ParticleArrays& p, size_t first, float step,
+                                size_t* counter);
+    static void KillDeadParticles(ParticleUpdateJobData& data, ParticleArrays& p, bool trailCheck, size_t first,
+                                  size_t* counter);
+    static void KillParticle(ParticleUpdateJobData& data, ParticleArrays& p, size_t index, size_t& count);
+    // KillDeadParticles over [first, count) without the final resize.
+    static void KillDeadInRange(ParticleUpdateJobData& data, ParticleArrays& p, bool trailCheck, size_t first,
+                                size_t& count, size_t* counter);
+    static void ApplyStepModules(ParticleUpdateJobData& data, ParticleArrays& p, size_t first, size_t end,
+                                 const float4& step, bool includeShape);
+    static void ApplyPostStepModules(ParticleUpdateJobData& data, ParticleArrays& p, size_t first, float step);
+    static void ApplyRenderModules(const ParticleModuleSet& modules, const ParticleArrays& p,
+                                   ParticleRenderScratch& scratch);
+
+    // --- Emission ---
+    static void EmitParticles(ParticleUpdateJobData& data, ParticleArrays& p, uint64_t spreadCount, uint64_t count,
+                              float cycleTime, float span, float remainingSteps);
+    // Limits count to what "maxNumParticles" allows; false (nothing reserved, count 0, an error
+    // logged) when the arrays cannot grow.
+    static bool ReserveForEmission(const ParticleModuleSet& modules, ParticleArrays& p, uint64_t& count,
+                                   size_t& oldCount, size_t& first);
+    static void EmitInto(ParticleUpdateJobData& data, EmissionState& emission, bool inheritEmitterVelocity,
+                         const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix, ParticleArrays& p,
+                         size_t first, uint64_t spreadCount, float span, float cycleTime, float remainingSteps,
+                         size_t& count, bool shapeFlag);
+    static void CloseEmissionGap(ParticleArrays& p, size_t first, size_t oldCount, size_t count);
+    static void ApplyStartSpeed(ParticleUpdateJobData& data, ParticleArrays& p, size_t first,
+                                const Vector3f& emitterVelocity, float cycleTime, bool inheritEmitterVelocity);
+    static void QueueEmission(ParticleUpdateJobData& data, uint64_t spreadCount, uint64_t count, float cycleTime,
+                              float span);
+    static void EmitQueuedInClosedForm(ParticleUpdateJobData& data, ParticleArrays& p);
     // Creates the optional particle arrays the enabled modules need (never frees any); the 3D
     // flags drop when neither a module nor script data needs them.
     void EnsureArraysForModules();
+    static void EnsureArraysForModules(const ParticleModuleSet& modules, const ParticlePlaybackState& state,
+                                       ParticleArrays& arrays);
     // The Initial module's constant start colour.
     void SetStartColor(float r, float g, float b, float a);
     // The space of moveWithCustomTransform: only a Transform (null otherwise).

@@ -2,6 +2,14 @@
 // The base of the 22 particle modules: the `enabled` flag every module's stored form begins with.
 #include "Runtime/Serialization/TransferBase.h"
 
+#include <cstdint>
+
+// The most particles one system may hold, and the most one burst may ask for: loaded counts are
+// clamped to it, so outside data never sizes the arrays beyond it.
+constexpr int32_t kParticleCountCeiling = 1000000;
+// The largest rate (particles per second or per unit) a loaded emission keeps.
+constexpr float kMaxEmissionRate = 1.0e9f;
+
 class ParticleSystemModule
 {
   public:

@@ -43,8 +43,8 @@ void EmissionModule::Validate(float lengthInSec)
 {
     for (MinMaxCurve* curve : {&rateOverTime, &rateOverDistance})
     {
-        // max(NaN, 0) is 0 as well.
-        curve->scalar = curve->scalar > 0.0f ? curve->scalar : 0.0f;
+        // max(NaN, 0) is 0 as well; an infinite rate keeps the largest finite one.
+        curve->scalar = curve->scalar > 0.0f ? std::min(curve->scalar, kMaxEmissionRate) : 0.0f;
         curve->Rebuild();
     }
     const int used = GetBurstCount();
@@ -55,8 +55,8 @@ void EmissionModule::Validate(float lengthInSec)
             burst.time = lengthInSec;
         if (!(burst.time >= 0.0f))
             burst.time = 0.0f;
-        burst.minCount = std::max(burst.minCount, 0);
-        burst.maxCount = std::max(burst.maxCount, burst.minCount);
+        burst.minCount = std::clamp(burst.minCount, 0, kParticleCountCeiling);
+        burst.maxCount = std::clamp(burst.maxCount, burst.minCount, kParticleCountCeiling);
         burst.cycleCount = std::max(burst.cycleCount, 0);
         if (!(burst.repeatInterval >= 0.01f))
             burst.repeatInterval = 0.01f;

@@ -75,7 +75,7 @@ void InitialModule::Validate()
     ClampScalar(startSizeY, 0.0f, 100000.0f);
     ClampScalar(startSizeZ, 0.0f, 100000.0f);
     ClampScalar(gravityModifier, -100000.0f, 100000.0f);
-    maxNumParticles = std::max(maxNumParticles, 0);
+    maxNumParticles = std::clamp(maxNumParticles, 0, kParticleCountCeiling);
     randomizeRotationDirection = randomizeRotationDirection >= 0.0f ? std::min(randomizeRotationDirection, 1.0f) : 0.0f;
 }
 
@@ -390,6 +390,13 @@ void InitialModule::ApplyGravity(const ParticleSystemSettings& settings, const P
                                  ParticleArrays& p, size_t first, size_t end, float deltaTime,
                                  bool clearAngularVelocity) const
 {
+    ApplyGravity(settings, state, p, first, end, float4(deltaTime), clearAngularVelocity);
+}
+
+void InitialModule::ApplyGravity(const ParticleSystemSettings& settings, const ParticlePlaybackState& state,
+                                 ParticleArrays& p, size_t first, size_t end, const float4& deltaTime,
+                                 bool clearAngularVelocity) const
+{
     const Vector3f g = GetGravity();
     const float t = state.cycleTime / settings.lengthInSec;
     // Outside world space the step's gravity is turned into the simulation space.
@@ -399,32 +406,50 @@ void InitialModule::ApplyGravity(const ParticleSystemSettings& settings, const P
             return v;
         return state.worldToLocal.MultiplyVector3(v);
     };
+    const bool uniformStep = deltaTime.Lane(0) == deltaTime.Lane(1) && deltaTime.Lane(0) == deltaTime.Lane(2) &&
+                             deltaTime.Lane(0) == deltaTime.Lane(3);
     const MinMaxCurveMode mode = gravityModifier.GetMode();
     if (mode == MinMaxCurveMode::RandomBetweenCurves || mode == MinMaxCurveMode::RandomBetweenConstants)
     {
-        const Vector3f step = toSimulation(g * deltaTime);
+        const Vector3f unit = toSimulation(g);
         for (size_t i = first; i < end; i += 4)
         {
+            // Seeds of the spare lanes past end are never used: copies of the last live one.
+            uint32_t seeds[4];
+            for (size_t k = 0; k < 4; ++k)
+                seeds[k] = p.randomSeed[std::min(i + k, end - 1)];
             float r[4];
-            ParticleRandomFloats(&p.randomSeed[i], kGravityModifierOffset, r);
-            const float4 m = gravityModifier.Evaluate4(float4(t), float4::Load(r));
+            ParticleRandomFloats(seeds, kGravityModifierOffset, r);
+            const float4 m = gravityModifier.Evaluate4(float4(t), float4::Load(r)) * deltaTime;
             for (int k = 0; k < 4 && i + static_cast<size_t>(k) < end; ++k)
             {
                 const size_t n = i + static_cast<size_t>(k);
-                p.velocity[0][n] += step.x * m.Lane(k);
-                p.velocity[1][n] += step.y * m.Lane(k);
-                p.velocity[2][n] += step.z * m.Lane(k);
+                p.velocity[0][n] += unit.x * m.Lane(k);
+                p.velocity[1][n] += unit.y * m.Lane(k);
+                p.velocity[2][n] += unit.z * m.Lane(k);
             }
         }
     }
     else if (SquaredLength(g) > 1e-8f)
     {
-        const Vector3f step = toSimulation(g * (gravityModifier.Evaluate(t, 1.0f) * deltaTime));
-        for (size_t n = first; n < end; ++n)
+        const Vector3f unit = toSimulation(g * gravityModifier.Evaluate(t, 1.0f));
+        for (int a = 0; a < 3; ++a)
         {
-            p.velocity[0][n] += step.x;
-            p.velocity[1][n] += step.y;
-            p.velocity[2][n] += step.z;
+            const float component = (&unit.x)[a];
+            if (component == 0.0f)
+                continue;
+            float* const v = p.velocity[a].data();
+            if (uniformStep)
+            {
+                const float step = component * deltaTime.Lane(0);
+                for (size_t n = first; n < end; ++n)
+                    v[n] += step;
+            }
+            else
+            {
+                for (size_t n = first; n < end; ++n)
+                    v[n] += component * deltaTime.Lane(static_cast<int>((n - first) & 3));
+            }
         }
     }
     for (int a = 0; a < 3; ++a)

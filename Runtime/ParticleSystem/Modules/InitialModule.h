@@ -95,6 +95,11 @@ class InitialModule : public ParticleSystemModule
     void ApplyGravity(const ParticleSystemSettings& settings, const ParticlePlaybackState& state,
                       ParticleArrays& particles, size_t first, size_t end, float deltaTime,
                       bool clearAngularVelocity) const;
+    // The same with a step per lane: lane k of every group of four counted from first (new
+    // particles, each of which has lived its own time).
+    void ApplyGravity(const ParticleSystemSettings& settings, const ParticlePlaybackState& state,
+                      ParticleArrays& particles, size_t first, size_t end, const float4& deltaTime,
+                      bool clearAngularVelocity) const;
 };
 
 // Whether the stripped-physics gravity warning was logged in this process; answers the previous

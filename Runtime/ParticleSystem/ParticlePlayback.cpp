@@ -1,0 +1,591 @@
+// Playback control (play, stop, clear, simulate, prewarm), culling and its catch-up, script
+// access to the particles, the frame preparation and the synchronisation with the update job.
+// Main thread only.
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kParticleRendererClassID = 199;
+constexpr float kDefaultFixedTimestep = 0.02f;
+
+double CurrentGameTime()
+{
+    const TimeManager* tm = GetTimeManagerPtr();
+    return tm != nullptr ? tm->GetCurTime() : 0.0;
+}
+
+float FixedTimestep()
+{
+    const TimeManager* tm = GetTimeManagerPtr();
+    return tm != nullptr && IsGamePlaying() ? tm->GetFixedDeltaTime() : kDefaultFixedTimestep;
+}
+
+// The time values an update needs, copied on the main thread.
+void FillTimeValues(ParticleUpdateJobData& d)
+{
+    const TimeManager* tm = GetTimeManagerPtr();
+    d.maxParticleTimestep = tm != nullptr ? tm->GetMaximumParticleDeltaTime() : 0.03f;
+    d.fixedTimestep = FixedTimestep();
+    d.now = CurrentGameTime();
+    const ParticleSystemGlobals* g = GetParticleSystemGlobals();
+    d.deltaTime = g != nullptr ? g->frameDeltaTime : 0.0f;
+}
+
+float EvaluateStartDelay(const ParticleSystemSettings& s)
+{
+    return std::max(s.startDelay.Evaluate(0.0f, RandomGenerator(s.randomSeed).NextFloat()), 0.0f);
+}
+} // namespace
+
+bool ParticleSystem::IsAliveAt(double now) const
+{
+    const ParticlePlaybackState& st = *m_State;
+    const double lifetime = m_Modules->initialModule.startLifetime.scalar;
+    if (!m_Settings->looping && now - st.culledAtTime + st.cycleTime > m_Settings->lengthInSec + lifetime)
+        return false;
+    if (st.emissionStopped && now - st.stopTime > lifetime)
+        return false;
+    return true;
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    if (m_State->culled && !IsAliveAt(CurrentGameTime()))
+        return false;
+    return m_State->playState == 1;
+}
+
+void ParticleSystem::Play(bool allowPrewarm)
+{
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+        return;
+    ParticlePlaybackState& st = *m_State;
+    ParticleSystemSettings& s = *m_Settings;
+    ParticleSystemGlobals* globals = GetParticleSystemGlobals();
+    ReserveForExpectedParticles();
+    if (st.drivenByParent)
+    {
+        if (st.playState == 1)
+            return;
+        st.playState = 1;
+        st.restartPending = true;
+        AddToUpdateList();
+        if (s.autoRandomSeed && globals != nullptr)
+            s.randomSeed = globals->seedGenerator.Next();
+        return;
+    }
+    if (st.restartPending)
+    {
+        if (s.autoRandomSeed && globals != nullptr)
+            s.randomSeed = globals->seedGenerator.Next();
+        st.playState = 1;
+        if (s.prewarm)
+        {
+            if (allowPrewarm && s.looping)
+                Simulate(3, 0.0f);
+        }
+        else
+            st.startDelayRemaining = EvaluateStartDelay(s);
+        st.cycleTime = 0.0f;
+        st.loopCount = 0;
+        st.nonProcedural = false;
+        st.scriptUsed3DRotation = false;
+        st.scriptUsed3DSize = false;
+        st.proceduralAllowed = SupportsProceduralMode();
+        st.pendingTime = 0.0f;
+        st.emission.Restart(s.randomSeed);
+        ResetModules();
+        // Restarted: until the next Stop, Play only sets the flags.
+        st.restartPending = false;
+    }
+    st.playState = 1;
+    st.emissionStopped = false;
+    st.firstUpdateAfterPlay = true;
+    if (st.culled && st.proceduralAllowed && !st.nonProcedural)
+    {
+        if (Transform* t = GetGameObject().QueryTransform())
+            UpdateEmitterMatrices(*t, st.localToWorld, st.emitterRotation, st.shapeScale, st.particleScale);
+        Matrix4x4f::Invert_Affine(st.localToWorld, st.worldToLocal);
+        // The renderer takes the new world bounds here once it exists.
+        Cull();
+    }
+    else
+        AddToUpdateList();
+}
+
+void ParticleSystem::Stop(bool keepParticles)
+{
+    StopAt(keepParticles, CurrentGameTime());
+}
+
+void ParticleSystem::StopAt(bool keepParticles, double now)
+{
+    m_State->restartPending = true;
+    m_State->emissionStopped = true;
+    m_State->stopTime = now;
+    if (!keepParticles || m_Arrays->Count() == 0)
+        Clear();
+}
+
+void ParticleSystem::Clear()
+{
+    ParticleArrays& p = *m_Arrays;
+    ParticlePlaybackState& st = *m_State;
+    p.Resize(0);
+    p.triggerInside.resize_uninitialized(0);
+    p.triggerOutside.resize_uninitialized(0);
+    p.triggerEnter.resize_uninitialized(0);
+    p.triggerExit.resize_uninitialized(0);
+    const size_t insideBits = p.triggerInsideBits.size();
+    p.triggerInsideBits.resize(0);
+    p.triggerInsideBits.resize(insideBits);
+    st.queuedEmissions.resize_uninitialized(0);
+    st.culledAtTime = 0.0;
+    st.stopTime = 0.0;
+    if (st.emissionStopped)
+        st.playState = 0; // the lights module lets its lights go here once it has them
+    UpdateBounds();
+}
+
+void ParticleSystem::Simulate(uint32_t flags, float time)
+{
+    ParticlePlaybackState& st = *m_State;
+    const uint32_t fixed = flags & 1u;
+    if ((flags & 2u) == 0)
+    {
+        st.playState = 1;
+        SimulateNow(fixed, time);
+        st.playState = 2;
+        st.restartPending = false;
+        RemoveFromUpdateList();
+        return;
+    }
+    ResetModules();
+    st.restartPending = true;
+    st.emissionStopped = true;
+    st.stopTime = CurrentGameTime();
+    Clear();
+    Play(false);
+    const bool direct = time == 0.0f || !m_Settings->looping;
+    float x = 0.0f;
+    if (direct)
+    {
+        x = time;
+        if (st.cycleTime == 0.0f)
+        {
+            st.startDelayRemaining -= x;
+            x = st.startDelayRemaining < 0.0f ? -st.startDelayRemaining : 0.0f;
+            st.startDelayRemaining = std::max(st.startDelayRemaining, 0.0f);
+        }
+    }
+    float prewarmTime = 0.0f;
+    if (!ComputePrewarm(prewarmTime, x))
+    {
+        Stop(false);
+        return;
+    }
+    const uint32_t queue = st.proceduralAllowed && !st.nonProcedural ? kParticleUpdateQueueEmission : 0u;
+    SimulateNow(fixed | queue, prewarmTime);
+    if (!direct)
+        SimulateNow(fixed, time);
+    st.playState = 2;
+    st.restartPending = false;
+    RemoveFromUpdateList();
+}
+
+void ParticleSystem::SimulateNow(uint32_t updateFlags, float time)
+{
+    ParticleUpdateJobData d;
+    d.system = this;
+    d.settings = m_Settings;
+    d.state = m_State;
+    d.shared = ParticleJobData{m_Arrays, m_Modules};
+    FillTimeValues(d);
+    PrepareFrame();
+    PrepareUpdateJob(d);
+    Update(d, updateFlags, 0, time);
+    ApplyJobResults();
+}
+
+bool ParticleSystem::ComputePrewarm(float& outTime, float x)
+{
+    const ParticleSystemSettings& s = *m_Settings;
+    ParticlePlaybackState& st = *m_State;
+    const ParticleModuleSet& m = *m_Modules;
+    const float f = FixedTimestep();
+    const float D = s.lengthInSec;
+    const float lifetime = m.initialModule.startLifetime.FindValueRange().second;
+    if (!s.looping && lifetime + D < x)
+        return false;
+    const float chain = m.subModule.enabled ? SubEmitterChainLifetime(lifetime) : 0.0f;
+    const float L = std::max(lifetime, chain);
+    const float r = std::fmod(x, f);
+    float h = x - L - r;
+    outTime = r + L;
+    if (!s.prewarm)
+    {
+        h = std::max(h, 0.0f);
+        outTime = std::min(outTime, x);
+    }
+    outTime /= std::max(s.simulationSpeed, 0.001f);
+    const float sign = h < 0.0f ? -1.0f : 1.0f;
+    const float start = h < 0.0f ? h + D * std::ceil(-h / D) : h;
+    const float end = std::fabs(h) + start;
+    st.cycleTime = std::fmod(start, D);
+    if (!(end + f > end && start + f > start))
+    {
+        ErrorStringObject(
+            "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large "
+            "value.",
+            GetInstanceID());
+        return false;
+    }
+    EmissionState local;
+    local.Restart(s.randomSeed);
+    const Vector3f still(0.0f, 0.0f, 0.0f);
+    bool stepped = false;
+    for (float t = start; t + 0.0001f < end; t += f)
+    {
+        stepped = true;
+        if (!m.emissionModule.enabled)
+            continue;
+        const float a = std::fmod(t, D), b = std::fmod(t + f, D);
+        m.emissionModule.EmitOverDistance(local, still, a, f, D);
+        uint64_t rateCount = 0;
+        m.emissionModule.EmitOverTime(local, rateCount, a, b, D);
+    }
+    const float u = stepped ? local.carry : 0.0f;
+    st.emission.carry = (sign > 0.0f ? u : 1.0f - u) + 0.0001f;
+    return true;
+}
+
+float ParticleSystem::SubEmitterChainLifetime(float base) const
+{
+    // The sub-emitter module lists the systems this one feeds; without it there are none.
+    (void)base;
+    return 0.0f;
+}
+
+void ParticleSystem::Cull()
+{
+    if (!IsGamePlaying())
+        return;
+    m_State->culled = true;
+    m_State->culledAtTime = CurrentGameTime();
+    RemoveFromUpdateList();
+}
+
+void ParticleSystem::OnBecameInvisible()
+{
+    const TypeRecord* rendererType = FindTypeByPersistentClassID(kParticleRendererClassID);
+    if (GetGameObjectPtr() == nullptr || rendererType == nullptr ||
+        GetGameObject().QueryComponentByType(rendererType) == nullptr)
+        return;
+    const ParticlePlaybackState& st = *m_State;
+    if (!st.culled && st.proceduralAllowed && !st.nonProcedural)
+        Cull();
+}
+
+void ParticleSystem::OnBecameVisible()
+{
+    ParticlePlaybackState& st = *m_State;
+    if (!st.culled)
+        return;
+    st.culled = false;
+    if (!IsPlaying() || !IsGamePlaying())
+        return;
+    const double now = CurrentGameTime();
+    if (!IsAliveAt(now))
+    {
+        StopAt(false, now);
+        return;
+    }
+    const double elapsed = now - st.culledAtTime;
+    const bool wasStopped = st.emissionStopped;
+    const double stoppedAt = st.stopTime;
+    const float length = m_Settings->lengthInSec;
+    const bool looping = m_Settings->looping;
+    const auto wrap = [&](double t) { return static_cast<float>(looping ? std::fmod(t, length) : t); };
+    const auto catchUp = [&](float t)
+    {
+        st.playState = 1;
+        SimulateNow(kParticleUpdateUseFixedStep, t);
+        st.playState = 2;
+        st.restartPending = false;
+        RemoveFromUpdateList();
+    };
+    if (st.stopTime > st.culledAtTime)
+    {
+        const double emitting = st.stopTime - st.culledAtTime;
+        st.emissionStopped = false;
+        catchUp(wrap(emitting));
+        st.emissionStopped = true;
+        catchUp(wrap(elapsed - emitting));
+    }
+    else
+        catchUp(wrap(elapsed));
+    st.restartPending = false;
+    RemoveFromUpdateList();
+    Play(true);
+    st.emissionStopped = wasStopped;
+    st.stopTime = stoppedAt;
+}
+
+void ParticleSystem::ResetModules()
+{
+    // The runtime states of the shape, collision, lights, force and noise modules reset here too
+    // once they have them, then those of the sub-emitter systems.
+    m_Modules->initialModule.Reseed(*m_Settings);
+}
+
+void ParticleSystem::SetParticles(ScriptParticle* particles, size_t count)
+{
+    ParticlePlaybackState& st = *m_State;
+    ParticleArrays& p = *m_Arrays;
+    st.nonProcedural = true;
+    bool uses3DRotation = false, uses3DSize = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptParticle& s = particles[i];
+        s.remainingLifetime = std::min(s.remainingLifetime, s.startLifetime);
+        st.maxScriptParticleSize =
+            std::max(st.maxScriptParticleSize, std::max(s.startSize.x, std::max(s.startSize.y, s.startSize.z)));
+        uses3DRotation = uses3DRotation || s.rotation.x != 0.0f || s.rotation.y != 0.0f ||
+                         s.angularVelocity.x != 0.0f || s.angularVelocity.y != 0.0f;
+        uses3DSize = uses3DSize || s.startSize.y != s.startSize.x || s.startSize.z != s.startSize.x;
+    }
+    if (!st.scriptUsed3DRotation && uses3DRotation)
+    {
+        p.Enable3DRotation();
+        st.scriptUsed3DRotation = true;
+    }
+    if (!st.scriptUsed3DSize && uses3DSize)
+    {
+        p.Enable3DSize();
+        st.scriptUsed3DSize = true;
+    }
+    p.EnableAxisOfRotation();
+    p.SetSubEmitterAccumulatorCount(2);
+    if (!p.TryReserve(ParticleArrays::RoundCapacity(count)))
+    {
+        ErrorFormat("Particle system could not allocate room for %llu particles",
+                    static_cast<unsigned long long>(count));
+        return;
+    }
+    p.Resize(count);
+    p.FromScriptParticles(particles, count, 0);
+    ParticleUpdateJobData d;
+    d.system = this;
+    d.settings = m_Settings;
+    d.state = m_State;
+    d.shared = ParticleJobData{m_Arrays, m_Modules};
+    KillDeadParticles(d, p, false, 0, nullptr);
+    UpdateBounds();
+}
+
+void ParticleSystem::GetParticles(ScriptParticle* particles, size_t count)
+{
+    ParticleArrays& p = *m_Arrays;
+    p.EnableAxisOfRotation();
+    p.SetSubEmitterAccumulatorCount(2);
+    p.ToScriptParticles(particles, std::min(count, p.Count()), 0);
+}
+
+// --- Frame preparation and jobs ---
+
+void ParticleSystem::PrepareFrame()
+{
+    ParticlePlaybackState& st = *m_State;
+    st.previousEmitterPosition = st.localToWorld.GetPosition();
+    if (GetGameObjectPtr() != nullptr)
+        if (Transform* t = GetGameObject().QueryTransform())
+            UpdateEmitterMatrices(*t, st.localToWorld, st.emitterRotation, st.shapeScale, st.particleScale);
+    Matrix4x4f::Invert_Affine(st.localToWorld, st.worldToLocal);
+    // A rigid body's velocity is taken here once the physics module reports bodies to particles.
+    if (m_Settings->moveWithTransform != 1)
+        st.hasRigidbody = false;
+}
+
+void ParticleSystem::UpdateEmitterMatrices(Transform& transform, Matrix4x4f& localToWorld, Matrix3x3f& emitterRotation,
+                                           Vector3f& shapeScale, Vector3f& particleScale)
+{
+    const ParticleSystemSettings& s = *m_Settings;
+    switch (s.scalingMode)
+    {
+    case 0:
+        shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        transform.GetLocalToWorldMatrix(localToWorld);
+        particleScale = transform.GetWorldScaleLossy();
+        break;
+    case 1:
+        particleScale = transform.GetLocalScale();
+        shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        transform.GetLocalToWorldMatrixNoScale(localToWorld);
+        localToWorld.ScaleColumns(particleScale);
+        break;
+    default:
+        particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+        transform.GetLocalToWorldMatrixNoScale(localToWorld);
+        shapeScale = transform.GetWorldScaleLossy();
+        break;
+    }
+    m_State->emitterMatrix = localToWorld;
+    if (s.moveWithTransform == 2)
+    {
+        Matrix4x4f custom = Matrix4x4f::identity;
+        if (Transform* space = GetCustomSimulationSpace())
+            space->GetLocalToWorldMatrix(custom);
+        Matrix4x4f inverse = Matrix4x4f::identity;
+        Matrix4x4f::Invert_Full(custom, inverse);
+        MultiplyMatrices4x4(inverse, localToWorld, m_State->emitterMatrix);
+        localToWorld = custom;
+    }
+    QuaternionToMatrix3x3(transform.GetLocalRotation(), emitterRotation);
+}
+
+ParticleUpdateJobData* ParticleSystem::CreateUpdateJobData()
+{
+    ParticleUpdateJobData* d = TARVO_NEW(ParticleUpdateJobData, kMemTempJobAlloc)();
+    d->system = this;
+    d->settings = m_Settings;
+    d->state = m_State;
+    d->shared = AcquireJobData();
+    d->ownsReference = true;
+    FillTimeValues(*d);
+    PrepareUpdateJob(*d);
+    return d;
+}
+
+void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
+{
+    if (d == nullptr)
+        return;
+    if (d->ownsReference)
+        ReleaseParticleJobData(d->shared);
+    TARVO_DELETE(d, kMemTempJobAlloc);
+}
+
+void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
+{
+    // The sub-emitter, external forces, collision, shape and lights modules prepare their
+    // per-update data here, in that order, once they have it.
+    (void)d;
+}
+
+void ParticleSystem::SyncJobs(bool waitForRendering)
+{
+    if (jobPending)
+    {
+        jobPending = false;
+        if (!updateFence.IsEmpty())
+            WaitForJobFence(updateFence);
+        const ParticleSystemGlobals* g = GetParticleSystemGlobals();
+        if (g != nullptr && g->frameDeltaTime != 0.0f)
+            ApplyJobResults();
+    }
+    if (waitForRendering)
+        SyncRenderingJobs();
+}
+
+void ParticleSystem::ApplyJobResults()
+{
+    // Events go to scripts and the renderer takes the world bounds here once they exist.
+    ParticlePlaybackState& st = *m_State;
+    if (st.transformChangePending)
+        st.transformChangePending = false;
+}
+
+void ParticleSystem::SyncRenderingJobs()
+{
+    ParticleSystemGlobals* g = GetParticleSystemGlobals();
+    if (g == nullptr)
+        return;
+    // The device's CPU fences of the two geometry streams are waited on by the renderer's side.
+    for (JobFence* fence : {&g->geometryFenceA, &g->geometryFenceB})
+        if (!fence->IsEmpty())
+            WaitForJobFence(*fence);
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    ParticleSystemGlobals* g = GetParticleSystemGlobals();
+    if (g == nullptr)
+        return;
+    for (size_t i = 0; i < g->updateList.size();)
+    {
+        ParticleSystem* system = g->updateList[i];
+        system->SyncJobs(false);
+        if (system->m_Arrays->Count() == 0 && system->m_State->emissionStopped)
+        {
+            // The lights module lets its lights go here once it has them. The last system takes
+            // this slot.
+            system->m_State->playState = 0;
+            system->RemoveFromUpdateList();
+        }
+        else
+            ++i;
+    }
+}
+
+// --- What scripts call (each first waits for the jobs of the system and of the geometry) ---
+
+bool ParticleSystem::ScriptIsPlaying()
+{
+    SyncJobs(true);
+    return IsPlaying();
+}
+
+int32_t ParticleSystem::ScriptGetParticleCount()
+{
+    SyncJobs(true);
+    return static_cast<int32_t>(m_Arrays->Count());
+}
+
+void ParticleSystem::ScriptSetStartColor(const ColorRGBAf& color)
+{
+    SyncJobs(true);
+    SetStartColor(color.r, color.g, color.b, color.a);
+}
+
+void ParticleSystem::ScriptSetParticles(ScriptParticle* particles, size_t arrayLength, int32_t size)
+{
+    SyncJobs(true);
+    const size_t count = size < 0 || static_cast<size_t>(size) > arrayLength ? arrayLength : static_cast<size_t>(size);
+    SetParticles(particles, count);
+}
+
+int32_t ParticleSystem::ScriptGetParticles(ScriptParticle* particles, size_t arrayLength)
+{
+    SyncJobs(true);
+    const size_t count = std::min(m_Arrays->Count(), arrayLength);
+    GetParticles(particles, count);
+    return static_cast<int32_t>(count);
+}
+
+void ParticleSystem::ScriptPlay()
+{
+    SyncJobs(true);
+    Play(true);
+}
+
+void ParticleSystem::ScriptStop(int32_t stopBehavior)
+{
+    SyncJobs(true);
+    Stop(stopBehavior != 0);
+}
+
+void ParticleSystem::ScriptClear()
+{
+    SyncJobs(true);
+    Clear();
+}
