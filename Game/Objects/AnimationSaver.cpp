@@ -36,8 +36,8 @@ qv::Ref<SavedAnimationEntry> AnimationSaver::Find(qv::Ref<System::String> clipNa
     return nullptr;
 }
 
-bool AnimationSaver::RecordPlay(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<System::String> clipName,
-                                bool forward, int32_t wrapMode)
+bool AnimationSaver::RecordPlay(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<System::String> clipName, bool forward,
+                                int32_t wrapMode)
 {
     qv::Ref<AnimationSaver> saver = target->GetComponent<AnimationSaver>();
     if (!qv::IsLive(saver.get()))

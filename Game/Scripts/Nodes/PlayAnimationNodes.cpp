@@ -123,8 +123,7 @@ void PlayAnimationNode::OnDestroy()
 
 void PlayPortalAnimationNode::In(qv::Ref<PortalCameraAnimator> portalAnimator,
                                  qv::Ref<TarvoEngine::GameObject> animatedObject, qv::Ref<System::String> animation,
-                                 qv::Ref<TarvoEngine::Transform> endTransform, float blendSpeed, bool blockInput,
-                                 bool)
+                                 qv::Ref<TarvoEngine::Transform> endTransform, float blendSpeed, bool blockInput, bool)
 {
     target = nullptr;
     animator = portalAnimator;

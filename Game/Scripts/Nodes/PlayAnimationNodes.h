@@ -24,8 +24,8 @@ class PlayAnimationNode final : public LogicNode
   public:
     // A null or destroyed target warns (graph log, level 1) and is skipped; one without the clip is
     // skipped silently; a looping clip never holds the input.
-    void In(qv::Ref<AnimationTargets> targets, qv::Ref<System::String> animation, float speedFactor,
-            int32_t wrapMode, bool stopOtherAnimation, bool blockInput, bool shouldSave);
+    void In(qv::Ref<AnimationTargets> targets, qv::Ref<System::String> animation, float speedFactor, int32_t wrapMode,
+            bool stopOtherAnimation, bool blockInput, bool shouldSave);
     void Update();
     void OnDestroy();
     bool get_Out() const { return true; }

@@ -56,8 +56,8 @@ void RemoveFromInventoryNode::In(qv::Ref<InventoryTargets> Target)
             continue;
         qv::Ref<InventoryItem> item = entry->GetComponent<InventoryItem>();
         const bool present = qv::IsLive(item.get());
-        qv::Ref<System::String> text =
-            System::String::Concat(QV_STR(u"Remove from inventory: "), entry->get_name(), QV_STR(u" has no InventoryItem"));
+        qv::Ref<System::String> text = System::String::Concat(QV_STR(u"Remove from inventory: "), entry->get_name(),
+                                                              QV_STR(u" has no InventoryItem"));
         GameDebug::Assert(present, text);
         if (!present)
         {

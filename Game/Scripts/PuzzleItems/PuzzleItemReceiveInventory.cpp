@@ -50,7 +50,8 @@ void PuzzleItemReceiveInventory::Start()
                   {noNull, u"PuzzleItemReceiveInventory: an empty inventory item entry on "}};
     for (const auto& check : checks)
     {
-        qv::Ref<System::String> text = System::String::Concat(System::String::FromUtf16(std::u16string_view(check.text)), get_gameObject()->get_name());
+        qv::Ref<System::String> text = System::String::Concat(
+            System::String::FromUtf16(std::u16string_view(check.text)), get_gameObject()->get_name());
         GameDebug::AssertWithContext(check.holds, text, get_gameObject());
         if (!check.holds)
             GameDebug::Warn(text, get_gameObject());

@@ -155,9 +155,10 @@ void PortalSurface::UpdateProjection(qv::Ref<TarvoEngine::Camera> viewer)
     if (!IsFiniteMatrix(projection) || !IsFiniteMatrix(texturing))
     {
         if (!m_WarnedProjection)
-            GameDebug::Warn(System::String::Concat(QV_STR(u"PortalSurface: the window of "), get_gameObject()->get_name(),
-                                                   QV_STR(u" collapses to no frustum; its camera keeps its projection")),
-                            get_gameObject());
+            GameDebug::Warn(
+                System::String::Concat(QV_STR(u"PortalSurface: the window of "), get_gameObject()->get_name(),
+                                       QV_STR(u" collapses to no frustum; its camera keeps its projection")),
+                get_gameObject());
         m_WarnedProjection = true;
         return;
     }
