@@ -6,13 +6,13 @@
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Scene/Portal.h"
 #include "Managed/TarvoEngine/Material.h"
-#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <cmath>
+#include <functional>
 
 namespace GameTest
 {
@@ -55,7 +55,7 @@ class PortalTest : public AnimationFixture
         far->get_transform()->SetParent(destination->get_transform(), false);
         far->AddComponent<TarvoEngine::Camera>();
         auto* native = static_cast<::GameObject*>(GetCachedNativePointer(go.get()));
-        Component* renderer = AddComponent(*native, ::TypeOf<MeshRenderer>());
+        ::Component* renderer = ::AddComponent<MeshRenderer>(native);
         ::Material* material = Material::CreateMaterial(nullptr, 0);
         materials.push_back(material);
         surface->surfaceRenderer = qv::AsObject<TarvoEngine::Renderer>(GetOrCreateScriptingWrapper(renderer));
@@ -247,6 +247,44 @@ TEST_F(PortalTest, TheAnimatorBlendsInAndWithoutAnEndTransformFinishesTheFrameAf
     ASSERT_EQ(LogLines().size(), 1u);
     EXPECT_NE(LogLines()[0].find("Flight"), std::string::npos) << LogLines()[0];
     EXPECT_EQ(controller->InputBlockCount(), 0);
+}
+TEST_F(PortalTest, ThePortalNodeGivesItsOneBlockBackOnEveryWayItsWatchEnds)
+{
+    qv::Ref<Game::GameController> controller = Add<Game::GameController>(Make("Game Controller"));
+    qv::Ref<TarvoEngine::Camera> viewer = Viewer(Vector3{0.0f, 0.0f, -2.0f});
+    qv::Ref<Game::PortalCameraAnimator> animator = Add<Game::PortalCameraAnimator>(viewer->get_gameObject());
+    qv::Ref<TarvoEngine::GameObject> flight = Animated("Flight", {Clip("fly", 3.0f)});
+    qv::Ref<Game::PlayPortalAnimationNode> node = qv::New<Game::PlayPortalAnimationNode>();
+    const struct
+    {
+        const char* way;
+        std::function<void()> end;
+    } cases[] = {
+        {"re-In without block", [&] { node->In(animator, flight, Text("fly"), nullptr, 1.0f, false, false); }},
+        {"re-In on a missing clip", [&] { node->In(animator, flight, Text("none"), nullptr, 1.0f, true, false); }},
+        {"node destroyed", [&] { node->OnDestroy(); }},
+        {"animator destroyed",
+         [&]
+         {
+             TarvoEngine::Object::DestroyImmediate(animator);
+             node->Update();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        if (!qv::IsLive(animator.get()))
+            animator = Add<Game::PortalCameraAnimator>(viewer->get_gameObject());
+        node->In(animator, flight, Text("fly"), nullptr, 1.0f, true, false);
+        node->In(animator, flight, Text("fly"), nullptr, 1.0f, true, false);
+        EXPECT_EQ(controller->InputBlockCount(), 1) << c.way << ": at most one block";
+        c.end();
+        EXPECT_EQ(controller->InputBlockCount(), 0) << c.way;
+        node->OnDestroy();
+    }
+    EXPECT_EQ(
+        std::count_if(LogLines().begin(), LogLines().end(), [](const std::string& l) { return l.rfind("0 ", 0) == 0; }),
+        0)
+        << "never given back more often than taken";
 }
 } // namespace
 } // namespace GameTest
