@@ -5,11 +5,20 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/GameController.h"
+#include "Game/Objects/AnimationSaver.h"
+#include "Game/Objects/Face.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
+#include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Game/Scripts/Scene/Portal.h"
+#include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
@@ -55,6 +64,14 @@ qv::Assembly* RegisterGameAssembly()
           &Goggles::s_Type, &PuzzleItemState::s_Type, &PuzzleItem::s_Type, &PuzzleItem::Handler::s_Type,
           &PuzzleItemHintSet::s_Type, &PuzzleItemSolvedEvent::s_Type, &PuzzleItemSolvedEvent::Handler::s_Type})
         qv::RegisterType(assembly, *type);
+    // Faces, the inventory, the HUD and the animation saver (least forms), portals and the
+    // inventory receiver.
+    for (qv::TypeInfo* type :
+         {&Face::s_Type, &Face::Handler::s_Type, &InventoryItem::s_Type, &InventoryManager::s_Type, &HUD::s_Type,
+          &SavedAnimationEntry::s_Type, &AnimationSaver::s_Type, &VisibilityMessage::s_Type, &PortalDestination::s_Type,
+          &PortalSurface::s_Type, &PortalCameraAnimator::s_Type, &PuzzleItemReceiveInventory::s_Type,
+          &PuzzleItemReceiveInventory::ItemHandler::s_Type})
+        qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
     GAME_EVENT_SENDING_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -63,6 +80,8 @@ qv::Assembly* RegisterGameAssembly()
     GAME_AUDIO_SOURCE_NODE_HANDLERS(GAME_REGISTER_HANDLER_)
 #undef GAME_REGISTER_HANDLER_
     GAME_ANIMATION_PLAYBACK_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_PLAY_ANIMATION_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_TOUCH_INVENTORY_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)

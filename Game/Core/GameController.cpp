@@ -1,5 +1,6 @@
 #include "Game/Core/GameController.h"
 
+#include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -8,6 +9,7 @@ QV_DEFINE_TYPE(Game::GameController, "", "GameController")
 {
     t.Method<&GameController::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&GameController::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
+    t.Method<&GameController::get_CameraTouchReceiver>("get_CameraTouchReceiver");
 }
 
 namespace Game
@@ -40,6 +42,14 @@ void GameController::UnblockInput()
         return;
     }
     --m_InputBlocks;
+}
+
+qv::Ref<TouchReceiver> GameController::get_CameraTouchReceiver()
+{
+    if (!qv::IsLive(mainCamera.get()))
+        return nullptr;
+    qv::Ref<TouchReceiver> receiver = mainCamera->get_gameObject()->GetComponent<TouchReceiver>();
+    return qv::IsLive(receiver.get()) ? receiver : nullptr;
 }
 } // namespace Game
 

@@ -668,6 +668,39 @@ def case_touch_pick(args):
         expect_good_run(output, 40)
 
 
+def case_receive_inventory(args):
+    # Two touches replayed on a keyhole receiver item that has a message, in the middle of the
+    # 640 x 360 screen: the first lands on it and slides off to a corner, so the camera side's
+    # receiver takes it over and no message shows; the second is a tap, lifted over the keyhole,
+    # which shows the message. Each landing raises Touched, which the check graph logs.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "ReceiverCheck.graph")
+    with open(graph, encoding="utf-8") as f:
+        literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+    replay = os.path.join(args.work, "receiver.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 320 180\n12 touch 1 moved 5 5\n14 touch 1 ended 5 5\n"
+                "20 touch 2 began 320 180\n22 touch 2 ended 322 181\n")
+    code, output = run_player(args, generate(args, "receive-inventory"), "--frames", "40", "--fixed-frame-time",
+                              "1/60", "--touches", replay)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 40)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    touched = "[Graphs] " + literals["Touched"] + "\n"
+    shown = "[Graphs] hud message: " + literals["Message"] + "\n"
+    handed = "TouchPickCheck: Receiver.Camera OnTouchAdded\n"
+    check(output.count(touched) == 2, "Touched logged %d times" % output.count(touched), output)
+    check(output.count(handed) == 1, "the camera's receiver took %d touches" % output.count(handed), output)
+    check(output.count(shown) == 1, "the message showed %d times" % output.count(shown), output)
+    first = output.index(touched)
+    second = output.index(touched, first + 1)
+    check(first < output.index(handed) < second < output.index(shown),
+          "the slide reached the camera before the tap, and the message came with the tap's lift", output)
+    check("TouchPickCheck: Receiver.Controller OnTouchAdded" not in output,
+          "a touch on the keyhole went to the controls' own receiver", output)
+
+
 def project(point, width=320, height=240, camera_z=-6.0, fov_degrees=60.0):
     # The smoke room's camera: at (0, 0, -6) looking along +z, 60 degrees vertically. Answers the
     # pixel (x from the left, y from the bottom).

@@ -11,10 +11,13 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
@@ -117,6 +120,10 @@ const bool s_AudioClasses = AddSuiteClassList(&RegisterAudioClasses);
 const bool s_AnimationClasses = AddSuiteClassList(&RegisterAnimationClasses);
 // Puzzle items switch their colliders.
 const bool s_PhysicsClasses = AddSuiteClassList(&RegisterPhysicsClasses);
+// Portals drive cameras, renderers and their materials; receivers cast rays from the main camera.
+const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
+const bool s_RenderingClasses = AddSuiteClassList(&RegisterRenderingClasses);
+const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
 
 bool CreateGameWorld()
 {

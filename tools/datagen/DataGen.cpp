@@ -7,7 +7,12 @@
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
 #include "Game/Camera/TouchInterface.h"
+#include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
+#include "Game/Graphs/Check/HudMessageCheck.h"
+#include "Game/Graphs/Check/ReceiverCheck.graph.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
@@ -19,6 +24,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
@@ -37,6 +43,7 @@
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -109,6 +116,8 @@ const Variant kVariants[] = {
     {"touch-pick", "the default data plus a main camera facing a box whose parent holds a touch receiver, and the "
                    "touch-screen controls with a receiver of their own, ray mask 1"},
     {"touch-pick-unmasked", "the touch-pick data with the controls' ray mask left at 0"},
+    {"receive-inventory", "the default data plus a main camera with the camera side's touch receiver facing a keyhole "
+                          "receiver item with a message, the game controller, the HUD and the receiver check graph"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -117,6 +126,7 @@ const Variant kVariants[] = {
 #undef GRAPH_RUNTIME_LITERAL
 #define GRAPH_LITERAL(graph, id, text, role) constexpr const char* k##graph##id = text;
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -593,7 +603,7 @@ int Generate(const Options& options)
     if (v == "graph-start")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
-    if (touchPick)
+    if (touchPick || v == "receive-inventory")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -896,6 +906,92 @@ int Generate(const Options& options)
         auto* check =
             static_cast<PlayerCheck::TouchPickCheck*>(static_cast<GameBehaviour*>(controlsCheck)->GetInstance());
         check->raycastMask = v == "touch-pick" ? 1 : 0;
+    }
+    if (v == "receive-inventory" &&
+        !addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 80, 400))
+        return 1;
+    if (v == "receive-inventory")
+    {
+        // A main camera at (3, 0, -10) facing +z, holding the camera side's receiver; the screen's
+        // middle looks at the keyhole's box at (3, 0, 0). The controller's object holds the touch
+        // interface (ray mask 1) and its own receiver; the check graph and the HUD's check watch.
+        const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type,
+                                         &Game::ControlManagerIOS::s_Type,
+                                         &PlayerCheck::TouchPickCheck::s_Type,
+                                         &Game::GameController::s_Type,
+                                         &Game::HUD::s_Type,
+                                         &Game::PuzzleItemReceiveInventory::s_Type,
+                                         &Game::InventoryItem::s_Type,
+                                         &Game::ReceiveInventoryTouchedEvent::s_Type,
+                                         &Game::HudMessageCheck::s_Type,
+                                         &Game::ReceiverCheckComponent::s_Type};
+        constexpr int64_t kScriptPathIDs[] = {81, 82, 83, 84, 85, 86, 87, 88, 89, 90};
+        for (size_t i = 0; i < std::size(classes); ++i)
+        {
+            GameScript* script = CreateGameScriptForClass(classes[i]);
+            if (script == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the receiver scripts cannot be made\n");
+                return 1;
+            }
+            scripts->GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({kScriptPathIDs[i], script});
+        }
+        int64_t pathID = 410;
+        // The managed instance of the script of classes[index] added to the object (null when it
+        // cannot be added).
+        auto addScript = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+        {
+            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
+            if (c == nullptr)
+                return nullptr;
+            level.objects.push_back({pathID, c});
+            level.scripts.push_back({pathID, 1, kScriptPathIDs[index]});
+            ++pathID;
+            return static_cast<GameBehaviour*>(c)->GetInstance();
+        };
+        auto place = [&](GameObject& go, Vector3f position)
+        {
+            go.QueryTransform()->SetPosition(position);
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+        };
+        GameObject& cameraObject = CreateGameObject("Receiver.Camera", {"Transform", "Camera"});
+        cameraObject.SetTag(5); // "MainCamera"
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        place(cameraObject, Vector3f(3.0f, 0.0f, -10.0f));
+        level.objects.push_back({pathID++, camera});
+        GameObject& keyhole = CreateGameObject(kReceiverCheckKeyholeObject, {"Transform", "BoxCollider"});
+        place(keyhole, Vector3f(3.0f, 0.0f, 0.0f));
+        level.objects.push_back({pathID++, &keyhole.GetComponentAtIndex(1)});
+        GameObject& key = CreateGameObject("Receiver.Key", {"Transform"});
+        place(key, Vector3f(0.0f, 5.0f, 0.0f));
+        GameObject& controls = CreateGameObject("Receiver.Controller", {"Transform"});
+        place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& hud = CreateGameObject("Receiver.HUD", {"Transform"});
+        place(hud, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& checkObject = CreateGameObject(kReceiverCheckCheckObject, {"Transform"});
+        place(checkObject, Vector3f(0.0f, 0.0f, 0.0f));
+        // The key's item first: a reference is written to an object already placed.
+        ScriptingObjectPtr receiverScripts[] = {
+            addScript(key, 6),        addScript(cameraObject, 0), addScript(cameraObject, 2), addScript(keyhole, 0),
+            addScript(keyhole, 5),    addScript(keyhole, 7),      addScript(controls, 0),     addScript(controls, 1),
+            addScript(controls, 2),   addScript(controls, 3),     addScript(hud, 4),          addScript(hud, 8),
+            addScript(checkObject, 9)};
+        if (std::find(std::begin(receiverScripts), std::end(receiverScripts), nullptr) != std::end(receiverScripts))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the receiver scripts cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        auto* item = static_cast<Game::PuzzleItemReceiveInventory*>(receiverScripts[4]);
+        item->message = System::String::FromUtf8(kReceiverCheckMessage);
+        item->items->Add(static_cast<Game::InventoryItem*>(receiverScripts[0]));
+        item->SetState(2);
+        static_cast<PlayerCheck::TouchPickCheck*>(receiverScripts[8])->raycastMask = 1;
+        static_cast<Game::GameController*>(receiverScripts[9])->mainCamera =
+            qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
     }
     if (v == "animation")
     {

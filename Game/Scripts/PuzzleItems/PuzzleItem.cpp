@@ -3,6 +3,7 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Objects/GameDebug.h"
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -15,6 +16,9 @@ QV_DEFINE_NESTED_DELEGATE(Game::PuzzleItem::Handler, "", "Handler", Game::Puzzle
 QV_DEFINE_TYPE(Game::PuzzleItem, "", "PuzzleItem")
 {
     t.Interface<HintProvider>();
+    // The scene's starting values.
+    t.FieldAttr("solved", &TarvoEngine::SerializeField::s_Type);
+    t.FieldAttr("state", &TarvoEngine::SerializeField::s_Type);
     t.Method<&PuzzleItem::Start>("Start");
     t.Method<&PuzzleItem::Solve>("Solve");
     t.Method<&PuzzleItem::Unsolve>("Unsolve");

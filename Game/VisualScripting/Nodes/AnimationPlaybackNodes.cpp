@@ -30,9 +30,10 @@ float PlaySpeed(float speedFactor)
     return speedFactor == 0.0f ? 1.0f : speedFactor;
 }
 
-// Speed, the optional stop-all, the start at the end for a backward play, and the wrap mode.
-qv::Ref<AnimationState> PrepareState(qv::Ref<Animation> animation, qv::Ref<System::String> name, float speedFactor,
-                                     int32_t wrapMode, bool stopOthers)
+} // namespace
+
+qv::Ref<AnimationState> PrepareAnimationState(qv::Ref<Animation> animation, qv::Ref<System::String> name,
+                                              float speedFactor, int32_t wrapMode, bool stopOthers)
 {
     qv::Ref<AnimationState> state = animation->get_Item(name);
     state->set_speed(PlaySpeed(speedFactor));
@@ -43,8 +44,6 @@ qv::Ref<AnimationState> PrepareState(qv::Ref<Animation> animation, qv::Ref<Syste
     state->set_wrapMode(static_cast<TarvoEngine::WrapMode>(wrapMode));
     return state;
 }
-
-} // namespace
 
 // The watch of the cross-fading and additive nodes: at the "play next" point PlayNext alone, at the
 // end Finished and then PlayNext when this play has not raised it yet.
@@ -101,7 +100,7 @@ void PlayNamedAnimationNode::In(qv::Ref<AnimationTargets> target, qv::Ref<System
             continue;
         currentTarget = entry;
         animationName = animation;
-        PrepareState(component, animation, speedFactor, wrapMode, stopOtherAnimation);
+        PrepareAnimationState(component, animation, speedFactor, wrapMode, stopOtherAnimation);
         component->Play(animation);
     }
 }
@@ -131,7 +130,7 @@ void PlayAnimationCrossFadingNode::In(qv::Ref<AnimationTargets> target, qv::Ref<
         currentTarget = entry;
         animationName = animation;
         qv::Ref<Animation> component = AnimationOf(entry);
-        PrepareState(component, animation, speedFactor, wrapMode, stopOtherAnimation);
+        PrepareAnimationState(component, animation, speedFactor, wrapMode, stopOtherAnimation);
         component->CrossFade(animation, fadeLength);
     }
 }

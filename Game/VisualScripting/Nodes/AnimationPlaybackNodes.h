@@ -8,6 +8,12 @@
 namespace Game
 {
 using AnimationTargets = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+// The playing nodes' start of a clip's state: the speed (a factor of exactly 0 plays at 1), the
+// optional stop-all (the default clip, stopping every other), a backward play from the end, the
+// wrap mode.
+qv::Ref<TarvoEngine::AnimationState> PrepareAnimationState(qv::Ref<TarvoEngine::Animation> animation,
+                                                           qv::Ref<System::String> name, float speedFactor,
+                                                           int32_t wrapMode, bool stopOthers);
 // The end and "play next" watch the additive and cross-fading nodes share.
 struct PlayNextWatch;
 

@@ -5,3 +5,14 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Platform/Qorvex/Delegate.h"
+
+namespace Game
+{
+// A graph's OnDestroy hands it on to each node that has one (nodes that hold an input block give it
+// back there).
+template <class N> void DestroyNode(const qv::Ref<N>& node)
+{
+    if constexpr (requires { node->OnDestroy(); })
+        node->OnDestroy();
+}
+} // namespace Game

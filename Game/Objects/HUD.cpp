@@ -1,0 +1,30 @@
+#include "Game/Objects/HUD.h"
+
+#include "Platform/Qorvex/Reflection.h"
+
+QV_DEFINE_TYPE(Game::HUD, "", "HUD")
+{
+    t.Method<&HUD::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&HUD::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
+    t.Method<&HUD::ShowMessage>("ShowMessage");
+}
+
+namespace Game
+{
+void HUD::Awake()
+{
+    if (S().s_Instance == nullptr)
+        S().s_Instance = this;
+}
+
+void HUD::OnDestroy()
+{
+    if (S().s_Instance.get() == this)
+        S().s_Instance = nullptr;
+}
+
+void HUD::ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object>, int32_t, float)
+{
+    m_MessageText = text;
+}
+} // namespace Game

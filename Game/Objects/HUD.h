@@ -1,0 +1,27 @@
+#pragma once
+// The HUD, in least form so far: the one instance (set by its Awake) and the message box, which
+// keeps the last text it was given.
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/Qorvex/Statics.h"
+
+namespace Game
+{
+#define GAME_HUD_FIELDS(F) F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )
+#define GAME_HUD_STATICS(F) F(private, qv::Ref<HUD>, s_Instance, )
+class HUD final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(HUD, TarvoEngine::GameBehaviour)
+    QV_FIELDS(HUD, GAME_HUD_FIELDS)
+    QV_STATICS(HUD, GAME_HUD_STATICS)
+  public:
+    static qv::Ref<HUD> get_Instance() { return S().s_Instance; }
+    void Awake();
+    void OnDestroy();
+    // The message box shows the text (mode and duration wait for the message box itself).
+    void ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration);
+    // The text the message box shows now; null before the first message.
+    qv::Ref<System::String> get_MessageText() const { return m_MessageText; }
+};
+#undef GAME_HUD_FIELDS
+#undef GAME_HUD_STATICS
+} // namespace Game
