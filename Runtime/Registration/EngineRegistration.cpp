@@ -27,6 +27,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
@@ -49,11 +50,12 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 6> kModules = {{
+const std::array<StaticModuleEntry, 7> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
     {"Physics", &RegisterPhysicsModule},
+    {"Physics2D", &RegisterPhysics2DModule},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
 }};
