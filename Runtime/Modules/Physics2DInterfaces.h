@@ -39,8 +39,7 @@ class IPhysics2D
     virtual void IntersectParticles(ParticleIntersectQuery2D& query) = 0;
     // The number of colliders written to `out`.
     virtual int32_t GetCollidersFromInstanceIDs(const int32_t* ids, int32_t count, Collider2D** out) = 0;
-    virtual void TestParticleSegments(ParticleSegmentBatch2D* batches, Collider2D* const* colliders,
-                                      int32_t count) = 0;
+    virtual void TestParticleSegments(ParticleSegmentBatch2D* batches, Collider2D* const* colliders, int32_t count) = 0;
     // Zero without a body or for a static one; the pending velocity when one is pending.
     virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) = 0;
     virtual bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) = 0;

@@ -336,8 +336,9 @@ void Physics2DManager::Interpolate()
                 float w = 0.0f;
                 if (moving)
                 {
-                    v = record.linearVelocityPending ? record.pendingLinearVelocity
-                                                     : Vector2f(body->GetLinearVelocity().x, body->GetLinearVelocity().y);
+                    v = record.linearVelocityPending
+                            ? record.pendingLinearVelocity
+                            : Vector2f(body->GetLinearVelocity().x, body->GetLinearVelocity().y);
                     w = record.angularVelocityPending ? record.pendingAngularVelocity : body->GetAngularVelocity();
                 }
                 const Vector3f& c = record.current.position;

@@ -53,8 +53,8 @@ void RegisterPhysics2DClasses()
                          19, sizeof(Physics2DSettings), &ProduceObjectOfClass<Physics2DSettings>, false, false,
                          &Physics2DSettingsClassStartup, nullptr, &Physics2DSettingsClassShutdown});
     CompleteNativeClass({&TypeContainer<Rigidbody2D>::rtti, TypeOf<Component>(), "Rigidbody2D", "", 50,
-                         sizeof(Rigidbody2D), &ProduceObjectOfClass<Rigidbody2D>, false, true,
-                         &Rigidbody2DClassStartup, nullptr, &Rigidbody2DClassShutdown});
+                         sizeof(Rigidbody2D), &ProduceObjectOfClass<Rigidbody2D>, false, true, &Rigidbody2DClassStartup,
+                         nullptr, &Rigidbody2DClassShutdown});
 }
 
 void RegisterPhysics2DModule()

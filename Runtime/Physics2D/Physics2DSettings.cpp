@@ -28,7 +28,8 @@ void ResetPhysicsWorld2DIfEmpty()
 } // namespace
 
 // The matrix starts with its 32 rows, so data without it keeps every layer colliding.
-Physics2DSettings::Physics2DSettings(MemLabel label) : GlobalGameManager(label), m_LayerCollisionMatrix(kLayerCount, 0xFFFFFFFFu)
+Physics2DSettings::Physics2DSettings(MemLabel label)
+    : GlobalGameManager(label), m_LayerCollisionMatrix(kLayerCount, 0xFFFFFFFFu)
 {
 }
 

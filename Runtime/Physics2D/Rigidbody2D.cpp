@@ -71,7 +71,8 @@ void OnRigidbody2DLayersChangedMessage(void* receiver, int, MessageData&)
 void OnRigidbody2DAnimatorMoveMessage(void* receiver, int, MessageData& data)
 {
     if (data.value.objectValue != nullptr)
-        static_cast<Rigidbody2D*>(receiver)->OnAnimatorMove(*static_cast<AnimatorMoveRecord2D*>(data.value.objectValue));
+        static_cast<Rigidbody2D*>(receiver)->OnAnimatorMove(
+            *static_cast<AnimatorMoveRecord2D*>(data.value.objectValue));
 }
 
 float ClampMass(float mass)
@@ -91,8 +92,9 @@ Rigidbody2D::~Rigidbody2D() = default;
 
 b2BodyType Rigidbody2D::SolverTypeOf(int32_t bodyType)
 {
-    return bodyType == kRigidbodyDynamic ? b2_dynamicBody : bodyType == kRigidbodyKinematic ? b2_kinematicBody
-                                                                                            : b2_staticBody;
+    return bodyType == kRigidbodyDynamic     ? b2_dynamicBody
+           : bodyType == kRigidbodyKinematic ? b2_kinematicBody
+                                             : b2_staticBody;
 }
 
 void Rigidbody2D::ResetDefaults()

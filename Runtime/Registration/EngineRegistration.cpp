@@ -61,7 +61,7 @@ const std::array<StaticModuleEntry, 7> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 73> kInternalCallTables = {{
+const std::array<InternalCallTable, 75> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -89,6 +89,8 @@ const std::array<InternalCallTable, 73> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"Physics2D", &Physics2DInternalCalls},
+    {"Rigidbody2D", &Rigidbody2DInternalCalls},
     {"AudioClip", &AudioClipInternalCalls},
     {"AudioListener", &AudioListenerInternalCalls},
     {"AudioSource", &AudioSourceInternalCalls},

@@ -15,10 +15,10 @@ namespace
 // The module's classes join the suite's class list: the settings' start-up makes the world holder.
 const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
 
-float* const kTuning2D[13] = {&b2_polygonRadius,       &b2_velocityThreshold, &b2_maxLinearCorrection,
-                              &b2_maxAngularCorrection, &b2_maxTranslation,    &b2_maxTranslationSquared,
+float* const kTuning2D[13] = {&b2_polygonRadius,        &b2_velocityThreshold,  &b2_maxLinearCorrection,
+                              &b2_maxAngularCorrection, &b2_maxTranslation,     &b2_maxTranslationSquared,
                               &b2_maxRotation,          &b2_maxRotationSquared, &b2_baumgarte,
-                              &b2_toiBaumgarte,         &b2_timeToSleep,       &b2_linearSleepTolerance,
+                              &b2_toiBaumgarte,         &b2_timeToSleep,        &b2_linearSleepTolerance,
                               &b2_angularSleepTolerance};
 } // namespace
 
@@ -43,7 +43,8 @@ Physics2DTest::Physics2DTest() : m_Tuning(TuningBlock2D::Read())
     m_Module.emplace(&SetPhysics2DModule, manager.get(), GetPhysics2DModule());
     settings = Produce<Physics2DSettings>();
     m_SettingsSlot.emplace(kPhysics2DSettings, settings);
-    time = static_cast<TimeManager*>(Loose(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    time = static_cast<TimeManager*>(
+        Loose(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault)));
     m_TimeSlot.emplace(kTimeManager, time);
     time->SetFixedDeltaTime(0.02f);
 }
