@@ -273,10 +273,12 @@ void Physics2DManager::WriteBackPoses()
                     p = body->GetPosition();
                     angle = body->GetAngle();
                 }
-                Vector3f position = transform->GetPosition();
+                Vector3f position;
+                Quaternionf rotation;
+                transform->GetPositionAndRotation(position, rotation);
                 position.x = p.x;
                 position.y = p.y;
-                const Quaternionf rotation = ComposeZRotation(transform->GetRotation(), angle);
+                rotation = ComposeZRotation(rotation, angle);
                 record.writingTransform = true;
                 transform->SetPositionAndRotation(position, rotation);
                 record.current.position = position;
