@@ -1,5 +1,6 @@
 // Physics2DSettings: its stored layout under every transfer kind, the older field names, the
 // consistency check (ranges, non-finite values, the matrix length), the tuning block and gravity.
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
@@ -72,6 +73,11 @@ TEST_F(Physics2DSettingsTest, LayoutRoundTripsUnderEveryTransferKind)
     EXPECT_EQ(FieldMetaFlags2D(tree, "m_LayerCollisionMatrix", &type) & 0x1u, 0x1u);
     EXPECT_STREQ(type, "vector");
     EXPECT_EQ(TypeTreeIterator(&tree, 0)->m_Version, 3);
+
+    // The remap visits the default material only.
+    settings->m_DefaultMaterial = PPtr<PhysicsMaterial2D>(Produce<PhysicsMaterial2D>()->GetInstanceID());
+    EXPECT_EQ(RemappedIDs2D(*settings), std::vector<int32_t>{settings->m_DefaultMaterial.GetInstanceID()});
+    settings->m_DefaultMaterial = PPtr<PhysicsMaterial2D>();
 
     for (int kind = 0; kind < 3; ++kind)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstring>
@@ -149,6 +150,22 @@ Bytes2D BigEndianCopy2D(Object& model, const Bytes2D& bytes)
     const TypeTree tree = TreeOf2D(model);
     EXPECT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
     return swapped;
+}
+
+std::vector<int32_t> RemappedIDs2D(Object& object)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+        {
+            seen.push_back(instanceID);
+            return instanceID;
+        }
+    } recorder;
+    PPtrRemapper remapper(recorder, 0, false);
+    object.TransferPPtrRemapper(remapper);
+    return recorder.seen;
 }
 
 uint32_t FieldMetaFlags2D(const TypeTree& tree, const char* name, const char** type)

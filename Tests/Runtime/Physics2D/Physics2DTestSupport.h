@@ -92,5 +92,8 @@ template <typename Layout> Bytes2D WriteLayout2D(Layout& layout, TypeTree& tree)
     return bytes;
 }
 
+// The instance IDs the PPtr remap visits, in order.
+std::vector<int32_t> RemappedIDs2D(Object& object);
+
 // The meta flags of the first child of the root named `name` (0 when there is none).
 uint32_t FieldMetaFlags2D(const TypeTree& tree, const char* name, const char** type = nullptr);

@@ -1,5 +1,6 @@
 // Rigidbody2D: its stored layout and conversions, the consistency check, the body's life and the
 // setting operations (mass, body type, constraints, sleeping, gravity scale).
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/Joint.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -43,6 +44,10 @@ TEST_F(Rigidbody2DTest, LayoutRoundTripsAndOlderVersionsConvert)
     body->m_SleepingMode = 0;
     body->m_CollisionDetection = 1;
     body->m_Constraints = 5;
+    // The remap visits the game object and the material.
+    body->m_Material = PPtr<PhysicsMaterial2D>(Produce<PhysicsMaterial2D>()->GetInstanceID());
+    EXPECT_EQ(RemappedIDs2D(*body), (std::vector<int32_t>{0, body->m_Material.GetInstanceID()}));
+    body->m_Material = PPtr<PhysicsMaterial2D>();
     const Bytes2D bytes = WriteStream2D(*body);
     // The game object PPtr (12), type, 3 bools aligned, 4 floats, material PPtr, 4 ints.
     EXPECT_EQ(bytes.size(), 12u + 4u + 4u + 16u + 12u + 16u);
