@@ -94,3 +94,40 @@ TEST_F(Rigidbody2DMotionTest, ABodyFollowsItsMovedTransform)
     t.SetPosition(Vector3f(p.x + 0.5f, p.y, p.z));
     EXPECT_FLOAT_EQ(body->GetBody()->GetPosition().x, p.x + 0.5f);
 }
+
+TEST_F(Rigidbody2DMotionTest, RootMotionBlendsTheUpAxisByTheGravityWeight)
+{
+    Rigidbody2D* body = MakeBody("Animated");
+    const float inv = time->GetInverseDeltaTime();
+    ASSERT_GT(inv, 0.0f);
+    for (float weight : {1.0f, 0.0f})
+    {
+        body->GetBody()->m_force = b2Vec2(0.0f, 0.0f);
+        body->SetVelocity(Vector2f(0.0f, -3.0f));
+        AnimatorMoveRecord2D record{Vector3f(0.1f, 0.5f, 0.0f), Quaternionf::identity(), weight, false};
+        body->OnAnimatorMove(record);
+        EXPECT_TRUE(record.consumed);
+        EXPECT_FLOAT_EQ(body->GetVelocity().x, 0.1f * inv) << weight;
+        // Weight 1 keeps the body's own vertical velocity and adds no counter-force; weight 0
+        // takes the animation's and cancels gravity in full.
+        EXPECT_FLOAT_EQ(body->GetVelocity().y, weight == 1.0f ? -3.0f : 0.5f * inv) << weight;
+        EXPECT_FLOAT_EQ(body->GetBody()->m_force.y, weight == 1.0f ? 0.0f : 9.81f) << weight;
+        // A consumed record changes nothing.
+        body->SetVelocity(Vector2f(7.0f, 7.0f));
+        body->OnAnimatorMove(record);
+        EXPECT_EQ(body->GetVelocity().x, 7.0f);
+    }
+}
+
+TEST_F(Rigidbody2DMotionTest, AutoMassIsClampedWhenTheSolverWritesItBack)
+{
+    Rigidbody2D* body = MakeBody("Auto");
+    body->StoreAutoMass(0.00001f);
+    EXPECT_FLOAT_EQ(body->m_Mass, 0.0001f);
+    body->StoreAutoMass(5e7f);
+    EXPECT_FLOAT_EQ(body->m_Mass, 1000000.0f);
+    // Without fixtures the solver's auto mass is 1.
+    body->m_UseAutoMass = true;
+    body->GetBody()->ResetMassData();
+    EXPECT_FLOAT_EQ(body->m_Mass, 1.0f);
+}
