@@ -72,8 +72,16 @@ void Physics2DSettings::CheckConsistency()
     const physics2d::ConsistencyContext c{"Physics2DSettings", GetInstanceID()};
     m_Gravity.x = physics2d::FiniteField(c, "m_Gravity.x", m_Gravity.x, 0.0f);
     m_Gravity.y = physics2d::FiniteField(c, "m_Gravity.y", m_Gravity.y, -9.81f);
-    m_VelocityIterations = m_VelocityIterations < 1 ? 1 : m_VelocityIterations;
-    m_PositionIterations = m_PositionIterations < 1 ? 1 : m_PositionIterations;
+    // Stored data is hostile: a count in the millions would stall every step, so it is capped too.
+    auto iterations = [&](const char* name, int32_t& value)
+    {
+        if (value > kMaxIterations)
+            WarningFormatObject(GetInstanceID(), "Physics2DSettings.%s of %d is capped at %d.", name,
+                                static_cast<int>(value), kMaxIterations);
+        value = value < 1 ? 1 : value > kMaxIterations ? kMaxIterations : value;
+    };
+    iterations("m_VelocityIterations", m_VelocityIterations);
+    iterations("m_PositionIterations", m_PositionIterations);
     auto tuning = [&](const char* name, float& value, float fallback)
     { value = physics2d::ClampField(c, name, value, kSettingsTuningMin, kSettingsTuningMax, fallback); };
     tuning("m_VelocityThreshold", m_VelocityThreshold, 1.0f);

@@ -20,6 +20,8 @@ class Physics2DSettings : public GlobalGameManager
     static constexpr int kLayerCount = 32;
     // A stored matrix longer than this fails the load.
     static constexpr int kMaxStoredLayerWords = 1024;
+    // Iteration counts above this are capped (each one is a pass over every constraint per step).
+    static constexpr int32_t kMaxIterations = 1000;
 
     explicit Physics2DSettings(MemLabel label);
     ~Physics2DSettings() override;

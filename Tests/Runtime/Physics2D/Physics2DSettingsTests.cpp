@@ -135,12 +135,15 @@ TEST_F(Physics2DSettingsTest, ConsistencyClampsRangesAndReplacesNonFiniteValues)
         EXPECT_FLOAT_EQ(settings->*row.field, row.expected) << row.stored;
         EXPECT_EQ(console.Contains("not a finite number"), row.warns) << row.stored;
     }
-    for (int32_t stored : {0, -5})
+    for (int32_t stored : {0, -5, 1000, 2147483647})
     {
         settings->m_VelocityIterations = settings->m_PositionIterations = stored;
+        ConsoleCapture console;
         settings->CheckConsistency();
-        EXPECT_EQ(settings->m_VelocityIterations, 1);
-        EXPECT_EQ(settings->m_PositionIterations, 1);
+        const int32_t expected = stored < 1 ? 1 : 1000;
+        EXPECT_EQ(settings->m_VelocityIterations, expected) << stored;
+        EXPECT_EQ(settings->m_PositionIterations, expected) << stored;
+        EXPECT_EQ(console.Count("is capped at 1000"), stored > 1000 ? 2u : 0u) << stored;
     }
     // Gravity has no range, but a NaN or an infinity goes back to (0, -9.81).
     settings->m_Gravity = Vector2f(nan, inf);
