@@ -150,3 +150,23 @@ TEST_F(Physics2DManagerTest, ModuleStartupInstallsTheManagerAndShutdownFreesIt)
     Physics2DModuleShutdown();
     EXPECT_EQ(GetPhysics2DModule(), nullptr);
 }
+
+TEST_F(Physics2DManagerTest, ComposingAZAngleKeepsTheTiltAboutXAndY)
+{
+    const float half = 0.3f;
+    const Quaternionf tiltX(std::sin(half), 0.0f, 0.0f, std::cos(half));
+    for (float angle : {0.0f, 0.5f, -2.0f, 3.0f})
+        for (const Quaternionf& q : {Quaternionf::identity(), tiltX, -tiltX})
+        {
+            const Quaternionf r = ComposeZRotation(q, angle);
+            EXPECT_NEAR(ZAngleOfRotation(r), angle, 1e-5f) << angle;
+            // The turn is about the world z axis: the tilt of the local z axis stays.
+            const Vector3f z = RotateVectorByQuat(r, Vector3f(0.0f, 0.0f, 1.0f));
+            const Vector3f expected = RotateVectorByQuat(q, Vector3f(0.0f, 0.0f, 1.0f));
+            EXPECT_NEAR(z.z, expected.z, 1e-5f);
+            EXPECT_NEAR(z.x * z.x + z.y * z.y, expected.x * expected.x + expected.y * expected.y, 1e-5f);
+        }
+    // A quaternion and its negation name the same angle.
+    const Quaternionf turn(0.0f, 0.0f, std::sin(1.0f), std::cos(1.0f));
+    EXPECT_NEAR(ZAngleOfRotation(-turn), 2.0f, 1e-6f);
+}
