@@ -57,6 +57,9 @@ float ZAngleOfRotation(const Quaternionf& rotation)
 
 Quaternionf ComposeZRotation(const Quaternionf& rotation, float angle)
 {
+    // No tilt (every 2D body): the result is the z rotation itself.
+    if (rotation.x == 0.0f && rotation.y == 0.0f)
+        return RotationZ(angle);
     const Quaternionf q = rotation.w < 0.0f ? -rotation : rotation;
     const float current = 2.0f * std::atan2(q.z, q.w);
     return RotationZ(angle - current) * q;
