@@ -20,6 +20,7 @@
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Physics2D.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Ray.h"
 #include "Managed/TarvoEngine/Renderer.h"
@@ -171,6 +172,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::CharacterController::s_Type,
         &TarvoEngine::Collision::s_Type,
         &TarvoEngine::ControllerColliderHit::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::ForceMode2D>::s_Type,
+        &TarvoEngine::Physics2D::s_Type,
+        &TarvoEngine::Rigidbody2D::s_Type,
         // Shaders, materials, meshes, renderers, cameras, immediate drawing.
         &TarvoEngine::Shader::s_Type,
         &TarvoEngine::Material::s_Type,

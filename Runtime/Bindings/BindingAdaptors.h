@@ -78,6 +78,7 @@ requires std::is_enum_v<E> std::underlying_type_t<E> ToNative(E value)
 }
 // The value conversions are compiled once (BindingAdaptors.cpp), not inlined into every generated
 // adaptor: under the sanitizers each inlined field copy carries its own checks.
+Vector2f ToNative(const TarvoEngine::Vector2& v);
 Vector3f ToNative(const TarvoEngine::Vector3& v);
 Quaternionf ToNative(const TarvoEngine::Quaternion& q);
 static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
@@ -87,6 +88,7 @@ Rectf ToNative(const TarvoEngine::Rect& r);
 
 TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native);
 TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c);
+TarvoEngine::Vector2 ManagedValueOf(const Vector2f& v);
 TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v);
 TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q);
 TarvoEngine::Rect ManagedValueOf(const Rectf& r);

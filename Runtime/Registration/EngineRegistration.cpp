@@ -27,6 +27,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
@@ -49,17 +50,18 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 6> kModules = {{
+const std::array<StaticModuleEntry, 7> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
     {"Physics", &RegisterPhysicsModule},
+    {"Physics2D", &RegisterPhysics2DModule},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 73> kInternalCallTables = {{
+const std::array<InternalCallTable, 75> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -87,6 +89,8 @@ const std::array<InternalCallTable, 73> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"Physics2D", &Physics2DInternalCalls},
+    {"Rigidbody2D", &Rigidbody2DInternalCalls},
     {"AudioClip", &AudioClipInternalCalls},
     {"AudioListener", &AudioListenerInternalCalls},
     {"AudioSource", &AudioSourceInternalCalls},

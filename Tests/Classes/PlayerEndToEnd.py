@@ -876,6 +876,43 @@ def case_skinned_strip(args):
         check(near(pixel(at), colour, 8), "%s at %r is %r, not %r" % (what, at, pixel(at), colour), output)
 
 
+def case_physics2d(args):
+    # A quad with a dynamic 2D rigid body and no collider falls from y = 3 under gravity (0, -9.81).
+    # Its script reports the fixed steps so far; the quad's centre row in the last frame must lie
+    # within 2 pixels of the height that many semi-implicit Euler steps of 0.02 s give. Two runs
+    # give the same picture.
+    frames = []
+    for run in range(2):
+        target = os.path.join(args.work, "physics2d-%d.png" % run)
+        code, output = run_player(args, generate(args, "physics2d"), "--frames", "31", "--fixed-frame-time", "1/30",
+                                  "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        reports = re.findall(r"Physics2DCheck: frame (\d+) fixed steps (\d+) y (\S+) vy (\S+)", output)
+        check(len(reports) == 31, "the check script reported %d frames, not 31" % len(reports), output)
+        steps = int(reports[-1][1])
+        check(steps >= 40, "only %d fixed steps in 31 frames of 1/30 s" % steps, output)
+        y, v, dt = 3.0, 0.0, 0.02
+        for _ in range(steps):
+            v -= 9.81 * dt
+            y += v * dt
+        check(abs(float(reports[-1][2]) - y) < 1e-3, "height %s after %d steps, Euler gives %f" %
+              (reports[-1][2], steps, y), output)
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            frames.append(f.read())
+        width, height, rows = decode_png_rgba(frames[-1])
+        check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+        column = [tuple(rows[height - 1 - r][4 * 160:4 * 160 + 3]) for r in range(height)]
+        covered = [r for r, pixel in enumerate(column) if near(pixel, (0, 255, 0), 8)]
+        check(covered, "no quad in the middle column", output)
+        centre = (covered[0] + covered[-1]) / 2.0
+        expected = (0.5 + 0.5 * y / math.tan(math.radians(30.0)) / 6.0) * height
+        check(abs(centre - expected) <= 2.0, "the quad's centre row is %.1f, Euler puts it at %.1f" %
+              (centre, expected), output)
+    check(frames[0] == frames[1], "two runs gave different pictures")
+
+
 def case_screen_settings(args):
     target = os.path.join(args.work, "small.png")
     if os.path.exists(target):

@@ -16,6 +16,7 @@
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Runtime/Animation/Animation.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
@@ -118,6 +120,9 @@ const Variant kVariants[] = {
     {"touch-pick-unmasked", "the touch-pick data with the controls' ray mask left at 0"},
     {"receive-inventory", "the default data plus a main camera with the camera side's touch receiver facing a keyhole "
                           "receiver item with a message, the game controller, the HUD and the receiver check graph"},
+    {"physics2d",
+     "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
+     "(no collider) whose script reports the fixed steps and its height"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -675,6 +680,16 @@ int Generate(const Options& options)
                         {12, quality},
                         {13, resources},
                         {20, initOnLoad}};
+    if (v == "physics2d")
+    {
+        auto* physics2d = Make<Physics2DSettings>();
+        if (physics2d == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the 2D physics settings cannot be made\n");
+            return 1;
+        }
+        managers.objects.push_back({17, physics2d});
+    }
     managers.externals = {assets.stream};
     if (v != "no-preload-data")
         assets.objects.push_back({1, preload});
@@ -1088,6 +1103,40 @@ int Generate(const Options& options)
         pathID = 200;
         for (Object* object : skinnedStrip.scene)
             level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content fallingQuad;
+    if (v == "physics2d")
+    {
+        if (!SmokeRoom::BuildFallingQuad(fallingQuad))
+            return 1;
+        // The check script on the quad's game object.
+        constexpr int64_t kCheckScriptPathID = 74;
+        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::Physics2DCheck::s_Type);
+        auto* quad = static_cast<GameObject*>(fallingQuad.scene[fallingQuad.scene.size() - 5]);
+        Component* check = checkScript == nullptr
+                               ? nullptr
+                               : AddComponent(*quad, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::Physics2DCheck::s_Type), &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the 2D physics check script cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(checkScript->GetInstanceID());
+        assets.objects.push_back({kCheckScriptPathID, checkScript});
+        // Shared assets from 400 (the shader first), scene objects from 400.
+        int64_t pathID = 400;
+        shared.raw[pathID] = &fallingQuad.shaderBytes[0];
+        shared.objects.push_back({pathID++, fallingQuad.shaders[0]});
+        for (Object* asset : fallingQuad.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 400;
+        for (Object* object : fallingQuad.scene)
+            level.objects.push_back({pathID++, object});
+        level.objects.push_back({pathID, check});
+        level.scripts.push_back({pathID, 1, kCheckScriptPathID});
         level.externals.push_back(shared.stream);
     }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -593,6 +594,39 @@ bool BuildSoftVegetation(Content& out)
     out.assets.insert(out.assets.end(), {quad, material});
     AddBlackCamera(out, "SoftVegetation.Camera");
     AddMeshObject(out, "SoftVegetation.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    return true;
+}
+
+bool BuildFallingQuad(Content& out)
+{
+    GlslShaderForTools desc = {"Physics2D/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the falling quad's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("Physics2D.Quad");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kFallingQuadColor[0] / 255.0f, kFallingQuadColor[1] / 255.0f, kFallingQuadColor[2] / 255.0f, 1);
+    out.assets.insert(out.assets.end(), {quad, material});
+    AddBlackCamera(out, "Physics2D.Camera");
+    AddMeshObject(out, "Physics2D.Quad", quad, material, Vector3f(0, kFallingQuadStartY, 0), Vector3f(1, 1, 1));
+    GameObject& go = *static_cast<GameObject*>(out.scene[out.scene.size() - 4]);
+    Component* body = AddComponent(go, TypeOf<Rigidbody2D>());
+    if (body == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the falling quad's rigid body cannot be made\n");
+        return false;
+    }
+    out.scene.push_back(body);
     return true;
 }
 } // namespace SmokeRoom

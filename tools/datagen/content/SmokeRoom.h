@@ -61,6 +61,14 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 // vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
 bool BuildSoftVegetation(Content& out);
 
+// A camera clearing black before a unit quad of kFallingQuadColor at (0, kFallingQuadStartY, 0)
+// with a dynamic Rigidbody2D and no collider: it falls under the 2D settings' gravity. The quad's
+// game object is scene[size - 5], its rigid body the last object.
+// Tests/Classes/PlayerEndToEnd.py (case physics2d) checks its height.
+constexpr uint8_t kFallingQuadColor[3] = {0, 255, 0};
+constexpr float kFallingQuadStartY = 3.0f;
+bool BuildFallingQuad(Content& out);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();

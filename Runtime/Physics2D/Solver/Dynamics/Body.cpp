@@ -136,7 +136,7 @@ void b2Body::ResetMassData()
     if (owner != nullptr && owner->GetUseAutoMass())
     {
         m_mass = b2Clamp(m_mass, kMinAutoMass, kMaxAutoMass);
-        owner->SetMass(m_mass);
+        owner->StoreAutoMass(m_mass);
     }
 
     // The component's mass rules; a body without a component (or with a mass that cannot be

@@ -29,7 +29,7 @@ class b2BodyOwner
     // Positive (the component keeps it so).
     virtual float GetMass() const = 0;
     // Auto mass writes the clamped computed mass back.
-    virtual void SetMass(float mass) = 0;
+    virtual void StoreAutoMass(float mass) = 0;
     // An explicit rotational inertia about the centre of mass, when the component has one.
     virtual bool GetExplicitInertia(float* inertia) const = 0;
     // An explicit centre of mass in body coordinates, when the component has one.

@@ -18,7 +18,7 @@ class FakeOwner : public b2BodyOwner
   public:
     bool GetUseAutoMass() const override { return useAutoMass; }
     float GetMass() const override { return mass; }
-    void SetMass(float value) override { mass = value; }
+    void StoreAutoMass(float value) override { mass = value; }
     bool GetExplicitInertia(float* value) const override
     {
         *value = inertia;

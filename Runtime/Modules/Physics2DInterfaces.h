@@ -1,0 +1,46 @@
+#pragma once
+// The 2D physics module as the rest of the engine reaches it: one interface object in the module
+// slot (GetPhysics2DModule), installed by the module's start-up. Callers skip the work on null.
+#include "Runtime/Core/Math/Vector3.h"
+
+#include <cstdint>
+
+class GameObject;
+class Rigidbody2D;
+class Collider2D;
+struct Collision2D;
+struct RaycastHit2D;
+class Ray;
+struct ParticleIntersectQuery2D;
+struct ParticleSegmentBatch2D;
+namespace qv
+{
+struct Object;
+}
+
+// The slots in their fixed order. The query, contact and particle slots belong to later work of
+// the module; until then they answer nothing.
+class IPhysics2D
+{
+  public:
+    IPhysics2D() = default;
+    IPhysics2D(const IPhysics2D&) = delete;
+    IPhysics2D& operator=(const IPhysics2D&) = delete;
+    virtual ~IPhysics2D() = default;
+
+    // One fixed step: the world step, the write-back, joint breaks, contact messages.
+    virtual void FixedUpdate() = 0;
+    // Once per frame after the fixed loop: interpolated and extrapolated bodies.
+    virtual void Interpolate() = 0;
+    virtual qv::Object* ConvertCollision(Collision2D& collision) = 0;
+    // True when exactly one hit was found.
+    virtual bool GetRayIntersection(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) = 0;
+    virtual GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
+    virtual void IntersectParticles(ParticleIntersectQuery2D& query) = 0;
+    // The number of colliders written to `out`.
+    virtual int32_t GetCollidersFromInstanceIDs(const int32_t* ids, int32_t count, Collider2D** out) = 0;
+    virtual void TestParticleSegments(ParticleSegmentBatch2D* batches, Collider2D* const* colliders, int32_t count) = 0;
+    // Zero without a body or for a static one; the pending velocity when one is pending.
+    virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) = 0;
+    virtual bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) = 0;
+};

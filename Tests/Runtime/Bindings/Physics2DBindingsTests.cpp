@@ -1,0 +1,129 @@
+// 2D physics from managed code through the real module: the settings' gravity and query switch,
+// and a rigid body's velocities, forces and the static-body warnings through its managed members.
+#include "Managed/TarvoEngine/Physics2D.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Solver/Dynamics/World.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Runtime/Bindings/QueryTestSupport.h"
+
+#include <memory>
+#include <optional>
+
+using namespace QueryTest;
+using TarvoEngine::ForceMode2D;
+using TarvoEngine::Vector2;
+
+namespace
+{
+const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
+
+// A manager in the module slot, settings and a clock in the manager table for one test.
+class Physics2DScripts : public QueryFixture
+{
+  protected:
+    void SetUp() override
+    {
+        QueryFixture::SetUp();
+        ASSERT_NE(GetPhysics2DWorld(), nullptr);
+        m_Manager = std::make_unique<Physics2DManager>();
+        m_Module.emplace(&SetPhysics2DModule, m_Manager.get(), GetPhysics2DModule());
+        settings = Keep(static_cast<Physics2DSettings*>(
+            Object::Produce(::TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault)));
+        settings->ResetDefaults();
+        m_Settings.emplace(kPhysics2DSettings, settings);
+        m_Time.emplace(kTimeManager,
+                       Keep(Object::Produce(::TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    }
+    void TearDown() override
+    {
+        QueryFixture::TearDown();
+        m_Time.reset();
+        m_Settings.reset();
+        m_Module.reset();
+        m_Manager.reset();
+        if (PhysicsWorld2D* holder = GetPhysicsWorld2D())
+        {
+            holder->DestroyWorld();
+            holder->CreateWorld(b2Vec2(0.0f, -9.81f));
+        }
+    }
+    qv::Ref<TarvoEngine::Rigidbody2D> MakeBody(int32_t bodyType, Rigidbody2D** native = nullptr)
+    {
+        GameObject* go = Make("body", false);
+        auto* body = static_cast<Rigidbody2D*>(::AddComponent(*go, ::TypeOf<Rigidbody2D>()));
+        body->m_BodyType = bodyType;
+        go->Activate();
+        if (native != nullptr)
+            *native = body;
+        return WrapperOf<TarvoEngine::Rigidbody2D>(body);
+    }
+
+    Physics2DSettings* settings = nullptr;
+
+  private:
+    std::unique_ptr<Physics2DManager> m_Manager;
+    std::optional<ScopedGlobal<IPhysics2D*>> m_Module;
+    std::optional<ScopedManager> m_Settings;
+    std::optional<ScopedManager> m_Time;
+};
+} // namespace
+
+TEST_F(Physics2DScripts, GravityAndTheQuerySwitchAreTheSettings)
+{
+    using P = TarvoEngine::Physics2D;
+    EXPECT_EQ(P::get_gravity().y, -9.81f);
+    P::set_gravity(Vector2{1.0f, -2.0f});
+    EXPECT_EQ(settings->GetGravity().x, 1.0f);
+    EXPECT_EQ(GetPhysics2DWorld()->m_gravity.y, -2.0f);
+    EXPECT_EQ(P::get_gravity().y, -2.0f);
+    EXPECT_TRUE(P::get_queriesHitTriggers());
+    settings->m_QueriesHitTriggers = false;
+    EXPECT_FALSE(P::get_queriesHitTriggers());
+}
+
+TEST_F(Physics2DScripts, StaticBodiesRefuseVelocitiesWithAWarning)
+{
+    qv::Ref<TarvoEngine::Rigidbody2D> body = MakeBody(kRigidbodyStatic);
+    ASSERT_FALSE(body.IsNull());
+    ConsoleCapture console;
+    body->set_velocity(Vector2{1.0f, 0.0f});
+    body->set_angularVelocity(10.0f);
+    EXPECT_TRUE(console.Contains("Cannot use 'velocity' on a static body.")) << console.Text();
+    EXPECT_TRUE(console.Contains("Cannot use 'angularVelocity' on a static body.")) << console.Text();
+    EXPECT_EQ(body->get_velocity().x, 0.0f);
+    EXPECT_EQ(body->get_angularVelocity(), 0.0f);
+}
+
+TEST_F(Physics2DScripts, ImpulsesForcesAndTorquesThroughTheManagedMembers)
+{
+    Rigidbody2D* native = nullptr;
+    qv::Ref<TarvoEngine::Rigidbody2D> body = MakeBody(kRigidbodyDynamic, &native);
+    ASSERT_FALSE(body.IsNull());
+    native->SetMass(2.0f);
+    body->AddForce(Vector2{2.0f, 0.0f}, ForceMode2D::Impulse);
+    EXPECT_FLOAT_EQ(body->get_velocity().x, 1.0f);
+    body->AddForce(Vector2{2.0f, 0.0f});
+    EXPECT_FLOAT_EQ(body->get_velocity().x, 1.0f) << "a force only accumulates";
+    EXPECT_FLOAT_EQ(native->GetBody()->m_force.x, 2.0f);
+    body->AddForceAtPosition(Vector2{0.0f, 1.0f}, Vector2{2.0f, 0.0f});
+    EXPECT_FLOAT_EQ(native->GetBody()->m_torque, 2.0f);
+    body->AddTorque(0.5f);
+    EXPECT_FLOAT_EQ(native->GetBody()->m_torque, 2.5f);
+
+    body->set_velocity(Vector2{0.0f, 3.0f});
+    EXPECT_EQ(body->get_velocity().y, 3.0f);
+    body->set_angularVelocity(90.0f);
+    EXPECT_FLOAT_EQ(native->GetBody()->GetAngularVelocity(), 1.5707963f);
+    EXPECT_FLOAT_EQ(body->get_angularVelocity(), 90.0f);
+}
