@@ -26,9 +26,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 bash tools/run-benchmarks.sh build/ci || status=1
-# A failed entry runs once more: LeakSanitizer's exit-time tracer, under heavy load, can crash
-# while a suite's driver threads wind down (seen in tarvo_ui_tests, about 1 run in 16 with 16 at
-# once); a real failure fails twice. The log still shows every first failure.
+# A failed entry runs once more (a real failure fails twice); the log still shows every first
+# failure.
 ctest --preset ci -j "$jobs" --repeat until-pass:2 || status=1
 end=$(date +%s)
 echo "Compiler cache: $((${hits1:-0} - ${hits0:-0})) compiles reused, $((${misses1:-0} - ${misses0:-0})) compiled"

@@ -19,9 +19,12 @@
 // AddressSanitizer's "stack use after return" mode moves locals into heap-allocated fake frames
 // the collector does not scan, which would free objects held only by locals. Programs that link
 // the runtime default to the mode being off (ASAN_OPTIONS still decides; Start warns).
+// The sanitizer's own record of dynamic TLS blocks (taken in __tls_get_addr) can hold a bogus range
+// with this C library, and the leak check's tracer then crashes at exit; the blocks are heap chunks
+// reachable from each thread's TLS vector, so the leak check sees them without the record.
 extern "C" __attribute__((weak, visibility("default"))) const char* __asan_default_options()
 {
-    return "detect_stack_use_after_return=0";
+    return "detect_stack_use_after_return=0:intercept_tls_get_addr=0";
 }
 extern "C" void* __asan_get_current_fake_stack();
 #endif

@@ -329,10 +329,31 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInsta
 
 namespace
 {
-// The lines of a caller trace ("Ns.Type:Method(...) (at File.cpp:12)") that name a method of a
-// managed class: the engine's own frames, the runtime's invoke frames and the walk's caller are
-// native code, which a script's trace does not show. An error the engine raises where no script
-// is running gets no trace at all.
+// The logging path's own managed classes: their frames sit above the caller of every log call.
+constexpr std::string_view kLoggingClasses[] = {"TarvoEngine.StackTraceUtility", "TarvoEngine.DebugLogHandler",
+                                                "TarvoEngine.Logger"};
+
+// Whether a frame line ("Ns.Type:Method(...) (at File.cpp:12)") names a method of a managed class.
+// Game scripts are registered in the global namespace while their code sits in a C++ namespace.
+bool IsScriptFrame(std::string_view line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view qualified = line.substr(0, colon);
+    for (std::string_view logging : kLoggingClasses)
+        if (qualified == logging)
+            return false;
+    const size_t dot = qualified.rfind('.');
+    const std::string_view ns = dot == std::string_view::npos ? std::string_view() : qualified.substr(0, dot);
+    const std::string_view type = dot == std::string_view::npos ? qualified : qualified.substr(dot + 1);
+    return !type.empty() &&
+           (IsLoadedScriptingClassName(ns, type) || (!ns.empty() && IsLoadedScriptingClassName("", type)));
+}
+
+// The script frames of a caller trace: the engine's own frames, the runtime's invoke frames and the
+// logging path are native or internal code, which a script's trace does not show. An error the
+// engine raises where no script is running gets no trace at all.
 core::string ScriptFramesOf(const core::string& trace)
 {
     core::string kept(kMemString);
@@ -343,12 +364,7 @@ core::string ScriptFramesOf(const core::string& trace)
         if (end == core::string::npos)
             end = trace.size();
         const std::string_view line(trace.c_str() + start, end - start);
-        const size_t colon = line.find(':');
-        const std::string_view qualified = line.substr(0, colon == std::string_view::npos ? 0 : colon);
-        const size_t dot = qualified.rfind('.');
-        const std::string_view ns = dot == std::string_view::npos ? std::string_view() : qualified.substr(0, dot);
-        const std::string_view type = dot == std::string_view::npos ? qualified : qualified.substr(dot + 1);
-        if (!type.empty() && IsLoadedScriptingClassName(ns, type))
+        if (IsScriptFrame(line))
         {
             kept.append(line.data(), line.size());
             kept.push_back('\n');
