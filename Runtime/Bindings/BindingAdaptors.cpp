@@ -1,5 +1,9 @@
 #include "Runtime/Bindings/BindingAdaptors.h"
 
+Vector2f ToNative(const TarvoEngine::Vector2& v)
+{
+    return Vector2f(v.x, v.y);
+}
 Vector3f ToNative(const TarvoEngine::Vector3& v)
 {
     return Vector3f(v.x, v.y, v.z);
@@ -37,6 +41,10 @@ TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native)
 TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c)
 {
     return TarvoEngine::Color{c.r, c.g, c.b, c.a};
+}
+TarvoEngine::Vector2 ManagedValueOf(const Vector2f& v)
+{
+    return TarvoEngine::Vector2{v.x, v.y};
 }
 TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
 {
