@@ -59,7 +59,7 @@ const std::array<StaticModuleEntry, 6> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 73> kInternalCallTables = {{
+const std::array<InternalCallTable, 75> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -123,6 +123,8 @@ const std::array<InternalCallTable, 73> kInternalCallTables = {{
     {"Canvas", &CanvasInternalCalls},
     {"CanvasGroup", &CanvasGroupInternalCalls},
     {"CanvasRenderer", &CanvasRendererInternalCalls},
+    {"RectTransform", &RectTransformInternalCalls},
+    {"RectTransformUtility", &RectTransformUtilityInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
