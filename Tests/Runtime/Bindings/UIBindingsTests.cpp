@@ -195,7 +195,7 @@ TEST_F(ManagedCanvases, SetMaterialWithATextureKeepsTheSlotsAndMakesTheFirst)
 
 namespace
 {
-using Handler = TarvoEngine::Canvas::WillRenderCanvases;
+using WillRenderHandler = TarvoEngine::Canvas::WillRenderCanvases;
 std::vector<int>& Ran()
 {
     static std::vector<int> ran;
@@ -207,9 +207,9 @@ TEST_F(ManagedCanvases, WillRenderHandlersRunInOrderAndRemovingAStrangerChangesN
 {
     Ran().clear();
     TarvoEngine::Canvas::ForceUpdateCanvases(); // nobody subscribed: nothing happens
-    qv::Ref<Handler> first = qv::MakeDelegateFromLambda<Handler>([] { Ran().push_back(1); });
-    qv::Ref<Handler> second = qv::MakeDelegateFromLambda<Handler>([] { Ran().push_back(2); });
-    qv::Ref<Handler> stranger = qv::MakeDelegateFromLambda<Handler>([] { Ran().push_back(3); });
+    qv::Ref<WillRenderHandler> first = qv::MakeDelegateFromLambda<WillRenderHandler>([] { Ran().push_back(1); });
+    qv::Ref<WillRenderHandler> second = qv::MakeDelegateFromLambda<WillRenderHandler>([] { Ran().push_back(2); });
+    qv::Ref<WillRenderHandler> stranger = qv::MakeDelegateFromLambda<WillRenderHandler>([] { Ran().push_back(3); });
     TarvoEngine::Canvas::add_willRenderCanvases(first);
     TarvoEngine::Canvas::add_willRenderCanvases(second);
     TarvoEngine::Canvas::remove_willRenderCanvases(stranger);
@@ -241,7 +241,7 @@ TEST_F(ManagedCanvases, FourThreadsAddingAndRemovingHandlersEndWithTheKeptOnes)
                 // across the threads.
                 for (int i = 0; i < kEach; ++i)
                 {
-                    qv::Ref<Handler> h = qv::MakeDelegateFromLambda<Handler>(
+                    qv::Ref<WillRenderHandler> h = qv::MakeDelegateFromLambda<WillRenderHandler>(
                         [t] { s_Calls[static_cast<size_t>(t)].fetch_add(1, std::memory_order_relaxed); });
                     TarvoEngine::Canvas::add_willRenderCanvases(h);
                     if (i % 2 == 1)
@@ -256,12 +256,12 @@ TEST_F(ManagedCanvases, FourThreadsAddingAndRemovingHandlersEndWithTheKeptOnes)
         EXPECT_EQ(kEach / 2, s_Calls[static_cast<size_t>(t)].load()) << "thread " << t;
     // Take them out again (each thread's kept handlers are distinct delegates): read the list and
     // remove every entry.
-    qv::Ref<Handler> all = TarvoEngine::Canvas::S().willRenderCanvases;
+    qv::Ref<WillRenderHandler> all = TarvoEngine::Canvas::S().willRenderCanvases;
     ASSERT_FALSE(all.IsNull());
     qv::Ref<qv::Array<qv::Ref<System::Delegate>>> list = all->GetInvocationList();
     EXPECT_EQ(kThreads * kEach / 2, list->Length());
     for (int32_t i = 0; i < list->Length(); ++i)
-        TarvoEngine::Canvas::remove_willRenderCanvases(qv::Cast<Handler>(list->Data()[i]));
+        TarvoEngine::Canvas::remove_willRenderCanvases(qv::Cast<WillRenderHandler>(list->Data()[i]));
     EXPECT_TRUE(TarvoEngine::Canvas::S().willRenderCanvases.IsNull());
 }
 
