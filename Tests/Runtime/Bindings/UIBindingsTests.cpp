@@ -114,6 +114,13 @@ TEST_F(ManagedCanvases, RendererColourMaterialsAndRefusedIndices)
     }
     {
         ConsoleCapture console;
+        renderer->set_popMaterialCount(1);
+        renderer->SetPopMaterial(nullptr, -1);
+        EXPECT_NE(std::string::npos, console.Text().find("Failed setting material. Index is out of bounds."));
+        renderer->set_popMaterialCount(0);
+    }
+    {
+        ConsoleCapture console;
         renderer->set_materialCount(-1);
         renderer->set_popMaterialCount(-1);
         EXPECT_EQ(2, renderer->get_materialCount());
