@@ -41,11 +41,11 @@ class ManagedRectTransforms : public QueryFixture
     }
 };
 
-bool SameVector(Vector2 a, Vector2 b)
+bool SameComponents(Vector2 a, Vector2 b)
 {
     return a.x == b.x && a.y == b.y;
 }
-bool SameVector(Vector3 a, Vector3 b)
+bool SameComponents(Vector3 a, Vector3 b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -64,13 +64,13 @@ TEST_F(ManagedRectTransforms, CornersOfTheRectangleAndShortArraysRefused)
     rect->GetLocalCorners(five);
     const Vector3 want[4] = {{-50, -25, 0}, {-50, 25, 0}, {50, 25, 0}, {50, -25, 0}};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(SameVector(want[i], five->Data()[i])) << i;
-    EXPECT_TRUE(SameVector(Vector3{7, 7, 7}, five->Data()[4])) << "past the fourth is left alone";
+        EXPECT_TRUE(SameComponents(want[i], five->Data()[i])) << i;
+    EXPECT_TRUE(SameComponents(Vector3{7, 7, 7}, five->Data()[4])) << "past the fourth is left alone";
 
     rect->set_position(Vector3{10, 20, 30});
     rect->GetWorldCorners(five);
-    EXPECT_TRUE(SameVector(Vector3{-40, -5, 30}, five->Data()[0]));
-    EXPECT_TRUE(SameVector(Vector3{60, 45, 30}, five->Data()[2]));
+    EXPECT_TRUE(SameComponents(Vector3{-40, -5, 30}, five->Data()[0]));
+    EXPECT_TRUE(SameComponents(Vector3{60, 45, 30}, five->Data()[2]));
 
     for (const bool world : {false, true})
     {
@@ -80,7 +80,7 @@ TEST_F(ManagedRectTransforms, CornersOfTheRectangleAndShortArraysRefused)
         world ? rect->GetWorldCorners(three) : rect->GetLocalCorners(three);
         rect->GetLocalCorners(qv::Ref<qv::Array<Vector3>>());
         EXPECT_TRUE(console.Contains(world ? "GetWorldCorners" : "GetLocalCorners")) << console.Text();
-        EXPECT_TRUE(SameVector(Vector3{1, 2, 3}, three->Data()[0]));
+        EXPECT_TRUE(SameComponents(Vector3{1, 2, 3}, three->Data()[0]));
     }
 }
 
@@ -90,12 +90,12 @@ TEST_F(ManagedRectTransforms, OffsetsInsetsAndSizesFromTheParent)
     rect->set_anchoredPosition(Vector2{3, -4});
     rect->set_sizeDelta(Vector2{40, 20});
     rect->set_pivot(Vector2{0.25f, 0.75f});
-    EXPECT_TRUE(SameVector(Vector2{-7, -19}, rect->get_offsetMin()));
-    EXPECT_TRUE(SameVector(Vector2{33, 1}, rect->get_offsetMax()));
+    EXPECT_TRUE(SameComponents(Vector2{-7, -19}, rect->get_offsetMin()));
+    EXPECT_TRUE(SameComponents(Vector2{33, 1}, rect->get_offsetMax()));
     rect->set_offsetMin(rect->get_offsetMin());
     rect->set_offsetMax(rect->get_offsetMax());
-    EXPECT_TRUE(SameVector(Vector2{3, -4}, rect->get_anchoredPosition()));
-    EXPECT_TRUE(SameVector(Vector2{40, 20}, rect->get_sizeDelta()));
+    EXPECT_TRUE(SameComponents(Vector2{3, -4}, rect->get_anchoredPosition()));
+    EXPECT_TRUE(SameComponents(Vector2{40, 20}, rect->get_sizeDelta()));
     rect->set_offsetMin(Vector2{-17, -19}); // 10 further left: 10 wider, the pivot moves by 7.5
     EXPECT_EQ(50.0f, rect->get_sizeDelta().x);
     EXPECT_EQ(-4.5f, rect->get_anchoredPosition().x);
@@ -135,7 +135,7 @@ TEST_F(ManagedRectTransforms, OffsetsInsetsAndSizesFromTheParent)
                   qv::Catch([&] { child->SetSizeWithCurrentAnchors(static_cast<ManagedRect::Axis>(2), 1); }).get()));
 
     child->set_anchoredPosition3D(Vector3{5, 6, 7});
-    EXPECT_TRUE(SameVector(Vector3{5, 6, 7}, child->get_anchoredPosition3D()));
+    EXPECT_TRUE(SameComponents(Vector3{5, 6, 7}, child->get_anchoredPosition3D()));
 }
 
 TEST_F(ManagedRectTransforms, AnAnchorWithinTenUnitsInTheLastPlaceIsNotStored)
@@ -158,24 +158,24 @@ TEST_F(ManagedRectTransforms, AnAnchorWithinTenUnitsInTheLastPlaceIsNotStored)
 TEST_F(ManagedRectTransforms, ScreenPointsMeetTheRectanglesPlane)
 {
     const TarvoEngine::Ray ray = TarvoEngine::RectTransformUtility::ScreenPointToRay(nullptr, Vector2{10, 20});
-    EXPECT_TRUE(SameVector(Vector3{10, 20, -100}, ray.get_origin()));
-    EXPECT_TRUE(SameVector(Vector3{0, 0, 1}, ray.get_direction()));
+    EXPECT_TRUE(SameComponents(Vector3{10, 20, -100}, ray.get_origin()));
+    EXPECT_TRUE(SameComponents(Vector3{0, 0, 1}, ray.get_direction()));
 
     qv::Ref<ManagedRect> rect = MakeRect("Rect");
     rect->set_position(Vector3{4, 5, 6});
     Vector3 world{9, 9, 9};
     ASSERT_TRUE(
         TarvoEngine::RectTransformUtility::ScreenPointToWorldPointInRectangle(rect, Vector2{10, 20}, nullptr, world));
-    EXPECT_TRUE(SameVector(Vector3{10, 20, 6}, world));
+    EXPECT_TRUE(SameComponents(Vector3{10, 20, 6}, world));
     Vector2 local{9, 9};
     ASSERT_TRUE(
         TarvoEngine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, Vector2{10, 20}, nullptr, local));
-    EXPECT_TRUE(SameVector(Vector2{6, 15}, local));
+    EXPECT_TRUE(SameComponents(Vector2{6, 15}, local));
     // Behind the ray's origin: no hit, and the result is zero.
     rect->set_position(Vector3{4, 5, -200});
     EXPECT_FALSE(
         TarvoEngine::RectTransformUtility::ScreenPointToWorldPointInRectangle(rect, Vector2{10, 20}, nullptr, world));
-    EXPECT_TRUE(SameVector(Vector3{0, 0, 0}, world));
+    EXPECT_TRUE(SameComponents(Vector3{0, 0, 0}, world));
     EXPECT_EQ("NullReferenceException",
               ManagedExceptionText(qv::Catch(
                                        [&] {
@@ -187,7 +187,7 @@ TEST_F(ManagedRectTransforms, ScreenPointsMeetTheRectanglesPlane)
 
     // The natives with null arguments: false, the point unchanged, the zero rectangle.
     EXPECT_FALSE(TarvoEngine::RectTransformUtility::RectangleContainsScreenPoint(nullptr, Vector2{0, 0}, nullptr));
-    EXPECT_TRUE(SameVector(Vector2{1.3f, 2.7f},
+    EXPECT_TRUE(SameComponents(Vector2{1.3f, 2.7f},
                            TarvoEngine::RectTransformUtility::PixelAdjustPoint(Vector2{1.3f, 2.7f}, rect, nullptr)));
     const TarvoEngine::Rect zero = TarvoEngine::RectTransformUtility::PixelAdjustRect(nullptr, nullptr);
     EXPECT_TRUE(zero.m_XMin == 0 && zero.m_YMin == 0 && zero.m_Width == 0 && zero.m_Height == 0);
@@ -224,26 +224,26 @@ TEST_F(ManagedRectTransforms, FlippingTwiceRestoresAndTheChildrenFlipToo)
     Utility::FlipLayoutOnAxis(rect, 0, false, true);
     for (const qv::Ref<ManagedRect>& r : {rect, child})
     {
-        EXPECT_TRUE(SameVector(Vector2{0.25f, 0.75f}, r->get_pivot()));
-        EXPECT_TRUE(SameVector(Vector2{12, -3}, r->get_anchoredPosition()));
-        EXPECT_TRUE(SameVector(Vector2{0.25f, 0.0f}, r->get_anchorMin()));
-        EXPECT_TRUE(SameVector(Vector2{0.5f, 1.0f}, r->get_anchorMax()));
+        EXPECT_TRUE(SameComponents(Vector2{0.25f, 0.75f}, r->get_pivot()));
+        EXPECT_TRUE(SameComponents(Vector2{12, -3}, r->get_anchoredPosition()));
+        EXPECT_TRUE(SameComponents(Vector2{0.25f, 0.0f}, r->get_anchorMin()));
+        EXPECT_TRUE(SameComponents(Vector2{0.5f, 1.0f}, r->get_anchorMax()));
     }
     EXPECT_EQ("IndexOutOfRangeException: Invalid Vector2 index!",
               ManagedExceptionText(qv::Catch([&] { Utility::FlipLayoutOnAxis(rect, 2, false, false); }).get()));
     Utility::FlipLayoutOnAxis(nullptr, 2, false, true); // a null rect does nothing
 
     Utility::FlipLayoutAxes(rect, true, false);
-    EXPECT_TRUE(SameVector(Vector2{0.75f, 0.25f}, rect->get_pivot()));
-    EXPECT_TRUE(SameVector(Vector2{20, 40}, rect->get_sizeDelta()));
-    EXPECT_TRUE(SameVector(Vector2{12, -3}, rect->get_anchoredPosition())) << "keeping positions swaps nothing else";
-    EXPECT_TRUE(SameVector(Vector2{0.25f, 0.75f}, child->get_pivot())) << "not recursive";
+    EXPECT_TRUE(SameComponents(Vector2{0.75f, 0.25f}, rect->get_pivot()));
+    EXPECT_TRUE(SameComponents(Vector2{20, 40}, rect->get_sizeDelta()));
+    EXPECT_TRUE(SameComponents(Vector2{12, -3}, rect->get_anchoredPosition())) << "keeping positions swaps nothing else";
+    EXPECT_TRUE(SameComponents(Vector2{0.25f, 0.75f}, child->get_pivot())) << "not recursive";
     Utility::FlipLayoutAxes(rect, false, true);
-    EXPECT_TRUE(SameVector(Vector2{0.25f, 0.75f}, rect->get_pivot()));
-    EXPECT_TRUE(SameVector(Vector2{-3, 12}, rect->get_anchoredPosition()));
-    EXPECT_TRUE(SameVector(Vector2{0.0f, 0.25f}, rect->get_anchorMin()));
-    EXPECT_TRUE(SameVector(Vector2{1.0f, 0.5f}, rect->get_anchorMax()));
-    EXPECT_TRUE(SameVector(Vector2{0.75f, 0.25f}, child->get_pivot()));
+    EXPECT_TRUE(SameComponents(Vector2{0.25f, 0.75f}, rect->get_pivot()));
+    EXPECT_TRUE(SameComponents(Vector2{-3, 12}, rect->get_anchoredPosition()));
+    EXPECT_TRUE(SameComponents(Vector2{0.0f, 0.25f}, rect->get_anchorMin()));
+    EXPECT_TRUE(SameComponents(Vector2{1.0f, 0.5f}, rect->get_anchorMax()));
+    EXPECT_TRUE(SameComponents(Vector2{0.75f, 0.25f}, child->get_pivot()));
 }
 
 namespace
