@@ -6,6 +6,7 @@
 #include "Managed/TarvoEngine/UI.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -268,11 +269,11 @@ void SendWillRenderCanvases()
 }
 
 // The layout components apply their driven values again; an exception is logged and the caller
-// goes on.
+// goes on. Only on the main thread: scripts never run on a loading thread.
 void SendReapplyDrivenProperties(RectTransform& transform)
 {
     ScriptingMethodPtr method = GetCoreScriptingClasses().sendReapplyDrivenProperties;
-    if (method.IsNull() || GetScriptRuntimeManagerPtr() == nullptr)
+    if (method.IsNull() || GetScriptRuntimeManagerPtr() == nullptr || !IsMainThread())
         return;
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&transform);
     if (wrapper == nullptr)

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -187,8 +188,8 @@ TEST_F(ManagedRectTransforms, ScreenPointsMeetTheRectanglesPlane)
 
     // The natives with null arguments: false, the point unchanged, the zero rectangle.
     EXPECT_FALSE(TarvoEngine::RectTransformUtility::RectangleContainsScreenPoint(nullptr, Vector2{0, 0}, nullptr));
-    EXPECT_TRUE(SameComponents(Vector2{1.3f, 2.7f},
-                           TarvoEngine::RectTransformUtility::PixelAdjustPoint(Vector2{1.3f, 2.7f}, rect, nullptr)));
+    EXPECT_TRUE(SameComponents(
+        Vector2{1.3f, 2.7f}, TarvoEngine::RectTransformUtility::PixelAdjustPoint(Vector2{1.3f, 2.7f}, rect, nullptr)));
     const TarvoEngine::Rect zero = TarvoEngine::RectTransformUtility::PixelAdjustRect(nullptr, nullptr);
     EXPECT_TRUE(zero.m_XMin == 0 && zero.m_YMin == 0 && zero.m_Width == 0 && zero.m_Height == 0);
     rect->set_position(Vector3{4, 5, 6});
@@ -236,7 +237,8 @@ TEST_F(ManagedRectTransforms, FlippingTwiceRestoresAndTheChildrenFlipToo)
     Utility::FlipLayoutAxes(rect, true, false);
     EXPECT_TRUE(SameComponents(Vector2{0.75f, 0.25f}, rect->get_pivot()));
     EXPECT_TRUE(SameComponents(Vector2{20, 40}, rect->get_sizeDelta()));
-    EXPECT_TRUE(SameComponents(Vector2{12, -3}, rect->get_anchoredPosition())) << "keeping positions swaps nothing else";
+    EXPECT_TRUE(SameComponents(Vector2{12, -3}, rect->get_anchoredPosition()))
+        << "keeping positions swaps nothing else";
     EXPECT_TRUE(SameComponents(Vector2{0.25f, 0.75f}, child->get_pivot())) << "not recursive";
     Utility::FlipLayoutAxes(rect, false, true);
     EXPECT_TRUE(SameComponents(Vector2{0.25f, 0.75f}, rect->get_pivot()));
@@ -268,6 +270,7 @@ TEST_F(ManagedRectTransforms, TheEngineRaisesReapplyDrivenPropertiesByName)
     native->SendReapplyDrivenProperties(); // no hook: nothing
     InstallUIScriptingHooks();
     native->SendReapplyDrivenProperties();
+    std::thread([native] { native->SendReapplyDrivenProperties(); }).join(); // no scripts off the main thread
     SetCanvasWillRenderScriptHook(nullptr);
     SetRectTransformReapplyHook(nullptr);
     ManagedRect::remove_reapplyDrivenProperties(handler);
