@@ -523,6 +523,9 @@ void InstallPlayerLoopSteps()
     steps[kStepPresentFrame] = &PresentFrameStep;
     steps[kStepGraphicsDeviceUpdateEnd] = &GraphicsDeviceUpdateEndStep;
     steps[kStepGameCenterCallbacks] = &GameCenterCallbacksStep;
+    // The canvases are placed, rebuilt and batched before the frame is drawn (without this no
+    // canvas ever drew in the player). The before-render hooks run from each camera's render.
+    steps[kStepCanvasWillRenderHooks] = &PlayerLoopWillRenderHookStep;
     // The game service keeps its store under the application's Library folder and takes the
     // application's focus while its views are up.
     GameKitSetup gameService = GameKitCurrentSetup();

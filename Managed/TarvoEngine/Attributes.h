@@ -216,8 +216,8 @@ class CustomYieldInstruction : public System::Object, public System::Collections
 };
 
 class Object;
-class RectTransform;                            // with the UI's layout classes
-enum class DrivenTransformProperties : int32_t; // its values come with RectTransform
+class RectTransform;                            // UI.h
+enum class DrivenTransformProperties : int32_t; // its values come with the UI's layout classes
 
 // Where a driven layout would record which rect-transform properties a component drives. This
 // player keeps no such record: Add and Clear do nothing.

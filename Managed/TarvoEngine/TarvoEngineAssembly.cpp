@@ -209,8 +209,12 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::QualitySettings::s_Type,
         // UI canvases.
         &TarvoEngine::Canvas::s_Type,
+        &TarvoEngine::Canvas::WillRenderCanvases::s_Type,
         &TarvoEngine::CanvasGroup::s_Type,
         &TarvoEngine::CanvasRenderer::s_Type,
+        &TarvoEngine::RectTransform::s_Type,
+        &TarvoEngine::RectTransform::ReapplyDrivenProperties::s_Type,
+        &TarvoEngine::RectTransformUtility::s_Type,
         // Audio.
         &qv::TypeOfTraits<TarvoEngine::AudioClipLoadState>::s_Type,
         &TarvoEngine::AudioClip::s_Type,

@@ -41,27 +41,43 @@ template <typename T, typename Managed> T& BindingReceiverOf(const qv::Ref<Manag
 
 // ---- result lists ------------------------------------------------------------------------------------------
 
-// Writes native records into a managed List<Managed> of the same layout: the item array grows to
-// exactly the count when it is shorter (through the list, so the array stays one the list made),
-// then the size is set and the version advanced. A null list raises ArgumentException.
+// The managed List<T> `list` holds, or a raised ArgumentException naming `what` when it is another
+// object. A null list raises ArgumentException "The results list cannot be null".
+template <typename T>
+qv::Ref<System::Collections::Generic::List<T>> ResultListOf(const qv::Ref<System::Object>& list, const char* what)
+{
+    if (list.IsNull())
+        RaiseArgumentException("The results list cannot be null");
+    auto typed = qv::AsObject<System::Collections::Generic::List<T>>(list.get());
+    if (typed.IsNull())
+        RaiseArgumentException("The %s list has to be a List of %s", what, qv::TypeOf<T>()->name);
+    return typed;
+}
+
+// Makes `list` hold `count` elements to be written in place: the item array grows to exactly the
+// count when it is shorter (through the list, so the array stays one the list made; a longer one
+// stays with its tail as it was), then the size is set and the version advanced. The first element.
+template <typename T> T* BeginListWrite(System::Collections::Generic::List<T>& list, int32_t count)
+{
+    if (list.get_Capacity() < count)
+    {
+        list._size = 0;
+        list.set_Capacity(count);
+    }
+    list._size = count;
+    ++list._version;
+    return count > 0 ? list._items->Data() : nullptr;
+}
+
+// Writes native records into a managed List<Managed> of the same layout (BeginListWrite).
 template <typename Managed, typename Native>
 void WriteRecordList(const qv::Ref<System::Object>& list, const Native* records, int32_t count)
 {
     static_assert(sizeof(Managed) == sizeof(Native), "a record crosses as its bytes");
-    if (list.IsNull())
-        RaiseArgumentException("The results list cannot be null");
-    auto typed = qv::AsObject<System::Collections::Generic::List<Managed>>(list.get());
-    if (typed.IsNull())
-        RaiseArgumentException("The results list has to be a List of %s", qv::TypeOf<Managed>()->name);
-    if (typed->get_Capacity() < count)
-    {
-        typed->_size = 0;
-        typed->set_Capacity(count);
-    }
+    qv::Ref<System::Collections::Generic::List<Managed>> typed = ResultListOf<Managed>(list, "results");
+    Managed* out = BeginListWrite(*typed, count);
     if (count > 0)
-        std::memcpy(static_cast<void*>(typed->_items->Data()), records, sizeof(Native) * static_cast<size_t>(count));
-    typed->_size = count;
-    ++typed->_version;
+        std::memcpy(static_cast<void*>(out), records, sizeof(Native) * static_cast<size_t>(count));
 }
 
 // ---- values -----------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/RectTransform.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -55,6 +56,7 @@ bool CompareApproximatelyULP(const Vector2f& a, const Vector2f& b, int maxUlps)
 void SetRectTransformReapplyHook(RectTransformReapplyHook hook)
 {
     g_ReapplyHook = hook;
+    NoteSeamInstalled("SetRectTransformReapplyHook", hook != nullptr);
 }
 
 RectTransform::RectTransform(MemLabel label)

@@ -61,7 +61,7 @@ const std::array<StaticModuleEntry, 7> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 75> kInternalCallTables = {{
+const std::array<InternalCallTable, 77> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -127,6 +127,8 @@ const std::array<InternalCallTable, 75> kInternalCallTables = {{
     {"Canvas", &CanvasInternalCalls},
     {"CanvasGroup", &CanvasGroupInternalCalls},
     {"CanvasRenderer", &CanvasRendererInternalCalls},
+    {"RectTransform", &RectTransformInternalCalls},
+    {"RectTransformUtility", &RectTransformUtilityInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},

@@ -64,6 +64,7 @@
     CLASS(quaternion, "TarvoEngine", "Quaternion", false)                                                              \
     CLASS(rect, "TarvoEngine", "Rect", false)                                                                          \
     CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
+    METHOD(sendReapplyDrivenProperties, "TarvoEngine", "RectTransform", "SendReapplyDrivenProperties", true)           \
     CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
     CLASS(resolution, "TarvoEngine", "Resolution", false)                                                              \
     CLASS(resourceRequest, "TarvoEngine", "ResourceRequest", true)                                                     \

@@ -621,6 +621,29 @@ def case_image_filter(args):
         check(near(pixel(x, y), (0, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+def case_canvas(args):
+    # A script's overlay canvas: an 80x80 quad at the screen's centre (x 120..200, y 80..160 from
+    # the bottom) made through CreateUIVertexStream, textured with a 4x4 point-filtered script
+    # texture whose texel (i, j) is (64i + 32, 64j + 32, 0), over a camera clearing to blue. Each
+    # texel covers its 20x20 square (edges within 2 pixels), the clear shows 2 pixels outside.
+    pixel, output = frame_pixels(args, "canvas", 3)
+    if pixel is None:
+        return
+    check("CanvasCheck: 6 vertices, material \"Default UI Material\"" in output, "the script did not run", output)
+    check("centre (160, 120) inside true, (201, 120) inside false" in output,
+          "RectTransformUtility did not find the quad's centre inside and the pixel past its edge outside", output)
+    for j in range(4):
+        for i in range(4):
+            want = (64 * i + 32, 64 * j + 32, 0)
+            x0, y0 = 120 + 20 * i, 80 + 20 * j
+            for x in range(x0 + 2, x0 + 18):
+                for y in range(y0 + 2, y0 + 18):
+                    check(near(pixel(x, y), want), "texel (%d, %d) at (%d, %d) is %r, not %r" %
+                          (i, j, x, y, pixel(x, y), want), output)
+    for x, y in [(117, 120), (203, 120), (160, 77), (160, 163), (0, 0), (319, 239)]:
+        check(near(pixel(x, y), (0, 0, 255)), "outside the quad at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 

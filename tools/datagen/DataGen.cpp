@@ -15,6 +15,7 @@
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/ObjectWriting.h"
@@ -57,6 +59,8 @@
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
@@ -123,6 +127,8 @@ const Variant kVariants[] = {
     {"physics2d",
      "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
      "(no collider) whose script reports the fixed steps and its height"},
+    {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
+               "overlay canvas's quad, over a camera clearing to blue"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -486,6 +492,51 @@ const char* const kInvertEs2 =
                               "varying highp vec2 uv;\n"
                               "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
                               "#endif\n";
+
+// The canvas variant's "UI/Default": "_MainTex" times the vertex colour, blended.
+const char* const kCanvasDefaultEs3 = "#ifdef VERTEX\n"
+                                      "#version 300 es\n"
+                                      "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                      "uniform highp mat4 tarvo_MatrixVP;\n"
+                                      "in highp vec4 in_POSITION0;\n"
+                                      "in lowp vec4 in_COLOR0;\n"
+                                      "in highp vec2 in_TEXCOORD0;\n"
+                                      "out lowp vec4 tint;\n"
+                                      "out highp vec2 uv;\n"
+                                      "void main() {\n"
+                                      "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                      "    tint = in_COLOR0;\n"
+                                      "    uv = in_TEXCOORD0;\n"
+                                      "}\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "#version 300 es\n"
+                                      "uniform lowp sampler2D _MainTex;\n"
+                                      "in lowp vec4 tint;\n"
+                                      "in highp vec2 uv;\n"
+                                      "out mediump vec4 SV_Target0;\n"
+                                      "void main() { SV_Target0 = texture(_MainTex, uv) * tint; }\n"
+                                      "#endif\n";
+const char* const kCanvasDefaultEs2 = "#ifdef VERTEX\n"
+                                      "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                      "uniform highp mat4 tarvo_MatrixVP;\n"
+                                      "attribute highp vec4 _glesVertex;\n"
+                                      "attribute lowp vec4 _glesColor;\n"
+                                      "attribute highp vec2 _glesMultiTexCoord0;\n"
+                                      "varying lowp vec4 tint;\n"
+                                      "varying highp vec2 uv;\n"
+                                      "void main() {\n"
+                                      "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                      "    tint = _glesColor;\n"
+                                      "    uv = _glesMultiTexCoord0;\n"
+                                      "}\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "uniform lowp sampler2D _MainTex;\n"
+                                      "varying lowp vec4 tint;\n"
+                                      "varying highp vec2 uv;\n"
+                                      "void main() { gl_FragColor = texture2D(_MainTex, uv) * tint; }\n"
+                                      "#endif\n";
 
 bool MakeFolder(const std::string& path)
 {
@@ -854,6 +905,45 @@ int Generate(const Options& options)
         return 1;
     if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
         return 1;
+    // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and
+    // texture; the canvas shader its default material is made from.
+    std::vector<uint8_t> canvasShaderBytes;
+    if (v == "canvas")
+    {
+        auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::CanvasCheck::s_Type);
+        GameObject& root = CreateGameObject("PlayerCheck.Canvas", {"RectTransform", "Canvas"});
+        GameObject& quad = CreateGameObject("PlayerCheck.Quad", {"RectTransform", "CanvasRenderer"});
+        auto* rootRect = static_cast<RectTransform*>(root.QueryTransform());
+        auto* quadRect = static_cast<RectTransform*>(quad.QueryTransform());
+        Component* check = checkScript == nullptr || shader == nullptr
+                               ? nullptr
+                               : AddComponent(quad, TypeOf<GameBehaviour>(),
+                                              const_cast<qv::TypeInfo*>(&PlayerCheck::CanvasCheck::s_Type), &error);
+        if (check == nullptr || !WriteGlslShaderForTools(desc, canvasShaderBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the canvas check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        root.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        quadRect->SetParent(rootRect, Transform::kLocalPositionStays);
+        quadRect->SetSizeDelta(Vector2f(80.0f, 80.0f));
+        shader->SetName("UI/Default");
+        mapper->AddShader(shader->GetInstanceID(), "UI/Default");
+        scripts->GetScripts().push_back(checkScript->GetInstanceID());
+        assets.objects.push_back({45, shader});
+        assets.raw[45] = &canvasShaderBytes;
+        assets.objects.push_back({46, checkScript});
+        level.objects.push_back({200, &root});
+        level.objects.push_back({201, rootRect});
+        level.objects.push_back({202, root.QueryComponent<Canvas>()});
+        level.objects.push_back({203, &quad});
+        level.objects.push_back({204, quadRect});
+        level.objects.push_back({205, quad.QueryComponent<CanvasRenderer>()});
+        level.objects.push_back({206, check});
+        level.scripts.push_back({206, 1, 46});
+    }
     // The master object with the runtime's component, and the check graph's component on an object
     // of its own; the graph adds the start event component to the master object.
     if (v == "graph-start" &&
