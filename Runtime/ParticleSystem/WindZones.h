@@ -8,7 +8,7 @@
 
 class Transform;
 
-enum class WindZoneMode : int32_t
+enum class WindMode : int32_t
 {
     Directional = 0,
     Spherical = 1,

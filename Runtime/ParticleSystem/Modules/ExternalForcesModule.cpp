@@ -61,9 +61,9 @@ void ExternalForcesModule::Update(const ParticleSystemSettings& settings, const 
         const Vector3f position = world ? source.position : state.worldToLocal.MultiplyPoint3(source.position);
         const Vector3f direction = world ? source.direction : state.worldToLocal.MultiplyVector3(source.direction);
         const float4 forces = deltaTime * float4(source.strength * multiplier);
-        if (source.mode == static_cast<int32_t>(WindZoneMode::Directional))
+        if (source.mode == static_cast<int32_t>(WindMode::Directional))
             ApplyDirectionalWind(p, first, end, direction, forces);
-        else if (source.mode == static_cast<int32_t>(WindZoneMode::Spherical))
+        else if (source.mode == static_cast<int32_t>(WindMode::Spherical))
         {
             if (BoxTouchesSphere(center, extents, position, source.radius))
                 ApplySphericalWind(p, first, end, position, forces, source.radius);

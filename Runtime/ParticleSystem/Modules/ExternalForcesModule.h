@@ -19,7 +19,7 @@ struct WindSource
 {
     Vector3f position;  // world position of the zone
     Vector3f direction; // the zone's z axis in world space (carries its scale)
-    int32_t mode;       // WindZoneMode
+    int32_t mode;       // WindMode
     float radius;
     float strength; // with the pulse applied
 };

@@ -37,25 +37,25 @@ struct NoisePermutationTable
     }
 };
 
-const NoisePermutationTable& Permutation()
+const NoisePermutationTable& NoisePermutation()
 {
     static const NoisePermutationTable table;
     return table;
 }
 
-constexpr float kGradients1D[2] = {1.0f, -1.0f};
+constexpr float NoiseGradients1D[2] = {1.0f, -1.0f};
 constexpr float kDiagonal = 0.70710677f;
-constexpr float kGradients2D[8][2] = {{1, 0},
-                                      {-1, 0},
-                                      {0, 1},
-                                      {0, -1},
-                                      {kDiagonal, kDiagonal},
-                                      {-kDiagonal, kDiagonal},
-                                      {kDiagonal, -kDiagonal},
-                                      {-kDiagonal, -kDiagonal}};
-constexpr float kGradients3D[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
-                                       {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
-                                       {1, 1, 0},  {-1, 1, 0},  {0, -1, 1}, {0, -1, -1}};
+constexpr float NoiseGradients2D[8][2] = {{1, 0},
+                                          {-1, 0},
+                                          {0, 1},
+                                          {0, -1},
+                                          {kDiagonal, kDiagonal},
+                                          {-kDiagonal, kDiagonal},
+                                          {kDiagonal, -kDiagonal},
+                                          {-kDiagonal, -kDiagonal}};
+constexpr float NoiseGradients3D[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                           {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
+                                           {1, 1, 0},  {-1, 1, 0},  {0, -1, 1}, {0, -1, -1}};
 
 float Fade(float t)
 {
@@ -79,33 +79,33 @@ int32_t LatticeFloor(float x)
 
 const int32_t* GetNoisePermutation()
 {
-    return Permutation().values;
+    return NoisePermutation().values;
 }
 
 void PerlinNoiseDerivatives1D(float x, float f, float& a, float& b)
 {
-    const int32_t* P = Permutation().values;
+    const int32_t* P = NoisePermutation().values;
     x *= f;
     const int32_t i = LatticeFloor(x);
     const int32_t X = i & 255;
     const float tx = x - static_cast<float>(i);
-    const float g0 = kGradients1D[P[X] & 1], g1 = kGradients1D[P[X + 1] & 1];
+    const float g0 = NoiseGradients1D[P[X] & 1], g1 = NoiseGradients1D[P[X + 1] & 1];
     a = 2.0f * f * (g0 + Fade(tx) * (g1 - g0) + FadeDerivative(tx) * ((tx - 1.0f) * g1 - tx * g0));
     b = 0.0f;
 }
 
 void PerlinNoiseDerivatives2D(float x, float y, float f, float& a, float& b)
 {
-    const int32_t* P = Permutation().values;
+    const int32_t* P = NoisePermutation().values;
     x *= f;
     y *= f;
     const int32_t ix = LatticeFloor(x), iy = LatticeFloor(y);
     const int32_t X = ix & 255, Y = iy & 255;
     const float tx = x - static_cast<float>(ix), ty = y - static_cast<float>(iy);
-    const float* g00 = kGradients2D[P[P[X] + Y] & 7];
-    const float* g10 = kGradients2D[P[P[X + 1] + Y] & 7];
-    const float* g01 = kGradients2D[P[P[X] + Y + 1] & 7];
-    const float* g11 = kGradients2D[P[P[X + 1] + Y + 1] & 7];
+    const float* g00 = NoiseGradients2D[P[P[X] + Y] & 7];
+    const float* g10 = NoiseGradients2D[P[P[X + 1] + Y] & 7];
+    const float* g01 = NoiseGradients2D[P[P[X] + Y + 1] & 7];
+    const float* g11 = NoiseGradients2D[P[P[X + 1] + Y + 1] & 7];
     const float c00 = g00[0] * tx + g00[1] * ty;
     const float c10 = g10[0] * (tx - 1.0f) + g10[1] * ty;
     const float c01 = g01[0] * tx + g01[1] * (ty - 1.0f);
@@ -121,7 +121,7 @@ void PerlinNoiseDerivatives2D(float x, float y, float f, float& a, float& b)
 
 void PerlinNoiseDerivatives3D(float x, float y, float z, float f, float& a, float& b)
 {
-    const int32_t* P = Permutation().values;
+    const int32_t* P = NoisePermutation().values;
     x *= f;
     y *= f;
     z *= f;
@@ -133,7 +133,7 @@ void PerlinNoiseDerivatives3D(float x, float y, float z, float f, float& a, floa
     for (int c = 0; c < 8; ++c)
     {
         const int i = c & 1, j = (c >> 1) & 1, k = (c >> 2) & 1;
-        const float* g = kGradients3D[P[P[P[X + i] + Y + j] + Z + k] & 15];
+        const float* g = NoiseGradients3D[P[P[P[X + i] + Y + j] + Z + k] & 15];
         value[c] = g[0] * (t[0] - static_cast<float>(i)) + g[1] * (t[1] - static_cast<float>(j)) +
                    g[2] * (t[2] - static_cast<float>(k));
         gx[c] = g[0];
@@ -196,16 +196,16 @@ template <int Dims> void FractalNoiseDerivatives(const float c[3], const Fractal
     b /= total;
 }
 
-struct NoiseJobSet
+struct NoiseJobData
 {
     const NoiseModule* module;
     ParticleArrays* particles;
     size_t first, end, perJob;
     float systemOffset[3];
-    void (*kernel)(const NoiseJobSet& set, size_t begin, size_t end);
+    void (*kernel)(const NoiseJobData& set, size_t begin, size_t end);
 };
 
-template <int Dims> void NoiseJob(const NoiseJobSet& set, size_t begin, size_t end)
+template <int Dims> void NoiseJob(const NoiseJobData& set, size_t begin, size_t end)
 {
     const NoiseModule& m = *set.module;
     ParticleArrays& p = *set.particles;
@@ -278,11 +278,25 @@ template <int Dims> void NoiseJob(const NoiseJobSet& set, size_t begin, size_t e
 
 void RunNoiseJob(void* data, unsigned index)
 {
-    const NoiseJobSet& set = *static_cast<const NoiseJobSet*>(data);
+    const NoiseJobData& set = *static_cast<const NoiseJobData*>(data);
     const size_t begin = set.first + index * set.perJob;
     const size_t end = std::min(set.end, begin + set.perJob);
     if (begin < end)
         set.kernel(set, begin, end);
+}
+
+// One job runs inline; more are one group the caller waits for (running jobs meanwhile). The set
+// lives on the caller's stack until the wait returns, which it does only once every job ran.
+void RunJobs(NoiseJobData& set, size_t jobCount)
+{
+    if (jobCount == 1)
+    {
+        set.kernel(set, set.first, set.end);
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, RunNoiseJob, &set, static_cast<unsigned>(jobCount), nullptr);
+    WaitForJobFence(fence);
 }
 } // namespace
 
@@ -345,7 +359,7 @@ void NoiseModule::Update(const ParticleSystemSettings& settings, ParticleArrays&
         const float t = playbackTime / settings.lengthInSec;
         scrollOffset += deltaTime.Lane(0) * scrollSpeed.Evaluate(t, 1.0f);
     }
-    NoiseJobSet set;
+    NoiseJobData set;
     switch (quality)
     {
     case static_cast<int32_t>(NoiseQuality::OneDimensional):
@@ -370,13 +384,5 @@ void NoiseModule::Update(const ParticleSystemSettings& settings, ParticleArrays&
     set.first = first;
     set.end = end;
     SystemOffset(settings.randomSeed, set.systemOffset);
-    if (jobCount == 1)
-    {
-        set.kernel(set, first, end);
-        return;
-    }
-    // The set lives on this stack until the wait returns, which it does only once every job ran.
-    JobFence fence;
-    ScheduleJobForEach(fence, RunNoiseJob, &set, static_cast<unsigned>(jobCount), nullptr);
-    WaitForJobFence(fence);
+    RunJobs(set, jobCount);
 }

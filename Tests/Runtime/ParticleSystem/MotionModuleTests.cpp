@@ -373,7 +373,7 @@ TEST(ExternalForcesModule, DirectionalSphericalPulseAndSpace)
     directional.windMain = 2.0f;
     directional.windPulseMagnitude = 0.0f;
     WindZone spherical;
-    spherical.mode = static_cast<int32_t>(WindZoneMode::Spherical);
+    spherical.mode = static_cast<int32_t>(WindMode::Spherical);
     spherical.radius = 10.0f;
     spherical.windMain = 1.0f;
     spherical.windPulseMagnitude = 0.0f;
@@ -641,5 +641,47 @@ TEST(MotionModules, TheUpdatePassRunsThemInOrderOnAProceduralAndASteppedSystem)
     ASSERT_EQ(p.Count(), 1u);
     EXPECT_NEAR(p.velocity[0][0] + p.animatedVelocity[0][0], 1.5f, 1e-5f);
     EXPECT_NEAR(p.angularVelocity[2][0], kQuarterTurn, 1e-6f) << "the Initial module clears it each pass";
+    DestroyGameObjectTree(go);
+}
+
+TEST(MotionModules, TheClosedFormPrewarmMovesParticlesByTheirIntegrals)
+{
+    GameObject* go = MakeGameObject("Closed form", true);
+    ParticleSystem* ps = AddComponent<ParticleSystem>(go);
+    ps->GetSettings().autoRandomSeed = false;
+    ParticleModuleSet& m = ps->GetModules();
+    m.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 20.0f);
+    m.initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+    m.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+    m.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 4.0f);
+    m.velocityModule.enabled = true;
+    m.velocityModule.x.Reset(MinMaxCurveMode::Constant, 2.0f);
+    m.forceModule.enabled = true;
+    m.forceModule.y.Reset(MinMaxCurveMode::Constant, 2.0f);
+    m.rotationModule.enabled = true;
+    ps->EnsureArraysForModules();
+    ASSERT_TRUE(ps->SupportsProceduralMode());
+    ps->Stop(false);
+    ps->Play();
+    ParticleUpdateJobData* d = ps->CreateUpdateJobData();
+    ParticleSystem::Update(*d, kParticleUpdateQueueEmission, 0, 1.0f);
+    ParticleSystem::DestroyUpdateJobData(d);
+    const ParticleArrays& p = ps->GetArrays();
+    ASSERT_GT(p.Count(), 10u);
+    size_t aged = 0;
+    for (size_t i = 0; i < p.Count(); ++i)
+    {
+        const float age = p.agePercent[i] * 0.01f * 4.0f;
+        aged += age > 0.1f;
+        EXPECT_NEAR(p.position[0][i], 2.0f * age, 1e-3f) << i;
+        EXPECT_NEAR(p.position[1][i], age * age, 1e-3f) << i;
+        EXPECT_NEAR(p.velocity[1][i], 2.0f * age, 1e-3f) << i;
+        EXPECT_NEAR(std::fabs(p.rotation[2][i]), kQuarterTurn * age, 1e-3f) << i;
+    }
+    EXPECT_GT(aged, 5u);
+    // The procedural bounds hold the displacement the curves can give over a whole life.
+    ps->UpdateBounds();
+    EXPECT_GE(ps->GetState().boundsMax.x, 8.0f);
+    EXPECT_GE(ps->GetState().boundsMax.y, 16.0f);
     DestroyGameObjectTree(go);
 }

@@ -320,3 +320,77 @@ TEST(NoiseModuleStress, NestedNoiseJobsInsideConcurrentUpdateJobs)
             EXPECT_EQ(run(true), sequential) << workers << " workers, round " << round;
     }
 }
+
+TEST(NoiseModuleStress, UpdateJobsOfManySystemsWithNoiseAndPerFrameForces)
+{
+    const ScopedGlobal<bool> quiet(&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true));
+    constexpr int kSystems = 6;
+    const auto run = [](bool concurrent)
+    {
+        std::vector<GameObject*> objects;
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < kSystems; ++i)
+        {
+            objects.push_back(MakeGameObject("Noisy", true));
+            ParticleSystem* ps = AddComponent<ParticleSystem>(objects.back());
+            ps->GetSettings().autoRandomSeed = false;
+            ps->GetSettings().randomSeed = static_cast<uint32_t>(40 + i);
+            ParticleModuleSet& m = ps->GetModules();
+            m.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 3000.0f);
+            m.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+            m.noiseModule.enabled = true;
+            m.noiseModule.octaves = 2;
+            m.noiseModule.scrollSpeed.Reset(MinMaxCurveMode::Constant, 0.5f);
+            m.forceModule.enabled = true;
+            m.forceModule.randomizePerFrame = true;
+            m.forceModule.x.Reset(MinMaxCurveMode::RandomBetweenConstants, 1.0f);
+            m.forceModule.x.minScalar = -1.0f;
+            m.clampVelocityModule.enabled = true;
+            m.clampVelocityModule.magnitude.Reset(MinMaxCurveMode::Constant, 3.0f);
+            ps->Stop(false);
+            ps->Play();
+            systems.push_back(ps);
+        }
+        ParticleSystemGlobals* g = GetParticleSystemGlobals();
+        const ScopedGlobal<float> frame([g](float v) { g->frameDeltaTime = v; }, 1.0f / 30.0f, g->frameDeltaTime);
+        for (int f = 0; f < 12; ++f)
+        {
+            for (ParticleSystem* ps : systems)
+            {
+                ParticleUpdateJobData* d = ps->CreateUpdateJobData();
+                ps->jobPending = true;
+                ScheduleJob(ps->updateFence, &ParticleSystem::UpdateJob, d);
+                if (!concurrent)
+                    ps->SyncJobs(false);
+            }
+            for (ParticleSystem* ps : systems)
+                ps->SyncJobs(true);
+        }
+        std::vector<std::vector<uint8_t>> out;
+        for (ParticleSystem* ps : systems)
+        {
+            const ParticleArrays& p = ps->GetArrays();
+            std::vector<uint8_t> bytes;
+            for (int a = 0; a < 3; ++a)
+            {
+                const uint8_t* v = reinterpret_cast<const uint8_t*>(p.velocity[a].data());
+                bytes.insert(bytes.end(), v, v + p.Count() * sizeof(float));
+                const uint8_t* x = reinterpret_cast<const uint8_t*>(p.position[a].data());
+                bytes.insert(bytes.end(), x, x + p.Count() * sizeof(float));
+            }
+            out.push_back(bytes);
+        }
+        for (GameObject* go : objects)
+            DestroyGameObjectTree(go);
+        return out;
+    };
+    std::vector<std::vector<uint8_t>> sequential;
+    {
+        const ScopedJobWorkers none(0);
+        sequential = run(false);
+    }
+    ASSERT_GT(sequential[0].size(), 6u * 4u * 500u) << "enough particles for several noise jobs";
+    const ScopedJobWorkers jobs(4);
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(run(true), sequential) << "round " << round;
+}
