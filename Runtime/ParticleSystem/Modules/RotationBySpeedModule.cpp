@@ -22,7 +22,7 @@ void RotationBySpeedModule::Validate()
 namespace
 {
 // clamp(|velocity + animatedVelocity| x scale + offset, 0, 1); NaN gives 0.
-float4 SpeedTime(const ParticleArrays& p, size_t i, size_t end, const void* context)
+float4 RotationSpeedTime(const ParticleArrays& p, size_t i, size_t end, const void* context)
 {
     const std::pair<float, float>& so = *static_cast<const std::pair<float, float>*>(context);
     float t[4] = {0, 0, 0, 0};
@@ -45,5 +45,5 @@ void RotationBySpeedModule::Update(ParticleArrays& p, float flipChance, size_t f
 {
     const MinMaxCurve* const axes[3] = {&x, &y, &curve};
     const std::pair<float, float> scaleOffset = RangeToScaleOffset(range);
-    AddAngularVelocities(axes, separateAxes, kRandomOffset, SpeedTime, &scaleOffset, p, flipChance, first, end);
+    AddAngularVelocities(axes, separateAxes, kRandomOffset, RotationSpeedTime, &scaleOffset, p, flipChance, first, end);
 }
