@@ -147,7 +147,10 @@ void AddProceduralBox(BoundsBox& box, const ParticleModuleSet& m, const Particle
         else
             (&box.lo.x)[a] += c;
     }
-    // The velocity and force modules report their displacement boxes here once they have kernels.
+    if (m.velocityModule.enabled)
+        m.velocityModule.CalculateProceduralBounds(box.lo, box.hi, st.worldToLocal, T);
+    if (m.forceModule.enabled)
+        m.forceModule.CalculateProceduralBounds(box.lo, box.hi, st.worldToLocal, T);
     if (st.renderer.present && st.renderer.renderMode == 1)
     {
         const float s1 = speed.second;
@@ -227,9 +230,13 @@ bool ParticleSystem::SupportsProceduralMode() const
         return false;
     if (m.initialModule.enabled && m.initialModule.gravityModifier.GetMode() != MinMaxCurveMode::Constant)
         return false;
-    // The shape's radius and arc modes and the closed-form test of the rotation, velocity and
-    // force curves join here once those modules have their settings: until then they are the
-    // constants of their defaults.
+    if (m.rotationModule.enabled && !m.rotationModule.FitsProcedural())
+        return false;
+    if (m.velocityModule.enabled && !m.velocityModule.FitsProcedural())
+        return false;
+    if (m.forceModule.enabled && !m.forceModule.FitsProcedural())
+        return false;
+    // The shape's radius and arc modes join here once the shape module has its settings.
     return true;
 }
 

@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr uint32_t kInheritVelocityRandomOffset = 3401255u;
 
 size_t RoundUpToFour(size_t n)
 {
@@ -142,7 +141,7 @@ void ParticleSystem::ApplyStartSpeed(ParticleUpdateJobData& d, ParticleArrays& p
                 p.velocity[a][i + k] *= speed.Lane(static_cast<int>(k));
     }
     const InheritVelocityModule& inherit = m.inheritVelocityModule;
-    if (!inheritEmitterVelocity || !inherit.enabled || inherit.m_Mode != 0)
+    if (!inheritEmitterVelocity || !inherit.enabled || inherit.GetMode() != InheritVelocityMode::Initial)
         return;
     const MinMaxCurveMode mode = inherit.m_Curve.GetMode();
     if (mode == MinMaxCurveMode::Constant || mode == MinMaxCurveMode::RandomBetweenConstants)
@@ -150,7 +149,7 @@ void ParticleSystem::ApplyStartSpeed(ParticleUpdateJobData& d, ParticleArrays& p
         for (size_t i = first; i < end; i += 4)
         {
             float r[4];
-            ParticleRandomFloats(&p.randomSeed[i], kInheritVelocityRandomOffset, r);
+            ParticleRandomFloats(&p.randomSeed[i], InheritVelocityModule::kRandomOffset, r);
             const float4 factor = inherit.m_Curve.Evaluate4(u, float4::Load(r));
             for (size_t k = 0; k < 4 && i + k < end; ++k)
                 for (int a = 0; a < 3; ++a)
@@ -250,6 +249,11 @@ void ParticleSystem::EmitQueuedInClosedForm(ParticleUpdateJobData& d, ParticleAr
     queue.resize_uninitialized(0);
     p.Resize(running);
     KillDeadParticles(d, p, false, 0, nullptr);
-    // The rotation, velocity and force modules apply their birth-time adjustments here once they
-    // have kernels.
+    // The closed forms of the rotation, velocity and force modules over each particle's age.
+    if (m.rotationModule.enabled)
+        m.rotationModule.UpdateProcedural(p, m.initialModule.randomizeRotationDirection, 0, p.Count());
+    if (m.velocityModule.enabled)
+        m.velocityModule.UpdateProcedural(settings, st, p, 0, p.Count());
+    if (m.forceModule.enabled)
+        m.forceModule.UpdateProcedural(settings, st, p, 0, p.Count());
 }

@@ -343,9 +343,11 @@ void ParticleSystem::OnBecameVisible()
 
 void ParticleSystem::ResetModules()
 {
-    // The runtime states of the shape, collision, lights, force and noise modules reset here too
-    // once they have them, then those of the sub-emitter systems.
+    // The runtime states of the shape, collision and lights modules reset here too once they
+    // have them, then those of the sub-emitter systems.
     m_Modules->initialModule.Reseed(*m_Settings);
+    m_Modules->forceModule.SeedFrameRandom(*m_Settings);
+    m_Modules->noiseModule.ResetScrollOffset();
 }
 
 void ParticleSystem::SetParticles(ScriptParticle* particles, size_t count)
@@ -477,9 +479,15 @@ void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
 
 void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
 {
-    // The sub-emitter, external forces, collision, shape and lights modules prepare their
-    // per-update data here, in that order, once they have it.
-    (void)d;
+    // The sub-emitter module prepares its data before the wind sources, and the collision, shape
+    // and lights modules theirs after them, once they have it.
+    d.windSources.resize_uninitialized(0);
+    if (m_Modules->externalForcesModule.enabled)
+    {
+        const TimeManager* tm = GetTimeManagerPtr();
+        const float windTime = tm != nullptr ? static_cast<float>(tm->GetTimeSinceLevelLoad()) : 0.0f;
+        ExternalForcesModule::GatherWindSources(d.windSources, windTime);
+    }
 }
 
 void ParticleSystem::SyncJobs(bool waitForRendering)

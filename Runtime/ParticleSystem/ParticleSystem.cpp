@@ -96,6 +96,8 @@ void ParticleSystem::OnAfterLoad(uint32_t mode)
     if (GetGameObjectPtr() == nullptr || !IsActive() || mode == 0)
         return;
     m_Modules->initialModule.Reseed(*m_Settings);
+    m_Modules->forceModule.SeedFrameRandom(*m_Settings);
+    m_Modules->noiseModule.ResetScrollOffset();
     m_State->nonProcedural = false;
     m_State->scriptUsed3DRotation = false;
     m_State->scriptUsed3DSize = false;
@@ -159,8 +161,14 @@ void ParticleSystem::EnsureArraysForModules(const ParticleModuleSet& m, const Pa
     }
     if (m.rotationModule.enabled || m.rotationBySpeedModule.enabled)
         a.EnableAngularVelocity();
+    if ((m.rotationModule.enabled && m.rotationModule.separateAxes) ||
+        (m.rotationBySpeedModule.enabled && m.rotationBySpeedModule.separateAxes))
+    {
+        a.Enable3DRotation();
+        need3DRotation = true;
+    }
     const MinMaxCurveMode inheritMode = m.inheritVelocityModule.m_Curve.GetMode();
-    if (m.inheritVelocityModule.enabled && m.inheritVelocityModule.m_Mode == 0 &&
+    if (m.inheritVelocityModule.enabled && m.inheritVelocityModule.GetMode() == InheritVelocityMode::Initial &&
         (inheritMode == MinMaxCurveMode::Curve || inheritMode == MinMaxCurveMode::RandomBetweenCurves))
         a.EnableEmitterVelocity();
     if (m.trailModule.enabled)

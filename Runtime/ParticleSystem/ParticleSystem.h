@@ -44,6 +44,9 @@ struct ParticleUpdateJobData
     // module fills them; empty otherwise).
     dynamic_array<ParticleSystem*> subEmitters{kMemTempJobAlloc};
     uint32_t birthCount = 0, collisionCount = 0, deathCount = 0;
+    // The scene's wind zones as the external-forces module reads them, gathered on the main
+    // thread before the update (empty unless that module is enabled).
+    dynamic_array<WindSource> windSources{kMemTempJobAlloc};
     float deltaTime = 0.0f;
     float maxParticleTimestep = 0.03f;
     float fixedTimestep = 0.02f; // the time manager's, or 0.02 while the game does not play

@@ -189,16 +189,35 @@ void ParticleSystem::SimulateStep(ParticleUpdateJobData& d, ParticleArrays& p, s
 void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, size_t end,
                                       const float4& step, bool includeShape)
 {
-    const ParticleModuleSet& m = *d.shared.modules;
-    // The shape's per-step update and the kernels of the rotation, velocity, noise, inherit
-    // velocity (over the lifetime), force, external forces, clamp, rotation by speed and custom
-    // data modules run here in that order once those modules have them.
-    (void)includeShape;
+    ParticleModuleSet& m = *d.shared.modules;
+    const ParticleSystemSettings& settings = *d.settings;
+    const ParticlePlaybackState& st = *d.state;
+    // The shape's per-step update runs first here (whole steps only) once the shape module has it.
     if (first >= end)
         return;
     if (m.initialModule.enabled)
-        m.initialModule.ApplyGravity(*d.settings, *d.state, p, first, end, step,
+        m.initialModule.ApplyGravity(settings, st, p, first, end, step,
                                      m.rotationModule.enabled || m.rotationBySpeedModule.enabled);
+    const float flipChance = m.initialModule.randomizeRotationDirection;
+    if (m.rotationModule.enabled)
+        m.rotationModule.Update(p, flipChance, first, end);
+    if (m.velocityModule.enabled)
+        m.velocityModule.Update(settings, st, p, first, end);
+    // Noise and the per-frame force factors are this system's own run-time state: only its
+    // update writes them.
+    if (m.noiseModule.enabled)
+        m.noiseModule.Update(settings, p, first, end, step, includeShape, st.cycleTime);
+    if (m.inheritVelocityModule.enabled)
+        m.inheritVelocityModule.Update(settings, st, p, first, end);
+    if (m.forceModule.enabled)
+        m.forceModule.Update(settings, st, p, first, end, step);
+    if (m.externalForcesModule.enabled)
+        m.externalForcesModule.Update(settings, st, d.windSources.data(), d.windSources.size(), p, first, end, step);
+    if (m.clampVelocityModule.enabled)
+        m.clampVelocityModule.Update(settings, st, p, first, end, step);
+    if (m.rotationBySpeedModule.enabled)
+        m.rotationBySpeedModule.Update(p, flipChance, first, end);
+    // The custom data kernel follows here once that module has it.
 }
 
 void ParticleSystem::ApplyPostStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, float step)
