@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 
 namespace
 {

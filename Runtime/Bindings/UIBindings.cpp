@@ -11,7 +11,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasGroup.h"

@@ -9,6 +9,8 @@
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -19,10 +21,8 @@
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Textures/Runtime/Cubemap.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 

@@ -164,7 +164,7 @@ class ShaderPropertySheet
     void ClearTextureReferences(int32_t textureID);
     // A texture object's reference, "_TexelSize" and "_HDR" ("_ST" unchanged); null clears the
     // reference. Without useMainID (immediate GUI drawing) the texture's unscaled ID and uploaded size
-    // are used. Defined with the texture classes (Runtime/Textures/Runtime), which callers then link.
+    // are used. Defined with the texture classes (Runtime/Textures), which callers then link.
     void SetTexture(int32_t id, const Texture* texture);
     void SetTextureWithScaleOffset(int32_t id, const Texture* texture, const float scale[2], const float offset[2],
                                    bool useMainID);

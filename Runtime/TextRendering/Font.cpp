@@ -7,7 +7,7 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cmath>

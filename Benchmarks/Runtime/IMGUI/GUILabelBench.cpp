@@ -12,6 +12,7 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -22,9 +23,8 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -6,8 +6,8 @@
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <benchmark/benchmark.h>
 #include <fstream>

@@ -11,7 +11,7 @@
 #include "Runtime/TextRendering/TextLayout.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -17,8 +18,7 @@
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 

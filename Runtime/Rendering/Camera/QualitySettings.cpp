@@ -10,8 +10,8 @@
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Shaders/ShaderRecordTransfer.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cmath>

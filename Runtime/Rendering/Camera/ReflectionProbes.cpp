@@ -4,14 +4,14 @@
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Textures/ImageBuffer.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Cubemap.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "Managed/TarvoEngine/Material.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 #include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 

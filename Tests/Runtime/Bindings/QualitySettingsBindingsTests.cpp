@@ -5,8 +5,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/LODGroupManager.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 

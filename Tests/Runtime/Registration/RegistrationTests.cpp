@@ -25,7 +25,7 @@
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
 #include "Tests/Common/ObjectTestSupport.h"
 

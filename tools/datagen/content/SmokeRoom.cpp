@@ -3,6 +3,8 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
@@ -16,9 +18,7 @@
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderWriterForTools.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 inline void RegisterCameraBenchClasses()
 {

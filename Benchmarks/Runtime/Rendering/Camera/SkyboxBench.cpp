@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -16,9 +18,7 @@
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderWriterForTools.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/Runtime/ShaderProgram.h"
 #include "Runtime/Shaders/TextureDimension.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 namespace

@@ -5,6 +5,8 @@
 // out the sphere's layer, where only the directional light and the ambient remain. A quad with
 // lightmap index 0 of a flat 4 x 4 lightmap shows the lightmap's colour, decoded by its shader. A
 // spot light with a cookie lights a quad through the cookie's pattern.
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
@@ -12,9 +14,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Graphics/ImmediateDrawingLiveSupport.h"

@@ -19,9 +19,9 @@
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Cubemap.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
