@@ -53,7 +53,7 @@
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 #include "Runtime/Scripting/UnusedAssetScripting.h"
 #include "Runtime/Settings/BuildSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <ctime>

@@ -16,8 +16,8 @@
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasDrawing.h"

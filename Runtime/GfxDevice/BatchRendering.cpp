@@ -14,7 +14,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/TransformVertices.h"
 #include "Runtime/Meshes/VertexData.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,8 +16,8 @@
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Settings/PlayerSettings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 #include <pthread.h>

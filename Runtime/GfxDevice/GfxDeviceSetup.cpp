@@ -12,8 +12,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Settings/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderAssetRecord.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderAssetRecord.h"
 
 #include <cstring>
 

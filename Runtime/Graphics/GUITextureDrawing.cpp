@@ -6,10 +6,10 @@
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/ScriptMapper.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <cmath>

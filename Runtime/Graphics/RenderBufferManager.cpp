@@ -8,7 +8,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Shaders/Runtime/GrabPass.h"
+#include "Runtime/Shaders/GrabPass.h"
 
 #include <cstdint>
 

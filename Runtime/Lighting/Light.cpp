@@ -13,7 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -37,7 +37,7 @@
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"

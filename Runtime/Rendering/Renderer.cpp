@@ -24,9 +24,9 @@
 #include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Settings/TagManager.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
 

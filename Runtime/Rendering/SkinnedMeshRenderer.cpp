@@ -19,7 +19,7 @@
 #include "Runtime/Rendering/Skinning.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 
 #include <algorithm>
 #include <cmath>

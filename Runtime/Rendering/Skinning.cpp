@@ -10,7 +10,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRendererManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <new>

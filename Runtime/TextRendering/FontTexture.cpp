@@ -8,7 +8,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 

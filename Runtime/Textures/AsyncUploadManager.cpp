@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>

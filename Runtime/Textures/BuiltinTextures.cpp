@@ -4,9 +4,9 @@
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/PixelBlockTextures.h"
 

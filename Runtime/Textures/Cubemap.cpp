@@ -6,7 +6,7 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
 Cubemap::Cubemap(MemLabel label) : Texture2D(label), m_SourceTextures(label)

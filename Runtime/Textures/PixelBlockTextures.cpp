@@ -7,7 +7,7 @@
 #include "Runtime/Images/ImageBlit.h"
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
 #include <algorithm>

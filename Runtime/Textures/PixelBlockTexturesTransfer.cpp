@@ -5,7 +5,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/PixelBlockTextures.h"
 
 #include <algorithm>

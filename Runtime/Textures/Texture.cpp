@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
 #include <algorithm>

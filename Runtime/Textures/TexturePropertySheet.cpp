@@ -2,8 +2,8 @@
 // texture references: the sheets sit below the texture classes, so these are defined here.
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Images/ImageBuffer.h"
-#include "Runtime/Shaders/Runtime/TarvoPropertySheet.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TarvoPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace

@@ -11,11 +11,11 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/ScriptMapper.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/Canvas.h"
 
 #include <cmath>

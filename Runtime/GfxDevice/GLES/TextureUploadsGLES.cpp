@@ -9,7 +9,7 @@
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>

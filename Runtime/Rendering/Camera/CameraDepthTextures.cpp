@@ -13,11 +13,11 @@
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {

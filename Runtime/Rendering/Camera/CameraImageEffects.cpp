@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/Runtime/GrabPass.h"
+#include "Runtime/Shaders/GrabPass.h"
 
 namespace
 {

@@ -21,12 +21,12 @@
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Rendering/RenderableScene.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 

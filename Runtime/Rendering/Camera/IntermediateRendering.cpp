@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <new>
 

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture.h"
 

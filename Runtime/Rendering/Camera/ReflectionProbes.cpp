@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 

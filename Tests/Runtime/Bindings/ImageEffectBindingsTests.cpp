@@ -6,8 +6,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <gtest/gtest.h>

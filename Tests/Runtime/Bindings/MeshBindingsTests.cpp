@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"

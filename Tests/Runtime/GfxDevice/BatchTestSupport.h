@@ -6,8 +6,8 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Meshes/TransformVertices.h"
 #include "Runtime/Meshes/VertexData.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <cstring>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ScopedCommandLine.h"
 
 #include <atomic>

@@ -3,8 +3,8 @@
 // buffer, and the back buffer taking over from a released active target. Pixels are read back.
 #include "GraphicsTestSupport.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Input/GUIEventQueue.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"

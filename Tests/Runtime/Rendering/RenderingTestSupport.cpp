@@ -5,7 +5,7 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 namespace

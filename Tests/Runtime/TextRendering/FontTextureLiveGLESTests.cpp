@@ -3,8 +3,8 @@
 // glyph's rectangle, and zeros in the padding around it.
 #include "FontLiveGLESSupport.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Tests/Common/ScopedGlobal.h"

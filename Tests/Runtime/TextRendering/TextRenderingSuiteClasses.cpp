@@ -4,7 +4,7 @@
 #include "Classes/Shell/SystemFonts.h"
 #include "FontTestSupport.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/TemporaryFolder.h"

@@ -1,7 +1,7 @@
 // The engine's built-in textures: made once, their pixel rules, the per-dimension defaults and the
 // device's built-in texture bindings.
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/PixelBlockTextures.h"
 #include "TextureTestSupport.h"

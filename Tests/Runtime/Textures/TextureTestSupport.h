@@ -8,7 +8,7 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"

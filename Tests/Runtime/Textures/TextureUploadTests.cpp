@@ -2,9 +2,9 @@
 // keeps what it was given.
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Images/ImageBuffer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/TarvoPropertySheet.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TarvoPropertySheet.h"
 #include "TextureTestSupport.h"
 
 #include <cstring>

@@ -9,10 +9,10 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include <cstdio>

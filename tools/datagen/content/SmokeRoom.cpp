@@ -14,10 +14,10 @@
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cmath>

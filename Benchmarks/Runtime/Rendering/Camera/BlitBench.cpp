@@ -12,9 +12,9 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
-#include "Runtime/Shaders/Runtime/ScriptMapper.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
 inline void RegisterCameraBenchClasses()

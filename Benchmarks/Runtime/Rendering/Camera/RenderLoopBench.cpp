@@ -16,10 +16,10 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

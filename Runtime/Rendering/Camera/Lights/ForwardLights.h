@@ -10,7 +10,7 @@
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Rendering/Camera/Lights/ActiveLights.h"
 #include "Runtime/Rendering/Camera/Lights/ObjectLights.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
 
 #include <cstdint>
 

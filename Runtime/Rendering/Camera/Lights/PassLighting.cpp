@@ -4,9 +4,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/TextureDimension.h"
-#include "Runtime/Shaders/TextureEnvironment.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/TextureDimension.h"
+#include "Runtime/ShaderData/TextureEnvironment.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -3,7 +3,7 @@
 // properties hold, the lightmap and shadow-mask keywords, the main light's shadow-mask channel,
 // and whether the object takes light probes. Runs on the thread that records the draw.
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
 
 #include <cstdint>
 

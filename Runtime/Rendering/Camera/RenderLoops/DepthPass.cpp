@@ -11,9 +11,9 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ShadowKeywords.h"
 #include "Runtime/Settings/BuildSettings.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <cstring>
 

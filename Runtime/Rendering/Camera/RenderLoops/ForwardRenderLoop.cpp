@@ -14,10 +14,10 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/BuildSettings.h"
-#include "Runtime/Shaders/Runtime/GrabPass.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,12 +7,12 @@
 #include "Runtime/GfxDevice/InstancedDrawing.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Lights/PassLighting.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/Runtime/ShaderProgram.h"
-#include "Runtime/Shaders/TextureDimension.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/TextureDimension.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Rendering/Camera/RenderLoops/LightProbeSampling.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
 
 #include <cstdint>
 

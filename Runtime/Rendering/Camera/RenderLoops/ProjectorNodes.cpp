@@ -10,10 +10,10 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <cstring>
 

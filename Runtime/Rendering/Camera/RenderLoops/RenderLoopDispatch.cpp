@@ -15,10 +15,10 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Camera/RenderLoops/SceneLightProbes.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
 #include <cmath>

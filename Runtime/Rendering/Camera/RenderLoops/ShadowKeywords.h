@@ -1,7 +1,7 @@
 #pragma once
 // The shadow keywords of a keyword set: which shadow variant a pass draws with for a light kind.
 #include "Runtime/Lighting/SharedLightData.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
 
 // "SHADOWS_SOFT" for soft shadows (type 2) when allowed, "SHADOWS_SPLIT_SPHERES" for a directional
 // light under projection 1, and exactly one of "SHADOWS_SCREEN" (screen-space shadows),

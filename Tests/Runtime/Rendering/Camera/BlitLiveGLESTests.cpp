@@ -18,15 +18,15 @@
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderLiveGLESSupport.h"
+#include "Tests/Runtime/Shaders/ShaderLiveGLESSupport.h"
 
 #include <cstdlib>
 #include <functional>

@@ -9,14 +9,14 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <functional>
 #include <gmock/gmock.h>

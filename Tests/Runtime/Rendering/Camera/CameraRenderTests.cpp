@@ -3,8 +3,8 @@
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cstring>

@@ -8,10 +8,10 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Rendering/Camera/CameraStacks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -10,8 +10,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 

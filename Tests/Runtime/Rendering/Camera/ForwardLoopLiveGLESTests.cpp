@@ -16,11 +16,11 @@
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderLiveGLESSupport.h"
+#include "Tests/Runtime/Shaders/ShaderLiveGLESSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -8,13 +8,13 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/Runtime/GrabPass.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
-#include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>

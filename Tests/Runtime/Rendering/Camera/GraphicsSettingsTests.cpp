@@ -2,8 +2,8 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <cstring>
 

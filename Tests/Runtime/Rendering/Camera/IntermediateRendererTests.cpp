@@ -6,9 +6,9 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <atomic>
 #include <climits>

@@ -3,9 +3,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

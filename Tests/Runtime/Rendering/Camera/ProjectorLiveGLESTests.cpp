@@ -5,8 +5,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Graphics/ImmediateDrawingLiveSupport.h"
 

@@ -16,14 +16,14 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
-#include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <algorithm>
 #include <deque>

@@ -7,11 +7,11 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -10,14 +10,14 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/SceneLightProbes.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"

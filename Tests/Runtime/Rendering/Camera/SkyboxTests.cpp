@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
