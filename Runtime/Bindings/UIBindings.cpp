@@ -5,7 +5,7 @@
 #include "Managed/TarvoEngine/UI.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

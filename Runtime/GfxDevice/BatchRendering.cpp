@@ -12,8 +12,8 @@
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/TransformVertices.h"
-#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/MeshData/TransformVertices.h"
+#include "Runtime/MeshData/VertexData.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>

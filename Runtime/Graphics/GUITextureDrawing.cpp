@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"

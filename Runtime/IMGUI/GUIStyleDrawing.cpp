@@ -11,7 +11,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/HideFlags.h"

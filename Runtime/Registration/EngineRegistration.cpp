@@ -23,7 +23,7 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"

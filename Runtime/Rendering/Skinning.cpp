@@ -6,7 +6,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRendererManager.h"

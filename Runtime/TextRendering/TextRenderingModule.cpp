@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/Transform.h"

@@ -14,7 +14,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Input/GUIEventQueue.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Rendering/MeshRenderer.h"

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/MeshData/VertexData.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"

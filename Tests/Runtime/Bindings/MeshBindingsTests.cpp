@@ -3,7 +3,7 @@
 // own mesh.
 #include "Managed/TarvoEngine/Mesh.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/MeshFilter.h"

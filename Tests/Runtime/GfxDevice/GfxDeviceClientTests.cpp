@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 

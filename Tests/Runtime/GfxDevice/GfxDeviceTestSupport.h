@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/DynamicVBONull.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ScopedCommandLine.h"
 

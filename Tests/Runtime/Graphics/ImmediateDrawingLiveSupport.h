@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Shaders/ShaderLiveGLESSupport.h"

@@ -1,5 +1,5 @@
 // The classes styles draw with join the suite: textures, shaders and materials, fonts, meshes.
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"

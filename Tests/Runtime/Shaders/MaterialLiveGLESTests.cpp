@@ -1,7 +1,7 @@
 // A material drawing on the machine's OpenGL ES 3 driver: its colour reaches the pixels, the frame
 // sink and its PNG, and a changed colour shows in the next frame.
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/Shaders/Material.h"
 #include "ShaderLiveGLESSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GLESDeviceTestSupport.h"

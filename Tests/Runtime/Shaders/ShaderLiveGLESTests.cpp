@@ -3,7 +3,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/Shaders/ShaderSelection.h"
 #include "ShaderLiveGLESSupport.h"
 

@@ -2,7 +2,7 @@
 // 1:1 and point sampled (its alpha into red) holds FreeType's own bitmap of every glyph at the
 // glyph's rectangle, and zeros in the padding around it.
 #include "FontLiveGLESSupport.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 

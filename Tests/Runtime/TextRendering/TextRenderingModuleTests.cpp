@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Objects/GameManager.h"

@@ -2,7 +2,7 @@
 // uploaded, drawn point filtered on a quad into a render target, and read back with ReadPixels.
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"

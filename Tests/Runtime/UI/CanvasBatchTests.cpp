@@ -3,7 +3,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/CanvasDrawing.h"

@@ -2,7 +2,7 @@
 // frame: the canvas steps, then the frame's render step, whose display hook draws the overlays.
 #include "Classes/PlayerRendering.h"
 #include "Runtime/Assets/PlayerLoop.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/UI/CanvasDrawing.h"

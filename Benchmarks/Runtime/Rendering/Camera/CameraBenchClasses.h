@@ -5,7 +5,7 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Shader.h"

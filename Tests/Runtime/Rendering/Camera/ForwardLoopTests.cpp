@@ -3,7 +3,7 @@
 // the entries marked, the textures released after the loop), records of a replacement shader.
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/SharedLightData.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
@@ -13,7 +13,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
-#include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
+#include "Tests/Runtime/Meshes/MeshTestSupport.h"
 #include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>

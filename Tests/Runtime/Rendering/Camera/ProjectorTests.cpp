@@ -6,7 +6,7 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -22,7 +22,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
-#include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
+#include "Tests/Runtime/Meshes/MeshTestSupport.h"
 #include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <algorithm>

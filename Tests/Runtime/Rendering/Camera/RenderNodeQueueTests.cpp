@@ -2,15 +2,15 @@
 // nodes for any worker count, an empty culling result, the record lists and the sub-meshes of a
 // statically batched renderer with two materials.
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
-#include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
+#include "Tests/Runtime/Meshes/MeshTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <cstring>

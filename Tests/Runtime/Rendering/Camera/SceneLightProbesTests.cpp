@@ -6,7 +6,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/SceneLightProbes.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -15,7 +15,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Common/TemporaryFolder.h"
-#include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
+#include "Tests/Runtime/Meshes/MeshTestSupport.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
