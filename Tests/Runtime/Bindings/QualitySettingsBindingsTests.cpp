@@ -2,8 +2,8 @@
 // (clamped into the list), and each budget read and written on the current level with the native
 // setters' repairs.
 #include "Managed/TarvoEngine/QualitySettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture.h"

@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
-#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 
 #include <algorithm>

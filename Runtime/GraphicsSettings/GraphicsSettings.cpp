@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/GraphicsSettings/GraphicsSettings.h"
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Lighting/Light.h"

@@ -1,7 +1,7 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 

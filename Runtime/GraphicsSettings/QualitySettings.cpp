@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/Seams.h"

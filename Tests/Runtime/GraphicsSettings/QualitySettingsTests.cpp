@@ -2,8 +2,8 @@
 // applying a level pushes into textures, LOD groups, uploads and the display, and the stored form
 // (current, older versions, hostile counts).
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
