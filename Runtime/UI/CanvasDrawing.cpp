@@ -1,6 +1,8 @@
 #include "Runtime/UI/CanvasDrawing.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -8,8 +10,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"

@@ -2,10 +2,10 @@
 // and sub-mesh checks with their messages, the array checks of the channel calls, and the filter's
 // own mesh.
 #include "Managed/TarvoEngine/Mesh.h"
+#include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

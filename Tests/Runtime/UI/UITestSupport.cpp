@@ -1,12 +1,12 @@
 #include "Tests/Runtime/UI/UITestSupport.h"
 
+#include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
-#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Material.h"

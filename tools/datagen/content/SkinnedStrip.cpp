@@ -2,12 +2,12 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"

@@ -1,5 +1,7 @@
 #include "tools/datagen/content/SmokeRoom.h"
 
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -10,8 +12,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
