@@ -1,6 +1,5 @@
 #include "Classes/PlayerRendering.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -8,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
 namespace

@@ -1,6 +1,5 @@
 #include "Runtime/Assets/ScreenCapture.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cstring>
 #include <string_view>

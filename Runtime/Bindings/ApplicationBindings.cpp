@@ -1,6 +1,5 @@
 // The natives of Application and TextAsset (Application.api).
 #include "Managed/TarvoEngine/Application.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Scripting/PlatformIdentity.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/TextAsset.h"

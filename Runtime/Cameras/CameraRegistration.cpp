@@ -1,6 +1,5 @@
 #include "Runtime/Cameras/CameraRegistration.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
@@ -17,6 +16,7 @@
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/GrabPass.h"
 

@@ -1,5 +1,4 @@
 // The camera's culling, render step, render set-up, clears and script-driven rendering.
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"

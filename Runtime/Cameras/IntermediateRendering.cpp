@@ -1,12 +1,12 @@
 #include "Runtime/Cameras/IntermediateRendering.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 

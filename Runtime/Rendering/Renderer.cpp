@@ -1,6 +1,5 @@
 #include "Runtime/Rendering/Renderer.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/LODGroup.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"

@@ -1,6 +1,5 @@
 #include "Runtime/Rendering/Skinning.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -8,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRendererManager.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"

@@ -1,7 +1,6 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include "Runtime/Assets/BuiltinResourceManager.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/ShaderData/ShaderTags.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"

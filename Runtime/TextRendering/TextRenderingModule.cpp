@@ -1,7 +1,6 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 
 #include "Runtime/Assets/BuiltinResourceManager.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextLayout.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"

@@ -1,6 +1,5 @@
 #include "Runtime/UI/CanvasDrawing.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Callbacks/Seams.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"

@@ -5,7 +5,6 @@
 // `tools/run-benchmarks.sh build/release --full --filter "SkinAllRenderers|SkinDeform"`.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRendererManager.h"
 #include "Runtime/Rendering/Skinning.h"

@@ -3,11 +3,11 @@
 // once per change; the lists are cleared by the end-of-frame step (the cameras' too in batch mode),
 // when the engine exits and before a graphics device is made.
 #include "CameraTestSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
 #include <gtest/gtest.h>

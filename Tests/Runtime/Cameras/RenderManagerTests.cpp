@@ -1,7 +1,7 @@
 #include "CameraTestSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightProbeProxyVolumes.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 // Fallback sub-shaders, dependencies, the removal of what the device cannot run, the error shader
 // and the queued recheck and release of runtimes.
-#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Shaders/ShaderSelection.h"
 #include "ShaderRuntimeTestSupport.h"
 

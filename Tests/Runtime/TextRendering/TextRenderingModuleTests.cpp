@@ -2,7 +2,6 @@
 // five unused frames through the player loop hook, the clearing triggers, cursor lookups, the
 // characters that fit a width, and a static font's override warning.
 #include "FontTestSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"

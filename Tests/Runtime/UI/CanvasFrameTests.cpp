@@ -1,6 +1,6 @@
 // Canvases in the frame without a device: the installed steps and hooks, the script hook's place,
 // the z-test mode of emission, the batch renderers' sort key and the default material.
-#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/CanvasDrawing.h"

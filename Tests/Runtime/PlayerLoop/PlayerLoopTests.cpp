@@ -1,6 +1,6 @@
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"

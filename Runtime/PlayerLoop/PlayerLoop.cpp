@@ -1,4 +1,4 @@
-#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/Object.h"

@@ -1,6 +1,6 @@
 // One player-loop frame with every position filled against a plain walk over an array of the same
 // function pointers: what the ordered table, the run conditions and the re-entry guard cost.
-#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <benchmark/benchmark.h>
 
