@@ -1,10 +1,10 @@
 // The natives of Application and TextAsset (Application.api).
 #include "Managed/TarvoEngine/Application.h"
-#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Assets/ScreenCapture.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"

@@ -1,7 +1,7 @@
-#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
