@@ -14,8 +14,8 @@
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Modules/ImageFilterHooks.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 

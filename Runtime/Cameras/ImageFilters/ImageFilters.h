@@ -7,7 +7,7 @@
 // with kHideFlagsHideAndDontSave. Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Objects/ImageFilterHooks.h"
+#include "Runtime/Modules/ImageFilterHooks.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Objects/ImageFilterHooks.h"
+#include "Runtime/Modules/ImageFilterHooks.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"

@@ -1,7 +1,7 @@
 // The camera's image-filter lists: component order whatever the joining order, a filter that
 // joins again moves instead of doubling, the opaque and normal lists kept apart, and the hooks
 // through which components of a game object reach its camera.
-#include "Runtime/Objects/ImageFilterHooks.h"
+#include "Runtime/Modules/ImageFilterHooks.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 

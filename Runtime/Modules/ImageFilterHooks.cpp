@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ImageFilterHooks.h"
+#include "Runtime/Modules/ImageFilterHooks.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"
 
