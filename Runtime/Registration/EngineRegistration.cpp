@@ -43,6 +43,7 @@
 #include "Runtime/UI/UIModule.h"
 
 #include <array>
+#include <iterator>
 
 namespace
 {
@@ -58,82 +59,10 @@ const std::array<StaticModuleEntry, 6> kModules = {{
     {"UI", &RegisterUIModule},
 }};
 
-// One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 73> kInternalCallTables = {{
-    {"GameBehaviour", &GameBehaviourInternalCalls},
-    {"Coroutine", &CoroutineInternalCalls},
-    {"Object", &ObjectInternalCalls},
-    {"Component", &ComponentInternalCalls},
-    {"GameObject", &GameObjectInternalCalls},
-    {"Behaviour", &BehaviourInternalCalls},
-    {"Transform", &TransformInternalCalls},
-    {"Vector3", &Vector3InternalCalls},
-    {"Quaternion", &QuaternionInternalCalls},
-    {"Matrix4x4", &Matrix4x4InternalCalls},
-    {"Mathf", &MathfInternalCalls},
-    {"Random", &RandomInternalCalls},
-    {"LayerMask", &LayerMaskInternalCalls},
-    {"ScriptableObject", &ScriptableObjectInternalCalls},
-    {"Resources", &ResourcesInternalCalls},
-    {"AsyncOperation", &AsyncOperationInternalCalls},
-    {"SceneManager", &SceneManagerInternalCalls},
-    {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
-    {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
-    {"Physics", &PhysicsInternalCalls},
-    {"ContactPoint", &ContactPointInternalCalls},
-    {"Rigidbody", &RigidbodyInternalCalls},
-    {"Collider", &ColliderInternalCalls},
-    {"BoxCollider", &BoxColliderInternalCalls},
-    {"SphereCollider", &SphereColliderInternalCalls},
-    {"CapsuleCollider", &CapsuleColliderInternalCalls},
-    {"CharacterController", &CharacterControllerInternalCalls},
-    {"AudioClip", &AudioClipInternalCalls},
-    {"AudioListener", &AudioListenerInternalCalls},
-    {"AudioSource", &AudioSourceInternalCalls},
-    {"Time", &TimeInternalCalls},
-    {"PlayerPrefs", &PlayerPrefsInternalCalls},
-    {"Screen", &ScreenInternalCalls},
-    {"Cursor", &CursorInternalCalls},
-    {"Display", &DisplayInternalCalls},
-    {"SystemInfo", &SystemInfoInternalCalls},
-    {"Debug", &DebugInternalCalls},
-    {"DebugLogHandler", &DebugLogHandlerInternalCalls},
-    {"Animation", &AnimationInternalCalls},
-    {"AnimationState", &AnimationStateInternalCalls},
-    {"AnimationClip", &AnimationClipInternalCalls},
-    {"Texture", &TextureInternalCalls},
-    {"Texture2D", &Texture2DInternalCalls},
-    {"Cubemap", &CubemapInternalCalls},
-    {"Font", &FontInternalCalls},
-    {"TextGenerator", &TextGeneratorInternalCalls},
-    {"Shader", &ShaderInternalCalls},
-    {"Material", &MaterialInternalCalls},
-    {"Mesh", &MeshInternalCalls},
-    {"MeshFilter", &MeshFilterInternalCalls},
-    {"Renderer", &RendererInternalCalls},
-    {"Gradient", &GradientInternalCalls},
-    {"LineRenderer", &LineRendererInternalCalls},
-    {"Camera", &CameraInternalCalls},
-    {"Light", &LightInternalCalls},
-    {"GL", &GLInternalCalls},
-    {"Graphics", &GraphicsInternalCalls},
-    {"GameCenterPlatform", &GameCenterPlatformInternalCalls},
-    {"GcLeaderboard", &GcLeaderboardInternalCalls},
-    {"QualitySettings", &QualitySettingsInternalCalls},
-    {"Canvas", &CanvasInternalCalls},
-    {"CanvasGroup", &CanvasGroupInternalCalls},
-    {"CanvasRenderer", &CanvasRendererInternalCalls},
-    {"AnimationCurve", &AnimationCurveInternalCalls},
-    {"Event", &EventInternalCalls},
-    {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
-    {"WWW", &WWWInternalCalls},
-    {"Input", &InputInternalCalls},
-    {"TouchScreenKeyboard", &TouchScreenKeyboardInternalCalls},
-    {"Gyroscope", &GyroscopeInternalCalls},
-    {"Handheld", &HandheldInternalCalls},
-    {"Application", &ApplicationInternalCalls},
-    {"TextAsset", &TextAssetInternalCalls},
-}};
+// Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.
+#define TARVO_REGISTRATION_TABLE_(Table, Name) {Name, &Table},
+const InternalCallTable kInternalCallTables[] = {QV_GENERATED_INTERNAL_CALL_TABLES(TARVO_REGISTRATION_TABLE_)};
+#undef TARVO_REGISTRATION_TABLE_
 
 const std::array<ClassListEntry, 19> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
@@ -174,9 +103,9 @@ const std::array<GfxBackendEntry, 2> kGfxBackends = {{
     {11, &CreateGfxDeviceGLES},
 }};
 
-const EngineRegistrationLists kLists = {
-    kModules.data(),    kModules.size(),   kInternalCallTables.data(), kInternalCallTables.size(),
-    kAssemblies.data(), kAssemblies.size()};
+const EngineRegistrationLists kLists = {kModules.data(),     kModules.size(),
+                                        kInternalCallTables, std::size(kInternalCallTables),
+                                        kAssemblies.data(),  kAssemblies.size()};
 } // namespace
 
 const EngineRegistrationLists& GetEngineRegistrations()
