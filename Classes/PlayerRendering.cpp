@@ -1,14 +1,14 @@
 #include "Classes/PlayerRendering.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Cameras/Environment/ReflectionProbes.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Rendering/Camera/ReflectionProbes.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 
 namespace
 {

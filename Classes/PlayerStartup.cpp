@@ -8,11 +8,9 @@
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
-#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Bindings/GameServiceBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
@@ -27,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -45,6 +44,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PlatformIdentity.h"
@@ -53,7 +53,7 @@
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 #include "Runtime/Scripting/UnusedAssetScripting.h"
 #include "Runtime/Settings/BuildSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <ctime>

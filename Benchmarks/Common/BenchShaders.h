@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Serialization/TransferStream.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 inline GfxDevice* StartLiveBenchDevice(void (*registerClasses)())
 {

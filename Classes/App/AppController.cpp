@@ -14,9 +14,9 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/LocalNotification.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,10 +6,10 @@
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/OpenGLES/GLEntryPoints.h"
 #include "Platform/UIKit/UIKit.h"
-#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 
 #include <cstdlib>
 

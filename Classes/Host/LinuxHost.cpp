@@ -10,11 +10,11 @@
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <atomic>
 #include <cerrno>

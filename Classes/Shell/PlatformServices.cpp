@@ -1,9 +1,9 @@
 #include "Classes/Shell/PlatformServices.h"
 
 #include "Classes/Shell/DeviceInfo.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
 #include <atomic>

@@ -3,7 +3,6 @@
 #include "Runtime/Animation/Animation.h"
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/ObjectCopying.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 

@@ -10,8 +10,8 @@
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Serialization/TypeTree.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <cstring>
 

@@ -6,7 +6,6 @@
 #include "Platform/FMOD/FMODChannelGroup.h"
 #include "Platform/FMOD/FMODDSP.h"
 #include "Platform/FMOD/FMODSystem.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectUnits.h"
@@ -21,6 +20,7 @@
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
 #include <algorithm>

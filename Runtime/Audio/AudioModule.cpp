@@ -1,7 +1,6 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Platform/FMOD/FMODDSP.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDownloadStream.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cstring>
 #include <new>

@@ -5,6 +5,8 @@
 
 #include "Managed/TarvoEngine/Camera.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
@@ -14,8 +16,6 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

@@ -15,9 +15,9 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Textures/Runtime/ImageFileLoading.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/Runtime/TextureScriptNatives.h"
+#include "Runtime/Textures/ImageFileLoading.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureScriptNatives.h"
 
 #include <atomic>
 #include <cmath>

@@ -2,6 +2,9 @@
 // SetPass, the matrix stacks, clears, a mesh and a texture drawn now.
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/ImageFilters/ImageFilters.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
@@ -9,15 +12,12 @@
 #include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/ImageFilters.h"
-#include "Runtime/Rendering/Camera/Skybox.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {

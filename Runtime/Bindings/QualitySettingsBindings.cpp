@@ -3,7 +3,7 @@
 // do nothing.
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
-#include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererScriptNatives.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {

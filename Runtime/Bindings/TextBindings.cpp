@@ -3,7 +3,7 @@
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/TextGenerator.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 

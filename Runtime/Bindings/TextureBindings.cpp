@@ -6,10 +6,10 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Cubemap.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/Runtime/TextureScriptNatives.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureScriptNatives.h"
 
 #include <cstdint>
 

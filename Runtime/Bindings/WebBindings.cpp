@@ -5,9 +5,9 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Textures/Runtime/ImageFileLoading.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/Runtime/TextureScriptNatives.h"
+#include "Runtime/Textures/ImageFileLoading.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureScriptNatives.h"
 #include "Runtime/Web/WebRequestBase.h"
 
 #include <cstring>

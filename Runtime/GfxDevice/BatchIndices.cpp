@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/BatchIndices.h"
 
-#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/MeshData/VertexData.h"
 
 bool CanDynamicBatchVertices(uint32_t vertexCount, uint32_t channelMask, bool hasVertexData, bool batchable)
 {

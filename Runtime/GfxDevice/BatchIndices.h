@@ -3,7 +3,7 @@
 // their 16-bit indices are joined. Jobs of one batch run in parallel, so every job gets the index
 // that joins its first strip to the previous mesh from the planner and never reads another job's
 // output.
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,9 +12,9 @@
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/TransformVertices.h"
-#include "Runtime/Meshes/VertexData.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/MeshData/TransformVertices.h"
+#include "Runtime/MeshData/VertexData.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
-#include "Runtime/Meshes/TransformVertices.h"
+#include "Runtime/MeshData/TransformVertices.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,12 +12,12 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Settings/PlayerSettings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 #include <pthread.h>

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -11,9 +10,10 @@
 #include "Runtime/GfxDevice/RenderSurfaceRegistry.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderAssetRecord.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderAssetRecord.h"
 
 #include <cstring>
 

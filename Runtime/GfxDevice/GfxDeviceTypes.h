@@ -1,6 +1,6 @@
 #pragma once
 // Device types shared by the device interface and its back ends.
-#include "Runtime/Shaders/TextureDimension.h"
+#include "Runtime/ShaderData/TextureDimension.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Immediate-mode emulation of the base device: vertices written straight into chunks of the
 // dynamic vertex buffer, drawn when a chunk fills or the primitive ends.
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstdint>
 

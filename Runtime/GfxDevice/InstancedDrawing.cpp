@@ -6,9 +6,9 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cstring>

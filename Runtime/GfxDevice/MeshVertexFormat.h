@@ -4,7 +4,7 @@
 // mask and additional format until a declaration cache is cleared (a device's teardown). No lock:
 // formats and declarations are made on the device's thread.
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // Where a shader parameter's value comes from: the draw's sheet, then the global sheet of the pass
 // context, then (for built-in IDs) the current device's built-in values, else a default. Look-ups
 // only read: any thread that owns the sheets (flat copies on the render thread and in jobs).
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/TextureEnvironment.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/TextureEnvironment.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // end, device teardown). Both tables are sorted by a byte comparison of the layout.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <atomic>
 #include <cstdint>

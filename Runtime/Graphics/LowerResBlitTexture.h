@@ -3,7 +3,7 @@
 // screen (class 1480428607). The platform gives it its size and native surface; its sampling is
 // the platform's, so it applies no settings and uploads nothing. The screen manager makes the one
 // instance on first use.
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 class LowerResBlitTexture : public Texture
 {

@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Containers/BlockPool.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -8,7 +7,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Shaders/Runtime/GrabPass.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Shaders/GrabPass.h"
 
 #include <cstdint>
 

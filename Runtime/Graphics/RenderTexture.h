@@ -5,7 +5,7 @@
 // render texture owns each surface, and makes a render texture (or the back buffer) the active
 // target. Main thread only.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <cstdint>
 

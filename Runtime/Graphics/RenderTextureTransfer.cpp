@@ -6,7 +6,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cmath>

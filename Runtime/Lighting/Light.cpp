@@ -13,9 +13,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Textures/Runtime/Cubemap.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 

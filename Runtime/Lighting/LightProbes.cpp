@@ -5,7 +5,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/SphericalHarmonicsTransfer.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 
 #include <algorithm>
 #include <cstdio>

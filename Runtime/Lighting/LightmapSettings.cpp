@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Modules/GlobalIlluminationInterfaces.h"
@@ -12,10 +13,9 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 
 namespace
 {

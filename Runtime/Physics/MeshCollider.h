@@ -4,7 +4,7 @@
 // copy cooked with the transform's scale baked in when a mesh scale cannot express it (skew,
 // inflation, or a cache made stale by a changed mesh). The collider hears the mesh's
 // "OnDidModifyMesh" (re-cook at the next use) and "OnDidModifyMeshDelete" (the shape goes).
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/Collider.h"
 
 namespace physx

@@ -5,7 +5,6 @@
 #include "Platform/PhysX/PxMeshes.h"
 #include "Platform/PhysX/PxPhysics.h"
 #include "Platform/PhysX/PxScene.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -23,6 +22,7 @@
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/PhysicsSimulation.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <cstdio>

@@ -1,7 +1,6 @@
 #include "Runtime/Physics/PhysicsSimulation.h"
 
 #include "Platform/PhysX/PxScene.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Physics/PhysicsMath.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cmath>
 #include <thread>

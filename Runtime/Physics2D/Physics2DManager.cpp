@@ -1,6 +1,5 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cmath>
 #include <new>

@@ -17,18 +17,18 @@
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
+#include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
-#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -38,12 +38,13 @@
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
 
 #include <array>
+#include <iterator>
 
 namespace
 {
@@ -60,86 +61,10 @@ const std::array<StaticModuleEntry, 7> kModules = {{
     {"UI", &RegisterUIModule},
 }};
 
-// One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 77> kInternalCallTables = {{
-    {"GameBehaviour", &GameBehaviourInternalCalls},
-    {"Coroutine", &CoroutineInternalCalls},
-    {"Object", &ObjectInternalCalls},
-    {"Component", &ComponentInternalCalls},
-    {"GameObject", &GameObjectInternalCalls},
-    {"Behaviour", &BehaviourInternalCalls},
-    {"Transform", &TransformInternalCalls},
-    {"Vector3", &Vector3InternalCalls},
-    {"Quaternion", &QuaternionInternalCalls},
-    {"Matrix4x4", &Matrix4x4InternalCalls},
-    {"Mathf", &MathfInternalCalls},
-    {"Random", &RandomInternalCalls},
-    {"LayerMask", &LayerMaskInternalCalls},
-    {"ScriptableObject", &ScriptableObjectInternalCalls},
-    {"Resources", &ResourcesInternalCalls},
-    {"AsyncOperation", &AsyncOperationInternalCalls},
-    {"SceneManager", &SceneManagerInternalCalls},
-    {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
-    {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
-    {"Physics", &PhysicsInternalCalls},
-    {"ContactPoint", &ContactPointInternalCalls},
-    {"Rigidbody", &RigidbodyInternalCalls},
-    {"Collider", &ColliderInternalCalls},
-    {"BoxCollider", &BoxColliderInternalCalls},
-    {"SphereCollider", &SphereColliderInternalCalls},
-    {"CapsuleCollider", &CapsuleColliderInternalCalls},
-    {"CharacterController", &CharacterControllerInternalCalls},
-    {"Physics2D", &Physics2DInternalCalls},
-    {"Rigidbody2D", &Rigidbody2DInternalCalls},
-    {"AudioClip", &AudioClipInternalCalls},
-    {"AudioListener", &AudioListenerInternalCalls},
-    {"AudioSource", &AudioSourceInternalCalls},
-    {"Time", &TimeInternalCalls},
-    {"PlayerPrefs", &PlayerPrefsInternalCalls},
-    {"Screen", &ScreenInternalCalls},
-    {"Cursor", &CursorInternalCalls},
-    {"Display", &DisplayInternalCalls},
-    {"SystemInfo", &SystemInfoInternalCalls},
-    {"Debug", &DebugInternalCalls},
-    {"DebugLogHandler", &DebugLogHandlerInternalCalls},
-    {"Animation", &AnimationInternalCalls},
-    {"AnimationState", &AnimationStateInternalCalls},
-    {"AnimationClip", &AnimationClipInternalCalls},
-    {"Texture", &TextureInternalCalls},
-    {"Texture2D", &Texture2DInternalCalls},
-    {"Cubemap", &CubemapInternalCalls},
-    {"Font", &FontInternalCalls},
-    {"TextGenerator", &TextGeneratorInternalCalls},
-    {"Shader", &ShaderInternalCalls},
-    {"Material", &MaterialInternalCalls},
-    {"Mesh", &MeshInternalCalls},
-    {"MeshFilter", &MeshFilterInternalCalls},
-    {"Renderer", &RendererInternalCalls},
-    {"Gradient", &GradientInternalCalls},
-    {"LineRenderer", &LineRendererInternalCalls},
-    {"Camera", &CameraInternalCalls},
-    {"Light", &LightInternalCalls},
-    {"GL", &GLInternalCalls},
-    {"Graphics", &GraphicsInternalCalls},
-    {"GameCenterPlatform", &GameCenterPlatformInternalCalls},
-    {"GcLeaderboard", &GcLeaderboardInternalCalls},
-    {"QualitySettings", &QualitySettingsInternalCalls},
-    {"Canvas", &CanvasInternalCalls},
-    {"CanvasGroup", &CanvasGroupInternalCalls},
-    {"CanvasRenderer", &CanvasRendererInternalCalls},
-    {"RectTransform", &RectTransformInternalCalls},
-    {"RectTransformUtility", &RectTransformUtilityInternalCalls},
-    {"AnimationCurve", &AnimationCurveInternalCalls},
-    {"Event", &EventInternalCalls},
-    {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
-    {"WWW", &WWWInternalCalls},
-    {"Input", &InputInternalCalls},
-    {"TouchScreenKeyboard", &TouchScreenKeyboardInternalCalls},
-    {"Gyroscope", &GyroscopeInternalCalls},
-    {"Handheld", &HandheldInternalCalls},
-    {"Application", &ApplicationInternalCalls},
-    {"TextAsset", &TextAssetInternalCalls},
-}};
+// Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.
+#define TARVO_REGISTRATION_TABLE_(Table, Name) {Name, &Table},
+const InternalCallTable kInternalCallTables[] = {QV_GENERATED_INTERNAL_CALL_TABLES(TARVO_REGISTRATION_TABLE_)};
+#undef TARVO_REGISTRATION_TABLE_
 
 const std::array<ClassListEntry, 19> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
@@ -180,9 +105,9 @@ const std::array<GfxBackendEntry, 2> kGfxBackends = {{
     {11, &CreateGfxDeviceGLES},
 }};
 
-const EngineRegistrationLists kLists = {
-    kModules.data(),    kModules.size(),   kInternalCallTables.data(), kInternalCallTables.size(),
-    kAssemblies.data(), kAssemblies.size()};
+const EngineRegistrationLists kLists = {kModules.data(),     kModules.size(),
+                                        kInternalCallTables, std::size(kInternalCallTables),
+                                        kAssemblies.data(),  kAssemblies.size()};
 } // namespace
 
 const EngineRegistrationLists& GetEngineRegistrations()

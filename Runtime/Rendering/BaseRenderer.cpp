@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/RenderableScene.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
 
 BaseRenderer::BaseRenderer(int rendererType)
 {

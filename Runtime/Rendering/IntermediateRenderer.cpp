@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <new>
 

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderableScene.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <cstdint>
 

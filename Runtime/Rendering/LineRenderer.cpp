@@ -16,7 +16,7 @@
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/GradientTransfer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
 
 #include <algorithm>
 #include <cmath>

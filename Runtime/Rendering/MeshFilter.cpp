@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/MeshFilter.h"
 
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/ObjectTransfer.h"

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/ObjectTransfer.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderer.h"
 
 #include <cstdint>

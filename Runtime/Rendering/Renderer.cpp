@@ -1,6 +1,5 @@
 #include "Runtime/Rendering/Renderer.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/LODGroup.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -24,9 +24,9 @@
 #include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Settings/TagManager.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/ShaderRecordTransfer.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/ShaderRecordTransfer.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
 

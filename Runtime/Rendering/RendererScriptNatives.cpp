@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/RendererScriptNatives.h"
 
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 
 const char* const kMaterialArrayIsNullMessage = "material array is null";
 

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Renderer.h"
 

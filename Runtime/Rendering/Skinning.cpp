@@ -1,16 +1,16 @@
 #include "Runtime/Rendering/Skinning.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRendererManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <new>

@@ -5,7 +5,7 @@
 // (visible, or updated when off screen). A renderer's pending job is released before its node is
 // drawn and before its next skin.
 #include "Runtime/GfxDevice/GeometryJobs.h"
-#include "Runtime/Meshes/MeshSkinning.h"
+#include "Runtime/MeshData/MeshSkinning.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 

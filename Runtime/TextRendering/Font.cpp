@@ -5,9 +5,9 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,15 +2,15 @@
 // and the notifications that follow a rebuild.
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/Font.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>

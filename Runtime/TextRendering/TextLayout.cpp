@@ -4,7 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/TextRendering/Font.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,5 +1,6 @@
 #include "Runtime/UI/Canvas.h"
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasRenderer.h"

@@ -7,8 +7,8 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include <climits>

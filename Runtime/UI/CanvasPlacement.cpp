@@ -1,12 +1,12 @@
 // Placement of screen-space root canvases: an overlay root lies in pixel space with its centre at
 // the screen centre; a camera root lies m_PlaneDistance in front of its camera, scaled to fill the
 // camera's view. World-mode and nested canvases are left alone.
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/UI/Canvas.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/MeshData/SharedMeshData.h"
 #include "Runtime/UI/CanvasBatchData.h"
 
 #include <cstdint>

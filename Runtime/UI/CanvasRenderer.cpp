@@ -2,12 +2,12 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 

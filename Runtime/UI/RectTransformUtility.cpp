@@ -1,10 +1,10 @@
 #include "Runtime/UI/RectTransformUtility.h"
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/UI/Canvas.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/ShellServices.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ScopedGlobal.h"
 

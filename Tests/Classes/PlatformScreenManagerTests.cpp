@@ -4,7 +4,7 @@
 #include "Classes/PlatformScreenManager.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"

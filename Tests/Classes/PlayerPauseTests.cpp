@@ -1,7 +1,7 @@
 #include "Classes/PlayerStartup.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Tests/Common/ObjectTestSupport.h"
 

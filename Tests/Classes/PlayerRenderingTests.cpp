@@ -1,6 +1,6 @@
 #include "Classes/PlayerRendering.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The quality level chosen through quality settings is kept in the shell's preferences file and
 // picked again by the next start's settings.
 #include "Classes/Shell/Preferences.h"
-#include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Rendering/LODGroupManager.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"

@@ -1,8 +1,8 @@
 // libFuzzer target: mutated shader records through the stream, swapped and version-tolerant
 // readers with their program blobs, and raw program blobs through the entry reader. Any crash,
 // hang or huge allocation is a failure.
-#include "Runtime/Shaders/ShaderAssetRecord.h"
-#include "Tests/Runtime/Shaders/ShaderRecordFuzzBody.h"
+#include "Runtime/ShaderData/ShaderAssetRecord.h"
+#include "Tests/Runtime/ShaderData/ShaderRecordFuzzBody.h"
 
 #include <cstdio>
 #include <cstdlib>

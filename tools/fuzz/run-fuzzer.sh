@@ -9,7 +9,7 @@ extra=""
 case "$1" in
 archive) target=tarvo_archive_fuzzer dir=Tests/Runtime/FileSystem ;;
 serialization) target=tarvo_serialization_fuzzer dir=Tests/Runtime/Persistence ;;
-shader) target=tarvo_shader_fuzzer dir=Tests/Runtime/Shaders ;;
+shader) target=tarvo_shader_fuzzer dir=Tests/Runtime/ShaderData ;;
 # The engine's registries and the managed heap live for the whole process: not leaks.
 script-field) target=tarvo_script_field_fuzzer dir=Tests/Runtime/Scripting/Serialization extra=-detect_leaks=0 ;;
 *)

@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

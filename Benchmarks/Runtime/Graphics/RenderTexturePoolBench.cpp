@@ -4,8 +4,8 @@
 #include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <benchmark/benchmark.h>
 

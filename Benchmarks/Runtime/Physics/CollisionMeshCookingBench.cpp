@@ -4,7 +4,7 @@
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Platform/PhysX/PxMeshes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"

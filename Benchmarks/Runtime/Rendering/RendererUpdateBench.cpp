@@ -9,7 +9,7 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderableScene.h"

@@ -3,11 +3,11 @@
 // glTexSubImage2D per glyph into an Alpha8 texture (the peer packs on plain shelves).
 #include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <benchmark/benchmark.h>
 #include <fstream>

@@ -4,14 +4,14 @@
 // GetGenerator of a 500-character text, a cache hit beside a fresh generation.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextLayout.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // checks that both give byte-identical vertex and index blocks.
 #include "CanvasBenchSupport.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/UI/UIModule.h"
 
 #include <benchmark/benchmark.h>

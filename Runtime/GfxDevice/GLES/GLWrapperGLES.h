@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GLES/GLEnumTablesGLES.h"
 #include "Runtime/GfxDevice/GLES/GLFunctionTable.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstddef>
 #include <cstdint>

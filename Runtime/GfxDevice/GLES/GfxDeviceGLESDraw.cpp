@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GLES/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 

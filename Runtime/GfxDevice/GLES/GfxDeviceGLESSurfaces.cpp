@@ -6,8 +6,8 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
-#include "Runtime/Textures/ImageBuffer.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/ImageBuffer.h"
+#include "Runtime/Images/TextureFormat.h"
 
 #include <algorithm>
 #include <cstring>

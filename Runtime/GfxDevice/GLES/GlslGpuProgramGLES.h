@@ -5,7 +5,7 @@
 // GpuProgram.h). Everything runs on the thread that owns the GL context.
 #include "Runtime/GfxDevice/GlslHelpers.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GLES/GlslSourcePatchingGLES.h"
 
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 

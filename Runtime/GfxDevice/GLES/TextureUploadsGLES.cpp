@@ -5,11 +5,11 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/ImageBuffer.h"
-#include "Runtime/Textures/TextureDecompression.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/ImageBlit.h"
+#include "Runtime/Images/ImageBuffer.h"
+#include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>

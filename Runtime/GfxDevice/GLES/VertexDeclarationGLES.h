@@ -3,7 +3,7 @@
 // A declaration is the channel layout itself; the engine holds it as an opaque VertexDeclaration
 // handle made by the device's cache. Only the thread that holds the device binds attributes.
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxClientPolicy.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstdint>
 #include <map>

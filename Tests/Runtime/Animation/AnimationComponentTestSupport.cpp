@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {

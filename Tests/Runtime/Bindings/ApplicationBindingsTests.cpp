@@ -2,11 +2,11 @@
 // documents folder), URLs that are only logged, the language, the two handlers the engine calls by
 // name, and a text asset's text and bytes.
 #include "Managed/TarvoEngine/Application.h"
-#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Common/ConsoleCapture.h"

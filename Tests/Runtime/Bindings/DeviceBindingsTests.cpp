@@ -5,7 +5,7 @@
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Core/Callbacks/PreferenceCallbacks.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 

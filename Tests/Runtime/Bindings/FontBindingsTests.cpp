@@ -5,11 +5,11 @@
 #include "Managed/TarvoEngine/Font.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <atomic>

@@ -1,13 +1,13 @@
 // Image effects as scripts meet them: a script's OnRenderImage joins its camera's filters (opaque
 // or not by its attributes) and hears the wrappers of the textures; Graphics.Blit's refusals.
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // and scale, keywords, SetPass and the logged refusals.
 #include "Managed/TarvoEngine/Material.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/Runtime/ScriptMapper.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
-#include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <string>
 

@@ -2,14 +2,14 @@
 // and sub-mesh checks with their messages, the array checks of the channel calls, and the filter's
 // own mesh.
 #include "Managed/TarvoEngine/Mesh.h"
+#include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"

@@ -2,11 +2,11 @@
 // (clamped into the list), and each budget read and written on the current level with the native
 // setters' repairs.
 #include "Managed/TarvoEngine/QualitySettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/LODGroupManager.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 

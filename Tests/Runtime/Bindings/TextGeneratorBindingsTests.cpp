@@ -6,7 +6,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextGenerator.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"

@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/BatchIndices.h"
-#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/MeshData/VertexData.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

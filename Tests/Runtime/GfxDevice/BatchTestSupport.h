@@ -4,10 +4,10 @@
 #include "GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Meshes/TransformVertices.h"
-#include "Runtime/Meshes/VertexData.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/MeshData/TransformVertices.h"
+#include "Runtime/MeshData/VertexData.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <cstring>
 #include <vector>

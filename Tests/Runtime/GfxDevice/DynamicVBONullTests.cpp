@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/DynamicVBONull.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Images/SharedTextureData.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>

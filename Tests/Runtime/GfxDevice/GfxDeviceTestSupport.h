@@ -6,8 +6,8 @@
 #include "Runtime/GfxDevice/DynamicVBONull.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ScopedCommandLine.h"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GlslHelpers.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cstring>

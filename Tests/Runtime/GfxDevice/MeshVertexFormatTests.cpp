@@ -1,7 +1,7 @@
 #include "GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/MeshData/VertexData.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ScopedGlobal.h"
 

@@ -2,7 +2,7 @@
 // time built-ins.
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 

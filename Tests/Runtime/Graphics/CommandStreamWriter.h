@@ -3,7 +3,7 @@
 // recorder): the code at a 4-byte aligned offset, the parameter record after it (aligned to 8 for
 // the codes that hold pointers), each record given as its words.
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 
 #include <cstdint>
 #include <cstring>

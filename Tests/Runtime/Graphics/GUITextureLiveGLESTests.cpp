@@ -7,9 +7,9 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Shaders/Runtime/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 

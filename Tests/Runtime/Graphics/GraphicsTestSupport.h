@@ -7,12 +7,12 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Runtime/Textures/Runtime/TextureTestSupport.h"
+#include "Tests/Runtime/Textures/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -10,10 +10,10 @@
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/ShaderWriterForTools.h"
-#include "Tests/Runtime/Shaders/Runtime/ShaderLiveGLESSupport.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Shaders/ShaderLiveGLESSupport.h"
 
 #include <cstdlib>
 #include <cstring>

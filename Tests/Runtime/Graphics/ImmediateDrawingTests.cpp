@@ -3,8 +3,8 @@
 #include "GraphicsTestSupport.h"
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // camera-relative sizes, refused descriptions, ageing; and the stereo eye textures over it.
 #include "GraphicsTestSupport.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/GrabPass.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/GrabPass.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // target resolved when it is switched away from, a target drawn into and sampled on the back
 // buffer, and the back buffer taking over from a released active target. Pixels are read back.
 #include "GraphicsTestSupport.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 

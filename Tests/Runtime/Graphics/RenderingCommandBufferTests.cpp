@@ -3,7 +3,7 @@
 #include "CommandStreamWriter.h"
 #include "GraphicsTestSupport.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {

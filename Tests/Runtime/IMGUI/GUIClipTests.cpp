@@ -10,7 +10,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/GUIEventQueue.h"
-#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 

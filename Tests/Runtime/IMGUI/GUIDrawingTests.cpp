@@ -7,10 +7,10 @@
 #include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Input/GUIEventQueue.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 
 namespace
 {

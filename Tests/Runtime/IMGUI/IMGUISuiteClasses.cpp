@@ -1,8 +1,8 @@
 // The classes styles draw with join the suite: textures, shaders and materials, fonts, meshes.
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 namespace

@@ -3,6 +3,7 @@
 // the stored form under every transfer kind with the conversions of older versions, and the light
 // list's membership.
 #include "LightingTestSupport.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Modules/AnimationBinding.h"
 #include "Runtime/Modules/AnimationInterfaces.h"
@@ -11,8 +12,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
-#include "Runtime/Textures/Runtime/Cubemap.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/StoredFormTestSupport.h"

@@ -3,9 +3,9 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 namespace

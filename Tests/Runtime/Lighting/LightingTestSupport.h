@@ -4,7 +4,7 @@
 // and textures made through the class factory and destroyed with the fixture.
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "Runtime/Modules/GlobalIlluminationInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
-#include "Runtime/Textures/Runtime/BuiltinTextures.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
 

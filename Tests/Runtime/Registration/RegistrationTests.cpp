@@ -2,7 +2,6 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/ShellWiring.h"
 #include "Platform/OpenGLES/EAGLContext.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
@@ -20,12 +19,13 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/UIKit.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <cstring>

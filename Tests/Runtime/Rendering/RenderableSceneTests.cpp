@@ -1,6 +1,6 @@
 #include "RenderingTestSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <algorithm>

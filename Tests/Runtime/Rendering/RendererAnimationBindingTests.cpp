@@ -5,9 +5,9 @@
 #include "Runtime/Modules/AnimationInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Rendering/RendererAnimationBindings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "RenderingTestSupport.h"
 #include "Runtime/Rendering/RendererScriptNatives.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <cstring>
 #include <vector>

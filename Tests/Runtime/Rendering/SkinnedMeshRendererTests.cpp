@@ -1,15 +1,15 @@
 // Skinned mesh renderers: preparation and skinning into the renderer's buffer, blend-shape weights
 // and their binding, the stored form, bounds and the skinned renderer manager's records.
 #include "RenderingTestSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Rendering/BlendShapeBinding.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"

@@ -2,11 +2,11 @@
 // Shared pieces of the font suite: fonts made through the class factory and destroyed with the
 // fixture, DejaVu font files read from the system, FreeType's own bitmaps of their glyphs, and a
 // static glyph table filler.
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 

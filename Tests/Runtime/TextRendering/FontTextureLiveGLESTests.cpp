@@ -2,9 +2,9 @@
 // 1:1 and point sampled (its alpha into red) holds FreeType's own bitmap of every glyph at the
 // glyph's rectangle, and zeros in the padding around it.
 #include "FontLiveGLESSupport.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedPersistentManager.h"

@@ -3,7 +3,7 @@
 // and script sizes that are not numbers.
 #include "FontTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 #include "Tests/Common/ScopedGlobal.h"
 

@@ -3,7 +3,7 @@
 // image quads, kerning and hostile markup values; and a dynamic DejaVu font, pixel-correct.
 #include "FontTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/TextRendering/TextLayout.h"
 #include "Tests/Common/ScopedGlobal.h"
 

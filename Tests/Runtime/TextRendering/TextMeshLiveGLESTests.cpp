@@ -2,14 +2,14 @@
 // white), its own vertex bytes and triangles drawn with the font texture into a 128 x 64 target,
 // holds FreeType's bitmap of each glyph at the layout's quad and the clear colour elsewhere.
 #include "FontLiveGLESSupport.h"
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 

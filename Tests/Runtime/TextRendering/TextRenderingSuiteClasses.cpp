@@ -3,10 +3,10 @@
 // the suite points it at a folder of its own holding the two DejaVu Sans files the face tests expect.
 #include "Classes/Shell/SystemFonts.h"
 #include "FontTestSupport.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
-#include "Runtime/Textures/Runtime/Texture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <cstdlib>

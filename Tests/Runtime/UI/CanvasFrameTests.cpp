@@ -1,8 +1,8 @@
 // Canvases in the frame without a device: the installed steps and hooks, the script hook's place,
 // the z-test mode of emission, the batch renderers' sort key and the default material.
-#include "Runtime/Assets/PlayerLoop.h"
-#include "Runtime/Shaders/Runtime/Material.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 

@@ -1,7 +1,7 @@
 // The instruction list: the rebuild walk, placeholders of nested canvases, absolute depths and
 // the per-frame update.
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 

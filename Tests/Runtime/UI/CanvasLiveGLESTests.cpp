@@ -1,10 +1,10 @@
 // Canvases drawn on the machine's OpenGL ES driver (64 x 64, read back) through the player's
 // frame: the canvas steps, then the frame's render step, whose display hook draws the overlays.
 #include "Classes/PlayerRendering.h"
-#include "Runtime/Assets/PlayerLoop.h"
-#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Tests/Runtime/Graphics/ImmediateDrawingLiveSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"

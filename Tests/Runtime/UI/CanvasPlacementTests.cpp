@@ -1,6 +1,6 @@
 // Screen-space placement of overlay and camera roots.
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 

@@ -1,7 +1,7 @@
 // Canvas renderers: dirty bits, refused input, count shares and the copy into render instructions.
-#include "Runtime/Meshes/Runtime/Mesh.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 

@@ -4,7 +4,7 @@
 // pass, a point light in an additive pass; no ambient), a textured quad on the left whose centre
 // texel is known, and two overlapping translucent quads at the top.
 // Tests/Classes/PlayerEndToEnd.py (case smoke_room) checks pixels of these shapes.
-#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
 
 #include <cstdint>
 #include <utility>

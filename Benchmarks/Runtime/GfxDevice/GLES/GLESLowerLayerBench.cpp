@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/GLES/TexelCopyProgram.h"
 
 #include <benchmark/benchmark.h>

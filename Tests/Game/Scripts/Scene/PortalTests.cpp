@@ -7,7 +7,7 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 

@@ -5,7 +5,7 @@
 #include "GLESReadback.h"
 #include "GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 #include <memory>

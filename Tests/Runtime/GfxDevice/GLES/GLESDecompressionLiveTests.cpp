@@ -2,8 +2,8 @@
 // draw the texture's texels into an RGBA8 framebuffer and read them back.
 #include "GLESTestSupport.h"
 #include "Platform/ASTC/ASTCCodec.h"
-#include "Runtime/Textures/TextureDecompression.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "TexelCopyProgram.h"
 
 #include <random>

@@ -1,7 +1,7 @@
 // The lower layer on the machine's OpenGL ES driver (Mesa's software renderer here and in CI).
 #include "GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/TextureFormat.h"
 
 #include <cstring>
 #include <sstream>

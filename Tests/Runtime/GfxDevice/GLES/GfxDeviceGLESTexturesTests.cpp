@@ -3,7 +3,7 @@
 #include "GLESBufferTextureFixture.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/TextureFormat.h"
 
 namespace
 {

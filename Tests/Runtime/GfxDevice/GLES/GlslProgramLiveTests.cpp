@@ -6,8 +6,8 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Rewrites of GLSL stage texts before compilation (no GL needed).
 #include "Runtime/GfxDevice/GLES/GlslSourcePatchingGLES.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // The format table, targets and reverse map of the enum tables.
 #include "GLESTestSupport.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Images/TextureFormat.h"
 
 TEST(GLEnumTablesGLES, FormatRowsFollowTheContext)
 {

@@ -1,9 +1,9 @@
 // The scripting bridge's player-loop steps driving scripts through PlayerLoop, the main-thread
 // finalizers they run, and the preload thread's attachment to the managed runtime.
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingBackend.h"

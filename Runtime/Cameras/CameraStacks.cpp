@@ -1,0 +1,311 @@
+#include "Runtime/Cameras/CameraStacks.h"
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/ImageFilters/ImageFilters.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+
+#include <algorithm>
+
+namespace
+{
+// Floating-point render-texture formats the tier's HDR mode picks.
+constexpr int kRTFormatHalf = 2;
+constexpr int kRTFormatPackedFloat = 22;
+
+Camera* ResolveCamera(int32_t id)
+{
+    Object* o = id != 0 ? InstanceIDToObjectNoLoad(id) : nullptr;
+    return o != nullptr && o->IsDerivedFrom<Camera>() ? static_cast<Camera*>(o) : nullptr;
+}
+
+bool TierUsesHDR()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetCurrentTierSettings().useHDR;
+}
+
+bool IsDeferred(const Camera& camera)
+{
+    const int path = CalculateRenderingPath(camera, camera.GetRenderingPath());
+    return path == 2 || path == 3;
+}
+
+// Filters count only where the device runs them: elsewhere nothing would copy the intermediate out.
+bool HasImageFiltersOrForcesTexture(const Camera& camera)
+{
+    return (camera.HasImageFilters() && ImageFilters::DeviceSupportsImageEffects()) || camera.GetForceIntoRT();
+}
+} // namespace
+
+bool CameraTargetDescription::operator==(const CameraTargetDescription& o) const
+{
+    if (targetDisplay != o.targetDisplay || stereo != o.stereo || viewport.x != o.viewport.x ||
+        viewport.y != o.viewport.y || viewport.width != o.viewport.width || viewport.height != o.viewport.height ||
+        targetTexture != o.targetTexture || depthBuffer != o.depthBuffer)
+        return false;
+    return std::equal(colorBuffers, colorBuffers + 8, o.colorBuffers);
+}
+
+CameraTargetDescription DescribeCameraTarget(const Camera& camera)
+{
+    CameraTargetDescription d;
+    d.viewport = camera.GetNormalizedViewportRect();
+    d.targetTexture = camera.GetTargetTexture();
+    d.stereo = camera.GetStereoEnabled();
+    for (int i = 0; i < 8; ++i)
+    {
+        d.colorBuffers[i] = camera.GetTargetColorBuffer(i);
+        if (d.colorBuffers[i] != nullptr && d.colorBuffers[i]->backBuffer == 0)
+            ++d.colorBufferCount;
+    }
+    d.depthBuffer = camera.GetTargetDepthBuffer();
+    d.targetDisplay = camera.GetTargetDisplay();
+    return d;
+}
+
+void BuildCameraStacks(const dynamic_array<int32_t>& cameraIDs, std::vector<CameraStack>& stacks)
+{
+    stacks.clear();
+    for (int32_t id : cameraIDs)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr || !camera->GetEnabled())
+            continue;
+        const CameraTargetDescription description = DescribeCameraTarget(*camera);
+        if (stacks.empty() || stacks.back().description != description)
+            stacks.emplace_back();
+        CameraStack& stack = stacks.back();
+        stack.cameras.push_back(id);
+        stack.needsIntermediate = stack.needsIntermediate || HasImageFiltersOrForcesTexture(*camera);
+        stack.hdr = stack.hdr || camera->GetHDR();
+        stack.msaa = stack.msaa || camera->GetAllowMSAA();
+        stack.hasCommandBuffers = stack.hasCommandBuffers || camera->HasCommandBuffers();
+        stack.deferred = stack.deferred || IsDeferred(*camera);
+        stack.description = description;
+    }
+    const bool tierHDR = TierUsesHDR();
+    const bool multisampling = GetQualityAntiAliasing() > 1;
+    for (CameraStack& stack : stacks)
+    {
+        stack.msaa = stack.msaa && !stack.deferred && multisampling;
+        stack.hdr = stack.hdr && tierHDR;
+    }
+}
+
+void CameraStackRenderingState::Reset()
+{
+    ReleaseStackTextures();
+    m_TargetType = kStackTargetBackBuffer;
+    m_CurrentCamera = m_FirstCamera = m_LastCamera = nullptr;
+    m_Description = CameraTargetDescription();
+    m_NeedsIntermediate = m_HDR = m_Deferred = m_MSAA = m_FirstStack = m_HasCommandBuffers = false;
+}
+
+void CameraStackRenderingState::Setup(const CameraStack& stack, bool firstStack)
+{
+    m_NeedsIntermediate = stack.needsIntermediate;
+    m_HDR = stack.hdr;
+    m_Deferred = stack.deferred;
+    m_MSAA = stack.msaa;
+    m_HasCommandBuffers = stack.hasCommandBuffers;
+    m_Description = stack.description;
+    m_FirstStack = firstStack;
+    m_FirstCamera = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.front());
+    m_LastCamera = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.back());
+    ChooseTargetType();
+}
+
+void CameraStackRenderingState::SetupForCamera(Camera& camera)
+{
+    m_NeedsIntermediate = HasImageFiltersOrForcesTexture(camera);
+    m_HDR = camera.GetHDR() && TierUsesHDR();
+    m_Deferred = IsDeferred(camera);
+    m_MSAA = !m_Deferred && camera.GetAllowMSAA() && GetQualityAntiAliasing() > 1;
+    m_HasCommandBuffers = camera.HasCommandBuffers();
+    m_Description = DescribeCameraTarget(camera);
+    m_CurrentCamera = m_FirstCamera = m_LastCamera = &camera;
+    ChooseTargetType();
+    camera.SetCurrentTargetTexture(GetStackTarget());
+}
+
+void CameraStackRenderingState::ChooseTargetType()
+{
+    if (RenderTexture* target = m_Description.targetTexture)
+    {
+        const int format = target->GetColorFormat();
+        if (m_HDR && !IsHDRRenderTextureFormat(format) && format != kRTFormatDefaultHDR)
+            m_TargetType = kStackTargetIntermediate;
+        else if (m_Deferred && target->GetAntiAliasing() > 1)
+            m_TargetType = kStackTargetIntermediate;
+        else
+            m_TargetType = kStackTargetCameraTarget;
+        return;
+    }
+    if (m_Deferred)
+        m_TargetType = kStackTargetIntermediate;
+    else if (m_Description.colorBufferCount > 0)
+        m_TargetType = kStackTargetCameraTarget;
+    else if (m_NeedsIntermediate || m_HDR)
+        m_TargetType = kStackTargetIntermediate;
+    else
+        m_TargetType = kStackTargetBackBuffer;
+}
+
+RenderTexture* CameraStackRenderingState::GetStackTarget()
+{
+    if (m_TargetType == kStackTargetCameraTarget)
+        return m_Description.targetTexture;
+    if (m_TargetType != kStackTargetIntermediate)
+        return nullptr;
+    if (m_Intermediate == nullptr)
+    {
+        RenderBufferManager* pool = GetRenderBufferManagerPtr();
+        Camera* camera = m_CurrentCamera != nullptr ? m_CurrentCamera : m_FirstCamera;
+        const RectInt pixels = camera != nullptr ? camera->GetPixelRect() : RectInt{0, 0, 0, 0};
+        if (pool == nullptr || pixels.width <= 0 || pixels.height <= 0)
+            return nullptr;
+        RenderTextureDesc desc;
+        desc.width = pixels.width;
+        desc.height = pixels.height;
+        desc.depthFormat = kDepthFormat24;
+        desc.colorFormat = GetCameraTargetFormat(m_HDR);
+        desc.samples = m_MSAA ? GetQualityAntiAliasing() : 1;
+        desc.flags &= ~kRTFlagSRGB;
+        // Without one the cameras draw to the screen and their filters skip (logged by the chain).
+        m_Intermediate = pool->GetTempBuffer(desc);
+    }
+    return m_Intermediate;
+}
+
+RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) const
+{
+    switch (m_TargetType)
+    {
+    case kStackTargetBackBuffer:
+        return nullptr;
+    case kStackTargetCameraTarget:
+        // Explicit buffers: the texture owning colour buffer 0, for the last camera too (its
+        // filters' result stays where the stack drew, never on the back buffer instead).
+        if (m_Description.targetTexture == nullptr && m_CurrentCamera != nullptr)
+            return m_CurrentCamera->GetCurrentTargetTexture();
+        return m_Description.targetTexture;
+    default:
+        if (!eyeFlag && m_CurrentCamera != nullptr && m_CurrentCamera == m_LastCamera)
+            return m_CurrentCamera->GetTargetTexture();
+        return m_Intermediate;
+    }
+}
+
+RenderTexture* CameraStackRenderingState::GetStackFinalTargetForEvents() const
+{
+    if (m_TargetType == kStackTargetBackBuffer || m_CurrentCamera == nullptr)
+        return nullptr;
+    return m_CurrentCamera->GetTargetTexture();
+}
+
+RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinRenderTexture(int type, int width, int height,
+                                                                           int depthFormat, int colorFormat,
+                                                                           uint32_t creationFlags, int readWrite,
+                                                                           int samples, int vrUsage)
+{
+    if (type < 0 || type >= kBuiltinRenderTextureTypeCount)
+        return nullptr;
+    if (type == kRTRefActiveTarget)
+        return RenderTexture::GetActive(0);
+    const uint32_t bit = 1u << type;
+    if ((m_BuiltinTempsAsked & bit) != 0)
+        return m_BuiltinTemps[type];
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(width, height, depthFormat, colorFormat,
+                                                                   creationFlags, readWrite, vrUsage, samples)
+                                             : nullptr;
+    if (texture == nullptr)
+        WarningString(Format("Failed to create temporary builtin render texture (type %i size %ix%i color format %i "
+                             "depth format %i)",
+                             type, width, height, colorFormat, depthFormat)
+                          .c_str());
+    m_BuiltinTemps[type] = texture;
+    m_BuiltinTempsAsked |= bit;
+    return texture;
+}
+
+RenderTexture* CameraStackRenderingState::GetBuiltinTemp(int type) const
+{
+    if (type == kRTRefActiveTarget)
+        return RenderTexture::GetActive(0);
+    return type >= 0 && type < kBuiltinRenderTextureTypeCount ? m_BuiltinTemps[type] : nullptr;
+}
+
+void CameraStackRenderingState::ReleaseStackTextures()
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (RenderTexture*& texture : m_BuiltinTemps)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
+    m_BuiltinTempsAsked = 0;
+    if (m_Intermediate == nullptr)
+        return;
+    if (pool != nullptr)
+        pool->ReleaseTempBuffer(m_Intermediate);
+    m_Intermediate = nullptr;
+}
+
+CameraStackScope::CameraStackScope(Camera& camera)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr)
+    {
+        m_PreviousCamera = manager->GetCurrentCamera();
+        m_PreviousState = manager->GetCurrentStackState();
+        manager->SetCurrentCamera(&camera);
+        manager->SetCurrentStackState(&m_State);
+    }
+    m_State.SetupForCamera(camera);
+}
+
+CameraStackScope::~CameraStackScope()
+{
+    m_State.ReleaseStackTextures();
+    if (RenderManager* manager = GetRenderManagerPtr())
+    {
+        manager->SetCurrentCamera(m_PreviousCamera);
+        manager->SetCurrentStackState(m_PreviousState);
+    }
+}
+
+int GetCameraTargetFormat(bool hdr)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (hdr && settings != nullptr && settings->GetCurrentTierSettings().useHDR)
+    {
+        const int mode = settings->GetCurrentTierSettings().hdrMode;
+        if (mode == 1 && caps.supportsRenderTextureFormat[kRTFormatHalf])
+            return kRTFormatHalf;
+        if (mode == 2 && caps.supportsRenderTextureFormat[kRTFormatPackedFloat])
+            return kRTFormatPackedFloat;
+        if (caps.supportsRenderTextureFormat[kRTFormatHalf])
+            return kRTFormatHalf;
+    }
+    return kRTFormatDefault;
+}
+
+int GetQualityAntiAliasing()
+{
+    if (!GetGraphicsCaps().hasMultiSample)
+        return 1;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? std::clamp(quality->GetCurrent().antiAliasing, 1, 8) : 1;
+}

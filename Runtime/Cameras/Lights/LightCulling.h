@@ -1,0 +1,54 @@
+#pragma once
+// Light culling: which lights of the light list matter for one view. Directional lights are always
+// active (the most important one first, as the main light); spot and point lights are tested as
+// spheres against the view's planes on the job system: inside (closer than their radius to the
+// frustum) they are on screen with a screen rectangle, within twice their radius they fade with
+// 1 - (distance - radius) / radius, farther they are dropped. Results do not depend on the worker
+// count. Gathering and record building run on the main thread; the jobs only read the lights.
+#include "Runtime/Cameras/Lights/ActiveLights.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+
+#include <cstdint>
+
+class Light;
+
+struct LightCullingSetup
+{
+    static constexpr int kMaxPlanes = 10;
+    Plane planes[kMaxPlanes] = {};
+    int planeCount = 0;
+    Matrix4x4f worldToClip = Matrix4x4f::identity;
+    Vector3f cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f cameraForward = Vector3f(0.0f, 0.0f, 1.0f);
+    float nearDistance = 0.3f;
+    float farDistance = 1000.0f;
+    // Shadows are possible when it is beyond the near distance (none are cast yet).
+    float shadowDistance = 0.0f;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+};
+
+// Lights other modules contribute (particle lights): every callback of the engine-wide culling
+// extension array is called with a LightCullingContribution, once for spot lights (type 0) and
+// then once for point lights (type 2); it appends ready-made on-screen records of that type to
+// `out` (each holding its own reference, as ActiveLights::Append makes them) and adds their number
+// to `count`. They are listed after the culled on-screen lights of their type. Main thread.
+struct LightCullingContribution
+{
+    const LightCullingSetup* setup;
+    int32_t type;
+    ActiveLights* out;
+    int count;
+};
+
+// Culls the lights of the light list into `out` (cleared first).
+void CullLights(const LightCullingSetup& setup, ActiveLights& out);
+// The same for an explicit list of light records, in list order.
+void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* lights, int count, ActiveLights& out);
+
+// The light's rectangle on screen in viewport fractions, zero and false when it covers nothing.
+bool CalculateLightScreenRect(const LightCullingSetup& setup, const SharedLightData& light, Rectf& out);
+
+// The most important directional light of the light list, or null; with onlyRenderable only
+// lights renderable for every layer qualify.
+Light* FindMainDirectionalLight(bool onlyRenderable);

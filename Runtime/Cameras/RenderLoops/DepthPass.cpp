@@ -1,0 +1,281 @@
+#include "Runtime/Cameras/RenderLoops/DepthPass.h"
+
+#include "Runtime/Cameras/RenderLoops/NodeBatcher.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Cameras/RenderLoops/ShadowKeywords.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kLastOpaqueQueue = 2500;
+
+struct DepthEntry
+{
+    uint64_t sortKey;
+    uint32_t nodeIndex;
+    int32_t subShaderIndex;
+    Shader* shader;
+    int32_t materialIndex;
+    uint32_t sortingValue; // replacement entries: sorting layer and order first
+    uint16_t canvasOrder;
+};
+
+struct DepthPassRun
+{
+    const RenderNode* nodes = nullptr;
+    Matrix4x4f viewMatrix;
+    dynamic_array<DepthEntry> entries{kMemTempJobAlloc};
+    bool dynamicBatching = false;
+    bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
+    int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
+};
+
+bool DepthPassDynamicBatching()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build == nullptr || build->enableDynamicBatching;
+}
+
+float NodeViewDepth(const Matrix4x4f& v, const Vector3f& c)
+{
+    return v.Get(2, 0) * c.x + v.Get(2, 1) * c.y + v.Get(2, 2) * c.z + v.Get(2, 3);
+}
+
+uint32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
+{
+    const int32_t count = node.subMeshCount;
+    return static_cast<uint32_t>(node.subMeshStart + (count == 0 || materialIndex < count ? materialIndex : count - 1));
+}
+
+void SortDepthEntriesJob(void* data)
+{
+    DepthPassRun& run = *static_cast<DepthPassRun*>(data);
+    if (run.replacement)
+        SortRenderRange(run.entries.data(), run.entries.size(),
+                        [](const DepthEntry& a, const DepthEntry& b)
+                        {
+                            if (a.sortingValue != b.sortingValue)
+                                return a.sortingValue < b.sortingValue;
+                            return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.canvasOrder > b.canvasOrder;
+                        });
+    else
+        SortRenderRange(run.entries.data(), run.entries.size(),
+                        [](const DepthEntry& a, const DepthEntry& b)
+                        { return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.materialIndex < b.materialIndex; });
+}
+
+void DrawDepthSlice(void* record, void*)
+{
+    DepthPassRun& run = *static_cast<DepthPassRun*>(record);
+    PassContext* global = GetGlobalPassContextPtr();
+    if (global == nullptr)
+        return;
+    PassContext passState;
+    passState.CopyFrom(*global);
+    // Casters draw their variant for a directional light with hard shadows, as into a shadow map.
+    if (!run.replacement)
+        SetShadowKeywords(passState.keywords, kLightDirectional, 1, run.shadowProjection, false, false);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(run.viewMatrix);
+    NodeBatcher batcher(run.nodes, run.dynamicBatching, true, passState.jobifiedRendering);
+    const SharedMaterialData* lastMaterial = nullptr;
+    const Shader* lastShader = nullptr;
+    uint32_t lastWord = 0xFFFFFFFFu;
+    for (const DepthEntry& entry : run.entries)
+    {
+        const RenderNode& node = run.nodes[entry.nodeIndex];
+        SharedMaterialData* material = node.materials[entry.materialIndex].data;
+        const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;
+        const uint32_t subMesh = DepthEntrySubMesh(node, entry.materialIndex);
+        if (run.replacement)
+        {
+            // Every pass of the sub-shader, each node alone.
+            batcher.SetLODFade(node.lodFade);
+            batcher.SetWorldTransformSign(negative);
+            const Pallastre::RuntimeShader* runtime = entry.shader->GetRuntime();
+            const Pallastre::SubShader& sub = *runtime->subShaders[static_cast<size_t>(entry.subShaderIndex)];
+            for (size_t p = 0; p < sub.passes.size(); ++p)
+                batcher.DrawNode(passState, *material, entry.shader, *sub.passes[p], static_cast<int>(p), nullptr,
+                                 entry.nodeIndex, subMesh, false);
+            continue;
+        }
+        const uint32_t word = (static_cast<uint32_t>(entry.subShaderIndex) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
+                              (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+        batcher.SetLODFade(node.lodFade);
+        if (material == lastMaterial && entry.shader == lastShader && word == lastWord &&
+            batcher.CanJoinBatch(node, node.batchFlags) == 0)
+        {
+            batcher.AddNode(entry.nodeIndex, subMesh);
+            continue;
+        }
+        batcher.Flush();
+        lastMaterial = material;
+        lastShader = entry.shader;
+        lastWord = word;
+        SetLODFadeKeywords(passState.keywords, node.lodFade);
+        batcher.SetWorldTransformSign(negative);
+        int passIndex = 0;
+        Pallastre::Pass* pass = entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex);
+        if (pass == nullptr)
+        {
+            batcher.FailPass();
+            continue;
+        }
+        batcher.ApplyPass(passState, *material, entry.shader, *pass, passIndex, node.batchFlags, false, nullptr);
+        batcher.AddNode(entry.nodeIndex, subMesh);
+    }
+    batcher.Flush();
+    device.SetNegativeScaleWinding(false);
+}
+
+DepthPassStats RunDepthOrReplacementPass(DepthPassRun& run)
+{
+    DepthPassStats stats;
+    stats.entries = static_cast<uint32_t>(run.entries.size());
+    if (run.entries.empty())
+        return stats;
+    JobFence sortFence;
+    ScheduleJob(sortFence, &SortDepthEntriesJob, &run);
+    if (IsGfxDeviceCreated() && GetGlobalPassContextPtr() != nullptr)
+    {
+        void* records[1] = {&run};
+        GetGfxDevice().ExecuteAsync(1, &DrawDepthSlice, records, nullptr, sortFence);
+        GetGfxDevice().SetViewMatrix(run.viewMatrix);
+    }
+    WaitForJobFence(sortFence);
+    return stats;
+}
+} // namespace
+
+uint64_t DepthPassSortKey(uint32_t meshID, int32_t subMeshStart, int32_t subMeshCount, int32_t materialID, float depth,
+                          int subShaderIndex)
+{
+    uint32_t depthBits;
+    std::memcpy(&depthBits, &depth, sizeof depthBits);
+    const uint64_t staticMesh = subMeshCount != 0 ? (meshID & 0x3FFFu) : 0x3FFFu;
+    return static_cast<uint64_t>(meshID & 0xFFFFu) | (static_cast<uint64_t>(subMeshStart & 0xFF) << 16) |
+           (static_cast<uint64_t>((static_cast<uint32_t>(materialID) >> 1) & 0xFFu) << 24) |
+           (static_cast<uint64_t>(depthBits >> 22) << 32) | (staticMesh << 42) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(subShaderIndex) & 0xFFu) << 56);
+}
+
+int32_t MaterialTagValue(const SharedMaterialData& material, Shader& shader, int32_t tag)
+{
+    const int32_t own = material.GetTag(tag);
+    if (own > 0)
+        return own;
+    const Pallastre::RuntimeShader* runtime = shader.GetRuntime();
+    if (runtime == nullptr || runtime->subShaders.empty())
+        return 0;
+    const int active = shader.GetActiveSubShaderIndex();
+    if (active < 0 || static_cast<size_t>(active) >= runtime->subShaders.size())
+        return 0;
+    return runtime->subShaders[static_cast<size_t>(active)]->tags.Get(tag);
+}
+
+int GetReplacementSubShaderIndex(Shader& materialShader, const ReplacementInfo& replacement, int32_t materialTagValue)
+{
+    if (replacement.shader == nullptr)
+        return materialShader.GetActiveSubShaderIndex();
+    if (replacement.tag <= 0)
+        return 0;
+    if (materialTagValue <= 0)
+        return -1;
+    return replacement.shader->FindSubShaderWithTagValue(replacement.tag, materialTagValue);
+}
+
+DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix,
+                               const ReplacementInfo& replacement, uint32_t passFlags)
+{
+    DepthPassRun run;
+    const RenderNodeQueue& queue = scene.renderNodeQueue;
+    run.nodes = queue.GetNodes();
+    run.viewMatrix = viewMatrix;
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+        run.shadowProjection = quality->GetCurrent().shadowProjection;
+    const PassContext* global = GetGlobalPassContextPtr();
+    run.dynamicBatching = DepthPassDynamicBatching() && (passFlags & kDepthPassNoDynamicBatching) == 0 &&
+                          (global == nullptr || !global->jobifiedRendering);
+    for (int i = 0; i < queue.GetSize(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        if ((node.rendererFlags & kShadowCastingField) == kShadowCastingField || node.materialCount == 0)
+            continue;
+        const float depth = NodeViewDepth(viewMatrix, node.worldAABB.m_Center);
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const SharedMaterialData* material = node.materials[j].data;
+            Shader* materialShader = material != nullptr ? material->shader : nullptr;
+            const Pallastre::RuntimeShader* runtime =
+                materialShader != nullptr ? materialShader->GetRuntime() : nullptr;
+            if (runtime == nullptr)
+                continue;
+            const int32_t queueValue =
+                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : runtime->renderQueue;
+            if (queueValue > kLastOpaqueQueue)
+                continue;
+            const int32_t tagValue =
+                replacement.shader != nullptr ? MaterialTagValue(*material, *materialShader, replacement.tag) : 0;
+            const int sub = GetReplacementSubShaderIndex(*materialShader, replacement, tagValue);
+            if (sub < 0)
+                continue;
+            Shader* shader = replacement.shader != nullptr ? replacement.shader : materialShader;
+            int passIndex = 0;
+            if (shader->GetShadowCasterPassForSubShader(sub, passIndex) == nullptr)
+                continue;
+            run.entries.push_back(DepthEntry{DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
+                                                              material->materialInstanceID, depth, sub),
+                                             static_cast<uint32_t>(i), sub, shader, j, node.sortingValue,
+                                             node.canvasOrder});
+        }
+    }
+    return RunDepthOrReplacementPass(run);
+}
+
+DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix, Shader& shader,
+                                     int32_t tag)
+{
+    DepthPassRun run;
+    run.replacement = true;
+    const RenderNodeQueue& queue = scene.renderNodeQueue;
+    run.nodes = queue.GetNodes();
+    run.viewMatrix = viewMatrix;
+    run.dynamicBatching = DepthPassDynamicBatching();
+    const ReplacementInfo replacement{&shader, tag};
+    const Pallastre::RuntimeShader* replacementRuntime = shader.GetRuntime();
+    if (replacementRuntime == nullptr)
+        return DepthPassStats();
+    for (int i = 0; i < queue.GetSize(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        const float depth = NodeViewDepth(viewMatrix, node.worldAABB.m_Center);
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const SharedMaterialData* material = node.materials[j].data;
+            Shader* materialShader = material != nullptr ? material->shader : nullptr;
+            if (materialShader == nullptr || materialShader->GetRuntime() == nullptr)
+                continue;
+            const int sub = GetReplacementSubShaderIndex(*materialShader, replacement,
+                                                         MaterialTagValue(*material, *materialShader, tag));
+            if (sub < 0 || static_cast<size_t>(sub) >= replacementRuntime->subShaders.size())
+                continue;
+            run.entries.push_back(DepthEntry{DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
+                                                              material->materialInstanceID, depth, sub),
+                                             static_cast<uint32_t>(i), sub, &shader, j, node.sortingValue,
+                                             node.canvasOrder});
+        }
+    }
+    return RunDepthOrReplacementPass(run);
+}

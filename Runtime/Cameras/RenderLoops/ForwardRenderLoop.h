@@ -1,0 +1,37 @@
+#pragma once
+// The forward render loop: one list of records of one camera, every object drawn once per usable
+// pass of its sub-shader ("ALWAYS", "FORWARDBASE", and "FORWARDADD" for objects with pixel lights).
+// Preparation picks the sub-shader and appends a pass entry per usable pass; a job sorts the
+// entries (opaque front to back by depth bucket, transparent back to front); the entries are
+// drawn in slices through the device's asynchronous path, each slice with its own NodeBatcher.
+// Lit passes take the object's lights: "FORWARDBASE" the main light, vertex lights and the SH,
+// "FORWARDADD" one draw per per-pixel light (Lights/ForwardLights.h).
+#include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+
+#include <cstdint>
+
+class RenderLoopContext;
+struct CullResults;
+
+// Calls as the dispatcher makes them: opaque list (true, false, true, 0), transparent list
+// (false, false, false, 0).
+void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& objects,
+                             CullResults& results, bool opaque, bool deferredLeftovers, bool clearFirst,
+                             int cameraSetupFlags);
+
+// The draw slices of a sorted entry list: one per job when graphics jobs are on (at least 128
+// entries each, consecutive, the last ending at the count), one otherwise and whenever a grab pass
+// occurs. An empty list still has one (empty) slice.
+constexpr int kMaxForwardDrawSlices = 16;
+constexpr uint32_t kMinForwardEntriesPerSlice = 128;
+struct DrawSliceRange
+{
+    uint32_t first, end;
+};
+int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices]);
+
+// The pass entries the loop would draw for `objects` (after preparation and the sort), for tests
+// of the orders.
+void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects,
+                                      bool opaque, int renderingPath, dynamic_array<ForwardPassEntry>& entries);

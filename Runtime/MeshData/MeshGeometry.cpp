@@ -1,0 +1,988 @@
+// In this file: layout; colour order; script channel operations; indices; bounds and normals; derived data; loaded
+// data.
+
+#include "Runtime/MeshData/MeshGeometry.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/MeshData/TriangleStrips.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr uint32_t kPositionBit = 1u << kShaderChannelVertex;
+constexpr uint32_t kColorBit = 1u << kShaderChannelColor;
+// Stream 0 of the skinning layout: position, normal and tangent.
+constexpr uint32_t kSkinnedStreamChannels = 0x83;
+
+const char* const kScriptChannelNames[kShaderChannelCount] = {"vertices", "normals", "colors", "uv",
+                                                              "uv2",      "uv3",     "uv4",    "tangents"};
+
+bool ChannelHasFormat(const VertexData& data, int channel, int format, int dimension)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    return (data.GetChannelMask() & (1u << channel)) != 0 && info.format == format && info.dimension == dimension;
+}
+
+// The sub-mesh's indices, limited to the index array.
+const uint16_t* SubMeshIndices(const SharedMeshData& data, const SubMesh& sub, uint32_t& count)
+{
+    const size_t total = data.GetIndexCount();
+    const size_t first = sub.firstByte / 2;
+    count = first >= total ? 0 : static_cast<uint32_t>(std::min<size_t>(sub.indexCount, total - first));
+    return data.GetIndices() + std::min(first, total);
+}
+
+AABB BoundsOfMinMax(const Vector3f& lo, const Vector3f& hi)
+{
+    return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+// Stream 0 holds exactly float position [normal [tangent]], packed in that order.
+bool HasSkinningLayout(const VertexData& data)
+{
+    const uint32_t mask = data.GetChannelMask();
+    if (data.GetStream(0).channelMask != (mask & kSkinnedStreamChannels) || !(mask & kPositionBit))
+        return false;
+    uint32_t offset = 0;
+    const int channels[3] = {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTangent};
+    const int dimensions[3] = {3, 3, 4};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!(mask & (1u << channels[i])))
+            continue;
+        const ChannelInfo& info = data.GetChannel(channels[i]);
+        if (info.stream != 0 || info.offset != offset || info.format != kChannelFormatFloat ||
+            info.dimension != dimensions[i])
+            return false;
+        offset += 4u * static_cast<uint32_t>(dimensions[i]);
+    }
+    return true;
+}
+} // namespace
+
+MeshGeometry::MeshGeometry(MemLabel label)
+    : m_Shared(TARVO_NEW(SharedMeshData, label)(label)), m_BoneNameHashes(label), m_BoneBounds(label),
+      m_GeometryLabel(label)
+{
+    m_Shared->subMeshes.resize_initialized(1, SubMesh());
+}
+
+MeshGeometry::~MeshGeometry()
+{
+    ReleaseSharedMeshData();
+}
+
+void MeshGeometry::ReleaseSharedMeshData()
+{
+    if (m_Shared != nullptr)
+        m_Shared->Release(m_Shared->GetMemLabel());
+    m_Shared = nullptr;
+}
+
+void MeshGeometry::UnshareMeshData()
+{
+    if (m_Shared->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = TARVO_NEW(SharedMeshData, m_GeometryLabel)(*m_Shared);
+    m_Shared->Release(m_Shared->GetMemLabel());
+    m_Shared = copy;
+}
+
+SharedMeshData* MeshGeometry::AcquireSharedMeshData()
+{
+    m_Shared->Retain();
+    return m_Shared;
+}
+
+SharedMeshData* MeshGeometry::AcquireSharedMeshData(DeferredRetains& retains)
+{
+    retains.Take(m_Shared, m_Shared->GetMemLabel());
+    return m_Shared;
+}
+
+// ---- Layout ----
+
+VertexStreamsLayout MeshGeometry::GetStreamLayout() const
+{
+    if (!m_Shared->skin.empty() || !m_Shapes.channels.empty())
+        return kVertexStreamsSkinned;
+    VertexStreamsLayout streams = m_Shared->vertexData.GetStreamsLayout();
+    streams.channelMasks[0] = 0xFFu & ~(streams.channelMasks[1] | streams.channelMasks[2] | streams.channelMasks[3]);
+    return streams;
+}
+
+void MeshGeometry::ResizeVertices(uint32_t count, uint32_t target, uint32_t reformat,
+                                  const VertexChannelsLayout& formats, const VertexStreamsLayout& streams)
+{
+    const uint32_t current = GetChannelMask();
+    if (count == GetVertexCount() && target == current && reformat == 0)
+        return;
+    UnshareMeshData();
+    if ((current & reformat & kColorBit) && formats.channels[kShaderChannelColor].format != kChannelFormatColor)
+        RestoreCanonicalColorOrder(true);
+    SharedMeshData& data = *m_Shared;
+    data.vertexData.Resize(count, (target & ~current) | reformat, current & ~target, streams, formats);
+    if (!data.skin.empty())
+        data.skin.resize_initialized(count, BoneInfluence{{0, 0, 0, 0}, {0, 0, 0, 0}});
+    m_StateFlags |= kMeshVertexDataDirty;
+}
+
+void MeshGeometry::SetVertexCount(uint32_t count, uint32_t channelMask)
+{
+    ResizeVertices(count, channelMask, 0, kDefaultVertexChannelsLayout, GetStreamLayout());
+}
+
+void MeshGeometry::AddChannel(int channel)
+{
+    const VertexChannelsLayout::Channel& c = kDefaultVertexChannelsLayout.channels[channel];
+    AddChannelWithFormat(channel, c.format, c.dimension);
+}
+
+void MeshGeometry::AddChannelWithFormat(int channel, int format, int dimension)
+{
+    if (channel < 0 || channel >= kShaderChannelCount)
+        return;
+    UnshareMeshData();
+    if (channel == kShaderChannelColor && format != kChannelFormatColor && HasChannel(kShaderChannelColor))
+        RestoreCanonicalColorOrder(true);
+    VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
+    formats.channels[channel] = {static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
+    m_Shared->vertexData.Resize(GetVertexCount(), 1u << channel, 0, GetStreamLayout(), formats);
+    m_StateFlags |= kMeshVertexDataDirty;
+}
+
+void MeshGeometry::RemoveChannel(int channel)
+{
+    if (!HasChannel(channel))
+        return;
+    UnshareMeshData();
+    m_Shared->vertexData.Resize(GetVertexCount(), 0, 1u << channel, GetStreamLayout(), kDefaultVertexChannelsLayout);
+    m_StateFlags |= kMeshVertexDataDirty;
+}
+
+void MeshGeometry::ExtractPositions(Vector3f* out) const
+{
+    const uint32_t n = GetVertexCount();
+    VertexData view;
+    view.InitExternal(out, n, kShaderChannelVertex, kChannelFormatFloat, 3);
+    CopyVertexDataChannels(n, kPositionBit, GetVertexData(), view);
+}
+
+void MeshGeometry::ExtractTexCoordsAsFloats(int set, float* out, int dimension) const
+{
+    const uint32_t n = GetVertexCount();
+    const int channel = kShaderChannelTexCoord0 + set;
+    VertexData view;
+    view.InitExternal(out, n, channel, kChannelFormatFloat, dimension);
+    CopyVertexDataChannels(n, 1u << channel, GetVertexData(), view);
+}
+
+// ---- Colour order (canonical and device order are the same bytes here: only the bit moves) ----
+
+void MeshGeometry::RestoreCanonicalColorOrder(bool)
+{
+    m_StateFlags &= ~kMeshDeviceColorOrder;
+}
+
+void MeshGeometry::ApplyDeviceColorOrder(bool)
+{
+    const VertexData& data = GetVertexData();
+    if (!HasChannel(kShaderChannelColor) || data.GetChannel(kShaderChannelColor).format != kChannelFormatColor)
+    {
+        m_StateFlags &= ~kMeshDeviceColorOrder;
+        return;
+    }
+    if (DevicePrefersSwizzledColors())
+        m_StateFlags |= kMeshDeviceColorOrder;
+    else
+        m_StateFlags &= ~kMeshDeviceColorOrder;
+}
+
+void MeshGeometry::ExtractFloatColors(float* out) const
+{
+    const VertexData& data = GetVertexData();
+    const uint32_t n = GetVertexCount();
+    const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
+    if (HasChannel(kShaderChannelColor) && info.format == kChannelFormatColor && info.dimension >= 4)
+    {
+        uint32_t stride = 0;
+        const uint8_t* p = data.GetChannelDataPointer(kShaderChannelColor, 0, stride);
+        for (uint32_t v = 0; v < n; ++v, p += stride)
+            for (int c = 0; c < 4; ++c)
+                out[v * 4 + c] = p[c] / 255.0f;
+        return;
+    }
+    VertexData view;
+    view.InitExternal(out, n, kShaderChannelColor, kChannelFormatFloat, 4);
+    CopyVertexDataChannels(n, kColorBit, data, view);
+}
+
+// ---- Script channel operations ----
+
+void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
+{
+    if (count > kMeshMaxVertexCount)
+    {
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
+                          GetGeometryContextID());
+        return;
+    }
+    const uint32_t n = static_cast<uint32_t>(count);
+    const uint32_t oldCount = GetVertexCount();
+    if (n < oldCount && GetIndexCount() > 0)
+    {
+        const uint16_t* indices = m_Shared->GetIndices();
+        for (size_t i = 0; i < GetIndexCount(); ++i)
+            if (indices[i] >= n)
+            {
+                ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                                  "referenced by the triangles array.",
+                                  GetGeometryContextID());
+                return;
+            }
+    }
+    UnshareMeshData();
+    const uint32_t mask = GetChannelMask();
+    if (n != oldCount)
+    {
+        ResizeVertices(n, mask | kPositionBit, 0, kDefaultVertexChannelsLayout, GetStreamLayout());
+        if (oldCount > 0 && n > oldCount && (mask & ~kPositionBit) != 0)
+            m_Shared->vertexData.FillDefaults(oldCount, n - oldCount, mask & ~kPositionBit);
+    }
+    if (!ChannelHasFormat(GetVertexData(), kShaderChannelVertex, kChannelFormatFloat, 3))
+        AddChannel(kShaderChannelVertex);
+    uint32_t stride = 0;
+    uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(kShaderChannelVertex, 0, stride);
+    for (uint32_t v = 0; v < n && out != nullptr; ++v, out += stride)
+        std::memcpy(out, &positions[v], sizeof(Vector3f));
+    m_StateFlags |= kMeshVertexDataDirty;
+    MarkCollisionDirty();
+    m_BoneBounds.clear();
+    NotifyGeometryUsers(kMeshNotifyModified);
+    if (n != oldCount)
+        RecalculateBounds();
+}
+
+void MeshGeometry::SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension,
+                                        const char* name)
+{
+    UnshareMeshData();
+    if (data == nullptr || count == 0)
+    {
+        RemoveChannel(channel);
+        m_StateFlags |= kMeshVertexDataDirty;
+        NotifyGeometryUsers(kMeshNotifyModified);
+        if (channel == kShaderChannelColor)
+            m_StateFlags &= ~kMeshDeviceColorOrder;
+        return;
+    }
+    if (count != GetVertexCount())
+    {
+        ErrorFormat("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                    "array.",
+                    name);
+        return;
+    }
+    if (!ChannelHasFormat(GetVertexData(), channel, format, dimension))
+        AddChannelWithFormat(channel, format, dimension);
+    const size_t elementSize = static_cast<size_t>(GetChannelFormatSize(format)) * static_cast<size_t>(dimension);
+    uint32_t stride = 0;
+    uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(channel, 0, stride);
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    for (size_t v = 0; v < count && out != nullptr; ++v, out += stride, in += elementSize)
+        std::memcpy(out, in, elementSize);
+    m_StateFlags |= kMeshVertexDataDirty;
+    NotifyGeometryUsers(kMeshNotifyModified);
+}
+
+void MeshGeometry::SetNormals(const Vector3f* normals, size_t count)
+{
+    SetChannelFromScript(kShaderChannelNormal, normals, count, kChannelFormatFloat, 3,
+                         kScriptChannelNames[kShaderChannelNormal]);
+}
+
+void MeshGeometry::SetTangents(const Vector4f* tangents, size_t count)
+{
+    SetChannelFromScript(kShaderChannelTangent, tangents, count, kChannelFormatFloat, 4,
+                         kScriptChannelNames[kShaderChannelTangent]);
+}
+
+void MeshGeometry::SetUVs(int set, const float* data, int dimension, size_t count)
+{
+    if (set < 0 || set > 3 || dimension < 1 || dimension > 4)
+        return;
+    const int channel = kShaderChannelTexCoord0 + set;
+    SetChannelFromScript(channel, data, count, kChannelFormatFloat, dimension, kScriptChannelNames[channel]);
+}
+
+void MeshGeometry::SetColors32(const ColorRGBA32* colors, size_t count)
+{
+    const bool changes = colors == nullptr || count == 0 || count == GetVertexCount();
+    SetChannelFromScript(kShaderChannelColor, colors, count, kChannelFormatColor, 4,
+                         kScriptChannelNames[kShaderChannelColor]);
+    if (changes && colors != nullptr && count != 0)
+    {
+        if (DevicePrefersSwizzledColors())
+            m_StateFlags |= kMeshDeviceColorOrder;
+        else
+            m_StateFlags &= ~kMeshDeviceColorOrder;
+    }
+}
+
+void MeshGeometry::SetColors(const ColorRGBAf* colors, size_t count)
+{
+    const bool changes = colors == nullptr || count == 0 || count == GetVertexCount();
+    SetChannelFromScript(kShaderChannelColor, colors, count, kChannelFormatFloat, 4,
+                         kScriptChannelNames[kShaderChannelColor]);
+    if (changes)
+        m_StateFlags &= ~kMeshDeviceColorOrder;
+}
+
+void MeshGeometry::GetColors32(ColorRGBA32* out) const
+{
+    const VertexData& data = GetVertexData();
+    if (!HasChannel(kShaderChannelColor))
+        return;
+    const uint32_t n = GetVertexCount();
+    const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
+    if (info.format == kChannelFormatColor && info.dimension == 4)
+    {
+        uint32_t stride = 0;
+        const uint8_t* p = data.GetChannelDataPointer(kShaderChannelColor, 0, stride);
+        for (uint32_t v = 0; v < n; ++v, p += stride)
+            std::memcpy(&out[v], p, 4);
+        return;
+    }
+    VertexData view;
+    view.InitExternal(out, n, kShaderChannelColor, kChannelFormatColor, 4);
+    CopyVertexDataChannels(n, kColorBit, data, view);
+}
+
+// ---- Indices ----
+
+namespace
+{
+// Appends a sub-mesh as a triangle list; false (logged) for lines and points.
+bool AppendSubMeshTriangles(const SharedMeshData& data, const SubMesh& sub, dynamic_array<int32_t>& out,
+                            int32_t context)
+{
+    uint32_t count = 0;
+    const uint16_t* indices = SubMeshIndices(data, sub, count);
+    switch (sub.topology)
+    {
+    case kMeshTopologyTriangles:
+        for (uint32_t i = 0; i < count; ++i)
+            out.push_back(indices[i]);
+        return true;
+    case kMeshTopologyQuads:
+        for (uint32_t q = 0; q + 4 <= count; q += 4)
+        {
+            const int32_t a = indices[q], b = indices[q + 1], c = indices[q + 2], d = indices[q + 3];
+            const int32_t six[6] = {a, b, c, a, c, d};
+            out.insert(out.end(), six, six + 6);
+        }
+        return true;
+    case kMeshTopologyTriangleStrip:
+        AppendStripTriangles(indices, static_cast<int>(count), out);
+        return true;
+    default:
+        ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", context);
+        return false;
+    }
+}
+} // namespace
+
+void MeshGeometry::GetTriangles(dynamic_array<int32_t>& out) const
+{
+    out.clear();
+    for (const SubMesh& sub : m_Shared->subMeshes)
+        AppendSubMeshTriangles(*m_Shared, sub, out, GetGeometryContextID());
+}
+
+bool MeshGeometry::GetTriangles(dynamic_array<int32_t>& out, int subMesh) const
+{
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", GetGeometryContextID());
+        return false;
+    }
+    out.clear();
+    return AppendSubMeshTriangles(*m_Shared, GetSubMesh(subMesh), out, GetGeometryContextID());
+}
+
+bool MeshGeometry::GetIndices(dynamic_array<int32_t>& out, int subMesh) const
+{
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed getting indices. Submesh index is out of bounds.", GetGeometryContextID());
+        return false;
+    }
+    out.clear();
+    uint32_t count = 0;
+    const uint16_t* indices = SubMeshIndices(*m_Shared, GetSubMesh(subMesh), count);
+    for (uint32_t i = 0; i < count; ++i)
+        out.push_back(indices[i]);
+    return true;
+}
+
+bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, int topology, uint32_t flags)
+{
+    const int32_t context = GetGeometryContextID();
+    const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
+    const bool wide = (flags & kMeshIndices16Bit) == 0;
+    if (indices == nullptr && count != 0 && !resizeOnly)
+    {
+        ErrorStringObject("failed setting triangles. triangles is NULL", context);
+        return false;
+    }
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", context);
+        return false;
+    }
+    if (topology == kMeshTopologyTriangles && count % 3 != 0)
+    {
+        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+                          context);
+        return false;
+    }
+    const auto indexAt = [&](uint32_t i) -> uint32_t
+    { return wide ? static_cast<const uint32_t*>(indices)[i] : static_cast<const uint16_t*>(indices)[i]; };
+    if (!resizeOnly)
+    {
+        const uint32_t vertexCount = GetVertexCount();
+        for (uint32_t i = 0; i < count; ++i)
+            if (indexAt(i) >= vertexCount)
+            {
+                ErrorFormatObject(context,
+                                  "Failed setting triangles. Some indices are referencing out of bounds vertices. "
+                                  "IndexCount: %d, VertexCount: %d",
+                                  static_cast<int>(count), static_cast<int>(vertexCount));
+                return false;
+            }
+    }
+
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    dynamic_array<SubMesh>& subs = data.subMeshes;
+    SubMesh& sub = subs[static_cast<size_t>(subMesh)];
+    const size_t size = data.indexBuffer.size();
+    const size_t begin = std::min<size_t>(sub.firstByte, size);
+    const size_t oldBytes = std::min<size_t>(2ull * sub.indexCount, size - begin);
+    const size_t newBytes = 2ull * count;
+    uint8_t* bytes = nullptr;
+    if (newBytes < oldBytes)
+    {
+        data.indexBuffer.erase(data.indexBuffer.begin() + begin + newBytes,
+                               data.indexBuffer.begin() + begin + oldBytes);
+    }
+    else if (newBytes > oldBytes)
+    {
+        const size_t grow = newBytes - oldBytes;
+        if (data.indexBuffer.capacity() < size + grow)
+            data.indexBuffer.reserve(std::max(size + grow, data.indexBuffer.capacity() * 2));
+        data.indexBuffer.resize_uninitialized(size + grow);
+        bytes = data.indexBuffer.data();
+        std::memmove(bytes + begin + newBytes, bytes + begin + oldBytes, size - begin - oldBytes);
+        std::memset(bytes + begin + oldBytes, 0, grow);
+    }
+    sub.firstByte = static_cast<uint32_t>(begin);
+    sub.indexCount = count;
+    sub.topology = topology;
+    for (size_t i = static_cast<size_t>(subMesh) + 1; i < subs.size(); ++i)
+        subs[i].firstByte = subs[i - 1].firstByte + 2 * subs[i - 1].indexCount;
+    if (!resizeOnly)
+    {
+        uint16_t* out = reinterpret_cast<uint16_t*>(data.indexBuffer.data() + begin);
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = static_cast<uint16_t>(indexAt(i));
+    }
+    CalculateSubMeshVertexRange(subMesh);
+    if ((flags & kMeshIndicesKeepBounds) == 0)
+    {
+        RecalculateSubMeshBounds(subMesh);
+        NotifyGeometryUsers(kMeshNotifyBoundsModified);
+        GeometryBoundsChanged();
+    }
+    m_StateFlags |= kMeshIndexDataDirty;
+    MarkCollisionDirty();
+    m_BoneBounds.clear();
+    NotifyGeometryUsers(kMeshNotifyModified);
+    return true;
+}
+
+void MeshGeometry::SetSubMeshCount(int count, bool recalculateBounds)
+{
+    if (count < 0 || count == GetSubMeshCount())
+        return;
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    if (count == 0)
+    {
+        data.indexBuffer.clear();
+        data.subMeshes.clear();
+    }
+    else if (count < GetSubMeshCount())
+    {
+        data.indexBuffer.resize_uninitialized(
+            std::min<size_t>(data.subMeshes[static_cast<size_t>(count)].firstByte, data.indexBuffer.size()));
+        data.subMeshes.resize_uninitialized(static_cast<size_t>(count));
+    }
+    else
+    {
+        SubMesh added;
+        added.firstByte = static_cast<uint32_t>(data.indexBuffer.size());
+        data.subMeshes.resize_initialized(static_cast<size_t>(count), added);
+        if (recalculateBounds)
+            RecalculateBounds();
+    }
+}
+
+void MeshGeometry::Clear(bool keepVertexLayout)
+{
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    const uint32_t previousMask = GetChannelMask();
+    data.subMeshes.clear();
+    data.subMeshes.resize_initialized(1, SubMesh());
+    m_Shapes.Clear();
+    data.indexBuffer.clear();
+    if (GetVertexCount() > 0)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, previousMask, 0, kDefaultVertexChannelsLayout, GetStreamLayout());
+        else
+        {
+            VertexData empty;
+            empty.SetMemLabel(data.vertexData.GetMemLabel());
+            data.vertexData.Swap(empty);
+            m_StateFlags |= kMeshVertexDataDirty;
+        }
+    }
+    if (!data.skin.empty())
+        data.skin.clear_dealloc();
+    m_StateFlags &= ~kMeshDeviceColorOrder;
+    ClearSkinCaches();
+    SetChannelsDirty(previousMask, true);
+}
+
+// ---- Bounds and normals ----
+
+void MeshGeometry::ComputeBounds()
+{
+    UnshareMeshData();
+    const uint32_t n = GetVertexCount();
+    if (n == 0 || !HasChannel(kShaderChannelVertex))
+        m_LocalAABB = AABB::Zero();
+    else
+    {
+        dynamic_array<Vector3f> positions(kMemTempAlloc);
+        positions.resize_uninitialized(n);
+        ExtractPositions(positions.data());
+        Vector3f lo = positions[0], hi = positions[0];
+        for (const Vector3f& p : positions)
+        {
+            lo = Min(lo, p);
+            hi = Max(hi, p);
+        }
+        for (const BlendShapeVertex& v : m_Shapes.vertices)
+        {
+            if (v.index >= n)
+                continue;
+            const Vector3f moved = positions[v.index] + v.vertex;
+            lo = Min(lo, moved);
+            hi = Max(hi, moved);
+        }
+        m_LocalAABB = BoundsOfMinMax(lo, hi);
+    }
+    for (int i = 0; i < GetSubMeshCount(); ++i)
+        RecalculateSubMeshBounds(i);
+}
+
+void MeshGeometry::RecalculateBounds()
+{
+    ComputeBounds();
+    NotifyGeometryUsers(kMeshNotifyBoundsModified);
+    GeometryBoundsChanged();
+}
+
+void MeshGeometry::RecalculateSubMeshBounds(int subMesh)
+{
+    UnshareMeshData();
+    SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
+    uint32_t count = 0;
+    const uint16_t* indices = SubMeshIndices(*m_Shared, sub, count);
+    const uint32_t n = GetVertexCount();
+    if (count == 0 || n == 0 || !HasChannel(kShaderChannelVertex))
+    {
+        sub.localAABB = AABB::Zero();
+        return;
+    }
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    positions.resize_uninitialized(n);
+    ExtractPositions(positions.data());
+    Vector3f lo(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                std::numeric_limits<float>::infinity());
+    Vector3f hi = lo * -1.0f;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (indices[i] >= n)
+            continue;
+        lo = Min(lo, positions[indices[i]]);
+        hi = Max(hi, positions[indices[i]]);
+    }
+    sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
+}
+
+void MeshGeometry::RecalculateNormals()
+{
+    UnshareMeshData();
+    const uint32_t n = GetVertexCount();
+    if (n > 0)
+    {
+        if (!ChannelHasFormat(GetVertexData(), kShaderChannelVertex, kChannelFormatFloat, 3))
+            AddChannel(kShaderChannelVertex);
+        if (!ChannelHasFormat(GetVertexData(), kShaderChannelNormal, kChannelFormatFloat, 3))
+            AddChannelWithFormat(kShaderChannelNormal, kChannelFormatFloat, 3);
+        dynamic_array<int32_t> triangles(kMemTempAlloc);
+        GetTriangles(triangles);
+        VertexData& data = m_Shared->vertexData;
+        uint32_t positionStride = 0, normalStride = 0;
+        const uint8_t* positions = data.GetChannelDataPointer(kShaderChannelVertex, 0, positionStride);
+        uint8_t* normals = data.GetChannelDataPointer(kShaderChannelNormal, 0, normalStride);
+        const auto position = [&](int32_t i)
+        { return *reinterpret_cast<const Vector3f*>(positions + static_cast<size_t>(positionStride) * i); };
+        const auto normal = [&](int32_t i) -> Vector3f&
+        { return *reinterpret_cast<Vector3f*>(normals + static_cast<size_t>(normalStride) * i); };
+        for (uint32_t v = 0; v < n; ++v)
+            normal(static_cast<int32_t>(v)) = Vector3f(0, 0, 0);
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        {
+            const int32_t i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
+            if (static_cast<uint32_t>(i0) >= n || static_cast<uint32_t>(i1) >= n || static_cast<uint32_t>(i2) >= n)
+                continue;
+            const Vector3f p0 = position(i0);
+            const Vector3f face = Cross(position(i1) - p0, position(i2) - p0);
+            normal(i0) += face;
+            normal(i1) += face;
+            normal(i2) += face;
+        }
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            Vector3f& nv = normal(static_cast<int32_t>(v));
+            const float s = SqrMagnitude(nv);
+            if (s != 0.0f)
+                nv *= 1.0f / std::sqrt(s);
+        }
+    }
+    m_StateFlags |= kMeshVertexDataDirty;
+    NotifyGeometryUsers(kMeshNotifyModified);
+}
+
+void MeshGeometry::MarkDynamic()
+{
+    if (m_StateFlags & kMeshDynamic)
+        return;
+    m_StateFlags |= kMeshDynamic;
+    SetChannelsDirty(GetChannelMask(), true);
+}
+
+void MeshGeometry::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
+{
+    if (channelMask != 0)
+        m_StateFlags |= kMeshVertexDataDirty;
+    if (indicesChanged)
+        m_StateFlags |= kMeshIndexDataDirty;
+    if (indicesChanged || (channelMask & kPositionBit))
+    {
+        MarkCollisionDirty();
+        m_BoneBounds.clear();
+    }
+    NotifyGeometryUsers(kMeshNotifyModified);
+}
+
+void MeshGeometry::CopyTransformed(const MeshGeometry& source, const Matrix4x4f& matrix)
+{
+    if (&source == this)
+        return;
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    const SharedMeshData& from = source.GetSharedData();
+    VertexData copy(from.vertexData, from.vertexData.GetChannelMask(), data.vertexData.GetMemLabel());
+    data.vertexData.Swap(copy);
+    data.indexBuffer = from.indexBuffer;
+    data.subMeshes = from.subMeshes;
+    data.skin = from.skin;
+    Matrix4x4f normalMatrix;
+    if (!Matrix4x4f::Invert_Full(matrix, normalMatrix))
+        normalMatrix.SetIdentity();
+    normalMatrix.Transpose();
+    VertexData& vertices = data.vertexData;
+    const uint32_t n = vertices.GetVertexCount();
+    const auto transform = [&](int channel, int minimumDimension, auto&& apply)
+    {
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        if (!HasChannel(channel) || info.format != kChannelFormatFloat || info.dimension < minimumDimension)
+            return;
+        uint32_t stride = 0;
+        uint8_t* p = vertices.GetChannelDataPointer(channel, 0, stride);
+        for (uint32_t v = 0; v < n; ++v, p += stride)
+            apply(*reinterpret_cast<Vector3f*>(p));
+    };
+    transform(kShaderChannelVertex, 3, [&](Vector3f& p) { p = matrix.MultiplyPoint3(p); });
+    transform(kShaderChannelNormal, 3, [&](Vector3f& p) { p = NormalizeStable(normalMatrix.MultiplyVector3(p)); });
+    transform(kShaderChannelTangent, 3, [&](Vector3f& p) { p = NormalizeStable(matrix.MultiplyVector3(p)); });
+    m_StateFlags =
+        static_cast<uint8_t>((m_StateFlags & ~kMeshDeviceColorOrder) | (source.m_StateFlags & kMeshDeviceColorOrder));
+    m_LocalAABB = source.m_LocalAABB;
+    MarkCollisionDirty();
+    SetChannelsDirty(GetChannelMask(), true);
+    ClearSkinCaches();
+}
+
+// ---- Derived data ----
+
+int MeshGeometry::GetPrimitiveCount() const
+{
+    int total = 0;
+    for (const SubMesh& sub : m_Shared->subMeshes)
+    {
+        const int count = static_cast<int>(sub.indexCount);
+        switch (sub.topology)
+        {
+        case kMeshTopologyTriangles:
+            total += count / 3;
+            break;
+        case kMeshTopologyTriangleStrip:
+            total += count - 2;
+            break;
+        case kMeshTopologyQuads:
+            total += (count / 4) * 2;
+            break;
+        case kMeshTopologyLines:
+            total += count / 2;
+            break;
+        case kMeshTopologyLineStrip:
+            total += count - 1;
+            break;
+        case kMeshTopologyPoints:
+            total += count;
+            break;
+        default:
+            break;
+        }
+    }
+    return total;
+}
+
+const uint16_t* MeshGeometry::GetSubMeshIndexData(int subMesh) const
+{
+    const SubMesh& sub = GetSubMesh(subMesh);
+    if (m_Shared->indexBuffer.empty() || sub.firstByte >= m_Shared->indexBuffer.size())
+        return nullptr;
+    return m_Shared->GetIndices() + sub.firstByte / 2;
+}
+
+void MeshGeometry::CalculateSubMeshVertexRange(int subMesh)
+{
+    SubMesh& sub = m_Shared->subMeshes[static_cast<size_t>(subMesh)];
+    uint32_t count = 0;
+    const uint16_t* indices = SubMeshIndices(*m_Shared, sub, count);
+    if (count == 0)
+    {
+        sub.firstVertex = 0;
+        sub.vertexCount = 0;
+        return;
+    }
+    const auto range = std::minmax_element(indices, indices + count);
+    sub.firstVertex = *range.first;
+    sub.vertexCount = static_cast<uint32_t>(*range.second - *range.first) + 1;
+}
+
+void MeshGeometry::SwapIndexBytes()
+{
+    uint16_t* indices = m_Shared->GetIndices();
+    for (size_t i = 0; i < m_Shared->GetIndexCount(); ++i)
+        indices[i] = static_cast<uint16_t>((indices[i] >> 8) | (indices[i] << 8));
+}
+
+void MeshGeometry::BuildTriangleForms(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices)
+{
+    for (SubMesh& sub : subMeshes)
+    {
+        const size_t first = sub.firstByte / 2;
+        if (first > indices.size())
+            continue;
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(sub.indexCount, indices.size() - first));
+        const size_t before = indices.size();
+        if (sub.topology == kMeshTopologyTriangleStrip && count >= 3)
+        {
+            const int triangles = CountStripTriangles(indices.data() + first, static_cast<int>(count));
+            indices.resize_uninitialized(before + static_cast<size_t>(triangles) * 3);
+            StripToTriangles(indices.data() + first, static_cast<int>(count), indices.data() + before);
+        }
+        else if (sub.topology == kMeshTopologyQuads && count >= 4)
+        {
+            const uint32_t quads = count / 4;
+            indices.resize_uninitialized(before + static_cast<size_t>(quads) * 6);
+            uint16_t* out = indices.data() + before;
+            const uint16_t* in = indices.data() + first;
+            for (uint32_t q = 0; q < quads; ++q, in += 4, out += 6)
+            {
+                const uint16_t six[6] = {in[0], in[1], in[2], in[0], in[2], in[3]};
+                std::memcpy(out, six, sizeof(six));
+            }
+        }
+        else
+            continue;
+        sub.triangleFormFirstByte = static_cast<uint32_t>(before * 2);
+        sub.triangleFormIndexCount = static_cast<uint32_t>(indices.size() - before);
+    }
+}
+
+const void* MeshGeometry::GetSkinInfluences(int influencesPerVertex)
+{
+    SharedMeshData& data = *m_Shared;
+    if (data.skin.empty())
+        return nullptr;
+    switch (influencesPerVertex)
+    {
+    case 4:
+        return data.skin.data();
+    case 2:
+        if (data.skin2.empty())
+        {
+            data.skin2.resize_uninitialized(data.skin.size());
+            for (size_t v = 0; v < data.skin.size(); ++v)
+            {
+                const BoneInfluence& in = data.skin[v];
+                const float sum = in.weight[0] + in.weight[1];
+                // Both weights 0: the first bone takes the vertex whole.
+                const float w0 = sum != 0.0f ? in.weight[0] / sum : 1.0f;
+                const float w1 = sum != 0.0f ? in.weight[1] / sum : 0.0f;
+                data.skin2[v] = BoneInfluence2{{w0, w1}, {in.boneIndex[0], in.boneIndex[1]}};
+            }
+        }
+        return data.skin2.data();
+    case 1:
+        if (data.skin1.empty())
+        {
+            data.skin1.resize_uninitialized(data.skin.size());
+            for (size_t v = 0; v < data.skin.size(); ++v)
+                data.skin1[v] = data.skin[v].boneIndex[0];
+        }
+        return data.skin1.data();
+    default:
+        return nullptr;
+    }
+}
+
+bool MeshGeometry::ValidateBoneIndices(int boneCount)
+{
+    if (m_MaxBoneIndex >= 0)
+        return m_MaxBoneIndex < boneCount;
+    if (m_MaxBoneIndex == -2)
+        return false;
+    m_MaxBoneIndex = -2;
+    if (m_Shared->skin.empty())
+    {
+        m_MaxBoneIndex = 0;
+        return boneCount > 0;
+    }
+    int32_t largest = 0;
+    for (const BoneInfluence& influence : m_Shared->skin)
+        for (int i = 0; i < 4; ++i)
+        {
+            if (influence.boneIndex[i] < 0)
+                return false;
+            largest = std::max(largest, influence.boneIndex[i]);
+        }
+    m_MaxBoneIndex = largest;
+    return largest < boneCount;
+}
+
+void MeshGeometry::ClearSkinCaches()
+{
+    if (!m_Shared->skin2.empty() || !m_Shared->skin1.empty())
+    {
+        UnshareMeshData();
+        m_Shared->ClearSkinCaches();
+    }
+    m_MaxBoneIndex = -1;
+    m_BoneBounds.clear();
+    SkinBuffersInvalidated();
+}
+
+const dynamic_array<MinMaxAABB>& MeshGeometry::GetBonesBounds()
+{
+    const SharedMeshData& data = *m_Shared;
+    const size_t bones = data.bindPoses.size();
+    if (m_BoneBounds.size() == bones)
+        return m_BoneBounds;
+    if (!ValidateBoneIndices(static_cast<int>(bones)))
+    {
+        ErrorStringObject("Bone influences index is not within the number of bones.", GetGeometryContextID());
+        m_BoneBounds.clear();
+        return m_BoneBounds;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    m_BoneBounds.resize_initialized(bones, MinMaxAABB(Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)));
+    const uint32_t n = GetVertexCount();
+    if (data.skin.size() != n || n == 0)
+        return m_BoneBounds;
+    // Each vertex as a box: its position, widened by every blend-shape offset of it.
+    dynamic_array<Vector3f> lo(kMemTempAlloc), hi(kMemTempAlloc);
+    lo.resize_uninitialized(n);
+    ExtractPositions(lo.data());
+    hi = lo;
+    const bool shaped = !m_Shapes.vertices.empty();
+    for (const BlendShapeVertex& v : m_Shapes.vertices)
+    {
+        if (v.index >= n)
+            continue;
+        const Vector3f moved = lo[v.index] + v.vertex;
+        lo[v.index] = Min(lo[v.index], moved);
+        hi[v.index] = Max(hi[v.index], moved);
+    }
+    for (uint32_t v = 0; v < n; ++v)
+        for (int i = 0; i < 4; ++i)
+        {
+            const BoneInfluence& influence = data.skin[v];
+            if (!(influence.weight[i] > 0.0f))
+                continue;
+            const size_t bone = static_cast<size_t>(influence.boneIndex[i]);
+            const Matrix4x4f& pose = data.bindPoses[bone];
+            m_BoneBounds[bone].Encapsulate(pose.MultiplyPoint3(lo[v]));
+            if (shaped)
+                m_BoneBounds[bone].Encapsulate(pose.MultiplyPoint3(hi[v]));
+        }
+    return m_BoneBounds;
+}
+
+// ---- Loaded data ----
+
+bool MeshGeometry::CheckLoadedGeometry()
+{
+    if (FindInvalidMeshData(*m_Shared, m_Shapes) != nullptr)
+    {
+        ErrorFormatObject(GetGeometryContextID(), "Mesh '%s' has invalid data", GetGeometryName());
+        Clear(false);
+        return false;
+    }
+    const bool skinned = !m_Shared->skin.empty() || !m_Shapes.channels.empty();
+    if (skinned && GetVertexCount() > 0 && !HasSkinningLayout(GetVertexData()))
+    {
+        VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
+        const uint32_t mask = GetChannelMask();
+        // Every channel is re-laid so the skinned channels pack from the start of stream 0.
+        UnshareMeshData();
+        m_Shared->vertexData.Resize(GetVertexCount(), mask & kSkinnedStreamChannels, 0, kVertexStreamsSkinned, formats);
+        m_StateFlags |= kMeshVertexDataDirty;
+    }
+    return true;
+}

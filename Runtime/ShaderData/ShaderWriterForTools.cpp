@@ -1,0 +1,672 @@
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+
+#include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/ShaderData/ShaderAssetRecord.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+
+#include <cstring>
+#include <string>
+
+std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,
+                                          const std::vector<const char*>& keywords,
+                                          const std::vector<std::pair<int32_t, int32_t>>& channels)
+{
+    ProgramBlobEntryDesc desc;
+    desc.programType = programType;
+    desc.keywords = keywords;
+    desc.code = glslText;
+    desc.codeLength = static_cast<uint32_t>(strlen(glslText));
+    desc.channels = channels;
+    for (const auto& c : channels)
+        if (c.first >= 0 && c.first < 32)
+            desc.sourceMap |= 1 << c.first;
+    // The first constant-buffer record holds the loose parameters: none, reflection finds them.
+    desc.constantBuffers.push_back(ProgramBlobConstantBuffer{"", 0, {}});
+    std::vector<uint8_t> out;
+    WriteProgramBlobEntry(desc, out);
+    return out;
+}
+
+bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
+                                       const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blobs,
+                                       std::vector<uint8_t>& out)
+{
+    std::vector<uint32_t> platformNumbers, offsets, compressedLengths, decompressedLengths;
+    std::vector<uint8_t> compressed;
+    ICompressor* compressor = CreateCompressor(kCompressionLz4, kMemDefault);
+    if (compressor == nullptr)
+        return false;
+    bool ok = true;
+    for (const auto& [platform, blob] : blobs)
+    {
+        const uint32_t bound = compressor->GetMaxCompressedSize(static_cast<uint32_t>(blob.size()));
+        const size_t at = compressed.size();
+        compressed.resize(at + bound);
+        uint64_t written = bound;
+        if (bound == 0 || !compressor->Compress(blob.data(), blob.size(), compressed.data() + at, &written, 0))
+        {
+            ok = false;
+            break;
+        }
+        compressed.resize(at + written);
+        platformNumbers.push_back(platform);
+        offsets.push_back(static_cast<uint32_t>(at));
+        compressedLengths.push_back(static_cast<uint32_t>(written));
+        decompressedLengths.push_back(static_cast<uint32_t>(blob.size()));
+    }
+    DestroyCompressor(compressor, kMemDefault);
+    if (!ok)
+        return false;
+
+    LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemDefault)};
+    BinaryStreamWriter writer(0, bytes);
+    writer.Transfer(record.m_Name, "m_Name", kAlignBytesFlag);
+    writer.Transfer(record.m_ParsedForm, "m_ParsedForm");
+    writer.Transfer(platformNumbers, "platforms");
+    writer.Transfer(offsets, "offsets");
+    writer.Transfer(compressedLengths, "compressedLengths");
+    writer.Transfer(decompressedLengths, "decompressedLengths");
+    writer.Transfer(compressed, "compressedBlob", kAlignBytesFlag);
+    writer.Transfer(record.m_Dependencies, "m_Dependencies");
+    bool baked = true;
+    writer.Transfer(baked, "m_ShaderIsBaked", kAlignBytesFlag);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
+                              std::vector<uint8_t>& out)
+{
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blobs;
+    for (const ShaderToolPlatform& p : platforms)
+    {
+        blobs.emplace_back(p.platform, std::vector<uint8_t>());
+        WriteProgramBlob(p.entries, blobs.back().second);
+    }
+    return WriteShaderAssetWithBlobsForTools(record, blobs, out);
+}
+
+namespace
+{
+SerializedProperty ColorProperty(const char* name, const char* description)
+{
+    SerializedProperty color;
+    color.m_Name = name;
+    color.m_Description = description;
+    color.m_Type = kSerializedPropColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    return color;
+}
+
+SerializedProperty TextureProperty2D(const char* name, const char* description, const char* defaultTexture)
+{
+    SerializedProperty texture;
+    texture.m_Name = name;
+    texture.m_Description = description;
+    texture.m_Type = kSerializedPropTexture;
+    texture.m_DefTexture.m_DefaultName = defaultTexture;
+    texture.m_DefTexture.m_TexDim = 2;
+    return texture;
+}
+
+// The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
+// render state of each.
+bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
+                               int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
+                               std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
+                               const char* requireOptions = nullptr)
+{
+    ShaderAssetRecord record;
+    record.m_Name = shaderName;
+    SerializedShader& parsed = record.m_ParsedForm;
+    parsed.m_Name = shaderName;
+
+    parsed.m_PropInfo.m_Props = {ColorProperty("_Color", "Color"), TextureProperty2D("_MainTex", "Texture", "white")};
+
+    SerializedPass pass;
+    pass.m_Type = 0;
+    SerializedShaderState& state = pass.m_State;
+    state.zTest.val = 4;
+    state.zWrite.val = 1;
+    state.culling.val = 2;
+    if (lightMode && lightMode[0])
+        state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID(lightMode);
+    if (requireOptions != nullptr)
+        state.m_Tags.tags[ShaderTagRegistry::GetID("REQUIREOPTIONS")] = ShaderTagRegistry::GetID(requireOptions);
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    // Position, normal, colour and the first texture coordinates.
+    const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
+    std::vector<std::vector<uint8_t>> entries = {MakeGlslProgramEntry(4, es3Text, {}, channels)};
+    std::vector<int32_t> entryTypes = {4};
+    if (es2Text)
+    {
+        entries.push_back(MakeGlslProgramEntry(5, es2Text, {}, channels));
+        entryTypes.push_back(5);
+    }
+    // The base pass's variants with vertex lights: the same texts with the keyword defined.
+    const size_t plainEntries = entries.size();
+    std::vector<std::string> vertexLightTexts;
+    if (vertexLightVariants)
+        for (size_t e = 0; e < plainEntries; ++e)
+        {
+            std::string text = e == 0 ? es3Text : es2Text;
+            const std::string fragment = e == 0 ? "#ifdef FRAGMENT\n#version 300 es\n" : "#ifdef FRAGMENT\n";
+            const size_t at = text.find(fragment);
+            if (at == std::string::npos)
+                return false;
+            text.insert(at + fragment.size(), "#define VERTEXLIGHT_ON 1\n");
+            vertexLightTexts.push_back(text);
+            entries.push_back(
+                MakeGlslProgramEntry(entryTypes[e], vertexLightTexts.back().c_str(), {"VERTEXLIGHT_ON"}, channels));
+            entryTypes.push_back(entryTypes[e]);
+        }
+    for (int stage = 1; stage <= 2; ++stage)
+        for (uint32_t e = 0; e < entries.size(); ++e)
+        {
+            SerializedSubProgram sp;
+            sp.m_BlobIndex = e;
+            sp.m_GpuProgramType = entryTypes[e];
+            for (const auto& c : channels)
+                sp.AddChannelBinding(c.first, c.second);
+            sp.m_Channels.m_SourceMap = 15;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sp);
+        }
+    SerializedSubShader sub;
+    if (queue != nullptr)
+        sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID(queue);
+    for (int p = 0; p < passCount; ++p)
+    {
+        sub.m_Passes.push_back(pass);
+        if (adjustState != nullptr)
+            adjustState(sub.m_Passes.back().m_State, p);
+        // Vertex lights belong to the base pass alone.
+        if (p != 0)
+            for (int stage = 1; stage <= 2; ++stage)
+            {
+                std::vector<SerializedSubProgram>& programs = sub.m_Passes.back().m_Programs[stage].m_SubPrograms;
+                programs.erase(programs.begin() + static_cast<std::ptrdiff_t>(plainEntries), programs.end());
+            }
+    }
+    parsed.m_SubShaders.push_back(sub);
+    return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
+}
+
+// Pass n of the clear shader clears what the bits of n say (1 colour, 2 depth, 4 stencil to 0):
+// depth test always, no culling, the other writes off.
+void SetClearPassState(SerializedShaderState& state, int passIndex)
+{
+    state.zTest.val = 8;
+    state.zWrite.val = (passIndex & 2) ? 1.0f : 0.0f;
+    state.culling.val = 0;
+    state.rtBlend[0].colMask.val = (passIndex & 1) ? 15.0f : 0.0f;
+    if (passIndex & 4)
+    {
+        state.stencilRef.val = 0;
+        state.stencilReadMask.val = 255;
+        state.stencilWriteMask.val = 255;
+        for (SerializedStencilOp* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+        {
+            op->comp.val = 8;
+            op->pass.val = 2; // replace
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// Translucent: blend by source alpha, no depth writes.
+void SetAlphaBlendState(SerializedShaderState& state, int)
+{
+    state.rtBlend[0].srcBlend.val = 5;   // source alpha
+    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
+    state.rtBlend[0].srcBlendAlpha.val = 1;
+    state.rtBlend[0].destBlendAlpha.val = 10;
+    state.zWrite.val = 0;
+}
+
+// Pass 1 of a lit shader: one light added onto what the base pass drew.
+void SetAdditivePassState(SerializedShaderState& state, int passIndex)
+{
+    if (passIndex != 1)
+        return;
+    state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("ForwardAdd");
+    state.rtBlend[0].srcBlend.val = 1;
+    state.rtBlend[0].destBlend.val = 1;
+    state.rtBlend[0].srcBlendAlpha.val = 1;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+    state.zWrite.val = 0;
+}
+} // namespace
+
+bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
+{
+    if (shader.additivePass)
+        return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
+                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions);
+    return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
+                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
+                                     shader.requireOptions);
+}
+
+bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                   const char* lightMode, std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, lightMode, 1, nullptr, out);
+}
+
+namespace
+{
+const char* const kErrorShaderEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() { SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n";
+const char* const kErrorShaderEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n";
+const char* const kClearShaderEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "in lowp vec4 in_COLOR0;\n"
+                                    "out lowp vec4 color;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                    "    color = in_COLOR0;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "in lowp vec4 color;\n"
+                                    "out mediump vec4 SV_Target0;\n"
+                                    "void main() { SV_Target0 = color; }\n"
+                                    "#endif\n";
+const char* const kClearShaderEs2 = "#ifdef VERTEX\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "attribute highp vec4 _glesVertex;\n"
+                                    "attribute lowp vec4 _glesColor;\n"
+                                    "varying lowp vec4 color;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                    "    color = _glesColor;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "varying lowp vec4 color;\n"
+                                    "void main() { gl_FragColor = color; }\n"
+                                    "#endif\n";
+const char* const kBlitCopyShaderEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                                                                 "#version 300 es\n"
+                                                                 "uniform lowp sampler2D _MainTex;\n"
+                                                                 "in highp vec2 uv;\n"
+                                                                 "out mediump vec4 SV_Target0;\n"
+                                                                 "void main() { SV_Target0 = texture(_MainTex, uv); }\n"
+                                                                 "#endif\n";
+const char* const kBlitCopyShaderEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "varying highp vec2 uv;\n"
+                              "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
+                              "#endif\n";
+
+// A full-screen copy: whatever the winding and depth, every pixel is written, depth untouched.
+void SetBlitPassState(SerializedShaderState& state, int)
+{
+    state.zTest.val = 8;
+    state.zWrite.val = 0;
+    state.culling.val = 0;
+}
+
+// The GUI texture: the texture times the vertex colour, doubled, so the default grey (128) draws
+// the texture as it is and half grey halves it.
+const char* const kGUITextureShaderEs3 = "#ifdef VERTEX\n"
+                                         "#version 300 es\n"
+                                         "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                         "uniform highp mat4 tarvo_MatrixVP;\n"
+                                         "in highp vec4 in_POSITION0;\n"
+                                         "in lowp vec4 in_COLOR0;\n"
+                                         "in highp vec2 in_TEXCOORD0;\n"
+                                         "out lowp vec4 tint;\n"
+                                         "out highp vec2 uv;\n"
+                                         "void main() {\n"
+                                         "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                         "    tint = in_COLOR0;\n"
+                                         "    uv = in_TEXCOORD0;\n"
+                                         "}\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "#version 300 es\n"
+                                         "uniform lowp sampler2D _MainTex;\n"
+                                         "in lowp vec4 tint;\n"
+                                         "in highp vec2 uv;\n"
+                                         "out mediump vec4 SV_Target0;\n"
+                                         "void main() { SV_Target0 = texture(_MainTex, uv) * tint * 2.0; }\n"
+                                         "#endif\n";
+const char* const kGUITextureShaderEs2 = "#ifdef VERTEX\n"
+                                         "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                         "uniform highp mat4 tarvo_MatrixVP;\n"
+                                         "attribute highp vec4 _glesVertex;\n"
+                                         "attribute lowp vec4 _glesColor;\n"
+                                         "attribute highp vec2 _glesMultiTexCoord0;\n"
+                                         "varying lowp vec4 tint;\n"
+                                         "varying highp vec2 uv;\n"
+                                         "void main() {\n"
+                                         "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                         "    tint = _glesColor;\n"
+                                         "    uv = _glesMultiTexCoord0;\n"
+                                         "}\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "uniform lowp sampler2D _MainTex;\n"
+                                         "varying lowp vec4 tint;\n"
+                                         "varying highp vec2 uv;\n"
+                                         "void main() { gl_FragColor = texture2D(_MainTex, uv) * tint * 2.0; }\n"
+                                         "#endif\n";
+
+// A screen rectangle over what is drawn: no depth, no culling, blended by source alpha.
+void SetGUITexturePassState(SerializedShaderState& state, int passIndex)
+{
+    SetBlitPassState(state, passIndex);
+    state.rtBlend[0].srcBlend.val = 5;   // source alpha
+    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
+    state.rtBlend[0].srcBlendAlpha.val = 1;
+    state.rtBlend[0].destBlendAlpha.val = 10;
+}
+} // namespace
+
+namespace
+{
+#define TARVO_LIT_FRAGMENT_BODY                                                                                        \
+    "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
+    "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
+    "    highp vec4 nn = n.xyzz * n.yzzx;\n"                                                                           \
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
+    "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
+    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
+    "    highp float ndl = 0.0;\n"                                                                                     \
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
+    "    highp float atten = 1.0;\n"                                                                                   \
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                        \
+    "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
+    "        highp vec4 projective = vec4(tarvo_WorldToLight[0][3], tarvo_WorldToLight[1][3],\n"                       \
+    "                                     tarvo_WorldToLight[2][3], 0.0);\n"                                           \
+    "        if (dot(projective, projective) > 0.0)\n"                                                                 \
+    "            atten = lc.w > 0.0 ? TARVO_LIT_COOKIE(lc.xy / lc.w + 0.5) / (1.0 + 25.0 * dot(lc.xyz, lc.xyz)) : "    \
+    "0.0;\n"                                                                                                           \
+    "        else\n"                                                                                                   \
+    "            atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                               \
+    "    }\n"                                                                                                          \
+    "    highp vec3 vertexLight = vec3(0.0);\n"                                                                        \
+    "#ifdef VERTEXLIGHT_ON\n"                                                                                          \
+    "    highp vec4 dx = tarvo_4LightPosX0 - worldPos.x;\n"                                                            \
+    "    highp vec4 dy = tarvo_4LightPosY0 - worldPos.y;\n"                                                            \
+    "    highp vec4 dz = tarvo_4LightPosZ0 - worldPos.z;\n"                                                            \
+    "    highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(1e-6));\n"                                              \
+    "    highp vec4 diffuse = max((dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2), 0.0) /\n"                        \
+    "                         (1.0 + d2 * tarvo_4LightAtten0);\n"                                                      \
+    "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                      \
+    "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                       \
+    "#endif\n"                                                                                                         \
+    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
+#define TARVO_LIT_FRAGMENT_UNIFORMS                                                                                    \
+    "uniform lowp vec4 _Color;\n"                                                                                      \
+    "uniform highp vec4 tarvo_SHAr;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHAg;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHAb;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBr;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBg;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHBb;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHC;\n"                                                                                  \
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                                       \
+    "uniform highp vec4 _LightColor0;\n"                                                                               \
+    "uniform highp mat4 tarvo_WorldToLight;\n"                                                                         \
+    "uniform lowp sampler2D _LightTexture0;\n"                                                                         \
+    "#ifdef VERTEXLIGHT_ON\n"                                                                                          \
+    "uniform highp vec4 tarvo_4LightPosX0;\n"                                                                          \
+    "uniform highp vec4 tarvo_4LightPosY0;\n"                                                                          \
+    "uniform highp vec4 tarvo_4LightPosZ0;\n"                                                                          \
+    "uniform highp vec4 tarvo_4LightAtten0;\n"                                                                         \
+    "uniform highp vec4 tarvo_LightColor0;\n"                                                                          \
+    "uniform highp vec4 tarvo_LightColor1;\n"                                                                          \
+    "uniform highp vec4 tarvo_LightColor2;\n"                                                                          \
+    "uniform highp vec4 tarvo_LightColor3;\n"                                                                          \
+    "#endif\n"                                                                                                         \
+    "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
+    "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
+    "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
+    "}\n"
+
+const char* const kForwardLitEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 worldPos;\n"
+    "out highp vec3 worldNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    worldPos = p.xyz;\n"
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    SV_Target0 = vec4(lit, _Color.a);\n"
+    "}\n"
+    "#endif\n";
+const char* const kForwardLitEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute highp vec3 _glesNormal;\n"
+    "varying highp vec3 worldPos;\n"
+    "varying highp vec3 worldNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * _glesVertex;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    worldPos = p.xyz;\n"
+    "    worldNormal = _glesNormal * mat3(tarvo_WorldToObject);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture2D(_LightTexture0, uv).a\n"
+    "varying highp vec3 worldPos;\n"
+    "varying highp vec3 worldNormal;\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
+    "}\n"
+    "#endif\n";
+#undef TARVO_LIT_FRAGMENT_BODY
+#undef TARVO_LIT_FRAGMENT_UNIFORMS
+} // namespace
+
+const char* GetForwardLitShaderGlslForTools(bool es3)
+{
+    return es3 ? kForwardLitEs3 : kForwardLitEs2;
+}
+
+const char* GetErrorShaderGlslForTools(bool es3)
+{
+    return es3 ? kErrorShaderEs3 : kErrorShaderEs2;
+}
+
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteSimpleGlslShaderForTools("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", out);
+}
+
+bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                             std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", 1, &SetBlitPassState, out);
+}
+
+bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteBlitShaderForTools("Hidden/BlitCopy", kBlitCopyShaderEs3, kBlitCopyShaderEs2, out);
+}
+
+bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses("Hidden/Internal-GUITexture", kGUITextureShaderEs3, kGUITextureShaderEs2, "", 1,
+                                     &SetGUITexturePassState, out);
+}
+
+namespace
+{
+// The immediate-mode GUI's clipped shaders: the vertex's GUI position (view x world x position)
+// through tarvo_GUIClipTextureMatrix gives its place on the 16 x 16 clip mask "_GUIClipTexture",
+// whose alpha is 0 outside the visible rectangle. `fragment` computes `c` from `tex`, `tint`.
+std::string GUIClipShaderText(bool es3, const char* fragment)
+{
+    const char* in = es3 ? "in" : "attribute";
+    const char* vary = es3 ? "out" : "varying";
+    std::string vertex = std::string("#ifdef VERTEX\n") + (es3 ? "#version 300 es\n" : "") +
+                         "uniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixV;\n"
+                         "uniform highp mat4 tarvo_MatrixVP;\nuniform highp mat4 tarvo_GUIClipTextureMatrix;\n" +
+                         in + " highp vec4 " + (es3 ? "in_POSITION0" : "_glesVertex") + ";\n" + in + " lowp vec4 " +
+                         (es3 ? "in_COLOR0" : "_glesColor") + ";\n" + in + " highp vec2 " +
+                         (es3 ? "in_TEXCOORD0" : "_glesMultiTexCoord0") + ";\n" + vary + " lowp vec4 tint;\n" + vary +
+                         " highp vec2 uv;\n" + vary +
+                         " highp vec2 clipUV;\n"
+                         "void main() {\n    highp vec4 world = tarvo_ObjectToWorld * " +
+                         (es3 ? "in_POSITION0" : "_glesVertex") +
+                         ";\n    gl_Position = tarvo_MatrixVP * world;\n"
+                         "    clipUV = (tarvo_GUIClipTextureMatrix * (tarvo_MatrixV * world)).xy;\n    tint = " +
+                         (es3 ? "in_COLOR0" : "_glesColor") +
+                         ";\n    uv = " + (es3 ? "in_TEXCOORD0" : "_glesMultiTexCoord0") + ";\n}\n#endif\n";
+    const char* sample = es3 ? "texture" : "texture2D";
+    std::string frag = std::string("#ifdef FRAGMENT\n") + (es3 ? "#version 300 es\n" : "") +
+                       "uniform lowp sampler2D _MainTex;\nuniform lowp sampler2D _GUIClipTexture;\n"
+                       "uniform lowp vec4 _Color;\n" +
+                       (es3 ? "in" : "varying") + " lowp vec4 tint;\n" + (es3 ? "in" : "varying") +
+                       " highp vec2 uv;\n" + (es3 ? "in" : "varying") + " highp vec2 clipUV;\n" +
+                       (es3 ? "out mediump vec4 SV_Target0;\n" : "") + "void main() {\n    lowp vec4 tex = " + sample +
+                       "(_MainTex, uv);\n    lowp float clip = " + sample +
+                       "(_GUIClipTexture, clipUV).a;\n    lowp vec4 c;\n    " + fragment + "\n    c.a *= clip;\n    " +
+                       (es3 ? "SV_Target0" : "gl_FragColor") + " = c;\n}\n#endif\n";
+    return vertex + frag;
+}
+
+struct GUIClipShaderKind
+{
+    const char* name;
+    const char* fragment;
+};
+// Backgrounds and images are the texture times the vertex colour; text is the glyph coverage
+// (alpha) in _Color; the blit writes the texture times the vertex colour without blending.
+const GUIClipShaderKind kGUIClipShaderKinds[] = {
+    {"Hidden/Internal-GUITextureClip", "c = tex * tint;"},
+    {"Hidden/Internal-GUITextureBlit", "c = tex * tint;"},
+    {"Hidden/Internal-GUITextureClipText", "c = vec4(_Color.rgb, _Color.a * tex.a);"},
+};
+} // namespace
+
+const char* const kGUIClipShaderNames[kGUIClipShaderCount] = {kGUIClipShaderKinds[0].name, kGUIClipShaderKinds[1].name,
+                                                              kGUIClipShaderKinds[2].name};
+
+std::string GetGUIClipShaderGlslForTools(int kind, bool es3)
+{
+    return kind >= 0 && kind < kGUIClipShaderCount ? GUIClipShaderText(es3, kGUIClipShaderKinds[kind].fragment)
+                                                   : std::string();
+}
+
+bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out)
+{
+    if (kind < 0 || kind >= kGUIClipShaderCount)
+        return false;
+    const GUIClipShaderKind& k = kGUIClipShaderKinds[kind];
+    const std::string es3 = GUIClipShaderText(true, k.fragment), es2 = GUIClipShaderText(false, k.fragment);
+    return WriteGlslShaderWithPasses(k.name, es3.c_str(), es2.c_str(), "", 1,
+                                     kind == 1 ? &SetBlitPassState : &SetGUITexturePassState, out);
+}
+
+bool WriteClearShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "",
+                                     kClearShaderPassCount, &SetClearPassState, out);
+}
+
+namespace
+{
+// One face of the six-sided sky: its texture at the first texture coordinates, times _Tint.
+std::string SkyFaceFragmentEs3(const char* textureName)
+{
+    return std::string(TARVO_TOOLS_UV_VERTEX_ES3) + "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D " +
+           textureName +
+           ";\nuniform mediump vec4 _Tint;\nin highp vec2 uv;\nout mediump vec4 SV_Target0;\nvoid main() { "
+           "SV_Target0 = texture(" +
+           textureName + ", uv) * _Tint; }\n#endif\n";
+}
+} // namespace
+
+const char* const kSixSidedSkyFaceTextures[6] = {"_FrontTex", "_BackTex", "_LeftTex",
+                                                 "_RightTex", "_UpTex",   "_DownTex"};
+
+bool WriteSixSidedSkyShaderForTools(const char* shaderName, std::vector<uint8_t>& out)
+{
+    ShaderAssetRecord record;
+    record.m_Name = shaderName;
+    SerializedShader& parsed = record.m_ParsedForm;
+    parsed.m_Name = shaderName;
+    parsed.m_PropInfo.m_Props.push_back(ColorProperty("_Tint", "Tint"));
+    for (const char* name : kSixSidedSkyFaceTextures)
+        parsed.m_PropInfo.m_Props.push_back(TextureProperty2D(name, name, "grey"));
+    const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
+    std::vector<std::vector<uint8_t>> entries;
+    SerializedSubShader sub;
+    sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID("Background");
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::string text = SkyFaceFragmentEs3(kSixSidedSkyFaceTextures[face]);
+        entries.push_back(MakeGlslProgramEntry(4, text.c_str(), {}, channels));
+        SerializedPass pass;
+        pass.m_Type = 0;
+        // Behind everything drawn before it, never writing depth, seen from inside the cube.
+        pass.m_State.zTest.val = 4;
+        pass.m_State.zWrite.val = 0;
+        pass.m_State.culling.val = 0;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram sp;
+            sp.m_BlobIndex = static_cast<uint32_t>(face);
+            sp.m_GpuProgramType = 4;
+            for (const auto& c : channels)
+                sp.AddChannelBinding(c.first, c.second);
+            sp.m_Channels.m_SourceMap = 15;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sp);
+        }
+        sub.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(sub);
+    return WriteShaderAssetForTools(record, {{9, entries}}, out);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Writes a complete stored shader with real programs, for tools (the data generator) and tests:
+// the engine's own writer stores the program index and blob empty, so this assembles the record
+// itself: name, the parsed form through its Transfer routine, one LZ4 block per platform, the
+// dependencies and the baked flag, in the byte order of the writer.
+#include "Runtime/ShaderData/ProgramBlob.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ShaderAssetRecord;
+
+struct ShaderToolPlatform
+{
+    uint32_t platform; // shader compiler platform (9: OpenGL ES 3, 5: OpenGL ES 2, 15: desktop GL)
+    std::vector<std::vector<uint8_t>> entries; // program blob entries, see WriteProgramBlobEntry
+};
+
+// Appends the record's bytes (native byte order) to `out`. False when compression fails.
+bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
+                              std::vector<uint8_t>& out);
+// The same with each platform's decompressed program blob given byte for byte (tests of damaged
+// blobs).
+bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
+                                       const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blobs,
+                                       std::vector<uint8_t>& out);
+
+// The data folder's simple shader: one sub-shader with one normal pass (the given light mode, or
+// none when empty) whose render state is set in full (depth test LEqual, depth write on, back-face
+// culling, blend one/zero, all colours), properties "_Color" (white) and "_MainTex" ("white"),
+// and for the vertex and fragment stage one type-4 sub-program (entry 0, the "#version 300 es"
+// text) and, with an ES 2 text, one type-5 sub-program (entry 1). Both blobs hold the same entries
+// under platforms 9 (OpenGL ES 3) and 5 (OpenGL ES 2). Each text holds both stages
+// (#ifdef VERTEX / #ifdef FRAGMENT); channels 0-3 feed the usual attribute slots.
+bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                   const char* lightMode, std::vector<uint8_t>& out);
+
+// The simple shader with a sub-shader "QUEUE" tag (null: none) and, for translucent surfaces,
+// blending by source alpha (one minus source alpha) without depth writes. With `additivePass` a
+// second pass with the same programs follows, "ForwardAdd", added (one, one) without depth writes.
+struct GlslShaderForTools
+{
+    const char* name = nullptr;
+    const char* es3Text = nullptr;
+    const char* es2Text = nullptr;
+    const char* lightMode = "";
+    const char* queue = nullptr;
+    bool alphaBlend = false;
+    bool additivePass = false;
+    const char* requireOptions = nullptr; // the passes' "RequireOptions" tag, e.g. "SoftVegetation"
+};
+bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
+
+// The built-in shaders of the data folder's "tarvo default resources", written as above: the error
+// shader ("Hidden/InternalErrorShader", solid magenta) and the clear shader ("Hidden/InternalClear",
+// the vertex colour), each with an OpenGL ES 3 and an OpenGL ES 2 text. The clear shader has eight
+// passes: pass n writes colour when bit 0 of n is set, depth (test always) for bit 1 and stencil 0
+// for bit 2, nothing else.
+enum
+{
+    kClearShaderPassCount = 8,
+};
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
+bool WriteClearShaderForTools(std::vector<uint8_t>& out);
+// The vertex stage the tools' textured shaders share: the object through tarvo_ObjectToWorld and
+// tarvo_MatrixVP, texture coordinate 0 passed on as "uv". Literals, joined to a fragment stage.
+#define TARVO_TOOLS_UV_VERTEX_ES3                                                                                      \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec2 in_TEXCOORD0;\n"                                                                                    \
+    "out highp vec2 uv;\n"                                                                                             \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                                       \
+    "    uv = in_TEXCOORD0;\n"                                                                                         \
+    "}\n"                                                                                                              \
+    "#endif\n"
+#define TARVO_TOOLS_UV_VERTEX_ES2                                                                                      \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "attribute highp vec4 _glesVertex;\n"                                                                              \
+    "attribute highp vec2 _glesMultiTexCoord0;\n"                                                                      \
+    "varying highp vec2 uv;\n"                                                                                         \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"                                        \
+    "    uv = _glesMultiTexCoord0;\n"                                                                                  \
+    "}\n"                                                                                                              \
+    "#endif\n"
+// A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.
+bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                             std::vector<uint8_t>& out);
+// "Hidden/BlitCopy", the blits' plain copy: "_MainTex" at the first texture coordinates, as above;
+// OpenGL ES 3 and ES 2 texts.
+bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
+// "Hidden/Internal-GUITexture", what Graphics.DrawTexture draws with when given no material:
+// "_MainTex" times the vertex colour times 2, depth and culling off, blended by source alpha.
+bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out);
+// The immediate-mode GUI's clipped shaders, by kind: 0 "Hidden/Internal-GUITextureClip" (texture
+// times vertex colour, blended), 1 "Hidden/Internal-GUITextureBlit" (the same, unblended), 2
+// "Hidden/Internal-GUITextureClipText" (the glyph alpha in "_Color"); each multiplies the alpha by
+// "_GUIClipTexture" sampled through tarvo_GUIClipTextureMatrix. False for another kind.
+constexpr int kGUIClipShaderCount = 3;
+extern const char* const kGUIClipShaderNames[kGUIClipShaderCount];
+// Where the data generator stores them in "globalgamemanagers.assets": kinds 0-2 at this path ID on.
+constexpr int64_t kGUIClipShaderFirstPathID = 42;
+bool WriteGUIClipShaderForTools(int kind, std::vector<uint8_t>& out);
+// The GLSL of a kind (empty for another kind), for tests that compile it.
+std::string GetGUIClipShaderGlslForTools(int kind, bool es3);
+// The texts of the error shader (for tests that build it in other forms).
+const char* GetErrorShaderGlslForTools(bool es3);
+// A lit surface for the forward loop's base and additive passes (with `additivePass`): per
+// fragment, _Color x (the SH's constant and linear bands + _LightColor0 x max(n . l, 0) x a), where
+// l is _WorldSpaceLightPos0's direction (w 0) or the direction to its position (w 1), and a is 1
+// for w 0, else 1 / (1 + 25 |(tarvo_WorldToLight x p).xyz|^2) (the light's range scaled to 1). A
+// projective tarvo_WorldToLight (a spot light's) also multiplies a by the alpha of _LightTexture0 (the
+// cookie) at (q.xy / q.w + 0.5), q = tarvo_WorldToLight x p, and is 0 behind the light (q.w <= 0).
+const char* GetForwardLitShaderGlslForTools(bool es3);
+
+// A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
+// its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times
+// "_Tint" (white); depth test LEqual without depth writes, no culling; queue "Background".
+extern const char* const kSixSidedSkyFaceTextures[6];
+bool WriteSixSidedSkyShaderForTools(const char* shaderName, std::vector<uint8_t>& out);
+
+// One GLSL program entry of `programType` (4: "#version 300 es" text, 5: GLSL ES 1.00) holding
+// the whole text, with the given keywords and vertex channel bindings.
+std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,
+                                          const std::vector<const char*>& keywords = {},
+                                          const std::vector<std::pair<int32_t, int32_t>>& channels = {});

@@ -1,0 +1,361 @@
+// A camera's depth textures: which ones its mode and path ask for, what they are while the camera
+// renders (pooled, named, of the camera's pixel size, cleared, published as globals), that they go
+// back to the pool afterwards, and when "SOFTPARTICLES_ON" is on. The command buffers of every
+// camera event at their points of the render.
+#include "CameraTestSupport.h"
+#include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Runtime/ShaderData/ShaderKeywords.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Graphics/CommandStreamWriter.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+
+using ::testing::ElementsAre;
+
+namespace
+{
+class ClearRecordingDevice : public GfxDeviceRecording
+{
+  public:
+    void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override
+    {
+        GfxDeviceRecording::Clear(flags, color, depth, stencil);
+        clears.push_back({flags, color[0], color[1], color[2]});
+    }
+    // Right after the depth and replacement passes (and after the render): logged as flags 0.
+    void SetNegativeScaleWinding(bool negative) override
+    {
+        GfxDeviceRecording::SetNegativeScaleWinding(negative);
+        clears.push_back({0, 0.0f, 0.0f, 0.0f});
+    }
+    // The forward loop's draws (and the depth pass's) are handed to the device here.
+    void ExecuteAsync(int count, DeviceAsyncFunc func, void* const* records, void* userData,
+                      const JobFence& dependency) override
+    {
+        CameraEventLog().push_back("draws");
+        GfxDeviceRecording::ExecuteAsync(count, func, records, userData, dependency);
+    }
+    struct ClearRecord
+    {
+        uint32_t flags;
+        float r, g, b;
+    };
+    std::vector<ClearRecord> clears;
+};
+
+// Runs a check while the camera's render function runs (depth textures exist then).
+class CheckingRenderFunction final : public Camera::PerformRenderFunction
+{
+  public:
+    explicit CheckingRenderFunction(std::function<void(Camera&)> check) : m_Check(std::move(check)) {}
+    void operator()(Camera& camera, int, CullResults&) override { m_Check(camera); }
+
+  private:
+    std::function<void(Camera&)> m_Check;
+};
+
+int32_t GlobalTextureID(const char* name)
+{
+    const PassContext* context = GetGlobalPassContextPtr();
+    const int at = context->properties.FindProperty(PropertyIDFromName(name), kShaderPropTexture);
+    return at >= 0 ? context->properties.GetTextureValue(at).textureID : -1;
+}
+
+bool SoftParticlesOn()
+{
+    return GetGlobalPassContextPtr()->keywords.IsEnabled(ShaderKeywordRegistry::GetIndex("SOFTPARTICLES_ON"));
+}
+
+class CameraDepthTextureTest : public CameraTest
+{
+  protected:
+    CameraDepthTextureTest()
+        : m_Device(&SetGfxDevice, &device, GetGfxDevicePtr()), m_RealDevice(&SetRealGfxDevice, &device, nullptr)
+    {
+        if (GetGlobalPassContextPtr() == nullptr)
+        {
+            CreateGlobalPassContext();
+            m_MadeContext = true;
+        }
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = true;
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            InitRenderBufferManager();
+            m_MadePool = true;
+        }
+    }
+    ~CameraDepthTextureTest() override
+    {
+        if (m_MadePool)
+            CleanupRenderBufferManager();
+        if (m_MadeContext)
+            DestroyGlobalPassContext();
+    }
+    // Culls and renders the camera as the render manager does, running `check` in the render step.
+    void Render(Camera& camera, const std::function<void(Camera&)>& check)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.SetCurrentCamera(&camera);
+        CullResults results;
+        camera.Cull(results);
+        CheckingRenderFunction function(check);
+        camera.RenderCamera(results, kRenderFlagSetupViewport, &function);
+        manager.SetCurrentCamera(nullptr);
+    }
+
+    ClearRecordingDevice device;
+    ScopedGraphicsCapsCopy m_Caps;
+
+  private:
+    ScopedGlobal<GfxDevice*> m_Device;
+    ScopedGlobal<GfxDevice*> m_RealDevice;
+    bool m_MadeContext = false;
+    bool m_MadePool = false;
+};
+
+TEST_F(CameraDepthTextureTest, TheDepthTextureLivesWhileTheCameraRendersAndIsPublished)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = MakeCamera("Cam");
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.5f, 0.5f});
+    camera->SetDepthTextureMode(1);
+    MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+    const size_t takenBefore = pool.GetTakenCount();
+    bool checked = false;
+    Render(*camera,
+           [&](Camera& c)
+           {
+               checked = true;
+               RenderTexture* depth = c.GetDepthTexture();
+               ASSERT_NE(depth, nullptr);
+               EXPECT_STREQ(depth->GetName(), "Camera DepthTexture");
+               EXPECT_EQ(depth->GetColorFormat(), kRTFormatDepth);
+               EXPECT_EQ(depth->GetWidth(), 512) << "the camera's pixel size";
+               EXPECT_EQ(depth->GetHeight(), 384);
+               EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), depth->GetTextureID().m_ID);
+               EXPECT_EQ(GlobalTextureID("_LastCameraDepthTexture"), depth->GetTextureID().m_ID);
+               EXPECT_EQ(c.GetDepthNormalsTexture(), nullptr);
+               EXPECT_EQ(pool.GetTakenCount(), takenBefore + 1);
+           });
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(camera->GetDepthTexture(), nullptr);
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore) << "back in the pool after the render";
+    // Its clear: everything, to white.
+    ASSERT_FALSE(device.clears.empty());
+    EXPECT_EQ(device.clears.front().flags, 7u);
+    EXPECT_EQ(device.clears.front().r, 1.0f);
+    EXPECT_EQ(device.clears.front().b, 1.0f);
+}
+
+TEST_F(CameraDepthTextureTest, TheCommandBuffersOfItsEventsRunAroundTheDepthPassAndReleaseAfterTheRender)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = MakeCamera("Cam");
+    camera->SetDepthTextureMode(1);
+    MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+    // Each event's buffer clears to its own grey; the first also takes a temporary it never frees.
+    for (int event = 0; event < 4; ++event)
+    {
+        auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "event");
+        CommandStreamWriter writer(*buffer);
+        if (event == 0)
+            writer.GetTempRT("_EventTemp", 16, 16);
+        writer.ClearRenderTarget(1, 0.1f * static_cast<float>(event + 1), 0.0f, 0.0f);
+        camera->GetCommandBuffers().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+        buffer->Release(kMemRenderer);
+    }
+    GetGraphicsCaps().clearsPartialViewports = true; // the buffers' clears reach the device's Clear
+    const size_t takenBefore = pool.GetTakenCount();
+    int32_t depthAtEnd = -1;
+    Render(*camera, [&](Camera& c) { depthAtEnd = c.GetDepthTexture()->GetTextureID().m_ID; });
+    // The depth texture's own clear, event 0 before the pass, event 1 after it; the depth-normals
+    // events stay silent without that pass.
+    ASSERT_EQ(device.clears.size(), 5u);
+    EXPECT_EQ(device.clears[0].flags, 7u);
+    EXPECT_FLOAT_EQ(device.clears[1].r, 0.1f);
+    EXPECT_EQ(device.clears[2].flags, 0u) << "the end of the depth pass";
+    EXPECT_FLOAT_EQ(device.clears[3].r, 0.2f);
+    EXPECT_EQ(device.clears[4].flags, 0u) << "the end of the render";
+    EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), depthAtEnd);
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore) << "the buffer's temporary went back after the render";
+    EXPECT_EQ(camera->GetCommandBuffers().GetCommandBufferCount(), 4);
+}
+
+TEST_F(CameraDepthTextureTest, AScriptRenderPutsTheCallersDepthTexturesBack)
+{
+    Camera* camera = MakeCamera("Cam");
+    camera->SetDepthTextureMode(1);
+    PassContext& context = *GetGlobalPassContextPtr();
+    const int32_t depthID = PropertyIDFromName("_CameraDepthTexture");
+    const int32_t normalsID = PropertyIDFromName("_CameraDepthNormalsTexture");
+    context.properties.SetTextureID(depthID, 4242, 2, 0);
+    int32_t during = -1;
+    AddRecorder(*camera)->action = [&](const char* message)
+    {
+        if (std::string(message) == "OnPostRender")
+            during = GlobalTextureID("_CameraDepthTexture");
+    };
+    camera->Render();
+    EXPECT_NE(during, 4242) << "the camera's own texture while it renders";
+    EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), 4242);
+    const int normals = context.properties.FindProperty(normalsID, kShaderPropTexture);
+    EXPECT_TRUE(normals < 0 || context.properties.GetTextureValue(normals).textureID == 0);
+}
+
+TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = MakeCamera("Cam");
+    const struct
+    {
+        int mode;
+        bool depthFormat;
+        int path;
+        bool depth;
+    } cases[] = {
+        {0, true, 1, false},
+        {1, false, 1, false}, // the device has no depth render textures
+        {1, true, 1, true},
+        // Depth normals need the graphics settings' depth-normals shader; none is assigned.
+        {2, true, 1, false},
+        // A deferred camera always renders the depth texture (no device hands out the G-buffer's).
+        {0, true, 3, true},
+        {0, false, 3, false},
+    };
+    GetGraphicsCaps().hasDeferredPath = true;
+    for (const auto& c : cases)
+    {
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = c.depthFormat;
+        camera->SetDepthTextureMode(c.mode);
+        camera->SetRenderingPath(c.path);
+        const int createdBefore = pool.GetCreatedCount();
+        bool checked = false;
+        Render(*camera,
+               [&](Camera& cam)
+               {
+                   checked = true;
+                   EXPECT_EQ(cam.GetDepthTexture() != nullptr, c.depth) << "mode " << c.mode << " path " << c.path;
+                   EXPECT_EQ(cam.GetDepthNormalsTexture(), nullptr);
+               });
+        EXPECT_TRUE(checked);
+        if (!c.depth)
+        {
+            EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "mode " << c.mode;
+        }
+    }
+}
+
+TEST_F(CameraDepthTextureTest, SoftParticlesNeedTheQualityLevelsSwitchAPerspectiveViewAndTheDepthTexture)
+{
+    auto* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->ResetDefaults(); // the current level has soft particles on
+    ASSERT_TRUE(quality->GetCurrent().softParticles);
+    {
+        ScopedManagerSlot slot(kQualitySettings, quality);
+        Camera* camera = MakeCamera("Cam");
+        const struct
+        {
+            int mode;
+            bool orthographic;
+            bool soft;
+        } cases[] = {{1, false, true}, {0, false, false}, {1, true, false}};
+        for (const auto& c : cases)
+        {
+            camera->SetDepthTextureMode(c.mode);
+            camera->SetOrthographic(c.orthographic);
+            bool soft = !c.soft;
+            Render(*camera, [&](Camera&) { soft = SoftParticlesOn(); });
+            EXPECT_EQ(soft, c.soft) << "mode " << c.mode << " orthographic " << c.orthographic;
+        }
+    }
+    DestroySingleObject(quality);
+}
+} // namespace
+
+namespace
+{
+// Command buffers tell they ran through the plug-in callback command: event * 100 + their place.
+void LogCommandBufferRun(int eventID)
+{
+    CameraEventLog().push_back("event " + std::to_string(eventID / 100) + "." + std::to_string(eventID % 100));
+}
+
+void LogRenderEventCallback(Camera&, void* userData)
+{
+    CameraEventLog().push_back("callback " + std::to_string(*static_cast<int*>(userData)));
+}
+
+void LogOpaqueFilter(Component&, Object*, Object*)
+{
+    CameraEventLog().push_back("opaque filter");
+}
+
+void LogFilter(Component&, Object*, Object*)
+{
+    CameraEventLog().push_back("filter");
+}
+} // namespace
+
+TEST_F(CameraDepthTextureTest, EachEventsCommandBuffersRunInListOrderAtTheirPointOfTheRender)
+{
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    AddRenderObjectListener("Listener");
+    // A sky the camera draws after its opaque objects.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSixSidedSkyShaderForTools("Test/EventSky", bytes));
+    Shader* skyShader = LoadShaderFromBytes(bytes);
+    Material* sky = Material::CreateMaterial(skyShader, 0);
+    AddComponent<Skybox>(&camera->GetGameObject())->SetMaterial(sky);
+    ASSERT_EQ(camera->GetSkyboxMaterial(), sky);
+    camera->SetClearFlags(kCameraClearSkybox);
+    Component* owner = camera->GetGameObject().QueryTransform();
+    ImageFilter opaqueFilter{owner, &LogOpaqueFilter, false, true};
+    ImageFilter filter{owner, &LogFilter, false, false};
+    camera->AddImageFilter(opaqueFilter);
+    camera->AddImageFilter(filter);
+    GetGraphicsCaps().npotRenderTextures = 2; // image effects run
+    int callbackEvents[3] = {0, 1, 2};
+    for (int& e : callbackEvents)
+        camera->AddRenderEventCallback(e, &LogRenderEventCallback, &e);
+    // One buffer for every event, a second one after it on event 11.
+    auto addBuffer = [&](int event, int place)
+    {
+        auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "point");
+        CommandStreamWriter(*buffer).PluginCallback(&LogCommandBufferRun, event * 100 + place);
+        camera->GetCommandBuffers().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+        buffer->Release(kMemRenderer);
+    };
+    for (int event = 0; event < kCameraCommandBufferEventCount; ++event)
+        addBuffer(event, 0);
+    addBuffer(kCameraEventAfterForwardOpaque, 1);
+
+    CameraEventLog().clear();
+    GetRenderManager().RenderCameras(0);
+    // The depth-texture events need a depth texture and the G-buffer, lighting, final-pass and
+    // reflection events the deferred loops: none of those run here.
+    EXPECT_THAT(CameraEventLog(),
+                ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "callback 1", "event 10.0", "draws", "event 11.0",
+                            "event 11.1", "event 14.0", "event 15.0", "event 12.0", "opaque filter", "event 13.0",
+                            "callback 0", "event 16.0", "draws", "callback 2", "event 17.0", "Cam:OnPostRender",
+                            "Listener:OnRenderObject", "event 18.0", "filter", "event 19.0", "event 20.0"));
+    camera->RemoveImageFilter(opaqueFilter);
+    camera->RemoveImageFilter(filter);
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
+    DestroySingleObject(sky);
+    DestroySingleObject(skyShader);
+}

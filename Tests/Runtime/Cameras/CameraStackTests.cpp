@@ -1,0 +1,305 @@
+// Camera stacks: which enabled cameras share a stack (same viewport, target and display, in list
+// order), what a stack's flags gather from its cameras, where a stack draws (the back buffer, the
+// cameras' own target, or an intermediate texture), and its cache of temporary built-in textures.
+#include "CameraTestSupport.h"
+#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Modules/ImageFilterHooks.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/Graphics/CommandStreamWriter.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What each filter call read and wrote.
+std::vector<std::pair<Object*, Object*>>& FilterCalls()
+{
+    static std::vector<std::pair<Object*, Object*>> calls;
+    return calls;
+}
+
+void RecordingFilter(Component&, Object* source, Object* destination)
+{
+    FilterCalls().emplace_back(source, destination);
+}
+
+class StackScreen : public ScreenManager
+{
+  public:
+    int GetWidth() const override { return 64; }
+    int GetHeight() const override { return 48; }
+};
+
+class CameraStackTest : public CameraTest
+{
+  protected:
+    CameraStackTest()
+        : m_Device(&SetGfxDevice, &device, GetGfxDevicePtr()), m_RealDevice(&SetRealGfxDevice, &device, nullptr)
+    {
+        GetGraphicsCaps().npotRenderTextures = 1; // filters run
+        GetGraphicsCaps().hasDeferredPath = true;
+        GetGraphicsCaps().maxRenderTextureSize = 4096;
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
+        if (GetGlobalPassContextPtr() == nullptr)
+        {
+            CreateGlobalPassContext();
+            m_MadeContext = true;
+        }
+        InitScreenManager(new StackScreen());
+        InitRenderBufferManager();
+        FilterCalls().clear();
+    }
+    ~CameraStackTest() override
+    {
+        CleanupRenderBufferManager();
+        CleanupScreenManager();
+        if (m_MadeContext)
+            DestroyGlobalPassContext();
+    }
+    // An on-screen camera drawing to the back buffer.
+    Camera* BackBufferCamera(const char* name, float depth, const Rectf& viewport = Rectf{0, 0, 1, 1})
+    {
+        Camera* camera = MakeCamera(name, depth, false);
+        camera->SetNormalizedViewportRect(viewport);
+        return camera;
+    }
+    void AddFilter(Camera& camera)
+    {
+        ImageFilter filter;
+        filter.owner = &camera;
+        filter.render = &RecordingFilter;
+        camera.AddImageFilter(filter);
+    }
+    // The stacks of the manager's on-screen list as names, e.g. "A B|C".
+    std::string Stacks(std::vector<CameraStack>& stacks)
+    {
+        BuildCameraStacks(GetRenderManager().GetOnScreenCameras(), stacks);
+        std::string text;
+        for (const CameraStack& stack : stacks)
+        {
+            if (!text.empty())
+                text += "|";
+            for (size_t i = 0; i < stack.cameras.size(); ++i)
+            {
+                Object* camera = InstanceIDToObjectNoLoad(stack.cameras[i]);
+                text += (i > 0 ? " " : "") + std::string(static_cast<Camera*>(camera)->GetGameObject().GetName());
+            }
+        }
+        return text;
+    }
+
+    GfxDeviceRecording device;
+    ScopedGraphicsCapsCopy m_Caps;
+
+  private:
+    ScopedGlobal<GfxDevice*> m_Device;
+    ScopedGlobal<GfxDevice*> m_RealDevice;
+    bool m_MadeContext = false;
+};
+} // namespace
+
+TEST_F(CameraStackTest, NeighboursWithOneTargetDescriptionShareAStackAndDisabledCamerasAreLeftOut)
+{
+    BackBufferCamera("A", 0);
+    BackBufferCamera("B", 1);
+    BackBufferCamera("Corner", 2, Rectf{0, 0, 0.5f, 0.5f});
+    Camera* off = BackBufferCamera("Off", 3);
+    BackBufferCamera("C", 4);
+    BackBufferCamera("D", 5);
+    off->SetEnabled(false);
+    std::vector<CameraStack> stacks;
+    EXPECT_EQ("A B|Corner|C D", Stacks(stacks));
+
+    // Another display or another viewport value splits; equal descriptions further on do not join
+    // an earlier stack.
+    off->SetEnabled(true);
+    off->SetTargetDisplay(1);
+    EXPECT_EQ("A B|Corner|Off|C D", Stacks(stacks));
+}
+
+TEST_F(CameraStackTest, AStacksTargetFollowsItsCamerasFiltersPathAndTarget)
+{
+    Camera* first = BackBufferCamera("First", 0);
+    Camera* second = BackBufferCamera("Second", 1);
+    std::vector<CameraStack> stacks;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        int type;
+    } cases[] = {
+        {"forward without filters: straight to the back buffer", [] {}, kStackTargetBackBuffer},
+        {"a filter on any camera: the whole stack through an intermediate", [&] { AddFilter(*second); },
+         kStackTargetIntermediate},
+        {"a deferred camera: an intermediate", [&] { first->SetRenderingPath(3); }, kStackTargetIntermediate},
+        {"explicit colour buffers: the cameras' own",
+         [&]
+         {
+             RenderSurfaceHandle color = &screen;
+             first->SetTargetBuffers(&color, 1, nullptr);
+             second->SetTargetBuffers(&color, 1, nullptr);
+             first->SetRenderingPath(1);
+         },
+         kStackTargetCameraTarget},
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        Stacks(stacks);
+        ASSERT_EQ(1u, stacks.size()) << c.name;
+        CameraStackRenderingState state;
+        state.Setup(stacks[0], true);
+        EXPECT_EQ(c.type, state.GetTargetType()) << c.name;
+        EXPECT_EQ(first, state.GetFirstCamera());
+        EXPECT_EQ(second, state.GetLastCamera());
+    }
+    // Deferred cameras never multisample; the HDR wish needs the tier's consent (no settings: none).
+    Stacks(stacks);
+    EXPECT_FALSE(stacks[0].msaa);
+    EXPECT_FALSE(stacks[0].hdr);
+    EXPECT_TRUE(stacks[0].needsIntermediate);
+}
+
+TEST_F(CameraStackTest, AnIntermediateStackSharesOnePooledTextureThatTheLastCamerasFiltersPutOnTheScreen)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* first = BackBufferCamera("First", 0);
+    Camera* last = BackBufferCamera("Last", 1);
+    last->SetClearFlags(kCameraClearDepthOnly);
+    AddFilter(*last);
+    std::vector<CameraStack> stacks;
+    Stacks(stacks);
+    ASSERT_EQ(1u, stacks.size());
+    {
+        CameraStackRenderingState state;
+        state.Setup(stacks[0], true);
+        state.SetCurrentCamera(first);
+        RenderTexture* intermediate = state.GetStackTarget();
+        ASSERT_NE(nullptr, intermediate);
+        EXPECT_EQ(64, intermediate->GetWidth()) << "the cameras' pixel size";
+        EXPECT_EQ(48, intermediate->GetHeight());
+        EXPECT_EQ(intermediate, state.GetStackFinalTarget(true));
+        EXPECT_EQ(intermediate, state.GetStackFinalTarget(false)) << "later cameras still draw";
+        state.SetCurrentCamera(last);
+        EXPECT_EQ(intermediate, state.GetStackTarget()) << "one texture for the stack";
+        EXPECT_EQ(nullptr, state.GetStackFinalTarget(false)) << "the last camera's own target: the screen";
+        state.ReleaseStackTextures();
+        EXPECT_EQ(0u, pool.GetTakenCount());
+    }
+
+    // A frame: both cameras draw into one intermediate, the last one's filter reads it onto the
+    // screen, and it goes back to the pool when the stack ends.
+    std::vector<RenderTexture*> drawnInto;
+    for (Camera* camera : {first, last})
+        AddRecorder(*camera)->action = [&drawnInto, camera](const char* message)
+        {
+            if (std::string(message) == "OnPostRender")
+                drawnInto.push_back(camera->GetCurrentTargetTexture());
+        };
+    GetRenderManager().RenderCameras(0);
+    ASSERT_EQ(2u, drawnInto.size());
+    EXPECT_NE(nullptr, drawnInto[0]);
+    EXPECT_EQ(drawnInto[0], drawnInto[1]);
+    ASSERT_EQ(1u, FilterCalls().size());
+    EXPECT_EQ(drawnInto[0], FilterCalls()[0].first);
+    EXPECT_EQ(nullptr, FilterCalls()[0].second);
+    EXPECT_EQ(0u, pool.GetTakenCount());
+    EXPECT_EQ(nullptr, GetRenderManager().GetCurrentStackState());
+
+    // Without the filter the stack draws straight to the screen.
+    last->RemoveImageFilter(last->GetImageFilters(false)[0]);
+    drawnInto.clear();
+    GetRenderManager().RenderCameras(0);
+    EXPECT_EQ((std::vector<RenderTexture*>{nullptr, nullptr}), drawnInto);
+}
+
+TEST_F(CameraStackTest, AStackCachesOneTemporaryBuiltinTexturePerTypeUntilItsTexturesGoBack)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = BackBufferCamera("Cam", 0);
+    std::vector<CameraStack> stacks;
+    Stacks(stacks);
+    ASSERT_EQ(1u, stacks.size());
+    CameraStackRenderingState state;
+    state.Setup(stacks[0], true);
+    state.SetCurrentCamera(camera);
+    RenderTexture* five = state.GetTemporaryBuiltinRenderTexture(5, 32, 16, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, five);
+    EXPECT_EQ(32, five->GetWidth());
+    // Later requests of the type get the same texture, whatever they ask for.
+    EXPECT_EQ(five, state.GetTemporaryBuiltinRenderTexture(5, 64, 64, 2, kRTFormatARGB32, 0, 1, 1, 0));
+    RenderTexture* last = state.GetTemporaryBuiltinRenderTexture(19, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, last);
+    EXPECT_NE(five, last);
+    EXPECT_EQ(2u, pool.GetTakenCount());
+    // Type 1 is whatever is active when asked; types outside 0..19 are none.
+    RenderTexture::SetActive(five);
+    EXPECT_EQ(five, state.GetTemporaryBuiltinRenderTexture(1, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(1, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(20, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(-1, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    EXPECT_EQ(2u, pool.GetTakenCount());
+    // A texture the pool cannot give (3 samples) is warned about once; the type stays without one.
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(7, 16, 8, 0, kRTFormatARGB32, 0, 1, 3, 0));
+        EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(7, 16, 16, 0, kRTFormatARGB32, 0, 1, 1, 0));
+        const std::string message = "Failed to create temporary builtin render texture (type 7 size 16x8 color "
+                                    "format 0 depth format 0)";
+        const std::string text = console.Text();
+        ASSERT_NE(std::string::npos, text.find(message)) << text;
+        EXPECT_EQ(std::string::npos, text.find("Failed", text.find(message) + 1)) << text;
+    }
+    state.ReleaseStackTextures();
+    EXPECT_EQ(0u, pool.GetTakenCount());
+    EXPECT_EQ(nullptr, state.GetBuiltinTemp(5));
+    RenderTexture* again = state.GetTemporaryBuiltinRenderTexture(5, 16, 16, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(16, again->GetWidth()) << "a new one after the release";
+    state.ReleaseStackTextures();
+    EXPECT_EQ(0u, pool.GetTakenCount());
+}
+
+TEST_F(CameraStackTest, CommandBuffersReachTheStacksBuiltinTexturesWhileItsCamerasRender)
+{
+    Camera* camera = BackBufferCamera("Cam", 0);
+    // The camera asks for built-in type 6 (of its own size) before it draws; a buffer then
+    // publishes types 6 and 9 (never asked for: not found, nothing published).
+    RenderTexture* six = nullptr;
+    AddRecorder(*camera)->action = [&six](const char* message)
+    {
+        if (std::string(message) == "OnPreRender")
+            six = GetRenderManager().GetCurrentStackState()->GetTemporaryBuiltinRenderTexture(
+                6, -1, -1, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    };
+    auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "builtins");
+    CommandStreamWriter writer(*buffer);
+    writer.SetGlobalTexture("_BuiltinSix", 0, 6, -1);
+    writer.SetGlobalTexture("_BuiltinNine", 0, 9, -1);
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeForwardOpaque, buffer, 0xFFFFFFFFu);
+    buffer->Release(kMemRenderer);
+    ClearLogMessageOnceHistory();
+    ConsoleCapture console;
+    GetRenderManager().RenderCameras(0);
+    ASSERT_NE(nullptr, six);
+    EXPECT_EQ(64, six->GetWidth()) << "-1: the rendering camera's pixel size";
+    EXPECT_EQ(48, six->GetHeight());
+    const ShaderPropertySheet& globals = GetGlobalPassContextPtr()->properties;
+    const int at = globals.FindProperty(FastPropertyName("_BuiltinSix").index, kShaderPropTexture);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(six->GetTextureID().m_ID, globals.GetTextureValue(at).textureID);
+    EXPECT_LT(globals.FindProperty(FastPropertyName("_BuiltinNine").index, kShaderPropTexture), 0);
+    EXPECT_TRUE(console.Contains("CommandBuffer: built-in render texture type 9 not found while executing builtins"))
+        << console.Text();
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << "the stack's textures went back with it";
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
+}

@@ -1,0 +1,486 @@
+// The forward loop on the recording device: draw slices (their split, and every entry drawn once
+// whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
+// the entries marked, the textures released after the loop), records of a replacement shader.
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/Meshes/MeshTestSupport.h"
+#include "Tests/Runtime/Shaders/MaterialTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+GrabCameraInfo g_LoopGrabCamera;
+
+bool LoopGrabCamera(GrabCameraInfo& out)
+{
+    out = g_LoopGrabCamera;
+    return true;
+}
+
+// Graphics jobs on for the loop (the global pass state's flag), put back on every exit.
+class GraphicsJobsScope
+{
+  public:
+    GraphicsJobsScope() : m_Saved(GetGlobalPassContextPtr()->jobifiedRendering)
+    {
+        GetGlobalPassContextPtr()->jobifiedRendering = true;
+    }
+    ~GraphicsJobsScope() { GetGlobalPassContextPtr()->jobifiedRendering = m_Saved; }
+    GraphicsJobsScope(const GraphicsJobsScope&) = delete;
+    GraphicsJobsScope& operator=(const GraphicsJobsScope&) = delete;
+
+  private:
+    bool m_Saved;
+};
+
+class ForwardLoopTest : public MaterialTest
+{
+  protected:
+    // Grab textures made on the device, not from a render-texture pool.
+    ForwardLoopTest()
+        : m_Source(&SetGrabCameraSource, &LoopGrabCamera, GetGrabCameraSource()),
+          m_Textures(&SetGrabTextureSource, GrabTextureSource{}, GetGrabTextureSource())
+    {
+        g_LoopGrabCamera = GrabCameraInfo{RectInt{0, 0, 64, 32}, false, 0, 0, false, false};
+    }
+    void SetUp() override
+    {
+        m_Mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh->ResetDefaults();
+        ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*m_Mesh));
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObjectTree(go);
+        DestroySingleObject(m_Mesh);
+        // The fixture forgets the built-in materials: the default one (made here or by an earlier
+        // test) goes first.
+        DestroySingleObject(GetDefaultMaterial());
+        ReleaseGrabTextures();
+        GetGlobalPassContextPtr()->properties.Clear(false);
+    }
+
+    void AddRenderers(Material* material, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject* go = MakeGameObject("R", false);
+            m_Objects.push_back(go);
+            MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+            renderer->SetSharedMesh(m_Mesh->GetInstanceID());
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(0, material->GetInstanceID());
+            m_Entries.push_back(SceneEntry{renderer, 0, -1, 0, 0});
+            m_Bounds.push_back(AABB::Zero());
+        }
+    }
+
+    // Runs `body` with a context over every renderer (records built, opaque list first), lit by
+    // `lights` (seen by an identity camera).
+    template <typename Body> void WithContext(Body&& body, SharedLightData* const* lights = nullptr, int lightCount = 0)
+    {
+        CullResults results;
+        if (lightCount > 0)
+        {
+            LightCullingSetup setup; // no planes: nothing is culled
+            // Clip space spans x in [-2000, 2000], z in [-100, 100]: every light is on screen.
+            setup.worldToClip.SetScale(Vector3f(0.0005f, 0.0005f, 0.01f));
+            CullLightRecords(setup, lights, lightCount, results.activeLights);
+        }
+        results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+        results.AllocateVisibleLists();
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            results.visible[kCullListScene].indices[i] = static_cast<int32_t>(i);
+        results.visible[kCullListScene].count = static_cast<int32_t>(m_Entries.size());
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        scene->Retain();
+        context->sharedScene = scene;
+        context->nodeQueue = &scene->renderNodeQueue;
+        context->viewMatrix.SetIdentity();
+        BuildRenderObjectRecords(*context);
+        body(*context, results);
+        context->Release();
+    }
+
+    // Draw calls of the opaque list (no dynamic batching: one draw per entry).
+    uint32_t OpaqueDraws()
+    {
+        uint32_t draws = 0;
+        WithContext(
+            [&](RenderLoopContext& context, CullResults& results)
+            {
+                m_Recording.ClearCalls();
+                RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
+                draws = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
+            });
+        return draws;
+    }
+
+    Shader* GrabShader()
+    {
+        TestShaderBuilder builder("Test/Refraction");
+        AddMaterialTestProperties(builder);
+        SerializedPass grab;
+        grab.m_Type = 2;
+        grab.m_TextureName = "_Refraction";
+        SerializedPass pass = MakeTestPass("P", nullptr);
+        builder.AddProgramPair(pass, kGood);
+        builder.AddSubShader({grab, pass});
+        return Load(builder);
+    }
+
+    // A forward base pass and an additive pass (drawn once per per-pixel light).
+    Shader* LitShader()
+    {
+        TestShaderBuilder builder("Test/Lit");
+        AddMaterialTestProperties(builder);
+        SerializedPass base = MakeTestPass("B", "ForwardBase");
+        builder.AddProgramPair(base, kGood);
+        SerializedPass add = MakeTestPass("A", "ForwardAdd");
+        builder.AddProgramPair(add, kGood);
+        builder.AddSubShader({base, add});
+        return Load(builder);
+    }
+
+    ScopedGlobal<GrabCameraSource> m_Source;
+    ScopedGlobal<GrabTextureSource> m_Textures;
+    Mesh* m_Mesh = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<SceneEntry> m_Entries;
+    std::vector<AABB> m_Bounds;
+};
+} // namespace
+
+TEST(ForwardDrawSlices, SlicesHoldAtLeast128EntriesAndCoverTheListInOrder)
+{
+    struct Case
+    {
+        uint32_t entries;
+        int jobs;
+        std::vector<uint32_t> ends;
+    };
+    const Case cases[] = {
+        {0, 1, {0}},                      // an empty list still has one (empty) slice
+        {0, 8, {0}},                      //
+        {127, 4, {127}},                  // fewer than the minimum: one slice
+        {200, 4, {128, 200}},             // the minimum decides
+        {1000, 4, {251, 502, 753, 1000}}, // count / jobs + 1 each
+        {1000, 1, {1000}},                // graphics jobs off
+        {1000, 0, {1000}},                // no worker: one slice
+        {256, 2, {129, 256}},             //
+    };
+    for (const Case& c : cases)
+    {
+        DrawSliceRange ranges[kMaxForwardDrawSlices];
+        const int count = SplitForwardDrawSlices(c.entries, c.jobs, ranges);
+        ASSERT_EQ(c.ends.size(), static_cast<size_t>(count)) << c.entries << " entries, " << c.jobs << " jobs";
+        uint32_t first = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(first, ranges[i].first) << c.entries << "/" << c.jobs << " slice " << i;
+            EXPECT_EQ(c.ends[static_cast<size_t>(i)], ranges[i].end) << c.entries << "/" << c.jobs << " slice " << i;
+            first = ranges[i].end;
+        }
+    }
+    // Many workers: never more than the slice limit, the last slice ends at the count.
+    DrawSliceRange ranges[kMaxForwardDrawSlices];
+    const int count = SplitForwardDrawSlices(100000, 64, ranges);
+    EXPECT_LE(count, kMaxForwardDrawSlices);
+    EXPECT_EQ(100000u, ranges[count - 1].end);
+}
+
+TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
+{
+    AddRenderers(NewMaterial(MakeShader()), 300);
+    const uint32_t oneSlice = OpaqueDraws();
+    EXPECT_EQ(300u, oneSlice);
+    ScopedJobWorkers workers(4);
+    GraphicsJobsScope graphicsJobs;
+    EXPECT_EQ(oneSlice, OpaqueDraws()) << "300 entries over 4 jobs: three slices";
+}
+
+TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
+{
+    Material* material = NewMaterial(GrabShader());
+    AddRenderers(material, 3);
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
+        {
+            dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+            dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+            PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+            ASSERT_EQ(6u, entries.size());
+            int grabs = 0;
+            for (const ForwardPassEntry& entry : entries)
+                if (entry.pass->kind == Pallastre::kPassKindGrab)
+                {
+                    ++grabs;
+                    EXPECT_NE(0u, entry.flags & kPassEntryGrabAvailable);
+                }
+                else
+                    EXPECT_EQ(0u, entry.flags & kPassEntryGrabAvailable);
+            EXPECT_EQ(3, grabs);
+        });
+    ReleaseGrabTextures();
+    m_Recording.ClearCalls();
+
+    WithContext([&](RenderLoopContext& context, CullResults& results)
+                { RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0); });
+    EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_CreateRenderColorSurface)) << "one texture for the name";
+    EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_GrabIntoRenderTexture)) << "copied at the first application only";
+    EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DestroyRenderSurface)) << "released when the loop ends";
+}
+
+// Objects are prepared on jobs above a size: the entries (passes, flags, order) and the records'
+// sub-shaders do not depend on the worker count, and every grab entry is still marked. Run under
+// the tsan preset too.
+TEST_F(ForwardLoopTest, PassEntriesDoNotDependOnTheWorkerCount)
+{
+    Material* plain = NewMaterial(MakeShader());
+    Material* grab = NewMaterial(GrabShader());
+    for (int i = 0; i < 2500; ++i)
+        AddRenderers(i % 3 == 1 ? grab : plain, 1);
+    std::vector<ForwardPassEntry> expected;
+    std::vector<uint16_t> expectedSubShaders;
+    for (unsigned workers : {0u, 1u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+        {
+            WithContext(
+                [&](RenderLoopContext& context, CullResults&)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+                    ASSERT_EQ(2500u, objects.size());
+                    std::vector<uint16_t> subShaders;
+                    for (const RenderObjectRecord& r : objects)
+                        subShaders.push_back(r.subShaderIndex);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        expectedSubShaders = subShaders;
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].objectIndex, entries[e].objectIndex) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                    EXPECT_EQ(expectedSubShaders, subShaders) << workers << " workers";
+                });
+            ReleaseGrabTextures();
+        }
+    }
+    ASSERT_EQ(2500u + 833u, expected.size());
+    size_t grabs = 0;
+    for (const ForwardPassEntry& entry : expected)
+        if (entry.pass->kind == Pallastre::kPassKindGrab)
+        {
+            ++grabs;
+            EXPECT_NE(0u, entry.flags & kPassEntryGrabAvailable);
+        }
+    EXPECT_EQ(833u, grabs);
+}
+
+namespace
+{
+SharedLightData* MakePointLight(const Vector3f& position, float range)
+{
+    SharedLightData* d = TARVO_NEW(SharedLightData, kMemRenderer)();
+    d->m_Type = kLightPoint;
+    d->m_Range = range;
+    d->m_Color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    Matrix4x4f toWorld, toLight;
+    toWorld.SetTranslate(position);
+    toLight.SetTranslate(-position);
+    d->UpdateMatrices(toWorld, toLight);
+    d->Precalc(false, 1);
+    return d;
+}
+} // namespace
+
+// Lit objects prepared on jobs: each object's lights (which decide its additive passes) are those
+// of the serial walk, and the light blocks filled on workers are freed on the main thread (ASan).
+// Run under the tsan preset too.
+TEST_F(ForwardLoopTest, LitObjectsPreparedOnJobsGetTheLightsOfTheSerialWalk)
+{
+    Material* lit = NewMaterial(LitShader());
+    AddRenderers(lit, 2000);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        // A row along x; the lights reach some stretches of it.
+        const Vector3f at(static_cast<float>(i), 0.0f, 5.0f);
+        TransformInfo& info = m_Entries[i].renderer->GetTransformInfo();
+        info.worldMatrix.SetTranslate(at);
+        info.transformType = 1;
+        info.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        info.worldAABB = AABB(at, Vector3f(0.5f, 0.5f, 0.5f));
+        m_Bounds[i] = info.worldAABB;
+    }
+    SharedLightData* lights[3] = {MakePointLight(Vector3f(100.0f, 0.0f, 5.0f), 20.0f),
+                                  MakePointLight(Vector3f(900.0f, 0.0f, 5.0f), 40.0f),
+                                  MakePointLight(Vector3f(1700.0f, 0.0f, 5.0f), 10.0f)};
+    std::vector<ForwardPassEntry> expected;
+    for (unsigned workers : {0u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+            WithContext(
+                [&](RenderLoopContext& context, CullResults&)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].objectIndex, entries[e].objectIndex) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                },
+                lights, 3);
+    }
+    // Every object has its base pass; those the lights reach also their additive pass.
+    size_t additive = 0;
+    for (const ForwardPassEntry& entry : expected)
+        additive += ((entry.flags >> kPassEntryTypeShift) & 0xFF) == Pallastre::kPassTypeForwardAdd ? 1 : 0;
+    EXPECT_EQ(2000u, expected.size() - additive);
+    EXPECT_GT(additive, 50u);
+    EXPECT_LT(additive, 200u);
+    for (SharedLightData* light : lights)
+        light->Release();
+}
+
+TEST_F(ForwardLoopTest, WithoutACameraAGrabPassIsNotMarkedAvailable)
+{
+    ScopedGlobal<GrabCameraSource> noCamera(&SetGrabCameraSource, nullptr, GetGrabCameraSource());
+    AddRenderers(NewMaterial(GrabShader()), 1);
+    WithContext(
+        [&](RenderLoopContext& context, CullResults& results)
+        {
+            dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+            dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+            PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+            ASSERT_EQ(2u, entries.size());
+            for (const ForwardPassEntry& entry : entries)
+                EXPECT_EQ(0u, entry.flags & kPassEntryGrabAvailable);
+            m_Recording.ClearCalls();
+            RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
+        });
+    EXPECT_EQ(0u, m_Recording.CountCalls(kGfxOp_GrabIntoRenderTexture));
+    EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DrawBuffers));
+}
+
+namespace
+{
+class ReplacementRecordTest : public ForwardLoopTest
+{
+  protected:
+    // One sub-shader per entry, each with its "RenderType" value (null: no tag) and queue name.
+    Shader* Tagged(const char* name, const std::vector<std::pair<const char*, const char*>>& subShaders)
+    {
+        TestShaderBuilder builder(name);
+        AddMaterialTestProperties(builder);
+        for (const auto& [renderType, queue] : subShaders)
+        {
+            SerializedPass pass = MakeTestPass("P", nullptr);
+            builder.AddProgramPair(pass, kGood);
+            builder.AddSubShader({pass});
+            auto& tags = builder.Parsed().m_SubShaders.back().m_Tags.tags;
+            if (renderType != nullptr)
+                tags[ShaderTagRegistry::GetID("RenderType")] = ShaderTagRegistry::GetID(renderType);
+            if (queue != nullptr)
+                tags[kShaderTagQueue] = ShaderTagRegistry::GetID(queue);
+        }
+        return Load(builder);
+    }
+};
+} // namespace
+
+TEST_F(ReplacementRecordTest, SlotsDrawWithTheMatchingReplacementSubShaderOrNotAtAll)
+{
+    Shader* replacement = Tagged("Test/Replacement", {{"Opaque", nullptr}, {"Transparent", "Transparent"}});
+    Material* opaque = NewMaterial(Tagged("Test/Opaque", {{"Opaque", nullptr}}));
+    Material* transparent = NewMaterial(Tagged("Test/Transparent", {{"Transparent", nullptr}}));
+    Material* other = NewMaterial(Tagged("Test/Other", {{"Other", nullptr}}));
+    Material* untagged = NewMaterial(Tagged("Test/Untagged", {{nullptr, nullptr}}));
+    Material* raised = NewMaterial(Tagged("Test/Raised", {{"Opaque", nullptr}}));
+    raised->SetRenderQueue(2600);
+    for (Material* m : {opaque, transparent, other, untagged, raised})
+        AddRenderers(m, 1);
+
+    struct Expected
+    {
+        size_t renderer;
+        bool inOpaque;
+        uint16_t subShader;
+        uint16_t queue;
+    };
+    const Expected withReplacement[] = {
+        {0, true, 0, 2000},  // the material's tag value picks sub-shader 0
+        {1, false, 1, 3000}, // sub-shader 1: its queue, not the material shader's
+        {4, false, 0, 2600}, // the slot's own queue still wins
+    };
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
+        {
+            const size_t all = context.opaqueObjects.size() + context.transparentObjects.size();
+            EXPECT_EQ(5u, all) << "without a replacement every slot draws with its own shader";
+            for (const RenderObjectRecord& r : context.opaqueObjects)
+                EXPECT_EQ(0xFFFF, r.subShaderIndex);
+
+            context.replacementShader = replacement;
+            context.replacementTag = ShaderTagRegistry::GetID("RenderType");
+            BuildRenderObjectRecords(context);
+            ASSERT_EQ(1u, context.opaqueObjects.size());
+            ASSERT_EQ(2u, context.transparentObjects.size());
+            std::vector<RenderObjectRecord> records(context.opaqueObjects.begin(), context.opaqueObjects.end());
+            records.insert(records.end(), context.transparentObjects.begin(), context.transparentObjects.end());
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                const RenderObjectRecord& r = records[i];
+                const Expected& e = withReplacement[i];
+                const RenderNode& node = context.nodeQueue->GetNode(static_cast<int>(r.nodeIndex));
+                EXPECT_EQ(m_Entries[e.renderer].renderer, node.renderer) << "record " << i;
+                EXPECT_EQ(replacement, r.shader) << "record " << i;
+                EXPECT_EQ(e.subShader, r.subShaderIndex) << "record " << i;
+                EXPECT_EQ(e.queue, r.renderQueue) << "record " << i;
+                EXPECT_EQ(e.inOpaque, i < context.opaqueObjects.size()) << "record " << i;
+            }
+
+            // The forward loop draws the replacement's sub-shader (one pass each here).
+            dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+            dynamic_array<RenderObjectRecord> objects = context.transparentObjects;
+            PrepareAndSortForwardPassEntries(context, objects, false, 1, entries);
+            ASSERT_EQ(2u, entries.size());
+            for (const ForwardPassEntry& entry : entries)
+            {
+                const RenderObjectRecord& r = objects[static_cast<size_t>(entry.objectIndex)];
+                EXPECT_EQ(replacement->GetRuntime()->subShaders[r.subShaderIndex]->passes[0], entry.pass);
+            }
+        });
+}

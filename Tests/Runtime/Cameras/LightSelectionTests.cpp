@@ -1,0 +1,620 @@
+// Light culling (order and counts of the active lights, fading outside the planes, worker-count
+// independence), per-object light lists (which lights touch which node, importance order, the
+// off-screen bit, the same lists with and without workers), the forward selection of pixel,
+// vertex and SH lights with its cross-fades, and the lightmap and shadow-mask pass set-up.
+#include "Runtime/Cameras/Lights/ForwardLights.h"
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Cameras/Lights/ObjectLights.h"
+#include "Runtime/Cameras/Lights/PassLighting.h"
+#include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace
+{
+class LightRecordSet
+{
+  public:
+    ~LightRecordSet()
+    {
+        for (SharedLightData* d : records)
+            d->Release();
+    }
+    SharedLightData* Add(int32_t type, const Vector3f& position, float range, float intensity = 1.0f)
+    {
+        SharedLightData* d = TARVO_NEW(SharedLightData, kMemRenderer)();
+        d->m_Type = type;
+        d->m_Range = range;
+        d->m_Intensity = intensity;
+        Matrix4x4f toWorld, toLight;
+        toWorld.SetTranslate(position);
+        toLight.SetTranslate(-position);
+        d->UpdateMatrices(toWorld, toLight);
+        d->Precalc(false, 1);
+        records.push_back(d);
+        return d;
+    }
+    std::vector<SharedLightData*> records;
+};
+
+// A camera at the origin looking along +z, 60 degrees, near 0.3, far 100.
+LightCullingSetup FrontCamera()
+{
+    LightCullingSetup setup;
+    Matrix4x4f projection, view;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    setup.worldToClip = projection;
+    setup.worldToClip *= view;
+    ExtractFrustumPlanes(setup.worldToClip, setup.planes);
+    setup.planeCount = 6;
+    setup.nearDistance = 0.3f;
+    setup.farDistance = 100.0f;
+    return setup;
+}
+
+std::vector<const SharedLightData*> Order(const ActiveLights& lights)
+{
+    std::vector<const SharedLightData*> order;
+    for (const ActiveLight& l : lights.lights)
+        order.push_back(l.light);
+    return order;
+}
+} // namespace
+
+TEST(LightCulling, GroupsLightsInTheirFixedOrderWithCounts)
+{
+    LightRecordSet r;
+    SharedLightData* point0 = r.Add(kLightPoint, Vector3f(0, 0, 10), 2);
+    SharedLightData* dim = r.Add(kLightDirectional, Vector3f(0, 0, 0), 10, 0.5f);
+    SharedLightData* spot0 = r.Add(kLightSpot, Vector3f(1, 0, 10), 3);
+    SharedLightData* bright = r.Add(kLightDirectional, Vector3f(0, 0, 0), 10, 2.0f);
+    SharedLightData* spot1 = r.Add(kLightSpot, Vector3f(-1, 0, 12), 3);
+    SharedLightData* point1 = r.Add(kLightPoint, Vector3f(2, 0, 20), 2);
+    SharedLightData* spot2 = r.Add(kLightSpot, Vector3f(0, 1, 14), 3);
+    SharedLightData* point2 = r.Add(kLightPoint, Vector3f(-2, 0, 30), 2);
+    // Baked-only and masked-out lights never take part.
+    r.Add(kLightArea, Vector3f(0, 0, 10), 2);
+    r.Add(kLightPoint, Vector3f(0, 0, 10), 2)->m_CullingMask = 0;
+    ActiveLights out;
+    CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), out);
+    const std::vector<const SharedLightData*> expected = {bright, dim, spot0, spot1, spot2, point0, point1, point2};
+    EXPECT_EQ(Order(out), expected);
+    EXPECT_TRUE(out.hasMainLight);
+    const int32_t counts[kActiveLightGroupCount] = {2, 3, 3, 0, 0};
+    for (int g = 0; g < kActiveLightGroupCount; ++g)
+        EXPECT_EQ(out.counts[g], counts[g]) << g;
+    for (const ActiveLight& l : out.lights)
+    {
+        EXPECT_TRUE(l.onScreen);
+        EXPECT_GT(l.screenRects[0].width, 0.0f);
+        EXPECT_EQ(l.light->GetRefCount(), 2) << "each record holds a reference";
+    }
+    EXPECT_EQ(out.lights[0].screenRects[0].width, 1.0f) << "directional lights cover the screen";
+    out.Clear();
+    EXPECT_EQ(point0->GetRefCount(), 1);
+}
+
+// A module's contributed lights: one spot and one point record per call, and the types it saw.
+struct ContributedLights
+{
+    SharedLightData* spot = nullptr;
+    SharedLightData* point = nullptr;
+    std::vector<int32_t> calls;
+};
+ContributedLights* s_Contributed = nullptr;
+void ContributeLights(void* data)
+{
+    auto& c = *static_cast<LightCullingContribution*>(data);
+    s_Contributed->calls.push_back(c.type);
+    SharedLightData* d = c.type == kLightSpot ? s_Contributed->spot : s_Contributed->point;
+    if (d == nullptr)
+        return;
+    ActiveLight& r = c.out->Append(*d);
+    r.onScreen = true;
+    ++c.count;
+}
+
+TEST(LightCulling, ContributedLightsFollowTheCulledOnScreenLightsOfTheirType)
+{
+    LightRecordSet r;
+    SharedLightData* sun = r.Add(kLightDirectional, Vector3f(0, 0, 0), 10);
+    SharedLightData* spot = r.Add(kLightSpot, Vector3f(1, 0, 10), 3);
+    SharedLightData* point = r.Add(kLightPoint, Vector3f(0, 0, 10), 2);
+    SharedLightData* fading = r.Add(kLightPoint, Vector3f(0, 0, -3), 2);
+    LightRecordSet extra;
+    ContributedLights contributed;
+    contributed.spot = extra.Add(kLightSpot, Vector3f(0, 0, 50), 1);
+    contributed.point = extra.Add(kLightPoint, Vector3f(0, 0, 60), 1);
+    s_Contributed = &contributed;
+    struct Registration
+    {
+        Registration() { GetGlobalCallbacks().cullingExtension.Register(&ContributeLights); }
+        ~Registration()
+        {
+            GetGlobalCallbacks().cullingExtension.Unregister(&ContributeLights);
+            s_Contributed = nullptr;
+        }
+    };
+    auto registration = std::make_unique<Registration>();
+
+    LightCullingSetup setup = FrontCamera();
+    setup.planes[0] = Plane(Vector3f(0, 0, 1), 0);
+    setup.planeCount = 1;
+    ActiveLights out;
+    CullLightRecords(setup, r.records.data(), static_cast<int>(r.records.size()), out);
+    EXPECT_EQ(contributed.calls, (std::vector<int32_t>{kLightSpot, kLightPoint})) << "spot lights first";
+    const std::vector<const SharedLightData*> expected = {sun,   spot, contributed.spot, point, contributed.point,
+                                                          fading};
+    EXPECT_EQ(Order(out), expected);
+    const int32_t counts[kActiveLightGroupCount] = {1, 2, 2, 0, 1};
+    for (int g = 0; g < kActiveLightGroupCount; ++g)
+        EXPECT_EQ(out.counts[g], counts[g]) << g;
+    EXPECT_EQ(contributed.point->GetRefCount(), 2) << "the record keeps its one reference";
+
+    // With no listed lights the callbacks still contribute.
+    contributed.calls.clear();
+    CullLightRecords(setup, nullptr, 0, out);
+    EXPECT_EQ(contributed.calls.size(), 2u);
+    const std::vector<const SharedLightData*> only = {contributed.spot, contributed.point};
+    EXPECT_EQ(Order(out), only);
+    EXPECT_EQ(out.counts[kActiveSpotOnScreen], 1);
+    EXPECT_EQ(out.counts[kActivePointOnScreen], 1);
+    EXPECT_FALSE(out.hasMainLight);
+
+    registration.reset();
+    out.Clear();
+    EXPECT_EQ(contributed.spot->GetRefCount(), 1);
+    CullLightRecords(setup, nullptr, 0, out);
+    EXPECT_TRUE(out.lights.empty()) << "no lights and no callbacks: nothing";
+}
+
+TEST(LightCulling, LightsJustOutsideAPlaneFadeAndFartherOnesAreDropped)
+{
+    LightRecordSet r;
+    LightCullingSetup setup = FrontCamera();
+    // Only the plane z >= 0 (lights behind it still have sensible rectangles to skip).
+    setup.planes[0] = Plane(Vector3f(0, 0, 1), 0);
+    setup.planeCount = 1;
+    struct Case
+    {
+        float z;
+        bool kept;
+        float fade;
+    } cases[] = {{-15.0f, true, 0.5f}, {-20.0f, false, 0.0f}, {-19.0f, true, 0.1f}, {-10.5f, true, 0.95f}};
+    for (const Case& c : cases)
+    {
+        LightRecordSet one;
+        one.Add(kLightPoint, Vector3f(0, 0, c.z), 10);
+        ActiveLights out;
+        CullLightRecords(setup, one.records.data(), 1, out);
+        ASSERT_EQ(out.lights.size(), c.kept ? 1u : 0u) << c.z;
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(out.counts[kActivePointOffScreen], 1) << c.z;
+        EXPECT_TRUE(out.lights[0].offScreen);
+        EXPECT_NEAR(out.lights[0].fade, c.fade, 1e-5f) << c.z;
+    }
+}
+
+TEST(LightCulling, ResultsAreEqualWithAndWithoutWorkers)
+{
+    LightRecordSet r;
+    for (int i = 0; i < 300; ++i)
+        r.Add(i % 3 == 0 ? kLightSpot : kLightPoint,
+              Vector3f(static_cast<float>((i * 37) % 80 - 40), static_cast<float>((i * 11) % 30 - 15),
+                       static_cast<float>((i * 53) % 120 - 10)),
+              1.0f + static_cast<float>(i % 7));
+    std::vector<const SharedLightData*> order[2];
+    std::vector<float> fades[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        ScopedJobWorkers workers(run == 0 ? 0u : 4u);
+        ActiveLights out;
+        CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), out);
+        order[run] = Order(out);
+        for (const ActiveLight& l : out.lights)
+            fades[run].push_back(l.fade);
+    }
+    EXPECT_GT(order[0].size(), 30u);
+    EXPECT_LT(order[0].size(), 300u);
+    EXPECT_EQ(order[0], order[1]);
+    EXPECT_EQ(fades[0], fades[1]);
+}
+
+namespace
+{
+RenderNode BoxNode(const Vector3f& center, uint32_t layer = 0, uint16_t lightmap = 0xFFFF)
+{
+    RenderNode node;
+    node.worldMatrix.SetTranslate(center);
+    node.transformType = 1;
+    node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    node.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
+    node.layer = layer;
+    node.lightmapIndex = lightmap;
+    return node;
+}
+} // namespace
+
+TEST(ObjectLights, NodesGetTheLightsThatTouchThemByImportance)
+{
+    LightRecordSet r;
+    r.Add(kLightDirectional, Vector3f(0, 0, 0), 10, 1.0f);
+    r.Add(kLightPoint, Vector3f(0, 0, 10), 3, 1.0f);
+    r.Add(kLightPoint, Vector3f(0, 0, 11), 3, 1.0f)->m_RenderMode = kLightRenderImportant;
+    SharedLightData* baked = r.Add(kLightPoint, Vector3f(0, 0, 10), 3, 1.0f);
+    baked->m_BakingOutput.lightmappingMask = 4; // mixed
+    ActiveLights active;
+    CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), active);
+    ASSERT_EQ(active.lights.size(), 4u);
+    std::vector<RenderNode> nodes = {BoxNode(Vector3f(0, 0, 10)), BoxNode(Vector3f(0, 0, 10), 0, 0),
+                                     BoxNode(Vector3f(40, 0, 10)), BoxNode(Vector3f(0, 0, 10), 5)};
+    active.lights[1].cullingMask = ~(1u << 5);
+    ObjectLightLists lists;
+    JobFence fence;
+    AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, lists, fence);
+    WaitForJobFence(fence);
+    ASSERT_EQ(lists.offsets.size(), nodes.size() + 1);
+    EXPECT_EQ(lists.offsets.back(), lists.pairs.size());
+    auto lightsOf = [&](int node)
+    {
+        std::vector<int> ids;
+        for (uint32_t i = lists.Begin(node); i < lists.End(node); ++i)
+            ids.push_back(lists.pairs[i].lightIndex);
+        return ids;
+    };
+    // Important first (+1000), then by attenuated importance; the directional light's importance is
+    // unattenuated.
+    const int important = active.lights[1].renderMode == kLightRenderImportant ? 1 : 2;
+    const std::vector<int> first = lightsOf(0);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], important);
+    for (uint32_t i = lists.Begin(0) + 1; i < lists.End(0); ++i)
+        EXPECT_GE(lists.pairs[i - 1].importance, lists.pairs[i].importance);
+    EXPECT_EQ(lightsOf(1).size(), 3u) << "a lightmapped node skips the mixed light";
+    EXPECT_EQ(lightsOf(2), std::vector<int>{0}) << "far away: only the directional light";
+    EXPECT_EQ(lightsOf(3).size(), 3u) << "a light whose mask leaves out the layer";
+    EXPECT_FLOAT_EQ(GetRenderModeImportanceBias(kLightRenderNotImportant), -1000.0f);
+}
+
+TEST(ObjectLights, ListsAreEqualWithAndWithoutWorkersAndMarkOffScreenLights)
+{
+    LightRecordSet r;
+    for (int i = 0; i < 32; ++i)
+        r.Add(i % 4 == 0 ? kLightSpot : kLightPoint,
+              Vector3f(static_cast<float>(i % 8) * 4.0f - 16.0f, 0.0f, 10.0f + static_cast<float>(i / 8) * 5.0f), 6.0f,
+              1.0f + 0.1f * static_cast<float>(i));
+    r.Add(kLightPoint, Vector3f(0, 0, -9), 6.0f); // fading: just behind the near plane
+    std::vector<RenderNode> nodes;
+    for (int i = 0; i < 2000; ++i)
+        nodes.push_back(BoxNode(Vector3f(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i % 7) - 3.0f,
+                                         static_cast<float>(i % 50) - 5.0f)));
+    std::vector<uint32_t> offsets[2];
+    std::vector<int> indices[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        ScopedJobWorkers workers(run == 0 ? 0u : 4u);
+        ActiveLights active;
+        CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), active);
+        ObjectLightLists lists;
+        JobFence fence;
+        AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, lists, fence);
+        WaitForJobFence(fence);
+        offsets[run].assign(lists.offsets.begin(), lists.offsets.end());
+        for (const ObjectLightPair& p : lists.pairs)
+            indices[run].push_back(p.lightIndex);
+        if (run == 1)
+        {
+            bool anyOffScreen = false;
+            for (size_t n = 0; n < nodes.size(); ++n)
+                anyOffScreen = anyOffScreen || (lists.offsets[n] & kObjectLightsOffScreenBit) != 0;
+            EXPECT_TRUE(anyOffScreen);
+        }
+    }
+    EXPECT_GT(indices[0].size(), 2000u);
+    EXPECT_EQ(offsets[0], offsets[1]);
+    EXPECT_EQ(indices[0], indices[1]);
+}
+
+namespace
+{
+// Active point lights of the given importances (render mode 0), candidates in that order.
+struct SelectionFixture
+{
+    explicit SelectionFixture(std::initializer_list<float> importances)
+    {
+        for (float importance : importances)
+        {
+            ActiveLight& l = active.Append(*records.Add(kLightPoint, Vector3f(0, 0, 5), 10));
+            l.importance = importance;
+            candidates.push_back(ObjectLightPair{static_cast<int32_t>(active.lights.size() - 1), importance});
+        }
+        active.counts[kActivePointOnScreen] = static_cast<int32_t>(active.lights.size());
+    }
+    LightRecordSet records;
+    ActiveLights active;
+    std::vector<ObjectLightPair> candidates;
+};
+} // namespace
+
+TEST(ForwardLights, ThePixelBudgetCrossFadesIntoTheVertexLights)
+{
+    SelectionFixture f({10, 8, 6, 4, 2});
+    ForwardLightSettings settings;
+    settings.pixelLightCount = 2;
+    ObjectLightBlock block;
+    CollectObjectLights(block, f.candidates.data(), 5, f.active, ForwardLightObject(), false, settings);
+    EXPECT_EQ(block.pixelCount, 2);
+    EXPECT_EQ(block.vertexCount, 4);
+    EXPECT_NEAR(block.lastPixelFade, 0.499875f, 1e-5f);
+    EXPECT_EQ(block.VertexLight(0), block.PixelLight(1)) << "the faded light is also the first vertex light";
+    EXPECT_FLOAT_EQ(block.lastVertexFade, 1.0f);
+    EXPECT_EQ(block.mainLight, nullptr);
+}
+
+TEST(ForwardLights, RenderModesCookiesLightmapsAndTheVertexLitPath)
+{
+    {
+        SelectionFixture f({10, 8});
+        f.active.lights[0].renderMode = kLightRenderNotImportant;
+        ForwardLightSettings settings;
+        ObjectLightBlock block;
+        CollectObjectLights(block, f.candidates.data(), 2, f.active, ForwardLightObject(), false, settings);
+        EXPECT_EQ(block.pixelCount, 1) << "render mode 2 is never per-pixel";
+        EXPECT_EQ(block.PixelLight(0), &f.active.lights[1]);
+        EXPECT_EQ(block.vertexCount, 1);
+        settings.flags = kForwardLightLightmapped;
+        CollectObjectLights(block, f.candidates.data(), 2, f.active, ForwardLightObject(), false, settings);
+        EXPECT_EQ(block.vertexCount, 0) << "a lightmapped object keeps per-pixel lights only";
+    }
+    {
+        LightRecordSet r;
+        ActiveLights active;
+        ActiveLight& cookie = active.Append(*r.Add(kLightDirectional, Vector3f(0, 0, 0), 10));
+        cookie.cookiePresent = true;
+        active.counts[kActiveDirectional] = 1;
+        const ObjectLightPair pair{0, 1.0f};
+        ForwardLightSettings settings;
+        ObjectLightBlock block;
+        CollectObjectLights(block, &pair, 1, active, ForwardLightObject(), false, settings);
+        EXPECT_EQ(block.mainLight, nullptr) << "a directional light with a cookie is never the main light";
+        EXPECT_EQ(block.pixelCount, 1);
+    }
+    {
+        SelectionFixture f({10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+        ForwardLightSettings settings;
+        settings.flags = kForwardLightVertexLit;
+        ObjectLightBlock block;
+        CollectObjectLights(block, f.candidates.data(), 10, f.active, ForwardLightObject(), false, settings);
+        EXPECT_EQ(block.vertexCount, 8);
+        EXPECT_EQ(block.pixelCount, 0);
+    }
+}
+
+TEST(ForwardLights, AttenuationCurve)
+{
+    const struct
+    {
+        float x, value;
+    } cases[] = {{0.0f, 1.0f}, {0.5f, 0.0740741f}, {0.82f, 0.0232558f}, {1.0f, 0.0f}, {1.5f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(LightAttenuation(c.x), c.value, 1e-6f) << c.x;
+}
+
+TEST(ForwardLights, WorldToLightMatrices)
+{
+    LightRecordSet r;
+    SharedLightData* point = r.Add(kLightPoint, Vector3f(1, 2, 3), 4);
+    Matrix4x4f m;
+    ASSERT_TRUE(CalculateWorldToLightMatrix(*point, m));
+    const Vector3f p = m.MultiplyPoint3(Vector3f(5, 2, 3));
+    EXPECT_NEAR(p.x, 1.0f, 1e-6f) << "one range away is 1";
+    SharedLightData* sun = r.Add(kLightDirectional, Vector3f(0, 0, 0), 4);
+    EXPECT_FALSE(CalculateWorldToLightMatrix(*sun, m)) << "no cookie: nothing written";
+}
+
+TEST(ForwardLights, CookiesBindTheLightTextureWithTheirKeywordsAndMatrix)
+{
+    GfxDeviceNull device;
+    int worldToLight = -1;
+    ASSERT_TRUE(IsMatrixParamName("tarvo_WorldToLight", &worldToLight));
+    const int32_t lightTexture = PropertyIDFromName("_LightTexture0");
+    LightTextures textures;
+    textures.spot.textureID = 11;
+    textures.point.textureID = 22;
+    constexpr int32_t kCookie = 77, kUnset = -1;
+    // Keyword bits: 0 SPOT, 1 DIRECTIONAL, 2 DIRECTIONAL_COOKIE, 3 POINT, 4 POINT_COOKIE.
+    const struct
+    {
+        int32_t type;
+        bool cookie;
+        int32_t texture;
+        int keyword;
+    } cases[] = {
+        {kLightSpot, false, 11, 0},
+        {kLightSpot, true, kCookie, 0},
+        {kLightDirectional, false, kUnset, 1},
+        {kLightDirectional, true, kCookie, 2},
+        {kLightPoint, false, 22, 3},
+        {kLightPoint, true, kCookie, 4},
+        {kLightArea, false, kUnset, -1},
+        {kLightArea, true, kUnset, -1},
+    };
+    for (const auto& c : cases)
+    {
+        LightRecordSet r;
+        SharedLightData* d = r.Add(c.type, Vector3f(0, 0, 0), 10);
+        d->m_CookieSize = 4.0f;
+        d->cookiePresent = c.cookie;
+        ActiveLights active;
+        ActiveLight& light = active.Append(*d);
+        light.cookiePresent = c.cookie;
+        light.cookie.textureID = c.cookie ? kCookie : 0;
+        light.cookie.dimension = c.type == kLightPoint ? kTexDimCUBE : kTexDim2D;
+        ShaderPropertySheet properties(kMemShader);
+        ShaderKeywordSet keywords;
+        keywords.Enable(0), keywords.Enable(4);
+        float* matrix = device.GetBuiltinParamValues().matrices[worldToLight];
+        std::fill(matrix, matrix + 16, -9.0f);
+        SetupAdditiveLight(device, light, keywords, properties, textures, 0.5f);
+        const int at = properties.FindProperty(lightTexture, kShaderPropTexture);
+        if (c.texture == kUnset)
+            EXPECT_LT(at, 0) << "type " << c.type << " sets no light texture";
+        else
+        {
+            ASSERT_GE(at, 0) << c.type;
+            EXPECT_EQ(properties.GetTextureValue(at).textureID, c.texture) << c.type << " cookie " << c.cookie;
+        }
+        for (int k = 0; k <= 4; ++k)
+            EXPECT_EQ(keywords.IsEnabled(k), k == c.keyword) << "type " << c.type << " keyword " << k;
+        if (c.type == kLightDirectional)
+        {
+            // Cookie size 4: a point 2 across and 2 down from the light is the cookie's corner.
+            Matrix4x4f m;
+            std::memcpy(m.GetPtr(), matrix, sizeof(float) * 16);
+            const Vector3f uv = m.MultiplyPoint3(Vector3f(2.0f, -2.0f, 5.0f));
+            if (c.cookie)
+            {
+                EXPECT_NEAR(uv.x, 1.0f, 1e-6f);
+                EXPECT_NEAR(uv.y, 0.0f, 1e-6f);
+                EXPECT_EQ(uv.z, 0.0f);
+            }
+            else
+                EXPECT_EQ(matrix[0], -9.0f) << "no cookie: the matrix is left as it was";
+        }
+    }
+}
+
+TEST(ForwardLights, DefaultLightTexturesComeFromTheSpotCookieSourceAndTheAttenuationRamp)
+{
+    ScopedGlobal<int32_t (*)()> none{&SetSpotCookieSource, nullptr, GetSpotCookieSource()};
+    LightTextures textures;
+    textures.spot.textureID = 5;
+    GetForwardLightTextures(textures);
+    EXPECT_EQ(textures.spot.textureID, 0) << "no source: no default cookie";
+    // A source naming nothing that resolves gives none as well.
+    ScopedGlobal<int32_t (*)()> missing{&SetSpotCookieSource, []() -> int32_t { return 123456789; }, nullptr};
+    GetForwardLightTextures(textures);
+    EXPECT_EQ(textures.spot.textureID, 0);
+}
+
+TEST(PassLighting, LightmapKeywordsTexturesAndTheShadowMaskSelector)
+{
+    GfxDeviceNull device;
+    ShaderKeywordSet keywords;
+    int lightmapSlot = -1, selector = -1;
+    ASSERT_TRUE(IsTextureParamName("tarvo_Lightmap", &lightmapSlot));
+    ASSERT_TRUE(IsVectorParamName("tarvo_OcclusionMaskSelector", &selector));
+    const int lightmapOn = ShaderKeywordRegistry::GetIndex("LIGHTMAP_ON");
+    const int dynamicOn = ShaderKeywordRegistry::GetIndex("DYNAMICLIGHTMAP_ON");
+    const int combined = ShaderKeywordRegistry::GetIndex("DIRLIGHTMAP_COMBINED");
+    // No settings: no texture, but the keywords follow the indices.
+    SetupLightmaps(device, nullptr, 0xFFFE, 0, keywords);
+    EXPECT_FALSE(keywords.IsEnabled(lightmapOn));
+    EXPECT_TRUE(keywords.IsEnabled(dynamicOn));
+    EXPECT_FALSE(keywords.IsEnabled(combined)) << "no directional mode without settings";
+    SetupLightmaps(device, nullptr, 0, 0xFFFF, keywords);
+    EXPECT_TRUE(keywords.IsEnabled(lightmapOn));
+    EXPECT_FALSE(keywords.IsEnabled(dynamicOn));
+    EXPECT_EQ(device.GetBuiltinParamValues().textures[lightmapSlot][0], 0) << "an index past the array binds nothing";
+
+    // A record that expects 2D refuses a cube map loudly but keeps it.
+    device.GetBuiltinParamValues().textures[lightmapSlot][2] = 2;
+    {
+        ConsoleCapture console;
+        SetBuiltinTexture(device, lightmapSlot, 77, 4, 0);
+        EXPECT_NE(console.Text().find("Error assigning cubemap texture to 2D texture property 'tarvo_Lightmap': "
+                                      "Dimensions must match"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(device.GetBuiltinParamValues().textures[lightmapSlot][0], 77);
+
+    struct Case
+    {
+        int32_t channel;
+        float expected[4];
+    } cases[] = {{2, {0, 0, 1, 0}}, {0, {1, 0, 0, 0}}, {7, {1, 0, 0, 0}}, {-3, {1, 0, 0, 0}}};
+    for (const Case& c : cases)
+    {
+        SharedLightData light;
+        light.m_BakingOutput.lightmappingMask = 0x8 | 0x4; // in the shadow mask
+        light.m_BakingOutput.occlusionMaskChannel = c.channel;
+        float* v = device.GetBuiltinParamValues().vectors[selector];
+        v[0] = 1, v[1] = v[2] = v[3] = 0;
+        SetupMixedLightingForLight(device, true, light, keywords);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(v[k], c.expected[k]) << "channel " << c.channel << " component " << k;
+    }
+}
+
+// Run under the tsan preset: light-list jobs read the lights' shared records on four workers while
+// the main thread changes every light (each change copies the record the jobs hold), round after
+// round; the lists always equal the ones made before the changes.
+TEST(LightSelectionStress, LightsChangeWhileTheirListsAreBuiltOnFourWorkers)
+{
+    std::vector<Light*> lights;
+    for (int i = 0; i < 32; ++i)
+    {
+        auto* light = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+        light->ResetDefaults();
+        SharedLightData& d = light->GetWritableLightData();
+        d.m_Type = i % 4 == 0 ? kLightSpot : kLightPoint;
+        const Vector3f p(static_cast<float>(i % 8) * 4.0f - 16.0f, 0.0f, 10.0f + static_cast<float>(i / 8) * 5.0f);
+        Matrix4x4f toWorld, toLight;
+        toWorld.SetTranslate(p);
+        toLight.SetTranslate(-p);
+        d.UpdateMatrices(toWorld, toLight);
+        light->SetRange(6.0f);
+        lights.push_back(light);
+    }
+    std::vector<RenderNode> nodes;
+    for (int i = 0; i < 3000; ++i)
+        nodes.push_back(BoxNode(Vector3f(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i % 7) - 3.0f,
+                                         static_cast<float>(i % 50) - 5.0f)));
+    ScopedJobWorkers workers(4);
+    for (int round = 0; round < 10; ++round)
+    {
+        std::vector<SharedLightData*> held;
+        for (Light* light : lights)
+            held.push_back(light->AcquireLightData());
+        ActiveLights active;
+        CullLightRecords(FrontCamera(), held.data(), static_cast<int>(held.size()), active);
+        ObjectLightLists before, during;
+        JobFence fence;
+        AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, before, fence);
+        WaitForJobFence(fence);
+        AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, during, fence);
+        for (Light* light : lights)
+        {
+            light->SetIntensity(1.0f + static_cast<float>(round));
+            light->SetRange(2.0f + static_cast<float>(round));
+        }
+        WaitForJobFence(fence);
+        ASSERT_EQ(before.pairs.size(), during.pairs.size());
+        for (size_t i = 0; i < before.pairs.size(); ++i)
+            ASSERT_EQ(before.pairs[i].importance, during.pairs[i].importance);
+        for (SharedLightData* d : held)
+        {
+            EXPECT_FLOAT_EQ(d->m_Range, round == 0 ? 6.0f : 1.0f + static_cast<float>(round));
+            d->Release();
+        }
+    }
+    for (Light* light : lights)
+        DestroySingleObject(light);
+}

@@ -1,0 +1,339 @@
+// The CPU side of a mesh: strips, script operations and their checks, derived data.
+#include "Runtime/MeshData/MeshGeometry.h"
+#include "Runtime/MeshData/TriangleStrips.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+std::vector<int32_t> ToVector(const dynamic_array<int32_t>& values)
+{
+    return std::vector<int32_t>(values.begin(), values.end());
+}
+
+// A geometry that records what it tells its owner.
+class RecordingGeometry : public MeshGeometry
+{
+  public:
+    RecordingGeometry() : MeshGeometry(kMemVertexData) {}
+    int modified = 0;
+    int boundsModified = 0;
+
+  protected:
+    void NotifyGeometryUsers(MeshNotification n) override
+    {
+        if (n == kMeshNotifyModified)
+            ++modified;
+        else
+            ++boundsModified;
+    }
+    const char* GetGeometryName() const override { return "Recorded"; }
+};
+
+// A quad of four vertices in the XY plane with two triangles (counter-clockwise from +Z).
+void MakeQuad(MeshGeometry& mesh)
+{
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh.SetVertices(positions, 4);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh.SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+}
+} // namespace
+
+TEST(TriangleStrips, DropsDegenerateTrianglesAndKeepsTheWinding)
+{
+    struct Case
+    {
+        std::vector<uint16_t> strip;
+        std::vector<int32_t> triangles;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 2, 1, 3}},
+        {{0, 1, 2, 2, 3, 4}, {0, 1, 2, 3, 2, 4}},
+        {{0, 1}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const int count = static_cast<int>(c.strip.size());
+        EXPECT_EQ(static_cast<int>(c.triangles.size() / 3), CountStripTriangles(c.strip.data(), count));
+        std::vector<uint16_t> narrow(c.triangles.size());
+        StripToTriangles(c.strip.data(), count, narrow.data());
+        EXPECT_EQ(std::vector<int32_t>(narrow.begin(), narrow.end()), c.triangles);
+        dynamic_array<int32_t> list(kMemTempAlloc);
+        list.push_back(-7);
+        AppendStripTriangles(c.strip.data(), count, list);
+        std::vector<int32_t> expected = {-7};
+        expected.insert(expected.end(), c.triangles.begin(), c.triangles.end());
+        EXPECT_EQ(expected, ToVector(list));
+    }
+}
+
+TEST(MeshGeometry, VertexCountLimitAndShrinkingBelowAnIndexInUse)
+{
+    RecordingGeometry mesh;
+    std::vector<Vector3f> positions(65536, Vector3f(1, 2, 3));
+    ConsoleCapture log;
+    mesh.SetVertices(positions.data(), 65535);
+    EXPECT_EQ(65535u, mesh.GetVertexCount());
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    mesh.SetVertices(positions.data(), 65536);
+    EXPECT_TRUE(log.Contains("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+    EXPECT_EQ(65535u, mesh.GetVertexCount());
+
+    RecordingGeometry quad;
+    MakeQuad(quad);
+    log.Clear();
+    quad.SetVertices(positions.data(), 3);
+    EXPECT_TRUE(log.Contains("Mesh.vertices is too small."));
+    EXPECT_EQ(4u, quad.GetVertexCount());
+}
+
+TEST(MeshGeometry, SameVertexCountKeepsBoundsAndAnotherCountRecalculates)
+{
+    RecordingGeometry mesh;
+    MakeQuad(mesh);
+    EXPECT_FLOAT_EQ(0.5f, mesh.GetLocalAABB().m_Extent.x);
+    const Vector3f moved[4] = {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}};
+    mesh.SetVertices(moved, 4);
+    EXPECT_FLOAT_EQ(0.5f, mesh.GetLocalAABB().m_Extent.x) << "same count: bounds stay";
+    const Vector3f five[5] = {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+    mesh.SetVertices(five, 5);
+    EXPECT_FLOAT_EQ(2.0f, mesh.GetLocalAABB().m_Extent.x);
+}
+
+TEST(MeshGeometry, SetIndicesChecksInOrder)
+{
+    RecordingGeometry mesh;
+    MakeQuad(mesh);
+    const uint16_t four[4] = {0, 1, 2, 3};
+    const uint32_t past[3] = {0, 1, 4};
+    struct Case
+    {
+        const void* indices;
+        uint32_t count;
+        int subMesh;
+        int topology;
+        uint32_t flags;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, 3, 0, 0, kMeshIndices16Bit, "failed setting triangles. triangles is NULL"},
+        {four, 3, 1, 0, kMeshIndices16Bit, "Failed setting triangles. Submesh index is out of bounds."},
+        {four, 4, 0, kMeshTopologyTriangles, kMeshIndices16Bit,
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {past, 3, 0, 0, 0,
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: "
+         "4"},
+    };
+    for (const Case& c : cases)
+    {
+        ConsoleCapture log;
+        EXPECT_FALSE(mesh.SetIndices(c.indices, c.count, c.subMesh, c.topology, c.flags));
+        EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+        EXPECT_EQ(6u, mesh.GetIndexCount());
+    }
+    EXPECT_TRUE(mesh.SetIndices(four, 4, 0, kMeshTopologyQuads, kMeshIndices16Bit)) << "the call's topology counts";
+}
+
+TEST(MeshGeometry, GrowingOneSubMeshMovesTheNextAndTrianglesFollowTopology)
+{
+    RecordingGeometry mesh;
+    std::vector<Vector3f> positions(8, Vector3f(0, 0, 0));
+    mesh.SetVertices(positions.data(), 8);
+    mesh.SetSubMeshCount(2, false);
+    const uint16_t quads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_TRUE(mesh.SetIndices(quads, 8, 1, kMeshTopologyQuads, kMeshIndices16Bit));
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh.SetIndices(strip, 4, 0, kMeshTopologyTriangleStrip, kMeshIndices16Bit));
+    EXPECT_EQ(8u, mesh.GetSubMesh(1).firstByte) << "sub-mesh 1 moved by the growth";
+    dynamic_array<int32_t> out(kMemTempAlloc);
+    ASSERT_TRUE(mesh.GetTriangles(out, 1));
+    EXPECT_EQ(12u, out.size());
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), ToVector(out));
+    ASSERT_TRUE(mesh.GetTriangles(out, 0));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 2, 1, 3}), ToVector(out));
+    EXPECT_EQ(2 + 4, mesh.GetPrimitiveCount());
+
+    ConsoleCapture log;
+    EXPECT_FALSE(mesh.GetTriangles(out, 2));
+    EXPECT_TRUE(log.Contains("Failed getting triangles. Submesh index is out of bounds."));
+    const uint16_t lines[2] = {0, 1};
+    ASSERT_TRUE(mesh.SetIndices(lines, 2, 0, kMeshTopologyLines, kMeshIndices16Bit));
+    mesh.GetTriangles(out);
+    EXPECT_TRUE(log.Contains("Failed getting triangles. Submesh topology is lines or points."));
+    EXPECT_EQ(12u, out.size()) << "the quad sub-mesh still contributes";
+}
+
+TEST(MeshGeometry, RecalculateNormalsOfACounterClockwiseTriangle)
+{
+    RecordingGeometry mesh;
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};
+    mesh.SetVertices(positions, 4);
+    const uint16_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh.SetIndices(indices, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    mesh.RecalculateNormals();
+    uint32_t stride = 0;
+    const uint8_t* normals = mesh.GetVertexData().GetChannelDataPointer(kShaderChannelNormal, 0, stride);
+    ASSERT_NE(normals, nullptr);
+    for (int v = 0; v < 4; ++v)
+    {
+        const Vector3f& n = *reinterpret_cast<const Vector3f*>(normals + stride * v);
+        EXPECT_FLOAT_EQ(0.0f, n.x);
+        EXPECT_FLOAT_EQ(0.0f, n.y);
+        EXPECT_FLOAT_EQ(v < 3 ? 1.0f : 0.0f, n.z) << "vertex " << v;
+    }
+}
+
+TEST(MeshGeometry, ColorsConvertAndChannelSettersCheckCounts)
+{
+    RecordingGeometry mesh;
+    MakeQuad(mesh);
+    const ColorRGBAf colors[4] = {{1.5f, -0.2f, 0.5f, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+    mesh.SetColors(colors, 4);
+    ColorRGBA32 bytes[4];
+    mesh.GetColors32(bytes);
+    EXPECT_EQ(255, bytes[0].r);
+    EXPECT_EQ(0, bytes[0].g);
+    EXPECT_EQ(128, bytes[0].b);
+    EXPECT_EQ(255, bytes[0].a);
+
+    ConsoleCapture log;
+    const Vector3f normals[3] = {};
+    mesh.SetNormals(normals, 3);
+    EXPECT_TRUE(log.Contains("Mesh.normals is out of bounds. The supplied array needs to be the same size as the "
+                             "Mesh.vertices array."));
+    EXPECT_FALSE(mesh.HasChannel(kShaderChannelNormal));
+    log.Clear();
+    const float uv[8] = {};
+    mesh.SetUVs(4, uv, 2, 4);
+    mesh.SetUVs(0, uv, 5, 4);
+    EXPECT_TRUE(log.Text().empty());
+    EXPECT_FALSE(mesh.HasChannel(kShaderChannelTexCoord0));
+    mesh.SetUVs(1, uv, 2, 4);
+    EXPECT_TRUE(mesh.HasChannel(kShaderChannelTexCoord1));
+}
+
+TEST(MeshGeometry, ClearKeepsOrDropsTheLayoutAndSharedCopiesStayApart)
+{
+    RecordingGeometry mesh;
+    MakeQuad(mesh);
+    SharedMeshData* held = mesh.AcquireSharedMeshData();
+    mesh.Clear(true);
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    EXPECT_TRUE(mesh.HasChannel(kShaderChannelVertex));
+    EXPECT_EQ(4u, held->GetVertexCount()) << "the reader's snapshot is untouched";
+    EXPECT_EQ(6u, held->GetIndexCount());
+    held->Release(held->GetMemLabel());
+    MakeQuad(mesh);
+    mesh.Clear(false);
+    EXPECT_EQ(0u, mesh.GetChannelMask());
+    EXPECT_EQ(1, mesh.GetSubMeshCount());
+}
+
+TEST(MeshGeometry, SkinInfluencesAndBoneIndexValidation)
+{
+    RecordingGeometry mesh;
+    EXPECT_TRUE(mesh.ValidateBoneIndices(1));
+    EXPECT_EQ(nullptr, mesh.GetSkinInfluences(2));
+    mesh.SetVertices(std::vector<Vector3f>(2, Vector3f(0, 0, 0)).data(), 2);
+    SharedMeshData& data = mesh.GetWritableSharedData();
+    data.skin.push_back(BoneInfluence{{0, 0, 0.5f, 0.5f}, {3, 4, 5, 6}});
+    data.skin.push_back(BoneInfluence{{0.25f, 0.75f, 0, 0}, {1, 2, 0, 0}});
+    mesh.ClearSkinCaches(); // a new skin forgets what was derived from the old one
+    const BoneInfluence2* two = static_cast<const BoneInfluence2*>(mesh.GetSkinInfluences(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(1.0f, two[0].weight[0]) << "both weights 0: the first bone takes it all";
+    EXPECT_EQ(0.0f, two[0].weight[1]);
+    EXPECT_FLOAT_EQ(0.75f, two[1].weight[1]);
+    EXPECT_EQ(nullptr, mesh.GetSkinInfluences(3));
+    EXPECT_FALSE(mesh.ValidateBoneIndices(6));
+    mesh.ClearSkinCaches();
+    EXPECT_TRUE(mesh.ValidateBoneIndices(7));
+}
+
+TEST(MeshGeometry, BuildTriangleFormsOfStripsAndQuads)
+{
+    dynamic_array<SubMesh> subs(kMemTempAlloc);
+    subs.resize_initialized(3, SubMesh());
+    subs[0].topology = kMeshTopologyTriangleStrip;
+    subs[0].indexCount = 6;
+    subs[1].topology = kMeshTopologyQuads;
+    subs[1].firstByte = 12;
+    subs[1].indexCount = 6;
+    subs[2].firstByte = 24;
+    subs[2].indexCount = 3;
+    dynamic_array<uint16_t> indices({0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 9, 1, 2, 3}, kMemTempAlloc);
+    MeshGeometry::BuildTriangleForms(subs, indices);
+    EXPECT_EQ(30u, subs[0].triangleFormFirstByte);
+    EXPECT_EQ(6u, subs[0].triangleFormIndexCount);
+    EXPECT_EQ(42u, subs[1].triangleFormFirstByte);
+    EXPECT_EQ(6u, subs[1].triangleFormIndexCount) << "only the first complete quad";
+    EXPECT_EQ(0u, subs[2].triangleFormIndexCount);
+    const std::vector<uint16_t> forms(indices.begin() + 15, indices.end());
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 2, 4, 5, 6, 7, 5, 7, 8}), forms);
+}
+
+TEST(MeshGeometry, BoneBoundsInBoneSpace)
+{
+    RecordingGeometry mesh;
+    const Vector3f positions[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 0}};
+    mesh.SetVertices(positions, 3);
+    SharedMeshData& data = mesh.GetWritableSharedData();
+    Matrix4x4f identity, shifted;
+    identity.SetIdentity();
+    shifted.SetIdentity();
+    shifted.Get(0, 3) = 10.0f; // bone 1's space is moved by +10 in x
+    data.bindPoses.push_back(identity);
+    data.bindPoses.push_back(shifted);
+    data.bindPoses.push_back(identity);
+    data.skin.push_back(BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    data.skin.push_back(BoneInfluence{{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}});
+    data.skin.push_back(BoneInfluence{{1, 0, 0, 0}, {1, 0, 0, 0}});
+    mesh.ClearSkinCaches();
+    const dynamic_array<MinMaxAABB>& boxes = mesh.GetBonesBounds();
+    ASSERT_EQ(3u, boxes.size());
+    EXPECT_FLOAT_EQ(0.0f, boxes[0].m_Min.x);
+    EXPECT_FLOAT_EQ(2.0f, boxes[0].m_Max.x);
+    EXPECT_FLOAT_EQ(10.0f, boxes[1].m_Min.x);
+    EXPECT_FLOAT_EQ(12.0f, boxes[1].m_Max.x);
+    EXPECT_FLOAT_EQ(4.0f, boxes[1].m_Max.y);
+    EXPECT_GT(boxes[2].m_Min.x, boxes[2].m_Max.x) << "an unused bone keeps the empty box";
+
+    data.skin[2].boneIndex[0] = 3;
+    mesh.ClearSkinCaches();
+    ConsoleCapture log;
+    EXPECT_TRUE(mesh.GetBonesBounds().empty());
+    EXPECT_TRUE(log.Contains("Bone influences index is not within the number of bones."));
+}
+
+TEST(MeshGeometry, CopyTransformedMovesPointsAndTurnsNormals)
+{
+    RecordingGeometry source;
+    MakeQuad(source);
+    const float d = std::sqrt(0.5f);
+    const Vector3f normals[4] = {{d, d, 0}, {d, d, 0}, {d, d, 0}, {d, d, 0}};
+    source.SetNormals(normals, 4);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 2.0f; // x doubled
+    m.Get(1, 3) = 5.0f; // moved up by 5
+    RecordingGeometry target;
+    target.CopyTransformed(source, m);
+    ASSERT_EQ(4u, target.GetVertexCount());
+    EXPECT_EQ(6u, target.GetIndexCount());
+    std::vector<Vector3f> moved(4);
+    target.ExtractPositions(moved.data());
+    EXPECT_FLOAT_EQ(2.0f, moved[2].x);
+    EXPECT_FLOAT_EQ(6.0f, moved[2].y);
+    uint32_t stride = 0;
+    const Vector3f* n = reinterpret_cast<const Vector3f*>(
+        target.GetVertexData().GetChannelDataPointer(kShaderChannelNormal, 0, stride));
+    // The inverse transpose halves x: (0.5, 1, 0) normalised.
+    EXPECT_NEAR(0.5f / std::sqrt(1.25f), n->x, 1e-5f);
+    EXPECT_NEAR(1.0f / std::sqrt(1.25f), n->y, 1e-5f);
+    EXPECT_FLOAT_EQ(source.GetLocalAABB().m_Extent.x, target.GetLocalAABB().m_Extent.x) << "bounds as they were";
+}
