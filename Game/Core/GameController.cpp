@@ -1,5 +1,6 @@
 #include "Game/Core/GameController.h"
 
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -8,6 +9,7 @@ QV_DEFINE_TYPE(Game::GameController, "", "GameController")
 {
     t.Method<&GameController::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&GameController::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
+    t.Method<&GameController::LateUpdate>("LateUpdate", qv::kMethodAttrPrivate);
 }
 
 namespace Game
@@ -24,6 +26,13 @@ void GameController::OnDestroy()
 {
     if (S().s_Instance.get() == this)
         S().s_Instance = nullptr;
+}
+
+void GameController::LateUpdate()
+{
+    qv::Ref<SaveManager> saver = SaveManager::get_Instance();
+    if (!saver.IsNull())
+        saver->Tick();
 }
 
 void GameController::BlockInput()

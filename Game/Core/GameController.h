@@ -7,7 +7,9 @@
 
 namespace Game
 {
-#define GAME_GAME_CONTROLLER_FIELDS(F) F(private_nonserialized, int32_t, m_InputBlocks, )
+#define GAME_GAME_CONTROLLER_FIELDS(F)                                                                                 \
+    F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
+    F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -17,12 +19,17 @@ class GameController final : public TarvoEngine::GameBehaviour
         void
         Awake();
     void OnDestroy();
+    // The per-frame saver step, after every script's Update.
+    void LateUpdate();
 
     void BlockInput();
     // A give-back without a block is reported as an error and leaves the counter at zero.
     void UnblockInput();
     bool IsInputBlocked() const { return m_InputBlocks > 0; }
     int32_t InputBlockCount() const { return m_InputBlocks; }
+    // The name of the level being played (saved level states carry it).
+    qv::Ref<System::String> get_CurrentLevelName() const { return m_CurrentLevelName; }
+    void set_CurrentLevelName(qv::Ref<System::String> name) { m_CurrentLevelName = name; }
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 } // namespace Game
