@@ -85,7 +85,9 @@ qv::Assembly* RegisterGameTestAssembly()
                             &SaveProbeBase::s_Type,
                             &SaveProbeDerived::s_Type,
                             &ProbeItemState::s_Type,
-                            &ProbeItem::s_Type})
+                            &ProbeItem::s_Type,
+                            &FloatRecord::s_Type,
+                            &FloatSaveable::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \

@@ -26,7 +26,10 @@ bool IsString(const qv::TypeInfo* t)
 
 bool IsList(const qv::TypeInfo* t)
 {
-    return t->genericDef == &qv::g_ListDef && t->genericArgs.count == 1;
+    if (t->genericDef != &qv::g_ListDef)
+        return false;
+    qv::EnsureDescribed(t); // the element class is filled in by the description
+    return t->genericArgs.count == 1;
 }
 
 bool IsPrimitive(const qv::TypeInfo* t)
@@ -850,7 +853,6 @@ struct XmlReaderState
             char* at = reinterpret_cast<char*>(items) + 32 + size_t(i) * elemSize;
             if (!Value(nodes[n.children[size_t(i)]], elem, at))
                 return false;
-            std::memcpy(obj + 24, &i, sizeof i);
             int32_t size = i + 1;
             std::memcpy(obj + 24, &size, sizeof size);
         }
