@@ -87,7 +87,8 @@ qv::Assembly* RegisterGameTestAssembly()
                             &ProbeItemState::s_Type,
                             &ProbeItem::s_Type,
                             &FloatRecord::s_Type,
-                            &FloatSaveable::s_Type})
+                            &FloatSaveable::s_Type,
+                            &OddSaveable::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \

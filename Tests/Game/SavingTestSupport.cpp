@@ -1,5 +1,6 @@
 #include "Tests/Game/SavingTestSupport.h"
 
+#include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(GameTest::SaveProbe, "GameTest", "SaveProbe")
@@ -24,6 +25,10 @@ QV_DEFINE_TYPE(GameTest::ProbeItemState, "GameTest", "ProbeItemState") {}
 QV_DEFINE_TYPE(GameTest::ProbeItem, "GameTest", "ProbeItem") {}
 QV_DEFINE_TYPE(GameTest::FloatRecord, "GameTest", "FloatRecord") {}
 QV_DEFINE_TYPE(GameTest::FloatSaveable, "GameTest", "FloatSaveable") {}
+QV_DEFINE_TYPE(GameTest::OddSaveable, "GameTest", "OddSaveable")
+{
+    t.FieldAttr("odd", &Game::SaveableAttribute::s_Type);
+}
 
 namespace GameTest
 {
@@ -72,5 +77,7 @@ void FloatSaveable::LoadState(qv::Ref<Game::SavedState> state, int32_t version)
 {
     values = qv::As<FloatRecord>(state);
     SaveCalls().push_back("float load " + std::to_string(version));
+    if (!values.IsNull() && !values->text.IsNull() && values->text->ToUtf8() == "raise")
+        qv::ThrowInvalidOperation("the record says raise");
 }
 } // namespace GameTest

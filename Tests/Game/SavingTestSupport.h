@@ -96,7 +96,7 @@ class FloatRecord final : public Game::SavedState
 #undef GAME_TEST_FLOAT_RECORD_FIELDS
 
 #define GAME_TEST_FLOAT_SAVEABLE_FIELDS(F) F(public, qv::Ref<FloatRecord>, values, )
-// Saves `values` as its record and notes each load in SaveCalls.
+// Saves `values` as its record and notes each load in SaveCalls; a loaded text "raise" raises.
 class FloatSaveable final : public Game::SaveableBehaviour
 {
     QV_CLASS(FloatSaveable, Game::SaveableBehaviour)
@@ -107,4 +107,12 @@ class FloatSaveable final : public Game::SaveableBehaviour
     void LoadState(qv::Ref<Game::SavedState> state, int32_t version) override;
 };
 #undef GAME_TEST_FLOAT_SAVEABLE_FIELDS
+#define GAME_TEST_ODD_SAVEABLE_FIELDS(F) F(public, qv::Ref<System::Object>, odd, )
+// One marked field of any class: a value the file format does not declare makes its save fail.
+class OddSaveable final : public Game::SaveableBehaviour
+{
+    QV_CLASS(OddSaveable, Game::SaveableBehaviour)
+    QV_FIELDS(OddSaveable, GAME_TEST_ODD_SAVEABLE_FIELDS)
+};
+#undef GAME_TEST_ODD_SAVEABLE_FIELDS
 } // namespace GameTest
