@@ -34,6 +34,27 @@ SlotRecord::SlotRecord(qv::Ref<System::String> recordName) : SlotRecord()
     options = qv::New<GameOptions>();
 }
 
+qv::Ref<SlotRecord> SlotRecord::Clone() const
+{
+    qv::Ref<SlotRecord> copy = qv::New<SlotRecord>();
+    copy->name = name;
+    copy->furthestLevel = furthestLevel;
+    copy->currentLevel = currentLevel;
+    copy->oneShotShown = oneShotShown;
+    if (!checkpoints.IsNull())
+        for (int32_t i = 0; i < checkpoints->get_Count(); ++i)
+            copy->checkpoints->Add(checkpoints->get_Item(i));
+    else
+        copy->checkpoints = nullptr;
+    if (!options.IsNull())
+    {
+        copy->options = qv::New<GameOptions>();
+        copy->options->Volume = options->Volume;
+        copy->options->HintsEnabled = options->HintsEnabled;
+    }
+    return copy;
+}
+
 int32_t GameProgress::CheckpointId(qv::Ref<System::String> checkpointName)
 {
     uint32_t h = 0;

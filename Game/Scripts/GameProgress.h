@@ -36,6 +36,8 @@ class SlotRecord final : public System::Object
   public:
     void Constructor();
     explicit SlotRecord(qv::Ref<System::String> recordName);
+    // A copy that shares nothing changeable with this record (what a background write takes).
+    qv::Ref<SlotRecord> Clone() const;
 };
 #undef GAME_SLOT_RECORD_FIELDS
 

@@ -620,8 +620,8 @@ void SaveManager::Tick()
         else
             progress = gp->GetSlot(pendingSlot);
     }
-    if (progress.IsNull())
-        progress = qv::New<SlotRecord>();
+    // The writer takes a copy: the live record may change (a checkpoint) while the file is written.
+    progress = progress.IsNull() ? qv::New<SlotRecord>() : progress->Clone();
     SaveLog("saving slot " + std::to_string(pendingSlot) + " at " +
             std::to_string(TarvoEngine::Time::get_realtimeSinceStartup()) + " s");
     w->QueueSave(pendingSlot, progress, doc, path);
