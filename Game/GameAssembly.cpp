@@ -10,8 +10,8 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
-#include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
+#include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
@@ -62,11 +62,10 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The save manager, its documents and records, the least-form services it calls, and the
     // checkpoint-save and flash nodes.
-    for (qv::TypeInfo* type :
-         {&LevelStateDocument::s_Type, &SaveManager::s_Type, &SaveManager::Handler::s_Type, &GameOptions::s_Type,
-          &SlotRecord::s_Type, &GameProgress::s_Type, &LevelLoader::s_Type, &ScreenFader::s_Type,
-          &FadeCompleteCallback::s_Type, &SaveProgressNode::s_Type, &SaveProgressAndCheckpointNode::s_Type,
-          &ScreenFlashNode::s_Type})
+    for (qv::TypeInfo* type : {&LevelStateDocument::s_Type, &SaveManager::s_Type, &SaveManager::Handler::s_Type,
+                               &GameOptions::s_Type, &SlotRecord::s_Type, &GameProgress::s_Type, &LevelLoader::s_Type,
+                               &ScreenFader::s_Type, &FadeCompleteCallback::s_Type, &SaveProgressNode::s_Type,
+                               &SaveProgressAndCheckpointNode::s_Type, &ScreenFlashNode::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

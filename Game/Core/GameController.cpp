@@ -1,5 +1,7 @@
 #include "Game/Core/GameController.h"
 
+#include "Game/Core/LevelLoader.h"
+#include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -31,8 +33,19 @@ void GameController::OnDestroy()
 void GameController::LateUpdate()
 {
     qv::Ref<SaveManager> saver = SaveManager::get_Instance();
-    if (!saver.IsNull())
-        saver->Tick();
+    if (saver.IsNull())
+        return;
+    if (!m_LevelStarted)
+    {
+        m_LevelStarted = true;
+        saver->CollectSaveables();
+        qv::Ref<LevelLoader> loader = LevelLoader::get_Instance();
+        qv::Ref<GameProgress> progress = GameProgress::get_Instance();
+        const int32_t slot = progress.IsNull() ? -1 : progress->get_CurrentIndex();
+        if (!loader.IsNull() && !loader->IsSingleLevelMode() && SaveManager::SlotExists(slot))
+            saver->LoadCurrentLevelState();
+    }
+    saver->Tick();
 }
 
 void GameController::BlockInput()

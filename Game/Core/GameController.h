@@ -9,7 +9,8 @@ namespace Game
 {
 #define GAME_GAME_CONTROLLER_FIELDS(F)                                                                                 \
     F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
-    F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )
+    F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
+    F(private_nonserialized, bool, m_LevelStarted, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -19,7 +20,9 @@ class GameController final : public TarvoEngine::GameBehaviour
         void
         Awake();
     void OnDestroy();
-    // The per-frame saver step, after every script's Update.
+    // The per-frame saver step, after every script's Update. On the first frame, after every Start,
+    // the save manager collects the level's saveables and, for a level continued from its slot (not
+    // picked directly) whose file exists, restores the saved state.
     void LateUpdate();
 
     void BlockInput();

@@ -1,8 +1,7 @@
 #include "Game/Core/LzfCodec.h"
 
-#include <liblzf/lzf.h>
-
 #include <cerrno>
+#include <liblzf/lzf.h>
 
 namespace Game
 {

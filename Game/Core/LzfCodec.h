@@ -18,7 +18,10 @@ class LzfCodec
     // Empty in gives empty out; one byte gives a one-literal stream. Each call has its own state, so
     // the writer thread and the main thread may compress at once.
     static std::vector<uint8_t> Compress(const uint8_t* data, size_t size);
-    static std::vector<uint8_t> Compress(const std::vector<uint8_t>& data) { return Compress(data.data(), data.size()); }
+    static std::vector<uint8_t> Compress(const std::vector<uint8_t>& data)
+    {
+        return Compress(data.data(), data.size());
+    }
     // False with `error` set for an empty, corrupt or over-cap stream (`out` is then empty).
     static bool Decompress(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error);
 };

@@ -134,8 +134,8 @@ void GameProgress::AddCheckpoint(qv::Ref<System::String> checkpointName)
     for (int32_t i = 0; i < record->checkpoints->get_Count(); ++i)
         if (record->checkpoints->get_Item(i) == id)
         {
-            GameDebug::Assert(false, System::String::Concat(QV_STR(u"GameProgress: checkpoint already reached: "),
-                                                            checkpointName));
+            GameDebug::Assert(
+                false, System::String::Concat(QV_STR(u"GameProgress: checkpoint already reached: "), checkpointName));
             return;
         }
     record->checkpoints->Add(id);

@@ -64,7 +64,7 @@ void ReadFault(const std::string& path, const std::string& reason)
     GameDebug::Warn(SaveText("SaveManager: cannot read save file '" + path + "': " + reason), nullptr);
 }
 
-std::string ExceptionText(System::Exception* e)
+std::string ExceptionText(qv::Ref<System::Exception> e)
 {
     qv::Ref<System::String> m = e->get_Message();
     return std::string(qv::FullNameOf(e->GetClass())) + ": " + (m.IsNull() ? std::string() : m->ToUtf8());
@@ -378,8 +378,8 @@ qv::Ref<LevelStateDocument> SaveManager::ReadLevelState(const uint8_t* data, siz
 {
     if (header.levelStateLength == 0)
         return nullptr;
-    qv::Ref<System::Object> o = LevelStateSerializer().Deserialize(data + header.levelStateOffset,
-                                                                   size_t(header.levelStateLength), error);
+    qv::Ref<System::Object> o =
+        LevelStateSerializer().Deserialize(data + header.levelStateOffset, size_t(header.levelStateLength), error);
     qv::Ref<LevelStateDocument> doc = qv::As<LevelStateDocument>(o);
     if (doc.IsNull() && error.empty())
         error = "the level-state part holds no level state";
@@ -467,6 +467,12 @@ int32_t SaveManager::FindFreeSlot()
     return -1;
 }
 
+std::vector<std::string> SaveManager::GetCloudVersions(int32_t)
+{
+    // The container is never available yet, so no file has cloud versions.
+    return {};
+}
+
 std::vector<std::string> SaveManager::ListLevelStates()
 {
     std::string folder = GetLevelStateFolder();
@@ -514,7 +520,8 @@ void SaveManager::Awake()
         writer = reinterpret_cast<int64_t>(new SaveWriter());
     if (S().s_Instance.IsNull())
         S().s_Instance = this;
-    saveables = qv::New<System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<SaveableBehaviour>>>();
+    saveables =
+        qv::New<System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<SaveableBehaviour>>>();
     saveableOrder = qv::New<System::Collections::Generic::List<qv::Ref<SaveableBehaviour>>>();
     CloudSave::Touch();
 }
@@ -707,8 +714,8 @@ bool SaveManager::LoadLevelState(const std::string& path)
         return false;
     }
     qv::Ref<System::String> level = CurrentLevelName();
-    const bool otherLevel = !doc->levelName.IsNull() && doc->levelName->Length() > 0 &&
-                            Utf8Of(doc->levelName) != Utf8Of(level);
+    const bool otherLevel =
+        !doc->levelName.IsNull() && doc->levelName->Length() > 0 && Utf8Of(doc->levelName) != Utf8Of(level);
     if (!otherLevel && !doc->states.IsNull() && !saveables.IsNull())
     {
         qv::Ref<SaveableBehaviour> hintComponent;
@@ -754,8 +761,8 @@ bool SaveManager::SaveNamedLevelState(const std::string& name)
     std::string folder = GetLevelStateFolder();
     if (!IsValidStateName(name) || folder.empty())
     {
-        GameDebug::Warn(SaveText("SaveManager: '" + name + "' is no level-state name (1-64 of A-Z a-z 0-9 space _ . -)"),
-                        nullptr);
+        GameDebug::Warn(
+            SaveText("SaveManager: '" + name + "' is no level-state name (1-64 of A-Z a-z 0-9 space _ . -)"), nullptr);
         return false;
     }
     std::string error;

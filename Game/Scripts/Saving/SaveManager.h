@@ -100,8 +100,8 @@ class SaveWriter
     F(private_nonserialized, float, lastSaveTime, )                                                                    \
     F(private_nonserialized, float, lastCloudSyncTime, )                                                               \
     F(private_nonserialized, bool, waitingForAlert, )                                                                  \
-    F(private_nonserialized, (qv::Ref<System::Collections::Generic::Dictionary<qv::Ref<System::String>,                \
-                                                                              qv::Ref<SaveableBehaviour>>>),           \
+    F(private_nonserialized,                                                                                           \
+      (qv::Ref<System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<SaveableBehaviour>>>),        \
       saveables, )                                                                                                     \
     F(private_nonserialized, qv::Ref<System::Collections::Generic::List<qv::Ref<SaveableBehaviour>>>, saveableOrder, ) \
     F(private_nonserialized, qv::Ref<System::String>, lastReportedError, )
@@ -176,6 +176,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     static bool SlotExists(int32_t slot);
     static bool IsSlotReady(int32_t slot);
     static int32_t FindFreeSlot();
+    // The cloud's conflicting versions of the slot's file; none while the file is missing or the
+    // cloud service is unavailable (the cloud service's issue fills it).
+    static std::vector<std::string> GetCloudVersions(int32_t slot);
     static std::vector<std::string> ListLevelStates();
     static bool DeleteLevelState(const std::string& fileName);
     // 1-64 characters of [A-Za-z0-9 _.-], not starting with ".".

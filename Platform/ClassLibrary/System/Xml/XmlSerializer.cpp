@@ -44,29 +44,42 @@ struct XsdName
     const char* name;
 };
 constexpr XsdName kXsdNames[] = {
-    {qv::kElemBoolean, "xsd:boolean"},     {qv::kElemI4, "xsd:int"},   {qv::kElemI8, "xsd:long"},
-    {qv::kElemR4, "xsd:float"},            {qv::kElemR8, "xsd:double"}, {qv::kElemU1, "xsd:unsignedByte"},
-    {qv::kElemI2, "xsd:short"},            {qv::kElemU2, "xsd:unsignedShort"}, {qv::kElemU4, "xsd:unsignedInt"},
-    {qv::kElemU8, "xsd:unsignedLong"},     {qv::kElemI1, "xsd:byte"},  {qv::kElemString, "xsd:string"},
+    {qv::kElemBoolean, "xsd:boolean"}, {qv::kElemI4, "xsd:int"},           {qv::kElemI8, "xsd:long"},
+    {qv::kElemR4, "xsd:float"},        {qv::kElemR8, "xsd:double"},        {qv::kElemU1, "xsd:unsignedByte"},
+    {qv::kElemI2, "xsd:short"},        {qv::kElemU2, "xsd:unsignedShort"}, {qv::kElemU4, "xsd:unsignedInt"},
+    {qv::kElemU8, "xsd:unsignedLong"}, {qv::kElemI1, "xsd:byte"},          {qv::kElemString, "xsd:string"},
 };
 
 const qv::TypeInfo* PrimitiveOfKind(uint8_t kind)
 {
     switch (kind)
     {
-    case qv::kElemBoolean: return qv::TypeOf<bool>();
-    case qv::kElemI4: return qv::TypeOf<int32_t>();
-    case qv::kElemI8: return qv::TypeOf<int64_t>();
-    case qv::kElemR4: return qv::TypeOf<float>();
-    case qv::kElemR8: return qv::TypeOf<double>();
-    case qv::kElemU1: return qv::TypeOf<uint8_t>();
-    case qv::kElemI1: return qv::TypeOf<int8_t>();
-    case qv::kElemI2: return qv::TypeOf<int16_t>();
-    case qv::kElemU2: return qv::TypeOf<uint16_t>();
-    case qv::kElemU4: return qv::TypeOf<uint32_t>();
-    case qv::kElemU8: return qv::TypeOf<uint64_t>();
-    case qv::kElemString: return qv::TypeOf<System::String>();
-    default: return nullptr;
+    case qv::kElemBoolean:
+        return qv::TypeOf<bool>();
+    case qv::kElemI4:
+        return qv::TypeOf<int32_t>();
+    case qv::kElemI8:
+        return qv::TypeOf<int64_t>();
+    case qv::kElemR4:
+        return qv::TypeOf<float>();
+    case qv::kElemR8:
+        return qv::TypeOf<double>();
+    case qv::kElemU1:
+        return qv::TypeOf<uint8_t>();
+    case qv::kElemI1:
+        return qv::TypeOf<int8_t>();
+    case qv::kElemI2:
+        return qv::TypeOf<int16_t>();
+    case qv::kElemU2:
+        return qv::TypeOf<uint16_t>();
+    case qv::kElemU4:
+        return qv::TypeOf<uint32_t>();
+    case qv::kElemU8:
+        return qv::TypeOf<uint64_t>();
+    case qv::kElemString:
+        return qv::TypeOf<System::String>();
+    default:
+        return nullptr;
     }
 }
 
@@ -97,10 +110,14 @@ int64_t ReadSigned(const void* p, size_t size)
 {
     switch (size)
     {
-    case 1: return *static_cast<const int8_t*>(p);
-    case 2: return *static_cast<const int16_t*>(p);
-    case 8: return *static_cast<const int64_t*>(p);
-    default: return *static_cast<const int32_t*>(p);
+    case 1:
+        return *static_cast<const int8_t*>(p);
+    case 2:
+        return *static_cast<const int16_t*>(p);
+    case 8:
+        return *static_cast<const int64_t*>(p);
+    default:
+        return *static_cast<const int32_t*>(p);
     }
 }
 
@@ -108,10 +125,18 @@ void WriteSigned(void* p, size_t size, int64_t v)
 {
     switch (size)
     {
-    case 1: *static_cast<int8_t*>(p) = int8_t(v); break;
-    case 2: *static_cast<int16_t*>(p) = int16_t(v); break;
-    case 8: *static_cast<int64_t*>(p) = v; break;
-    default: *static_cast<int32_t*>(p) = int32_t(v); break;
+    case 1:
+        *static_cast<int8_t*>(p) = int8_t(v);
+        break;
+    case 2:
+        *static_cast<int16_t*>(p) = int16_t(v);
+        break;
+    case 8:
+        *static_cast<int64_t*>(p) = v;
+        break;
+    default:
+        *static_cast<int32_t*>(p) = int32_t(v);
+        break;
     }
 }
 
@@ -157,9 +182,15 @@ void AppendEscaped(std::string& out, const std::string& text, bool attribute)
         unsigned char u = static_cast<unsigned char>(c);
         switch (c)
         {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
         case '"':
             if (attribute)
                 out += "&quot;";
@@ -234,18 +265,35 @@ struct XmlWriterState
             return false;
         switch (t->elementKind)
         {
-        case qv::kElemBoolean: text = *static_cast<const bool*>(p) ? "true" : "false"; return true;
-        case qv::kElemR4: text = FloatText(*static_cast<const float*>(p)); return true;
-        case qv::kElemR8: text = FloatText(*static_cast<const double*>(p)); return true;
-        case qv::kElemU1: text = std::to_string(*static_cast<const uint8_t*>(p)); return true;
-        case qv::kElemU2: text = std::to_string(*static_cast<const uint16_t*>(p)); return true;
-        case qv::kElemU4: text = std::to_string(*static_cast<const uint32_t*>(p)); return true;
-        case qv::kElemU8: text = std::to_string(*static_cast<const uint64_t*>(p)); return true;
+        case qv::kElemBoolean:
+            text = *static_cast<const bool*>(p) ? "true" : "false";
+            return true;
+        case qv::kElemR4:
+            text = FloatText(*static_cast<const float*>(p));
+            return true;
+        case qv::kElemR8:
+            text = FloatText(*static_cast<const double*>(p));
+            return true;
+        case qv::kElemU1:
+            text = std::to_string(*static_cast<const uint8_t*>(p));
+            return true;
+        case qv::kElemU2:
+            text = std::to_string(*static_cast<const uint16_t*>(p));
+            return true;
+        case qv::kElemU4:
+            text = std::to_string(*static_cast<const uint32_t*>(p));
+            return true;
+        case qv::kElemU8:
+            text = std::to_string(*static_cast<const uint64_t*>(p));
+            return true;
         case qv::kElemI1:
         case qv::kElemI2:
         case qv::kElemI4:
-        case qv::kElemI8: text = std::to_string(ReadSigned(p, size_t(t->ArrayElementSize()))); return true;
-        default: return false;
+        case qv::kElemI8:
+            text = std::to_string(ReadSigned(p, size_t(t->ArrayElementSize())));
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -348,8 +396,8 @@ struct XmlWriterState
         }
         else
         {
-            const char* obj = actual->IsValueType() ? static_cast<const char*>(p) - 16
-                                                    : static_cast<const char*>(RefTarget(slot));
+            const char* obj =
+                actual->IsValueType() ? static_cast<const char*>(p) - 16 : static_cast<const char*>(RefTarget(slot));
             std::vector<const qv::FieldInfo*> fields;
             CollectFields(actual, fields);
             for (const qv::FieldInfo* f : fields)
@@ -361,11 +409,12 @@ struct XmlWriterState
         out += "</" + name + '>';
         return true;
     }
+    // The object a reference slot holds (the slot keeps it alive).
     static const void* RefTarget(const void* slot)
     {
-        System::Object* o = nullptr;
+        qv::Ref<System::Object> o;
         std::memcpy(static_cast<void*>(&o), slot, sizeof o);
-        return o;
+        return o.get();
     }
     static std::string ItemName(const qv::TypeInfo* t)
     {
@@ -513,7 +562,8 @@ class XmlParser
     bool Reference(std::string& out)
     {
         // At '&'.
-        const char* semi = static_cast<const char*>(std::memchr(m_P, ';', size_t(std::min<ptrdiff_t>(m_End - m_P, 12))));
+        const char* semi =
+            static_cast<const char*>(std::memchr(m_P, ';', size_t(std::min<ptrdiff_t>(m_End - m_P, 12))));
         if (semi == nullptr)
             return Fail("malformed reference");
         std::string ref(m_P + 1, semi);
@@ -702,7 +752,8 @@ struct XmlReaderState
             if (!ParseFloat(text, *static_cast<double*>(p)))
                 return Fail("<" + n.name + ">: '" + text + "' is not a number");
             return true;
-        default: break;
+        default:
+            break;
         }
         const bool isUnsigned = t->elementKind == qv::kElemU1 || t->elementKind == qv::kElemU2 ||
                                 t->elementKind == qv::kElemU4 || t->elementKind == qv::kElemU8;
@@ -742,11 +793,13 @@ struct XmlReaderState
                 actual = s.FindDeclared(*mark);
             if (actual == nullptr)
                 return Fail("<" + n.name + ">: class '" + *mark + "' is not declared");
-            const bool fits = declared->IsValueType() ? actual == declared
-                                                      : (actual->IsValueType() ? declared == qv::TypeOf<System::Object>()
-                                                                               : actual->HasParent(declared));
+            const bool fits =
+                declared->IsValueType()
+                    ? actual == declared
+                    : (actual->IsValueType() ? declared == qv::TypeOf<System::Object>() : actual->HasParent(declared));
             if (!fits)
-                return Fail("<" + n.name + ">: class '" + *mark + "' does not fit " + XmlSerializer::XmlTypeName(declared));
+                return Fail("<" + n.name + ">: class '" + *mark + "' does not fit " +
+                            XmlSerializer::XmlTypeName(declared));
         }
         if (!declared->IsValueType())
         {
@@ -840,17 +893,17 @@ struct XmlReaderState
         if (setCapacity == nullptr)
             return Fail("list class without set_Capacity");
         void* args[] = {&count};
-        System::Exception* ex = nullptr;
+        System::Exception* ex = nullptr; // lint: allow (the boundary's out parameter)
         qv::Invoke(setCapacity, list.get(), args, &ex);
         if (ex != nullptr)
             return Fail("<" + n.name + ">: the list could not be sized");
         char* obj = reinterpret_cast<char*>(list.get());
-        System::Object* items = nullptr;
+        qv::Ref<System::Object> items;
         std::memcpy(static_cast<void*>(&items), obj + 16, sizeof items);
         const size_t elemSize = size_t(elem->ArrayElementSize());
         for (int32_t i = 0; i < count; ++i)
         {
-            char* at = reinterpret_cast<char*>(items) + 32 + size_t(i) * elemSize;
+            char* at = reinterpret_cast<char*>(items.get()) + 32 + size_t(i) * elemSize;
             if (!Value(nodes[n.children[size_t(i)]], elem, at))
                 return false;
             int32_t size = i + 1;
@@ -903,8 +956,7 @@ bool XmlSerializer::Serialize(qv::Ref<System::Object> value, std::string& out, s
         return false;
     }
     XmlWriterState w{*this, "<?xml version=\"1.0\" encoding=\"utf-8\"?>", {}, 0};
-    System::Object* raw = value.get();
-    if (!w.Value(m_Root->name, m_Root, &raw, true))
+    if (!w.Value(m_Root->name, m_Root, &value, true))
     {
         error = w.error;
         return false;
@@ -940,7 +992,7 @@ qv::Ref<System::Object> XmlSerializer::Deserialize(const uint8_t* data, size_t s
     }
     catch (System::Exception* e)
     {
-        qv::Ref<System::String> m = e->get_Message();
+        qv::Ref<System::String> m = qv::Ref<System::Exception>(e)->get_Message();
         error = "a constructor raised: " + (m.IsNull() ? std::string() : m->ToUtf8());
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "Platform/ClassLibrary/System/IO/File.h"
 #include "Platform/Qorvex/Box.h"
 #include "Tests/Game/SavingTestSupport.h"
+#include "Tests/Game/Scripts/Saving/SaveFileFuzzing.h"
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
 
 #include <csignal>
@@ -72,7 +73,8 @@ class SaveFileTest : public GameTest::SaveFolderFixture
         plain->fieldValues = qv::New<System::Collections::Generic::List<qv::Ref<SavedFieldValue>>>();
         plain->fieldValues->Add(qv::New<SavedFieldValue>(Text("count"), qv::BoxOf(int32_t(-5))));
         plain->fieldValues->Add(qv::New<SavedFieldValue>(Text("label"), Text("x<&>\"y\"\n\t z")));
-        plain->fieldValues->Add(qv::New<SavedFieldValue>(Text("offset"), qv::BoxOf(TarvoEngine::Vector3{1.5f, -0.f, 3e-7f})));
+        plain->fieldValues->Add(
+            qv::New<SavedFieldValue>(Text("offset"), qv::BoxOf(TarvoEngine::Vector3{1.5f, -0.f, 3e-7f})));
         plain->fieldValues->Add(qv::New<SavedFieldValue>(Text("flag"), qv::BoxOf(true)));
         plain->fieldValues->Add(qv::New<SavedFieldValue>(Text("none"), nullptr));
         doc->states->Add(plain);
@@ -98,7 +100,8 @@ class SaveFileTest : public GameTest::SaveFolderFixture
         std::string bytes = ReadBytes(path);
         std::vector<uint8_t> out;
         std::string error;
-        EXPECT_TRUE(Game::LzfCodec::Decompress(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error))
+        EXPECT_TRUE(
+            Game::LzfCodec::Decompress(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error))
             << error;
         return std::string(out.begin(), out.end());
     }
@@ -237,10 +240,10 @@ TEST_F(SaveFileTest, HostileFilesFailWithAWarningNamingThemAndChangeNothing)
         {"1,000-deep XML",
          HeaderBytes(2, int32_t(deepProgress.size()), 0, 16 + int32_t(deepProgress.size())) + deepProgress, true,
          SaveManager::kReadRejected},
-        {"an undeclared record class",
-         HeaderBytes(2, n, int32_t(undeclared.size()), 16 + n) + xml + undeclared, true, SaveManager::kReadOk},
-        {"an engine object as a record",
-         HeaderBytes(2, n, int32_t(engineObject.size()), 16 + n) + xml + engineObject, true, SaveManager::kReadOk},
+        {"an undeclared record class", HeaderBytes(2, n, int32_t(undeclared.size()), 16 + n) + xml + undeclared, true,
+         SaveManager::kReadOk},
+        {"an engine object as a record", HeaderBytes(2, n, int32_t(engineObject.size()), 16 + n) + xml + engineObject,
+         true, SaveManager::kReadOk},
     };
     // A good file in another slot is read all the same.
     std::string error;
@@ -301,7 +304,7 @@ TEST_F(SaveFileTest, NamedStateNamesAreCheckedAndABadOneWritesNothing)
     {
         const char* name;
         bool valid;
-    } cases[] = {{"../x", false},  {"a/b", false},         {".h", false}, {"", false},
+    } cases[] = {{"../x", false},       {"a/b", false},  {".h", false},      {"", false},
                  {"ok name_1.-", true}, {"a\\b", false}, {"\xc3\xa9", false}};
     std::string tooLong(65, 'a');
     EXPECT_FALSE(SaveManager::IsValidStateName(tooLong));
@@ -392,5 +395,52 @@ TEST_F(SaveFileTest, AReadOnlyFolderKeepsTheOldFile)
     EXPECT_FALSE(SaveManager::WriteSaveFile(path, Progress(), ThreeClasses(), error));
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(ReadBytes(path), old);
+}
+} // namespace
+
+namespace
+{
+// Mutated save files (bytes of the packed file, and of the content repacked so the XML itself is
+// mutated) go through every reader: refusals only, never a crash or a sanitizer report.
+TEST_F(SaveFileTest, MutatedSaveFilesAreRefusedCleanly)
+{
+    std::vector<std::vector<uint8_t>> seeds = GameTest::SaveFileFuzzSeeds();
+    ASSERT_EQ(seeds.size(), 2u);
+    std::mt19937 rng(23);
+    for (int round = 0; round < 1500; ++round)
+    {
+        std::vector<uint8_t> bytes = seeds[size_t(round) % seeds.size()];
+        const bool inner = round % 2 == 1;
+        if (inner)
+        {
+            std::vector<uint8_t> content;
+            std::string error;
+            ASSERT_TRUE(Game::LzfCodec::Decompress(bytes.data(), bytes.size(), content, error));
+            bytes = content;
+        }
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e)
+        {
+            size_t at = rng() % bytes.size();
+            switch (rng() % 4)
+            {
+            case 0:
+                bytes[at] = uint8_t(rng());
+                break;
+            case 1:
+                bytes.erase(bytes.begin() + long(at));
+                break;
+            case 2:
+                bytes.insert(bytes.begin() + long(at), uint8_t("<>&;#x/\"'!?"[rng() % 11]));
+                break;
+            default:
+                bytes.resize(at);
+                break;
+            }
+        }
+        if (inner)
+            bytes = Game::LzfCodec::Compress(bytes);
+        GameTest::FuzzSaveFileOnce(bytes.data(), bytes.size());
+    }
 }
 } // namespace

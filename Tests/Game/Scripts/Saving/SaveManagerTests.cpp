@@ -253,9 +253,9 @@ TEST_F(SaveManagerTest, TheHintManagersRecordAppliesLastAndAFailingRecordAlone)
             if (!ok)
                 SaveCalls().push_back("assert " + message->ToUtf8());
         });
-    ScopedGlobal<qv::Ref<Game::GameAssertCallback>> handler(
-        [](const qv::Ref<Game::GameAssertCallback>& h) { Game::GameDebug::S().AssertHandler = h; }, noteAsserts,
-        Game::GameDebug::S().AssertHandler);
+    ScopedGlobal<qv::Ref<Game::GameAssertCallback>> handler([](const qv::Ref<Game::GameAssertCallback>& h)
+                                                            { Game::GameDebug::S().AssertHandler = h; },
+                                                            noteAsserts, Game::GameDebug::S().AssertHandler);
     clock->values = nullptr;
     ASSERT_TRUE(m_Saver->LoadLevelState(path));
     std::string calls;

@@ -49,7 +49,8 @@ class SaveFolderFixture : public GameFixture
     }
     static size_t LinesWith(char type, const std::string& text)
     {
-        return size_t(std::count_if(LogLines().begin(), LogLines().end(), [&](const std::string& l)
+        return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                    [&](const std::string& l)
                                     { return l[0] == type && l.find(text) != std::string::npos; }));
     }
     static size_t LinesOf(char type)
