@@ -1,8 +1,8 @@
 #pragma once
 // LZF block compression of save data (liblzf: literal runs of up to 32 bytes, back-references of up
 // to 8192 bytes distance and 264 bytes length; no header, no length prefix). Streams come from files
-// and are hostile: decoding refuses a corrupt stream at once and never grows its output past
-// kMaxDecompressedSize.
+// and are hostile: decoding first walks the items to learn the exact decoded length (refusing a
+// corrupt stream or one past kMaxDecompressedSize before anything is allocated), then decodes once.
 #include <cstddef>
 #include <cstdint>
 #include <string>
