@@ -9,6 +9,8 @@ inline constexpr char kSlotFilePrefix[] = "slot";
 inline constexpr char kSaveFileExtension[] = ".save";
 inline constexpr char kDefaultSaveFileName[] = "default.save";
 inline constexpr char kLevelStateFolder[] = "LevelStates";
+// The class whose saved record a level state applies last (the hints depend on the items' states).
+inline constexpr char kHintManagerClass[] = "HintManager";
 // The name a new slot record carries until the player names the game.
 inline constexpr char16_t kDefaultSlotName[] = u"New Game";
 } // namespace Game::Names

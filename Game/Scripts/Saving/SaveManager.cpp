@@ -6,11 +6,11 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/LzfCodec.h"
 #include "Game/Objects/GameDebug.h"
-#include "Game/Objects/HintManager.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/ClassLibrary/System/IO/File.h"
+#include "Platform/ClassLibrary/System/IO/Streams.h"
 #include "Platform/ClassLibrary/System/Xml/XmlSerializer.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Heap.h"
@@ -319,12 +319,13 @@ bool SaveManager::WriteSaveFile(const std::string& path, qv::Ref<SlotRecord> pro
     header.levelStateLength = int32_t(levelXml.size());
     header.progressLength = int32_t(progressXml.size());
     header.levelStateOffset = header.progressLength + int32_t(SaveFileHeader::kSize);
-    std::vector<uint8_t> content(SaveFileHeader::kSize + progressXml.size() + levelXml.size());
-    header.Write(content.data());
-    std::memcpy(content.data() + SaveFileHeader::kSize, progressXml.data(), progressXml.size());
-    if (!levelXml.empty())
-        std::memcpy(content.data() + header.levelStateOffset, levelXml.data(), levelXml.size());
-    std::vector<uint8_t> packed = LzfCodec::Compress(content);
+    uint8_t headerBytes[SaveFileHeader::kSize];
+    header.Write(headerBytes);
+    System::IO::MemoryStream content;
+    content.Write(headerBytes, sizeof headerBytes);
+    content.Write(progressXml.data(), progressXml.size());
+    content.Write(levelXml.data(), levelXml.size());
+    std::vector<uint8_t> packed = LzfCodec::Compress(content.GetBuffer());
     return File::WriteAllBytesAtomic(path, packed.data(), packed.size(), error);
 }
 
@@ -732,7 +733,8 @@ bool SaveManager::LoadLevelState(const std::string& path)
                 GameDebug::Assert(false, System::String::Concat(QV_STR(u"SaveManager: no saveable for "), key));
                 continue;
             }
-            if (component->GetClass() == qv::TypeOf<HintManager>())
+            // Told by class name: the hint manager's record is applied after every other one.
+            if (qv::FullNameOf(component->GetClass()) == Names::kHintManagerClass)
             {
                 hintComponent = component;
                 hintRecord = record;

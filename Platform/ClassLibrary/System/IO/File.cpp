@@ -1,5 +1,7 @@
 #include "Platform/ClassLibrary/System/IO/File.h"
 
+#include "Platform/ClassLibrary/System/IO/Streams.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -69,38 +71,23 @@ bool File::Delete(const std::string& path)
 bool File::ReadAllBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error, size_t maxBytes)
 {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        error = ErrnoText("cannot open", path);
+    FileStream stream;
+    if (!stream.Open(path, FileStream::Mode::Open, error))
         return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    const int64_t length = stream.get_Length();
+    if (length < 0)
     {
         error = "not a regular file: '" + path + "'";
-        ::close(fd);
         return false;
     }
-    if (uint64_t(st.st_size) > maxBytes)
+    // The size is checked before anything is allocated for it.
+    if (uint64_t(length) > maxBytes)
     {
         error = "file '" + path + "' is larger than " + std::to_string(maxBytes) + " bytes";
-        ::close(fd);
         return false;
     }
-    out.resize(size_t(st.st_size));
-    size_t got = 0;
-    while (got < out.size())
-    {
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    if (got != out.size())
+    out.resize(size_t(length));
+    if (stream.Read(out.data(), out.size()) != length)
     {
         error = "short read of '" + path + "'";
         out.clear();

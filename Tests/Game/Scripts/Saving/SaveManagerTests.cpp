@@ -18,6 +18,8 @@
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -395,5 +397,57 @@ TEST_F(SaveManagerTest, TheScreenFlashFadesToWhiteInHalfTheTimeAndBack)
     node->In(0);
     EXPECT_EQ(fader->get_CurrentColor().a, 0);
     EXPECT_FALSE(fader->IsFading());
+}
+// A folder that takes no more bytes (a file-size limit holds for root too, where a read-only folder
+// does not): the write fails on the writer, the old file stays whole, no temporary is left, and
+// OnGUI reports the failure once however many frames pass.
+TEST_F(SaveManagerTest, AWriteTheFolderRefusesKeepsTheOldFileAndIsLoggedOnce)
+{
+    auto clock = Clock("Clock", std::string(4096, 'x').c_str());
+    m_Saver->CollectSaveables();
+    const std::string path = SaveManager::GetLocalSlotPath(0);
+    std::string error;
+    ASSERT_TRUE(SaveManager::WriteSaveFile(path, m_Progress->get_CurrentSlot(), nullptr, error)) << error;
+    const std::string before = ReadBytes(path);
+    {
+        ScopedGlobal<void (*)(int)> ignoreSignal([](auto handler) { std::signal(SIGXFSZ, handler); }, SIG_IGN, SIG_DFL);
+        rlimit previous{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        ScopedGlobal<rlimit> limit([](const rlimit& l) { setrlimit(RLIMIT_FSIZE, &l); }, small, previous);
+        m_Progress->RequestSave();
+        Frame();
+        m_Saver->WaitForWriter();
+    }
+    for (int frame = 0; frame < 4; ++frame)
+        Frame();
+    EXPECT_EQ(LinesWith('0', "SaveManager: writing '" + path + "' failed"), 1u);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(System::IO::Directory::GetFiles(System::IO::Path::GetDirectoryName(path), ""),
+              std::vector<std::string>{"slot0.save"});
+    (void)clock;
+}
+
+TEST_F(SaveManagerTest, QuittingWaitsForARunningWrite)
+{
+    ScopedGlobal<void (*)(const std::string&)> hold([](auto f) { System::IO::File::s_BeforeRenameHook = f; },
+                                                    &HoldWrite, nullptr);
+    g_Release = false;
+    m_Progress->RequestSave();
+    Frame();
+    while (g_HeldWrites.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread release(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            g_Release = true;
+        });
+    m_Saver->OnApplicationQuit();
+    release.join();
+    EXPECT_FALSE(m_Saver->IsBusy());
+    EXPECT_FALSE(ReadSlot(0).IsNull());
+    EXPECT_EQ(LinesOf('2'), 0u);
 }
 } // namespace
