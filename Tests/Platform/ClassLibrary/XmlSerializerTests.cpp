@@ -66,7 +66,7 @@ using XmlTest::Item;
 using XmlTest::Record;
 using XmlTest::SpecialItem;
 
-uint32_t Bits(float f)
+uint32_t FloatBitsOf(float f)
 {
     uint32_t b;
     std::memcpy(&b, &f, 4);
@@ -78,7 +78,7 @@ XmlSerializer Serializer()
     return XmlSerializer(qv::TypeOf<Record>(), {qv::TypeOf<SpecialItem>()});
 }
 
-qv::Ref<Record> Read(const std::string& xml, std::string& error)
+qv::Ref<Record> ReadRecord(const std::string& xml, std::string& error)
 {
     return qv::As<Record>(Serializer().Deserialize(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), error));
 }
@@ -121,17 +121,17 @@ TEST(XmlSerializer, WritesNamesTypeMarksAndExactFloatsAndReadsThemBack)
     EXPECT_EQ(xml.find("hidden"), std::string::npos) << "private fields are not written";
     EXPECT_EQ(xml.find("transient"), std::string::npos) << "non-serialized fields are not written";
 
-    qv::Ref<Record> back = Read(xml, error);
+    qv::Ref<Record> back = ReadRecord(xml, error);
     ASSERT_FALSE(back.IsNull()) << error;
     EXPECT_EQ(back->count, -7);
     EXPECT_EQ(back->big, int64_t(1) << 40);
     EXPECT_EQ(back->small, 200);
-    EXPECT_EQ(Bits(back->angle), Bits(-0.f));
+    EXPECT_EQ(FloatBitsOf(back->angle), FloatBitsOf(-0.f));
     EXPECT_EQ(back->ratio, 0.1);
     EXPECT_TRUE(back->flag);
     EXPECT_EQ(back->text->View(), r->text->View());
     ASSERT_EQ(back->anything->GetClass(), qv::TypeOf<float>());
-    EXPECT_EQ(Bits(*static_cast<float*>(static_cast<qv::Box*>(back->anything.get())->Value())), Bits(1e-45f));
+    EXPECT_EQ(FloatBitsOf(*static_cast<float*>(static_cast<qv::Box*>(back->anything.get())->Value())), FloatBitsOf(1e-45f));
     auto single = qv::As<SpecialItem>(back->single);
     ASSERT_FALSE(single.IsNull());
     EXPECT_EQ(single->id, 3);
@@ -161,13 +161,13 @@ TEST(XmlSerializer, AValueOfAnUndeclaredClassIsNotWritten)
 TEST(XmlSerializer, TheReaderTakesWhatTheStandardFormAllows)
 {
     std::string error;
-    qv::Ref<Record> r = Read("\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><Record><unknown><deep/></unknown>"
+    qv::Ref<Record> r = ReadRecord("\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><Record><unknown><deep/></unknown>"
                              "<text><![CDATA[<raw>]]>&#x1F600;&#65;&apos;</text><count>\n 12</count></Record>",
                              error);
     // Leading whitespace in a number is not a number: refused, naming the element.
     EXPECT_TRUE(r.IsNull());
     EXPECT_NE(error.find("<count>"), std::string::npos) << error;
-    r = Read("<Record><unknown><deep/></unknown><text><![CDATA[<raw>]]>&#x1F600;&#65;&apos;</text>"
+    r = ReadRecord("<Record><unknown><deep/></unknown><text><![CDATA[<raw>]]>&#x1F600;&#65;&apos;</text>"
              "<count>12</count><flag>1</flag><values><float>1.5</float></values></Record>",
              error);
     ASSERT_FALSE(r.IsNull()) << error;
@@ -211,10 +211,10 @@ TEST(XmlSerializer, HostileDocumentsAreRefusedWithAMessage)
     for (const Case& c : cases)
     {
         std::string error;
-        EXPECT_TRUE(Read(c.xml, error).IsNull()) << c.what;
+        EXPECT_TRUE(ReadRecord(c.xml, error).IsNull()) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
     std::string error;
-    EXPECT_FALSE(Read(nest(64), error).IsNull()) << "64 levels are allowed: " << error;
+    EXPECT_FALSE(ReadRecord(nest(64), error).IsNull()) << "64 levels are allowed: " << error;
 }
 } // namespace

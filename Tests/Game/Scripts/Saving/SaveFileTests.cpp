@@ -26,7 +26,7 @@ using Game::SaveManager;
 using Game::SlotRecord;
 using GameTest::FloatRecord;
 
-uint32_t Bits(float f)
+uint32_t FloatBits(float f)
 {
     uint32_t b;
     std::memcpy(&b, &f, 4);
@@ -143,9 +143,9 @@ TEST_F(SaveFileTest, ProgressAndALevelStateOfThreeRecordClassesReadBackEqual)
     qv::Ref<System::Object> offset = plain->fieldValues->get_Item(2)->value;
     ASSERT_EQ(offset->GetClass(), qv::TypeOf<TarvoEngine::Vector3>());
     auto v = *static_cast<TarvoEngine::Vector3*>(static_cast<qv::Box*>(offset.get())->Value());
-    EXPECT_EQ(Bits(v.x), Bits(1.5f));
-    EXPECT_EQ(Bits(v.y), Bits(-0.f));
-    EXPECT_EQ(Bits(v.z), Bits(3e-7f));
+    EXPECT_EQ(FloatBits(v.x), FloatBits(1.5f));
+    EXPECT_EQ(FloatBits(v.y), FloatBits(-0.f));
+    EXPECT_EQ(FloatBits(v.z), FloatBits(3e-7f));
     EXPECT_EQ(plain->fieldValues->get_Item(3)->value->GetClass(), qv::TypeOf<bool>());
     EXPECT_TRUE(plain->fieldValues->get_Item(4)->value.IsNull());
 
@@ -155,9 +155,9 @@ TEST_F(SaveFileTest, ProgressAndALevelStateOfThreeRecordClassesReadBackEqual)
 
     auto floats = qv::As<FloatRecord>(doc->states->get_Item(2));
     ASSERT_FALSE(floats.IsNull());
-    EXPECT_EQ(Bits(floats->negativeZero), Bits(-0.f));
-    EXPECT_EQ(Bits(floats->smallest), Bits(1e-45f));
-    EXPECT_EQ(Bits(floats->largest), Bits(3.4e38f));
+    EXPECT_EQ(FloatBits(floats->negativeZero), FloatBits(-0.f));
+    EXPECT_EQ(FloatBits(floats->smallest), FloatBits(1e-45f));
+    EXPECT_EQ(FloatBits(floats->largest), FloatBits(3.4e38f));
     EXPECT_EQ(floats->precise, 0.1);
     EXPECT_EQ(floats->text->View(), std::u16string_view(u"face \U0001F600 \u00e9"));
     EXPECT_EQ(LinesOf('0') + LinesOf('2'), 0u);
