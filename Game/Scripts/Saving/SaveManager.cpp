@@ -521,6 +521,10 @@ void SaveManager::Awake()
         writer = reinterpret_cast<int64_t>(new SaveWriter());
     if (S().s_Instance.IsNull())
         S().s_Instance = this;
+    // The serializers (and their lists of declared record classes) are made here on the main thread,
+    // not first by the writer.
+    (void)ProgressSerializer();
+    (void)LevelStateSerializer();
     saveables =
         qv::New<System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<SaveableBehaviour>>>();
     saveableOrder = qv::New<System::Collections::Generic::List<qv::Ref<SaveableBehaviour>>>();

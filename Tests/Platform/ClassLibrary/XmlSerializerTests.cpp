@@ -131,7 +131,8 @@ TEST(XmlSerializer, WritesNamesTypeMarksAndExactFloatsAndReadsThemBack)
     EXPECT_TRUE(back->flag);
     EXPECT_EQ(back->text->View(), r->text->View());
     ASSERT_EQ(back->anything->GetClass(), qv::TypeOf<float>());
-    EXPECT_EQ(FloatBitsOf(*static_cast<float*>(static_cast<qv::Box*>(back->anything.get())->Value())), FloatBitsOf(1e-45f));
+    EXPECT_EQ(FloatBitsOf(*static_cast<float*>(static_cast<qv::Box*>(back->anything.get())->Value())),
+              FloatBitsOf(1e-45f));
     auto single = qv::As<SpecialItem>(back->single);
     ASSERT_FALSE(single.IsNull());
     EXPECT_EQ(single->id, 3);
@@ -162,14 +163,14 @@ TEST(XmlSerializer, TheReaderTakesWhatTheStandardFormAllows)
 {
     std::string error;
     qv::Ref<Record> r = ReadRecord("\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><Record><unknown><deep/></unknown>"
-                             "<text><![CDATA[<raw>]]>&#x1F600;&#65;&apos;</text><count>\n 12</count></Record>",
-                             error);
+                                   "<text><![CDATA[<raw>]]>&#x1F600;&#65;&apos;</text><count>\n 12</count></Record>",
+                                   error);
     // Leading whitespace in a number is not a number: refused, naming the element.
     EXPECT_TRUE(r.IsNull());
     EXPECT_NE(error.find("<count>"), std::string::npos) << error;
     r = ReadRecord("<Record><unknown><deep/></unknown><text><![CDATA[<raw>]]>&#x1F600;&#65;&apos;</text>"
-             "<count>12</count><flag>1</flag><values><float>1.5</float></values></Record>",
-             error);
+                   "<count>12</count><flag>1</flag><values><float>1.5</float></values></Record>",
+                   error);
     ASSERT_FALSE(r.IsNull()) << error;
     EXPECT_EQ(r->text->View(), std::u16string_view(u"<raw>\U0001F600A'"));
     EXPECT_EQ(r->count, 12);
@@ -207,6 +208,28 @@ TEST(XmlSerializer, HostileDocumentsAreRefusedWithAMessage)
         {"a bool that is not one", "<Record><flag>yes</flag></Record>", "<flag>"},
         {"content after the root", "<Record/><Record/>", "after the root"},
         {"a declaration inside", "<Record><!ELEMENT x ANY></Record>", "refused"},
+        {"too many elements",
+         "<Record><unknown>" +
+             []
+             {
+                 std::string many;
+                 for (size_t i = 0; i < XmlSerializer::kMaxElements; ++i)
+                     many += "<a/>";
+                 return many;
+             }() +
+             "</unknown></Record>",
+         "elements"},
+        {"too many attributes",
+         "<Record " +
+             []
+             {
+                 std::string many;
+                 for (int i = 0; i < 33; ++i)
+                     many += "a" + std::to_string(i) + "=\"1\" ";
+                 return many;
+             }() +
+             "/>",
+         "attributes"},
     };
     for (const Case& c : cases)
     {

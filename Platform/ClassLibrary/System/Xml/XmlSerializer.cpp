@@ -209,8 +209,6 @@ void AppendEscaped(std::string& out, const std::string& text, bool attribute)
         }
     }
 }
-} // namespace
-
 struct XmlWriterState
 {
     const XmlSerializer& s;
@@ -425,8 +423,6 @@ struct XmlWriterState
 
 // -- reading -------------------------------------------------------------------------------------
 
-namespace
-{
 struct XmlNode
 {
     std::string name;
@@ -598,6 +594,8 @@ class XmlParser
         if (depth > XmlSerializer::kMaxDepth)
             return Fail("elements nest deeper than " + std::to_string(XmlSerializer::kMaxDepth) + " levels");
         ++m_P; // '<'
+        if (nodes.size() >= XmlSerializer::kMaxElements)
+            return Fail("more than " + std::to_string(XmlSerializer::kMaxElements) + " elements");
         size_t index = nodes.size();
         nodes.emplace_back();
         if (!Name(nodes[index].name))
@@ -619,6 +617,9 @@ class XmlParser
                 ++m_P;
                 break;
             }
+            if (nodes[index].attributes.size() >= XmlSerializer::kMaxAttributes)
+                return Fail("more than " + std::to_string(XmlSerializer::kMaxAttributes) + " attributes on <" +
+                            nodes[index].name + ">");
             std::pair<std::string, std::string> attr;
             if (!Name(attr.first))
                 return false;
@@ -700,8 +701,6 @@ class XmlParser
         }
     }
 };
-} // namespace
-
 struct XmlReaderState
 {
     const XmlSerializer& s;
@@ -912,6 +911,8 @@ struct XmlReaderState
         return true;
     }
 };
+
+} // namespace
 
 XmlSerializer::XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes)
     : m_Root(rootType), m_Extra(std::move(extraTypes))

@@ -4,8 +4,9 @@
 // the value's class, or `object`, marks the value's class with xsi:type; those classes must be
 // declared to the serializer. Floats are written as their shortest round-trip invariant text.
 // The reader takes its bytes as hostile: no DTD, no entities past the five predefined ones and
-// character references, at most kMaxDepth levels, and only declared classes (the root, field
-// classes, the extra list) are ever made. It reports every fault as a null result and a message.
+// character references, at most kMaxDepth levels and kMaxElements elements, and only declared
+// classes (the root, field classes, the extra list) are ever made. It reports every fault as a null result and a
+// message.
 #include "Platform/Qorvex/Object.h"
 #include "Platform/Qorvex/TypeInfo.h"
 
@@ -19,6 +20,10 @@ class XmlSerializer
 {
   public:
     static constexpr int kMaxDepth = 64;
+    // Bounds on what a document may make the reader hold (a small compressed file can decode to a
+    // large one): elements in all, and attributes on one element.
+    static constexpr size_t kMaxElements = size_t(1) << 20;
+    static constexpr size_t kMaxAttributes = 32;
 
     // `extraTypes`: the classes a polymorphic field or list item may hold (records, boxed values).
     XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes);
@@ -30,13 +35,12 @@ class XmlSerializer
 
     // The name written for a class: its full name, nested classes joined by ".".
     static std::string XmlTypeName(const qv::TypeInfo* type);
+    // The declared class of that name (the root or an extra class), or null.
+    const qv::TypeInfo* FindDeclared(const std::string& name) const;
+    bool IsDeclared(const qv::TypeInfo* type) const;
 
   private:
     const qv::TypeInfo* m_Root;
     std::vector<const qv::TypeInfo*> m_Extra;
-    friend struct XmlWriterState;
-    friend struct XmlReaderState;
-    const qv::TypeInfo* FindDeclared(const std::string& name) const;
-    bool IsDeclared(const qv::TypeInfo* type) const;
 };
 } // namespace System::Xml::Serialization

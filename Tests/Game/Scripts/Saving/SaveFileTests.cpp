@@ -10,6 +10,7 @@
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -407,7 +408,9 @@ TEST_F(SaveFileTest, MutatedSaveFilesAreRefusedCleanly)
     std::vector<std::vector<uint8_t>> seeds = GameTest::SaveFileFuzzSeeds();
     ASSERT_EQ(seeds.size(), 2u);
     std::mt19937 rng(23);
-    for (int round = 0; round < 1500; ++round)
+    // Fewer rounds under the collector's torture mode, where every allocation collects.
+    const int rounds = std::getenv("QV_GC_TORTURE") != nullptr ? 150 : 1500;
+    for (int round = 0; round < rounds; ++round)
     {
         std::vector<uint8_t> bytes = seeds[size_t(round) % seeds.size()];
         const bool inner = round % 2 == 1;

@@ -9,6 +9,7 @@
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -33,7 +34,11 @@ TEST_F(SaveWriterStressTest, EveryFrameAsksForASaveWhileTheWriterWrites)
         progress->Awake();
     if (SaveManager::get_Instance().get() != saver.get())
         saver->Awake();
-    for (int i = 0; i < 40; ++i)
+    // Under the collector's torture mode (a collection before every allocation) a short run: the
+    // hand-over's load is this test's point, and the tsan run keeps it.
+    const bool torture = std::getenv("QV_GC_TORTURE") != nullptr;
+    const int items = torture ? 4 : 40;
+    for (int i = 0; i < items; ++i)
     {
         auto probe = Add<GameTest::SaveProbe>(Make(("Item" + std::to_string(i)).c_str()));
         probe->count = i;
@@ -45,7 +50,7 @@ TEST_F(SaveWriterStressTest, EveryFrameAsksForASaveWhileTheWriterWrites)
 
     std::mt19937 rng(17);
     int reads = 0;
-    const int frames = 400;
+    const int frames = torture ? 15 : 400;
     for (int frame = 0; frame < frames; ++frame)
     {
         qv::Ref<SlotRecord> live = progress->get_CurrentSlot();
