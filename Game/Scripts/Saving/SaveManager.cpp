@@ -140,10 +140,10 @@ SaveFileHeader SaveFileHeader::Read(const uint8_t* in)
 
 // -- writer ---------------------------------------------------------------------------------------
 
-SaveWriter::SaveWriter() : m_Thread(&SaveWriter::Run, this)
+SaveWriter::SaveWriter() : thread(&SaveWriter::Run, this)
 {
-    m_Thread.set_IsBackground(true);
-    m_Thread.Start();
+    thread.set_IsBackground(true);
+    thread.Start();
 }
 
 SaveWriter::~SaveWriter()
@@ -173,31 +173,31 @@ void SaveWriter::QueueSave(int32_t slot, qv::Ref<SlotRecord> progress, qv::Ref<L
                            const std::string& localPath)
 {
     WaitIdle();
-    m_ProgressHandle = qv::NewHandle(progress, qv::HandleKind::Strong);
-    m_LevelStateHandle = qv::NewHandle(levelState, qv::HandleKind::Strong);
-    m_LocalPath = localPath;
-    m_CloudPath = CloudSave::IsAvailable() ? SaveManager::GetSaveSlotPath(slot) : std::string();
-    m_Slot = slot;
-    m_Busy.store(true, std::memory_order_release);
-    m_Wake.Set();
+    progressHandle = qv::NewHandle(progress, qv::HandleKind::Strong);
+    levelStateHandle = qv::NewHandle(levelState, qv::HandleKind::Strong);
+    this->localPath = localPath;
+    cloudPath = CloudSave::IsAvailable() ? SaveManager::GetSaveSlotPath(slot) : std::string();
+    this->slot = slot;
+    busy.store(true, std::memory_order_release);
+    wakeEvent.Set();
 }
 
 std::string SaveWriter::LastError() const
 {
-    std::lock_guard<std::mutex> lock(m_ErrorLock);
-    return m_LastError;
+    std::lock_guard<std::mutex> lock(errorLock);
+    return lastError;
 }
 
 bool SaveWriter::Shutdown(int32_t milliseconds)
 {
-    if (!m_Thread.IsAlive())
+    if (!thread.IsAlive())
         return true;
     bool idle = WaitIdleFor(milliseconds);
     if (!idle)
         return false; // a background thread: left to the process's end
-    m_Stop.store(true, std::memory_order_release);
-    m_Wake.Set();
-    m_Thread.Join();
+    stop.store(true, std::memory_order_release);
+    wakeEvent.Set();
+    thread.Join();
     return true;
 }
 
@@ -206,13 +206,13 @@ void SaveWriter::Run(void* self)
     auto* w = static_cast<SaveWriter*>(self);
     for (;;)
     {
-        w->m_Wake.WaitOne();
-        if (w->m_Stop.load(std::memory_order_acquire))
+        w->wakeEvent.WaitOne();
+        if (w->stop.load(std::memory_order_acquire))
             return;
-        if (!w->m_Busy.load(std::memory_order_acquire))
+        if (!w->busy.load(std::memory_order_acquire))
             continue;
         w->RunJob();
-        w->m_Busy.store(false, std::memory_order_release);
+        w->busy.store(false, std::memory_order_release);
     }
 }
 
@@ -221,12 +221,12 @@ void SaveWriter::RunJob()
     std::string error;
     try
     {
-        qv::Ref<SlotRecord> progress = qv::Cast<SlotRecord>(qv::HandleTarget(m_ProgressHandle));
-        qv::Ref<LevelStateDocument> levelState = qv::Cast<LevelStateDocument>(qv::HandleTarget(m_LevelStateHandle));
+        qv::Ref<SlotRecord> progress = qv::Cast<SlotRecord>(qv::HandleTarget(progressHandle));
+        qv::Ref<LevelStateDocument> levelState = qv::Cast<LevelStateDocument>(qv::HandleTarget(levelStateHandle));
         if (!levelState.IsNull())
         {
-            if (!SaveManager::WriteSaveFile(m_LocalPath, progress, levelState, error))
-                error = "writing '" + m_LocalPath + "' failed: " + error;
+            if (!SaveManager::WriteSaveFile(localPath, progress, levelState, error))
+                error = "writing '" + localPath + "' failed: " + error;
             // The first upload of the slot to the cloud container belongs to the cloud service.
         }
     }
@@ -234,14 +234,14 @@ void SaveWriter::RunJob()
     {
         error = ExceptionText(e);
     }
-    qv::FreeHandle(m_ProgressHandle);
-    qv::FreeHandle(m_LevelStateHandle);
-    m_ProgressHandle = m_LevelStateHandle = -1;
-    m_Slot = -1;
+    qv::FreeHandle(progressHandle);
+    qv::FreeHandle(levelStateHandle);
+    progressHandle = levelStateHandle = -1;
+    slot = -1;
     if (!error.empty())
     {
-        std::lock_guard<std::mutex> lock(m_ErrorLock);
-        m_LastError = error;
+        std::lock_guard<std::mutex> lock(errorLock);
+        lastError = error;
     }
 }
 

@@ -63,10 +63,10 @@ class SaveWriter
     void WaitIdle();
     // Waits at most `milliseconds` for the running job; false when it is still running then.
     bool WaitIdleFor(int32_t milliseconds);
-    bool IsBusy() const { return m_Busy.load(std::memory_order_acquire); }
+    bool IsBusy() const { return busy.load(std::memory_order_acquire); }
     std::string LastError() const;
-    bool HasConflict() const { return m_Conflict.load(std::memory_order_acquire); }
-    void SetConflict(bool v) { m_Conflict.store(v, std::memory_order_release); }
+    bool HasConflict() const { return conflict.load(std::memory_order_acquire); }
+    void SetConflict(bool v) { conflict.store(v, std::memory_order_release); }
     // Ends the thread after the running job (bounded by `milliseconds`; false when it had to leave
     // the thread running).
     bool Shutdown(int32_t milliseconds);
@@ -76,20 +76,20 @@ class SaveWriter
     void RunJob();
 
     // Job fields: written by the main thread only while idle, read by the writer only while busy.
-    int32_t m_ProgressHandle = -1;
-    int32_t m_LevelStateHandle = -1;
-    std::string m_LocalPath;
-    std::string m_CloudPath;
-    int32_t m_Slot = -1;
-    bool m_Force = false;
+    int32_t progressHandle = -1;
+    int32_t levelStateHandle = -1;
+    std::string localPath;
+    std::string cloudPath;
+    int32_t slot = -1;
+    bool force = false;
 
-    std::atomic<bool> m_Busy{false};
-    std::atomic<bool> m_Conflict{false};
-    std::atomic<bool> m_Stop{false};
-    mutable std::mutex m_ErrorLock;
-    std::string m_LastError;
-    System::Threading::AutoResetEvent m_Wake{false};
-    System::Threading::Thread m_Thread;
+    std::atomic<bool> busy{false};
+    std::atomic<bool> conflict{false};
+    std::atomic<bool> stop{false};
+    mutable std::mutex errorLock;
+    std::string lastError;
+    System::Threading::AutoResetEvent wakeEvent{false};
+    System::Threading::Thread thread;
 };
 
 #define GAME_SAVE_MANAGER_FIELDS(F)                                                                                    \
