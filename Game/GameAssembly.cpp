@@ -5,17 +5,22 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/LevelLoader.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
+#include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
@@ -71,6 +76,13 @@ qv::Assembly* RegisterGameAssembly()
           &SavedAnimationEntry::s_Type, &AnimationSaver::s_Type, &VisibilityMessage::s_Type, &PortalDestination::s_Type,
           &PortalSurface::s_Type, &PortalCameraAnimator::s_Type, &PuzzleItemReceiveInventory::s_Type,
           &PuzzleItemReceiveInventory::ItemHandler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The save manager, its documents and records, the least-form services it calls, and the
+    // checkpoint-save and flash nodes.
+    for (qv::TypeInfo* type : {&LevelStateDocument::s_Type, &SaveManager::s_Type, &SaveManager::Handler::s_Type,
+                               &GameOptions::s_Type, &SlotRecord::s_Type, &GameProgress::s_Type, &LevelLoader::s_Type,
+                               &ScreenFader::s_Type, &FadeCompleteCallback::s_Type, &SaveProgressNode::s_Type,
+                               &SaveProgressAndCheckpointNode::s_Type, &ScreenFlashNode::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

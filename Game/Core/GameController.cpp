@@ -1,5 +1,8 @@
 #include "Game/Core/GameController.h"
 
+#include "Game/Core/LevelLoader.h"
+#include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -10,6 +13,7 @@ QV_DEFINE_TYPE(Game::GameController, "", "GameController")
     t.Method<&GameController::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&GameController::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
     t.Method<&GameController::get_CameraTouchReceiver>("get_CameraTouchReceiver");
+    t.Method<&GameController::LateUpdate>("LateUpdate", qv::kMethodAttrPrivate);
 }
 
 namespace Game
@@ -26,6 +30,24 @@ void GameController::OnDestroy()
 {
     if (S().s_Instance.get() == this)
         S().s_Instance = nullptr;
+}
+
+void GameController::LateUpdate()
+{
+    qv::Ref<SaveManager> saver = SaveManager::get_Instance();
+    if (saver.IsNull())
+        return;
+    if (!m_LevelStarted)
+    {
+        m_LevelStarted = true;
+        saver->CollectSaveables();
+        qv::Ref<LevelLoader> loader = LevelLoader::get_Instance();
+        qv::Ref<GameProgress> progress = GameProgress::get_Instance();
+        const int32_t slot = progress.IsNull() ? -1 : progress->get_CurrentIndex();
+        if (!loader.IsNull() && !loader->IsSingleLevelMode() && SaveManager::SlotExists(slot))
+            saver->LoadCurrentLevelState();
+    }
+    saver->Tick();
 }
 
 void GameController::BlockInput()

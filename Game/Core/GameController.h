@@ -12,7 +12,9 @@ namespace Game
 class TouchReceiver;
 #define GAME_GAME_CONTROLLER_FIELDS(F)                                                                                 \
     F(public, qv::Ref<TarvoEngine::Transform>, mainCamera, )                                                           \
-    F(private_nonserialized, int32_t, m_InputBlocks, )
+    F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
+    F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
+    F(private_nonserialized, bool, m_LevelStarted, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -22,6 +24,10 @@ class GameController final : public TarvoEngine::GameBehaviour
         void
         Awake();
     void OnDestroy();
+    // The per-frame saver step, after every script's Update. On the first frame, after every Start,
+    // the save manager collects the level's saveables and, for a level continued from its slot (not
+    // picked directly) whose file exists, restores the saved state.
+    void LateUpdate();
 
     void BlockInput();
     // A give-back without a block is reported as an error and leaves the counter at zero.
@@ -30,6 +36,9 @@ class GameController final : public TarvoEngine::GameBehaviour
     int32_t InputBlockCount() const { return m_InputBlocks; }
     // The receiver that drives the camera: the TouchReceiver on mainCamera's object, else null.
     qv::Ref<TouchReceiver> get_CameraTouchReceiver();
+    // The name of the level being played (saved level states carry it).
+    qv::Ref<System::String> get_CurrentLevelName() const { return m_CurrentLevelName; }
+    void set_CurrentLevelName(qv::Ref<System::String> name) { m_CurrentLevelName = name; }
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 } // namespace Game

@@ -495,6 +495,80 @@ def case_graph_start(args):
     places = [output.index(line) for line in lines]
     check(places == sorted(places), "the graph's lines are out of order", output)
 
+def lzf_decompress(data):
+    # The LZF block format: a control byte below 32 starts a literal run of control + 1 bytes; any
+    # other is a back-reference (length in its top 3 bits, 7 meaning one more length byte).
+    out, i = bytearray(), 0
+    while i < len(data):
+        control = data[i]
+        i += 1
+        if control < 32:
+            out += data[i:i + control + 1]
+            i += control + 1
+            continue
+        length = control >> 5
+        if length == 7:
+            length += data[i]
+            i += 1
+        ref = len(out) - ((control & 0x1F) << 8) - 1 - data[i]
+        i += 1
+        check(ref >= 0, "a back-reference before the start", repr(data[:32]))
+        for k in range(length + 2):
+            out.append(out[ref + k])
+    return bytes(out)
+
+
+def checkpoint_id(name):
+    # The checkpoint identifier save files hold: h = h * 31 + unit over the UTF-16 units, 32-bit signed.
+    h = 0
+    units = [int.from_bytes(name.encode("utf-16-le")[k:k + 2], "little") for k in range(0, len(name) * 2, 2)]
+    for unit in units:
+        h = (h * 31 + unit) & 0xFFFFFFFF
+    return h - (1 << 32) if h >= 1 << 31 else h
+
+
+def case_save_checkpoint(args):
+    # The save check graph reaches a checkpoint and asks for a save at its late start; the save
+    # manager's writer writes "default.save" (no slot is selected) into the player's Documents
+    # folder. The file is one LZF block: the 16-byte header, the slot record holding the checkpoint,
+    # and the level's state with the hint manager's record. A second run on the same home restores
+    # the level state from that file on its first frame.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "SaveCheck.graph")
+    with open(graph, encoding="utf-8") as f:
+        literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+    home = os.path.join(args.work, "save-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home}
+    folder = generate(args, "save-checkpoint")
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    code, output = run_player(args, folder, "--frames", "20", "--fixed-frame-time", "1/30", settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 20)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(output.count("[Graphs] " + literals["Asked"] + "\n") == 1, "the graph did not ask once", output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check(os.path.isfile(save), "no save file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    version, progress_length, state_length, offset = struct.unpack("<4i", content[:16])
+    check(version == 2, "save version %d" % version)
+    check(offset == 16 + progress_length, "level-state offset %d, progress %d" % (offset, progress_length))
+    check(offset + state_length == len(content), "the parts do not fill the file")
+    progress = content[16:offset].decode("utf-8")
+    state = content[offset:].decode("utf-8")
+    check("<int>%d</int>" % checkpoint_id(literals["Checkpoint"]) in progress, "the checkpoint is not saved",
+          progress)
+    check("<LevelStateDocument" in state and "<objectName>Hints</objectName>" in state and
+          "<typeName>HintManager</typeName>" in state, "the hint manager's record is not saved", state)
+    # The second run reads the file back on its first frame.
+    code, output = run_player(args, folder, "--frames", "5", "--fixed-frame-time", "1/30", settings=settings)
+    check(code == 0, "second run: exit status %d" % code, output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    check("cannot read save file" not in output, "the save file was refused", output)
+
+
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))

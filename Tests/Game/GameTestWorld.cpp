@@ -69,26 +69,14 @@ namespace
 qv::Assembly* RegisterGameTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("GameTest.dll");
-    for (qv::TypeInfo* t : {&RecordNode::s_Type,
-                            &LatchNode::s_Type,
-                            &AddNode::s_Type,
-                            &OuterTickNode::s_Type,
-                            &InnerTickNode::s_Type,
-                            &CountdownNode::s_Type,
-                            &SignalEventArgs::s_Type,
-                            &SignalEvent::s_Type,
-                            &SignalEvent::Handler::s_Type,
-                            &Listener::s_Type,
-                            &RecordingLogHandler::s_Type,
-                            &NodeEventProbe::s_Type,
-                            &CustomEventProbe::s_Type,
-                            &TouchProbe::s_Type,
-                            &SaveProbe::s_Type,
-                            &PlainSaveable::s_Type,
-                            &SaveProbeBase::s_Type,
-                            &SaveProbeDerived::s_Type,
-                            &ProbeItemState::s_Type,
-                            &ProbeItem::s_Type})
+    for (qv::TypeInfo* t : {&RecordNode::s_Type,       &LatchNode::s_Type,           &AddNode::s_Type,
+                            &OuterTickNode::s_Type,    &InnerTickNode::s_Type,       &CountdownNode::s_Type,
+                            &SignalEventArgs::s_Type,  &SignalEvent::s_Type,         &SignalEvent::Handler::s_Type,
+                            &Listener::s_Type,         &RecordingLogHandler::s_Type, &NodeEventProbe::s_Type,
+                            &CustomEventProbe::s_Type, &TouchProbe::s_Type,          &SaveProbe::s_Type,
+                            &PlainSaveable::s_Type,    &SaveProbeBase::s_Type,       &SaveProbeDerived::s_Type,
+                            &ProbeItemState::s_Type,   &ProbeItem::s_Type,           &FloatRecord::s_Type,
+                            &FloatSaveable::s_Type,    &OddSaveable::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \

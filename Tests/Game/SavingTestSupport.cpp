@@ -1,5 +1,6 @@
 #include "Tests/Game/SavingTestSupport.h"
 
+#include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(GameTest::SaveProbe, "GameTest", "SaveProbe")
@@ -22,6 +23,12 @@ QV_DEFINE_TYPE(GameTest::SaveProbeDerived, "GameTest", "SaveProbeDerived")
 }
 QV_DEFINE_TYPE(GameTest::ProbeItemState, "GameTest", "ProbeItemState") {}
 QV_DEFINE_TYPE(GameTest::ProbeItem, "GameTest", "ProbeItem") {}
+QV_DEFINE_TYPE(GameTest::FloatRecord, "GameTest", "FloatRecord") {}
+QV_DEFINE_TYPE(GameTest::FloatSaveable, "GameTest", "FloatSaveable") {}
+QV_DEFINE_TYPE(GameTest::OddSaveable, "GameTest", "OddSaveable")
+{
+    t.FieldAttr("odd", &Game::SaveableAttribute::s_Type);
+}
 
 namespace GameTest
 {
@@ -53,5 +60,24 @@ void ProbeItem::SaveState(qv::Ref<Game::SavedState> record)
     PuzzleItem::SaveState(record);
     if (qv::Ref<ProbeItemState> s = qv::As<ProbeItemState>(record))
         s->Turns = turns;
+}
+void FloatSaveable::SaveState(qv::Ref<Game::SavedState> state)
+{
+    auto record = qv::Cast<FloatRecord>(state);
+    if (values.IsNull())
+        return;
+    record->negativeZero = values->negativeZero;
+    record->smallest = values->smallest;
+    record->largest = values->largest;
+    record->precise = values->precise;
+    record->text = values->text;
+}
+
+void FloatSaveable::LoadState(qv::Ref<Game::SavedState> state, int32_t version)
+{
+    values = qv::As<FloatRecord>(state);
+    SaveCalls().push_back("float load " + std::to_string(version));
+    if (!values.IsNull() && !values->text.IsNull() && values->text->ToUtf8() == "raise")
+        qv::ThrowInvalidOperation("the record says raise");
 }
 } // namespace GameTest

@@ -81,4 +81,38 @@ class ProbeItem final : public Game::PuzzleItem
     void Author(int32_t startState) { state = startState; }
 };
 #undef GAME_TEST_PROBE_ITEM_FIELDS
+#define GAME_TEST_FLOAT_RECORD_FIELDS(F)                                                                               \
+    F(public, float, negativeZero, )                                                                                   \
+    F(public, float, smallest, )                                                                                       \
+    F(public, float, largest, )                                                                                        \
+    F(public, double, precise, )                                                                                       \
+    F(public, qv::Ref<System::String>, text, )
+// A record of a third class for the save-file round trip: floats that only an exact text keeps.
+class FloatRecord final : public Game::SavedState
+{
+    QV_CLASS(FloatRecord, Game::SavedState)
+    QV_FIELDS(FloatRecord, GAME_TEST_FLOAT_RECORD_FIELDS)
+};
+#undef GAME_TEST_FLOAT_RECORD_FIELDS
+
+#define GAME_TEST_FLOAT_SAVEABLE_FIELDS(F) F(public, qv::Ref<FloatRecord>, values, )
+// Saves `values` as its record and notes each load in SaveCalls; a loaded text "raise" raises.
+class FloatSaveable final : public Game::SaveableBehaviour
+{
+    QV_CLASS(FloatSaveable, Game::SaveableBehaviour)
+    QV_FIELDS(FloatSaveable, GAME_TEST_FLOAT_SAVEABLE_FIELDS)
+  public:
+    qv::Ref<Game::SavedState> CreateState() override { return qv::New<FloatRecord>(); }
+    void SaveState(qv::Ref<Game::SavedState> state) override;
+    void LoadState(qv::Ref<Game::SavedState> state, int32_t version) override;
+};
+#undef GAME_TEST_FLOAT_SAVEABLE_FIELDS
+#define GAME_TEST_ODD_SAVEABLE_FIELDS(F) F(public, qv::Ref<System::Object>, odd, )
+// One marked field of any class: a value the file format does not declare makes its save fail.
+class OddSaveable final : public Game::SaveableBehaviour
+{
+    QV_CLASS(OddSaveable, Game::SaveableBehaviour)
+    QV_FIELDS(OddSaveable, GAME_TEST_ODD_SAVEABLE_FIELDS)
+};
+#undef GAME_TEST_ODD_SAVEABLE_FIELDS
 } // namespace GameTest

@@ -8,11 +8,16 @@
 #include "Classes/PlayerStartup.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/LevelLoader.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
+#include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Objects/HintManager.h"
+#include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
@@ -129,6 +134,9 @@ const Variant kVariants[] = {
      "(no collider) whose script reports the fixed steps and its height"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
+    {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
+                        "progress, save manager and hint manager, and the save check graph, which reaches a "
+                        "checkpoint and asks for a save at its late start"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -138,6 +146,7 @@ const Variant kVariants[] = {
 #define GRAPH_LITERAL(graph, id, text, role) constexpr const char* k##graph##id = text;
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
+#include "Game/Graphs/Check/SaveCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -656,7 +665,7 @@ int Generate(const Options& options)
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
-    if (v == "graph-start")
+    if (v == "graph-start" || v == "save-checkpoint")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -950,6 +959,27 @@ int Generate(const Options& options)
         (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300) ||
          !addScriptObject(kGraphStartCheckCheckObject, &Game::GraphStartCheckComponent::s_Type, 61, 303)))
         return 1;
+    // The save check: the services the save path calls, each on an object of its own, and the graph.
+    if (v == "save-checkpoint")
+    {
+        struct SaveObject
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } const saveObjects[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {kSaveCheckCheckObject, &Game::SaveCheckComponent::s_Type, 62, 303},
+            {"Game Controller", &Game::GameController::s_Type, 80, 306},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const SaveObject& o : saveObjects)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+    }
     if (touchPick)
     {
         // A main camera at (3, 0, -10) facing +z: the screen's middle looks at the box at (3, 0, 0),

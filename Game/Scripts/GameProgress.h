@@ -1,0 +1,82 @@
+#pragma once
+// Game progress in the least form the save system calls: the nine slot records, the record for play
+// outside the slots, the current slot, checkpoints, and save requests handed to the save manager.
+// Its own issue adds slot states, refreshing and cloud comparison. The records are written into save
+// files by the XML serializer, so their public fields are the file's form.
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
+#include "Platform/Qorvex/Statics.h"
+
+namespace Game
+{
+#define GAME_GAME_OPTIONS_FIELDS(F)                                                                                    \
+    F(public, int32_t, Volume, 10)                                                                                     \
+    F(public, bool, HintsEnabled, true)
+// A slot's options: the sound volume 0..10 and whether hints are offered.
+class GameOptions final : public System::Object
+{
+    QV_CLASS(GameOptions, System::Object)
+    QV_FIELDS(GameOptions, GAME_GAME_OPTIONS_FIELDS)
+};
+#undef GAME_GAME_OPTIONS_FIELDS
+
+#define GAME_SLOT_RECORD_FIELDS(F)                                                                                     \
+    F(public, qv::Ref<System::String>, name, )                                                                         \
+    F(public, int32_t, furthestLevel, -1)                                                                              \
+    F(public, int32_t, currentLevel, -1)                                                                               \
+    F(public, bool, oneShotShown, )                                                                                    \
+    F(public, qv::Ref<System::Collections::Generic::List<int32_t>>, checkpoints, )                                     \
+    F(public, qv::Ref<GameOptions>, options, )
+// How far one game has got. The default constructor (a record rebuilt from a file) makes no options;
+// the named one does.
+class SlotRecord final : public System::Object
+{
+    QV_CLASS(SlotRecord, System::Object)
+    QV_FIELDS(SlotRecord, GAME_SLOT_RECORD_FIELDS)
+  public:
+    void Constructor();
+    explicit SlotRecord(qv::Ref<System::String> recordName);
+    // A copy that shares nothing changeable with this record (what a background write takes).
+    qv::Ref<SlotRecord> Clone() const;
+};
+#undef GAME_SLOT_RECORD_FIELDS
+
+#define GAME_GAME_PROGRESS_FIELDS(F)                                                                                   \
+    F(private, qv::Ref<SlotRecord>, defaultSlot, )                                                                     \
+    F(private, qv::Ref<qv::Array<qv::Ref<SlotRecord>>>, slots, )                                                       \
+    F(private, int32_t, currentIndex, -1)
+#define GAME_GAME_PROGRESS_STATICS(F) F(private, qv::Ref<GameProgress>, s_Instance, )
+class GameProgress final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(GameProgress, TarvoEngine::GameBehaviour)
+    QV_FIELDS(GameProgress, GAME_GAME_PROGRESS_FIELDS)
+    QV_STATICS(GameProgress, GAME_GAME_PROGRESS_STATICS)
+  public:
+    static constexpr int32_t kSlotCount = 9;
+    static qv::Ref<GameProgress> get_Instance() { return S().s_Instance; }
+    // The checkpoint identifier files hold: h = h * 31 + unit over the UTF-16 units, wrapping.
+    static int32_t CheckpointId(qv::Ref<System::String> name);
+
+    void Awake();
+    void OnDestroy();
+    int32_t get_CurrentIndex() const { return currentIndex; }
+    // Index checked by assertion, then clamped to 0..8.
+    void SetCurrentSlot(int32_t index);
+    void DeselectSlot() { currentIndex = -1; }
+    qv::Ref<SlotRecord> get_CurrentSlot();
+    qv::Ref<SlotRecord> get_DefaultSlot();
+    qv::Ref<SlotRecord> GetSlot(int32_t index);
+    void SetSlot(int32_t index, qv::Ref<SlotRecord> record);
+    void AddCheckpoint(qv::Ref<System::String> checkpointName);
+    // Hands the current slot to the save manager's next frame (ignored for a directly picked level).
+    void RequestSave();
+    // Writes the current record now (nothing without a selected slot).
+    void SaveCurrentSlot(bool keepLevelState);
+
+  private:
+    static int32_t CheckIndex(int32_t index);
+    void EnsureRecords();
+};
+#undef GAME_GAME_PROGRESS_FIELDS
+#undef GAME_GAME_PROGRESS_STATICS
+} // namespace Game
