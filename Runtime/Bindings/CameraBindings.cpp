@@ -15,6 +15,7 @@
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
@@ -161,6 +162,13 @@ qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry2D(qv::Ref<Tarvo
 {
     NativeReceiverOf<Camera>(self);
     return nullptr;
+}
+
+qv::Ref<TarvoEngine::GUIElement> GUILayer_INTERNAL_CALL_HitTest(qv::Ref<TarvoEngine::GUILayer> self,
+                                                                TarvoEngine::Vector3& screenPosition)
+{
+    const GUILayer& layer = NativeReceiverOf<GUILayer>(self);
+    return WrapperOf<TarvoEngine::GUIElement>(GUILayer::HitTest(layer, screenPosition.x, screenPosition.y));
 }
 
 // The native adaptors and tables generated from Camera.api.

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStacks.h"
+#include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
@@ -186,4 +187,5 @@ void RegisterCameraClasses()
     RegisterQualitySettingsClass();
     RegisterRenderSettingsClass();
     RegisterSkyboxClass();
+    RegisterGUILayerClass();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStacks.h"
+#include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
@@ -169,6 +170,16 @@ struct RenderStateSnapshot
             RestoreGlobalTexture(saved);
     }
 };
+
+// The camera's own GUI layer, when it has an enabled one, draws over what the camera rendered.
+void RenderGUILayerOf(Camera& camera)
+{
+    const GameObject* owner = camera.GetGameObjectPtr();
+    GUILayer* layer = owner != nullptr ? owner->QueryComponent<GUILayer>() : nullptr;
+    PassContext* context = GetGlobalPassContextPtr();
+    if (layer != nullptr && layer->GetEnabled() && context != nullptr)
+        GUILayer::RenderGUILayer(*layer, camera.GetCullingMask(), *context, camera.GetScreenViewportRect());
+}
 } // namespace
 
 // ---- Culling ----
@@ -372,7 +383,11 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if (drawsExtras)
+    {
+        if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
+            RenderGUILayerOf(*this);
         RunCameraEvent(kCameraEventAfterEverything);
+    }
     m_RenderingResults = nullptr;
     results.WaitForJobs();
     CleanupAfterRendering(&results);
