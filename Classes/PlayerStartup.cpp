@@ -116,6 +116,13 @@ void TimeUpdateStep()
         time->Update();
 }
 
+// Presses and releases last one frame: the frame's end forgets them (and the mouse deltas).
+void InputFrameEndStep()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
+}
+
 void RunDelayedCalls(int32_t mask)
 {
     if (auto* calls = static_cast<DelayedCallManager*>(GetManagerByIndex(kDelayedCallManager)))
@@ -523,6 +530,7 @@ void InstallPlayerLoopSteps()
     steps[kStepPresentFrame] = &PresentFrameStep;
     steps[kStepGraphicsDeviceUpdateEnd] = &GraphicsDeviceUpdateEndStep;
     steps[kStepGameCenterCallbacks] = &GameCenterCallbacksStep;
+    steps[kStepInputFrameEnd] = &InputFrameEndStep;
     // The game service keeps its store under the application's Library folder and takes the
     // application's focus while its views are up.
     GameKitSetup gameService = GameKitCurrentSetup();

@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
@@ -151,5 +152,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
     return assembly;
 }
