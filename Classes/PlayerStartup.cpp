@@ -116,6 +116,13 @@ void TimeUpdateStep()
         time->Update();
 }
 
+// Presses and releases last one frame: the frame's end forgets them (and the mouse deltas).
+void InputFrameEndStep()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
+}
+
 void RunDelayedCalls(int32_t mask)
 {
     if (auto* calls = static_cast<DelayedCallManager*>(GetManagerByIndex(kDelayedCallManager)))
@@ -526,6 +533,7 @@ void InstallPlayerLoopSteps()
     // The canvases are placed, rebuilt and batched before the frame is drawn (without this no
     // canvas ever drew in the player). The before-render hooks run from each camera's render.
     steps[kStepCanvasWillRenderHooks] = &PlayerLoopWillRenderHookStep;
+    steps[kStepInputFrameEnd] = &InputFrameEndStep;
     // The game service keeps its store under the application's Library folder and takes the
     // application's focus while its views are up.
     GameKitSetup gameService = GameKitCurrentSetup();

@@ -35,6 +35,15 @@ QV_ENUM(TarvoEngine::DepthTextureMode, "TarvoEngine", "DepthTextureMode")
 namespace TarvoEngine
 {
 class Camera;
+class GUILayer;
+
+// A legacy GUI element component (what a GUI layer's hit test answers); no element type exists yet.
+class GUIElement : public Behaviour
+{
+    QV_CLASS(GUIElement, Behaviour)
+  public:
+    GUIElement() = default;
+};
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Camera.api.h"
@@ -44,6 +53,9 @@ namespace TarvoEngine
 class Camera : public Behaviour
 {
     QV_CLASS(Camera, Behaviour)
+    // The mouse events use the event raycasts.
+    friend class SendMouseEvents;
+
   public:
     class CameraCallback : public qv::DelegateOf<void(qv::Ref<Camera>)>
     {
@@ -56,5 +68,16 @@ class Camera : public Behaviour
     // current, GetAllCameras (screen cameras first), Render (once now, into its own target), the
     // dispatchers FireOnPreCull/FireOnPreRender/FireOnPostRender (nothing without subscribers).
     QV_API_TarvoEngine_Camera Camera() = default;
+};
+} // namespace TarvoEngine
+
+namespace TarvoEngine
+{
+// A camera's layer of legacy GUI elements: HitTest answers the element under a screen point (null
+// outside the camera's viewport).
+class GUILayer : public Behaviour
+{
+    QV_CLASS(GUILayer, Behaviour)
+    QV_API_TarvoEngine_GUILayer GUILayer() = default;
 };
 } // namespace TarvoEngine

@@ -2,6 +2,7 @@
 
 QV_DEFINE_TYPE(TarvoEngine::GL, "TarvoEngine", "GL") {}
 QV_DEFINE_TYPE(TarvoEngine::Graphics, "TarvoEngine", "Graphics") {}
+QV_DEFINE_TYPE(TarvoEngine::Gizmos, "TarvoEngine", "Gizmos") {}
 
 QV_DEFINE_STRUCT(TarvoEngine::Internal_DrawTextureArguments, "TarvoEngine", "Internal_DrawTextureArguments",
                  qv::kTypeAttrPublic)

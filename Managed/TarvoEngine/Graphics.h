@@ -11,6 +11,7 @@ namespace TarvoEngine
 {
 class GL;
 class Graphics;
+class Gizmos;
 
 // 72 bytes: what Graphics.DrawTexture hands the engine, by reference. Texture drawing starts from
 // an all-zero record.
@@ -67,5 +68,15 @@ class Graphics final : public System::Object
     {
         s.maxDrawMeshInstanceCount = Internal_GetMaxDrawMeshInstanceCount();
     }
+};
+} // namespace TarvoEngine
+
+namespace TarvoEngine
+{
+// Editor debug drawing: in a player every call does nothing.
+class Gizmos final : public System::Object
+{
+    QV_CLASS(Gizmos, System::Object)
+    QV_API_TarvoEngine_Gizmos Gizmos() = default;
 };
 } // namespace TarvoEngine

@@ -26,3 +26,4 @@ qv::Ref<Material> Material::Create(qv::Ref<System::String> contents)
 
 QV_DEFINE_TYPE(TarvoEngine::Shader, "TarvoEngine", "Shader") {}
 QV_DEFINE_TYPE(TarvoEngine::Material, "TarvoEngine", "Material") {}
+QV_DEFINE_TYPE(TarvoEngine::SortingLayer, "TarvoEngine", "SortingLayer") {}

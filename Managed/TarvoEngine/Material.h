@@ -11,6 +11,7 @@ namespace TarvoEngine
 {
 class Shader;
 class Material;
+class SortingLayer;
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Material.api.h"
@@ -44,5 +45,15 @@ class Material : public Object
   private:
     static qv::Ref<System::String> MainColorName() { return QV_STR(u"_Color"); }
     static qv::Ref<System::String> MainTextureName() { return QV_STR(u"_MainTex"); }
+};
+} // namespace TarvoEngine
+
+namespace TarvoEngine
+{
+// Sorting layers by their unique IDs; the value is the layer's place relative to the default layer.
+class SortingLayer final : public System::Object
+{
+    QV_CLASS(SortingLayer, System::Object)
+    QV_API_TarvoEngine_SortingLayer SortingLayer() = default;
 };
 } // namespace TarvoEngine

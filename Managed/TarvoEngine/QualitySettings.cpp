@@ -10,3 +10,5 @@ QV_DEFINE_ENUM(TarvoEngine::BlendWeights, "TarvoEngine", "BlendWeights", qv::g_I
 
 // The forwarding methods generated from QualitySettings.api.
 #include "Managed/TarvoEngine/QualitySettings.api.inc"
+QV_DEFINE_ENUM(TarvoEngine::ColorSpace, "TarvoEngine", "ColorSpace", qv::g_Int32Type,
+               {{-1, "Uninitialized"}, {0, "Gamma"}, {1, "Linear"}})

@@ -25,12 +25,21 @@ enum class BlendWeights : int32_t
     FourBones = 4,
 };
 
+// The player's colour space (-1 before the player settings say).
+enum class ColorSpace : int32_t
+{
+    Uninitialized = -1,
+    Gamma = 0,
+    Linear = 1,
+};
+
 class QualitySettings;
 } // namespace TarvoEngine
 
 QV_ENUM(TarvoEngine::ShadowProjection, "TarvoEngine", "ShadowProjection")
 QV_ENUM(TarvoEngine::AnisotropicFiltering, "TarvoEngine", "AnisotropicFiltering")
 QV_ENUM(TarvoEngine::BlendWeights, "TarvoEngine", "BlendWeights")
+QV_ENUM(TarvoEngine::ColorSpace, "TarvoEngine", "ColorSpace")
 
 #include "Managed/TarvoEngine/QualitySettings.api.h"
 
@@ -40,7 +49,8 @@ class QualitySettings final : public System::Object
 {
     QV_CLASS(QualitySettings, System::Object)
     // Without the quality settings manager the getters answer 0 (names: an empty array) and the
-    // setters do nothing.
+    // setters do nothing. maxQueuedFrames is the device's (0 without one); both colour spaces are
+    // the player settings' one (gamma without them).
     QV_API_TarvoEngine_QualitySettings QualitySettings() = default;
 };
 } // namespace TarvoEngine

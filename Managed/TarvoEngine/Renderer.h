@@ -21,8 +21,22 @@ QV_ENUM(TarvoEngine::Rendering::ShadowCastingMode, "TarvoEngine.Rendering", "Sha
 
 namespace TarvoEngine
 {
+enum class FogMode : int32_t
+{
+    Linear = 1,
+    Exponential = 2,
+    ExponentialSquared = 3,
+};
+} // namespace TarvoEngine
+
+QV_ENUM(TarvoEngine::FogMode, "TarvoEngine", "FogMode")
+
+namespace TarvoEngine
+{
 class Renderer;
 class LineRenderer;
+class RenderSettings;
+class Skybox;
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Renderer.api.h"
@@ -48,5 +62,24 @@ class LineRenderer : public Renderer
     // SetPosition (an index outside the points logs), the start and end widths (over the width
     // multiplier) and colours (8 bits a channel), useWorldSpace. Writes only, as the API has them.
     QV_API_TarvoEngine_LineRenderer LineRenderer() = default;
+};
+} // namespace TarvoEngine
+
+namespace TarvoEngine
+{
+// The active scene's fog, ambient colour, halo and flare strengths and sky material. Every setter
+// acts at once (the device's fog, the lights, the sky-derived lighting). Without the settings the
+// getters answer zero and the setters do nothing.
+class RenderSettings final : public Object
+{
+    QV_CLASS(RenderSettings, Object)
+    QV_API_TarvoEngine_RenderSettings RenderSettings() = default;
+};
+
+// A camera's own sky material (null: the scene's).
+class Skybox : public Behaviour
+{
+    QV_CLASS(Skybox, Behaviour)
+    QV_API_TarvoEngine_Skybox Skybox() = default;
 };
 } // namespace TarvoEngine

@@ -26,6 +26,7 @@
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
+#include "Managed/TarvoEngine/SendMouseEvents.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
@@ -185,10 +186,18 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::Rendering::ShadowCastingMode>::s_Type,
         &TarvoEngine::Renderer::s_Type,
         &TarvoEngine::LineRenderer::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FogMode>::s_Type,
+        &TarvoEngine::RenderSettings::s_Type,
+        &TarvoEngine::Skybox::s_Type,
+        &TarvoEngine::SortingLayer::s_Type,
         &qv::TypeOfTraits<TarvoEngine::CameraClearFlags>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::DepthTextureMode>::s_Type,
         &TarvoEngine::Camera::s_Type,
         &TarvoEngine::Camera::CameraCallback::s_Type,
+        &TarvoEngine::GUIElement::s_Type,
+        &TarvoEngine::GUILayer::s_Type,
+        &TarvoEngine::SendMouseEvents::s_Type,
+        &TarvoEngine::SendMouseEvents::HitInfo::s_Type,
         &TarvoEngine::Light::s_Type,
         // Fonts.
         &qv::TypeOfTraits<TarvoEngine::FontStyle>::s_Type,
@@ -203,9 +212,11 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::TextGenerator::s_Type,
         &TarvoEngine::GL::s_Type,
         &TarvoEngine::Graphics::s_Type,
+        &TarvoEngine::Gizmos::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ShadowProjection>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::AnisotropicFiltering>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::BlendWeights>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::ColorSpace>::s_Type,
         &TarvoEngine::QualitySettings::s_Type,
         // UI canvases.
         &TarvoEngine::Canvas::s_Type,
@@ -244,6 +255,8 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::TextureWrapMode>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::TextureFormat>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::CubemapFace>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::RenderTextureReadWrite>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::VRTextureUsage>::s_Type,
         &TarvoEngine::Texture::s_Type,
         &TarvoEngine::Texture2D::s_Type,
         &TarvoEngine::Cubemap::s_Type,

@@ -1,9 +1,38 @@
 #include "Managed/TarvoEngine/Texture.h"
 
+#include "Managed/TarvoEngine/QualitySettings.h"
+#include "Platform/Qorvex/Exception.h"
+
 #include <algorithm>
 
 namespace TarvoEngine
 {
+void Texture::set_width(int32_t)
+{
+    qv::ThrowNotSupported("Setting the width of this texture is not supported.");
+}
+
+void Texture::set_height(int32_t)
+{
+    qv::ThrowNotSupported("Setting the height of this texture is not supported.");
+}
+
+qv::Ref<RenderTexture> RenderTexture::Create(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format,
+                                             RenderTextureReadWrite readWrite)
+{
+    qv::Ref<RenderTexture> texture = qv::New<RenderTexture>();
+    Internal_CreateRenderTexture(texture);
+    texture->set_width(width);
+    texture->set_height(height);
+    texture->set_depth(depth);
+    texture->set_format(format);
+    const bool sRGB =
+        readWrite == RenderTextureReadWrite::sRGB ||
+        (readWrite == RenderTextureReadWrite::Default && QualitySettings::get_activeColorSpace() == ColorSpace::Linear);
+    Internal_SetSRGBReadWrite(texture, sRGB);
+    return texture;
+}
+
 qv::Ref<Texture2D> Texture2D::Create(int32_t width, int32_t height, TextureFormat format, bool mipmap, bool linear)
 {
     qv::Ref<Texture2D> texture = qv::New<Texture2D>();
@@ -46,6 +75,10 @@ QV_DEFINE_ENUM(TarvoEngine::FilterMode, "TarvoEngine", "FilterMode", qv::g_Int32
                {{0, "Point"}, {1, "Bilinear"}, {2, "Trilinear"}})
 QV_DEFINE_ENUM(TarvoEngine::TextureWrapMode, "TarvoEngine", "TextureWrapMode", qv::g_Int32Type,
                {{0, "Repeat"}, {1, "Clamp"}, {2, "Mirror"}, {3, "MirrorOnce"}})
+QV_DEFINE_ENUM(TarvoEngine::RenderTextureReadWrite, "TarvoEngine", "RenderTextureReadWrite", qv::g_Int32Type,
+               {{0, "Default"}, {1, "Linear"}, {2, "sRGB"}})
+QV_DEFINE_ENUM(TarvoEngine::VRTextureUsage, "TarvoEngine", "VRTextureUsage", qv::g_Int32Type,
+               {{0, "None"}, {1, "OneEye"}, {2, "TwoEyes"}})
 QV_DEFINE_ENUM(TarvoEngine::CubemapFace, "TarvoEngine", "CubemapFace", qv::g_Int32Type,
                {{-1, "Unknown"},
                 {0, "PositiveX"},

@@ -1,7 +1,9 @@
 #pragma once
-// The managed textures: Texture (sampler settings, size), Texture2D (creation, script pixels) and
-// Cubemap (creation, face pixels). Their state lives in the engine; every read and write is an
-// internal call (Texture.api) and the members here are the conveniences built from them.
+// The managed textures: Texture (sampler settings, size), Texture2D (creation, script pixels),
+// Cubemap (creation, face pixels) and RenderTexture (script-made and pooled targets, the active one). Their state lives
+// in the engine; every read and write is an internal call (Texture.api) and the members here are the conveniences built
+// from them.
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
 
@@ -76,6 +78,21 @@ enum class TextureFormat : int32_t
     R8 = 63,
 };
 
+// How a new render texture treats sRGB: 0 follows the active colour space.
+enum class RenderTextureReadWrite : int32_t
+{
+    Default = 0,
+    Linear = 1,
+    sRGB = 2,
+};
+
+enum class VRTextureUsage : int32_t
+{
+    None = 0,
+    OneEye = 1,
+    TwoEyes = 2,
+};
+
 enum class CubemapFace : int32_t
 {
     Unknown = -1,
@@ -92,6 +109,8 @@ QV_ENUM(TarvoEngine::FilterMode, "TarvoEngine", "FilterMode")
 QV_ENUM(TarvoEngine::TextureWrapMode, "TarvoEngine", "TextureWrapMode")
 QV_ENUM(TarvoEngine::TextureFormat, "TarvoEngine", "TextureFormat")
 QV_ENUM(TarvoEngine::CubemapFace, "TarvoEngine", "CubemapFace")
+QV_ENUM(TarvoEngine::RenderTextureReadWrite, "TarvoEngine", "RenderTextureReadWrite")
+QV_ENUM(TarvoEngine::VRTextureUsage, "TarvoEngine", "VRTextureUsage")
 
 namespace TarvoEngine
 {
@@ -111,8 +130,11 @@ class Texture : public Object
     // sampler), mipMapBias, the data size and the texel size.
     QV_API_TarvoEngine_Texture Texture() = default;
 
-    int32_t get_width() { return Internal_GetWidth(this); }
-    int32_t get_height() { return Internal_GetHeight(this); }
+    // Virtual: a render texture's size is its own and can be set; any other texture's cannot.
+    virtual int32_t get_width() { return Internal_GetWidth(this); }
+    virtual void set_width(int32_t value);
+    virtual int32_t get_height() { return Internal_GetHeight(this); }
+    virtual void set_height(int32_t value);
 };
 
 class Texture2D : public Texture
@@ -142,11 +164,23 @@ class Cubemap : public Texture
     static qv::Ref<Cubemap> Create(int32_t size, TextureFormat format, bool mipmap);
 };
 
-// A texture the engine renders into; cameras and blits take it (its own API is not built yet).
+// A texture the engine renders into; cameras and blits take it. GetTemporary/ReleaseTemporary
+// borrow from the engine's pool; `active` = null selects the back buffer. Setters on a created one
+// log and change nothing.
 class RenderTexture : public Texture
 {
     QV_CLASS(RenderTexture, Texture)
-  public:
-    RenderTexture() = default;
+    QV_API_TarvoEngine_RenderTexture RenderTexture() = default;
+
+    // new RenderTexture(width, height, depth[, format[, readWrite]]): the native texture, then the
+    // size, depth, format and sRGB request in that order; the surfaces are made by Create.
+    static qv::Ref<RenderTexture> Create(int32_t width, int32_t height, int32_t depth,
+                                         RenderTextureFormat format = RenderTextureFormat::Default,
+                                         RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default);
+
+    int32_t get_width() override { return Internal_GetWidth(this); }
+    void set_width(int32_t value) override { Internal_SetWidth(this, value); }
+    int32_t get_height() override { return Internal_GetHeight(this); }
+    void set_height(int32_t value) override { Internal_SetHeight(this, value); }
 };
 } // namespace TarvoEngine

@@ -137,12 +137,18 @@ template <typename R, typename N> R ToManaged(const N& native)
 // ToManaged converts it.
 template <typename R, typename N> R BindingResult(const N& native)
 {
-    if constexpr (qv::kIsRefType<R> && std::is_convertible_v<N, typename BindingRefElement<R>::type*>)
+    // Nested: BindingRefElement names no type for a result that is not a reference.
+    if constexpr (std::is_same_v<R, N>)
         return native;
-    else if constexpr (qv::kIsRefType<R> && std::is_convertible_v<N, const System::Object*>)
-        return qv::AsObject<typename BindingRefElement<R>::type>(native);
-    else if constexpr (std::is_same_v<R, N>)
-        return native;
+    else if constexpr (qv::kIsRefType<R>)
+    {
+        if constexpr (std::is_convertible_v<N, typename BindingRefElement<R>::type*>)
+            return native;
+        else if constexpr (std::is_convertible_v<N, const System::Object*>)
+            return qv::AsObject<typename BindingRefElement<R>::type>(native);
+        else
+            return ToManaged<R>(native);
+    }
     else
         return ToManaged<R>(native);
 }

@@ -6,6 +6,7 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Math/Color.h"
@@ -161,6 +162,13 @@ qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry2D(qv::Ref<Tarvo
 {
     NativeReceiverOf<Camera>(self);
     return nullptr;
+}
+
+qv::Ref<TarvoEngine::GUIElement> GUILayer_INTERNAL_CALL_HitTest(qv::Ref<TarvoEngine::GUILayer> self,
+                                                                TarvoEngine::Vector3& screenPosition)
+{
+    const GUILayer& layer = NativeReceiverOf<GUILayer>(self);
+    return WrapperOf<TarvoEngine::GUIElement>(GUILayer::HitTest(layer, screenPosition.x, screenPosition.y));
 }
 
 // The native adaptors and tables generated from Camera.api.

@@ -204,5 +204,11 @@ void Graphics_Internal_BlitMultiTap(qv::Ref<TarvoEngine::Texture> source, qv::Re
                                taps.data(), -1);
 }
 
+// Gizmos are the editor's: a player draws none of them.
+void Gizmos_INTERNAL_CALL_DrawLine(TarvoEngine::Vector3&, TarvoEngine::Vector3&) {}
+void Gizmos_INTERNAL_CALL_DrawWireSphere(TarvoEngine::Vector3&, float) {}
+void Gizmos_INTERNAL_CALL_DrawIcon(TarvoEngine::Vector3&, qv::Ref<System::String>, bool) {}
+void Gizmos_INTERNAL_set_color(TarvoEngine::Color&) {}
+
 // The native adaptors and tables generated from Graphics.api.
 #include "Managed/TarvoEngine/Graphics.natives.inc"

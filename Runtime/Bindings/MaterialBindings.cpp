@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderKeywords.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"

@@ -3,7 +3,9 @@
 // do nothing.
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -157,6 +159,23 @@ TarvoEngine::BlendWeights QualitySettings_get_blendWeights()
 void QualitySettings_set_blendWeights(TarvoEngine::BlendWeights value)
 {
     Change([&](::QualitySettings& s) { s.SetBlendWeights(static_cast<int>(value)); });
+}
+
+int32_t QualitySettings_get_maxQueuedFrames()
+{
+    const GfxDevice* device = GetGfxDevicePtr();
+    return device != nullptr ? device->GetMaxQueuedFrames() : 0;
+}
+
+TarvoEngine::ColorSpace QualitySettings_get_desiredColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return static_cast<TarvoEngine::ColorSpace>(settings != nullptr ? settings->GetColorSpace() : 0);
+}
+
+TarvoEngine::ColorSpace QualitySettings_get_activeColorSpace()
+{
+    return QualitySettings_get_desiredColorSpace();
 }
 
 // The native adaptors and tables generated from QualitySettings.api.

@@ -1,8 +1,10 @@
 // The natives of Renderer that do more than forward one engine call: the materials (wrapped, with
-// the engine's copies and the null-array refusal), world bounds and the sorting layer's ID.
+// the engine's copies and the null-array refusal), world bounds and the sorting layer's ID; and the
+// render settings' statics over the active scene's settings.
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -39,6 +41,19 @@ void SetRendererMaterialArray(Renderer& renderer, const ManagedMaterials& value)
         ids[static_cast<size_t>(i)] = material != nullptr ? material->GetInstanceID() : 0;
     }
     SetRendererMaterialsFromScript(renderer, &ids);
+}
+
+// The active scene's settings: reads answer T{} and writes do nothing without them.
+template <typename T, typename Read> T RenderSettingsValue(Read read)
+{
+    const ::RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? read(*settings) : T{};
+}
+
+template <typename Write> void ChangeRenderSettings(Write write)
+{
+    if (::RenderSettings* settings = GetRenderSettingsPtr())
+        write(*settings);
 }
 
 int32_t MaterialIDOrZero(const qv::Ref<TarvoEngine::Material>& value)
@@ -131,6 +146,111 @@ void Gradient_Cleanup(qv::Ref<TarvoEngine::Gradient> self)
     self->SetNativeOperation(0);
     if (gradient != nullptr)
         TARVO_DELETE(gradient, kMemScriptingNativeRuntime);
+}
+
+bool RenderSettings_get_fog()
+{
+    return RenderSettingsValue<bool>([](const ::RenderSettings& s) { return s.GetUseFog(); });
+}
+
+void RenderSettings_set_fog(bool value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetUseFog(value); });
+}
+
+TarvoEngine::FogMode RenderSettings_get_fogMode()
+{
+    return RenderSettingsValue<TarvoEngine::FogMode>([](const ::RenderSettings& s)
+                                                     { return static_cast<TarvoEngine::FogMode>(s.GetFogMode()); });
+}
+
+void RenderSettings_set_fogMode(TarvoEngine::FogMode value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetFogMode(static_cast<int32_t>(value)); });
+}
+
+void RenderSettings_INTERNAL_get_fogColor(TarvoEngine::Color& value)
+{
+    value = RenderSettingsValue<TarvoEngine::Color>([](const ::RenderSettings& s)
+                                                    { return ManagedValueOf(s.GetFogColor()); });
+}
+
+void RenderSettings_INTERNAL_set_fogColor(TarvoEngine::Color& value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetFogColor(ToNative(value)); });
+}
+
+float RenderSettings_get_fogDensity()
+{
+    return RenderSettingsValue<float>([](const ::RenderSettings& s) { return s.GetFogDensity(); });
+}
+
+void RenderSettings_set_fogDensity(float value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetFogDensity(value); });
+}
+
+float RenderSettings_get_fogStartDistance()
+{
+    return RenderSettingsValue<float>([](const ::RenderSettings& s) { return s.GetLinearFogStart(); });
+}
+
+void RenderSettings_set_fogStartDistance(float value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetLinearFogStart(value); });
+}
+
+float RenderSettings_get_fogEndDistance()
+{
+    return RenderSettingsValue<float>([](const ::RenderSettings& s) { return s.GetLinearFogEnd(); });
+}
+
+void RenderSettings_set_fogEndDistance(float value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetLinearFogEnd(value); });
+}
+
+void RenderSettings_INTERNAL_get_ambientLight(TarvoEngine::Color& value)
+{
+    value = RenderSettingsValue<TarvoEngine::Color>([](const ::RenderSettings& s)
+                                                    { return ManagedValueOf(s.GetAmbientSkyColor()); });
+}
+
+void RenderSettings_INTERNAL_set_ambientLight(TarvoEngine::Color& value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetAmbientSkyColor(ToNative(value)); });
+}
+
+float RenderSettings_get_haloStrength()
+{
+    return RenderSettingsValue<float>([](const ::RenderSettings& s) { return s.GetHaloStrength(); });
+}
+
+void RenderSettings_set_haloStrength(float value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetHaloStrength(value); });
+}
+
+float RenderSettings_get_flareStrength()
+{
+    return RenderSettingsValue<float>([](const ::RenderSettings& s) { return s.GetFlareStrength(); });
+}
+
+void RenderSettings_set_flareStrength(float value)
+{
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetFlareStrength(value); });
+}
+
+qv::Ref<TarvoEngine::Material> RenderSettings_get_skybox()
+{
+    const ::RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? WrapperOf<TarvoEngine::Material>(settings->GetSkyboxMaterial()) : nullptr;
+}
+
+void RenderSettings_set_skybox(qv::Ref<TarvoEngine::Material> value)
+{
+    Material* material = NativeArgumentOrNull<Material>(value);
+    ChangeRenderSettings([&](::RenderSettings& s) { s.SetSkyboxMaterial(material); });
 }
 
 // The native adaptors and tables generated from Renderer.api and Gradient.api.

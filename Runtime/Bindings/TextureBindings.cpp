@@ -1,9 +1,11 @@
-// The natives of Texture, Texture2D and Cubemap that do more than forward one engine call:
-// creation, the data size and texel size, and the pixel calls, which first require a texture whose
-// pixels scripts may reach.
+// The natives of Texture, Texture2D, Cubemap and RenderTexture that do more than forward one engine
+// call: creation, the data size and texel size, the pixel calls (which first require a texture whose
+// pixels scripts may reach), and the render textures' pool, depth bits and active target.
 #include "Managed/TarvoEngine/Texture.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Graphics/GraphicsScriptNatives.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -79,8 +81,11 @@ qv::Ref<qv::Array<TarvoEngine::Color>> Texture2D_GetPixels(qv::Ref<TarvoEngine::
     // A block larger than the whole image cannot lie inside any level: the engine refuses it (and
     // logs why) before anything of that size is made.
     const int64_t count = static_cast<int64_t>(blockWidth) * blockHeight;
+    // A negative block, or one whose texel count does not fit 32 bits, has no array at all.
+    if (blockWidth < 0 || blockHeight < 0 || count > INT32_MAX)
+        return nullptr;
     const int64_t largest = static_cast<int64_t>(texture.GetDataWidth()) * texture.GetDataHeight();
-    if (blockWidth <= 0 || blockHeight <= 0 || count > largest)
+    if (blockWidth == 0 || blockHeight == 0 || count > largest)
     {
         ColorRGBAf unused;
         texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, &unused, 0);
@@ -115,4 +120,46 @@ void Cubemap_INTERNAL_CALL_SetPixel(qv::Ref<TarvoEngine::Cubemap> self, TarvoEng
 void Cubemap_Apply(qv::Ref<TarvoEngine::Cubemap> self, bool updateMipmaps, bool makeNoLongerReadable)
 {
     ScriptReadableTexture<Cubemap>(self).Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+void RenderTexture_Internal_CreateRenderTexture(qv::Ref<TarvoEngine::RenderTexture> rt)
+{
+    if (rt.IsNull())
+        RaiseNullReferenceException(nullptr);
+    if (RenderTexture* texture = CreateScriptRenderTexture())
+        BindScriptingWrapper(rt.get(), texture);
+}
+
+qv::Ref<TarvoEngine::RenderTexture> RenderTexture_GetTemporary(int32_t width, int32_t height, int32_t depthBuffer,
+                                                               TarvoEngine::RenderTextureFormat format,
+                                                               TarvoEngine::RenderTextureReadWrite readWrite,
+                                                               int32_t antiAliasing,
+                                                               TarvoEngine::VRTextureUsage vrUsage)
+{
+    return WrapperOf<TarvoEngine::RenderTexture>(
+        GetTemporaryRenderTexture(width, height, depthBuffer, static_cast<int>(format), static_cast<int>(readWrite),
+                                  antiAliasing, static_cast<int>(vrUsage)));
+}
+
+void RenderTexture_ReleaseTemporary(qv::Ref<TarvoEngine::RenderTexture> temp)
+{
+    ReleaseTemporaryRenderTexture(NativeArgumentOrNull<RenderTexture>(temp));
+}
+
+void RenderTexture_set_depth(qv::Ref<TarvoEngine::RenderTexture> self, int32_t value)
+{
+    SetRenderTextureDepthBits(NativeReceiverOf<RenderTexture>(self), value);
+}
+
+// Every render texture takes any size.
+void RenderTexture_set_isPowerOfTwo(qv::Ref<TarvoEngine::RenderTexture>, bool) {}
+
+void RenderTexture_set_active(qv::Ref<TarvoEngine::RenderTexture> value)
+{
+    SetActiveRenderTextureFromScript(NativeArgumentOrNull<RenderTexture>(value));
+}
+
+void RenderTexture_INTERNAL_CALL_DiscardContents(qv::Ref<TarvoEngine::RenderTexture> self)
+{
+    NativeReceiverOf<RenderTexture>(self).DiscardContents();
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/ImageFilters/ImageFilters.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
@@ -186,4 +187,5 @@ void RegisterCameraClasses()
     RegisterQualitySettingsClass();
     RegisterRenderSettingsClass();
     RegisterSkyboxClass();
+    RegisterGUILayerClass();
 }

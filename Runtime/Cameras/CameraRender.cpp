@@ -2,6 +2,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/IntermediateRendering.h"
 #include "Runtime/Cameras/Lights/CameraLights.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -169,6 +170,16 @@ struct RenderStateSnapshot
             RestoreGlobalTexture(saved);
     }
 };
+
+// The camera's own GUI layer, when it has an enabled one, draws over what the camera rendered.
+void RenderGUILayerOf(Camera& camera)
+{
+    const GameObject* owner = camera.GetGameObjectPtr();
+    GUILayer* layer = owner != nullptr ? owner->QueryComponent<GUILayer>() : nullptr;
+    PassContext* context = GetGlobalPassContextPtr();
+    if (layer != nullptr && layer->GetEnabled() && context != nullptr)
+        GUILayer::RenderGUILayer(*layer, camera.GetCullingMask(), *context, camera.GetScreenViewportRect());
+}
 } // namespace
 
 // ---- Culling ----
@@ -372,7 +383,11 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if (drawsExtras)
+    {
+        if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
+            RenderGUILayerOf(*this);
         RunCameraEvent(kCameraEventAfterEverything);
+    }
     m_RenderingResults = nullptr;
     results.WaitForJobs();
     CleanupAfterRendering(&results);

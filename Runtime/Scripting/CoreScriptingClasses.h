@@ -74,6 +74,8 @@
     METHOD(internalSceneLoaded, "TarvoEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded", true)           \
     METHOD(internalSceneUnloaded, "TarvoEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded", true)       \
     CLASS(scriptableObject, "TarvoEngine", "ScriptableObject", true)                                                   \
+    METHOD(doSendMouseEvents, "TarvoEngine", "SendMouseEvents", "DoSendMouseEvents", true)                             \
+    METHOD(setMouseMoved, "TarvoEngine", "SendMouseEvents", "SetMouseMoved", true)                                     \
     CLASS(formerlySerializedAsAttribute, "TarvoEngine.Serialization", "FormerlySerializedAsAttribute", true)           \
     CLASS(serializeField, "TarvoEngine", "SerializeField", true)                                                       \
     CLASS(serializePrivateVariables, "TarvoEngine", "SerializePrivateVariables", true)                                 \

@@ -4,8 +4,11 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Settings/BuildSettings.h"
 
 namespace
 {
@@ -36,6 +39,21 @@ void UpdateScriptsStep()
     GetBehaviourManager().Update();
 }
 
+void SendMouseEventsStep()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && !build->usesOnMouseEvents)
+        return;
+    const ScriptingMethodPtr method = GetCoreScriptingClasses().doSendMouseEvents;
+    if (method.IsNull() || !IsScriptingRuntimeInitialized())
+        return;
+    // Render-texture cameras are left out; an exception is logged by the invocation.
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddInt(1);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
 void LateUpdateScriptsStep()
 {
     GetLateBehaviourManager().Update();
@@ -47,6 +65,7 @@ void InstallScriptingPlayerLoopSteps()
     NoteSeamInstalled("InstallScriptingPlayerLoopSteps", true);
     PlayerLoopStepTable& table = GetPlayerLoopStepTable();
     table.steps[kStepFixedUpdateScripts] = &FixedUpdateScriptsStep;
+    table.steps[kStepSendMouseEvents] = &SendMouseEventsStep;
     table.steps[kStepUpdateScripts] = &UpdateScriptsStep;
     table.steps[kStepLateUpdateScripts] = &LateUpdateScriptsStep;
 

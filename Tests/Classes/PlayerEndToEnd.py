@@ -765,6 +765,33 @@ def case_touch_pick(args):
         expect_good_run(output, 40)
 
 
+def case_mouse_events(args):
+    # One tap replayed in the middle of the 320 x 240 screen, on a box collider whose script reports
+    # its mouse messages; a second camera renders into the texture the quad behind the box shows.
+    replay = os.path.join(args.work, "mouse-tap.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 160 120\n11 touch 1 ended 160 120\n")
+    target = os.path.join(args.work, "mouse-events.png")
+    code, output = run_player(args, generate(args, "mouse-events"), "--frames", "20", "--fixed-frame-time", "1/60",
+                              "--touches", replay, "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    messages = re.findall(r"MouseCheck: MouseEvents\.Box (\w+)", output)
+    first = [m for i, m in enumerate(messages) if m not in messages[:i]]
+    # The press frame sends down before enter and over; the release frame up as a button, then up.
+    check(first == ["OnMouseDown", "OnMouseEnter", "OnMouseOver", "OnMouseUpAsButton", "OnMouseUp"],
+          "the box's messages %s" % messages, output)
+    check(messages.count("OnMouseDown") == 1 and messages.count("OnMouseUp") == 1, "one press, one release", output)
+    check("OnMouseExit" not in messages and "OnMouseDrag" not in messages, "the pointer stayed on the box", output)
+    if not has_egl(output):
+        return
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    middle = tuple(rows[height - 1 - 120][4 * 160:4 * 160 + 3])
+    check(near(middle, (40, 160, 220), 2), "the quad shows %r, not the texture's clear colour" % (middle,), output)
+
+
 def case_receive_inventory(args):
     # Two touches replayed on a keyhole receiver item that has a message, in the middle of the
     # 640 x 360 screen: the first lands on it and slides off to a corner, so the camera side's

@@ -22,6 +22,7 @@
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
@@ -111,6 +112,8 @@ const Variant kVariants[] = {
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
+    {"mouse-events", "the multisampled-target scene plus a box collider before the quad's middle whose script "
+                     "reports its mouse messages"},
     {"four-lights", "a lit quad under four equal point lights at one place"},
     {"five-lights", "a lit quad under five equal point lights at one place (one more than the pixel lights)"},
     {"point-falloff", "a lit quad under one point light whose range ends on the quad"},
@@ -980,6 +983,29 @@ int Generate(const Options& options)
             if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
                 return 1;
     }
+    if (v == "mouse-events")
+    {
+        // A unit box collider 4 units before the screen camera's target quad: a tap in the screen's
+        // middle lands on it, and its script reports the messages.
+        GameScript* boxScript = CreateGameScriptForClass(&PlayerCheck::MouseCheck::s_Type);
+        GameObject& box = CreateGameObject("MouseEvents.Box", {"Transform", "BoxCollider"});
+        Component* check = boxScript == nullptr
+                               ? nullptr
+                               : AddComponent(box, TypeOf<GameBehaviour>(), &PlayerCheck::MouseCheck::s_Type, &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the mouse-events box cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        box.QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, -2.0f));
+        scripts->GetScripts().push_back(boxScript->GetInstanceID());
+        assets.objects.push_back({95, boxScript});
+        level.objects.push_back({250, &box});
+        level.objects.push_back({251, box.QueryTransform()});
+        level.objects.push_back({252, &box.GetComponentAtIndex(1)});
+        level.objects.push_back({253, check});
+        level.scripts.push_back({253, 1, 95});
+    }
     if (touchPick)
     {
         // A main camera at (3, 0, -10) facing +z: the screen's middle looks at the box at (3, 0, 0),
@@ -1182,13 +1208,13 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content builtinChecks;
-    if (v == "builtin-resources" || v == "multisampled-target" || v == "four-lights" || v == "five-lights" ||
-        v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off")
+    if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
+        v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off")
     {
         const bool built =
-            v == "builtin-resources"             ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
-            : v == "multisampled-target"         ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
-            : v.rfind("soft-vegetation", 0) == 0 ? SmokeRoom::BuildSoftVegetation(builtinChecks)
+            v == "builtin-resources"                            ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
+            : v == "multisampled-target" || v == "mouse-events" ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
+            : v.rfind("soft-vegetation", 0) == 0                ? SmokeRoom::BuildSoftVegetation(builtinChecks)
             : v == "point-falloff"
                 ? SmokeRoom::BuildPointLights(builtinChecks, 1, 2.5f, 3.0f, 4.0f)
                 : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);

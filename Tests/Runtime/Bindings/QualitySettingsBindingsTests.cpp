@@ -2,11 +2,14 @@
 // (clamped into the list), and each budget read and written on the current level with the native
 // setters' repairs.
 #include "Managed/TarvoEngine/QualitySettings.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/LODGroupManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -15,6 +18,7 @@
 namespace
 {
 using ManagedQuality = TarvoEngine::QualitySettings;
+const bool s_QualityPlayerSettingsClass = AddSuiteClassList(&RegisterClass_PlayerSettings);
 
 struct AppliedState
 {
@@ -137,4 +141,29 @@ TEST_F(ManagedQualitySettings, BudgetsReadAndWriteTheCurrentLevelWithTheSettersR
     EXPECT_EQ(TarvoEngine::BlendWeights::FourBones, ManagedQuality::get_blendWeights());
     // The applying setters pushed the level: the LOD bias reached the LOD group manager.
     EXPECT_FLOAT_EQ(0.01f, GetLODGroupManagerPtr()->GetLODBias());
+}
+
+TEST_F(QueryFixture, QueuedFramesAndColourSpacesComeFromTheDeviceAndThePlayerSettings)
+{
+    {
+        ScopedGlobal<GfxDevice*> noDevice{&SetGfxDevice, nullptr, GetGfxDevicePtr()};
+        ScopedManager noSettings(kPlayerSettings, nullptr);
+        EXPECT_EQ(ManagedQuality::get_maxQueuedFrames(), 0);
+        EXPECT_EQ(ManagedQuality::get_activeColorSpace(), TarvoEngine::ColorSpace::Gamma);
+    }
+    GfxDeviceNull device;
+    ScopedGlobal<GfxDevice*> deviceScope{&SetGfxDevice, &device, GetGfxDevicePtr()};
+    device.SetMaxQueuedFrames(3);
+    EXPECT_EQ(ManagedQuality::get_maxQueuedFrames(), 3);
+
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(::TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose.push_back(settings->GetInstanceID());
+    ScopedManager slot(kPlayerSettings, settings);
+    for (int32_t space : {0, 1})
+    {
+        settings->m_ActiveColorSpace = space;
+        EXPECT_EQ(ManagedQuality::get_desiredColorSpace(), static_cast<TarvoEngine::ColorSpace>(space));
+        EXPECT_EQ(ManagedQuality::get_activeColorSpace(), static_cast<TarvoEngine::ColorSpace>(space));
+    }
 }

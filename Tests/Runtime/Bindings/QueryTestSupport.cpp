@@ -118,6 +118,11 @@ void OpaqueImageEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source
     Calls().push_back("OpaqueImageEffect: " + TextureName(source) + " -> " + TextureName(destination));
 }
 
+void MouseListener::Note(const char* message)
+{
+    Calls().push_back(get_gameObject()->get_name()->ToUtf8() + "." + message);
+}
+
 void Target::Ping(int32_t v)
 {
     Calls().push_back("Target:" + std::to_string(v));
@@ -157,6 +162,16 @@ QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
     t.Interface<IHittable>();
     t.Method<&Target::Ping>("Ping");
 }
+QV_DEFINE_TYPE(QueryTest::MouseListener, "QueryTest", "MouseListener")
+{
+    t.Method<&MouseListener::OnMouseEnter>("OnMouseEnter", qv::kMethodAttrPrivate);
+    t.Method<&MouseListener::OnMouseOver>("OnMouseOver", qv::kMethodAttrPrivate);
+    t.Method<&MouseListener::OnMouseExit>("OnMouseExit", qv::kMethodAttrPrivate);
+    t.Method<&MouseListener::OnMouseDown>("OnMouseDown", qv::kMethodAttrPrivate);
+    t.Method<&MouseListener::OnMouseUp>("OnMouseUp", qv::kMethodAttrPrivate);
+    t.Method<&MouseListener::OnMouseUpAsButton>("OnMouseUpAsButton", qv::kMethodAttrPrivate);
+    t.Method<&MouseListener::OnMouseDrag>("OnMouseDrag", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(QueryTest::LevelListener, "QueryTest", "LevelListener")
 {
     t.Method<&LevelListener::OnLevelWasLoaded>("OnLevelWasLoaded", qv::kMethodAttrPrivate);
@@ -188,9 +203,10 @@ qv::Assembly* RegisterEngineAssemblyWithTestTransform()
 qv::Assembly* RegisterQueryTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type,
-                            &AudioDoubler::s_Type, &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type,
-                            &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+    for (qv::TypeInfo* t :
+         {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &AudioDoubler::s_Type,
+          &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type, &LevelListener::s_Type,
+          &MouseListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -110,6 +110,24 @@ class AudioDoubler : public TarvoEngine::GameBehaviour
     std::atomic<int32_t> destroyOnRead{0};
 };
 
+// Notes each mouse message as "<game object>.<message>".
+class MouseListener : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(MouseListener, TarvoEngine::GameBehaviour)
+  public:
+    MouseListener() = default;
+    void OnMouseEnter() { Note("OnMouseEnter"); }
+    void OnMouseOver() { Note("OnMouseOver"); }
+    void OnMouseExit() { Note("OnMouseExit"); }
+    void OnMouseDown() { Note("OnMouseDown"); }
+    void OnMouseUp() { Note("OnMouseUp"); }
+    void OnMouseUpAsButton() { Note("OnMouseUpAsButton"); }
+    void OnMouseDrag() { Note("OnMouseDrag"); }
+
+  private:
+    void Note(const char* message);
+};
+
 class Settings : public TarvoEngine::ScriptableObject
 {
     QV_CLASS(Settings, TarvoEngine::ScriptableObject)

@@ -1,6 +1,9 @@
 // Renderer as a script uses it: enabled and shadow flags, the materials (the renderer's own copies
 // against the slots as they are, the null-array refusal), bounds and sorting.
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Renderer.h"
+#include "Runtime/Cameras/Environment/RenderSettings.h"
+#include "Runtime/Cameras/Environment/Skybox.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -198,4 +202,63 @@ TEST_F(ManagedRenderers, LineRendererMembersReachTheirNatives)
 
     line->set_useWorldSpace(false);
     EXPECT_FALSE(native->GetUseWorldSpace());
+}
+
+TEST_F(ManagedRenderers, RenderSettingsSkyboxesAndSortingLayersReadBackWhatWasSet)
+{
+    using TarvoEngine::RenderSettings;
+    EXPECT_FALSE(RenderSettings::get_fog()) << "without the scene's settings: zero, and setters do nothing";
+    RenderSettings::set_fogDensity(0.5f);
+    EXPECT_EQ(RenderSettings::get_fogDensity(), 0.0f);
+    EXPECT_TRUE(RenderSettings::get_skybox().IsNull());
+
+    auto* settings = static_cast<::RenderSettings*>(
+        Object::Produce(::TypeOf<::RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose.push_back(settings->GetInstanceID());
+    settings->ResetDefaults();
+    ScopedManager slot(kRenderSettings, settings);
+    RenderSettings::set_fog(true);
+    RenderSettings::set_fogMode(TarvoEngine::FogMode::ExponentialSquared);
+    RenderSettings::set_fogColor(TarvoEngine::Color{0.25f, 0.5f, 0.75f, 1.0f});
+    RenderSettings::set_fogDensity(0.125f);
+    RenderSettings::set_fogStartDistance(3.0f);
+    RenderSettings::set_fogEndDistance(30.0f);
+    RenderSettings::set_ambientLight(TarvoEngine::Color{0.1f, 0.2f, 0.3f, 1.0f});
+    RenderSettings::set_haloStrength(0.75f);
+    RenderSettings::set_flareStrength(2.0f);
+    EXPECT_TRUE(RenderSettings::get_fog());
+    EXPECT_EQ(RenderSettings::get_fogMode(), TarvoEngine::FogMode::ExponentialSquared);
+    EXPECT_EQ(RenderSettings::get_fogColor(), (TarvoEngine::Color{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(settings->GetFogColor().g, 0.5f) << "stored in the scene's settings";
+    EXPECT_EQ(RenderSettings::get_fogDensity(), 0.125f);
+    EXPECT_EQ(RenderSettings::get_fogStartDistance(), 3.0f);
+    EXPECT_EQ(RenderSettings::get_fogEndDistance(), 30.0f);
+    EXPECT_EQ(RenderSettings::get_ambientLight(), (TarvoEngine::Color{0.1f, 0.2f, 0.3f, 1.0f}));
+    EXPECT_EQ(RenderSettings::get_haloStrength(), 0.75f);
+    EXPECT_EQ(RenderSettings::get_flareStrength(), 2.0f);
+
+    qv::Ref<TarvoEngine::Material> sky = NewMaterial("Sky");
+    RenderSettings::set_skybox(sky);
+    EXPECT_EQ(RenderSettings::get_skybox(), sky);
+    RenderSettings::set_skybox(nullptr);
+    EXPECT_TRUE(RenderSettings::get_skybox().IsNull());
+
+    GameObject* go = Make("Camera");
+    auto* skybox = static_cast<::Skybox*>(AddComponent(*go, ::TypeOf<::Skybox>()));
+    ASSERT_NE(skybox, nullptr);
+    qv::Ref<TarvoEngine::Skybox> own = qv::AsObject<TarvoEngine::Skybox>(GetOrCreateScriptingWrapper(skybox));
+    EXPECT_TRUE(own->get_material().IsNull());
+    own->set_material(sky);
+    EXPECT_EQ(own->get_material(), sky);
+    TarvoEngine::Object::DestroyImmediate(sky);
+    EXPECT_TRUE(own->get_material().IsNull()) << "a destroyed material reads as none";
+
+    EXPECT_EQ(TarvoEngine::SortingLayer::GetLayerValueFromID(0), 0);
+    EXPECT_EQ(TarvoEngine::SortingLayer::GetLayerValueFromID(123456), 0) << "an ID no layer has";
+
+    // Gizmos draw nothing in a player and never fail.
+    TarvoEngine::Gizmos::DrawLine(TarvoEngine::Vector3{}, TarvoEngine::Vector3{1, 1, 1});
+    TarvoEngine::Gizmos::DrawWireSphere(TarvoEngine::Vector3{}, 2.0f);
+    TarvoEngine::Gizmos::DrawIcon(TarvoEngine::Vector3{}, nullptr);
+    TarvoEngine::Gizmos::set_color(TarvoEngine::Color{1, 0, 0, 1});
 }

@@ -1,12 +1,18 @@
 // Texture, Texture2D and Cubemap through their internal calls: script creation and its refusal,
 // sampler settings and sizes, pixels, and the exception of a texture whose pixels scripts cannot
 // reach.
+#include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -18,6 +24,7 @@ using TarvoEngine::TextureFormat;
 namespace
 {
 const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
+const bool s_RenderTextureClasses = AddSuiteClassList(&RegisterGraphicsClasses);
 
 class TextureBindings : public QueryFixture
 {
@@ -58,9 +65,16 @@ TEST_F(TextureBindings, ScriptTexturesHoldTheirSettingsSizesAndPixels)
     {
         // A block past the image is refused by the engine before anything of its size is made.
         ConsoleCapture console;
-        EXPECT_EQ(texture->GetPixels(0, 0, 0x7fffffff, 0x7fffffff, 0)->Length(), 0);
+        EXPECT_EQ(texture->GetPixels(0, 0, 1000, 1000, 0)->Length(), 0);
         EXPECT_TRUE(console.Contains("out of bounds")) << console.Text();
     }
+    // A negative block, or one whose texel count overflows 32 bits, answers no array at all; an
+    // empty one an empty array.
+    EXPECT_TRUE(texture->GetPixels(0, 0, 65536, 65536, 0).IsNull());
+    EXPECT_TRUE(texture->GetPixels(0, 0, 0x7fffffff, 0x7fffffff, 0).IsNull());
+    EXPECT_TRUE(texture->GetPixels(0, 0, -1, 2, 0).IsNull());
+    EXPECT_TRUE(texture->GetPixels(0, 0, 2, -1, 0).IsNull());
+    EXPECT_EQ(texture->GetPixels(0, 0, 0, 5, 0)->Length(), 0);
 
     texture->Apply(false, true);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { texture->SetPixel(0, 0, Color{}); }).get()),
@@ -115,4 +129,117 @@ TEST_F(TextureBindings, CubemapApplyRebuildsTheMipsOfEveryFaceAndKeepsThePixelsR
               "TarvoException: Texture '' is not readable, the texture memory can not be accessed from scripts. You "
               "can make the texture readable in the Texture Import Settings.");
     TarvoEngine::Object::DestroyImmediate(cube);
+}
+
+TEST_F(TextureBindings, RenderTexturesMapDepthBitsAndRefuseSizesOnceCreated)
+{
+    using TarvoEngine::RenderTexture;
+    struct Case
+    {
+        int32_t bits;
+        int depthFormat;
+    };
+    for (const Case& c : {Case{24, 2}, Case{16, 1}, Case{1, 1}, Case{0, 0}, Case{-8, 0}})
+    {
+        SCOPED_TRACE(c.bits);
+        qv::Ref<RenderTexture> rt = RenderTexture::Create(8, 4, c.bits);
+        const auto& native = *static_cast<::RenderTexture*>(GetCachedNativePointer(rt.get()));
+        EXPECT_EQ(native.GetDepthFormat(), c.depthFormat);
+        EXPECT_NE(native.GetFlags() & kRTFlagCreatedFromScript, 0u);
+        EXPECT_FALSE(native.IsCreated()) << "the surfaces wait for Create";
+        TarvoEngine::Object::DestroyImmediate(rt);
+    }
+
+    // A device that makes 2D colour targets of every format.
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    struct RestoreCaps
+    {
+        const GraphicsCaps& saved;
+        ~RestoreCaps() { GetGraphicsCaps() = saved; }
+    } restoreCaps{savedCaps};
+    GetGraphicsCaps().maxRenderTextureSize = 2048;
+    GetGraphicsCaps().npotRenderTextures = 2;
+    for (bool& supported : GetGraphicsCaps().supportsRenderTextureFormat)
+        supported = true;
+    qv::Ref<RenderTexture> rt = RenderTexture::Create(8, 4, 16);
+    rt->set_isPowerOfTwo(true);
+    rt->set_width(16);
+    EXPECT_EQ(rt->get_width(), 16) << "before Create the size changes";
+    EXPECT_EQ(rt->get_height(), 4);
+    ASSERT_TRUE(rt->Create());
+    {
+        ConsoleCapture console;
+        rt->set_width(32);
+        EXPECT_TRUE(console.Contains("Setting width of already created render texture is not supported!"))
+            << console.Text();
+        EXPECT_EQ(rt->get_width(), 16);
+    }
+    // A texture's own size cannot be set at all.
+    qv::Ref<TarvoEngine::Texture2D> plain = TarvoEngine::Texture2D::Create(2, 2);
+    EXPECT_NE(qv::Catch([&] { static_cast<TarvoEngine::Texture*>(plain.get())->set_width(4); }).get(), nullptr);
+    TarvoEngine::Object::DestroyImmediate(plain);
+
+    RenderTexture::set_active(rt);
+    EXPECT_EQ(::RenderTexture::GetActive(), GetCachedNativePointer(rt.get()));
+    RenderTexture::set_active(nullptr);
+    EXPECT_EQ(::RenderTexture::GetActive(), nullptr) << "null selects the back buffer";
+    RenderTexture::set_active(rt);
+    rt->DiscardContents();
+    rt->Release();
+    EXPECT_FALSE(static_cast<::RenderTexture*>(GetCachedNativePointer(rt.get()))->IsCreated());
+    TarvoEngine::Object::DestroyImmediate(rt);
+    RenderTexture::set_active(rt);
+    EXPECT_EQ(::RenderTexture::GetActive(), nullptr) << "a destroyed texture selects the back buffer";
+}
+
+TEST_F(TextureBindings, TemporaryRenderTexturesComeFromThePoolAndOnlyTheyGoBack)
+{
+    using TarvoEngine::RenderTexture;
+    qv::Ref<RenderTexture> temp = RenderTexture::GetTemporary(256, 256);
+    ASSERT_FALSE(temp.IsNull());
+    EXPECT_EQ(temp->get_width(), 256);
+    const auto& native = *static_cast<::RenderTexture*>(GetCachedNativePointer(temp.get()));
+    EXPECT_EQ(native.GetDepthFormat(), 0);
+    RenderTexture::ReleaseTemporary(temp);
+    RenderTexture::ReleaseTemporary(nullptr);
+
+    qv::Ref<RenderTexture> deep = RenderTexture::GetTemporary(64, 32, 24);
+    EXPECT_EQ(static_cast<::RenderTexture*>(GetCachedNativePointer(deep.get()))->GetDepthFormat(), 2);
+    RenderTexture::ReleaseTemporary(deep);
+
+    qv::Ref<RenderTexture> own = RenderTexture::Create(8, 8, 0);
+    {
+        ConsoleCapture console;
+        RenderTexture::ReleaseTemporary(own);
+        EXPECT_TRUE(console.Contains("Attempting to release RenderTexture that were not gotten as a temp buffer"))
+            << console.Text();
+    }
+    TarvoEngine::Object::DestroyImmediate(own);
+}
+
+TEST_F(TextureBindings, ANewRenderTextureAsksForSRGBByItsReadWriteModeAndTheColourSpace)
+{
+    using TarvoEngine::RenderTexture;
+    using TarvoEngine::RenderTextureReadWrite;
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(::TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose.push_back(settings->GetInstanceID());
+    ScopedManager slot(kPlayerSettings, settings);
+    struct Case
+    {
+        int colorSpace;
+        RenderTextureReadWrite mode;
+        bool sRGB;
+    };
+    // The engine grants sRGB in linear colour space only.
+    for (const Case& c :
+         {Case{0, RenderTextureReadWrite::Default, false}, Case{1, RenderTextureReadWrite::Default, true},
+          Case{1, RenderTextureReadWrite::Linear, false}, Case{1, RenderTextureReadWrite::sRGB, true}})
+    {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.colorSpace);
+        settings->m_ActiveColorSpace = c.colorSpace;
+        qv::Ref<RenderTexture> rt = RenderTexture::Create(4, 4, 0, TarvoEngine::RenderTextureFormat::ARGB32, c.mode);
+        EXPECT_EQ(static_cast<::RenderTexture*>(GetCachedNativePointer(rt.get()))->GetSRGBReadWrite(), c.sRGB);
+        TarvoEngine::Object::DestroyImmediate(rt);
+    }
 }
