@@ -168,7 +168,7 @@ struct MouseWorld
     }
 };
 
-MouseWorld& World()
+MouseWorld& MouseBenchWorld()
 {
     static MouseWorld* world = new MouseWorld();
     return *world;
@@ -176,7 +176,7 @@ MouseWorld& World()
 
 void BM_DoSendMouseEvents(benchmark::State& state)
 {
-    World();
+    MouseBenchWorld();
     for (auto _ : state)
         TarvoEngine::SendMouseEvents::DoSendMouseEvents(1);
     state.SetItemsProcessed(state.iterations());
@@ -186,7 +186,7 @@ BENCHMARK(BM_DoSendMouseEvents);
 // Baseline: the event raycasts of both cameras, as the pass asks them, and nothing else.
 void BM_CameraRaycastTryAlone(benchmark::State& state)
 {
-    MouseWorld& world = World();
+    MouseWorld& world = MouseBenchWorld();
     const TarvoEngine::Vector3 pointer{512.0f, 384.0f, 0.0f};
     for (auto _ : state)
         for (int i = 0; i < 2; ++i)
