@@ -159,7 +159,3 @@ void RenderTexture_set_active(qv::Ref<TarvoEngine::RenderTexture> value)
     SetActiveRenderTextureFromScript(NativeArgumentOrNull<RenderTexture>(value));
 }
 
-void RenderTexture_INTERNAL_CALL_DiscardContents(qv::Ref<TarvoEngine::RenderTexture> self)
-{
-    NativeReceiverOf<RenderTexture>(self).DiscardContents();
-}
