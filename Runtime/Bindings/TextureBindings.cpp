@@ -158,4 +158,3 @@ void RenderTexture_set_active(qv::Ref<TarvoEngine::RenderTexture> value)
 {
     SetActiveRenderTextureFromScript(NativeArgumentOrNull<RenderTexture>(value));
 }
-
