@@ -2,10 +2,15 @@
 // and a rigid body's velocities, forces and the static-body warnings through its managed members.
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Physics2DManagedHooks.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -24,9 +29,29 @@ using namespace QueryTest;
 using TarvoEngine::ForceMode2D;
 using TarvoEngine::Vector2;
 
+// A shapeless concrete collider: the managed collision reads only the colliders' instance IDs.
+class BindingCollider2D : public Collider2D
+{
+    TARVO_DECLARE_OBJECT_CLASS(BindingCollider2D, Collider2D)
+  public:
+    explicit BindingCollider2D(MemLabel label) : Collider2D(label) {}
+    void DestroyFixtures(bool wakeBodies, bool) override { DestroyOwnFixtures(wakeBodies); }
+    void Recreate(Rigidbody2D*) override {}
+    int32_t GetCompositeMode() const override { return 0; }
+    bool CreateShapes(std::vector<b2Shape*>&, const Matrix4x4f&) override { return false; }
+    bool CreatePaths(std::vector<IntPath2D>&, const Matrix4x4f&) override { return false; }
+};
+
 namespace
 {
 const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
+void RegisterBindingCollider2D()
+{
+    RegisterNativeClass({&TypeContainer<BindingCollider2D>::rtti, ::TypeOf<Collider2D>(), "BindingCollider2D", "",
+                         990811, sizeof(BindingCollider2D), &ProduceObjectOfClass<BindingCollider2D>, false, false,
+                         nullptr, nullptr, nullptr});
+}
+const bool s_BindingCollider2D = AddSuiteClassList(&RegisterBindingCollider2D);
 
 // A manager in the module slot, settings and a clock in the manager table for one test.
 class Physics2DScripts : public QueryFixture
@@ -126,4 +151,76 @@ TEST_F(Physics2DScripts, ImpulsesForcesAndTorquesThroughTheManagedMembers)
     body->set_angularVelocity(90.0f);
     EXPECT_FLOAT_EQ(native->GetBody()->GetAngularVelocity(), 1.5707963f);
     EXPECT_FLOAT_EQ(body->get_angularVelocity(), 90.0f);
+}
+
+TEST_F(Physics2DScripts, TheLayerMatrixCallsWorkOnTheSettings)
+{
+    using P = TarvoEngine::Physics2D;
+    EXPECT_FALSE(P::GetIgnoreLayerCollision(8, 9));
+    P::IgnoreLayerCollision(8, 9);
+    EXPECT_TRUE(P::GetIgnoreLayerCollision(9, 8));
+    EXPECT_EQ(settings->m_LayerCollisionMatrix[8], ~(1u << 9));
+    P::IgnoreLayerCollision(8, 9, false);
+    EXPECT_EQ(settings->m_LayerCollisionMatrix[8], 0xFFFFFFFFu);
+    ConsoleCapture console;
+    EXPECT_FALSE(P::GetIgnoreLayerCollision(32, 0));
+    EXPECT_TRUE(console.Contains("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"));
+}
+
+TEST_F(Physics2DScripts, AManagedCollisionCarriesEveryPointOrientedForItsReceiver)
+{
+    ScopedGlobal<ManagedCollision2DFactory> factory(&SetManagedCollision2DFactory, nullptr,
+                                                    GetManagedCollision2DFactory());
+    InstallPhysics2DScriptingHooks();
+    EXPECT_EQ(GetManagedCollision2DFactory(), &ConvertCollision2DToManaged);
+    Rigidbody2D* body = nullptr;
+    MakeBody(kRigidbodyDynamic, &body);
+    auto* first = Keep(static_cast<Collider2D*>(
+        Object::Produce(::TypeOf<BindingCollider2D>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    auto* second = Keep(static_cast<Collider2D*>(
+        Object::Produce(::TypeOf<BindingCollider2D>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    Collision2D record;
+    record.colliders[0] = first;
+    record.colliders[1] = second;
+    record.rigidbodies[0] = body;
+    record.rigidbodies[1] = nullptr;
+    for (int r = 0; r < 2; ++r)
+    {
+        Collision2DContact contact;
+        contact.pointCount = 2;
+        contact.normal = b2Vec2(0.0f, 1.0f);
+        for (int i = 0; i < 2; ++i)
+        {
+            contact.points[i] = b2Vec2(float(r), float(i));
+            contact.relativeVelocities[i] = b2Vec2(2.0f, float(r * 2 + i));
+            contact.separations[i] = -0.01f * float(i + 1);
+            contact.normalImpulses[i] = 3.0f;
+            contact.tangentImpulses[i] = 4.0f;
+        }
+        record.contacts.push_back(contact);
+    }
+    for (int side = 0; side < 2; ++side)
+    {
+        record.receiver = record.colliders[side];
+        qv::Ref<TarvoEngine::Collision2D> managed = qv::AsObject<TarvoEngine::Collision2D>(
+            reinterpret_cast<System::Object*>(ConvertCollision2DToManaged(record)));
+        ASSERT_FALSE(managed.IsNull());
+        qv::Ref<qv::Array<TarvoEngine::ContactPoint2D>> points = managed->get_contacts();
+        ASSERT_EQ(points->Length(), 4);
+        const float sign = side == 0 ? 1.0f : -1.0f;
+        EXPECT_EQ(managed->get_relativeVelocity().x, 2.0f * sign);
+        for (int p = 0; p < 4; ++p)
+        {
+            const TarvoEngine::ContactPoint2D& point = points->Data()[p];
+            EXPECT_EQ(point.m_Normal.y, sign);
+            EXPECT_EQ(point.m_Point.x, float(p / 2));
+            EXPECT_EQ(point.m_RelativeVelocity.y, float(p) * sign);
+            EXPECT_EQ(point.m_NormalImpulse, 3.0f);
+            EXPECT_EQ(point.m_Collider, (side == 0 ? second : first)->GetInstanceID());
+            EXPECT_EQ(point.m_OtherCollider, (side == 0 ? first : second)->GetInstanceID());
+            EXPECT_EQ(point.m_Rigidbody, side == 0 ? 0 : body->GetInstanceID());
+            EXPECT_EQ(point.m_OtherRigidbody, side == 0 ? body->GetInstanceID() : 0);
+            EXPECT_EQ(point.m_Enabled, 1);
+        }
+    }
 }
