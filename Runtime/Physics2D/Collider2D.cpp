@@ -99,6 +99,16 @@ void OnCollider2DDidAddComponent(void* receiver, int, MessageData& data)
         ColliderOf(receiver)->SetEffector(effector);
 }
 
+void OnCollider2DCompositeAdded(void* receiver, int, MessageData& data)
+{
+    ColliderOf(receiver)->CompositeAdded(dynamic_cast<Collider2D*>(static_cast<Object*>(data.value.objectValue)));
+}
+
+void OnCollider2DCompositeRemoved(void* receiver, int, MessageData& data)
+{
+    ColliderOf(receiver)->CompositeRemoved(dynamic_cast<Collider2D*>(static_cast<Object*>(data.value.objectValue)));
+}
+
 void FillEffectorContact(EffectorContact2D& record, Collider2D* self, Collider2D* other, int side, b2Contact* contact)
 {
     b2Fixture* own = side == 1 ? contact->GetFixtureB() : contact->GetFixtureA();
@@ -400,6 +410,40 @@ void Collider2D::LayersChanged()
         WakeOrSettle(*m_Fixtures.front()->GetBody());
 }
 
+void Collider2D::CompositeAdded(Collider2D* composite)
+{
+    if (composite == nullptr || composite == this || composite == m_Composite)
+        return;
+    if (GetAttachedRigidbody(true) != composite->GetAttachedRigidbody(true))
+        return;
+    if (!m_UsedByComposite)
+    {
+        m_Composite = composite;
+        return;
+    }
+    DestroyFixtures(false, true);
+    m_Composite = composite;
+    if (GetEnabled() && IsActive())
+        CreateFixtures(nullptr);
+}
+
+void Collider2D::CompositeRemoved(Collider2D* composite)
+{
+    if (composite == nullptr || composite == this)
+        return;
+    if (GetAttachedRigidbody(true) != composite->GetAttachedRigidbody(true))
+        return;
+    if (!m_UsedByComposite)
+    {
+        m_Composite = nullptr;
+        return;
+    }
+    DestroyFixtures(false, true);
+    m_Composite = nullptr;
+    if (GetEnabled() && IsActive())
+        CreateFixtures(nullptr);
+}
+
 void Collider2D::NotifyEffectorBegin(int side, Collider2D* other, b2Contact* contact)
 {
     if (!m_UsedByEffector || m_Effector == nullptr)
@@ -544,4 +588,9 @@ void Collider2DClassStartup()
     handler.RegisterMessageCallback(type, kOnLayersChanged, &OnCollider2DLayersChanged, nullptr);
     handler.RegisterMessageCallback(type, kOnDidAddComponent, &OnCollider2DDidAddComponent, TypeOf<Component>());
     handler.RegisterMessageCallback(type, kOnDidRemoveComponent, &OnCollider2DDidRemoveComponent, TypeOf<Component>());
+    // No composite collider class exists yet: its messages carry the stub type of the registration.
+    handler.RegisterMessageCallback(type, kOnCompositeColliderAdded, &OnCollider2DCompositeAdded,
+                                    kOnCompositeColliderAdded.parameterType);
+    handler.RegisterMessageCallback(type, kOnCompositeColliderRemoved, &OnCollider2DCompositeRemoved,
+                                    kOnCompositeColliderRemoved.parameterType);
 }

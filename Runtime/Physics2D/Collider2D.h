@@ -100,6 +100,9 @@ class Collider2D : public Behaviour
     // Message handlers.
     void TransformChanged(int32_t mask);
     void LayersChanged();
+    // A composite collider joined or left the attached rigid body's object.
+    void CompositeAdded(Collider2D* composite);
+    void CompositeRemoved(Collider2D* composite);
 
     // Effector hooks (side 1: own side is fixture B).
     void NotifyEffectorBegin(int side, Collider2D* other, b2Contact* contact);
