@@ -13,8 +13,10 @@
 #include "Tests/Runtime/Physics2D/Physics2DTestSupport.h"
 #include "Tests/Runtime/Physics2D/TestCollider2D.h"
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -540,4 +542,37 @@ TEST_F(Collision2DTest, DestroyingTouchingCollidersLeavesNoPairs)
         DestroyGameObjectTree(go);
     Step();
     EXPECT_EQ(Listener().GetPairs().Size(), 0u);
+}
+
+// Particle jobs test segments while the main thread waits: the test only reads the fixtures.
+TEST_F(Collision2DTest, ParticleSegmentTestsFromManyThreadsOnlyRead)
+{
+    TestCollider2D* box = AddCollider(MakeObject("box"), TestCollider2D::kBox, 1.0f);
+    TestCollider2D* circle = AddCollider(MakeObject("circle", nullptr, Vector3f(4, 0, 0)));
+    Collider2D* colliders[] = {box, circle};
+    std::vector<std::thread> workers;
+    std::atomic<int> wrong{0};
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(
+            [&, w]
+            {
+                for (int round = 0; round < 200; ++round)
+                {
+                    ParticleSegmentBatch2D batch{};
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        batch.startX[i] = -5.0f + float(w);
+                        batch.startY[i] = float(i) - 1.5f;
+                        batch.endX[i] = 5.0f;
+                        batch.endY[i] = float(i) - 1.5f;
+                    }
+                    manager->TestParticleSegments(&batch, 1, colliders, 2);
+                    // Rows -1.5 and 1.5 pass above and below the box; -0.5 and 0.5 cross it.
+                    if (batch.hit[0] != 0 || batch.hit[1] != 1 || batch.hit[2] != 1 || batch.hit[3] != 0)
+                        ++wrong;
+                }
+            });
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
