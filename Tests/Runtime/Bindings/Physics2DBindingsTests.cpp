@@ -6,6 +6,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -38,9 +40,47 @@ class BindingCollider2D : public Collider2D
     void DestroyFixtures(bool wakeBodies, bool) override { DestroyOwnFixtures(wakeBodies); }
     void Recreate(Rigidbody2D*) override {}
     int32_t GetCompositeMode() const override { return 0; }
-    bool CreateShapes(std::vector<b2Shape*>&, const Matrix4x4f&) override { return false; }
+    // A circle of radius 0.5 at the body's origin.
+    bool CreateShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& relative) override
+    {
+        void* memory = GetPhysics2DWorld()->m_blockAllocator.Allocate(static_cast<int32_t>(sizeof(b2CircleShape)));
+        auto* circle = new (memory) b2CircleShape();
+        circle->m_radius = 0.5f;
+        if (GetGameObject().QueryComponent<Rigidbody2D>() == nullptr)
+            circle->m_p = b2Vec2(relative.GetPosition().x, relative.GetPosition().y);
+        shapes.push_back(circle);
+        return true;
+    }
     bool CreatePaths(std::vector<IntPath2D>&, const Matrix4x4f&) override { return false; }
 };
+
+namespace QueryTest
+{
+// Notes its OnCollisionEnter2D: "collision2d: points N, other X, own rigidbody".
+class Bumper2D : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Bumper2D, TarvoEngine::GameBehaviour)
+  public:
+    Bumper2D() = default;
+    void OnCollisionEnter2D(qv::Ref<TarvoEngine::Collision2D> collision)
+    {
+        if (collision.IsNull())
+        {
+            Calls().push_back("collision2d: null");
+            return;
+        }
+        qv::Ref<qv::Array<TarvoEngine::ContactPoint2D>> points = collision->get_contacts();
+        const int32_t own = points->Length() > 0 ? points->Data()[0].m_OtherRigidbody : 0;
+        Calls().push_back("collision2d: points " + std::to_string(points->Length()) + ", own body " +
+                          (own != 0 ? "set" : "none") + ", normal y " +
+                          (points->Length() > 0 && points->Data()[0].m_Normal.y > 0.5f ? "up" : "other"));
+    }
+};
+} // namespace QueryTest
+QV_DEFINE_TYPE(QueryTest::Bumper2D, "QueryTest", "Bumper2D")
+{
+    t.Method<&Bumper2D::OnCollisionEnter2D>("OnCollisionEnter2D", qv::kMethodAttrPrivate);
+}
 
 namespace
 {
@@ -223,4 +263,27 @@ TEST_F(Physics2DScripts, AManagedCollisionCarriesEveryPointOrientedForItsReceive
             EXPECT_EQ(point.m_Enabled, 1);
         }
     }
+}
+
+TEST_F(Physics2DScripts, ScriptsReceiveTheManagedCollisionOfAStep)
+{
+    ScopedGlobal<ManagedCollision2DFactory> factory(&SetManagedCollision2DFactory, &ConvertCollision2DToManaged,
+                                                    GetManagedCollision2DFactory());
+    settings->SetGravity(Vector2f(0.0f, 0.0f));
+    GameObject* ground = Make("ground", false);
+    ground->QueryTransform()->SetPosition(Vector3f(0.0f, -0.9f, 0.0f));
+    ::AddComponent(*ground, ::TypeOf<BindingCollider2D>());
+    ground->Activate();
+    Rigidbody2D* native = nullptr;
+    MakeBody(kRigidbodyDynamic, &native);
+    GameObject* ball = native->GetGameObjectPtr();
+    ::AddComponent(*ball, ::TypeOf<BindingCollider2D>());
+    AddScript(ball, QueryTest::Bumper2D::s_Type);
+    ball->UpdateMessageMask(); // as loading does once the script instance exists
+    GetPhysics2DModule()->FixedUpdate();
+    EXPECT_EQ(GetPhysics2DWorld()->GetContactCount(), 1);
+    EXPECT_NE(ball->GetMessageMask() & (1u << (kOnCollisionEnter2D.messageID % 32)), 0u) << ball->GetMessageMask();
+    ASSERT_EQ(Calls().size(), 1u) << CallsText();
+    // The ball sits above the ground: the normal it sees points from the ground up to it.
+    EXPECT_EQ(Calls()[0], "collision2d: points 1, own body set, normal y up") << CallsText();
 }
