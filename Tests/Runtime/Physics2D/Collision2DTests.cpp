@@ -69,14 +69,6 @@ class Collision2DTest : public Physics2DTest
         return {a->GetGameObject().GetName(), b->GetGameObject().GetName()};
     }
 };
-
-// A dynamic ball resting on a static box, no gravity.
-struct BallOnFloor
-{
-    Rigidbody2D* ball;
-    TestCollider2D* ballCollider;
-    TestCollider2D* floor;
-};
 } // namespace
 
 TEST(ColliderPairTable2D, StartSlotsFollowTheHash)
