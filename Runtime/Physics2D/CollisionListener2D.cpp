@@ -501,3 +501,19 @@ void CollisionListener2D::EraseColliderPairs(Collider2D* collider)
                 event.state = kCollision2DNone;
     m_Pairs.Compact();
 }
+
+void CollisionListener2D::ForgetRigidbody(Rigidbody2D* rigidbody)
+{
+    auto forget = [rigidbody](Collision2D& pair)
+    {
+        for (Rigidbody2D*& side : pair.rigidbodies)
+            if (side == rigidbody)
+                side = nullptr;
+    };
+    for (size_t i = 0; i < m_Pairs.SlotCount(); ++i)
+        if (m_Pairs.At(i).kind == 1)
+            forget(m_Pairs.At(i).value);
+    if (s_Dispatching != nullptr)
+        for (Collision2D& event : *s_Dispatching)
+            forget(event);
+}

@@ -114,6 +114,8 @@ class CollisionListener2D : public b2ContactListener
     void ExpireColliderPairs(Collider2D* collider);
     // A collider going away: every pair naming it is erased, nothing is sent about it.
     void EraseColliderPairs(Collider2D* collider);
+    // A rigid body going away: the pairs (and a dispatch under way) stop naming it.
+    void ForgetRigidbody(Rigidbody2D* rigidbody);
     void Clear() { m_Pairs.Clear(); }
 
     PairTable& GetPairs() { return m_Pairs; }

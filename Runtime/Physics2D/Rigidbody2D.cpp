@@ -91,7 +91,12 @@ Rigidbody2D::Rigidbody2D(MemLabel label) : Component(label)
     m_Interpolation.owner = this;
 }
 
-Rigidbody2D::~Rigidbody2D() = default;
+// Pair records name the rigid body of each side: none may outlive it.
+Rigidbody2D::~Rigidbody2D()
+{
+    if (PhysicsWorld2D* holder = GetPhysicsWorld2D())
+        holder->listener.ForgetRigidbody(this);
+}
 
 b2BodyType Rigidbody2D::SolverTypeOf(int32_t bodyType)
 {

@@ -248,6 +248,30 @@ TEST_F(Collision2DTest, AChildColliderTellsItsObjectThenTheRigidBodys)
     EXPECT_EQ(Log()[1].substr(0, 29), "body:OnCollisionEnter2D:side" + side);
 }
 
+TEST_F(Collision2DTest, ADestroyedRigidBodyLeavesThePairsOfItsColliders)
+{
+    settings->SetGravity(Vector2f(0, 0));
+    Rigidbody2D* body = MakeBody("body", kRigidbodyDynamic);
+    GameObject* child = MakeObject("child", body->GetGameObjectPtr());
+    TestCollider2D* childCollider = AddCollider(child);
+    TestCollider2D* floor = AddCollider(MakeObject("floor", nullptr, Vector3f(0, -0.9f, 0)), TestCollider2D::kBox);
+    Record(body->GetGameObjectPtr());
+    Record(child);
+    Step();
+    ASSERT_EQ(Log().size(), 2u);
+    Log().clear();
+    DestroyObjectChecked(body, false);
+    // The child's fixtures moved to the ground body: its pair with the ground's box ends.
+    EXPECT_EQ(childCollider->GetFixtures().size(), 1u);
+    EXPECT_EQ(childCollider->GetFixtures()[0]->GetBody(), GetPhysics2DGroundBody());
+    ASSERT_NE(Pair(childCollider, floor), nullptr);
+    EXPECT_EQ(Pair(childCollider, floor)->rigidbodies[0], nullptr);
+    EXPECT_EQ(Pair(childCollider, floor)->rigidbodies[1], nullptr);
+    Step();
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].substr(0, 28), "child:OnCollisionExit2D:side");
+}
+
 TEST_F(Collision2DTest, TwoSensorsGetTriggerMessagesAndNoRecords)
 {
     settings->SetGravity(Vector2f(0, 0));
