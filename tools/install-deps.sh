@@ -8,7 +8,7 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libdw-dev libstb-dev libsndfile1-dev libbullet-dev libbox2d-dev
   libvorbis-dev libmpg123-dev libopenmpt-dev libmp3lame-dev libopenal-dev
   nettle-dev zlib1g-dev uuid-dev
-  libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  libfontconfig-dev libfreetype-dev fonts-dejavu-core libpolyclipping-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcurl4-openssl-dev libssl-dev liblzf-dev
 )

@@ -20,6 +20,17 @@ void Physics2DCheck::FixedUpdate()
 void Physics2DCheck::Update()
 {
     ++m_Frame;
+    if (m_Frame == 1)
+    {
+        // The layer matrix through the scripting calls: one pair ignored, its mirror reads the
+        // same, another pair untouched, and a layer out of range logs its error.
+        TarvoEngine::Physics2D::IgnoreLayerCollision(8, 9);
+        PrintToConsole("Physics2DCheck: layers 9 8 ignored %d 8 10 ignored %d\n",
+                       TarvoEngine::Physics2D::GetIgnoreLayerCollision(9, 8) ? 1 : 0,
+                       TarvoEngine::Physics2D::GetIgnoreLayerCollision(8, 10) ? 1 : 0);
+        TarvoEngine::Physics2D::GetIgnoreLayerCollision(32, 0);
+        TarvoEngine::Physics2D::IgnoreLayerCollision(8, 9, false);
+    }
     if (m_Body.IsNull())
         m_Body = get_gameObject()->GetComponent<TarvoEngine::Rigidbody2D>();
     const float velocity = m_Body.IsNull() ? 0.0f : m_Body->get_velocity().y;

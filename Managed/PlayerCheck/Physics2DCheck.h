@@ -1,7 +1,8 @@
 #pragma once
 // The physics2d variant's script, on the falling quad: counts the fixed steps and reports, every
 // frame, that count with the height and vertical velocity its Rigidbody2D reads, so that a run can
-// be checked against the same number of integration steps.
+// be checked against the same number of integration steps. Its first frame also reads and writes
+// the 2D layer matrix through the scripting calls.
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics2D.h"
 

@@ -176,6 +176,8 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::ForceMode2D>::s_Type,
         &TarvoEngine::Physics2D::s_Type,
         &TarvoEngine::Rigidbody2D::s_Type,
+        &TarvoEngine::Collision2D::s_Type,
+        &TarvoEngine::ContactPoint2D::s_Type,
         // Shaders, materials, meshes, renderers, cameras, immediate drawing.
         &TarvoEngine::Shader::s_Type,
         &TarvoEngine::Material::s_Type,

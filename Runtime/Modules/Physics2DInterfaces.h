@@ -12,11 +12,20 @@ struct Collision2D;
 struct RaycastHit2D;
 class Ray;
 struct ParticleIntersectQuery2D;
-struct ParticleSegmentBatch2D;
 namespace qv
 {
 struct Object;
 }
+
+// Four particle segments (start, end) and a hit flag each, structure of arrays.
+struct ParticleSegmentBatch2D
+{
+    float startX[4];
+    float startY[4];
+    float endX[4];
+    float endY[4];
+    int32_t hit[4];
+};
 
 // The slots in their fixed order. The query, contact and particle slots belong to later work of
 // the module; until then they answer nothing.
@@ -39,7 +48,9 @@ class IPhysics2D
     virtual void IntersectParticles(ParticleIntersectQuery2D& query) = 0;
     // The number of colliders written to `out`.
     virtual int32_t GetCollidersFromInstanceIDs(const int32_t* ids, int32_t count, Collider2D** out) = 0;
-    virtual void TestParticleSegments(ParticleSegmentBatch2D* batches, Collider2D* const* colliders, int32_t count) = 0;
+    // Flag 1 for each particle that starts inside or crosses a fixture of a listed collider.
+    virtual void TestParticleSegments(ParticleSegmentBatch2D* batches, int32_t batchCount, Collider2D* const* colliders,
+                                      int32_t colliderCount) = 0;
     // Zero without a body or for a static one; the pending velocity when one is pending.
     virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) = 0;
     virtual bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) = 0;

@@ -7,6 +7,8 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DManagedHooks.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"
@@ -15,8 +17,6 @@
 
 #include <cmath>
 #include <new>
-
-class Collider2D;
 
 namespace
 {
@@ -99,6 +99,8 @@ void PhysicsWorld2D::CreateWorld(const b2Vec2& gravity)
     def.active = true;
     def.gravityScale = 1.0f;
     groundBody = world->CreateBody(&def);
+    world->SetContactListener(&listener);
+    world->SetContactFilter(&filter);
 }
 
 void PhysicsWorld2D::DestroyWorld()
@@ -111,6 +113,7 @@ void PhysicsWorld2D::DestroyWorld()
     world->~b2World();
     FreeWithLabel(world, kMemPhysics2D);
     world = nullptr;
+    listener.Clear();
 }
 
 void PhysicsWorld2D::ResetIfEmpty()
@@ -240,8 +243,21 @@ void Physics2DManager::FixedUpdate()
                 settings != nullptr ? settings->GetPositionIterations() : 3);
 
     WriteBackPoses();
-    // Contact effectors, joint breaks and the contact messages come with the collider, joint and
-    // contact components; none exists yet, so their lists are empty.
+    // Effectors and joint components do not exist yet: their lists are empty.
+    if (PhysicsWorld2D* holder = GetPhysicsWorld2D())
+        holder->listener.ProcessContacts(nullptr, true);
+}
+
+qv::Object* Physics2DManager::ConvertCollision(Collision2D& collision)
+{
+    const ManagedCollision2DFactory factory = GetManagedCollision2DFactory();
+    return factory != nullptr ? factory(collision) : nullptr;
+}
+
+void Physics2DManager::TestParticleSegments(ParticleSegmentBatch2D* batches, int32_t batchCount,
+                                            Collider2D* const* colliders, int32_t colliderCount)
+{
+    TestParticleSegments2D(batches, batchCount, colliders, colliderCount);
 }
 
 void Physics2DManager::WriteBackPoses()

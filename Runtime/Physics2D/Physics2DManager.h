@@ -5,7 +5,9 @@
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Modules/Physics2DInterfaces.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Solver/Common/SolverMath.h"
+#include "Runtime/Physics2D/WorldContactFilter2D.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +24,8 @@ struct PhysicsWorld2D
     IPhysics2D* physicsInterface = nullptr;
     b2World* world = nullptr;
     b2Body* groundBody = nullptr;
+    CollisionListener2D listener;
+    WorldContactFilter2D filter;
 
     void CreateWorld(const b2Vec2& gravity);
     void DestroyWorld();
@@ -48,12 +52,14 @@ class Physics2DManager : public IPhysics2D
 
     void FixedUpdate() override;
     void Interpolate() override;
-    qv::Object* ConvertCollision(Collision2D&) override { return nullptr; }
+    // The managed Collision2D of the record for its receiver (the bindings' factory).
+    qv::Object* ConvertCollision(Collision2D& collision) override;
     bool GetRayIntersection(const Ray&, int32_t, RaycastHit2D&, float) override { return false; }
     GameObject* GetHitGameObject(const RaycastHit2D&) override { return nullptr; }
     void IntersectParticles(ParticleIntersectQuery2D&) override {}
     int32_t GetCollidersFromInstanceIDs(const int32_t*, int32_t, Collider2D**) override { return 0; }
-    void TestParticleSegments(ParticleSegmentBatch2D*, Collider2D* const*, int32_t) override {}
+    void TestParticleSegments(ParticleSegmentBatch2D* batches, int32_t batchCount, Collider2D* const* colliders,
+                              int32_t colliderCount) override;
     Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) override;
     bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
 
@@ -71,7 +77,11 @@ class Physics2DManager : public IPhysics2D
     // The write-back of one fixed step (step 6 of FixedUpdate) on its own, for the benchmark.
     void WriteBackPoses();
 
+    // Explicitly ignored collider pairs; nothing adds one yet, so every lookup answers no.
+    ColliderPairTable2D<bool>& GetIgnoredPairs() { return m_IgnoredPairs; }
+
   private:
+    ColliderPairTable2D<bool> m_IgnoredPairs;
     IntrusiveList<Rigidbody2D> m_DepthLists[kDepthListCount];
     IntrusiveList<Rigidbody2DInterpolation> m_Interpolated;
     std::vector<uint32_t> m_ColliderClasses;

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -26,6 +27,7 @@ void Physics2DShutdownCallback(ModuleRegistry&)
 }
 
 void Rigidbody2DClassShutdown() {}
+void Collider2DClassCleanup() {}
 } // namespace
 
 void Physics2DModuleStartup()
@@ -55,6 +57,9 @@ void RegisterPhysics2DClasses()
     CompleteNativeClass({&TypeContainer<Rigidbody2D>::rtti, TypeOf<Component>(), "Rigidbody2D", "", 50,
                          sizeof(Rigidbody2D), &ProduceObjectOfClass<Rigidbody2D>, false, true, &Rigidbody2DClassStartup,
                          nullptr, &Rigidbody2DClassShutdown});
+    CompleteNativeClass({&TypeContainer<Collider2D>::rtti, TypeOf<Behaviour>(), "Collider2D", "", 53,
+                         sizeof(Collider2D), nullptr, true, false, &Collider2DClassStartup, nullptr,
+                         &Collider2DClassCleanup});
 }
 
 void RegisterPhysics2DModule()

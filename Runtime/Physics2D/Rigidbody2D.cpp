@@ -7,17 +7,20 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DConsistency.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Solver/Dynamics/ContactManager.h"
+#include "Runtime/Physics2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/WheelJoint.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -88,7 +91,12 @@ Rigidbody2D::Rigidbody2D(MemLabel label) : Component(label)
     m_Interpolation.owner = this;
 }
 
-Rigidbody2D::~Rigidbody2D() = default;
+// Pair records name the rigid body of each side: none may outlive it.
+Rigidbody2D::~Rigidbody2D()
+{
+    if (PhysicsWorld2D* holder = GetPhysicsWorld2D())
+        holder->listener.ForgetRigidbody(this);
+}
 
 b2BodyType Rigidbody2D::SolverTypeOf(int32_t bodyType)
 {
@@ -297,7 +305,6 @@ void Rigidbody2D::OnAfterLoad(uint32_t mode)
         else if ((mode & kLoadActivated) != 0)
             SetSleeping(m_SleepingMode == 2);
     }
-    // Colliders in children and materials wait for the collider component.
     if (mode == 0 || (mode & (kLoadCreatedFromCode | kLoadAnimated)) != 0)
     {
         SetMaterial(m_Material);
@@ -312,8 +319,14 @@ void Rigidbody2D::Deactivate(int kind)
         UpdateConstraints(true);
         if (b2World* world = m_Body->GetWorld())
         {
+            // The colliders leave the body first (their contacts end with their Exit), then move
+            // to the next rigid body up or the ground body.
+            const std::vector<Collider2D*> colliders = DetachCollidersFromBody(*m_Body);
             world->DestroyBody(m_Body);
             m_Body = nullptr;
+            for (Collider2D* collider : colliders)
+                if (collider->IsInUpdateLists())
+                    collider->CreateFixtures(this);
             if (!IsGamePlaying())
                 world->m_contactManager.FlushNewPairs();
         }
@@ -388,14 +401,25 @@ void Rigidbody2D::SetSleeping(bool asleep)
 
 void Rigidbody2D::SetMaterial(PPtr<PhysicsMaterial2D> material)
 {
-    // Attached colliders would take the material's values here; no collider class exists yet.
     m_Material = material;
+    if (m_Body == nullptr)
+        return;
+    std::vector<Collider2D*> seen;
+    for (b2Fixture* f = m_Body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        if (auto* collider = static_cast<Collider2D*>(f->GetUserData()))
+            if (std::find(seen.begin(), seen.end(), collider) == seen.end())
+            {
+                seen.push_back(collider);
+                collider->ApplyMaterial();
+            }
 }
 
 void Rigidbody2D::RefreshAttachedColliders()
 {
     if (m_Body == nullptr)
         return;
+    if (GetGameObjectPtr() != nullptr)
+        RecreateAttachedColliders2D(GetGameObject(), nullptr);
     SetSleeping(false);
 }
 

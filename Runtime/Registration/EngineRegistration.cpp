@@ -15,6 +15,7 @@
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
@@ -127,6 +128,7 @@ void InstallEngineRegistrations()
     // The physics module makes the managed collisions and controller hits of its messages through
     // the bindings.
     InstallPhysicsScriptingHooks();
+    InstallPhysics2DScriptingHooks();
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
     InstallCameraScriptingHooks();

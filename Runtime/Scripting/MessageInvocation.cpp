@@ -4,6 +4,7 @@
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/Physics2DInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -368,7 +369,14 @@ void GameBehaviour::CallMessage(void* receiver, int messageID, MessageData& data
                       : nullptr;
     }
     else if (HasMessageTypeName(data, "Collision2D"))
-        args[0] = nullptr; // made by the 2D physics module; none is linked here
+    {
+        // The 2D module makes the receiver's managed collision (null without the module).
+        IPhysics2D* physics2D = GetPhysics2DModule();
+        args[0] = physics2D != nullptr && data.value.objectValue != nullptr
+                      ? reinterpret_cast<ScriptingObjectPtr>(
+                            physics2D->ConvertCollision(*static_cast<Collision2D*>(data.value.objectValue)))
+                      : nullptr;
+    }
     else if (hasArgument)
         args[0] = GetOrCreateScriptingWrapper(static_cast<Object*>(data.value.objectValue));
 

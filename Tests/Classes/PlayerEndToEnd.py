@@ -1004,7 +1004,8 @@ def case_physics2d(args):
     # A quad with a dynamic 2D rigid body and no collider falls from y = 3 under gravity (0, -9.81).
     # Its script reports the fixed steps so far; the quad's centre row in the last frame must lie
     # within 2 pixels of the height that many semi-implicit Euler steps of 0.02 s give. Two runs
-    # give the same picture.
+    # give the same picture. Its first frame ignores layers 8 and 9 through the scripting call:
+    # the mirrored pair reads ignored, another pair not, and layer 32 logs the range error.
     frames = []
     for run in range(2):
         target = os.path.join(args.work, "physics2d-%d.png" % run)
@@ -1012,6 +1013,10 @@ def case_physics2d(args):
                                   "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
         reports = re.findall(r"Physics2DCheck: frame (\d+) fixed steps (\d+) y (\S+) vy (\S+)", output)
         check(len(reports) == 31, "the check script reported %d frames, not 31" % len(reports), output)
+        check("Physics2DCheck: layers 9 8 ignored 1 8 10 ignored 0" in output,
+              "the layer matrix calls did not reach the settings", output)
+        check("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31" in output,
+              "no range error for layer 32", output)
         steps = int(reports[-1][1])
         check(steps >= 40, "only %d fixed steps in 31 frames of 1/30 s" % steps, output)
         y, v, dt = 3.0, 0.0, 0.02

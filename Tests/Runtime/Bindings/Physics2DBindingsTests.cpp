@@ -2,14 +2,21 @@
 // and a rigid body's velocities, forces and the static-body warnings through its managed members.
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Physics2DManagedHooks.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -24,9 +31,67 @@ using namespace QueryTest;
 using TarvoEngine::ForceMode2D;
 using TarvoEngine::Vector2;
 
+// A shapeless concrete collider: the managed collision reads only the colliders' instance IDs.
+class BindingCollider2D : public Collider2D
+{
+    TARVO_DECLARE_OBJECT_CLASS(BindingCollider2D, Collider2D)
+  public:
+    explicit BindingCollider2D(MemLabel label) : Collider2D(label) {}
+    void DestroyFixtures(bool wakeBodies, bool) override { DestroyOwnFixtures(wakeBodies); }
+    void Recreate(Rigidbody2D*) override {}
+    int32_t GetCompositeMode() const override { return 0; }
+    // A circle of radius 0.5 at the body's origin.
+    bool CreateShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& relative) override
+    {
+        void* memory = GetPhysics2DWorld()->m_blockAllocator.Allocate(static_cast<int32_t>(sizeof(b2CircleShape)));
+        auto* circle = new (memory) b2CircleShape();
+        circle->m_radius = 0.5f;
+        if (GetGameObject().QueryComponent<Rigidbody2D>() == nullptr)
+            circle->m_p = b2Vec2(relative.GetPosition().x, relative.GetPosition().y);
+        shapes.push_back(circle);
+        return true;
+    }
+    bool CreatePaths(std::vector<IntPath2D>&, const Matrix4x4f&) override { return false; }
+};
+
+namespace QueryTest
+{
+// Notes its OnCollisionEnter2D: "collision2d: points N, other X, own rigidbody".
+class Bumper2D : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Bumper2D, TarvoEngine::GameBehaviour)
+  public:
+    Bumper2D() = default;
+    void OnCollisionEnter2D(qv::Ref<TarvoEngine::Collision2D> collision)
+    {
+        if (collision.IsNull())
+        {
+            Calls().push_back("collision2d: null");
+            return;
+        }
+        qv::Ref<qv::Array<TarvoEngine::ContactPoint2D>> points = collision->get_contacts();
+        const int32_t own = points->Length() > 0 ? points->Data()[0].m_OtherRigidbody : 0;
+        Calls().push_back("collision2d: points " + std::to_string(points->Length()) + ", own body " +
+                          (own != 0 ? "set" : "none") + ", normal y " +
+                          (points->Length() > 0 && points->Data()[0].m_Normal.y > 0.5f ? "up" : "other"));
+    }
+};
+} // namespace QueryTest
+QV_DEFINE_TYPE(QueryTest::Bumper2D, "QueryTest", "Bumper2D")
+{
+    t.Method<&Bumper2D::OnCollisionEnter2D>("OnCollisionEnter2D", qv::kMethodAttrPrivate);
+}
+
 namespace
 {
 const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
+void RegisterBindingCollider2D()
+{
+    RegisterNativeClass({&TypeContainer<BindingCollider2D>::rtti, ::TypeOf<Collider2D>(), "BindingCollider2D", "",
+                         990811, sizeof(BindingCollider2D), &ProduceObjectOfClass<BindingCollider2D>, false, false,
+                         nullptr, nullptr, nullptr});
+}
+const bool s_BindingCollider2D = AddSuiteClassList(&RegisterBindingCollider2D);
 
 // A manager in the module slot, settings and a clock in the manager table for one test.
 class Physics2DScripts : public QueryFixture
@@ -126,4 +191,99 @@ TEST_F(Physics2DScripts, ImpulsesForcesAndTorquesThroughTheManagedMembers)
     body->set_angularVelocity(90.0f);
     EXPECT_FLOAT_EQ(native->GetBody()->GetAngularVelocity(), 1.5707963f);
     EXPECT_FLOAT_EQ(body->get_angularVelocity(), 90.0f);
+}
+
+TEST_F(Physics2DScripts, TheLayerMatrixCallsWorkOnTheSettings)
+{
+    using P = TarvoEngine::Physics2D;
+    EXPECT_FALSE(P::GetIgnoreLayerCollision(8, 9));
+    P::IgnoreLayerCollision(8, 9);
+    EXPECT_TRUE(P::GetIgnoreLayerCollision(9, 8));
+    EXPECT_EQ(settings->m_LayerCollisionMatrix[8], ~(1u << 9));
+    P::IgnoreLayerCollision(8, 9, false);
+    EXPECT_EQ(settings->m_LayerCollisionMatrix[8], 0xFFFFFFFFu);
+    ConsoleCapture console;
+    EXPECT_FALSE(P::GetIgnoreLayerCollision(32, 0));
+    EXPECT_TRUE(console.Contains("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"));
+}
+
+TEST_F(Physics2DScripts, AManagedCollisionCarriesEveryPointOrientedForItsReceiver)
+{
+    ScopedGlobal<ManagedCollision2DFactory> factory(&SetManagedCollision2DFactory, nullptr,
+                                                    GetManagedCollision2DFactory());
+    InstallPhysics2DScriptingHooks();
+    EXPECT_EQ(GetManagedCollision2DFactory(), &ConvertCollision2DToManaged);
+    Rigidbody2D* body = nullptr;
+    MakeBody(kRigidbodyDynamic, &body);
+    auto* first = Keep(static_cast<Collider2D*>(
+        Object::Produce(::TypeOf<BindingCollider2D>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    auto* second = Keep(static_cast<Collider2D*>(
+        Object::Produce(::TypeOf<BindingCollider2D>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    Collision2D record;
+    record.colliders[0] = first;
+    record.colliders[1] = second;
+    record.rigidbodies[0] = body;
+    record.rigidbodies[1] = nullptr;
+    for (int r = 0; r < 2; ++r)
+    {
+        Collision2DContact contact;
+        contact.pointCount = 2;
+        contact.normal = b2Vec2(0.0f, 1.0f);
+        for (int i = 0; i < 2; ++i)
+        {
+            contact.points[i] = b2Vec2(float(r), float(i));
+            contact.relativeVelocities[i] = b2Vec2(2.0f, float(r * 2 + i));
+            contact.separations[i] = -0.01f * float(i + 1);
+            contact.normalImpulses[i] = 3.0f;
+            contact.tangentImpulses[i] = 4.0f;
+        }
+        record.contacts.push_back(contact);
+    }
+    for (int side = 0; side < 2; ++side)
+    {
+        record.receiver = record.colliders[side];
+        qv::Ref<TarvoEngine::Collision2D> managed = qv::AsObject<TarvoEngine::Collision2D>(
+            reinterpret_cast<System::Object*>(ConvertCollision2DToManaged(record)));
+        ASSERT_FALSE(managed.IsNull());
+        qv::Ref<qv::Array<TarvoEngine::ContactPoint2D>> points = managed->get_contacts();
+        ASSERT_EQ(points->Length(), 4);
+        const float sign = side == 0 ? 1.0f : -1.0f;
+        EXPECT_EQ(managed->get_relativeVelocity().x, 2.0f * sign);
+        for (int p = 0; p < 4; ++p)
+        {
+            const TarvoEngine::ContactPoint2D& point = points->Data()[p];
+            EXPECT_EQ(point.m_Normal.y, sign);
+            EXPECT_EQ(point.m_Point.x, float(p / 2));
+            EXPECT_EQ(point.m_RelativeVelocity.y, float(p) * sign);
+            EXPECT_EQ(point.m_NormalImpulse, 3.0f);
+            EXPECT_EQ(point.m_Collider, (side == 0 ? second : first)->GetInstanceID());
+            EXPECT_EQ(point.m_OtherCollider, (side == 0 ? first : second)->GetInstanceID());
+            EXPECT_EQ(point.m_Rigidbody, side == 0 ? 0 : body->GetInstanceID());
+            EXPECT_EQ(point.m_OtherRigidbody, side == 0 ? body->GetInstanceID() : 0);
+            EXPECT_EQ(point.m_Enabled, 1);
+        }
+    }
+}
+
+TEST_F(Physics2DScripts, ScriptsReceiveTheManagedCollisionOfAStep)
+{
+    ScopedGlobal<ManagedCollision2DFactory> factory(&SetManagedCollision2DFactory, &ConvertCollision2DToManaged,
+                                                    GetManagedCollision2DFactory());
+    settings->SetGravity(Vector2f(0.0f, 0.0f));
+    GameObject* ground = Make("ground", false);
+    ground->QueryTransform()->SetPosition(Vector3f(0.0f, -0.9f, 0.0f));
+    ::AddComponent(*ground, ::TypeOf<BindingCollider2D>());
+    ground->Activate();
+    Rigidbody2D* native = nullptr;
+    MakeBody(kRigidbodyDynamic, &native);
+    GameObject* ball = native->GetGameObjectPtr();
+    ::AddComponent(*ball, ::TypeOf<BindingCollider2D>());
+    AddScript(ball, QueryTest::Bumper2D::s_Type);
+    ball->UpdateMessageMask(); // as loading does once the script instance exists
+    GetPhysics2DModule()->FixedUpdate();
+    EXPECT_EQ(GetPhysics2DWorld()->GetContactCount(), 1);
+    EXPECT_NE(ball->GetMessageMask() & (1u << (kOnCollisionEnter2D.messageID % 32)), 0u) << ball->GetMessageMask();
+    ASSERT_EQ(Calls().size(), 1u) << CallsText();
+    // The ball sits above the ground: the normal it sees points from the ground up to it.
+    EXPECT_EQ(Calls()[0], "collision2d: points 1, own body set, normal y up") << CallsText();
 }

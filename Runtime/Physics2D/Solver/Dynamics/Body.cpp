@@ -92,6 +92,39 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def, bool resetMass)
     return fixture;
 }
 
+void b2Body::DestroyFixture(b2Fixture* fixture, bool resetMass)
+{
+    if (fixture == nullptr || fixture->m_body != this || m_world->IsLocked())
+        return;
+    b2Fixture** link = &m_fixtureList;
+    while (*link != nullptr && *link != fixture)
+        link = &(*link)->m_next;
+    if (*link == nullptr)
+        return;
+    *link = fixture->m_next;
+
+    b2ContactEdge* edge = m_contactList;
+    while (edge != nullptr)
+    {
+        b2Contact* contact = edge->contact;
+        edge = edge->next;
+        if (contact->GetFixtureA() == fixture || contact->GetFixtureB() == fixture)
+            m_world->m_contactManager.Destroy(contact);
+    }
+
+    b2BlockAllocator* allocator = &m_world->m_blockAllocator;
+    if (m_flags & e_activeFlag)
+        fixture->DestroyProxies(&m_world->m_contactManager.m_broadPhase);
+    fixture->m_body = nullptr;
+    fixture->m_next = nullptr;
+    fixture->Destroy(allocator);
+    fixture->~b2Fixture();
+    allocator->Free(fixture, static_cast<int32_t>(sizeof(b2Fixture)));
+    --m_fixtureCount;
+    if (resetMass)
+        ResetMassData();
+}
+
 void b2Body::ResetMassData()
 {
     m_mass = 0.0f;

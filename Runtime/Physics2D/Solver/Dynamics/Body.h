@@ -74,6 +74,8 @@ class b2Body
 
     // Null while the world is locked. With resetMass and a positive density the mass is reset.
     b2Fixture* CreateFixture(const b2FixtureDef* def, bool resetMass = true);
+    // Nothing while locked. Its contacts end first (EndContact for the touching ones).
+    void DestroyFixture(b2Fixture* fixture, bool resetMass = true);
 
     // Nothing while locked or when unchanged.
     void SetType(b2BodyType type);
