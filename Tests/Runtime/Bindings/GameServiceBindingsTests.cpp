@@ -37,6 +37,12 @@ qv::Ref<System::String> ManagedText(const char* text)
     return System::String::FromUtf8(text);
 }
 
+// Requests go through the active platform, as scripts make them.
+qv::Ref<ISocialPlatform> GameServicePlatform()
+{
+    return Social::get_Active();
+}
+
 std::string StringText(const qv::Ref<System::String>& s)
 {
     return s == nullptr ? std::string("(null)") : std::string(ScriptingStringObjectToCoreString(s.get()).c_str());
@@ -117,7 +123,7 @@ class GameService : public QueryFixture
     void SignIn()
     {
         bool answered = false;
-        GameCenterPlatform::get_localUser()->Authenticate(
+        GameServicePlatform()->get_localUser()->Authenticate(
             qv::MakeDelegateFromLambda<BoolCallback>([&](bool ok) { answered = ok; }));
         Frames(3);
         ASSERT_TRUE(answered);
@@ -150,13 +156,13 @@ TEST_F(GameService, WithoutTheServiceSignInAnswersDuringTheCall)
     setup.present = false;
     Restart(setup);
     std::vector<std::string> log;
-    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
-                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
-                                         [&](bool ok, qv::Ref<System::String> error)
-                                         { log.push_back(std::to_string(ok) + " " + StringText(error)); }));
+    GameServicePlatform()->Authenticate(GameServicePlatform()->get_localUser(),
+                                        qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                            [&](bool ok, qv::Ref<System::String> error)
+                                            { log.push_back(std::to_string(ok) + " " + StringText(error)); }));
     EXPECT_EQ(log, std::vector<std::string>{"0 GameCenter is not supported"});
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 0u);
-    qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+    qv::Ref<ILocalUser> user = GameServicePlatform()->get_localUser();
     EXPECT_FALSE(user->get_authenticated());
     EXPECT_EQ(StringText(user->get_userName()), "") << "not null";
     EXPECT_EQ(StringText(user->get_id()), "");
@@ -174,7 +180,7 @@ TEST_F(GameService, WithoutTheServiceSignInAnswersDuringTheCall)
 TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
 {
     std::vector<std::string> log;
-    qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+    qv::Ref<ILocalUser> user = GameServicePlatform()->get_localUser();
     user->Authenticate(Record(log, "signed in"));
     EXPECT_TRUE(log.empty()) << "nothing during the call";
     ExecuteMainThreadCallbacks(); // the sign-in handler runs, asks for the photo, the photo arrives
@@ -192,16 +198,16 @@ TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
     setup.accountSignsIn = false;
     Restart(setup);
     qv::Ref<System::String> error;
-    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
-                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
-                                         [&](bool ok, qv::Ref<System::String> e)
-                                         {
-                                             EXPECT_FALSE(ok);
-                                             error = e;
-                                         }));
+    GameServicePlatform()->Authenticate(GameServicePlatform()->get_localUser(),
+                                        qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                            [&](bool ok, qv::Ref<System::String> e)
+                                            {
+                                                EXPECT_FALSE(ok);
+                                                error = e;
+                                            }));
     Frame();
     EXPECT_NE(StringText(error).find("not signed in"), std::string::npos) << StringText(error);
-    EXPECT_FALSE(GameCenterPlatform::get_localUser()->get_authenticated());
+    EXPECT_FALSE(GameServicePlatform()->get_localUser()->get_authenticated());
 }
 
 TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections)
@@ -209,7 +215,7 @@ TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections
     SignIn();
     std::vector<std::string> log;
     for (const char* id : {"first", "second", "third"})
-        GameCenterPlatform::ReportProgress(ManagedText(id), 10, Record(log, id));
+        GameServicePlatform()->ReportProgress(ManagedText(id), 10, Record(log, id));
     ExecuteMainThreadCallbacks();
     ASSERT_EQ(GameCenterQueuedCallbackCount(), 3u);
     for (int i = 0; i < 4; ++i)
@@ -224,8 +230,8 @@ TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections
     setup.failRequests = true;
     Restart(setup);
     qv::Ref<System::String> error;
-    GameCenterPlatform::Authenticate(
-        GameCenterPlatform::get_localUser(),
+    GameServicePlatform()->Authenticate(
+        GameServicePlatform()->get_localUser(),
         qv::MakeDelegateFromLambda<AuthenticateCallback>([&](bool, qv::Ref<System::String> e) { error = e; }));
     ExecuteMainThreadCallbacks();
     for (int i = 0; i < 4; ++i)
@@ -238,10 +244,10 @@ TEST_F(GameService, BeforeSignInRequestsAnswerAtOnceAndSendNothing)
 {
     std::vector<std::string> log;
     ConsoleCapture console;
-    GameCenterPlatform::ReportProgress(ManagedText("a"), 40, Record(log, "report"));
+    GameServicePlatform()->ReportProgress(ManagedText("a"), 40, Record(log, "report"));
     EXPECT_EQ(log, std::vector<std::string>{"report false"});
     int loaded = -1;
-    GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
+    GameServicePlatform()->LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
         [&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a) { loaded = a == nullptr ? -2 : a->Length(); }));
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(GameKitRequestCount(), 0);
@@ -254,8 +260,8 @@ TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
     std::vector<std::string> log;
     auto report = [&](const char* id, double percent)
     {
-        GameCenterPlatform::ReportProgress(ManagedText(id), percent,
-                                           Record(log, std::string(id) + " " + std::to_string(int(percent))));
+        GameServicePlatform()->ReportProgress(ManagedText(id), percent,
+                                              Record(log, std::string(id) + " " + std::to_string(int(percent))));
         Frames(3);
         return log.back();
     };
@@ -276,7 +282,7 @@ TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
     Restart(setup);
     SignIn();
     qv::Ref<qv::Array<qv::Ref<Achievement>>> loaded;
-    GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
+    GameServicePlatform()->LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
         [&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a) { loaded = a; }));
     Frames(2);
     ASSERT_NE(loaded, nullptr);
@@ -302,7 +308,7 @@ TEST_F(GameService, DescriptionsFillTheCacheAndTriggerAfterTheImages)
             ++triggered;
             got = d;
         });
-    GameCenterPlatform::LoadAchievementDescriptions(callback);
+    GameServicePlatform()->LoadAchievementDescriptions(callback);
     Frames(4);
     EXPECT_EQ(triggered, 1);
     ASSERT_NE(got, nullptr);
@@ -318,7 +324,7 @@ TEST_F(GameService, DescriptionsFillTheCacheAndTriggerAfterTheImages)
     Restart(setup);
     SignIn();
     triggered = 0;
-    GameCenterPlatform::LoadAchievementDescriptions(callback);
+    GameServicePlatform()->LoadAchievementDescriptions(callback);
     ExecuteMainThreadCallbacks();
     EXPECT_EQ(GameCenterPlatform::Descriptions()->Length(), 0) << "cleared at once";
     EXPECT_EQ(triggered, 0);
@@ -342,12 +348,12 @@ TEST_F(GameService, FriendsArriveWithTheirPhotosThenOneTriggerPerLoad)
             for (int i = 0; i < 3; ++i)
                 imagesAtTrigger += GameCenterPlatform::Friends()->Data()[i]->get_image()->get_width() == 4;
         });
-    GameCenterPlatform::LoadFriends(GameCenterPlatform::get_localUser(), callback);
-    GameCenterPlatform::LoadFriends(GameCenterPlatform::get_localUser(), callback);
+    GameServicePlatform()->LoadFriends(GameServicePlatform()->get_localUser(), callback);
+    GameServicePlatform()->LoadFriends(GameServicePlatform()->get_localUser(), callback);
     Frames(5);
     EXPECT_EQ(log, (std::vector<std::string>{"friends true", "friends true"})) << "one trigger each";
     EXPECT_EQ(imagesAtTrigger, 4) << "two photos and the default image for the missing one, each time";
-    qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends = GameCenterPlatform::get_localUser()->get_friends();
+    qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends = GameServicePlatform()->get_localUser()->get_friends();
     ASSERT_EQ(friends->Length(), 3);
     EXPECT_EQ(StringText(friends->Data()[2]->get_userName()), "Cy");
     EXPECT_TRUE(friends->Data()[2]->get_isFriend());
@@ -357,7 +363,7 @@ TEST_F(GameService, FriendsArriveWithTheirPhotosThenOneTriggerPerLoad)
     auto ids = qv::Array<qv::Ref<System::String>>::New(2);
     ids->Data()[0] = ManagedText("G:5");
     ids->Data()[1] = ManagedText("G:3");
-    GameCenterPlatform::LoadUsers(
+    GameServicePlatform()->LoadUsers(
         ids, qv::MakeDelegateFromLambda<UsersCallback>([&](qv::Ref<qv::Array<qv::Ref<UserProfile>>> u) { users = u; }));
     Frames(5);
     ASSERT_NE(users, nullptr);
@@ -370,13 +376,14 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
 {
     SignIn();
     std::vector<std::string> log;
-    GameCenterPlatform::ReportScore((int64_t(1) << 32) + 5, ManagedText("rooms"), Record(log, "score"));
+    GameServicePlatform()->ReportScore((int64_t(1) << 32) + 5, ManagedText("rooms"), Record(log, "score"));
     Frames(2);
     EXPECT_EQ(log, std::vector<std::string>{"score true"});
 
     qv::Ref<qv::Array<qv::Ref<Score>>> top;
-    GameCenterPlatform::LoadScores(ManagedText("rooms"), qv::MakeDelegateFromLambda<ScoresCallback>(
-                                                             [&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
+    GameServicePlatform()->LoadScores(
+        ManagedText("rooms"),
+        qv::MakeDelegateFromLambda<ScoresCallback>([&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
     Frame();
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->Length(), 1);
@@ -385,11 +392,11 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
 
     qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
     board->set_id(ManagedText("rooms"));
-    EXPECT_FALSE(GameCenterPlatform::GetLoading(board)) << "never loaded";
-    GameCenterPlatform::LoadScores(board, Record(log, "board"));
-    EXPECT_TRUE(GameCenterPlatform::GetLoading(board));
+    EXPECT_FALSE(GameServicePlatform()->GetLoading(board)) << "never loaded";
+    GameServicePlatform()->LoadScores(board, Record(log, "board"));
+    EXPECT_TRUE(GameServicePlatform()->GetLoading(board));
     Frame();
-    EXPECT_FALSE(GameCenterPlatform::GetLoading(board));
+    EXPECT_FALSE(GameServicePlatform()->GetLoading(board));
     ASSERT_EQ(board->get_scores()->Length(), 1);
     EXPECT_EQ(board->get_scores()->Data()[0]->get_value(), (int64_t(1) << 32) + 5);
     ASSERT_NE(board->get_localUserScore(), nullptr);
@@ -464,7 +471,7 @@ TEST_F(GameService, PopulatingWithoutALocalUserCreatesIt)
 TEST_F(GameService, TheAchievementsViewTakesFocusAndGivesItBack)
 {
     SignIn();
-    GameCenterPlatform::ShowAchievementsUI();
+    GameServicePlatform()->ShowAchievementsUI();
     EXPECT_EQ(g_GameServiceFocus, std::vector<std::string>{"focus false"});
     Frame();
     EXPECT_EQ(g_GameServiceFocus, (std::vector<std::string>{"focus false", "focus true"}));
