@@ -26,6 +26,35 @@
 using namespace TarvoEngine::SocialPlatforms;
 using namespace TarvoEngine::SocialPlatforms::GameCenter;
 
+namespace GameServiceTest
+{
+// A leaderboard of a class of its own: the platform only loads its own Leaderboard.
+class ForeignBoard final : public System::Object, public ILeaderboard
+{
+    QV_CLASS(ForeignBoard, System::Object)
+  public:
+    ForeignBoard() = default;
+    qv::Ref<System::String> get_id() const override { return System::String::FromUtf8("rooms"); }
+    UserScope get_userScope() const override { return UserScope::Global; }
+    Range get_range() const override { return Range(1, 10); }
+    TimeScope get_timeScope() const override { return TimeScope::AllTime; }
+    void set_id(qv::Ref<System::String>) override {}
+    void set_userScope(UserScope) override {}
+    void set_range(Range) override {}
+    void set_timeScope(TimeScope) override {}
+    bool get_loading() const override { return false; }
+    qv::Ref<Score> get_localUserScore() const override { return nullptr; }
+    uint32_t get_maxRange() const override { return 0; }
+    qv::Ref<qv::Array<qv::Ref<Score>>> get_scores() const override { return nullptr; }
+    qv::Ref<System::String> get_title() const override { return nullptr; }
+};
+} // namespace GameServiceTest
+
+QV_DEFINE_TYPE(GameServiceTest::ForeignBoard, "GameServiceTest", "ForeignBoard")
+{
+    t.Interface<ILeaderboard>();
+}
+
 namespace
 {
 const bool s_GameServiceTextureClasses = AddSuiteClassList(&RegisterTextureClasses);
@@ -477,3 +506,146 @@ TEST_F(GameService, TheAchievementsViewTakesFocusAndGivesItBack)
     EXPECT_EQ(g_GameServiceFocus, (std::vector<std::string>{"focus false", "focus true"}));
 }
 } // namespace
+
+TEST_F(GameService, InterfaceMembersKeepTheirPositionsAndDispatchToTheImplementations)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        std::vector<std::string> first;
+    } cases[] = {
+        {&ISocialPlatform::s_Type,
+         {"get_localUser", "ReportProgress", "LoadAchievements", "ShowAchievementsUI", "Authenticate", "Authenticate"}},
+        {&ILocalUser::s_Type, {"Authenticate", "get_authenticated"}},
+        {&ILeaderboard::s_Type, {"get_id", "get_userScope", "get_range", "get_timeScope"}},
+        {&IAchievement::s_Type, {"get_id", "get_completed"}},
+    };
+    for (const Case& c : cases)
+    {
+        qv::EnsureDescribed(c.type);
+        ASSERT_TRUE(c.type->IsInterface()) << c.type->name;
+        ASSERT_GE(c.type->methods.size(), c.first.size()) << c.type->name;
+        for (size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_EQ(c.type->methods[i]->name, c.first[i]) << c.type->name << " slot " << i;
+    }
+    // The two sign-in forms: slot 4 takes callback(bool), slot 5 callback(bool, string).
+    const qv::MethodInfo* oneArgument = ISocialPlatform::s_Type.methods[4];
+    const qv::MethodInfo* twoArguments = ISocialPlatform::s_Type.methods[5];
+    ASSERT_EQ(oneArgument->paramCount, 2u);
+    ASSERT_EQ(twoArguments->paramCount, 2u);
+    EXPECT_EQ(oneArgument->params[0], &ILocalUser::s_Type);
+    EXPECT_EQ(oneArgument->params[1], qv::TypeOf<BoolCallback>());
+    EXPECT_EQ(twoArguments->params[1], qv::TypeOf<AuthenticateCallback>());
+
+    // Calls by position reach the platform's and the records' own members.
+    qv::Ref<System::Object> platform = qv::As<System::Object>(Social::get_Active());
+    System::Exception* error = nullptr;
+    qv::Ref<System::Object> user = qv::Invoke(ISocialPlatform::s_Type.methods[0], platform.get(), nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_EQ(user.get(), GameCenterPlatform::LocalUserOrNull().get());
+    qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
+    board->set_userScope(UserScope::FriendsOnly);
+    qv::Ref<System::Object> scope = qv::Invoke(ILeaderboard::s_Type.methods[1], board.get(), nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_EQ(qv::Unbox<UserScope>(scope), UserScope::FriendsOnly);
+    qv::Ref<System::Object> authenticated = qv::Invoke(ILocalUser::s_Type.methods[1], user.get(), nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_FALSE(qv::Unbox<bool>(authenticated));
+}
+
+TEST_F(GameService, RecordsImplementTheirInterfacesWithTheirLayoutsWhole)
+{
+    qv::Ref<LocalUser> user = qv::New<LocalUser>();
+    qv::Ref<ILocalUser> asLocal = user;
+    qv::Ref<IUserProfile> asProfile = user;
+    EXPECT_EQ(StringText(asProfile->get_id()), StringText(asLocal->get_id())) << "one profile, both ways";
+    EXPECT_EQ(qv::As<IUserProfile>(qv::Ref<System::Object>(user)).get(), asProfile.get());
+    EXPECT_EQ(qv::As<LocalUser>(asProfile).get(), user.get());
+    struct Case
+    {
+        qv::Ref<System::Object> record;
+        const qv::TypeInfo* interface;
+    } cases[] = {
+        {user, &IUserProfile::s_Type},
+        {user, &ILocalUser::s_Type},
+        {qv::New<UserProfile>(), &IUserProfile::s_Type},
+        {qv::New<Achievement>(), &IAchievement::s_Type},
+        {qv::New<AchievementDescription>(), &IAchievementDescription::s_Type},
+        {qv::New<Score>(), &IScore::s_Type},
+        {qv::New<Leaderboard>(), &ILeaderboard::s_Type},
+        {qv::As<System::Object>(Social::get_Active()), &ISocialPlatform::s_Type},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(qv::IsInstanceOf(c.record.get(), c.interface))
+            << c.record->GetClass()->name << " as " << c.interface->name;
+        std::string problems;
+        EXPECT_TRUE(qv::ValidateFields(c.record->GetClass(), &problems)) << problems;
+    }
+}
+
+TEST_F(GameService, TheActivePlatformIsOneGameServicePlatformWhoseFactoriesGiveDefaults)
+{
+    qv::Ref<ISocialPlatform> active = Social::get_Active();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(Social::get_Active().get(), active.get());
+    EXPECT_EQ(ActivePlatform::get_Instance().get(), active.get());
+    EXPECT_TRUE(qv::Is<GameCenterPlatform>(active));
+    EXPECT_EQ(Social::get_localUser().get(), active->get_localUser().get());
+
+    qv::Ref<ILeaderboard> board = active->CreateLeaderboard();
+    ASSERT_TRUE(qv::Is<Leaderboard>(board));
+    EXPECT_NE(active->CreateLeaderboard().get(), board.get()) << "a new one each call";
+    EXPECT_EQ(board->get_range().from, 1);
+    EXPECT_EQ(board->get_range().count, 10);
+    EXPECT_EQ(board->get_userScope(), UserScope::Global);
+    EXPECT_EQ(board->get_timeScope(), TimeScope::AllTime);
+    ASSERT_NE(board->get_localUserScore(), nullptr);
+    EXPECT_EQ(board->get_localUserScore()->get_value(), 0);
+    ASSERT_NE(qv::Cast<Leaderboard>(board)->GetUserFilter(), nullptr);
+    EXPECT_EQ(qv::Cast<Leaderboard>(board)->GetUserFilter()->Length(), 0);
+
+    qv::Ref<IAchievement> achievement = active->CreateAchievement();
+    ASSERT_TRUE(qv::Is<Achievement>(achievement));
+    EXPECT_NE(StringText(achievement->get_id()), "(null)");
+    EXPECT_EQ(achievement->get_percentCompleted(), 0.0);
+    EXPECT_FALSE(achievement->get_completed());
+    EXPECT_EQ(achievement->get_lastReportedDate().get_Ticks(), 0);
+}
+
+TEST_F(GameService, ABoardOfAnotherClassRaisesTheInvalidCast)
+{
+    SignIn();
+    qv::Ref<ILeaderboard> foreign = qv::New<GameServiceTest::ForeignBoard>();
+    std::vector<std::string> log;
+    qv::Ref<System::Exception> raised =
+        qv::Catch([&] { GameServicePlatform()->LoadScores(foreign, Record(log, "foreign")); });
+    EXPECT_TRUE(qv::Is<System::InvalidCastException>(raised));
+    raised = qv::Catch([&] { GameServicePlatform()->GetLoading(foreign); });
+    EXPECT_TRUE(qv::Is<System::InvalidCastException>(raised));
+    Frames(2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(GameCenterPlatform::S().s_Leaderboards->Count(), 0) << "no companion for it";
+}
+
+TEST_F(GameService, TheLocalUserIsFilledWhenReadAfterASignInItMissed)
+{
+    SignIn();
+    GameCenterPlatform::S().s_LocalUser = nullptr; // made after the service signed in
+    qv::Ref<ILocalUser> user = Social::get_localUser();
+    EXPECT_TRUE(user->get_authenticated());
+    EXPECT_EQ(StringText(user->get_id()), "G:1000000001");
+    EXPECT_EQ(StringText(user->get_userName()), "Player");
+}
+
+TEST_F(GameService, TheStaticMembersAskTheServiceWithoutASignInTest)
+{
+    std::vector<std::string> log;
+    const int before = GameKitRequestCount();
+    GameCenterPlatform::ResetAllAchievements(Record(log, "reset"));
+    EXPECT_GT(GameKitRequestCount(), before) << "asked before any sign-in";
+    Frames(3);
+    ASSERT_EQ(log.size(), 1u);
+    GameCenterPlatform::ShowLeaderboardUI(ManagedText("rooms"), TimeScope::Week);
+    EXPECT_EQ(g_GameServiceFocus.front(), "focus false");
+}
