@@ -15,6 +15,11 @@ const char16_t kDefaultAchievementID[] = u"unknown";
 const char16_t kDefaultLeaderboardText[] = u"unknown";
 const char16_t kDefaultFormattedValue[] = u"0";
 const char16_t kFieldSeparator[] = u" - ";
+// The labels of Score and Leaderboard texts, in their order.
+const char16_t* const kScoreLabels[] = {u"Rank: '", u"' Value: '", u"' Category: '", u"' PlayerID: '", u"' Date: '"};
+const char16_t* const kLeaderboardLabels[] = {
+    u"ID: '",         u"' Title: '",  u"' Loading: '",   u"' Range: [",     u",",
+    u"] MaxRange: '", u"' Scores: '", u"' UserScope: '", u"' TimeScope: '", u"' UserFilter: '"};
 
 qv::Ref<System::String> SocialText(const char16_t* text)
 {
@@ -355,6 +360,37 @@ AchievementDescription::Create(qv::Ref<System::String> id, qv::Ref<System::Strin
     d->m_Hidden = hidden;
     d->m_Points = points;
     return d;
+}
+
+qv::Ref<System::String> AchievementDescription::ToString()
+{
+    const qv::Ref<System::String> sep = SocialText(kFieldSeparator);
+    return JoinParts({m_Id, sep, m_Title, sep, m_AchievedDescription, sep, m_UnachievedDescription, sep,
+                      BoxedPart(m_Points), sep, BoxedPart(m_Hidden)});
+}
+
+qv::Ref<System::String> Score::ToString()
+{
+    const char16_t* const* l = kScoreLabels;
+    return JoinParts({SocialText(l[0]), BoxedPart(m_Rank), SocialText(l[1]), BoxedPart(m_Value), SocialText(l[2]),
+                      m_LeaderboardID, SocialText(l[3]), m_UserID, SocialText(l[4]), BoxedPart(m_Date)});
+}
+
+qv::Ref<System::String> Leaderboard::ToString()
+{
+    const char16_t* const* l = kLeaderboardLabels;
+    const int32_t scores = m_Scores == nullptr ? 0 : m_Scores->Length();
+    const int32_t filter = m_UserFilter == nullptr ? 0 : m_UserFilter->Length();
+    return JoinParts({SocialText(l[0]), m_Id,
+                      SocialText(l[1]), m_Title,
+                      SocialText(l[2]), BoxedPart(m_Loading),
+                      SocialText(l[3]), BoxedPart(m_Range.from),
+                      SocialText(l[4]), BoxedPart(m_Range.count),
+                      SocialText(l[5]), BoxedPart(m_MaxRange),
+                      SocialText(l[6]), BoxedPart(scores),
+                      SocialText(l[7]), BoxedPart(m_UserScope),
+                      SocialText(l[8]), BoxedPart(m_TimeScope),
+                      SocialText(l[9]), BoxedPart(filter)});
 }
 
 qv::Ref<Score> Score::Create(qv::Ref<System::String> leaderboardID, int64_t value)
@@ -711,19 +747,27 @@ void GameCenterPlatform::SetAchievementDescriptionImage(qv::Ref<TarvoEngine::Tex
 void GameCenterPlatform::TriggerAchievementDescriptionCallback(qv::Ref<System::Object> callback)
 {
     qv::Ref<DescriptionsCallback> cb = qv::As<DescriptionsCallback>(callback);
-    if (cb != nullptr && S().s_AchievementDescriptions != nullptr)
-        cb->Invoke(S().s_AchievementDescriptions);
+    if (cb == nullptr)
+        return;
+    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_AchievementDescriptions;
+    if (cache->Length() == 0)
+        LogSocialMessage("No achievement descriptions returned");
+    cb->Invoke(cache);
 }
 
 void GameCenterPlatform::AchievementCallbackWrapper(qv::Ref<System::Object> callback,
                                                     qv::Ref<qv::Array<GcAchievementData>> result)
 {
+    qv::Ref<AchievementsCallback> cb = qv::As<AchievementsCallback>(callback);
+    if (cb == nullptr)
+        return;
     const int32_t n = result->Length();
+    if (n == 0)
+        LogSocialMessage("No achievements returned");
     auto achievements = qv::Array<qv::Ref<Achievement>>::New(n);
     for (int32_t i = 0; i < n; ++i)
         achievements->Data()[i] = result->Data()[i].ToAchievement();
-    if (qv::Ref<AchievementsCallback> cb = qv::As<AchievementsCallback>(callback); cb != nullptr)
-        cb->Invoke(achievements);
+    cb->Invoke(achievements);
 }
 
 void GameCenterPlatform::ProgressCallbackWrapper(qv::Ref<System::Object> callback, int32_t success)
@@ -740,12 +784,14 @@ void GameCenterPlatform::ScoreCallbackWrapper(qv::Ref<System::Object> callback, 
 void GameCenterPlatform::ScoreLoaderCallbackWrapper(qv::Ref<System::Object> callback,
                                                     qv::Ref<qv::Array<GcScoreData>> result)
 {
+    qv::Ref<ScoresCallback> cb = qv::As<ScoresCallback>(callback);
+    if (cb == nullptr)
+        return;
     const int32_t n = result->Length();
     auto scores = qv::Array<qv::Ref<Score>>::New(n);
     for (int32_t i = 0; i < n; ++i)
         scores->Data()[i] = result->Data()[i].ToScore();
-    if (qv::Ref<ScoresCallback> cb = qv::As<ScoresCallback>(callback); cb != nullptr)
-        cb->Invoke(scores);
+    cb->Invoke(scores);
 }
 
 void GameCenterPlatform::LeaderboardCallbackWrapper(qv::Ref<System::Object> callback, int32_t success)

@@ -254,6 +254,7 @@ class AchievementDescription final : public System::Object, public IAchievementD
     qv::Ref<System::String> get_unachievedDescription() const override { return m_UnachievedDescription; }
     bool get_hidden() const override { return m_Hidden; }
     int32_t get_points() const override { return m_Points; }
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_ACHIEVEMENT_DESCRIPTION_FIELDS
 
@@ -281,6 +282,7 @@ class Score final : public System::Object, public IScore
     qv::Ref<System::String> get_formattedValue() const override { return m_FormattedValue; }
     qv::Ref<System::String> get_userID() const override { return m_UserID; }
     int32_t get_rank() const override { return m_Rank; }
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_SCORE_FIELDS
 
@@ -320,6 +322,7 @@ class Leaderboard final : public System::Object, public ILeaderboard
     uint32_t get_maxRange() const override { return m_MaxRange; }
     qv::Ref<qv::Array<qv::Ref<Score>>> get_scores() const override { return m_Scores; }
     qv::Ref<System::String> get_title() const override { return m_Title; }
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_LEADERBOARD_FIELDS
 

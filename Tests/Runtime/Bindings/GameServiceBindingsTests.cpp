@@ -649,3 +649,64 @@ TEST_F(GameService, TheStaticMembersAskTheServiceWithoutASignInTest)
     GameCenterPlatform::ShowLeaderboardUI(ManagedText("rooms"), TimeScope::Week);
     EXPECT_EQ(g_GameServiceFocus.front(), "focus false");
 }
+
+TEST_F(GameService, RecordTextsListTheirPartsInOrder)
+{
+    GcScoreData d{};
+    d.m_Category = ManagedText("rooms");
+    d.m_PlayerID = ManagedText("G:7");
+    d.m_ValueLow = 42;
+    d.m_Rank = 3;
+    qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
+    board->set_id(ManagedText("rooms"));
+    board->SetTitle(ManagedText("Rooms solved"));
+    board->set_range(Range(11, 5));
+    board->SetMaxRange(99);
+    board->SetUserFilter(qv::Array<qv::Ref<System::String>>::New(2));
+    struct Case
+    {
+        qv::Ref<System::Object> record;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {AchievementDescription::Create(ManagedText("a"), ManagedText("A"), nullptr, ManagedText("done"),
+                                        ManagedText("todo"), true, 5),
+         {"a", "A", "done", "todo", "5", "True"}},
+        {d.ToScore(), {"3", "42", "rooms", "G:7", "DateTime"}},
+        {board, {"rooms", "Rooms solved", "False", "11", "5", "99", "0", "Global", "AllTime", "2"}},
+        {Achievement::Create(ManagedText("b"), 40.0), {"b", "40", "False", "False"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = StringText(c.record->ToString());
+        size_t at = 0;
+        for (const std::string& part : c.parts)
+        {
+            const size_t found = text.find(part, at);
+            ASSERT_NE(found, std::string::npos) << part << " after " << at << " in " << text;
+            at = found + part.size();
+        }
+    }
+}
+
+TEST_F(GameService, EmptyResultsAreLoggedAndStillDelivered)
+{
+    std::vector<std::string> log;
+    ConsoleCapture console;
+    qv::Ref<qv::Array<qv::Ref<Achievement>>> achievements;
+    GameCenterPlatform::AchievementCallbackWrapper(
+        qv::MakeDelegateFromLambda<AchievementsCallback>([&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a)
+                                                         { achievements = a; }),
+        qv::Array<GcAchievementData>::New(0));
+    ASSERT_NE(achievements, nullptr);
+    EXPECT_EQ(achievements->Length(), 0);
+    EXPECT_TRUE(console.Contains("No achievements")) << console.Text();
+    GameCenterPlatform::ClearAchievementDescriptions(0);
+    int delivered = 0;
+    GameCenterPlatform::TriggerAchievementDescriptionCallback(qv::MakeDelegateFromLambda<DescriptionsCallback>(
+        [&](qv::Ref<qv::Array<qv::Ref<AchievementDescription>>>) { ++delivered; }));
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(console.Contains("No achievement descriptions")) << console.Text();
+    // A null callback is told nothing and does not look at the records.
+    GameCenterPlatform::AchievementCallbackWrapper(nullptr, nullptr);
+    GameCenterPlatform::ScoreLoaderCallbackWrapper(nullptr, nullptr);
+}
