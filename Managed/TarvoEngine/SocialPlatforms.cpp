@@ -15,6 +15,11 @@ const char16_t kDefaultAchievementID[] = u"unknown";
 const char16_t kDefaultLeaderboardText[] = u"unknown";
 const char16_t kDefaultFormattedValue[] = u"0";
 const char16_t kFieldSeparator[] = u" - ";
+// The labels of Score and Leaderboard texts, in their order.
+const char16_t* const kScoreLabels[] = {u"Rank: '", u"' Value: '", u"' Category: '", u"' PlayerID: '", u"' Date: '"};
+const char16_t* const kLeaderboardLabels[] = {
+    u"ID: '",         u"' Title: '",  u"' Loading: '",   u"' Range: [",     u",",
+    u"] MaxRange: '", u"' Scores: '", u"' UserScope: '", u"' TimeScope: '", u"' UserFilter: '"};
 
 qv::Ref<System::String> SocialText(const char16_t* text)
 {
@@ -53,15 +58,135 @@ QV_DEFINE_STRUCT(TarvoEngine::SocialPlatforms::Range, "TarvoEngine.SocialPlatfor
 {
     t.Field("from", &Range::from, qv::kFieldAttrPublic).Field("count", &Range::count, qv::kFieldAttrPublic);
 }
-QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::UserProfile, "TarvoEngine.SocialPlatforms", "UserProfile") {}
-QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::LocalUser, "TarvoEngine.SocialPlatforms", "LocalUser") {}
-QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Achievement, "TarvoEngine.SocialPlatforms", "Achievement") {}
+namespace
+{
+constexpr uint32_t kSocialAbstract = qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract;
+}
+
+// Listed in slot order: calls through the interfaces go by position.
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::IUserProfile, "TarvoEngine.SocialPlatforms", "IUserProfile")
+{
+    using I = IUserProfile;
+    t.Method<&I::get_userName>("get_userName", kSocialAbstract);
+    t.Method<&I::get_id>("get_id", kSocialAbstract);
+    t.Method<&I::get_isFriend>("get_isFriend", kSocialAbstract);
+    t.Method<&I::get_state>("get_state", kSocialAbstract);
+    t.Method<&I::get_image>("get_image", kSocialAbstract);
+}
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::ILocalUser, "TarvoEngine.SocialPlatforms", "ILocalUser")
+{
+    using I = ILocalUser;
+    t.Interface<IUserProfile>();
+    t.Method<&I::Authenticate>("Authenticate", kSocialAbstract);
+    t.Method<&I::get_authenticated>("get_authenticated", kSocialAbstract);
+    t.Method<&I::get_friends>("get_friends", kSocialAbstract);
+    t.Method<&I::get_underage>("get_underage", kSocialAbstract);
+}
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::IAchievement, "TarvoEngine.SocialPlatforms", "IAchievement")
+{
+    using I = IAchievement;
+    t.Method<&I::get_id>("get_id", kSocialAbstract);
+    t.Method<&I::get_completed>("get_completed", kSocialAbstract);
+    t.Method<&I::set_id>("set_id", kSocialAbstract);
+    t.Method<&I::get_percentCompleted>("get_percentCompleted", kSocialAbstract);
+    t.Method<&I::set_percentCompleted>("set_percentCompleted", kSocialAbstract);
+    t.Method<&I::get_hidden>("get_hidden", kSocialAbstract);
+    t.Method<&I::get_lastReportedDate>("get_lastReportedDate", kSocialAbstract);
+}
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::IAchievementDescription, "TarvoEngine.SocialPlatforms",
+                    "IAchievementDescription")
+{
+    using I = IAchievementDescription;
+    t.Method<&I::get_id>("get_id", kSocialAbstract);
+    t.Method<&I::set_id>("set_id", kSocialAbstract);
+    t.Method<&I::get_title>("get_title", kSocialAbstract);
+    t.Method<&I::get_image>("get_image", kSocialAbstract);
+    t.Method<&I::get_achievedDescription>("get_achievedDescription", kSocialAbstract);
+    t.Method<&I::get_unachievedDescription>("get_unachievedDescription", kSocialAbstract);
+    t.Method<&I::get_hidden>("get_hidden", kSocialAbstract);
+    t.Method<&I::get_points>("get_points", kSocialAbstract);
+}
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::IScore, "TarvoEngine.SocialPlatforms", "IScore")
+{
+    using I = IScore;
+    t.Method<&I::get_leaderboardID>("get_leaderboardID", kSocialAbstract);
+    t.Method<&I::set_leaderboardID>("set_leaderboardID", kSocialAbstract);
+    t.Method<&I::get_value>("get_value", kSocialAbstract);
+    t.Method<&I::set_value>("set_value", kSocialAbstract);
+    t.Method<&I::get_date>("get_date", kSocialAbstract);
+    t.Method<&I::get_formattedValue>("get_formattedValue", kSocialAbstract);
+    t.Method<&I::get_userID>("get_userID", kSocialAbstract);
+    t.Method<&I::get_rank>("get_rank", kSocialAbstract);
+}
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::ILeaderboard, "TarvoEngine.SocialPlatforms", "ILeaderboard")
+{
+    using I = ILeaderboard;
+    t.Method<&I::get_id>("get_id", kSocialAbstract);
+    t.Method<&I::get_userScope>("get_userScope", kSocialAbstract);
+    t.Method<&I::get_range>("get_range", kSocialAbstract);
+    t.Method<&I::get_timeScope>("get_timeScope", kSocialAbstract);
+    t.Method<&I::set_id>("set_id", kSocialAbstract);
+    t.Method<&I::set_userScope>("set_userScope", kSocialAbstract);
+    t.Method<&I::set_range>("set_range", kSocialAbstract);
+    t.Method<&I::set_timeScope>("set_timeScope", kSocialAbstract);
+    t.Method<&I::get_loading>("get_loading", kSocialAbstract);
+    t.Method<&I::get_localUserScore>("get_localUserScore", kSocialAbstract);
+    t.Method<&I::get_maxRange>("get_maxRange", kSocialAbstract);
+    t.Method<&I::get_scores>("get_scores", kSocialAbstract);
+    t.Method<&I::get_title>("get_title", kSocialAbstract);
+}
+QV_DEFINE_INTERFACE(TarvoEngine::SocialPlatforms::ISocialPlatform, "TarvoEngine.SocialPlatforms", "ISocialPlatform")
+{
+    using I = ISocialPlatform;
+    using LocalUserRef = qv::Ref<ILocalUser>;
+    using BoardRef = qv::Ref<ILeaderboard>;
+    t.Method<&I::get_localUser>("get_localUser", kSocialAbstract);
+    t.Method<&I::ReportProgress>("ReportProgress", kSocialAbstract);
+    t.Method<&I::LoadAchievements>("LoadAchievements", kSocialAbstract);
+    t.Method<&I::ShowAchievementsUI>("ShowAchievementsUI", kSocialAbstract);
+    t.Method<static_cast<void (I::*)(LocalUserRef, qv::Ref<BoolCallback>)>(&I::Authenticate)>("Authenticate",
+                                                                                              kSocialAbstract);
+    t.Method<static_cast<void (I::*)(LocalUserRef, qv::Ref<AuthenticateCallback>)>(&I::Authenticate)>("Authenticate",
+                                                                                                      kSocialAbstract);
+    t.Method<&I::LoadFriends>("LoadFriends", kSocialAbstract);
+    t.Method<&I::LoadAchievementDescriptions>("LoadAchievementDescriptions", kSocialAbstract);
+    t.Method<&I::ReportScore>("ReportScore", kSocialAbstract);
+    t.Method<static_cast<void (I::*)(qv::Ref<System::String>, qv::Ref<ScoresCallback>)>(&I::LoadScores)>(
+        "LoadScores", kSocialAbstract);
+    t.Method<static_cast<void (I::*)(BoardRef, qv::Ref<BoolCallback>)>(&I::LoadScores)>("LoadScores", kSocialAbstract);
+    t.Method<&I::GetLoading>("GetLoading", kSocialAbstract);
+    t.Method<&I::ShowLeaderboardUI>("ShowLeaderboardUI", kSocialAbstract);
+    t.Method<&I::LoadUsers>("LoadUsers", kSocialAbstract);
+    t.Method<&I::CreateLeaderboard>("CreateLeaderboard", kSocialAbstract);
+    t.Method<&I::CreateAchievement>("CreateAchievement", kSocialAbstract);
+}
+
+QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::UserProfile, "TarvoEngine.SocialPlatforms", "UserProfile")
+{
+    t.Interface<IUserProfile>();
+}
+QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::LocalUser, "TarvoEngine.SocialPlatforms", "LocalUser")
+{
+    t.Interface<ILocalUser>();
+    t.Interface<IUserProfile>();
+}
+QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Achievement, "TarvoEngine.SocialPlatforms", "Achievement")
+{
+    t.Interface<IAchievement>();
+}
 QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::AchievementDescription, "TarvoEngine.SocialPlatforms",
                "AchievementDescription")
 {
+    t.Interface<IAchievementDescription>();
 }
-QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Score, "TarvoEngine.SocialPlatforms", "Score") {}
-QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Leaderboard, "TarvoEngine.SocialPlatforms", "Leaderboard") {}
+QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Score, "TarvoEngine.SocialPlatforms", "Score")
+{
+    t.Interface<IScore>();
+}
+QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Leaderboard, "TarvoEngine.SocialPlatforms", "Leaderboard")
+{
+    t.Interface<ILeaderboard>();
+}
 QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::Social, "TarvoEngine.SocialPlatforms", "Social") {}
 QV_DEFINE_TYPE(TarvoEngine::SocialPlatforms::ActivePlatform, "TarvoEngine.SocialPlatforms", "ActivePlatform") {}
 
@@ -104,6 +229,7 @@ QV_DEFINE_TYPE(GameCenterPlatform, "TarvoEngine.SocialPlatforms.GameCenter", "Ga
 {
     using P = GameCenterPlatform;
     const uint32_t priv = qv::kMethodAttrPrivate;
+    t.Interface<ISocialPlatform>();
     t.Method<&P::AuthenticateCallbackWrapper>("AuthenticateCallbackWrapper", priv);
     t.Method<&P::PopulateLocalUser>("PopulateLocalUser", priv);
     t.Method<&P::ClearAchievementDescriptions>("ClearAchievementDescriptions", priv);
@@ -183,19 +309,29 @@ void LocalUser::Constructor()
 
 void LocalUser::Authenticate(qv::Ref<System::Action<bool>> callback)
 {
-    GameCenter::GameCenterPlatform::Authenticate(qv::Ref<LocalUser>(this), callback);
+    ActivePlatform::get_Instance()->Authenticate(qv::Ref<ILocalUser>(this), callback);
 }
 
 qv::Ref<Achievement> Achievement::Create(qv::Ref<System::String> id, double percentCompleted, bool completed,
                                          bool hidden, System::DateTime lastReportedDate)
 {
-    qv::Ref<Achievement> a = qv::New<Achievement>();
+    // Made without the default constructor, whose identifier would only be replaced.
+    qv::Ref<Achievement> a = qv::As<Achievement>(qv::NewUninit(&Achievement::s_Type));
     a->m_Id = id;
     a->m_PercentCompleted = percentCompleted;
     a->m_Completed = completed;
     a->m_Hidden = hidden;
     a->m_LastReportedDate = lastReportedDate;
     return a;
+}
+
+void Achievement::Constructor()
+{
+    m_Id = SocialText(kDefaultAchievementID);
+    m_PercentCompleted = 0.0;
+    m_Completed = false;
+    m_Hidden = false;
+    m_LastReportedDate = System::DateTime{0};
 }
 
 qv::Ref<Achievement> Achievement::Create(qv::Ref<System::String> id, double percentCompleted)
@@ -224,6 +360,37 @@ AchievementDescription::Create(qv::Ref<System::String> id, qv::Ref<System::Strin
     d->m_Hidden = hidden;
     d->m_Points = points;
     return d;
+}
+
+qv::Ref<System::String> AchievementDescription::ToString()
+{
+    const qv::Ref<System::String> sep = SocialText(kFieldSeparator);
+    return JoinParts({m_Id, sep, m_Title, sep, m_AchievedDescription, sep, m_UnachievedDescription, sep,
+                      BoxedPart(m_Points), sep, BoxedPart(m_Hidden)});
+}
+
+qv::Ref<System::String> Score::ToString()
+{
+    const char16_t* const* l = kScoreLabels;
+    return JoinParts({SocialText(l[0]), BoxedPart(m_Rank), SocialText(l[1]), BoxedPart(m_Value), SocialText(l[2]),
+                      m_LeaderboardID, SocialText(l[3]), m_UserID, SocialText(l[4]), BoxedPart(m_Date)});
+}
+
+qv::Ref<System::String> Leaderboard::ToString()
+{
+    const char16_t* const* l = kLeaderboardLabels;
+    const int32_t scores = m_Scores == nullptr ? 0 : m_Scores->Length();
+    const int32_t filter = m_UserFilter == nullptr ? 0 : m_UserFilter->Length();
+    return JoinParts({SocialText(l[0]), m_Id,
+                      SocialText(l[1]), m_Title,
+                      SocialText(l[2]), BoxedPart(m_Loading),
+                      SocialText(l[3]), BoxedPart(m_Range.from),
+                      SocialText(l[4]), BoxedPart(m_Range.count),
+                      SocialText(l[5]), BoxedPart(m_MaxRange),
+                      SocialText(l[6]), BoxedPart(scores),
+                      SocialText(l[7]), BoxedPart(m_UserScope),
+                      SocialText(l[8]), BoxedPart(m_TimeScope),
+                      SocialText(l[9]), BoxedPart(filter)});
 }
 
 qv::Ref<Score> Score::Create(qv::Ref<System::String> leaderboardID, int64_t value)
@@ -261,19 +428,44 @@ void Leaderboard::Constructor()
     m_MaxRange = 0;
     m_Scores = qv::Array<qv::Ref<Score>>::New(0);
     m_Title = SocialText(kDefaultLeaderboardText);
-    m_UserIDs = qv::Array<qv::Ref<System::String>>::New(0);
+    m_UserFilter = qv::Array<qv::Ref<System::String>>::New(0);
 }
 
-qv::Ref<GameCenter::GameCenterPlatform> Social::get_Active()
+qv::Ref<ISocialPlatform> Social::get_Active()
 {
     return ActivePlatform::get_Instance();
 }
 
-qv::Ref<GameCenter::GameCenterPlatform> ActivePlatform::get_Instance()
+qv::Ref<ILocalUser> Social::get_localUser()
+{
+    return ActivePlatform::get_Instance()->get_localUser();
+}
+
+void Social::ReportProgress(qv::Ref<System::String> id, double progress, qv::Ref<BoolCallback> callback)
+{
+    ActivePlatform::get_Instance()->ReportProgress(id, progress, callback);
+}
+
+void Social::LoadAchievements(qv::Ref<AchievementsCallback> callback)
+{
+    ActivePlatform::get_Instance()->LoadAchievements(callback);
+}
+
+void Social::ShowAchievementsUI()
+{
+    ActivePlatform::get_Instance()->ShowAchievementsUI();
+}
+
+qv::Ref<ISocialPlatform> ActivePlatform::get_Instance()
 {
     if (S()._active == nullptr)
-        S()._active = qv::New<GameCenter::GameCenterPlatform>();
+        S()._active = SelectSocialPlatform();
     return S()._active;
+}
+
+qv::Ref<ISocialPlatform> ActivePlatform::SelectSocialPlatform()
+{
+    return qv::New<GameCenter::GameCenterPlatform>();
 }
 } // namespace TarvoEngine::SocialPlatforms
 
@@ -322,10 +514,13 @@ void GameCenterPlatform::StaticConstructorBody(Statics& s)
     s.s_Leaderboards = qv::New<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>>();
 }
 
-qv::Ref<LocalUser> GameCenterPlatform::get_localUser()
+qv::Ref<ILocalUser> GameCenterPlatform::get_localUser()
 {
     if (S().s_LocalUser == nullptr)
         S().s_LocalUser = qv::New<LocalUser>();
+    // Signed in before this user was made (or filled): fill it now.
+    if (Internal_Authenticated() && System::String::Equals(S().s_LocalUser->get_id(), SocialText(kDefaultUserID)))
+        PopulateLocalUser();
     return S().s_LocalUser;
 }
 
@@ -337,7 +532,7 @@ bool GameCenterPlatform::VerifyAuthentication()
     return false;
 }
 
-void GameCenterPlatform::Authenticate(qv::Ref<LocalUser> user, qv::Ref<BoolCallback> callback)
+void GameCenterPlatform::Authenticate(qv::Ref<ILocalUser> user, qv::Ref<BoolCallback> callback)
 {
     qv::Ref<AuthenticateCallback> wrapped;
     if (callback != nullptr)
@@ -346,7 +541,7 @@ void GameCenterPlatform::Authenticate(qv::Ref<LocalUser> user, qv::Ref<BoolCallb
     Authenticate(user, wrapped);
 }
 
-void GameCenterPlatform::Authenticate(qv::Ref<LocalUser>, qv::Ref<AuthenticateCallback> callback)
+void GameCenterPlatform::Authenticate(qv::Ref<ILocalUser>, qv::Ref<AuthenticateCallback> callback)
 {
     // Stored first: the engine may answer before the internal call returns.
     S().s_AuthenticateCallback = callback;
@@ -377,7 +572,7 @@ void GameCenterPlatform::PopulateLocalUser()
     user->SetImage(Internal_UserImage());
 }
 
-void GameCenterPlatform::LoadFriends(qv::Ref<LocalUser>, qv::Ref<BoolCallback> callback)
+void GameCenterPlatform::LoadFriends(qv::Ref<ILocalUser>, qv::Ref<BoolCallback> callback)
 {
     if (!VerifyAuthentication())
     {
@@ -454,7 +649,7 @@ void GameCenterPlatform::LoadScores(qv::Ref<System::String> category, qv::Ref<Sc
     Internal_LoadScores(category, callback);
 }
 
-void GameCenterPlatform::LoadScores(qv::Ref<Leaderboard> board, qv::Ref<BoolCallback> callback)
+void GameCenterPlatform::LoadScores(qv::Ref<ILeaderboard> board, qv::Ref<BoolCallback> callback)
 {
     if (!VerifyAuthentication())
     {
@@ -462,9 +657,10 @@ void GameCenterPlatform::LoadScores(qv::Ref<Leaderboard> board, qv::Ref<BoolCall
             callback->Invoke(false);
         return;
     }
-    qv::Ref<GcLeaderboard> companion = GcLeaderboard::Create(board);
+    qv::Ref<Leaderboard> leaderboard = qv::Cast<Leaderboard>(board);
+    qv::Ref<GcLeaderboard> companion = GcLeaderboard::Create(leaderboard);
     S().s_Leaderboards->Add(companion);
-    qv::Ref<qv::Array<qv::Ref<System::String>>> filter = board->GetUserFilter();
+    qv::Ref<qv::Array<qv::Ref<System::String>>> filter = leaderboard->GetUserFilter();
     if (filter != nullptr && filter->Length() == 0)
         filter = nullptr;
     companion->Internal_LoadScores(board->get_id(), board->get_range().from, board->get_range().count, filter,
@@ -472,15 +668,26 @@ void GameCenterPlatform::LoadScores(qv::Ref<Leaderboard> board, qv::Ref<BoolCall
                                    static_cast<int32_t>(board->get_timeScope()), callback);
 }
 
-bool GameCenterPlatform::GetLoading(qv::Ref<Leaderboard> board)
+bool GameCenterPlatform::GetLoading(qv::Ref<ILeaderboard> board)
 {
     if (!VerifyAuthentication())
         return false;
+    qv::Ref<Leaderboard> leaderboard = qv::Cast<Leaderboard>(board);
     qv::Ref<System::Collections::Generic::List<qv::Ref<GcLeaderboard>>> boards = S().s_Leaderboards;
     for (int32_t i = 0; i < boards->Count(); ++i)
-        if (boards->get_Item(i)->Contains(board))
+        if (boards->get_Item(i)->Contains(leaderboard))
             return boards->get_Item(i)->Loading();
     return false;
+}
+
+qv::Ref<ILeaderboard> GameCenterPlatform::CreateLeaderboard()
+{
+    return qv::New<Leaderboard>();
+}
+
+qv::Ref<IAchievement> GameCenterPlatform::CreateAchievement()
+{
+    return qv::New<Achievement>();
 }
 
 void GameCenterPlatform::ShowAchievementsUI()
@@ -495,28 +702,21 @@ void GameCenterPlatform::ShowLeaderboardUI()
         Internal_ShowLeaderboardUI();
 }
 
+// The three static members ask the service directly: no sign-in test (the service answers).
 void GameCenterPlatform::ShowLeaderboardUI(qv::Ref<System::String> leaderboardID, TimeScope timeScope)
 {
-    if (VerifyAuthentication())
-        Internal_ShowSpecificLeaderboardUI(leaderboardID, static_cast<int32_t>(timeScope));
+    Internal_ShowSpecificLeaderboardUI(leaderboardID, static_cast<int32_t>(timeScope));
 }
 
 void GameCenterPlatform::ResetAllAchievements(qv::Ref<BoolCallback> callback)
 {
-    if (!VerifyAuthentication())
-    {
-        if (callback != nullptr)
-            callback->Invoke(false);
-        return;
-    }
     S().s_ResetCallback = callback;
     Internal_ResetAllAchievements();
 }
 
 void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
 {
-    if (VerifyAuthentication())
-        Internal_ShowDefaultAchievementBanner(value);
+    Internal_ShowDefaultAchievementBanner(value);
 }
 
 void GameCenterPlatform::ClearAchievementDescriptions(int32_t size)
@@ -547,19 +747,27 @@ void GameCenterPlatform::SetAchievementDescriptionImage(qv::Ref<TarvoEngine::Tex
 void GameCenterPlatform::TriggerAchievementDescriptionCallback(qv::Ref<System::Object> callback)
 {
     qv::Ref<DescriptionsCallback> cb = qv::As<DescriptionsCallback>(callback);
-    if (cb != nullptr && S().s_AchievementDescriptions != nullptr)
-        cb->Invoke(S().s_AchievementDescriptions);
+    if (cb == nullptr)
+        return;
+    qv::Ref<qv::Array<qv::Ref<AchievementDescription>>> cache = S().s_AchievementDescriptions;
+    if (cache->Length() == 0)
+        LogSocialMessage("No achievement descriptions returned");
+    cb->Invoke(cache);
 }
 
 void GameCenterPlatform::AchievementCallbackWrapper(qv::Ref<System::Object> callback,
                                                     qv::Ref<qv::Array<GcAchievementData>> result)
 {
+    qv::Ref<AchievementsCallback> cb = qv::As<AchievementsCallback>(callback);
+    if (cb == nullptr)
+        return;
     const int32_t n = result->Length();
+    if (n == 0)
+        LogSocialMessage("No achievements returned");
     auto achievements = qv::Array<qv::Ref<Achievement>>::New(n);
     for (int32_t i = 0; i < n; ++i)
         achievements->Data()[i] = result->Data()[i].ToAchievement();
-    if (qv::Ref<AchievementsCallback> cb = qv::As<AchievementsCallback>(callback); cb != nullptr)
-        cb->Invoke(achievements);
+    cb->Invoke(achievements);
 }
 
 void GameCenterPlatform::ProgressCallbackWrapper(qv::Ref<System::Object> callback, int32_t success)
@@ -576,12 +784,14 @@ void GameCenterPlatform::ScoreCallbackWrapper(qv::Ref<System::Object> callback, 
 void GameCenterPlatform::ScoreLoaderCallbackWrapper(qv::Ref<System::Object> callback,
                                                     qv::Ref<qv::Array<GcScoreData>> result)
 {
+    qv::Ref<ScoresCallback> cb = qv::As<ScoresCallback>(callback);
+    if (cb == nullptr)
+        return;
     const int32_t n = result->Length();
     auto scores = qv::Array<qv::Ref<Score>>::New(n);
     for (int32_t i = 0; i < n; ++i)
         scores->Data()[i] = result->Data()[i].ToScore();
-    if (qv::Ref<ScoresCallback> cb = qv::As<ScoresCallback>(callback); cb != nullptr)
-        cb->Invoke(scores);
+    cb->Invoke(scores);
 }
 
 void GameCenterPlatform::LeaderboardCallbackWrapper(qv::Ref<System::Object> callback, int32_t success)
@@ -625,7 +835,11 @@ void GameCenterPlatform::SetFriendImage(qv::Ref<TarvoEngine::Texture2D> texture,
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(qv::Ref<System::Object> callback, int32_t result)
 {
     if (S().s_Friends != nullptr)
-        get_localUser()->SetFriends(S().s_Friends);
+    {
+        if (S().s_LocalUser == nullptr)
+            S().s_LocalUser = qv::New<LocalUser>();
+        S().s_LocalUser->SetFriends(S().s_Friends);
+    }
     if (qv::Ref<BoolCallback> cb = qv::As<BoolCallback>(callback); cb != nullptr)
         cb->Invoke(result == 1);
 }

@@ -46,13 +46,118 @@ struct Range
 // 1970-01-01 00:00:00 (unspecified kind) plus whole milliseconds of `seconds`.
 System::DateTime DateFromUnixSeconds(double seconds);
 
+class UserProfile;
+class Score;
+
+// The interfaces scripts program against. Calls through them go by position, so the first members
+// keep their order (the registration in SocialPlatforms.cpp lists them the same way). The record
+// interfaces are virtual bases: a LocalUser is one IUserProfile, reached as either interface.
+class IUserProfile
+{
+    QV_INTERFACE(IUserProfile)
+  public:
+    virtual qv::Ref<System::String> get_userName() const = 0;
+    virtual qv::Ref<System::String> get_id() const = 0;
+    virtual bool get_isFriend() const = 0;
+    virtual UserState get_state() const = 0;
+    virtual qv::Ref<TarvoEngine::Texture2D> get_image() const = 0;
+
+  protected:
+    ~IUserProfile() = default;
+};
+
+class ILocalUser : public virtual IUserProfile
+{
+    QV_INTERFACE(ILocalUser)
+  public:
+    virtual void Authenticate(qv::Ref<System::Action<bool>> callback) = 0;
+    virtual bool get_authenticated() const = 0;
+    virtual qv::Ref<qv::Array<qv::Ref<UserProfile>>> get_friends() const = 0;
+    virtual bool get_underage() const = 0;
+
+  protected:
+    ~ILocalUser() = default;
+};
+
+class IAchievement
+{
+    QV_INTERFACE(IAchievement)
+  public:
+    virtual qv::Ref<System::String> get_id() const = 0;
+    virtual bool get_completed() const = 0;
+    virtual void set_id(qv::Ref<System::String> id) = 0;
+    virtual double get_percentCompleted() const = 0;
+    virtual void set_percentCompleted(double value) = 0;
+    virtual bool get_hidden() const = 0;
+    virtual System::DateTime get_lastReportedDate() const = 0;
+
+  protected:
+    ~IAchievement() = default;
+};
+
+class IAchievementDescription
+{
+    QV_INTERFACE(IAchievementDescription)
+  public:
+    virtual qv::Ref<System::String> get_id() const = 0;
+    virtual void set_id(qv::Ref<System::String> id) = 0;
+    virtual qv::Ref<System::String> get_title() const = 0;
+    virtual qv::Ref<TarvoEngine::Texture2D> get_image() const = 0;
+    virtual qv::Ref<System::String> get_achievedDescription() const = 0;
+    virtual qv::Ref<System::String> get_unachievedDescription() const = 0;
+    virtual bool get_hidden() const = 0;
+    virtual int32_t get_points() const = 0;
+
+  protected:
+    ~IAchievementDescription() = default;
+};
+
+class IScore
+{
+    QV_INTERFACE(IScore)
+  public:
+    virtual qv::Ref<System::String> get_leaderboardID() const = 0;
+    virtual void set_leaderboardID(qv::Ref<System::String> id) = 0;
+    virtual int64_t get_value() const = 0;
+    virtual void set_value(int64_t value) = 0;
+    virtual System::DateTime get_date() const = 0;
+    virtual qv::Ref<System::String> get_formattedValue() const = 0;
+    virtual qv::Ref<System::String> get_userID() const = 0;
+    virtual int32_t get_rank() const = 0;
+
+  protected:
+    ~IScore() = default;
+};
+
+class ILeaderboard
+{
+    QV_INTERFACE(ILeaderboard)
+  public:
+    virtual qv::Ref<System::String> get_id() const = 0;
+    virtual UserScope get_userScope() const = 0;
+    virtual Range get_range() const = 0;
+    virtual TimeScope get_timeScope() const = 0;
+    virtual void set_id(qv::Ref<System::String> id) = 0;
+    virtual void set_userScope(UserScope scope) = 0;
+    virtual void set_range(Range range) = 0;
+    virtual void set_timeScope(TimeScope scope) = 0;
+    virtual bool get_loading() const = 0;
+    virtual qv::Ref<Score> get_localUserScore() const = 0;
+    virtual uint32_t get_maxRange() const = 0;
+    virtual qv::Ref<qv::Array<qv::Ref<Score>>> get_scores() const = 0;
+    virtual qv::Ref<System::String> get_title() const = 0;
+
+  protected:
+    ~ILeaderboard() = default;
+};
+
 #define TARVO_USER_PROFILE_FIELDS(F)                                                                                   \
     F(public, qv::Ref<System::String>, m_UserName, )                                                                   \
     F(public, qv::Ref<System::String>, m_ID, )                                                                         \
     F(public, bool, m_IsFriend, )                                                                                      \
     F(public, UserState, m_State, )                                                                                    \
     F(public, qv::Ref<TarvoEngine::Texture2D>, m_Image, )
-class UserProfile : public System::Object
+class UserProfile : public System::Object, public virtual IUserProfile
 {
     QV_CLASS(UserProfile, System::Object)
     QV_FIELDS(UserProfile, TARVO_USER_PROFILE_FIELDS)
@@ -64,11 +169,11 @@ class UserProfile : public System::Object
     void SetUserName(qv::Ref<System::String> name) { m_UserName = name; }
     void SetUserID(qv::Ref<System::String> id) { m_ID = id; }
     void SetImage(qv::Ref<TarvoEngine::Texture2D> image) { m_Image = image; }
-    qv::Ref<System::String> get_userName() const { return m_UserName; }
-    qv::Ref<System::String> get_id() const { return m_ID; }
-    bool get_isFriend() const { return m_IsFriend; }
-    UserState get_state() const { return m_State; }
-    qv::Ref<TarvoEngine::Texture2D> get_image() const { return m_Image; }
+    qv::Ref<System::String> get_userName() const override { return m_UserName; }
+    qv::Ref<System::String> get_id() const override { return m_ID; }
+    bool get_isFriend() const override { return m_IsFriend; }
+    UserState get_state() const override { return m_State; }
+    qv::Ref<TarvoEngine::Texture2D> get_image() const override { return m_Image; }
     qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_USER_PROFILE_FIELDS
@@ -77,20 +182,20 @@ class UserProfile : public System::Object
     F(private, qv::Ref<qv::Array<qv::Ref<UserProfile>>>, m_Friends, )                                                  \
     F(private, bool, m_Authenticated, )                                                                                \
     F(private, bool, m_Underage, )
-class LocalUser final : public UserProfile
+class LocalUser final : public UserProfile, public ILocalUser
 {
     QV_CLASS(LocalUser, UserProfile)
     QV_FIELDS(LocalUser, TARVO_LOCAL_USER_FIELDS)
   public:
     void Constructor();
     // Through the active platform (the one-callback form).
-    void Authenticate(qv::Ref<System::Action<bool>> callback);
+    void Authenticate(qv::Ref<System::Action<bool>> callback) override;
     void SetFriends(qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends) { m_Friends = friends; }
     void SetAuthenticated(bool value) { m_Authenticated = value; }
     void SetUnderage(bool value) { m_Underage = value; }
-    qv::Ref<qv::Array<qv::Ref<UserProfile>>> get_friends() const { return m_Friends; }
-    bool get_authenticated() const { return m_Authenticated; }
-    bool get_underage() const { return m_Underage; }
+    qv::Ref<qv::Array<qv::Ref<UserProfile>>> get_friends() const override { return m_Friends; }
+    bool get_authenticated() const override { return m_Authenticated; }
+    bool get_underage() const override { return m_Underage; }
 };
 #undef TARVO_LOCAL_USER_FIELDS
 
@@ -100,22 +205,24 @@ class LocalUser final : public UserProfile
     F(private, System::DateTime, m_LastReportedDate, )                                                                 \
     F(private, qv::Ref<System::String>, m_Id, )                                                                        \
     F(private, double, m_PercentCompleted, )
-class Achievement final : public System::Object
+class Achievement final : public System::Object, public IAchievement
 {
     QV_CLASS(Achievement, System::Object)
     QV_FIELDS(Achievement, TARVO_ACHIEVEMENT_FIELDS)
   public:
+    // The default identifier, 0 percent.
+    void Constructor();
     static qv::Ref<Achievement> Create(qv::Ref<System::String> id, double percentCompleted, bool completed, bool hidden,
                                        System::DateTime lastReportedDate);
     // Not completed, not hidden, the minimum date.
     static qv::Ref<Achievement> Create(qv::Ref<System::String> id, double percentCompleted);
-    qv::Ref<System::String> get_id() const { return m_Id; }
-    void set_id(qv::Ref<System::String> id) { m_Id = id; }
-    double get_percentCompleted() const { return m_PercentCompleted; }
-    void set_percentCompleted(double value) { m_PercentCompleted = value; }
-    bool get_completed() const { return m_Completed; }
-    bool get_hidden() const { return m_Hidden; }
-    System::DateTime get_lastReportedDate() const { return m_LastReportedDate; }
+    qv::Ref<System::String> get_id() const override { return m_Id; }
+    void set_id(qv::Ref<System::String> id) override { m_Id = id; }
+    double get_percentCompleted() const override { return m_PercentCompleted; }
+    void set_percentCompleted(double value) override { m_PercentCompleted = value; }
+    bool get_completed() const override { return m_Completed; }
+    bool get_hidden() const override { return m_Hidden; }
+    System::DateTime get_lastReportedDate() const override { return m_LastReportedDate; }
     qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_ACHIEVEMENT_FIELDS
@@ -128,7 +235,7 @@ class Achievement final : public System::Object
     F(private, bool, m_Hidden, )                                                                                       \
     F(private, int32_t, m_Points, )                                                                                    \
     F(private, qv::Ref<System::String>, m_Id, )
-class AchievementDescription final : public System::Object
+class AchievementDescription final : public System::Object, public IAchievementDescription
 {
     QV_CLASS(AchievementDescription, System::Object)
     QV_FIELDS(AchievementDescription, TARVO_ACHIEVEMENT_DESCRIPTION_FIELDS)
@@ -139,14 +246,15 @@ class AchievementDescription final : public System::Object
                                                   qv::Ref<System::String> unachievedDescription, bool hidden,
                                                   int32_t points);
     void SetImage(qv::Ref<TarvoEngine::Texture2D> image) { m_Image = image; }
-    qv::Ref<System::String> get_id() const { return m_Id; }
-    void set_id(qv::Ref<System::String> id) { m_Id = id; }
-    qv::Ref<System::String> get_title() const { return m_Title; }
-    qv::Ref<TarvoEngine::Texture2D> get_image() const { return m_Image; }
-    qv::Ref<System::String> get_achievedDescription() const { return m_AchievedDescription; }
-    qv::Ref<System::String> get_unachievedDescription() const { return m_UnachievedDescription; }
-    bool get_hidden() const { return m_Hidden; }
-    int32_t get_points() const { return m_Points; }
+    qv::Ref<System::String> get_id() const override { return m_Id; }
+    void set_id(qv::Ref<System::String> id) override { m_Id = id; }
+    qv::Ref<System::String> get_title() const override { return m_Title; }
+    qv::Ref<TarvoEngine::Texture2D> get_image() const override { return m_Image; }
+    qv::Ref<System::String> get_achievedDescription() const override { return m_AchievedDescription; }
+    qv::Ref<System::String> get_unachievedDescription() const override { return m_UnachievedDescription; }
+    bool get_hidden() const override { return m_Hidden; }
+    int32_t get_points() const override { return m_Points; }
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_ACHIEVEMENT_DESCRIPTION_FIELDS
 
@@ -157,7 +265,7 @@ class AchievementDescription final : public System::Object
     F(private, int32_t, m_Rank, )                                                                                      \
     F(private, qv::Ref<System::String>, m_LeaderboardID, )                                                             \
     F(private, int64_t, m_Value, )
-class Score final : public System::Object
+class Score final : public System::Object, public IScore
 {
     QV_CLASS(Score, System::Object)
     QV_FIELDS(Score, TARVO_SCORE_FIELDS)
@@ -166,14 +274,15 @@ class Score final : public System::Object
     static qv::Ref<Score> Create(qv::Ref<System::String> leaderboardID, int64_t value);
     static qv::Ref<Score> Create(qv::Ref<System::String> leaderboardID, int64_t value, qv::Ref<System::String> userID,
                                  System::DateTime date, qv::Ref<System::String> formattedValue, int32_t rank);
-    qv::Ref<System::String> get_leaderboardID() const { return m_LeaderboardID; }
-    void set_leaderboardID(qv::Ref<System::String> id) { m_LeaderboardID = id; }
-    int64_t get_value() const { return m_Value; }
-    void set_value(int64_t value) { m_Value = value; }
-    System::DateTime get_date() const { return m_Date; }
-    qv::Ref<System::String> get_formattedValue() const { return m_FormattedValue; }
-    qv::Ref<System::String> get_userID() const { return m_UserID; }
-    int32_t get_rank() const { return m_Rank; }
+    qv::Ref<System::String> get_leaderboardID() const override { return m_LeaderboardID; }
+    void set_leaderboardID(qv::Ref<System::String> id) override { m_LeaderboardID = id; }
+    int64_t get_value() const override { return m_Value; }
+    void set_value(int64_t value) override { m_Value = value; }
+    System::DateTime get_date() const override { return m_Date; }
+    qv::Ref<System::String> get_formattedValue() const override { return m_FormattedValue; }
+    qv::Ref<System::String> get_userID() const override { return m_UserID; }
+    int32_t get_rank() const override { return m_Rank; }
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_SCORE_FIELDS
 
@@ -183,12 +292,12 @@ class Score final : public System::Object
     F(private, uint32_t, m_MaxRange, )                                                                                 \
     F(private, qv::Ref<qv::Array<qv::Ref<Score>>>, m_Scores, )                                                         \
     F(private, qv::Ref<System::String>, m_Title, )                                                                     \
-    F(private, qv::Ref<qv::Array<qv::Ref<System::String>>>, m_UserIDs, )                                               \
+    F(private, qv::Ref<qv::Array<qv::Ref<System::String>>>, m_UserFilter, )                                            \
     F(private, qv::Ref<System::String>, m_Id, )                                                                        \
     F(private, UserScope, m_UserScope, )                                                                               \
     F(private, Range, m_Range, )                                                                                       \
     F(private, TimeScope, m_TimeScope, )
-class Leaderboard final : public System::Object
+class Leaderboard final : public System::Object, public ILeaderboard
 {
     QV_CLASS(Leaderboard, System::Object)
     QV_FIELDS(Leaderboard, TARVO_LEADERBOARD_FIELDS)
@@ -198,23 +307,59 @@ class Leaderboard final : public System::Object
     void SetMaxRange(uint32_t value) { m_MaxRange = value; }
     void SetScores(qv::Ref<qv::Array<qv::Ref<Score>>> scores) { m_Scores = scores; }
     void SetTitle(qv::Ref<System::String> title) { m_Title = title; }
-    void SetUserFilter(qv::Ref<qv::Array<qv::Ref<System::String>>> ids) { m_UserIDs = ids; }
-    qv::Ref<qv::Array<qv::Ref<System::String>>> GetUserFilter() const { return m_UserIDs; }
-    qv::Ref<System::String> get_id() const { return m_Id; }
-    void set_id(qv::Ref<System::String> id) { m_Id = id; }
-    UserScope get_userScope() const { return m_UserScope; }
-    void set_userScope(UserScope scope) { m_UserScope = scope; }
-    Range get_range() const { return m_Range; }
-    void set_range(Range range) { m_Range = range; }
-    TimeScope get_timeScope() const { return m_TimeScope; }
-    void set_timeScope(TimeScope scope) { m_TimeScope = scope; }
-    bool get_loading() const { return m_Loading; }
-    qv::Ref<Score> get_localUserScore() const { return m_LocalUserScore; }
-    uint32_t get_maxRange() const { return m_MaxRange; }
-    qv::Ref<qv::Array<qv::Ref<Score>>> get_scores() const { return m_Scores; }
-    qv::Ref<System::String> get_title() const { return m_Title; }
+    void SetUserFilter(qv::Ref<qv::Array<qv::Ref<System::String>>> ids) { m_UserFilter = ids; }
+    qv::Ref<qv::Array<qv::Ref<System::String>>> GetUserFilter() const { return m_UserFilter; }
+    qv::Ref<System::String> get_id() const override { return m_Id; }
+    void set_id(qv::Ref<System::String> id) override { m_Id = id; }
+    UserScope get_userScope() const override { return m_UserScope; }
+    void set_userScope(UserScope scope) override { m_UserScope = scope; }
+    Range get_range() const override { return m_Range; }
+    void set_range(Range range) override { m_Range = range; }
+    TimeScope get_timeScope() const override { return m_TimeScope; }
+    void set_timeScope(TimeScope scope) override { m_TimeScope = scope; }
+    bool get_loading() const override { return m_Loading; }
+    qv::Ref<Score> get_localUserScore() const override { return m_LocalUserScore; }
+    uint32_t get_maxRange() const override { return m_MaxRange; }
+    qv::Ref<qv::Array<qv::Ref<Score>>> get_scores() const override { return m_Scores; }
+    qv::Ref<System::String> get_title() const override { return m_Title; }
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_LEADERBOARD_FIELDS
+
+using AuthenticateCallback = System::Action<bool, qv::Ref<System::String>>;
+using BoolCallback = System::Action<bool>;
+// The arrays handed to these are of the record classes (the runtime's array covariance holds
+// between classes only); their elements are the interfaces' implementations.
+using AchievementsCallback = System::Action<qv::Ref<qv::Array<qv::Ref<Achievement>>>>;
+using DescriptionsCallback = System::Action<qv::Ref<qv::Array<qv::Ref<AchievementDescription>>>>;
+using ScoresCallback = System::Action<qv::Ref<qv::Array<qv::Ref<Score>>>>;
+using UsersCallback = System::Action<qv::Ref<qv::Array<qv::Ref<UserProfile>>>>;
+
+// The platform behind Social. The first six members keep their positions.
+class ISocialPlatform
+{
+    QV_INTERFACE(ISocialPlatform)
+  public:
+    virtual qv::Ref<ILocalUser> get_localUser() = 0;
+    virtual void ReportProgress(qv::Ref<System::String> id, double progress, qv::Ref<BoolCallback> callback) = 0;
+    virtual void LoadAchievements(qv::Ref<AchievementsCallback> callback) = 0;
+    virtual void ShowAchievementsUI() = 0;
+    virtual void Authenticate(qv::Ref<ILocalUser> user, qv::Ref<BoolCallback> callback) = 0;
+    virtual void Authenticate(qv::Ref<ILocalUser> user, qv::Ref<AuthenticateCallback> callback) = 0;
+    virtual void LoadFriends(qv::Ref<ILocalUser> user, qv::Ref<BoolCallback> callback) = 0;
+    virtual void LoadAchievementDescriptions(qv::Ref<DescriptionsCallback> callback) = 0;
+    virtual void ReportScore(int64_t score, qv::Ref<System::String> board, qv::Ref<BoolCallback> callback) = 0;
+    virtual void LoadScores(qv::Ref<System::String> category, qv::Ref<ScoresCallback> callback) = 0;
+    virtual void LoadScores(qv::Ref<ILeaderboard> board, qv::Ref<BoolCallback> callback) = 0;
+    virtual bool GetLoading(qv::Ref<ILeaderboard> board) = 0;
+    virtual void ShowLeaderboardUI() = 0;
+    virtual void LoadUsers(qv::Ref<qv::Array<qv::Ref<System::String>>> userIDs, qv::Ref<UsersCallback> callback) = 0;
+    virtual qv::Ref<ILeaderboard> CreateLeaderboard() = 0;
+    virtual qv::Ref<IAchievement> CreateAchievement() = 0;
+
+  protected:
+    ~ISocialPlatform() = default;
+};
 } // namespace TarvoEngine::SocialPlatforms
 
 QV_ENUM(TarvoEngine::SocialPlatforms::UserState, "TarvoEngine.SocialPlatforms", "UserState")
@@ -283,34 +428,30 @@ class GcLeaderboard;
 
 namespace TarvoEngine::SocialPlatforms::GameCenter
 {
-using AuthenticateCallback = System::Action<bool, qv::Ref<System::String>>;
-using BoolCallback = System::Action<bool>;
-using AchievementsCallback = System::Action<qv::Ref<qv::Array<qv::Ref<Achievement>>>>;
-using DescriptionsCallback = System::Action<qv::Ref<qv::Array<qv::Ref<AchievementDescription>>>>;
-using ScoresCallback = System::Action<qv::Ref<qv::Array<qv::Ref<Score>>>>;
-using UsersCallback = System::Action<qv::Ref<qv::Array<qv::Ref<UserProfile>>>>;
-
-class GameCenterPlatform final : public System::Object
+class GameCenterPlatform final : public System::Object, public ISocialPlatform
 {
     QV_CLASS(GameCenterPlatform, System::Object)
     QV_API_TarvoEngine_SocialPlatforms_GameCenter_GameCenterPlatform GameCenterPlatform() = default;
     static void StaticConstructorBody(Statics& s);
 
     // Requests (a null callback is allowed everywhere).
-    static qv::Ref<LocalUser> get_localUser();
-    static void Authenticate(qv::Ref<LocalUser> user, qv::Ref<BoolCallback> callback);
-    static void Authenticate(qv::Ref<LocalUser> user, qv::Ref<AuthenticateCallback> callback);
-    static void LoadFriends(qv::Ref<LocalUser> user, qv::Ref<BoolCallback> callback);
-    static void LoadUsers(qv::Ref<qv::Array<qv::Ref<System::String>>> userIDs, qv::Ref<UsersCallback> callback);
-    static void ReportProgress(qv::Ref<System::String> id, double progress, qv::Ref<BoolCallback> callback);
-    static void LoadAchievementDescriptions(qv::Ref<DescriptionsCallback> callback);
-    static void LoadAchievements(qv::Ref<AchievementsCallback> callback);
-    static void ReportScore(int64_t score, qv::Ref<System::String> board, qv::Ref<BoolCallback> callback);
-    static void LoadScores(qv::Ref<System::String> category, qv::Ref<ScoresCallback> callback);
-    static void LoadScores(qv::Ref<Leaderboard> board, qv::Ref<BoolCallback> callback);
-    static bool GetLoading(qv::Ref<Leaderboard> board);
-    static void ShowAchievementsUI();
-    static void ShowLeaderboardUI();
+    qv::Ref<ILocalUser> get_localUser() override;
+    void Authenticate(qv::Ref<ILocalUser> user, qv::Ref<BoolCallback> callback) override;
+    void Authenticate(qv::Ref<ILocalUser> user, qv::Ref<AuthenticateCallback> callback) override;
+    void LoadFriends(qv::Ref<ILocalUser> user, qv::Ref<BoolCallback> callback) override;
+    void LoadUsers(qv::Ref<qv::Array<qv::Ref<System::String>>> userIDs, qv::Ref<UsersCallback> callback) override;
+    void ReportProgress(qv::Ref<System::String> id, double progress, qv::Ref<BoolCallback> callback) override;
+    void LoadAchievementDescriptions(qv::Ref<DescriptionsCallback> callback) override;
+    void LoadAchievements(qv::Ref<AchievementsCallback> callback) override;
+    void ReportScore(int64_t score, qv::Ref<System::String> board, qv::Ref<BoolCallback> callback) override;
+    void LoadScores(qv::Ref<System::String> category, qv::Ref<ScoresCallback> callback) override;
+    // A board of another class raises the invalid-cast exception.
+    void LoadScores(qv::Ref<ILeaderboard> board, qv::Ref<BoolCallback> callback) override;
+    bool GetLoading(qv::Ref<ILeaderboard> board) override;
+    void ShowAchievementsUI() override;
+    void ShowLeaderboardUI() override;
+    qv::Ref<ILeaderboard> CreateLeaderboard() override;
+    qv::Ref<IAchievement> CreateAchievement() override;
     static void ShowLeaderboardUI(qv::Ref<System::String> leaderboardID, TimeScope timeScope);
     static void ResetAllAchievements(qv::Ref<BoolCallback> callback);
     static void ShowDefaultAchievementCompletionBanner(bool value);
@@ -348,7 +489,7 @@ class GameCenterPlatform final : public System::Object
     static qv::Ref<LocalUser> LocalUserOrNull() { return S().s_LocalUser; }
 
   private:
-    static bool VerifyAuthentication();
+    bool VerifyAuthentication();
 };
 
 #define TARVO_GC_LEADERBOARD_FIELDS(F)                                                                                 \
@@ -376,34 +517,32 @@ class GcLeaderboard final : public System::Object
 
 namespace TarvoEngine::SocialPlatforms
 {
-// The facade over the active platform (always the game-service platform here).
+// The facade over the active platform.
 class Social final : public System::Object
 {
     QV_CLASS(Social, System::Object)
   public:
     Social() = default;
-    static qv::Ref<GameCenter::GameCenterPlatform> get_Active();
-    static qv::Ref<LocalUser> get_localUser() { return GameCenter::GameCenterPlatform::get_localUser(); }
-    static void ReportProgress(qv::Ref<System::String> id, double progress, qv::Ref<System::Action<bool>> callback)
-    {
-        GameCenter::GameCenterPlatform::ReportProgress(id, progress, callback);
-    }
-    static void LoadAchievements(qv::Ref<GameCenter::AchievementsCallback> callback)
-    {
-        GameCenter::GameCenterPlatform::LoadAchievements(callback);
-    }
-    static void ShowAchievementsUI() { GameCenter::GameCenterPlatform::ShowAchievementsUI(); }
+    static qv::Ref<ISocialPlatform> get_Active();
+    static qv::Ref<ILocalUser> get_localUser();
+    static void ReportProgress(qv::Ref<System::String> id, double progress, qv::Ref<BoolCallback> callback);
+    static void LoadAchievements(qv::Ref<AchievementsCallback> callback);
+    static void ShowAchievementsUI();
 };
 
 // Creates the platform on first use and keeps it for the process.
-#define TARVO_ACTIVE_PLATFORM_STATICS(F) F(private, qv::Ref<GameCenter::GameCenterPlatform>, _active, )
+#define TARVO_ACTIVE_PLATFORM_STATICS(F) F(private, qv::Ref<ISocialPlatform>, _active, )
 class ActivePlatform final : public System::Object
 {
     QV_CLASS(ActivePlatform, System::Object)
     QV_STATICS(ActivePlatform, TARVO_ACTIVE_PLATFORM_STATICS)
   public:
     ActivePlatform() = default;
-    static qv::Ref<GameCenter::GameCenterPlatform> get_Instance();
+    static qv::Ref<ISocialPlatform> get_Instance();
+
+  private:
+    // The platform of this system: always the game service.
+    static qv::Ref<ISocialPlatform> SelectSocialPlatform();
 };
 #undef TARVO_ACTIVE_PLATFORM_STATICS
 } // namespace TarvoEngine::SocialPlatforms

@@ -26,6 +26,35 @@
 using namespace TarvoEngine::SocialPlatforms;
 using namespace TarvoEngine::SocialPlatforms::GameCenter;
 
+namespace GameServiceTest
+{
+// A leaderboard of a class of its own: the platform only loads its own Leaderboard.
+class ForeignBoard final : public System::Object, public ILeaderboard
+{
+    QV_CLASS(ForeignBoard, System::Object)
+  public:
+    ForeignBoard() = default;
+    qv::Ref<System::String> get_id() const override { return System::String::FromUtf8("rooms"); }
+    UserScope get_userScope() const override { return UserScope::Global; }
+    Range get_range() const override { return Range(1, 10); }
+    TimeScope get_timeScope() const override { return TimeScope::AllTime; }
+    void set_id(qv::Ref<System::String>) override {}
+    void set_userScope(UserScope) override {}
+    void set_range(Range) override {}
+    void set_timeScope(TimeScope) override {}
+    bool get_loading() const override { return false; }
+    qv::Ref<Score> get_localUserScore() const override { return nullptr; }
+    uint32_t get_maxRange() const override { return 0; }
+    qv::Ref<qv::Array<qv::Ref<Score>>> get_scores() const override { return nullptr; }
+    qv::Ref<System::String> get_title() const override { return nullptr; }
+};
+} // namespace GameServiceTest
+
+QV_DEFINE_TYPE(GameServiceTest::ForeignBoard, "GameServiceTest", "ForeignBoard")
+{
+    t.Interface<ILeaderboard>();
+}
+
 namespace
 {
 const bool s_GameServiceTextureClasses = AddSuiteClassList(&RegisterTextureClasses);
@@ -35,6 +64,12 @@ std::vector<std::string> g_GameServiceFocus;
 qv::Ref<System::String> ManagedText(const char* text)
 {
     return System::String::FromUtf8(text);
+}
+
+// Requests go through the active platform, as scripts make them.
+qv::Ref<ISocialPlatform> GameServicePlatform()
+{
+    return Social::get_Active();
 }
 
 std::string StringText(const qv::Ref<System::String>& s)
@@ -117,7 +152,7 @@ class GameService : public QueryFixture
     void SignIn()
     {
         bool answered = false;
-        GameCenterPlatform::get_localUser()->Authenticate(
+        GameServicePlatform()->get_localUser()->Authenticate(
             qv::MakeDelegateFromLambda<BoolCallback>([&](bool ok) { answered = ok; }));
         Frames(3);
         ASSERT_TRUE(answered);
@@ -150,13 +185,13 @@ TEST_F(GameService, WithoutTheServiceSignInAnswersDuringTheCall)
     setup.present = false;
     Restart(setup);
     std::vector<std::string> log;
-    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
-                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
-                                         [&](bool ok, qv::Ref<System::String> error)
-                                         { log.push_back(std::to_string(ok) + " " + StringText(error)); }));
+    GameServicePlatform()->Authenticate(GameServicePlatform()->get_localUser(),
+                                        qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                            [&](bool ok, qv::Ref<System::String> error)
+                                            { log.push_back(std::to_string(ok) + " " + StringText(error)); }));
     EXPECT_EQ(log, std::vector<std::string>{"0 GameCenter is not supported"});
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 0u);
-    qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+    qv::Ref<ILocalUser> user = GameServicePlatform()->get_localUser();
     EXPECT_FALSE(user->get_authenticated());
     EXPECT_EQ(StringText(user->get_userName()), "") << "not null";
     EXPECT_EQ(StringText(user->get_id()), "");
@@ -174,7 +209,7 @@ TEST_F(GameService, WithoutTheServiceSignInAnswersDuringTheCall)
 TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
 {
     std::vector<std::string> log;
-    qv::Ref<LocalUser> user = GameCenterPlatform::get_localUser();
+    qv::Ref<ILocalUser> user = GameServicePlatform()->get_localUser();
     user->Authenticate(Record(log, "signed in"));
     EXPECT_TRUE(log.empty()) << "nothing during the call";
     ExecuteMainThreadCallbacks(); // the sign-in handler runs, asks for the photo, the photo arrives
@@ -192,16 +227,16 @@ TEST_F(GameService, SignInArrivesThroughTheStepAfterThePhoto)
     setup.accountSignsIn = false;
     Restart(setup);
     qv::Ref<System::String> error;
-    GameCenterPlatform::Authenticate(GameCenterPlatform::get_localUser(),
-                                     qv::MakeDelegateFromLambda<AuthenticateCallback>(
-                                         [&](bool ok, qv::Ref<System::String> e)
-                                         {
-                                             EXPECT_FALSE(ok);
-                                             error = e;
-                                         }));
+    GameServicePlatform()->Authenticate(GameServicePlatform()->get_localUser(),
+                                        qv::MakeDelegateFromLambda<AuthenticateCallback>(
+                                            [&](bool ok, qv::Ref<System::String> e)
+                                            {
+                                                EXPECT_FALSE(ok);
+                                                error = e;
+                                            }));
     Frame();
     EXPECT_NE(StringText(error).find("not signed in"), std::string::npos) << StringText(error);
-    EXPECT_FALSE(GameCenterPlatform::get_localUser()->get_authenticated());
+    EXPECT_FALSE(GameServicePlatform()->get_localUser()->get_authenticated());
 }
 
 TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections)
@@ -209,7 +244,7 @@ TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections
     SignIn();
     std::vector<std::string> log;
     for (const char* id : {"first", "second", "third"})
-        GameCenterPlatform::ReportProgress(ManagedText(id), 10, Record(log, id));
+        GameServicePlatform()->ReportProgress(ManagedText(id), 10, Record(log, id));
     ExecuteMainThreadCallbacks();
     ASSERT_EQ(GameCenterQueuedCallbackCount(), 3u);
     for (int i = 0; i < 4; ++i)
@@ -224,8 +259,8 @@ TEST_F(GameService, QueuedResultsArriveOneAFrameOldestFirstAndSurviveCollections
     setup.failRequests = true;
     Restart(setup);
     qv::Ref<System::String> error;
-    GameCenterPlatform::Authenticate(
-        GameCenterPlatform::get_localUser(),
+    GameServicePlatform()->Authenticate(
+        GameServicePlatform()->get_localUser(),
         qv::MakeDelegateFromLambda<AuthenticateCallback>([&](bool, qv::Ref<System::String> e) { error = e; }));
     ExecuteMainThreadCallbacks();
     for (int i = 0; i < 4; ++i)
@@ -238,10 +273,10 @@ TEST_F(GameService, BeforeSignInRequestsAnswerAtOnceAndSendNothing)
 {
     std::vector<std::string> log;
     ConsoleCapture console;
-    GameCenterPlatform::ReportProgress(ManagedText("a"), 40, Record(log, "report"));
+    GameServicePlatform()->ReportProgress(ManagedText("a"), 40, Record(log, "report"));
     EXPECT_EQ(log, std::vector<std::string>{"report false"});
     int loaded = -1;
-    GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
+    GameServicePlatform()->LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
         [&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a) { loaded = a == nullptr ? -2 : a->Length(); }));
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(GameKitRequestCount(), 0);
@@ -254,8 +289,8 @@ TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
     std::vector<std::string> log;
     auto report = [&](const char* id, double percent)
     {
-        GameCenterPlatform::ReportProgress(ManagedText(id), percent,
-                                           Record(log, std::string(id) + " " + std::to_string(int(percent))));
+        GameServicePlatform()->ReportProgress(ManagedText(id), percent,
+                                              Record(log, std::string(id) + " " + std::to_string(int(percent))));
         Frames(3);
         return log.back();
     };
@@ -276,7 +311,7 @@ TEST_F(GameService, ProgressIsSentOnlyWhenItRisesAndARetryAfterAFailureIsSent)
     Restart(setup);
     SignIn();
     qv::Ref<qv::Array<qv::Ref<Achievement>>> loaded;
-    GameCenterPlatform::LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
+    GameServicePlatform()->LoadAchievements(qv::MakeDelegateFromLambda<AchievementsCallback>(
         [&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a) { loaded = a; }));
     Frames(2);
     ASSERT_NE(loaded, nullptr);
@@ -302,7 +337,7 @@ TEST_F(GameService, DescriptionsFillTheCacheAndTriggerAfterTheImages)
             ++triggered;
             got = d;
         });
-    GameCenterPlatform::LoadAchievementDescriptions(callback);
+    GameServicePlatform()->LoadAchievementDescriptions(callback);
     Frames(4);
     EXPECT_EQ(triggered, 1);
     ASSERT_NE(got, nullptr);
@@ -318,7 +353,7 @@ TEST_F(GameService, DescriptionsFillTheCacheAndTriggerAfterTheImages)
     Restart(setup);
     SignIn();
     triggered = 0;
-    GameCenterPlatform::LoadAchievementDescriptions(callback);
+    GameServicePlatform()->LoadAchievementDescriptions(callback);
     ExecuteMainThreadCallbacks();
     EXPECT_EQ(GameCenterPlatform::Descriptions()->Length(), 0) << "cleared at once";
     EXPECT_EQ(triggered, 0);
@@ -342,12 +377,12 @@ TEST_F(GameService, FriendsArriveWithTheirPhotosThenOneTriggerPerLoad)
             for (int i = 0; i < 3; ++i)
                 imagesAtTrigger += GameCenterPlatform::Friends()->Data()[i]->get_image()->get_width() == 4;
         });
-    GameCenterPlatform::LoadFriends(GameCenterPlatform::get_localUser(), callback);
-    GameCenterPlatform::LoadFriends(GameCenterPlatform::get_localUser(), callback);
+    GameServicePlatform()->LoadFriends(GameServicePlatform()->get_localUser(), callback);
+    GameServicePlatform()->LoadFriends(GameServicePlatform()->get_localUser(), callback);
     Frames(5);
     EXPECT_EQ(log, (std::vector<std::string>{"friends true", "friends true"})) << "one trigger each";
     EXPECT_EQ(imagesAtTrigger, 4) << "two photos and the default image for the missing one, each time";
-    qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends = GameCenterPlatform::get_localUser()->get_friends();
+    qv::Ref<qv::Array<qv::Ref<UserProfile>>> friends = GameServicePlatform()->get_localUser()->get_friends();
     ASSERT_EQ(friends->Length(), 3);
     EXPECT_EQ(StringText(friends->Data()[2]->get_userName()), "Cy");
     EXPECT_TRUE(friends->Data()[2]->get_isFriend());
@@ -357,7 +392,7 @@ TEST_F(GameService, FriendsArriveWithTheirPhotosThenOneTriggerPerLoad)
     auto ids = qv::Array<qv::Ref<System::String>>::New(2);
     ids->Data()[0] = ManagedText("G:5");
     ids->Data()[1] = ManagedText("G:3");
-    GameCenterPlatform::LoadUsers(
+    GameServicePlatform()->LoadUsers(
         ids, qv::MakeDelegateFromLambda<UsersCallback>([&](qv::Ref<qv::Array<qv::Ref<UserProfile>>> u) { users = u; }));
     Frames(5);
     ASSERT_NE(users, nullptr);
@@ -370,13 +405,14 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
 {
     SignIn();
     std::vector<std::string> log;
-    GameCenterPlatform::ReportScore((int64_t(1) << 32) + 5, ManagedText("rooms"), Record(log, "score"));
+    GameServicePlatform()->ReportScore((int64_t(1) << 32) + 5, ManagedText("rooms"), Record(log, "score"));
     Frames(2);
     EXPECT_EQ(log, std::vector<std::string>{"score true"});
 
     qv::Ref<qv::Array<qv::Ref<Score>>> top;
-    GameCenterPlatform::LoadScores(ManagedText("rooms"), qv::MakeDelegateFromLambda<ScoresCallback>(
-                                                             [&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
+    GameServicePlatform()->LoadScores(
+        ManagedText("rooms"),
+        qv::MakeDelegateFromLambda<ScoresCallback>([&](qv::Ref<qv::Array<qv::Ref<Score>>> s) { top = s; }));
     Frame();
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->Length(), 1);
@@ -385,11 +421,11 @@ TEST_F(GameService, ScoresLoadIntoRecordsAndLeaderboards)
 
     qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
     board->set_id(ManagedText("rooms"));
-    EXPECT_FALSE(GameCenterPlatform::GetLoading(board)) << "never loaded";
-    GameCenterPlatform::LoadScores(board, Record(log, "board"));
-    EXPECT_TRUE(GameCenterPlatform::GetLoading(board));
+    EXPECT_FALSE(GameServicePlatform()->GetLoading(board)) << "never loaded";
+    GameServicePlatform()->LoadScores(board, Record(log, "board"));
+    EXPECT_TRUE(GameServicePlatform()->GetLoading(board));
     Frame();
-    EXPECT_FALSE(GameCenterPlatform::GetLoading(board));
+    EXPECT_FALSE(GameServicePlatform()->GetLoading(board));
     ASSERT_EQ(board->get_scores()->Length(), 1);
     EXPECT_EQ(board->get_scores()->Data()[0]->get_value(), (int64_t(1) << 32) + 5);
     ASSERT_NE(board->get_localUserScore(), nullptr);
@@ -464,9 +500,213 @@ TEST_F(GameService, PopulatingWithoutALocalUserCreatesIt)
 TEST_F(GameService, TheAchievementsViewTakesFocusAndGivesItBack)
 {
     SignIn();
-    GameCenterPlatform::ShowAchievementsUI();
+    GameServicePlatform()->ShowAchievementsUI();
     EXPECT_EQ(g_GameServiceFocus, std::vector<std::string>{"focus false"});
     Frame();
     EXPECT_EQ(g_GameServiceFocus, (std::vector<std::string>{"focus false", "focus true"}));
 }
 } // namespace
+
+TEST_F(GameService, InterfaceMembersKeepTheirPositionsAndDispatchToTheImplementations)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        std::vector<std::string> first;
+    } cases[] = {
+        {&ISocialPlatform::s_Type,
+         {"get_localUser", "ReportProgress", "LoadAchievements", "ShowAchievementsUI", "Authenticate", "Authenticate"}},
+        {&ILocalUser::s_Type, {"Authenticate", "get_authenticated"}},
+        {&ILeaderboard::s_Type, {"get_id", "get_userScope", "get_range", "get_timeScope"}},
+        {&IAchievement::s_Type, {"get_id", "get_completed"}},
+    };
+    for (const Case& c : cases)
+    {
+        qv::EnsureDescribed(c.type);
+        ASSERT_TRUE(c.type->IsInterface()) << c.type->name;
+        ASSERT_GE(c.type->methods.size(), c.first.size()) << c.type->name;
+        for (size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_EQ(c.type->methods[i]->name, c.first[i]) << c.type->name << " slot " << i;
+    }
+    // The two sign-in forms: slot 4 takes callback(bool), slot 5 callback(bool, string).
+    const qv::MethodInfo* oneArgument = ISocialPlatform::s_Type.methods[4];
+    const qv::MethodInfo* twoArguments = ISocialPlatform::s_Type.methods[5];
+    ASSERT_EQ(oneArgument->paramCount, 2u);
+    ASSERT_EQ(twoArguments->paramCount, 2u);
+    EXPECT_EQ(oneArgument->params[0], &ILocalUser::s_Type);
+    EXPECT_EQ(oneArgument->params[1], qv::TypeOf<BoolCallback>());
+    EXPECT_EQ(twoArguments->params[1], qv::TypeOf<AuthenticateCallback>());
+
+    // Calls by position reach the platform's and the records' own members.
+    qv::Ref<System::Object> platform = qv::As<System::Object>(Social::get_Active());
+    System::Exception* error = nullptr;
+    qv::Ref<System::Object> user = qv::Invoke(ISocialPlatform::s_Type.methods[0], platform.get(), nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_EQ(user.get(), GameCenterPlatform::LocalUserOrNull().get());
+    qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
+    board->set_userScope(UserScope::FriendsOnly);
+    qv::Ref<System::Object> scope = qv::Invoke(ILeaderboard::s_Type.methods[1], board.get(), nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_EQ(qv::Unbox<UserScope>(scope), UserScope::FriendsOnly);
+    qv::Ref<System::Object> authenticated = qv::Invoke(ILocalUser::s_Type.methods[1], user.get(), nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_FALSE(qv::Unbox<bool>(authenticated));
+}
+
+TEST_F(GameService, RecordsImplementTheirInterfacesWithTheirLayoutsWhole)
+{
+    qv::Ref<LocalUser> user = qv::New<LocalUser>();
+    qv::Ref<ILocalUser> asLocal = user;
+    qv::Ref<IUserProfile> asProfile = user;
+    EXPECT_EQ(StringText(asProfile->get_id()), StringText(asLocal->get_id())) << "one profile, both ways";
+    EXPECT_EQ(qv::As<IUserProfile>(qv::Ref<System::Object>(user)).get(), asProfile.get());
+    EXPECT_EQ(qv::As<LocalUser>(asProfile).get(), user.get());
+    struct Case
+    {
+        qv::Ref<System::Object> record;
+        const qv::TypeInfo* interface;
+    } cases[] = {
+        {user, &IUserProfile::s_Type},
+        {user, &ILocalUser::s_Type},
+        {qv::New<UserProfile>(), &IUserProfile::s_Type},
+        {qv::New<Achievement>(), &IAchievement::s_Type},
+        {qv::New<AchievementDescription>(), &IAchievementDescription::s_Type},
+        {qv::New<Score>(), &IScore::s_Type},
+        {qv::New<Leaderboard>(), &ILeaderboard::s_Type},
+        {qv::As<System::Object>(Social::get_Active()), &ISocialPlatform::s_Type},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(qv::IsInstanceOf(c.record.get(), c.interface))
+            << c.record->GetClass()->name << " as " << c.interface->name;
+        std::string problems;
+        EXPECT_TRUE(qv::ValidateFields(c.record->GetClass(), &problems)) << problems;
+    }
+}
+
+TEST_F(GameService, TheActivePlatformIsOneGameServicePlatformWhoseFactoriesGiveDefaults)
+{
+    qv::Ref<ISocialPlatform> active = Social::get_Active();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(Social::get_Active().get(), active.get());
+    EXPECT_EQ(ActivePlatform::get_Instance().get(), active.get());
+    EXPECT_TRUE(qv::Is<GameCenterPlatform>(active));
+    EXPECT_EQ(Social::get_localUser().get(), active->get_localUser().get());
+
+    qv::Ref<ILeaderboard> board = active->CreateLeaderboard();
+    ASSERT_TRUE(qv::Is<Leaderboard>(board));
+    EXPECT_NE(active->CreateLeaderboard().get(), board.get()) << "a new one each call";
+    EXPECT_EQ(board->get_range().from, 1);
+    EXPECT_EQ(board->get_range().count, 10);
+    EXPECT_EQ(board->get_userScope(), UserScope::Global);
+    EXPECT_EQ(board->get_timeScope(), TimeScope::AllTime);
+    ASSERT_NE(board->get_localUserScore(), nullptr);
+    EXPECT_EQ(board->get_localUserScore()->get_value(), 0);
+    ASSERT_NE(qv::Cast<Leaderboard>(board)->GetUserFilter(), nullptr);
+    EXPECT_EQ(qv::Cast<Leaderboard>(board)->GetUserFilter()->Length(), 0);
+
+    qv::Ref<IAchievement> achievement = active->CreateAchievement();
+    ASSERT_TRUE(qv::Is<Achievement>(achievement));
+    EXPECT_NE(StringText(achievement->get_id()), "(null)");
+    EXPECT_EQ(achievement->get_percentCompleted(), 0.0);
+    EXPECT_FALSE(achievement->get_completed());
+    EXPECT_EQ(achievement->get_lastReportedDate().get_Ticks(), 0);
+}
+
+TEST_F(GameService, ABoardOfAnotherClassRaisesTheInvalidCast)
+{
+    SignIn();
+    qv::Ref<ILeaderboard> foreign = qv::New<GameServiceTest::ForeignBoard>();
+    std::vector<std::string> log;
+    qv::Ref<System::Exception> raised =
+        qv::Catch([&] { GameServicePlatform()->LoadScores(foreign, Record(log, "foreign")); });
+    EXPECT_TRUE(qv::Is<System::InvalidCastException>(raised));
+    raised = qv::Catch([&] { GameServicePlatform()->GetLoading(foreign); });
+    EXPECT_TRUE(qv::Is<System::InvalidCastException>(raised));
+    Frames(2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(GameCenterPlatform::S().s_Leaderboards->Count(), 0) << "no companion for it";
+}
+
+TEST_F(GameService, TheLocalUserIsFilledWhenReadAfterASignInItMissed)
+{
+    SignIn();
+    GameCenterPlatform::S().s_LocalUser = nullptr; // made after the service signed in
+    qv::Ref<ILocalUser> user = Social::get_localUser();
+    EXPECT_TRUE(user->get_authenticated());
+    EXPECT_EQ(StringText(user->get_id()), "G:1000000001");
+    EXPECT_EQ(StringText(user->get_userName()), "Player");
+}
+
+TEST_F(GameService, TheStaticMembersAskTheServiceWithoutASignInTest)
+{
+    std::vector<std::string> log;
+    const int before = GameKitRequestCount();
+    GameCenterPlatform::ResetAllAchievements(Record(log, "reset"));
+    EXPECT_GT(GameKitRequestCount(), before) << "asked before any sign-in";
+    Frames(3);
+    ASSERT_EQ(log.size(), 1u);
+    GameCenterPlatform::ShowLeaderboardUI(ManagedText("rooms"), TimeScope::Week);
+    EXPECT_EQ(g_GameServiceFocus.front(), "focus false");
+}
+
+TEST_F(GameService, RecordTextsListTheirPartsInOrder)
+{
+    GcScoreData d{};
+    d.m_Category = ManagedText("rooms");
+    d.m_PlayerID = ManagedText("G:7");
+    d.m_ValueLow = 42;
+    d.m_Rank = 3;
+    qv::Ref<Leaderboard> board = qv::New<Leaderboard>();
+    board->set_id(ManagedText("rooms"));
+    board->SetTitle(ManagedText("Rooms solved"));
+    board->set_range(Range(11, 5));
+    board->SetMaxRange(99);
+    board->SetUserFilter(qv::Array<qv::Ref<System::String>>::New(2));
+    struct Case
+    {
+        qv::Ref<System::Object> record;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {AchievementDescription::Create(ManagedText("a"), ManagedText("A"), nullptr, ManagedText("done"),
+                                        ManagedText("todo"), true, 5),
+         {"a", "A", "done", "todo", "5", "True"}},
+        {d.ToScore(), {"3", "42", "rooms", "G:7", "DateTime"}},
+        {board, {"rooms", "Rooms solved", "False", "11", "5", "99", "0", "Global", "AllTime", "2"}},
+        {Achievement::Create(ManagedText("b"), 40.0), {"b", "40", "False", "False"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = StringText(c.record->ToString());
+        size_t at = 0;
+        for (const std::string& part : c.parts)
+        {
+            const size_t found = text.find(part, at);
+            ASSERT_NE(found, std::string::npos) << part << " after " << at << " in " << text;
+            at = found + part.size();
+        }
+    }
+}
+
+TEST_F(GameService, EmptyResultsAreLoggedAndStillDelivered)
+{
+    std::vector<std::string> log;
+    ConsoleCapture console;
+    qv::Ref<qv::Array<qv::Ref<Achievement>>> achievements;
+    GameCenterPlatform::AchievementCallbackWrapper(
+        qv::MakeDelegateFromLambda<AchievementsCallback>([&](qv::Ref<qv::Array<qv::Ref<Achievement>>> a)
+                                                         { achievements = a; }),
+        qv::Array<GcAchievementData>::New(0));
+    ASSERT_NE(achievements, nullptr);
+    EXPECT_EQ(achievements->Length(), 0);
+    EXPECT_TRUE(console.Contains("No achievements")) << console.Text();
+    GameCenterPlatform::ClearAchievementDescriptions(0);
+    int delivered = 0;
+    GameCenterPlatform::TriggerAchievementDescriptionCallback(qv::MakeDelegateFromLambda<DescriptionsCallback>(
+        [&](qv::Ref<qv::Array<qv::Ref<AchievementDescription>>>) { ++delivered; }));
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(console.Contains("No achievement descriptions")) << console.Text();
+    // A null callback is told nothing and does not look at the records.
+    GameCenterPlatform::AchievementCallbackWrapper(nullptr, nullptr);
+    GameCenterPlatform::ScoreLoaderCallbackWrapper(nullptr, nullptr);
+}
