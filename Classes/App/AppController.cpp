@@ -297,7 +297,7 @@ void TarvoAppController::DidReceiveLocalNotification(const UILocalNotification& 
 
 void TarvoAppController::DidReceiveMemoryWarning()
 {
-    PrintToConsole("WARNING -> applicationDidReceiveMemoryWarning()\n");
+    WarningFormat("WARNING -> applicationDidReceiveMemoryWarning()");
     m_Calls.lowMemory();
 }
 

@@ -557,7 +557,7 @@ void LoadAchievements(const qv::Ref<System::Object>& callback)
             qv::Ref<qv::Array<GcAchievementData>> array;
             if (error != nullptr)
             {
-                PrintToConsole("Failed to load achievements %s\n", error->localizedDescription.c_str());
+                ErrorFormat("Failed to load achievements %s", error->localizedDescription.c_str());
                 array = qv::Array<GcAchievementData>::New(0);
             }
             else
@@ -584,7 +584,7 @@ void LoadAchievementDescriptions(const qv::Ref<System::Object>& callback)
         {
             if (error != nullptr)
             {
-                PrintToConsole("Failed to load achievement descriptions %s\n", error->localizedDescription.c_str());
+                ErrorFormat("Failed to load achievement descriptions %s", error->localizedDescription.c_str());
                 QueueGameCenterCallback("ClearAchievementDescriptions", nullptr, {IntArgument(0)});
                 QueueGameCenterCallback("TriggerAchievementDescriptionCallback", handle, {});
                 return;
@@ -716,7 +716,7 @@ void LoadLeaderboardScores(const GKLeaderboardPtr& board, const LoaderPtr& loade
         {
             qv::Ref<qv::Array<GcScoreData>> array = ScoreArray(error != nullptr ? std::vector<GKScorePtr>() : scores);
             if (error != nullptr)
-                PrintToConsole("Failed to load scores %s\n", error->localizedDescription.c_str());
+                ErrorFormat("Failed to load scores %s", error->localizedDescription.c_str());
             if (loader == nullptr)
             {
                 InvokeNow("ScoreLoaderCallbackWrapper", {}, callback->Target(), nullptr, array.get());
@@ -960,7 +960,7 @@ void GcLeaderboard_Internal_LoadScores(qv::Ref<GcLeaderboard> self, qv::Ref<Syst
         {
             std::vector<std::string> found;
             if (error != nullptr)
-                PrintToConsole("Failed to init leaderboard with player ids %s\n", error->localizedDescription.c_str());
+                ErrorFormat("Failed to init leaderboard with player ids %s", error->localizedDescription.c_str());
             else
                 for (const auto& p : players)
                     found.push_back(p->playerID());

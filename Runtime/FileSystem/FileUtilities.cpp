@@ -73,8 +73,8 @@ bool CreateSingleDirectory(const char* path)
     if (e.entry.CreateDirectory())
         return true;
     FileSystem& fs = GetFileSystem();
-    PrintToConsole("CreateDirectory '%s' failed: %s (current dir: %s)\n", e.resolved.c_str(),
-                   fs.GetLastErrorText().c_str(), fs.GetCurrentDirectory().c_str());
+    ErrorFormat("CreateDirectory '%s' failed: %s (current dir: %s)", e.resolved.c_str(), fs.GetLastErrorText().c_str(),
+                fs.GetCurrentDirectory().c_str());
     return false;
 }
 

@@ -721,7 +721,7 @@ bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t& byt
     struct statvfs st;
     if (statvfs(path, &st) != 0)
     {
-        PrintToConsole("statvfs failed with errno=%d; path was %s\n", errno, path);
+        ErrorFormat("statvfs failed with errno=%d; path was %s", errno, path);
         return false;
     }
     bytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);

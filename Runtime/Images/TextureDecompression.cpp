@@ -18,7 +18,7 @@ std::atomic<bool> g_ASTCTablesBuilt{false};
 
 void PrintASTCInternalError(const char* file, int line)
 {
-    PrintToConsole("ASTCenc: Internal error: File=%s Line=%d\n", file, line);
+    PrintErrorToConsole("ASTCenc: Internal error: File=%s Line=%d\n", file, line);
 }
 
 void EnsureASTCTables()
@@ -100,9 +100,10 @@ void PrintDecompressionWarning(int format)
 {
     const char* warning = GetDecompressionWarning(format);
     if (warning != nullptr)
-        PrintToConsole("%s", warning);
+        PrintErrorToConsole("%s", warning);
     else
-        PrintToConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
+        PrintErrorToConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n",
+                            format);
 }
 
 bool DecompressImage(int format, int /*targetFormat*/, int width, int height, const uint8_t* source,

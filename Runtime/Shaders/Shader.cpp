@@ -204,7 +204,7 @@ void Shader::BuildRuntime()
     m_Building = false;
     if (runtime == nullptr)
     {
-        PrintToConsole("WARNING: Shader Unsupported: '%s' - Setting to default shader.\n", m_ShaderName.c_str());
+        WarningFormat("WARNING: Shader Unsupported: '%s' - Setting to default shader.", m_ShaderName.c_str());
         // The error shader is loaded on this first demand, so that the shader draws with it.
         if (g_DefaultRuntime == nullptr && this != g_ErrorShader)
             GetErrorShader();

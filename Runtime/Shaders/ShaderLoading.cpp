@@ -427,8 +427,8 @@ Pallastre::RuntimeShader* CreateRuntimeShaderOrReport(SerializedShader& parsed,
     if (!runtime->subShaders.empty())
         return runtime;
     if (!parsed.m_DisableNoSubshadersMessage)
-        PrintToConsole("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are "
-                       "suitable)\n");
+        ErrorFormat("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are "
+                    "suitable)");
     TARVO_DELETE(runtime, kMemShader);
     return nullptr;
 }

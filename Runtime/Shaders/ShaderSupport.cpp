@@ -84,8 +84,7 @@ bool Pass::IsSupported(const char* shaderName) const
         return GetGraphicsCaps().npotRenderTextures > 0;
     if (state.programs[1] == nullptr)
     {
-        PrintToConsole("WARNING: Shader Unsupported: '%s' - Pass '%s' has no vertex shader\n", shaderName,
-                       name.c_str());
+        WarningFormat("WARNING: Shader Unsupported: '%s' - Pass '%s' has no vertex shader", shaderName, name.c_str());
         return false;
     }
     if (state.programs[2] == nullptr)
@@ -154,7 +153,7 @@ void RuntimeShader::ApplyFallback(std::vector<ShaderReference>& dependencyList, 
     const RuntimeShader* source = fallback->GetRuntime();
     if (source == nullptr || source == this)
     {
-        PrintToConsole("Shader '%s': failed to set fallback shader '%s'\n", name.c_str(), fallbackName.c_str());
+        ErrorFormat("Shader '%s': failed to set fallback shader '%s'", name.c_str(), fallbackName.c_str());
         return;
     }
     subShaders.reserve(subShaders.size() + source->subShaders.size());

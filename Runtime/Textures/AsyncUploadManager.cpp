@@ -267,7 +267,7 @@ void AsyncUploadManager::CompleteReads()
 
 void AsyncUploadManager::PrintLoadFailure(const AsyncUploadRequest& request)
 {
-    PrintToConsole("async texture load: failed to load %s from %s\n", request.name.c_str(), request.path.c_str());
+    ErrorFormat("async texture load: failed to load %s from %s", request.name.c_str(), request.path.c_str());
 }
 
 void AsyncUploadManager::UploadReady(GfxDevice& device, int timeSliceMs, int stopTextureID)

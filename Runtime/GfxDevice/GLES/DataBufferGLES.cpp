@@ -26,7 +26,7 @@ DataBufferGLES::DataBufferGLES(DataBufferPoolGLES& pool, size_t size, uint32_t u
     : m_Pool(&pool), m_Capacity(size), m_Usage(usage), m_GLUsage(GLUsageOf(usage))
 {
     if (usage >= kDataBufferUsageCount)
-        PrintToConsole("ERROR: Invalid DataBufferGLES usage: %d", static_cast<int>(usage));
+        ErrorFormat("ERROR: Invalid DataBufferGLES usage: %d", static_cast<int>(usage));
     if (clear)
     {
         RecreateStorage(size, nullptr);

@@ -49,7 +49,7 @@ bool GLWrapperGLES::CheckErrors(const char* prefix, const char* file, int line)
         LogMessage(message, 0, file != nullptr ? file : "", line, kLogModeAssert, 0);
         if (++reported == kMaxReported)
         {
-            PrintToConsole("GLES: error count exceeds %i, stop reporting errors\n", kMaxReported - 1);
+            ErrorFormat("GLES: error count exceeds %i, stop reporting errors", kMaxReported - 1);
             return false;
         }
     }

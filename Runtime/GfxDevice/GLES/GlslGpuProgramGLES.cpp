@@ -78,7 +78,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, Gp
     uint32_t channelMask = 0xFFFFFFFFu;
     if (!BuildStages(gl, core::string(source, kMemGfxDevice), channelMask))
     {
-        PrintToConsole("Note: Creation of internal variant of shader '%s' failed.\n", shaderName);
+        WarningFormat("Note: Creation of internal variant of shader '%s' failed.", shaderName);
         return;
     }
 
@@ -104,8 +104,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, Gp
         TARVO_DELETE(params, kMemGfxDevice);
     if (tooManyTextures)
     {
-        PrintToConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                       shaderName);
+        WarningFormat("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.",
+                      shaderName);
         return;
     }
     m_Failed = false;

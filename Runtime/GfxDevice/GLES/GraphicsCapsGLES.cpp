@@ -199,7 +199,7 @@ void FillGraphicsCapsGLES(GLWrapperGLES& gl, GraphicsCaps& caps, int& level)
     PrintToConsole("GLES:     %d\n", caps.glesVersionFromString);
     char* extensions = gl.GetExtensionList();
     if (extensions == nullptr || extensions[0] == '\0')
-        PrintToConsole("glGetString(GL_EXTENSIONS) - failure\n");
+        ErrorFormat("glGetString(GL_EXTENSIONS) - failure");
     else
         PrintLinesToConsole(extensions, -1);
     if (extensions != nullptr)

@@ -59,8 +59,8 @@ int BindVertexAttributesGLES(GLWrapperGLES& gl, GfxDevice& device, uint32_t chan
             continue;
         if (index >= limit)
         {
-            PrintToConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", index,
-                           limit);
+            WarningFormat("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).", index,
+                          limit);
             continue;
         }
         const uint32_t name = static_cast<BufferGLES*>(buffer)->MarkUsedForDraw();
