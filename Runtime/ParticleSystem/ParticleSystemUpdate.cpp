@@ -330,5 +330,11 @@ void ParticleSystem::ApplyRenderModules(const ParticleModuleSet& m, const Partic
         m.colorModule.Update(input, scratch.colors);
     if (m.colorBySpeedModule.enabled)
         m.colorBySpeedModule.Update(input, scratch.colors);
-    // The size, size by speed and texture sheet kernels follow once those modules have them.
+    const bool sizes3D = p.has3DSize && scratch.sizes[1] != nullptr && scratch.sizes[2] != nullptr;
+    if (m.sizeModule.enabled)
+        m.sizeModule.Update(input, sizes3D, scratch.sizes);
+    if (m.sizeBySpeedModule.enabled)
+        m.sizeBySpeedModule.Update(input, sizes3D, scratch.sizes);
+    if (m.uvModule.enabled && m.uvModule.NeedsSheetPositions() && scratch.animationFrames != nullptr)
+        m.uvModule.Update(input, scratch.animationFrames);
 }
