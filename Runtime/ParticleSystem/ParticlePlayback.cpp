@@ -343,9 +343,10 @@ void ParticleSystem::OnBecameVisible()
 
 void ParticleSystem::ResetModules()
 {
-    // The runtime states of the shape, collision and lights modules reset here too once they
-    // have them, then those of the sub-emitter systems.
+    // The runtime states of the collision and lights modules reset here too once they have them,
+    // then those of the sub-emitter systems.
     m_Modules->initialModule.Reseed(*m_Settings);
+    m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
 }

@@ -96,6 +96,7 @@ void ParticleSystem::OnAfterLoad(uint32_t mode)
     if (GetGameObjectPtr() == nullptr || !IsActive() || mode == 0)
         return;
     m_Modules->initialModule.Reseed(*m_Settings);
+    m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
     m_State->nonProcedural = false;

@@ -192,7 +192,9 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
     ParticleModuleSet& m = *d.shared.modules;
     const ParticleSystemSettings& settings = *d.settings;
     const ParticlePlaybackState& st = *d.state;
-    // The shape's per-step update runs first here (whole steps only) once the shape module has it.
+    // The shape's sweep phases advance once per whole step, before the step's emission.
+    if (includeShape && m.shapeModule.enabled)
+        m.shapeModule.UpdatePhases(settings, st, step.Lane(0));
     if (first >= end)
         return;
     if (m.initialModule.enabled)
