@@ -480,8 +480,8 @@ void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
 
 void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
 {
-    // The sub-emitter module prepares its data before the wind sources, and the collision, shape
-    // and lights modules theirs after them, once they have it.
+    // The sub-emitter module prepares its data before the wind sources, and the collision and
+    // lights modules theirs after them, once they have it.
     d.windSources.resize_uninitialized(0);
     if (m_Modules->externalForcesModule.enabled)
     {
@@ -489,6 +489,9 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
         const float windTime = tm != nullptr ? static_cast<float>(tm->GetTimeSinceLevelLoad()) : 0.0f;
         ExternalForcesModule::GatherWindSources(d.windSources, windTime);
     }
+    // Held for this one update; the update releases it on its own thread.
+    if (m_Modules->shapeModule.enabled)
+        m_Modules->shapeModule.AcquireMeshData();
 }
 
 void ParticleSystem::SyncJobs(bool waitForRendering)

@@ -33,6 +33,12 @@ void ParticleSystem::Update(ParticleUpdateJobData& d, uint32_t flags, int32_t ra
     const ParticleModuleSet& m = *d.shared.modules;
     const ParticleSystemSettings& settings = *d.settings;
     ParticlePlaybackState& st = *d.state;
+    // The mesh data the shape took for this update goes back on every path out.
+    struct ShapeMeshRelease
+    {
+        ShapeModule& shape;
+        ~ShapeMeshRelease() { shape.ReleaseMeshData(); }
+    } shapeMeshRelease{d.shared.modules->shapeModule};
 
     if (m.subModule.enabled && d.birthCount > 0)
         p.SetSubEmitterAccumulatorCount(static_cast<int32_t>(std::min<uint32_t>(d.birthCount, 2)));

@@ -1,12 +1,18 @@
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 
+#include "Runtime/Core/Math/Geometry/Intersection.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 #include "Runtime/ParticleSystem/ParticlePlaybackState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -146,9 +152,63 @@ float4 MultiModeParameter::RandomValue4(RandomGenerator4& random, float4 range, 
     return spreadStep * ShapeFloor(((spreadStep * n) * oneMinusR) / spreadStep);
 }
 
-ShapeModule::ShapeModule() : ParticleSystemModule(true), radius(1.0f), arc(360.0f)
+ShapeModule::ShapeModule()
+    : ParticleSystemModule(true), radius(1.0f), arc(360.0f), triangles(kMemParticles), subMeshColors(kMemParticles)
 {
     Reset();
+}
+
+ShapeModule::ShapeModule(const ShapeModule& other)
+    : ParticleSystemModule(other), radius(1.0f), arc(360.0f), triangles(kMemParticles), subMeshColors(kMemParticles)
+{
+    *this = other;
+}
+
+ShapeModule& ShapeModule::operator=(const ShapeModule& other)
+{
+    if (this == &other)
+        return *this;
+    ParticleSystemModule::operator=(other);
+    type = other.type;
+    radius = other.radius;
+    angle = other.angle;
+    length = other.length;
+    boxX = other.boxX;
+    boxY = other.boxY;
+    boxZ = other.boxZ;
+    arc = other.arc;
+    placementMode = other.placementMode;
+    m_Mesh = other.m_Mesh;
+    m_MeshRenderer = other.m_MeshRenderer;
+    m_SkinnedMeshRenderer = other.m_SkinnedMeshRenderer;
+    m_MeshMaterialIndex = other.m_MeshMaterialIndex;
+    m_MeshNormalOffset = other.m_MeshNormalOffset;
+    m_MeshScale = other.m_MeshScale;
+    randomDirectionAmount = other.randomDirectionAmount;
+    sphericalDirectionAmount = other.sphericalDirectionAmount;
+    alignToDirection = other.alignToDirection;
+    m_UseMeshMaterialIndex = other.m_UseMeshMaterialIndex;
+    m_UseMeshColors = other.m_UseMeshColors;
+    random = other.random;
+    radiusPhase = other.radiusPhase;
+    previousRadiusPhase = other.previousRadiusPhase;
+    arcPhase = other.arcPhase;
+    previousArcPhase = other.previousArcPhase;
+    ReleaseMeshData();
+    meshUserLink.Unlink();
+    mesh = nullptr;
+    meshBounds = AABB::Zero();
+    totalArea = 0.0f;
+    triangles.resize_uninitialized(0);
+    subMeshColors.resize_uninitialized(0);
+    return *this;
+}
+
+ShapeModule::~ShapeModule()
+{
+    // The owner detaches first; this only keeps a forgotten link from dangling.
+    ReleaseMeshData();
+    meshUserLink.Unlink();
 }
 
 void ShapeModule::Reset()
@@ -170,6 +230,9 @@ void ShapeModule::Reset()
     randomDirectionAmount = 0.0f;
     sphericalDirectionAmount = 0.0f;
     radiusPhase = previousRadiusPhase = arcPhase = previousArcPhase = 0.0f;
+    mesh = nullptr;
+    meshBounds = AABB::Zero();
+    totalArea = 0.0f;
 }
 
 void ShapeModule::Validate()
@@ -188,6 +251,15 @@ void ShapeModule::Validate()
     arc.value = arc.value > 0.0f ? std::min(arc.value, 360.0f) : 0.0f;
     randomDirectionAmount = ClampUnit(randomDirectionAmount);
     sphericalDirectionAmount = ClampUnit(sphericalDirectionAmount);
+    if (mesh != nullptr)
+        ClampMaterialIndex();
+}
+
+void ShapeModule::ClampMaterialIndex()
+{
+    const int count = mesh->GetSubMeshCount();
+    m_MeshMaterialIndex =
+        count > 0 ? std::clamp(m_MeshMaterialIndex, 0, count - 1) : (m_MeshMaterialIndex < 0 ? 0 : -1);
 }
 
 void ShapeModule::Reseed(const ParticleSystemSettings& settings)
@@ -209,9 +281,19 @@ void ShapeModule::UpdatePhases(const ParticleSystemSettings& settings, const Par
 void ShapeModule::Emit(const ParticlePlaybackState& state, ParticleArrays& particles, const EmissionState& emission,
                        const Matrix4x4f& emitterMatrix, size_t first, bool writeAxis, uint64_t emittedCount)
 {
-    // The mesh shapes emit only from complete mesh data; until then new particles keep their
+    // The mesh shapes emit only from complete mesh data; without it new particles keep their
     // start values.
-    if (IsMeshType() || type < 0 || type > static_cast<int32_t>(ShapeType::BoxEdges))
+    if (IsMeshType())
+    {
+        if (!HasMeshData())
+            return;
+        if (meshData->vertexData.GetChannel(kShaderChannelColor).format == kChannelFormatFloat)
+            EmitFromMesh<true>(state, particles, emitterMatrix, first, writeAxis);
+        else
+            EmitFromMesh<false>(state, particles, emitterMatrix, first, writeAxis);
+        return;
+    }
+    if (type < 0 || type > static_cast<int32_t>(ShapeType::BoxEdges))
         return;
     switch (GetType())
     {
@@ -563,9 +645,11 @@ void ShapeModule::CalculateBounds(float box[6], const Vector3f& scale, float nea
     case ShapeType::MeshAsset:
     case ShapeType::MeshRendererMesh:
     case ShapeType::SkinnedRendererMesh:
-        // No mesh source resolved: the zero box.
-        set(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    {
+        const Vector3f mn = meshBounds.GetMin(), mx = meshBounds.GetMax();
+        set(mn.x, mn.y, mn.z, mx.x, mx.y, mx.z);
         break;
+    }
     case ShapeType::BoxVolume:
     case ShapeType::BoxSurface:
     case ShapeType::BoxEdges:
@@ -638,4 +722,427 @@ void ShapeModule::CalculateBounds(float box[6], const Vector3f& scale, float nea
     }
     std::copy(lo, lo + 3, box);
     std::copy(hi, hi + 3, box + 3);
+}
+
+// ---- Mesh shapes ----
+
+namespace
+{
+FastPropertyName g_ShapeColorName, g_ShapeTintColorName;
+constexpr ColorRGBA32 kShapeWhite(255, 255, 255, 255);
+
+// c x s / 255 rounded.
+uint32_t ShapeScaleByte(uint32_t c, uint32_t s)
+{
+    const uint32_t x = c * s + 128u;
+    return (x + (x >> 8)) >> 8;
+}
+
+ColorRGBA32 ShapeMultiplyColor(ColorRGBA32 a, ColorRGBA32 b)
+{
+    return ColorRGBA32(static_cast<uint8_t>(ShapeScaleByte(a.r, b.r)), static_cast<uint8_t>(ShapeScaleByte(a.g, b.g)),
+                       static_cast<uint8_t>(ShapeScaleByte(a.b, b.b)), static_cast<uint8_t>(ShapeScaleByte(a.a, b.a)));
+}
+
+// The weighted corner colours: each weight as an integer 0 to 255, each product rounded, the sum
+// saturating.
+ColorRGBA32 ShapeBlendCorners(const ColorRGBA32 corners[3], const float weights[3])
+{
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+    {
+        const float w = std::clamp(weights[k], 0.0f, 1.0f) * 255.0f;
+        const uint32_t wb = static_cast<uint32_t>(w);
+        sum[0] += ShapeScaleByte(corners[k].r, wb);
+        sum[1] += ShapeScaleByte(corners[k].g, wb);
+        sum[2] += ShapeScaleByte(corners[k].b, wb);
+        sum[3] += ShapeScaleByte(corners[k].a, wb);
+    }
+    return ColorRGBA32(static_cast<uint8_t>(std::min(sum[0], 255u)), static_cast<uint8_t>(std::min(sum[1], 255u)),
+                       static_cast<uint8_t>(std::min(sum[2], 255u)), static_cast<uint8_t>(std::min(sum[3], 255u)));
+}
+
+float ShapeClamp01(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// Positions as three floats: the only layout the cache and the kernel read.
+bool HasFloatChannel(const VertexData& vertices, int channel)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    return info.IsValid() && info.format == kChannelFormatFloat && info.dimension >= 3;
+}
+
+// The channels the kernel reads of one mesh data, with a stride of 0 for an absent one.
+struct MeshChannels
+{
+    const uint8_t* position = nullptr;
+    const uint8_t* normal = nullptr;
+    const uint8_t* color = nullptr;
+    uint32_t positionStride = 0, normalStride = 0, colorStride = 0;
+
+    MeshChannels(const VertexData& vertices, bool useColors, bool floatColors)
+    {
+        position = vertices.GetChannelDataPointer(kShaderChannelVertex, 0, positionStride);
+        if (HasFloatChannel(vertices, kShaderChannelNormal))
+            normal = vertices.GetChannelDataPointer(kShaderChannelNormal, 0, normalStride);
+        const ChannelInfo& c = vertices.GetChannel(kShaderChannelColor);
+        const bool usable = c.IsValid() && (floatColors ? c.dimension >= 4 : c.format == kChannelFormatColor);
+        if (useColors && usable)
+            color = vertices.GetChannelDataPointer(kShaderChannelColor, 0, colorStride);
+        if (normal == nullptr)
+            normalStride = 0;
+        if (color == nullptr)
+            colorStride = 0;
+    }
+};
+
+template <bool FloatColors> struct MeshCorner
+{
+    static void Fetch(const MeshChannels& ch, uint32_t vertex, Vector3f& position, Vector3f& normal, ColorRGBA32& color,
+                      bool& hasColor)
+    {
+        std::memcpy(&position.x, ch.position + static_cast<size_t>(vertex) * ch.positionStride, 3 * sizeof(float));
+        if (ch.normalStride != 0)
+            std::memcpy(&normal.x, ch.normal + static_cast<size_t>(vertex) * ch.normalStride, 3 * sizeof(float));
+        else
+            normal = Vector3f(0.0f, 0.0f, 0.0f);
+        hasColor = ch.colorStride != 0;
+        if (!hasColor)
+            return;
+        const uint8_t* c = ch.color + static_cast<size_t>(vertex) * ch.colorStride;
+        if constexpr (FloatColors)
+        {
+            ColorRGBAf f;
+            std::memcpy(static_cast<void*>(&f), c, sizeof f);
+            color = f.ToColorRGBA32();
+        }
+        else
+        {
+            std::memcpy(static_cast<void*>(&color), c, sizeof color);
+        }
+    }
+};
+} // namespace
+
+void RegisterShapeModuleConstants()
+{
+    g_ShapeColorName.Init("_Color");
+    g_ShapeTintColorName.Init("_TintColor");
+}
+
+void ShapeModule::AfterLoad(Object* owner, const ParticleSystemSettings& settings)
+{
+    meshUserLink.Unlink();
+    meshUserLink.owner = owner;
+    ResolveMesh();
+    Reseed(settings);
+}
+
+void ShapeModule::ResolveMesh()
+{
+    mesh = nullptr;
+    meshBounds = AABB::Zero();
+    switch (GetType())
+    {
+    case ShapeType::MeshRendererMesh:
+        if (MeshRenderer* renderer = m_MeshRenderer.Dereference())
+        {
+            mesh = PPtr<Mesh>(renderer->GetSharedMeshID()).Dereference();
+            meshBounds = renderer->GetLocalAABB();
+        }
+        break;
+    case ShapeType::SkinnedRendererMesh:
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Dereference())
+        {
+            mesh = renderer->GetMesh();
+            meshBounds = renderer->GetLocalAABB();
+        }
+        break;
+    default:
+        mesh = m_Mesh.Dereference();
+        if (mesh != nullptr && mesh->GetSubMeshCount() > 0)
+            meshBounds = mesh->GetSubMesh(0).localAABB;
+        break;
+    }
+    if (mesh != nullptr)
+    {
+        mesh->AddUser(meshUserLink);
+        ClampMaterialIndex();
+    }
+    BuildTriangleCache();
+}
+
+void ShapeModule::BuildTriangleCache()
+{
+    triangles.resize_uninitialized(0);
+    subMeshColors.resize_uninitialized(0);
+    totalArea = 0.0f;
+    if (mesh == nullptr)
+        return;
+    const VertexData& vertices = mesh->GetVertexData();
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    const size_t indexBytes = mesh->GetIndexCount() * 2;
+    const int subMeshCount = mesh->GetSubMeshCount();
+    // First pass: every contributing sub-mesh must be usable, else the whole mesh is.
+    size_t total = 0, contributing = 0;
+    bool usable = HasFloatChannel(vertices, kShaderChannelVertex);
+    for (int i = 0; usable && i < subMeshCount; ++i)
+    {
+        if (!IsContributing(i))
+            continue;
+        const SubMesh& sub = mesh->GetSubMesh(i);
+        const uint16_t* indices = mesh->GetSubMeshIndexData(i);
+        usable = indices != nullptr && sub.firstByte % 2 == 0 &&
+                 static_cast<uint64_t>(sub.firstByte) + 2ull * sub.indexCount <= indexBytes &&
+                 (sub.topology == kMeshTopologyTriangles || sub.topology == kMeshTopologyTriangleStrip);
+        for (uint32_t k = 0; usable && k < sub.indexCount; ++k)
+            usable = indices[k] < vertexCount;
+        if (!usable)
+            break;
+        total += sub.topology == kMeshTopologyTriangles
+                     ? sub.indexCount / 3
+                     : static_cast<size_t>(CountStripTriangles(indices, static_cast<int>(sub.indexCount)));
+        ++contributing;
+    }
+    if (!usable || contributing > 0xFFFFu)
+    {
+        mesh = nullptr;
+        return;
+    }
+    triangles.resize_uninitialized(total);
+    uint32_t stride = 0;
+    const uint8_t* positions = vertices.GetChannelDataPointer(kShaderChannelVertex, 0, stride);
+    const auto at = [positions, stride](uint16_t v)
+    {
+        Vector3f p;
+        std::memcpy(&p.x, positions + static_cast<size_t>(v) * stride, 3 * sizeof(float));
+        return p;
+    };
+    dynamic_array<uint16_t> expanded(kMemTempAlloc);
+    size_t next = 0;
+    uint16_t slot = 0;
+    for (int i = 0; i < subMeshCount; ++i)
+    {
+        if (!IsContributing(i))
+            continue;
+        const SubMesh& sub = mesh->GetSubMesh(i);
+        const uint16_t* indices = mesh->GetSubMeshIndexData(i);
+        size_t count = sub.indexCount / 3;
+        if (sub.topology == kMeshTopologyTriangleStrip)
+        {
+            count = static_cast<size_t>(CountStripTriangles(indices, static_cast<int>(sub.indexCount)));
+            expanded.resize_uninitialized(count * 3);
+            StripToTriangles(indices, static_cast<int>(sub.indexCount), expanded.data());
+            indices = expanded.data();
+        }
+        float area = 0.0f;
+        for (size_t t = 0; t < count; ++t)
+        {
+            MeshShapeTriangle& tri = triangles[next++];
+            tri.index0 = indices[t * 3];
+            tri.index1 = indices[t * 3 + 1];
+            tri.index2 = indices[t * 3 + 2];
+            tri.slot = slot;
+            tri.area = TriangleArea(at(tri.index0), at(tri.index1), at(tri.index2));
+            area += tri.area;
+        }
+        totalArea += area;
+        ++slot;
+    }
+    subMeshColors.resize_uninitialized(contributing);
+    std::fill(subMeshColors.begin(), subMeshColors.end(), kShapeWhite);
+    std::stable_sort(triangles.begin(), triangles.end(),
+                     [](const MeshShapeTriangle& a, const MeshShapeTriangle& b) { return a.area > b.area; });
+}
+
+void ShapeModule::CollectSubMeshColors()
+{
+    if (!m_UseMeshColors || mesh == nullptr)
+        return;
+    Renderer* renderer = nullptr;
+    if (GetType() == ShapeType::MeshRendererMesh)
+        renderer = m_MeshRenderer.Dereference();
+    else if (GetType() == ShapeType::SkinnedRendererMesh)
+        renderer = m_SkinnedMeshRenderer.Dereference();
+    size_t entry = 0;
+    for (int j = 0; j < mesh->GetSubMeshCount() && entry < subMeshColors.size(); ++j)
+    {
+        if (!IsContributing(j))
+            continue;
+        ColorRGBA32 color = kShapeWhite;
+        if (renderer != nullptr && j < renderer->GetMaterialCount())
+        {
+            if (Material* material = PPtr<Material>(renderer->GetMaterialID(j)).Dereference())
+            {
+                if (material->HasProperty(g_ShapeColorName.index))
+                    color = material->GetColor(g_ShapeColorName.index).ToColorRGBA32();
+                else if (material->HasProperty(g_ShapeTintColorName.index))
+                    color = material->GetColor(g_ShapeTintColorName.index).ToColorRGBA32();
+            }
+        }
+        subMeshColors[entry++] = color;
+    }
+}
+
+void ShapeModule::AcquireMeshData()
+{
+    if (!IsMeshType() || meshData != nullptr)
+        return;
+    Mesh* source = nullptr;
+    if (GetType() == ShapeType::MeshRendererMesh)
+    {
+        if (MeshRenderer* renderer = m_MeshRenderer.Dereference())
+            source = PPtr<Mesh>(renderer->GetSharedMeshID()).Dereference();
+    }
+    else if (GetType() == ShapeType::SkinnedRendererMesh)
+    {
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Dereference())
+            source = renderer->GetMesh();
+    }
+    else
+    {
+        source = m_Mesh.Dereference();
+    }
+    if (source == nullptr || source != mesh)
+        ResolveMesh();
+    if (mesh == nullptr)
+        return;
+    meshData = mesh->AcquireSharedMeshData();
+    CollectSubMeshColors();
+}
+
+void ShapeModule::ReleaseMeshData()
+{
+    if (meshData == nullptr)
+        return;
+    SharedMeshData* held = meshData;
+    meshData = nullptr;
+    held->Release(held->GetMemLabel());
+}
+
+template <bool FloatColors>
+void ShapeModule::EmitFromMesh(const ParticlePlaybackState& state, ParticleArrays& particles,
+                               const Matrix4x4f& emitterMatrix, size_t first, bool writeAxis)
+{
+    const VertexData& vertices = meshData->vertexData;
+    // The cache was checked against the mesh it was built from; data of another size is not read.
+    if (!HasFloatChannel(vertices, kShaderChannelVertex))
+        return;
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    for (const MeshShapeTriangle& t : triangles)
+        if (t.index0 >= vertexCount || t.index1 >= vertexCount || t.index2 >= vertexCount)
+            return;
+    const MeshChannels channels(vertices, m_UseMeshColors, FloatColors);
+    const MeshPlacement placement = static_cast<MeshPlacement>(placementMode);
+    const uint32_t triangleCount = static_cast<uint32_t>(triangles.size());
+    const size_t n = particles.Count();
+    for (size_t block = first; block < n; block += 4)
+    {
+        uint32_t chosen[4];
+        float weights[4][3] = {};
+        if (placement == MeshPlacement::Vertex)
+        {
+            uint32_t a[4], b[4];
+            random.Next(a);
+            random.Next(b);
+            for (int j = 0; j < 4; ++j)
+            {
+                chosen[j] = a[j] % triangleCount;
+                weights[j][b[j] % 3u] = 1.0f;
+            }
+        }
+        else
+        {
+            float r[4];
+            random.NextFloats(r);
+            float target[4];
+            bool served[4] = {false, false, false, false};
+            for (int j = 0; j < 4; ++j)
+            {
+                target[j] = totalArea * (1.0f - r[j]);
+                chosen[j] = triangleCount - 1;
+            }
+            float sum = 0.0f;
+            int left = 4;
+            for (uint32_t t = 0; t < triangleCount && left > 0; ++t)
+            {
+                sum += triangles[t].area;
+                for (int j = 0; j < 4; ++j)
+                    if (!served[j] && sum >= target[j])
+                    {
+                        served[j] = true;
+                        chosen[j] = t;
+                        --left;
+                    }
+            }
+            if (placement == MeshPlacement::Edge)
+            {
+                random.NextFloats(r);
+                for (int j = 0; j < 4; ++j)
+                {
+                    const float t = 3.0f * (1.0f - r[j]);
+                    weights[j][0] = ShapeClamp01(1.0f - t) + ShapeClamp01(t - 2.0f);
+                    weights[j][1] = ShapeClamp01(t) - ShapeClamp01(t - 1.0f);
+                    weights[j][2] = ShapeClamp01(t - 1.0f) - ShapeClamp01(t - 2.0f);
+                }
+            }
+            else
+            {
+                float u[4], v[4];
+                random.NextFloats(u);
+                random.NextFloats(v);
+                for (int j = 0; j < 4; ++j)
+                {
+                    if (u[j] + v[j] > 1.0f)
+                    {
+                        u[j] = 1.0f - u[j];
+                        v[j] = 1.0f - v[j];
+                    }
+                    weights[j][0] = u[j];
+                    weights[j][1] = v[j];
+                    weights[j][2] = 1.0f - u[j] - v[j];
+                }
+            }
+        }
+        float offset[3][4], direction[3][4];
+        ColorRGBA32 tint[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const MeshShapeTriangle& tri = triangles[chosen[j]];
+            const uint16_t corners[3] = {tri.index0, tri.index1, tri.index2};
+            Vector3f position(0, 0, 0), normal(0, 0, 0);
+            ColorRGBA32 colors[3];
+            bool hasColor = false;
+            for (int k = 0; k < 3; ++k)
+            {
+                Vector3f p, nrm;
+                MeshCorner<FloatColors>::Fetch(channels, corners[k], p, nrm, colors[k], hasColor);
+                position += p * weights[j][k];
+                normal += nrm * weights[j][k];
+            }
+            if (hasColor)
+                tint[j] = ShapeBlendCorners(colors, weights[j]);
+            else
+                tint[j] = tri.slot < subMeshColors.size() ? subMeshColors[tri.slot] : kShapeWhite;
+            const Vector3f o = position * m_MeshScale + normal * m_MeshNormalOffset;
+            for (int a = 0; a < 3; ++a)
+            {
+                offset[a][j] = (&o.x)[a];
+                direction[a][j] = (&normal.x)[a];
+            }
+        }
+        float4 p[3] = {float4::Load(offset[0]), float4::Load(offset[1]), float4::Load(offset[2])};
+        float4 d[3] = {float4::Load(direction[0]), float4::Load(direction[1]), float4::Load(direction[2])};
+        ApplyShape4(emitterMatrix, state.shapeScale, particles, block, p, d, randomDirectionAmount, writeAxis);
+        uint32_t* const colorWords = particles.color.data() + block;
+        for (int j = 0; j < 4; ++j)
+        {
+            ColorRGBA32 c;
+            std::memcpy(static_cast<void*>(&c), &colorWords[j], sizeof c);
+            c = ShapeMultiplyColor(c, tint[j]);
+            std::memcpy(&colorWords[j], &c, sizeof c);
+        }
+    }
 }

@@ -3,17 +3,25 @@
 // box, disc, segment) or the surface of a mesh. The primitive kernels place four particles per
 // step; the cone, disc and segment shapes pick their position on the circle or line with a
 // multi-mode parameter (random, loop, ping-pong or burst spread).
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystemModule.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class ParticleArrays;
+class SharedMeshData;
 class ParticlePlaybackState;
 struct EmissionState;
 struct ParticleSystemSettings;
@@ -76,6 +84,15 @@ struct MultiModeParameter
     static float4 RandomValue4(RandomGenerator4& random, float4 range, float4 spreadStep);
 };
 
+// One triangle of the mesh shape's cache: its area and corners, and the position of its sub-mesh
+// among the contributing ones (an index into the sub-mesh colours).
+struct MeshShapeTriangle
+{
+    float area;
+    uint16_t index0, index1, index2;
+    uint16_t slot;
+};
+
 class ShapeModule : public ParticleSystemModule
 {
   public:
@@ -89,6 +106,9 @@ class ShapeModule : public ParticleSystemModule
     float boxX, boxY, boxZ;
     MultiModeParameter arc;
     int32_t placementMode;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
     int32_t m_MeshMaterialIndex;
     float m_MeshNormalOffset;
     float m_MeshScale;
@@ -103,6 +123,22 @@ class ShapeModule : public ParticleSystemModule
     RandomGenerator4 random;
     float radiusPhase = 0.0f, previousRadiusPhase = 0.0f;
     float arcPhase = 0.0f, previousArcPhase = 0.0f;
+
+    // The mesh source (main thread) and the cache the kernel reads. meshData is held only while
+    // an update runs; meshUserLink is this module's place in the mesh's list of users.
+    Mesh* mesh = nullptr;
+    AABB meshBounds = AABB::Zero();
+    float totalArea = 0.0f;
+    dynamic_array<MeshShapeTriangle> triangles;
+    dynamic_array<ColorRGBA32> subMeshColors;
+    SharedMeshData* meshData = nullptr;
+    MeshUserNode meshUserLink;
+
+    ~ShapeModule() override;
+    // A copy takes the settings, the generator and the phases; it is bound to no mesh until it
+    // resolves its own.
+    ShapeModule(const ShapeModule& other);
+    ShapeModule& operator=(const ShapeModule& other);
 
     ShapeType GetType() const { return static_cast<ShapeType>(type); }
     bool IsMeshType() const
@@ -121,6 +157,24 @@ class ShapeModule : public ParticleSystemModule
     // after a load and at every restart.
     void Reseed(const ParticleSystemSettings& settings);
 
+    // Leaves the mesh's user list, binds to the owning system, resolves the mesh and reseeds.
+    void AfterLoad(Object* owner, const ParticleSystemSettings& settings);
+    // Main thread. The mesh by shape type (references resolve only to their declared classes),
+    // then the user list, the material index clamp and the cache.
+    void ResolveMesh();
+    // The triangles of the contributing sub-meshes, largest first. A sub-mesh without usable
+    // index data (missing, past the index bytes, an index past the vertices) or of another
+    // topology than triangles and strips makes the mesh unusable: mesh null, cache empty.
+    void BuildTriangleCache();
+    void CollectSubMeshColors();
+    // Main thread, before each update: checks the source (re-resolving when it changed) and
+    // takes a reference on the mesh data. ReleaseMeshData (any thread) gives it back.
+    void AcquireMeshData();
+    void ReleaseMeshData();
+    void DetachFromMesh() { meshUserLink.Unlink(); }
+    void ForgetMesh() { mesh = nullptr; }
+    bool HasMeshData() const { return mesh != nullptr && meshData != nullptr && !triangles.empty(); }
+
     // Once per simulation step of the whole buffer, before the step's emission.
     void UpdatePhases(const ParticleSystemSettings& settings, const ParticlePlaybackState& state, float deltaTime);
     // Places particles [first, count of the buffer) (in whole blocks of four: the arrays have
@@ -137,6 +191,11 @@ class ShapeModule : public ParticleSystemModule
     void CalculateBounds(float box[6], const Vector3f& scale, float nearTravel, float farTravel) const;
 
   private:
+    template <bool FloatColors>
+    void EmitFromMesh(const ParticlePlaybackState& state, ParticleArrays& particles, const Matrix4x4f& emitterMatrix,
+                      size_t first, bool writeAxis);
+    bool IsContributing(int subMesh) const { return !m_UseMeshMaterialIndex || subMesh == m_MeshMaterialIndex; }
+    void ClampMaterialIndex();
     void EmitPrimitive(const Vector3f& scale, ParticleArrays& particles, const Matrix4x4f& emitterMatrix, size_t first,
                        bool writeAxis);
     template <ShapeType Shape, MultiModeParameterMode Mode>
@@ -146,6 +205,9 @@ class ShapeModule : public ParticleSystemModule
     void EmitFamily(const ParticlePlaybackState& state, ParticleArrays& particles, const EmissionState& emission,
                     const Matrix4x4f& emitterMatrix, size_t first, bool writeAxis, uint64_t emittedCount);
 };
+
+// Interns "_Color" and "_TintColor" for the mesh shapes' material colours (class start-up).
+void RegisterShapeModuleConstants();
 
 template <typename TF> void ShapeModule::Transfer(TF& transfer)
 {
@@ -174,6 +236,9 @@ template <typename TF> void ShapeModule::Transfer(TF& transfer)
         transfer.Transfer(arc, "arc");
     }
     transfer.Transfer(placementMode, "placementMode");
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+    transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
     transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
     transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
     transfer.Transfer(m_MeshScale, "m_MeshScale");
