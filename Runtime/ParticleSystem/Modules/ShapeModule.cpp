@@ -826,6 +826,14 @@ template <bool FloatColors> struct MeshCorner
 };
 } // namespace
 
+void MeshEdgeWeights(float r, float weights[3])
+{
+    const float t = 3.0f * (1.0f - r);
+    weights[0] = ShapeClamp01(1.0f - t) + ShapeClamp01(t - 2.0f);
+    weights[1] = ShapeClamp01(t) - ShapeClamp01(t - 1.0f);
+    weights[2] = ShapeClamp01(t - 1.0f) - ShapeClamp01(t - 2.0f);
+}
+
 void RegisterShapeModuleConstants()
 {
     g_ShapeColorName.Init("_Color");
@@ -1081,12 +1089,7 @@ void ShapeModule::EmitFromMesh(const ParticlePlaybackState& state, ParticleArray
             {
                 random.NextFloats(r);
                 for (int j = 0; j < 4; ++j)
-                {
-                    const float t = 3.0f * (1.0f - r[j]);
-                    weights[j][0] = ShapeClamp01(1.0f - t) + ShapeClamp01(t - 2.0f);
-                    weights[j][1] = ShapeClamp01(t) - ShapeClamp01(t - 1.0f);
-                    weights[j][2] = ShapeClamp01(t - 1.0f) - ShapeClamp01(t - 2.0f);
-                }
+                    MeshEdgeWeights(r[j], weights[j]);
             }
             else
             {

@@ -206,6 +206,10 @@ class ShapeModule : public ParticleSystemModule
                     const Matrix4x4f& emitterMatrix, size_t first, bool writeAxis, uint64_t emittedCount);
 };
 
+// The corner weights of an edge placement: t = 3 (1 - r) walks the perimeter corner 0 -> 1 -> 2 ->
+// 0, each edge equally likely whatever its length (r = 0 is corner 0).
+void MeshEdgeWeights(float r, float weights[3]);
+
 // Interns "_Color" and "_TintColor" for the mesh shapes' material colours (class start-up).
 void RegisterShapeModuleConstants();
 

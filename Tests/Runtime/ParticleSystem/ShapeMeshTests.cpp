@@ -3,6 +3,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cmath>
@@ -12,6 +16,8 @@
 namespace
 {
 const bool s_ShapeMeshClasses = AddSuiteClassList(&RegisterMeshClasses);
+const bool s_ShapeShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
+const bool s_ShapeRendererClasses = AddSuiteClassList(&RegisterRenderingClasses);
 
 // A mesh made through the class factory, destroyed by the fixture unless a test does.
 struct ShapeMesh
@@ -115,6 +121,16 @@ TEST(ShapeMeshEmission, TrianglePlacementIsAreaWeighted)
         const bool onEdge = std::fabs(a) < 1e-4f || std::fabs(y) < 1e-4f || std::fabs(onHypotenuse) < 1e-4f;
         ASSERT_TRUE(onEdge) << x << ", " << y;
     }
+    // r = 0 gives t = 3, corner 0; t = 1.5 halfway between corners 1 and 2.
+    const float cases[][4] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f, 0.5f}, {1.0f, 1.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        float w[3];
+        MeshEdgeWeights(c[0], w);
+        EXPECT_NEAR(w[0], c[1], 1e-6f) << c[0];
+        EXPECT_NEAR(w[1], c[2], 1e-6f) << c[0];
+        EXPECT_NEAR(w[2], c[3], 1e-6f) << c[0];
+    }
     MeshShapeRun corners(m.mesh, MeshPlacement::Vertex);
     corners.Emit(200);
     const float cornerX[6] = {0, 3, 0, 10, 12, 10}, cornerY[6] = {0, 0, 2, 0, 0, 1};
@@ -182,6 +198,38 @@ TEST(ShapeMeshEmission, VertexColoursTintNewParticles)
     run.shape.m_UseMeshColors = false;
     run.Emit(4);
     EXPECT_EQ(run.particles.color[0], 0xffffffffu) << "colours off: unchanged";
+}
+
+TEST(ShapeMeshEmission, RendererMaterialColourTintsWithoutVertexColours)
+{
+    ShapeMesh m;
+    m.TwoTriangles();
+    GameObject* go = MakeGameObject("Drawn", true);
+    MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+    renderer->SetSharedMesh(m.mesh->GetInstanceID());
+    Material* material =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->ResetDefaults();
+    material->SetColor(FastPropertyName("_Color").index, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+
+    MeshShapeRun run(m.mesh, MeshPlacement::Triangle);
+    run.shape.type = static_cast<int32_t>(ShapeType::MeshRendererMesh);
+    run.shape.m_MeshRenderer = PPtr<MeshRenderer>(renderer);
+    run.shape.ResolveMesh();
+    ASSERT_EQ(run.shape.mesh, m.mesh);
+    run.Emit(8);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(run.particles.color[i], 0xff0000ffu) << i; // r 255, g 0, b 0, a 255 in memory order
+
+    // A reference to an object of another class resolves to nothing.
+    run.shape.m_MeshRenderer = PPtr<MeshRenderer>(material->GetInstanceID());
+    run.Emit(4);
+    EXPECT_EQ(run.shape.mesh, nullptr);
+    EXPECT_EQ(run.particles.color[0], 0xffffffffu);
+    DestroyGameObjectTree(go);
+    DestroySingleObject(material);
 }
 
 // The mesh is destroyed on the main thread while the system's update runs on a worker: the
