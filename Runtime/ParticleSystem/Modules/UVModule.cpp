@@ -7,7 +7,7 @@
 
 namespace
 {
-float ClampScalar(float v, float lo, float hi)
+float SheetClamp(float v, float lo, float hi)
 {
     // NaN becomes lo.
     return v > lo ? (v < hi ? v : hi) : lo;
@@ -36,12 +36,12 @@ void UVModule::Validate()
     tilesY = std::clamp(tilesY, 1, kMaxTiles);
     cycles = static_cast<float>(std::max(SaturatingFloatToInt(cycles), 1));
     rowIndex = std::clamp(rowIndex, 0, tilesY - 1);
-    frameOverTime.scalar = ClampScalar(frameOverTime.scalar, 0.0f, 0.9999f);
+    frameOverTime.scalar = SheetClamp(frameOverTime.scalar, 0.0f, 0.9999f);
     frameOverTime.Rebuild();
-    startFrame.scalar = ClampScalar(startFrame.scalar, 0.0f, 0.9999f);
+    startFrame.scalar = SheetClamp(startFrame.scalar, 0.0f, 0.9999f);
     startFrame.Rebuild();
-    flipU = ClampScalar(flipU, 0.0f, 1.0f);
-    flipV = ClampScalar(flipV, 0.0f, 1.0f);
+    flipU = SheetClamp(flipU, 0.0f, 1.0f);
+    flipV = SheetClamp(flipV, 0.0f, 1.0f);
 }
 
 void UVModule::Update(const ParticleRenderInput& particles, float* sheetPositions) const
