@@ -223,6 +223,18 @@ TEST(ShapeMeshEmission, RendererMaterialColourTintsWithoutVertexColours)
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(run.particles.color[i], 0xff0000ffu) << i; // r 255, g 0, b 0, a 255 in memory order
 
+    // Another mesh assigned to the renderer: the next acquisition re-resolves and rebuilds.
+    ShapeMesh other;
+    const Vector3f positions[3] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+    other.mesh->SetVertices(positions, 3);
+    const uint16_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(other.mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    renderer->SetSharedMesh(other.mesh->GetInstanceID());
+    run.Emit(4);
+    EXPECT_EQ(run.shape.mesh, other.mesh);
+    EXPECT_EQ(run.shape.triangles.size(), 1u);
+    EXPECT_FLOAT_EQ(run.shape.totalArea, 8.0f);
+
     // A reference to an object of another class resolves to nothing.
     run.shape.m_MeshRenderer = PPtr<MeshRenderer>(material->GetInstanceID());
     run.Emit(4);
