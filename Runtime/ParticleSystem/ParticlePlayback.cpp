@@ -491,7 +491,7 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
     }
     // Held for this one update; the update releases it on its own thread.
     if (m_Modules->shapeModule.enabled)
-        m_Modules->shapeModule.AcquireMeshData();
+        m_Modules->shapeModule.AcquireMeshData(m_State->worldToLocal);
 }
 
 void ParticleSystem::SyncJobs(bool waitForRendering)

@@ -1,12 +1,15 @@
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 
 #include "Runtime/Core/Math/Geometry/Intersection.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 #include "Runtime/ParticleSystem/ParticlePlaybackState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/Rendering/Skinning.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 
@@ -994,7 +997,7 @@ void ShapeModule::CollectSubMeshColors()
     }
 }
 
-void ShapeModule::AcquireMeshData()
+void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToLocal)
 {
     if (!IsMeshType() || meshData != nullptr)
         return;
@@ -1019,10 +1022,100 @@ void ShapeModule::AcquireMeshData()
         return;
     meshData = mesh->AcquireSharedMeshData();
     CollectSubMeshColors();
+    if (GetType() == ShapeType::SkinnedRendererMesh)
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Dereference())
+            skinningData = PrepareSkinningForSampling(*renderer, *mesh, worldToLocal);
+}
+
+ShapeSkinningData* ShapeModule::PrepareSkinningForSampling(SkinnedMeshRenderer& renderer, Mesh& source,
+                                                           const Matrix4x4f& worldToLocal)
+{
+    ShapeSkinningData* skin = TARVO_NEW(ShapeSkinningData, kMemParticles)();
+    const BlendShapeData& shapes = source.GetBlendShapes();
+    const dynamic_array<float>& weights = renderer.GetBlendShapeWeights();
+    const int channels = static_cast<int>(std::min(shapes.channels.size(), weights.size()));
+    skin->blendCount = CountActiveBlendShapes(weights.data(), channels);
+    if (skin->blendCount > 0)
+    {
+        skin->shapes = &shapes;
+        skin->weights.assign(weights.data(), weights.data() + skin->blendCount);
+    }
+    const int bones = static_cast<int>(std::min<size_t>(source.GetSharedData().bindPoses.size(), 0x7FFFFFFF));
+    const bool weighted =
+        !source.GetSharedData().skin.empty() && source.GetSharedData().skin.size() == source.GetVertexCount();
+    // Hostile influences (an index past the bones) leave the mesh undeformed by bones.
+    if (bones > 0 && weighted && !renderer.GetBones().empty() && source.ValidateBoneIndices(bones))
+    {
+        const int perVertex = renderer.GetBonesPerVertex();
+        skin->matrices.resize_uninitialized(static_cast<size_t>(bones));
+        const void* influences =
+            perVertex == 1 || perVertex == 2 || perVertex == 4 ? source.GetSkinInfluences(perVertex) : nullptr;
+        if (influences != nullptr && renderer.CalculateSkinMatrices(worldToLocal, skin->matrices.data(), bones))
+        {
+            skin->influences = influences;
+            skin->bonesPerVertex = perVertex;
+            skin->boneCount = bones;
+        }
+    }
+    if (skin->blendCount == 0 && skin->boneCount == 0)
+    {
+        TARVO_DELETE(skin, kMemParticles);
+        return nullptr;
+    }
+    return skin;
+}
+
+void SkinShapeCorners(const ShapeSkinningData& skin, const int vertices[4], float positions[3][4], float normals[3][4])
+{
+    if (skin.blendCount > 0 && skin.shapes != nullptr)
+        BlendShapeWeightsApplyToVertices(*skin.shapes, skin.weights.data(), skin.blendCount, vertices, positions,
+                                         normals, true);
+    if (skin.boneCount == 0 || skin.influences == nullptr)
+        return;
+    for (int j = 0; j < 4; ++j)
+    {
+        const size_t v = static_cast<size_t>(vertices[j]);
+        float m[16] = {};
+        const auto add = [&m, &skin](int bone, float weight)
+        {
+            if (bone < 0 || bone >= skin.boneCount)
+                return;
+            const float* b = skin.matrices[static_cast<size_t>(bone)].GetPtr();
+            for (int k = 0; k < 16; ++k)
+                m[k] += weight * b[k];
+        };
+        if (skin.bonesPerVertex == 1)
+            add(static_cast<const int32_t*>(skin.influences)[v], 1.0f);
+        else if (skin.bonesPerVertex == 2)
+        {
+            const BoneInfluence2& in = static_cast<const BoneInfluence2*>(skin.influences)[v];
+            add(in.boneIndex[0], in.weight[0]);
+            add(in.boneIndex[1], in.weight[1]);
+        }
+        else
+        {
+            const BoneInfluence& in = static_cast<const BoneInfluence*>(skin.influences)[v];
+            for (int k = 0; k < 4; ++k)
+                add(in.boneIndex[k], in.weight[k]);
+        }
+        const float px = positions[0][j], py = positions[1][j], pz = positions[2][j];
+        const float nx = normals[0][j], ny = normals[1][j], nz = normals[2][j];
+        for (int r = 0; r < 3; ++r)
+        {
+            positions[r][j] = m[r] * px + m[4 + r] * py + m[8 + r] * pz + m[12 + r];
+            normals[r][j] = m[r] * nx + m[4 + r] * ny + m[8 + r] * nz;
+        }
+    }
 }
 
 void ShapeModule::ReleaseMeshData()
 {
+    if (skinningData != nullptr)
+    {
+        ShapeSkinningData* held = skinningData;
+        skinningData = nullptr;
+        TARVO_DELETE(held, kMemParticles);
+    }
     if (meshData == nullptr)
         return;
     SharedMeshData* held = meshData;
@@ -1109,24 +1202,44 @@ void ShapeModule::EmitFromMesh(const ParticlePlaybackState& state, ParticleArray
                 }
             }
         }
+        // Corner k of the four triangles, deformed before the corners are interpolated.
+        float cornerPosition[3][3][4], cornerNormal[3][3][4];
+        ColorRGBA32 colors[4][3];
+        bool hasColor = false;
+        for (int k = 0; k < 3; ++k)
+        {
+            int vertexOf[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const MeshShapeTriangle& tri = triangles[chosen[j]];
+                vertexOf[j] = k == 0 ? tri.index0 : (k == 1 ? tri.index1 : tri.index2);
+                Vector3f p, nrm;
+                MeshCorner<FloatColors>::Fetch(channels, static_cast<uint32_t>(vertexOf[j]), p, nrm, colors[j][k],
+                                               hasColor);
+                for (int a = 0; a < 3; ++a)
+                {
+                    cornerPosition[k][a][j] = (&p.x)[a];
+                    cornerNormal[k][a][j] = (&nrm.x)[a];
+                }
+            }
+            if (skinningData != nullptr)
+                SkinShapeCorners(*skinningData, vertexOf, cornerPosition[k], cornerNormal[k]);
+        }
         float offset[3][4], direction[3][4];
         ColorRGBA32 tint[4];
         for (int j = 0; j < 4; ++j)
         {
             const MeshShapeTriangle& tri = triangles[chosen[j]];
-            const uint16_t corners[3] = {tri.index0, tri.index1, tri.index2};
             Vector3f position(0, 0, 0), normal(0, 0, 0);
-            ColorRGBA32 colors[3];
-            bool hasColor = false;
             for (int k = 0; k < 3; ++k)
             {
-                Vector3f p, nrm;
-                MeshCorner<FloatColors>::Fetch(channels, corners[k], p, nrm, colors[k], hasColor);
+                const Vector3f p(cornerPosition[k][0][j], cornerPosition[k][1][j], cornerPosition[k][2][j]);
+                const Vector3f nrm(cornerNormal[k][0][j], cornerNormal[k][1][j], cornerNormal[k][2][j]);
                 position += p * weights[j][k];
                 normal += nrm * weights[j][k];
             }
             if (hasColor)
-                tint[j] = ShapeBlendCorners(colors, weights[j]);
+                tint[j] = ShapeBlendCorners(colors[j], weights[j]);
             else
                 tint[j] = tri.slot < subMeshColors.size() ? subMeshColors[tri.slot] : kShapeWhite;
             const Vector3f o = position * m_MeshScale + normal * m_MeshNormalOffset;

@@ -84,6 +84,24 @@ struct MultiModeParameter
     static float4 RandomValue4(RandomGenerator4& random, float4 range, float4 spreadStep);
 };
 
+// A skinned renderer's deformation for sampling, made on the main thread for one update: the
+// active blend shapes with their weights, and per bone a matrix from the bind pose into the
+// system's local space with the mesh's influences (1, 2 or 4 per vertex, indices checked).
+struct ShapeSkinningData
+{
+    const BlendShapeData* shapes = nullptr;
+    dynamic_array<float> weights{kMemParticles};
+    int blendCount = 0;
+    dynamic_array<Matrix4x4f> matrices{kMemParticles};
+    const void* influences = nullptr;
+    int bonesPerVertex = 0;
+    int boneCount = 0;
+};
+
+// Deforms four corners in place, rows x, y, z of four lanes: blend shapes first, then bones
+// (normals by the matrices' 3 x 3 part, not renormalised).
+void SkinShapeCorners(const ShapeSkinningData& skin, const int vertices[4], float positions[3][4], float normals[3][4]);
+
 // One triangle of the mesh shape's cache: its area and corners, and the position of its sub-mesh
 // among the contributing ones (an index into the sub-mesh colours).
 struct MeshShapeTriangle
@@ -133,6 +151,7 @@ class ShapeModule : public ParticleSystemModule
     dynamic_array<ColorRGBA32> subMeshColors;
     SharedMeshData* meshData = nullptr;
     MeshUserNode meshUserLink;
+    ShapeSkinningData* skinningData = nullptr; // skinned renderers only, held like meshData
 
     ~ShapeModule() override;
     // A copy takes the settings, the generator and the phases; it is bound to no mesh until it
@@ -169,7 +188,7 @@ class ShapeModule : public ParticleSystemModule
     void CollectSubMeshColors();
     // Main thread, before each update: checks the source (re-resolving when it changed) and
     // takes a reference on the mesh data. ReleaseMeshData (any thread) gives it back.
-    void AcquireMeshData();
+    void AcquireMeshData(const Matrix4x4f& worldToLocal);
     void ReleaseMeshData();
     void DetachFromMesh() { meshUserLink.Unlink(); }
     void ForgetMesh() { mesh = nullptr; }
@@ -191,6 +210,8 @@ class ShapeModule : public ParticleSystemModule
     void CalculateBounds(float box[6], const Vector3f& scale, float nearTravel, float farTravel) const;
 
   private:
+    static ShapeSkinningData* PrepareSkinningForSampling(SkinnedMeshRenderer& renderer, Mesh& source,
+                                                         const Matrix4x4f& worldToLocal);
     template <bool FloatColors>
     void EmitFromMesh(const ParticlePlaybackState& state, ParticleArrays& particles, const Matrix4x4f& emitterMatrix,
                       size_t first, bool writeAxis);

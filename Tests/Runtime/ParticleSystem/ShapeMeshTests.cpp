@@ -82,7 +82,7 @@ struct MeshShapeRun
     void Emit(size_t count)
     {
         ResetMeshParticles(particles, count);
-        shape.AcquireMeshData();
+        shape.AcquireMeshData(Matrix4x4f::identity);
         shape.Emit(state, particles, emission, Matrix4x4f::identity, 0, false, count);
         shape.ReleaseMeshData();
     }
@@ -242,6 +242,45 @@ TEST(ShapeMeshEmission, RendererMaterialColourTintsWithoutVertexColours)
     EXPECT_EQ(run.particles.color[0], 0xffffffffu);
     DestroyGameObjectTree(go);
     DestroySingleObject(material);
+}
+
+TEST(ShapeMeshEmission, SkinnedCornersFollowTheirBones)
+{
+    ShapeSkinningData skin;
+    skin.matrices.resize_uninitialized(2);
+    skin.matrices[0].SetTranslate(Vector3f(5, 0, 0));
+    skin.matrices[1].SetScale(Vector3f(2, 2, 2));
+    skin.boneCount = 2;
+    const int32_t single[4] = {0, 1, 0, 1};
+    BoneInfluence2 pairs[4];
+    for (int v = 0; v < 4; ++v)
+        pairs[v] = {{0.5f, 0.5f}, {0, 1}};
+    BoneInfluence quads[4];
+    for (int v = 0; v < 4; ++v)
+        quads[v] = {{0.25f, 0.75f, 0.0f, 0.0f}, {0, 1, 0, 0}};
+    struct Case
+    {
+        int perVertex;
+        const void* influences;
+        float x[4], nz[4];
+    };
+    const Case cases[] = {{1, single, {6, 2, 6, 2}, {1, 2, 1, 2}},
+                          {2, pairs, {4, 4, 4, 4}, {1.5f, 1.5f, 1.5f, 1.5f}},
+                          {4, quads, {3, 3, 3, 3}, {1.75f, 1.75f, 1.75f, 1.75f}}};
+    const int vertices[4] = {0, 1, 2, 3};
+    for (const Case& c : cases)
+    {
+        skin.bonesPerVertex = c.perVertex;
+        skin.influences = c.influences;
+        float positions[3][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+        float normals[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+        SkinShapeCorners(skin, vertices, positions, normals);
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_NEAR(positions[0][j], c.x[j], 1e-5f) << c.perVertex << " " << j;
+            EXPECT_NEAR(normals[2][j], c.nz[j], 1e-5f) << "not renormalised";
+        }
+    }
 }
 
 // The mesh is destroyed on the main thread while the system's update runs on a worker: the
