@@ -135,7 +135,14 @@ void AddProceduralBox(BoundsBox& box, const ParticleModuleSet& m, const Particle
     box.Add(0.0f, 0.0f, 0.0f);
     box.Add(0.0f, 0.0f, speed.first * T);
     box.Add(0.0f, 0.0f, speed.second * T);
-    // The shape module widens the box for its shape here once it has its settings.
+    if (m.shapeModule.enabled)
+    {
+        // The shape's own box, widened by the directions it may start particles in.
+        float shapeBox[6] = {box.lo.x, box.lo.y, box.lo.z, box.hi.x, box.hi.y, box.hi.z};
+        m.shapeModule.CalculateBounds(shapeBox, st.shapeScale, speed.first * T, speed.second * T);
+        box.Add(shapeBox[0], shapeBox[1], shapeBox[2]);
+        box.Add(shapeBox[3], shapeBox[4], shapeBox[5]);
+    }
     Vector3f d = initial.GetGravity() * (0.5f * T * T * initial.gravityModifier.scalar);
     if (settings.moveWithTransform != 1)
         d = st.worldToLocal.MultiplyVector3(d);
@@ -236,7 +243,10 @@ bool ParticleSystem::SupportsProceduralMode() const
         return false;
     if (m.forceModule.enabled && !m.forceModule.FitsProcedural())
         return false;
-    // The shape's radius and arc modes join here once the shape module has its settings.
+    // Swept shapes depend on the emission history, not only on the settings.
+    if (m.shapeModule.enabled && (m.shapeModule.arc.mode != static_cast<int32_t>(MultiModeParameterMode::Random) ||
+                                  m.shapeModule.radius.mode != static_cast<int32_t>(MultiModeParameterMode::Random)))
+        return false;
     return true;
 }
 

@@ -76,9 +76,9 @@ void ParticleSystem::EmitInto(ParticleUpdateJobData& d, EmissionState& emission,
     ParticleModuleSet& m = *d.shared.modules;
     const size_t end = p.Count();
     m.initialModule.StartParticles(*d.settings, p, emitterMatrix, first, cycleTime);
-    // The shape module places the new particles (with shapeFlag and the emission state) and the
-    // lights module assigns lights here once they have kernels.
-    (void)shapeFlag;
+    if (m.shapeModule.enabled)
+        m.shapeModule.Emit(*d.state, p, emission, emitterMatrix, first, shapeFlag, end - first);
+    // The lights module assigns lights here once it has its kernel.
     ApplyStartSpeed(d, p, first, emitterVelocity, cycleTime, inheritEmitterVelocity);
 
     for (size_t group = first; group < end; group += 4)

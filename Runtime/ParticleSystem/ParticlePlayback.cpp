@@ -343,9 +343,10 @@ void ParticleSystem::OnBecameVisible()
 
 void ParticleSystem::ResetModules()
 {
-    // The runtime states of the shape, collision and lights modules reset here too once they
-    // have them, then those of the sub-emitter systems.
+    // The runtime states of the collision and lights modules reset here too once they have them,
+    // then those of the sub-emitter systems.
     m_Modules->initialModule.Reseed(*m_Settings);
+    m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
 }
@@ -479,8 +480,8 @@ void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
 
 void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
 {
-    // The sub-emitter module prepares its data before the wind sources, and the collision, shape
-    // and lights modules theirs after them, once they have it.
+    // The sub-emitter module prepares its data before the wind sources, and the collision and
+    // lights modules theirs after them, once they have it.
     d.windSources.resize_uninitialized(0);
     if (m_Modules->externalForcesModule.enabled)
     {
@@ -488,6 +489,9 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
         const float windTime = tm != nullptr ? static_cast<float>(tm->GetTimeSinceLevelLoad()) : 0.0f;
         ExternalForcesModule::GatherWindSources(d.windSources, windTime);
     }
+    // Held for this one update; the update releases it on its own thread.
+    if (m_Modules->shapeModule.enabled)
+        m_Modules->shapeModule.AcquireMeshData(m_State->worldToLocal);
 }
 
 void ParticleSystem::SyncJobs(bool waitForRendering)

@@ -5,6 +5,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
@@ -65,6 +67,7 @@ ParticleSystem::~ParticleSystem()
         WaitForJobFence(updateFence);
     }
     RemoveFromUpdateList();
+    m_Modules->shapeModule.DetachFromMesh();
     TARVO_DELETE(m_State, kMemParticles);
     TARVO_DELETE(m_Settings, kMemParticles);
     // A job may still read the particles: only the last reference frees them.
@@ -96,6 +99,9 @@ void ParticleSystem::OnAfterLoad(uint32_t mode)
     if (GetGameObjectPtr() == nullptr || !IsActive() || mode == 0)
         return;
     m_Modules->initialModule.Reseed(*m_Settings);
+    // The update job reads the mesh cache that resolving rebuilds.
+    SyncJobs(false);
+    m_Modules->shapeModule.AfterLoad(this, *m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
     m_State->nonProcedural = false;
@@ -255,9 +261,31 @@ void ParticleSystem::RemoveFromUpdateList()
     updateListIndex = -1;
 }
 
+namespace
+{
+// The mesh's messages arrive on the main thread while this system's update may read the cache.
+void OnShapeMeshModified(void* receiver, int, MessageData&)
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(receiver);
+    system->SyncJobs(false);
+    system->GetModules().shapeModule.BuildTriangleCache();
+}
+
+void OnShapeMeshDeleted(void* receiver, int, MessageData&)
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(receiver);
+    system->SyncJobs(false);
+    system->GetModules().shapeModule.ForgetMesh();
+}
+} // namespace
+
 void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    RegisterShapeModuleConstants();
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnShapeMeshModified, nullptr);
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnShapeMeshDeleted, nullptr);
     if (g_ParticleGlobals != nullptr)
         return;
     g_ParticleGlobals = TARVO_NEW(ParticleSystemGlobals, kMemParticles)();

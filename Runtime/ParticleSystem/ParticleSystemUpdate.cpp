@@ -33,6 +33,12 @@ void ParticleSystem::Update(ParticleUpdateJobData& d, uint32_t flags, int32_t ra
     const ParticleModuleSet& m = *d.shared.modules;
     const ParticleSystemSettings& settings = *d.settings;
     ParticlePlaybackState& st = *d.state;
+    // The mesh data the shape took for this update goes back on every path out.
+    struct ShapeMeshRelease
+    {
+        ShapeModule& shape;
+        ~ShapeMeshRelease() { shape.ReleaseMeshData(); }
+    } shapeMeshRelease{d.shared.modules->shapeModule};
 
     if (m.subModule.enabled && d.birthCount > 0)
         p.SetSubEmitterAccumulatorCount(static_cast<int32_t>(std::min<uint32_t>(d.birthCount, 2)));
@@ -192,7 +198,9 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
     ParticleModuleSet& m = *d.shared.modules;
     const ParticleSystemSettings& settings = *d.settings;
     const ParticlePlaybackState& st = *d.state;
-    // The shape's per-step update runs first here (whole steps only) once the shape module has it.
+    // The shape's sweep phases advance once per whole step, before the step's emission.
+    if (includeShape && m.shapeModule.enabled)
+        m.shapeModule.UpdatePhases(settings, st, step.Lane(0));
     if (first >= end)
         return;
     if (m.initialModule.enabled)
@@ -330,5 +338,11 @@ void ParticleSystem::ApplyRenderModules(const ParticleModuleSet& m, const Partic
         m.colorModule.Update(input, scratch.colors);
     if (m.colorBySpeedModule.enabled)
         m.colorBySpeedModule.Update(input, scratch.colors);
-    // The size, size by speed and texture sheet kernels follow once those modules have them.
+    const bool sizes3D = p.has3DSize && scratch.sizes[1] != nullptr && scratch.sizes[2] != nullptr;
+    if (m.sizeModule.enabled)
+        m.sizeModule.Update(input, sizes3D, scratch.sizes);
+    if (m.sizeBySpeedModule.enabled)
+        m.sizeBySpeedModule.Update(input, sizes3D, scratch.sizes);
+    if (m.uvModule.enabled && m.uvModule.NeedsSheetPositions() && scratch.animationFrames != nullptr)
+        m.uvModule.Update(input, scratch.animationFrames);
 }

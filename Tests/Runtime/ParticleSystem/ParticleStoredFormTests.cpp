@@ -330,11 +330,12 @@ TEST(ParticleSystemStoredForm, VersionFiveRoundTripsUnderEveryKind)
                                                "CustomDataModule"};
     EXPECT_EQ(order, expected);
 
-    // The remap kind visits the custom frame and writes the answer back.
+    // The remap kind visits the custom frame (and writes the answer back), then the shape's three
+    // mesh references (null here).
     CountingRemap ids;
     PPtrRemapper remap(ids, 0, true);
     remap.TransferRoot(in, "ParticleSystem");
-    EXPECT_EQ(ids.seen, std::vector<int32_t>{42});
+    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0}));
     EXPECT_EQ(in.settings.moveWithCustomTransform.GetInstanceID(), 1042);
     EXPECT_FALSE(in.state.nonProcedural);
 }

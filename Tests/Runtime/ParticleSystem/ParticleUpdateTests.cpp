@@ -243,8 +243,9 @@ TEST(ParticleEmission, NewParticlesStartAtWholeGroupsAndCloseTheGap)
     EXPECT_EQ(p.position[0][3], 5.0f);
     EXPECT_EQ(p.position[0][4], 4.0f);
 
-    // Through the system: three alive, two emitted.
+    // Through the system: three alive, two emitted (no shape: they stay at the emitter).
     System s;
+    s.M().shapeModule.enabled = false;
     s.Start();
     std::vector<ScriptParticle> alive;
     for (int i = 0; i < 3; ++i)
@@ -276,6 +277,7 @@ TEST(ParticleEmission, NewParticlesStartAtWholeGroupsAndCloseTheGap)
 TEST(ParticleEmission, PlacementFollowsBirthMomentsAndEmitterMotion)
 {
     System s;
+    s.M().shapeModule.enabled = false; // placement without a shape offset
     s.S().moveWithTransform = 1;
     s.M().initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
     s.Start();
@@ -771,6 +773,7 @@ TEST(ParticleEmission, PerLaneGravityOfAFullCapacityStaysInsideTheArrays)
     QuietGravity quiet;
     System s;
     RandomRangeOf(s.M().initialModule.gravityModifier, 0.5f, 1.5f);
+    s.M().shapeModule.enabled = false; // the start velocity stays along +z
     s.Start();
     const size_t n = std::max<size_t>(s.P().Capacity(), 32);
     s.St().emission.stepFraction = 1.0f / static_cast<float>(n);
@@ -782,5 +785,27 @@ TEST(ParticleEmission, PerLaneGravityOfAFullCapacityStaysInsideTheArrays)
     EXPECT_EQ(s.P().Capacity(), n);
     EXPECT_EQ(s.P().velocity[1][0], 0.0f) << "the first lived no time";
     EXPECT_LT(s.P().velocity[1][n - 1], 0.0f) << "the last fell for most of the span";
+    ParticleSystem::DestroyUpdateJobData(d);
+}
+
+TEST(ParticleEmission, TheShapePlacesNewParticlesAndAimsThem)
+{
+    System s;
+    ShapeModule& shape = s.M().shapeModule;
+    shape.type = static_cast<int32_t>(ShapeType::SphereSurface);
+    shape.radius.value = 2.0f;
+    s.M().initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+    s.Start();
+    ParticleUpdateJobData* d = s.Data();
+    ParticleSystem::EmitParticles(*d, s.P(), 0, 6, 0.5f, 0.0f, 0.0f);
+    ASSERT_EQ(s.P().Count(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const Vector3f p(s.P().position[0][i], s.P().position[1][i], s.P().position[2][i]);
+        const Vector3f v(s.P().velocity[0][i], s.P().velocity[1][i], s.P().velocity[2][i]);
+        EXPECT_NEAR(Magnitude(p), 2.0f, 1e-3f) << i;
+        EXPECT_NEAR(Magnitude(v), 3.0f, 1e-3f) << i;
+        EXPECT_NEAR(Dot(p, v), 6.0f, 1e-2f) << "along the offset";
+    }
     ParticleSystem::DestroyUpdateJobData(d);
 }

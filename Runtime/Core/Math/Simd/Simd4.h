@@ -151,6 +151,69 @@ inline int4 operator&(int4 a, int4 b)
 {
     return int4(_mm_and_si128(a.v, b.v));
 }
+inline float4 operator/(float4 a, float4 b)
+{
+    return float4(_mm_div_ps(a.v, b.v));
+}
+inline float4 CompareGreaterEqual(float4 a, float4 b)
+{
+    return float4(_mm_cmpge_ps(a.v, b.v));
+}
+inline float4 BitAnd(float4 a, float4 b)
+{
+    return float4(_mm_and_ps(a.v, b.v));
+}
+inline float4 BitOr(float4 a, float4 b)
+{
+    return float4(_mm_or_ps(a.v, b.v));
+}
+inline float4 BitXor(float4 a, float4 b)
+{
+    return float4(_mm_xor_ps(a.v, b.v));
+}
+inline float4 AsFloat4(int4 a)
+{
+    return float4(_mm_castsi128_ps(a.v));
+}
+inline int4 AsInt4(float4 a)
+{
+    return int4(_mm_castps_si128(a.v));
+}
+inline int4 operator+(int4 a, int4 b)
+{
+    return int4(_mm_add_epi32(a.v, b.v));
+}
+inline int4 operator-(int4 a, int4 b)
+{
+    return int4(_mm_sub_epi32(a.v, b.v));
+}
+inline int4 operator|(int4 a, int4 b)
+{
+    return int4(_mm_or_si128(a.v, b.v));
+}
+inline int4 ShiftLeft(int4 a, int bits)
+{
+    return int4(_mm_slli_epi32(a.v, bits));
+}
+// Logical (zero-filling) shift.
+inline int4 ShiftRight(int4 a, int bits)
+{
+    return int4(_mm_srli_epi32(a.v, bits));
+}
+// All bits set in the lanes whose sign bit is set (negative numbers, -0, negative NaN).
+inline float4 SignMask(float4 a)
+{
+    return float4(_mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(a.v), 31)));
+}
+// Estimates (about 12 bits); callers refine them.
+inline float4 ReciprocalSqrtEstimate(float4 a)
+{
+    return float4(_mm_rsqrt_ps(a.v));
+}
+inline float4 ReciprocalEstimate(float4 a)
+{
+    return float4(_mm_rcp_ps(a.v));
+}
 #else
 template <typename F> inline float4 Lanewise(float4 a, float4 b, F f)
 {
@@ -219,10 +282,189 @@ inline int4 operator&(int4 a, int4 b)
         r.l[i] = a.l[i] & b.l[i];
     return r;
 }
+template <typename F> inline int4 LanewiseInt(int4 a, int4 b, F f)
+{
+    int4 r;
+    for (int i = 0; i < 4; ++i)
+        r.l[i] = (int32_t)f((uint32_t)a.l[i], (uint32_t)b.l[i]);
+    return r;
+}
+inline float4 AsFloat4(int4 a)
+{
+    float4 r;
+    memcpy(r.l, a.l, sizeof r.l);
+    return r;
+}
+inline int4 AsInt4(float4 a)
+{
+    int4 r;
+    memcpy(r.l, a.l, sizeof r.l);
+    return r;
+}
+inline float4 operator/(float4 a, float4 b)
+{
+    return Lanewise(a, b, [](float x, float y) { return x / y; });
+}
+inline float4 CompareGreaterEqual(float4 a, float4 b)
+{
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t bits = a.l[i] >= b.l[i] ? 0xffffffffu : 0u;
+        memcpy(&r.l[i], &bits, 4);
+    }
+    return r;
+}
+inline float4 BitAnd(float4 a, float4 b)
+{
+    return AsFloat4(LanewiseInt(AsInt4(a), AsInt4(b), [](uint32_t x, uint32_t y) { return x & y; }));
+}
+inline float4 BitOr(float4 a, float4 b)
+{
+    return AsFloat4(LanewiseInt(AsInt4(a), AsInt4(b), [](uint32_t x, uint32_t y) { return x | y; }));
+}
+inline float4 BitXor(float4 a, float4 b)
+{
+    return AsFloat4(LanewiseInt(AsInt4(a), AsInt4(b), [](uint32_t x, uint32_t y) { return x ^ y; }));
+}
+inline int4 operator+(int4 a, int4 b)
+{
+    return LanewiseInt(a, b, [](uint32_t x, uint32_t y) { return x + y; });
+}
+inline int4 operator-(int4 a, int4 b)
+{
+    return LanewiseInt(a, b, [](uint32_t x, uint32_t y) { return x - y; });
+}
+inline int4 operator|(int4 a, int4 b)
+{
+    return LanewiseInt(a, b, [](uint32_t x, uint32_t y) { return x | y; });
+}
+inline int4 ShiftLeft(int4 a, int bits)
+{
+    return LanewiseInt(a, a, [bits](uint32_t x, uint32_t) { return x << bits; });
+}
+inline int4 ShiftRight(int4 a, int bits)
+{
+    return LanewiseInt(a, a, [bits](uint32_t x, uint32_t) { return x >> bits; });
+}
+inline float4 SignMask(float4 a)
+{
+    return AsFloat4(
+        LanewiseInt(AsInt4(a), AsInt4(a), [](uint32_t x, uint32_t) { return (x >> 31) ? 0xffffffffu : 0u; }));
+}
+inline float4 ReciprocalSqrtEstimate(float4 a)
+{
+    return Lanewise(a, a, [](float x, float) { return 1.0f / __builtin_sqrtf(x); });
+}
+inline float4 ReciprocalEstimate(float4 a)
+{
+    return Lanewise(a, a, [](float x, float) { return 1.0f / x; });
+}
 #endif
 
 // Lane-wise a + r * (b - a).
 inline float4 Lerp(float4 a, float4 b, float4 r)
 {
     return a + r * (b - a);
+}
+
+inline float4 Abs(float4 a)
+{
+    return BitAnd(a, AsFloat4(int4(0x7fffffff)));
+}
+// The sign bit of each lane (as a float mask).
+inline float4 SignBits(float4 a)
+{
+    return BitAnd(a, AsFloat4(int4((int32_t)0x80000000u)));
+}
+
+// Fast approximations of the particle kernels: sin, cos, square roots, reciprocals and atan2
+// within about 2e-5 of the library functions, the cube root within 1%; nothing stored depends on
+// their exact bits.
+
+// 1 / sqrt(a): the estimate refined by two Newton steps.
+inline float4 FastReciprocalSqrt(float4 a)
+{
+    float4 r = ReciprocalSqrtEstimate(a);
+    const float4 half(0.5f), threeHalves(1.5f);
+    r = r * (threeHalves - half * a * r * r);
+    r = r * (threeHalves - half * a * r * r);
+    return r;
+}
+// sqrt(a) as a times its refined reciprocal square root; 0 (and negatives) give 0.
+inline float4 FastSqrt(float4 a)
+{
+    return BitAnd(a * FastReciprocalSqrt(a), CompareGreater(a, float4(0.0f)));
+}
+// 1 / a: the estimate refined by two Newton steps.
+inline float4 FastReciprocal(float4 a)
+{
+    float4 r = ReciprocalEstimate(a);
+    const float4 two(2.0f);
+    r = r * (two - a * r);
+    r = r * (two - a * r);
+    return r;
+}
+// cos(2 pi x) of an angle in turns: y = 0.25 - |x - N(x)| (N the nearest integer, by adding and
+// subtracting 2^23 with the sign of x), then an odd polynomial of y.
+inline float4 FastCosTurns(float4 x)
+{
+    const float4 magic = BitOr(float4(8388608.0f), SignBits(x));
+    const float4 nearest = (x + magic) - magic;
+    const float4 y = float4(0.25f) - Abs(x - nearest);
+    const float4 y2 = y * y;
+    const float4 p =
+        (((float4(39.657032f) * y2 - float4(76.56862f)) * y2 + float4(81.60182f)) * y2 - float4(41.34166f)) * y2 +
+        float4(6.283185f);
+    return y * p;
+}
+// sin(2 pi x) = cos(2 pi (x - 1/4)).
+inline float4 FastSinTurns(float4 x)
+{
+    return FastCosTurns(x - float4(0.25f));
+}
+// Cube root of a positive value: 2^(log2(v) / 3) with polynomial log2 and exp2.
+inline float4 FastCbrt(float4 v)
+{
+    const int4 bits = AsInt4(v);
+    const float4 e = IntToFloat((ShiftRight(bits, 23) & int4(0xff)) - int4(127));
+    const float4 m = AsFloat4((bits & int4(0x007fffff)) | int4(0x3f800000)) - float4(1.0f);
+    const float4 log2v = e + m * float4(1.4379071f) + m * m * (float4(0.19438113f) * m - float4(0.6322882f));
+    const float4 y = Max(log2v * float4(1.0f / 3.0f), float4(-127.0f));
+    // floor(y): truncation, minus 1 where the truncation lies above y.
+    const int4 truncated = SaturatingFloatToInt(y);
+    const float4 t = IntToFloat(truncated);
+    const float4 above = CompareGreater(t, y);
+    const int4 n = truncated - (AsInt4(above) & int4(1));
+    const float4 f = y - IntToFloat(n);
+    const float4 scale = AsFloat4(ShiftLeft(n + int4(127), 23));
+    return (float4(1.0f) + f * float4(0.6822701f) + f * f * float4(0.31772992f)) * scale;
+}
+// atan(t) for |t| <= 1.
+inline float4 FastAtanUnit(float4 t)
+{
+    const float4 t2 = t * t;
+    const float4 p =
+        (((((float4(0.007862508f) * t2 - float4(0.037013143f)) * t2 + float4(0.08387136f)) * t2 - float4(0.13487266f)) *
+              t2 +
+          float4(0.19881524f)) *
+             t2 -
+         float4(0.3332646f)) *
+            t2 +
+        float4(0.99999946f);
+    return t * p;
+}
+// atan2(y, x): A = atan(|y / x|) (pi/2 - atan(|x / y|) above 1), pi - A where x's sign bit is
+// set, then y's sign bit.
+inline float4 FastAtan2(float4 y, float4 x)
+{
+    const float4 ay = Abs(y), ax = Abs(x);
+    const float4 swap = CompareGreater(ay, ax);
+    const float4 num = Select(ay, ax, swap), den = Select(ax, ay, swap);
+    // 0 / 0 gives 0, not NaN.
+    const float4 ratio = BitAnd(num / den, CompareGreater(den, float4(0.0f)));
+    const float4 base = FastAtanUnit(ratio);
+    const float4 a = Select(base, float4(1.5707964f) - base, swap);
+    const float4 mirrored = Select(a, float4(3.1415927f) - a, SignMask(x));
+    return BitOr(Abs(mirrored), SignBits(y));
 }

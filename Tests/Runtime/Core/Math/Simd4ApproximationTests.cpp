@@ -1,0 +1,42 @@
+#include "Runtime/Core/Math/Simd/Simd4.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(Simd4Approximations, FollowTheLibraryFunctions)
+{
+    for (int i = -2000; i <= 2000; ++i)
+    {
+        const float turns = static_cast<float>(i) * 0.00173f;
+        const float4 x(turns, -turns, turns + 0.5f, turns * 3.0f);
+        float c[4], s[4], in[4];
+        x.Store(in);
+        FastCosTurns(x).Store(c);
+        FastSinTurns(x).Store(s);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR(c[k], std::cos(6.2831853 * in[k]), 2e-5) << in[k];
+            EXPECT_NEAR(s[k], std::sin(6.2831853 * in[k]), 2e-5) << in[k];
+        }
+    }
+    const float values[] = {0.005f, 0.171f, 0.5f, 1.0f, 2.0f, 7.5f, 1000.0f, 1e-20f};
+    for (float v : values)
+    {
+        EXPECT_NEAR(FastSqrt(float4(v)).Lane(0), std::sqrt(v), 1e-5f * std::sqrt(v)) << v;
+        EXPECT_NEAR(FastReciprocalSqrt(float4(v)).Lane(0), 1.0f / std::sqrt(v), 1e-5f / std::sqrt(v)) << v;
+        EXPECT_NEAR(FastReciprocal(float4(v)).Lane(0), 1.0f / v, 1e-5f / v) << v;
+        EXPECT_NEAR(FastCbrt(float4(v)).Lane(0), std::cbrt(v), 1e-2f * std::cbrt(v)) << v;
+    }
+    // Zero (and negatives) give a square root of 0, not NaN.
+    EXPECT_EQ(FastSqrt(float4(0.0f)).Lane(0), 0.0f);
+    EXPECT_EQ(FastSqrt(float4(-1.0f)).Lane(0), 0.0f);
+    // The cube root stays inside the band the sphere shell relies on.
+    EXPECT_GE(FastCbrt(float4(0.005f)).Lane(0), 0.1705f);
+    EXPECT_LE(FastCbrt(float4(1.0f)).Lane(0), 1.0f + 1e-3f);
+
+    const float pairs[][2] = {{0.0f, 1.0f},   {1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f}, {3.0f, -4.0f},
+                              {-3.0f, -4.0f}, {0.2f, 5.0f}, {-7.0f, 0.1f}, {0.0f, 0.0f},  {0.0f, -0.0f}};
+    for (const auto& yx : pairs)
+        EXPECT_NEAR(FastAtan2(float4(yx[0]), float4(yx[1])).Lane(0), std::atan2(yx[0], yx[1]), 2e-6f)
+            << yx[0] << ", " << yx[1];
+}
