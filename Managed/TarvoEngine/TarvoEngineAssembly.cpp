@@ -13,6 +13,8 @@
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/Font.h"
+#include "Managed/TarvoEngine/GUIContent.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -155,6 +157,14 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Keyframe::s_Type,
         &TarvoEngine::Gradient::s_Type,
         &TarvoEngine::RectOffset::s_Type,
+        // The immediate-mode GUI.
+        &TarvoEngine::GUIContent::s_Type,
+        &TarvoEngine::GUIStyleState::s_Type,
+        &TarvoEngine::GUIStyle::s_Type,
+        &TarvoEngine::Internal_DrawArguments::s_Type,
+        &TarvoEngine::Internal_DrawWithTextSelectionArguments::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::ImagePosition>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextClipping>::s_Type,
         &TarvoEngine::Ray::s_Type,
         &qv::TypeOfTraits<TarvoEngine::QueryTriggerInteraction>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ForceMode>::s_Type,

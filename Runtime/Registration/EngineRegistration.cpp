@@ -59,7 +59,7 @@ const std::array<StaticModuleEntry, 6> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 73> kInternalCallTables = {{
+const std::array<InternalCallTable, 76> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -125,6 +125,9 @@ const std::array<InternalCallTable, 73> kInternalCallTables = {{
     {"CanvasRenderer", &CanvasRendererInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"Event", &EventInternalCalls},
+    {"RectOffset", &RectOffsetInternalCalls},
+    {"GUIStyleState", &GUIStyleStateInternalCalls},
+    {"GUIStyle", &GUIStyleInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
     {"WWW", &WWWInternalCalls},
     {"Input", &InputInternalCalls},

@@ -1,0 +1,491 @@
+// The natives of the immediate-mode GUI classes: rectangle offsets, style states and styles. Managed
+// styles, states and standalone offsets own their native records (freed once, the pointer cleared);
+// views point into a style's record. Indices from scripts are checked (states 0..7, offsets 0..3),
+// and a record passed as a pointer argument must be there ("GetRef").
+#include "Managed/TarvoEngine/GUIStyle.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+
+#include <cstring>
+
+namespace
+{
+static_assert(sizeof(RectOffsetValue) == sizeof(RectOffset), "both offset records are four int32s");
+
+// The record a GUI call works on: the current display's state, made on first use.
+GUIState& CurrentGUIStateForScripts()
+{
+    if (!GUIStatesExist())
+        CreateGUIStates();
+    return GetCurrentGUIState();
+}
+
+// A record handed over as a pointer argument.
+template <typename T> T& RecordAt(qv::IntPtr pointer)
+{
+    if (pointer == qv::IntPtr{})
+        RaiseNullReferenceExceptionFormat("GetRef");
+    return *reinterpret_cast<T*>(static_cast<intptr_t>(pointer));
+}
+
+void CheckIndex(int32_t index, int32_t count)
+{
+    if (index < 0 || index >= count)
+        qv::ThrowIndexOutOfRange();
+}
+
+// A managed content converted into one of the two process-wide native buffers (valid for the call).
+GUIContent& ContentToNative(const qv::Ref<TarvoEngine::GUIContent>& content, GUIContent& out)
+{
+    if (content.IsNull())
+    {
+        ConvertGUIContent(nullptr, out);
+        return out;
+    }
+    ManagedGUIContentFields fields{};
+    const qv::Ref<System::String> text = content->get_text();
+    const qv::Ref<System::String> tooltip = content->get_tooltip();
+    if (!text.IsNull())
+    {
+        fields.text = reinterpret_cast<const uint16_t*>(text->Chars());
+        fields.textLength = text->Length();
+    }
+    if (!tooltip.IsNull())
+    {
+        fields.tooltip = reinterpret_cast<const uint16_t*>(tooltip->Chars());
+        fields.tooltipLength = tooltip->Length();
+    }
+    const qv::Ref<TarvoEngine::Texture> image = content->get_image();
+    if (Object* native = image.IsNull() ? nullptr : GetCachedNativePointer(image.get()))
+        fields.image = native->GetInstanceID();
+    ConvertGUIContent(&fields, out);
+    return out;
+}
+
+GUIContent& ContentToNative(const qv::Ref<TarvoEngine::GUIContent>& content)
+{
+    return ContentToNative(content, GetGUIContentBuffer());
+}
+
+template <typename Managed> qv::Ref<Managed> WrapperOfInstanceID(int32_t instanceID)
+{
+    using Native = std::conditional_t<std::is_same_v<Managed, TarvoEngine::Font>, Font, Texture2D>;
+    if (instanceID == 0)
+        return nullptr;
+    return WrapperOf<Managed>(PPtr<Native>(instanceID).Dereference());
+}
+
+// Only what is already loaded: safe on the loading thread.
+template <typename Managed> qv::Ref<Managed> LoadedWrapperOfInstanceID(int32_t instanceID)
+{
+    using Native = std::conditional_t<std::is_same_v<Managed, TarvoEngine::Font>, Font, Texture2D>;
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = InstanceIDToObjectThreadSafe(instanceID, kInstanceIDResolveThreadSafe);
+    if (object == nullptr || !object->IsDerivedFrom<Native>())
+        return nullptr;
+    return WrapperOf<Managed>(object);
+}
+} // namespace
+
+// ---- rectangle offsets ------------------------------------------------------------------------------------
+
+void RectOffset_Init(qv::Ref<TarvoEngine::RectOffset> self)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    if (self->GetSourceStyle().IsNull())
+        if (auto* earlier = self->GetNative())
+            TARVO_DELETE(earlier, kMemScriptingNativeRuntime);
+    self->SetNativeOperation(reinterpret_cast<intptr_t>(TARVO_NEW(RectOffsetValue, kMemScriptingNativeRuntime)()));
+}
+
+void RectOffset_Cleanup(qv::Ref<TarvoEngine::RectOffset> self)
+{
+    if (self.IsNull())
+        return;
+    RectOffsetValue* record = self->GetNative();
+    // Cleared first: a second cleanup never reaches the freed record. A view frees nothing.
+    self->SetNativeOperation(0);
+    if (record != nullptr && self->GetSourceStyle().IsNull())
+        TARVO_DELETE(record, kMemScriptingNativeRuntime);
+}
+
+#define TARVO_RECT_OFFSET_SIDE(side)                                                                                   \
+    int32_t RectOffset_get_##side(qv::Ref<TarvoEngine::RectOffset> self)                                               \
+    {                                                                                                                  \
+        return NativeRecordOf<RectOffsetValue>(self).side;                                                             \
+    }                                                                                                                  \
+    void RectOffset_set_##side(qv::Ref<TarvoEngine::RectOffset> self, int32_t value)                                   \
+    {                                                                                                                  \
+        NativeRecordOf<RectOffsetValue>(self).side = value;                                                            \
+    }
+TARVO_RECT_OFFSET_SIDE(left)
+TARVO_RECT_OFFSET_SIDE(right)
+TARVO_RECT_OFFSET_SIDE(top)
+TARVO_RECT_OFFSET_SIDE(bottom)
+#undef TARVO_RECT_OFFSET_SIDE
+
+int32_t RectOffset_get_horizontal(qv::Ref<TarvoEngine::RectOffset> self)
+{
+    const RectOffsetValue& r = NativeRecordOf<RectOffsetValue>(self);
+    return r.left + r.right;
+}
+
+int32_t RectOffset_get_vertical(qv::Ref<TarvoEngine::RectOffset> self)
+{
+    const RectOffsetValue& r = NativeRecordOf<RectOffsetValue>(self);
+    return r.top + r.bottom;
+}
+
+// Each integer is converted and combined left to right (width + left, then + right).
+void RectOffset_INTERNAL_CALL_Add(qv::Ref<TarvoEngine::RectOffset> self, TarvoEngine::Rect& rect,
+                                  TarvoEngine::Rect& result)
+{
+    const RectOffsetValue& r = NativeRecordOf<RectOffsetValue>(self);
+    const TarvoEngine::Rect in = rect;
+    result.m_XMin = in.m_XMin - static_cast<float>(r.left);
+    result.m_YMin = in.m_YMin - static_cast<float>(r.top);
+    result.m_Width = in.m_Width + static_cast<float>(r.left) + static_cast<float>(r.right);
+    result.m_Height = in.m_Height + static_cast<float>(r.top) + static_cast<float>(r.bottom);
+}
+
+void RectOffset_INTERNAL_CALL_Remove(qv::Ref<TarvoEngine::RectOffset> self, TarvoEngine::Rect& rect,
+                                     TarvoEngine::Rect& result)
+{
+    const RectOffsetValue& r = NativeRecordOf<RectOffsetValue>(self);
+    const TarvoEngine::Rect in = rect;
+    result.m_XMin = in.m_XMin + static_cast<float>(r.left);
+    result.m_YMin = in.m_YMin + static_cast<float>(r.top);
+    result.m_Width = in.m_Width - static_cast<float>(r.left) - static_cast<float>(r.right);
+    result.m_Height = in.m_Height - static_cast<float>(r.top) - static_cast<float>(r.bottom);
+}
+
+// ---- style states -------------------------------------------------------------------------------------
+
+void GUIStyleState_Init(qv::Ref<TarvoEngine::GUIStyleState> self)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    if (self->GetSourceStyle().IsNull())
+        if (auto* earlier = reinterpret_cast<GUIStyleState*>(self->GetNativeOperation()))
+            TARVO_DELETE(earlier, kMemEditorGui);
+    self->SetNativeOperation(reinterpret_cast<intptr_t>(TARVO_NEW(GUIStyleState, kMemEditorGui)()));
+}
+
+void GUIStyleState_Cleanup(qv::Ref<TarvoEngine::GUIStyleState> self)
+{
+    if (self.IsNull())
+        return;
+    auto* record = reinterpret_cast<GUIStyleState*>(self->GetNativeOperation());
+    self->SetNativeOperation(0);
+    if (record != nullptr && self->GetSourceStyle().IsNull())
+        TARVO_DELETE(record, kMemEditorGui);
+}
+
+qv::Ref<TarvoEngine::Texture2D> GUIStyleState_GetBackgroundInternal(qv::Ref<TarvoEngine::GUIStyleState> self)
+{
+    return WrapperOfInstanceID<TarvoEngine::Texture2D>(NativeRecordOf<GUIStyleState>(self).background);
+}
+
+qv::Ref<TarvoEngine::Texture2D>
+GUIStyleState_GetBackgroundInternalFromDeserialization(qv::Ref<TarvoEngine::GUIStyleState> self)
+{
+    return LoadedWrapperOfInstanceID<TarvoEngine::Texture2D>(NativeRecordOf<GUIStyleState>(self).background);
+}
+
+void GUIStyleState_INTERNAL_set_textColor(qv::Ref<TarvoEngine::GUIStyleState> self, TarvoEngine::Color& value)
+{
+    NativeRecordOf<GUIStyleState>(self).textColor = ToNative(value);
+}
+
+// ---- styles -------------------------------------------------------------------------------------------
+
+void GUIStyle_Init(qv::Ref<TarvoEngine::GUIStyle> self)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    if (auto* earlier = reinterpret_cast<GUIStyle*>(self->GetNativeOperation()))
+        TARVO_DELETE(earlier, kMemEditorGui);
+    self->SetNativeOperation(reinterpret_cast<intptr_t>(TARVO_NEW(GUIStyle, kMemEditorGui)()));
+}
+
+void GUIStyle_InitCopy(qv::Ref<TarvoEngine::GUIStyle> self, qv::Ref<TarvoEngine::GUIStyle> other)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    // The other style is checked before anything is made, so a failed copy leaves nothing behind.
+    const GUIStyle& source = NativeRecordOf<GUIStyle>(other);
+    if (auto* earlier = reinterpret_cast<GUIStyle*>(self->GetNativeOperation()))
+        TARVO_DELETE(earlier, kMemEditorGui);
+    self->SetNativeOperation(reinterpret_cast<intptr_t>(TARVO_NEW(GUIStyle, kMemEditorGui)(source)));
+}
+
+void GUIStyle_Cleanup(qv::Ref<TarvoEngine::GUIStyle> self)
+{
+    if (self.IsNull())
+        return;
+    auto* record = reinterpret_cast<GUIStyle*>(self->GetNativeOperation());
+    // Cleared first: a second cleanup frees nothing and later calls raise "GetRef".
+    self->SetNativeOperation(0);
+    if (record != nullptr)
+        TARVO_DELETE(record, kMemEditorGui);
+}
+
+qv::Ref<System::String> GUIStyle_get_name(qv::Ref<TarvoEngine::GUIStyle> self)
+{
+    const core::string& name = NativeRecordOf<GUIStyle>(self).name;
+    return System::String::FromUtf8(name.c_str(), name.size());
+}
+
+void GUIStyle_set_name(qv::Ref<TarvoEngine::GUIStyle> self, qv::Ref<System::String> value)
+{
+    GUIStyle& style = NativeRecordOf<GUIStyle>(self);
+    style.name = value.IsNull() ? core::string(kMemEditorGui) : core::string(value->ToUtf8().c_str(), kMemEditorGui);
+}
+
+void GUIStyle_INTERNAL_CALL_GetStyleStatePtr(qv::Ref<TarvoEngine::GUIStyle> self, int32_t idx, qv::IntPtr& ptr)
+{
+    GUIStyle& style = NativeRecordOf<GUIStyle>(self);
+    CheckIndex(idx, kGUIStyleStateCount);
+    ptr = static_cast<qv::IntPtr>(reinterpret_cast<intptr_t>(&style.states[idx]));
+}
+
+void GUIStyle_AssignStyleState(qv::Ref<TarvoEngine::GUIStyle> self, int32_t idx, qv::IntPtr srcStyleState)
+{
+    GUIStyle& style = NativeRecordOf<GUIStyle>(self);
+    CheckIndex(idx, kGUIStyleStateCount);
+    style.states[idx] = RecordAt<GUIStyleState>(srcStyleState);
+}
+
+void GUIStyle_INTERNAL_CALL_GetRectOffsetPtr(qv::Ref<TarvoEngine::GUIStyle> self, int32_t idx, qv::IntPtr& ptr)
+{
+    GUIStyle& style = NativeRecordOf<GUIStyle>(self);
+    CheckIndex(idx, kGUIStyleOffsetCount);
+    ptr = static_cast<qv::IntPtr>(reinterpret_cast<intptr_t>(&style.offsets[idx]));
+}
+
+void GUIStyle_AssignRectOffset(qv::Ref<TarvoEngine::GUIStyle> self, int32_t idx, qv::IntPtr srcRectOffset)
+{
+    GUIStyle& style = NativeRecordOf<GUIStyle>(self);
+    CheckIndex(idx, kGUIStyleOffsetCount);
+    std::memcpy(&style.offsets[idx], &RecordAt<RectOffset>(srcRectOffset), sizeof(RectOffset));
+}
+
+// The plain fields of the record.
+#define TARVO_STYLE_FIELD(ManagedType, name, field, toNative, toManaged)                                               \
+    ManagedType GUIStyle_get_##name(qv::Ref<TarvoEngine::GUIStyle> self)                                               \
+    {                                                                                                                  \
+        const auto& value = NativeRecordOf<GUIStyle>(self).field;                                                      \
+        return toManaged;                                                                                              \
+    }                                                                                                                  \
+    void GUIStyle_set_##name(qv::Ref<TarvoEngine::GUIStyle> self, ManagedType value)                                   \
+    {                                                                                                                  \
+        NativeRecordOf<GUIStyle>(self).field = toNative;                                                               \
+    }
+#define TARVO_STYLE_INT(ManagedType, name)                                                                             \
+    TARVO_STYLE_FIELD(ManagedType, name, name, static_cast<int32_t>(value), static_cast<ManagedType>(value))
+#define TARVO_STYLE_FLAG(name) TARVO_STYLE_FIELD(bool, name, name, static_cast<uint8_t>(value ? 1 : 0), value != 0)
+#define TARVO_STYLE_FLOAT(name) TARVO_STYLE_FIELD(float, name, name, value, value)
+TARVO_STYLE_INT(TarvoEngine::ImagePosition, imagePosition)
+TARVO_STYLE_INT(TarvoEngine::TextClipping, clipping)
+TARVO_STYLE_INT(int32_t, fontSize)
+TARVO_STYLE_INT(TarvoEngine::FontStyle, fontStyle)
+TARVO_STYLE_FLAG(wordWrap)
+TARVO_STYLE_FLAG(richText)
+TARVO_STYLE_FLAG(stretchWidth)
+TARVO_STYLE_FLAG(stretchHeight)
+TARVO_STYLE_FLOAT(fixedWidth)
+TARVO_STYLE_FLOAT(fixedHeight)
+#undef TARVO_STYLE_INT
+#undef TARVO_STYLE_FLAG
+#undef TARVO_STYLE_FLOAT
+#undef TARVO_STYLE_FIELD
+
+TarvoEngine::TextAnchor GUIStyle_get_alignment(qv::Ref<TarvoEngine::GUIStyle> self)
+{
+    return static_cast<TarvoEngine::TextAnchor>(NativeRecordOf<GUIStyle>(self).alignment);
+}
+
+// An alignment outside 0..8 becomes 0 (it indexes the layout's tables).
+void GUIStyle_set_alignment(qv::Ref<TarvoEngine::GUIStyle> self, TarvoEngine::TextAnchor value)
+{
+    NativeRecordOf<GUIStyle>(self).SetAlignment(static_cast<int32_t>(value));
+}
+
+void GUIStyle_INTERNAL_get_contentOffset(qv::Ref<TarvoEngine::GUIStyle> self, TarvoEngine::Vector2& value)
+{
+    const Vector2f& v = NativeRecordOf<GUIStyle>(self).contentOffset;
+    value = TarvoEngine::Vector2{v.x, v.y};
+}
+
+void GUIStyle_INTERNAL_set_contentOffset(qv::Ref<TarvoEngine::GUIStyle> self, TarvoEngine::Vector2& value)
+{
+    NativeRecordOf<GUIStyle>(self).contentOffset = Vector2f(value.x, value.y);
+}
+
+void GUIStyle_INTERNAL_get_Internal_clipOffset(qv::Ref<TarvoEngine::GUIStyle> self, TarvoEngine::Vector2& value)
+{
+    const Vector2f& v = NativeRecordOf<GUIStyle>(self).clipOffset;
+    value = TarvoEngine::Vector2{v.x, v.y};
+}
+
+void GUIStyle_INTERNAL_set_Internal_clipOffset(qv::Ref<TarvoEngine::GUIStyle> self, TarvoEngine::Vector2& value)
+{
+    NativeRecordOf<GUIStyle>(self).clipOffset = Vector2f(value.x, value.y);
+}
+
+qv::Ref<TarvoEngine::Font> GUIStyle_GetFontInternal(qv::Ref<TarvoEngine::GUIStyle> self)
+{
+    return WrapperOfInstanceID<TarvoEngine::Font>(NativeRecordOf<GUIStyle>(self).font);
+}
+
+void GUIStyle_SetFontInternal(qv::Ref<TarvoEngine::GUIStyle> self, qv::Ref<TarvoEngine::Font> value)
+{
+    GUIStyle& style = NativeRecordOf<GUIStyle>(self);
+    const Font* font = NativeArgumentOrNull<Font>(value);
+    style.font = font != nullptr ? font->GetInstanceID() : 0;
+}
+
+qv::Ref<TarvoEngine::Font> GUIStyle_GetFontInternalDuringLoadingThread(qv::Ref<TarvoEngine::GUIStyle> self)
+{
+    return LoadedWrapperOfInstanceID<TarvoEngine::Font>(NativeRecordOf<GUIStyle>(self).font);
+}
+
+float GUIStyle_Internal_GetLineHeight(qv::IntPtr target)
+{
+    return RecordAt<GUIStyle>(target).GetLineHeight();
+}
+
+void GUIStyle_SetDefaultFont(qv::Ref<TarvoEngine::Font> font)
+{
+    const Font* native = NativeArgumentOrNull<Font>(font);
+    SetGUIDefaultFont(native != nullptr ? native->GetInstanceID() : 0);
+}
+
+void GUIStyle_Internal_Draw(qv::Ref<TarvoEngine::GUIContent> content, TarvoEngine::Internal_DrawArguments& arguments)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(static_cast<qv::IntPtr>(arguments.target));
+    style.Draw(CurrentGUIStateForScripts(), ToNative(arguments.position), ContentToNative(content),
+               arguments.isHover != 0, arguments.isActive != 0, arguments.on != 0, arguments.hasKeyboardFocus != 0);
+}
+
+void GUIStyle_INTERNAL_CALL_Internal_Draw2(qv::IntPtr style, TarvoEngine::Rect& position,
+                                           qv::Ref<TarvoEngine::GUIContent> content, int32_t controlID, bool on)
+{
+    DrawControl(CurrentGUIStateForScripts(), RecordAt<GUIStyle>(style), ToNative(position), ContentToNative(content),
+                controlID, on);
+}
+
+void GUIStyle_INTERNAL_CALL_SetMouseTooltip(qv::Ref<TarvoEngine::GUIStyle> self, qv::Ref<System::String> tooltip,
+                                            TarvoEngine::Rect& screenRect)
+{
+    (void)screenRect;
+    NativeRecordOf<GUIStyle>(self);
+    UTF16String text(kMemEditorGui);
+    if (!tooltip.IsNull())
+        text.BorrowCharacters(reinterpret_cast<const uint16_t*>(tooltip->Chars()), tooltip->Length());
+    SetMouseTooltip(CurrentGUIStateForScripts(), &text);
+}
+
+// The prefix label converts into its own buffer, so it never overwrites the control's content.
+void GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel(qv::IntPtr style, TarvoEngine::Rect& position,
+                                                     qv::Ref<TarvoEngine::GUIContent> content, int32_t controlID,
+                                                     bool on)
+{
+    DrawControl(CurrentGUIStateForScripts(), RecordAt<GUIStyle>(style), ToNative(position),
+                ContentToNative(content, GetPrefixLabelContentBuffer()), controlID, on);
+}
+
+float GUIStyle_Internal_GetCursorFlashOffset()
+{
+    return CurrentGUIStateForScripts().cursorFlashOffset;
+}
+
+void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(qv::IntPtr target, TarvoEngine::Rect& position,
+                                                qv::Ref<TarvoEngine::GUIContent> content, int32_t pos,
+                                                TarvoEngine::Color& cursorColor)
+{
+    RecordAt<GUIStyle>(target).DrawCursor(CurrentGUIStateForScripts(), ToNative(position), ContentToNative(content),
+                                          pos, ToNative(cursorColor));
+}
+
+void GUIStyle_Internal_DrawWithTextSelection(qv::Ref<TarvoEngine::GUIContent> content,
+                                             TarvoEngine::Internal_DrawWithTextSelectionArguments& arguments)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(static_cast<qv::IntPtr>(arguments.target));
+    style.DrawWithTextSelection(CurrentGUIStateForScripts(), ToNative(arguments.position), ContentToNative(content),
+                                arguments.isHover != 0, arguments.isActive != 0, arguments.on != 0,
+                                arguments.hasKeyboardFocus != 0, arguments.firstPos, arguments.lastPos,
+                                arguments.drawSelectionAsComposition != 0, ToNative(arguments.cursorColor),
+                                ToNative(arguments.selectionColor));
+}
+
+void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(qv::IntPtr target, TarvoEngine::Rect& position,
+                                                            qv::Ref<TarvoEngine::GUIContent> content,
+                                                            int32_t cursorStringIndex, TarvoEngine::Vector2& ret)
+{
+    const Vector2f p = RecordAt<GUIStyle>(target).GetCursorPixelPosition(
+        CurrentGUIStateForScripts(), ToNative(position), ContentToNative(content), cursorStringIndex);
+    ret = TarvoEngine::Vector2{p.x, p.y};
+}
+
+int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(qv::IntPtr target, TarvoEngine::Rect& position,
+                                                             qv::Ref<TarvoEngine::GUIContent> content,
+                                                             TarvoEngine::Vector2& cursorPixelPosition)
+{
+    return RecordAt<GUIStyle>(target).GetCursorStringIndex(CurrentGUIStateForScripts(), ToNative(position),
+                                                           ContentToNative(content),
+                                                           Vector2f(cursorPixelPosition.x, cursorPixelPosition.y));
+}
+
+int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(qv::IntPtr target, qv::Ref<System::String> text,
+                                                             float width)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(target);
+    UTF16String characters(kMemEditorGui);
+    if (!text.IsNull())
+        characters.BorrowCharacters(reinterpret_cast<const uint16_t*>(text->Chars()), text->Length());
+    return style.GetNumCharactersThatFitWithinWidth(characters, width);
+}
+
+void GUIStyle_Internal_CalcSize(qv::IntPtr target, qv::Ref<TarvoEngine::GUIContent> content, TarvoEngine::Vector2& ret)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(target);
+    const Vector2f size = style.CalcSize(CurrentGUIStateForScripts(), ContentToNative(content));
+    ret = TarvoEngine::Vector2{size.x, size.y};
+}
+
+void GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints(qv::IntPtr target,
+                                                             qv::Ref<TarvoEngine::GUIContent> content,
+                                                             TarvoEngine::Vector2& maxSize, TarvoEngine::Vector2& ret)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(target);
+    const Vector2f size = style.CalcSizeWithConstraints(CurrentGUIStateForScripts(), ContentToNative(content),
+                                                        Vector2f(maxSize.x, maxSize.y));
+    ret = TarvoEngine::Vector2{size.x, size.y};
+}
+
+float GUIStyle_Internal_CalcHeight(qv::IntPtr target, qv::Ref<TarvoEngine::GUIContent> content, float width)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(target);
+    return style.CalcHeight(CurrentGUIStateForScripts(), ContentToNative(content), width);
+}
+
+void GUIStyle_Internal_CalcMinMaxWidth(qv::IntPtr target, qv::Ref<TarvoEngine::GUIContent> content, float& minWidth,
+                                       float& maxWidth)
+{
+    const GUIStyle& style = RecordAt<GUIStyle>(target);
+    style.CalcMinMaxWidth(CurrentGUIStateForScripts(), ContentToNative(content), minWidth, maxWidth);
+}
+
+// The tables generated from the member lists.
+#include "Managed/TarvoEngine/GUIStyle.natives.inc"
+#include "Managed/TarvoEngine/RectOffset.natives.inc"
