@@ -14,6 +14,7 @@
 #include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GUIContent.h"
+#include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
@@ -298,6 +299,16 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Events::g_TarvoEventDefs[3],
         &qv::TypeOfTraits<TarvoEngine::Events::ListenerArgumentMode>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::Events::ListenerCallState>::s_Type,
+        // The automatic layout of the immediate-mode GUI.
+        &TarvoEngine::GUILayoutOption::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::GUILayoutOptionType>::s_Type,
+        &TarvoEngine::GUILayoutEntry::s_Type,
+        &TarvoEngine::GUILayoutGroup::s_Type,
+        &TarvoEngine::GUIScrollGroup::s_Type,
+        &TarvoEngine::GUIWordWrapSizer::s_Type,
+        &TarvoEngine::GUIGridSizer::s_Type,
+        &TarvoEngine::GUILayoutUtility::s_Type,
+        &TarvoEngine::GUILayoutUtilityLayoutCache::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);
