@@ -5,7 +5,13 @@
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/Qorvex/Heap.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
+#include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -13,7 +19,20 @@
 
 namespace GUILayoutTest
 {
-using namespace TarvoEngine;
+// Declarations, not the namespace: the native style, content and font share the managed names.
+using TarvoEngine::GUIContent;
+using TarvoEngine::GUIGridSizer;
+using TarvoEngine::GUILayoutEntry;
+using TarvoEngine::GUILayoutGroup;
+using TarvoEngine::GUILayoutOption;
+using TarvoEngine::GUILayoutOptionArray;
+using TarvoEngine::GUILayoutOptionType;
+using TarvoEngine::GUILayoutUtility;
+using TarvoEngine::GUIScrollGroup;
+using TarvoEngine::GUIStyle;
+using TarvoEngine::GUIWordWrapSizer;
+using TarvoEngine::Rect;
+using TarvoEngine::RectOffset;
 using OptionType = GUILayoutOptionType;
 
 namespace
@@ -552,6 +571,68 @@ TEST_F(GUILayoutScrollGroup, TallContentsAreLaidOutNarrowerByTheVerticalBar)
     tight->CalcHeight();
     tight->SetVertical(0, 100);
     EXPECT_EQ(tight->clientWidth, 195.0f);
+}
+
+// Text measured at 10 pixels a character and 16 a line, wrapping at the width asked for.
+class GUILayoutMeasured : public LayoutFixture
+{
+  protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        CreateGUIStates();
+        m_Font = static_cast<Font*>(Object::Produce(::TypeOf<Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Font->ResetDefaults();
+        m_Font->m_FontSize = 10;
+        m_Font->m_LineSpacing = 16;
+    }
+    void TearDown() override
+    {
+        LayoutFixture::TearDown();
+        DestroyGUIStates();
+        DestroySingleObject(m_Font);
+    }
+    qv::Ref<GUIStyle> WrappingStyle()
+    {
+        qv::Ref<GUIStyle> style = MarginStyle(0, 0);
+        style->set_font(qv::AsObject<TarvoEngine::Font>(GetOrCreateScriptingWrapper(m_Font)));
+        style->set_wordWrap(true);
+        return style;
+    }
+    MeasuringTextModule m_Module;
+    ScopedGlobal<TextRendering::ITextRendering*> m_ModuleScope{&SetTextRenderingModule, &m_Module,
+                                                               GetTextRenderingModule()};
+    Font* m_Font = nullptr;
+};
+
+TEST_F(GUILayoutMeasured, AWordWrapSizersHeightFollowsItsWidthUnlessFixed)
+{
+    qv::Ref<GUIStyle> style = WrappingStyle();
+    EXPECT_TRUE(style->get_isHeightDependantOnWidth());
+    qv::Ref<GUIContent> content = qv::New<GUIContent>(System::String::FromUtf8("abcdefghij"));
+    qv::Ref<GUIWordWrapSizer> follows = qv::New<GUIWordWrapSizer>(style, content, nullptr);
+    follows->CalcWidth();
+    EXPECT_EQ(follows->maxWidth, 100.0f);
+    follows->SetHorizontal(0, 50);
+    follows->CalcHeight();
+    EXPECT_EQ(follows->minHeight, 32.0f);
+    EXPECT_EQ(follows->maxHeight, 32.0f);
+    follows->SetHorizontal(0, 100);
+    follows->CalcHeight();
+    EXPECT_EQ(follows->minHeight, 16.0f);
+
+    qv::Ref<GUIWordWrapSizer> fixed =
+        qv::New<GUIWordWrapSizer>(style, content, Options({FloatOption(OptionType::fixedHeight, 20)}));
+    fixed->SetHorizontal(0, 50);
+    fixed->CalcHeight();
+    EXPECT_EQ(fixed->minHeight, 20.0f);
+    EXPECT_EQ(fixed->maxHeight, 20.0f);
+    // A private copy of the content: changing the caller's does not reach it.
+    content->set_text(System::String::FromUtf8("a"));
+    follows->SetHorizontal(0, 50);
+    follows->CalcHeight();
+    EXPECT_EQ(follows->minHeight, 32.0f);
+    EXPECT_TRUE(Raises<System::NullReferenceException>([&] { qv::New<GUIWordWrapSizer>(style, nullptr, nullptr); }));
 }
 
 using GUILayoutGridSizer = LayoutFixture;
