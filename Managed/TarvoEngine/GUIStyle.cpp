@@ -1,6 +1,10 @@
 #include "Managed/TarvoEngine/GUIStyle.h"
 
 #include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUISkin.h"
 #include "Platform/Qorvex/Exception.h"
 
 #include <cmath>
@@ -173,6 +177,58 @@ void GUIStyle::Draw(Rect position, qv::Ref<GUIContent> content, int32_t controlI
         return;
     }
     Internal_Draw2(static_cast<qv::IntPtr>(m_Ptr), position, content, controlID, on);
+}
+
+Color GUIStyle::CursorColor()
+{
+    Color color{0, 0, 0, 0};
+    qv::Ref<GUISettings> settings = GUI::get_skin()->get_settings();
+    const float period = settings->get_cursorFlashSpeed();
+    const float phase = std::fmod(Time::get_realtimeSinceStartup() - Internal_GetCursorFlashOffset(), period);
+    if (period == 0.0f || phase / period < 0.5f)
+        color = settings->get_cursorColor();
+    return color;
+}
+
+void GUIStyle::DrawCursor(Rect position, qv::Ref<GUIContent> content, int32_t, int32_t character)
+{
+    qv::Ref<Event> current = Event::get_current();
+    if (current.IsNull() || current->get_type() != EventType::Repaint)
+        return;
+    Internal_DrawCursor(static_cast<qv::IntPtr>(m_Ptr), position, content, character, CursorColor());
+}
+
+void GUIStyle::DrawWithTextSelection(Rect position, qv::Ref<GUIContent> content, int32_t controlID,
+                                     int32_t firstSelectedCharacter, int32_t lastSelectedCharacter,
+                                     bool drawSelectionAsComposition)
+{
+    qv::Ref<Event> current = Event::get_current();
+    const Color cursorColor = CursorColor();
+    Internal_DrawWithTextSelectionArguments arguments{};
+    arguments.target = m_Ptr;
+    arguments.position = position;
+    arguments.firstPos = firstSelectedCharacter;
+    arguments.lastPos = lastSelectedCharacter;
+    arguments.cursorColor = cursorColor;
+    arguments.selectionColor = GUI::get_skin()->get_settings()->get_selectionColor();
+    arguments.isHover = !current.IsNull() && position.Contains(current->get_mousePosition()) ? 1 : 0;
+    arguments.isActive = controlID == GUIUtility::get_hotControl() ? 1 : 0;
+    arguments.on = 0;
+    arguments.hasKeyboardFocus = controlID == GUIUtility::get_keyboardControl() ? 1 : 0;
+    arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
+    Internal_DrawWithTextSelection(content, arguments);
+}
+
+qv::Ref<GUIStyle> GUIStyle::FromName(qv::Ref<System::String> styleName)
+{
+    qv::Ref<GUISkin> current = GUISkin::S().s_Current;
+    if (current.IsNull())
+    {
+        Debug::LogError(System::String::FromUtf8("Unable to use a named GUIStyle without a current skin. Most likely "
+                                                 "you need to move your GUIStyle initialization code to OnGUI"));
+        return GUISkin::get_error();
+    }
+    return current->GetStyle(styleName);
 }
 
 void GUIStyle::DrawPrefixLabel(Rect position, qv::Ref<GUIContent> content, int32_t controlID)

@@ -13,9 +13,12 @@
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/Font.h"
+#include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUIContent.h"
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
+#include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -162,6 +165,18 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUIContent::s_Type,
         &TarvoEngine::GUIStyleState::s_Type,
         &TarvoEngine::GUIStyle::s_Type,
+        &TarvoEngine::GUISettings::s_Type,
+        &TarvoEngine::GUISkin::s_Type,
+        &TarvoEngine::GUISkin::SkinChangedDelegate::s_Type,
+        &TarvoEngine::GUI::s_Type,
+        &TarvoEngine::GUIUtility::s_Type,
+        &TarvoEngine::GUIClip::s_Type,
+        &TarvoEngine::GUIStateObjects::s_Type,
+        &TarvoEngine::GUITargetAttribute::s_Type,
+        &TarvoEngine::ExitGUIException::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::EventType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::EventModifiers>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FocusType>::s_Type,
         &TarvoEngine::Internal_DrawArguments::s_Type,
         &TarvoEngine::Internal_DrawWithTextSelectionArguments::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ImagePosition>::s_Type,

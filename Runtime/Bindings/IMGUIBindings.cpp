@@ -2,14 +2,23 @@
 // styles, states and standalone offsets own their native records (freed once, the pointer cleared);
 // views point into a style's record. Indices from scripts are checked (states 0..7, offsets 0..3),
 // and a record passed as a pointer argument must be there ("GetRef").
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/TarvoEngine/GUIUtility.h"
+#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/Utility.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 
@@ -25,6 +34,13 @@ GUIState& CurrentGUIStateForScripts()
     if (!GUIStatesExist())
         CreateGUIStates();
     return GetCurrentGUIState();
+}
+
+SharedGUIState& GetSharedGUIStateForScripts()
+{
+    if (!GUIStatesExist())
+        CreateGUIStates();
+    return GetSharedGUIState();
 }
 
 // A record handed over as a pointer argument.
@@ -486,6 +502,253 @@ void GUIStyle_Internal_CalcMinMaxWidth(qv::IntPtr target, qv::Ref<TarvoEngine::G
     style.CalcMinMaxWidth(CurrentGUIStateForScripts(), ContentToNative(content), minWidth, maxWidth);
 }
 
+// ---- settings --------------------------------------------------------------------------------------------
+
+float GUISettings_Internal_GetCursorFlashSpeed()
+{
+    return 2.0f;
+}
+
+// ---- the GUI's state -------------------------------------------------------------------------------------
+
+#define TARVO_GUI_TINT(name)                                                                                           \
+    void GUI_INTERNAL_get_##name(TarvoEngine::Color& value)                                                            \
+    {                                                                                                                  \
+        value = ManagedValueOf(CurrentGUIStateForScripts().name);                                                      \
+    }                                                                                                                  \
+    void GUI_INTERNAL_set_##name(TarvoEngine::Color& value)                                                            \
+    {                                                                                                                  \
+        CurrentGUIStateForScripts().name = ToNative(value);                                                            \
+    }
+TARVO_GUI_TINT(color)
+TARVO_GUI_TINT(backgroundColor)
+TARVO_GUI_TINT(contentColor)
+#undef TARVO_GUI_TINT
+
+bool GUI_get_changed()
+{
+    return CurrentGUIStateForScripts().changed != 0;
+}
+
+void GUI_set_changed(bool value)
+{
+    CurrentGUIStateForScripts().changed = value ? 1 : 0;
+}
+
+bool GUI_get_enabled()
+{
+    return CurrentGUIStateForScripts().enabled != 0;
+}
+
+void GUI_set_enabled(bool value)
+{
+    CurrentGUIStateForScripts().enabled = value ? 1 : 0;
+}
+
+int32_t GUI_get_depth()
+{
+    return CurrentGUIStateForScripts().depth;
+}
+
+void GUI_set_depth(int32_t value)
+{
+    CurrentGUIStateForScripts().depth = value;
+}
+
+qv::Ref<System::String> GUI_Internal_GetTooltip()
+{
+    const UTF16String* tooltip = GetTooltip(CurrentGUIStateForScripts());
+    if (tooltip == nullptr)
+        return nullptr;
+    return System::String::FromUtf16(reinterpret_cast<const char16_t*>(tooltip->data), tooltip->length);
+}
+
+// The engine keeps no tooltip a script assigns.
+void GUI_Internal_SetTooltip(qv::Ref<System::String> value)
+{
+    (void)value;
+}
+
+qv::Ref<TarvoEngine::Material> GUI_get_blendMaterial()
+{
+    return WrapperOf<TarvoEngine::Material>(GetGUIClipMaterial());
+}
+
+qv::Ref<TarvoEngine::Material> GUI_get_blitMaterial()
+{
+    return WrapperOf<TarvoEngine::Material>(GetGUIBlitMaterial());
+}
+
+bool GUI_get_usePageScrollbars()
+{
+    return true;
+}
+
+void GUI_InternalRepaintEditorWindow() {}
+
+void GUI_SetNextControlName(qv::Ref<System::String> name)
+{
+    GUIState& state = CurrentGUIStateForScripts();
+    if (name.IsNull())
+        SetNextControlName(state, nullptr);
+    else
+        SetNextControlName(state, name->ToUtf8().c_str());
+}
+
+qv::Ref<System::String> GUI_GetNameOfFocusedControl()
+{
+    const core::string name = GetNameOfFocusedControl(CurrentGUIStateForScripts());
+    return System::String::FromUtf8(name.c_str(), name.size());
+}
+
+void GUI_FocusControl(qv::Ref<System::String> name)
+{
+    FocusControl(CurrentGUIStateForScripts(), name.IsNull() ? "" : name->ToUtf8().c_str());
+}
+
+void GUI_INTERNAL_CALL_DoLabel(TarvoEngine::Rect& position, qv::Ref<TarvoEngine::GUIContent> content, qv::IntPtr style)
+{
+    DoLabel(CurrentGUIStateForScripts(), ToNative(position), ContentToNative(content), RecordAt<GUIStyle>(style));
+}
+
+bool GUI_INTERNAL_CALL_DoButton(TarvoEngine::Rect& position, qv::Ref<TarvoEngine::GUIContent> content, qv::IntPtr style)
+{
+    return DoButton(CurrentGUIStateForScripts(), ToNative(position), ContentToNative(content),
+                    RecordAt<GUIStyle>(style));
+}
+
+bool GUI_INTERNAL_CALL_DoToggle(TarvoEngine::Rect& position, int32_t id, bool value,
+                                qv::Ref<TarvoEngine::GUIContent> content, qv::IntPtr style)
+{
+    return DoToggle(CurrentGUIStateForScripts(), ToNative(position), id, value, ContentToNative(content),
+                    RecordAt<GUIStyle>(style));
+}
+
+// ---- the GUI utility ------------------------------------------------------------------------------------
+
+float GUIUtility_Internal_GetPixelsPerPoint()
+{
+    return CurrentGUIStateForScripts().pixelsPerPoint;
+}
+
+int32_t GUIUtility_GetControlID(int32_t hint, TarvoEngine::FocusType focus)
+{
+    return GetControlID(CurrentGUIStateForScripts(), hint, static_cast<int32_t>(focus));
+}
+
+int32_t GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(int32_t hint, TarvoEngine::FocusType focusType,
+                                                            TarvoEngine::Rect& rect)
+{
+    const Rectf native = ToNative(rect);
+    return GetControlID(CurrentGUIStateForScripts(), hint, static_cast<int32_t>(focusType), &native);
+}
+
+int32_t GUIUtility_Internal_GetHotControl()
+{
+    return GetSharedGUIStateForScripts().hotControl;
+}
+
+void GUIUtility_Internal_SetHotControl(int32_t value)
+{
+    GetSharedGUIStateForScripts().hotControl = value;
+}
+
+int32_t GUIUtility_Internal_GetKeyboardControl()
+{
+    return CurrentGUIStateForScripts().keyboardControl;
+}
+
+void GUIUtility_Internal_SetKeyboardControl(int32_t value)
+{
+    CurrentGUIStateForScripts().keyboardControl = value;
+}
+
+qv::Ref<System::String> GUIUtility_get_systemCopyBuffer()
+{
+    const core::string text = GetSystemCopyBuffer();
+    return System::String::FromUtf8(text.c_str(), text.size());
+}
+
+void GUIUtility_set_systemCopyBuffer(qv::Ref<System::String> value)
+{
+    SetSystemCopyBuffer(value.IsNull() ? core::string() : core::string(value->ToUtf8().c_str()));
+}
+
+// The wrapper already bound to the built-in skin (none is made here; the skin mode takes no part).
+qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMode)
+{
+    (void)skinMode;
+    if (!AreBuiltinResourcesInitialized())
+        return nullptr;
+    Object* skin = GetBuiltinResourceManager().GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
+    if (skin == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = StrongWrapperOnMainThread(skin->GetManagedWrapper());
+    if (wrapper == nullptr)
+        wrapper = ScriptingGCHandleRecordTarget(skin->GetManagedWrapper());
+    return qv::AsObject<TarvoEngine::GUISkin>(wrapper);
+}
+
+void GUIUtility_Internal_ExitGUI() {}
+
+int32_t GUIUtility_Internal_GetGUIDepth()
+{
+    return CurrentGUIStateForScripts().onGUIDepth;
+}
+
+bool GUIUtility_get_mouseUsed()
+{
+    return CurrentGUIStateForScripts().mouseUsed != 0;
+}
+
+void GUIUtility_set_mouseUsed(bool value)
+{
+    CurrentGUIStateForScripts().mouseUsed = value ? 1 : 0;
+}
+
+void GUIUtility_set_textFieldInput(bool value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->textFieldHasFocus = value;
+}
+
+// ---- the clip stack -------------------------------------------------------------------------------------
+
+void GUIClip_INTERNAL_CALL_Internal_Push(TarvoEngine::Rect& screenRect, TarvoEngine::Vector2& scrollOffset,
+                                         TarvoEngine::Vector2& renderOffset, bool resetOffset)
+{
+    GUIState& state = CurrentGUIStateForScripts();
+    Vector2f scroll(scrollOffset.x, scrollOffset.y);
+    GUIClip::Push(state.clip, *state.event, ToNative(screenRect), scroll, Vector2f(renderOffset.x, renderOffset.y),
+                  resetOffset);
+}
+
+void GUIClip_Internal_Pop()
+{
+    GUIState& state = CurrentGUIStateForScripts();
+    GUIClip::Pop(state.clip, *state.event);
+}
+
+void GUIClip_INTERNAL_CALL_Unclip_Vector2(TarvoEngine::Vector2& pos)
+{
+    const Vector2f point = GUIClip::Unclip(CurrentGUIStateForScripts().clip, Vector2f(pos.x, pos.y));
+    pos = TarvoEngine::Vector2{point.x, point.y};
+}
+
+void GUIClip_INTERNAL_CALL_GetMatrix(TarvoEngine::Matrix4x4& m)
+{
+    m = ManagedValueOf(CurrentGUIStateForScripts().clip.userMatrix);
+}
+
+void GUIClip_INTERNAL_CALL_SetMatrix(TarvoEngine::Matrix4x4& m)
+{
+    GUIState& state = CurrentGUIStateForScripts();
+    GUIClip::SetMatrix(state.clip, *state.event, ToNative(m));
+}
+
 // The tables generated from the member lists.
+#include "Managed/TarvoEngine/GUI.natives.inc"
+#include "Managed/TarvoEngine/GUISkin.natives.inc"
 #include "Managed/TarvoEngine/GUIStyle.natives.inc"
+#include "Managed/TarvoEngine/GUIUtility.natives.inc"
 #include "Managed/TarvoEngine/RectOffset.natives.inc"

@@ -59,7 +59,7 @@ const std::array<StaticModuleEntry, 6> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 76> kInternalCallTables = {{
+const std::array<InternalCallTable, 80> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -128,6 +128,10 @@ const std::array<InternalCallTable, 76> kInternalCallTables = {{
     {"RectOffset", &RectOffsetInternalCalls},
     {"GUIStyleState", &GUIStyleStateInternalCalls},
     {"GUIStyle", &GUIStyleInternalCalls},
+    {"GUISettings", &GUISettingsInternalCalls},
+    {"GUI", &GUIInternalCalls},
+    {"GUIUtility", &GUIUtilityInternalCalls},
+    {"GUIClip", &GUIClipInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
     {"WWW", &WWWInternalCalls},
     {"Input", &InputInternalCalls},
