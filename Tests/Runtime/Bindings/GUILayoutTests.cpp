@@ -928,4 +928,50 @@ TEST_F(GUILayoutUtilityPass, AMeasuredRequestChecksTheBracketAndAWindowUsesItsOw
     EXPECT_EQ(Text(window->rect), "(0, 0, 70, 0)"); // no height options: clamped to 0
     EXPECT_EQ(GUILayoutUtility::SelectIDList(9, false)->topLevel->entries->Count(), 1);
 }
+TEST_F(GUILayoutUtilityPass, AreasAreLaidOutOnTheirOwnAndReadBackInOrder)
+{
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(6);
+    qv::Ref<GUILayoutGroup> area = GUILayoutUtility::BeginLayoutArea(plain, GroupType());
+    area->ApplyOptions(
+        Options({FloatOption(GUILayoutOptionType::fixedWidth, 90), FloatOption(GUILayoutOptionType::fixedHeight, 60)}));
+    area->rect = Rect{5, 7, 0, 0};
+    GUILayoutUtility::GetRect(30, 20, plain, nullptr);
+    GUILayoutUtility::EndLayoutGroup();
+    GUILayoutUtility::Layout();
+    EXPECT_EQ(Text(area->rect), "(5, 7, 90, 60)");
+    SetType(EventType::Repaint);
+    GUILayoutUtility::Begin(6);
+    EXPECT_EQ(GUILayoutUtility::BeginLayoutArea(plain, GroupType()).get(), area.get());
+    EXPECT_EQ(Text(GUILayoutUtility::GetRect(30, 20, plain, nullptr)), "(5, 7, 30, 20)");
+    GUILayoutUtility::EndLayoutGroup();
+}
+
+// A measured request's size constraint: the last maximum-width and maximum-height options.
+TEST_F(GUILayoutUtilityPass, AMeasuredRequestIsConstrainedByItsLastMaximumOptions)
+{
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(::TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->ResetDefaults();
+    ASSERT_TRUE(texture->InitTexture(80, 40, kTexFormatRGBA32, 0, 1, -1, 0));
+    {
+        qv::Ref<GUIStyle> style = MarginStyle(0, 0);
+        style->set_imagePosition(TarvoEngine::ImagePosition::ImageLeft);
+        qv::Ref<GUIContent> picture = qv::New<GUIContent>();
+        picture->set_image(qv::AsObject<TarvoEngine::Texture>(GetOrCreateScriptingWrapper(texture)));
+        SetType(EventType::Layout);
+        GUILayoutUtility::Begin(8);
+        GUILayoutUtility::GetRect(
+            picture, style,
+            Options({FloatOption(GUILayoutOptionType::maxWidth, 100), FloatOption(GUILayoutOptionType::maxWidth, 50)}));
+        GUILayoutUtility::GetRect(picture, style, nullptr);
+        qv::Ref<GUILayoutGroup> top = GUILayoutUtility::CurrentTopLevel();
+        // The image shrinks to the width 50 (and its height with it); unconstrained it keeps 80 x 40.
+        EXPECT_EQ((*top->entries)[0]->minWidth, 50.0f);
+        EXPECT_EQ((*top->entries)[0]->minHeight, 25.0f);
+        EXPECT_EQ((*top->entries)[1]->minWidth, 80.0f);
+    }
+    DestroySingleObject(texture);
+}
 } // namespace GUILayoutUtilityTest
