@@ -637,6 +637,23 @@ TEST_F(GUILayoutMeasured, AWordWrapSizersHeightFollowsItsWidthUnlessFixed)
     EXPECT_TRUE(Raises<System::NullReferenceException>([&] { qv::New<GUIWordWrapSizer>(style, nullptr, nullptr); }));
 }
 
+TEST_F(GUILayoutMeasured, TallContentsAreMeasuredAgainAtTheNarrowerWidth)
+{
+    qv::Ref<GUIWordWrapSizer> text = qv::New<GUIWordWrapSizer>(
+        WrappingStyle(), qv::New<GUIContent>(System::String::FromUtf8("abcdefghij")), nullptr);
+    qv::Ref<GUIScrollGroup> view = ScrollGroup(text);
+    view->CalcWidth();
+    view->SetHorizontal(0, 100);
+    view->CalcHeight();
+    EXPECT_EQ(view->calcMinHeight, 16.0f); // one line at 100
+    view->SetVertical(0, 10);
+    // 100 less the bar's 15 and margin 1: 84 holds 8 characters a line, so two lines.
+    EXPECT_EQ(text->rect.m_Width, 84.0f);
+    EXPECT_EQ(view->calcMinHeight, 32.0f);
+    EXPECT_EQ(view->clientHeight, 32.0f);
+    EXPECT_EQ(text->rect.m_Height, 32.0f);
+}
+
 using GUILayoutGridSizer = LayoutFixture;
 
 TEST_F(GUILayoutGridSizer, RowsAndSpacingMultiplyTheButtonSize)
