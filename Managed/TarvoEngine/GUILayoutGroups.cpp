@@ -289,7 +289,7 @@ void GUILayoutGroup::CalcWidth()
                 childMinWidth = std::max(child->minWidth + float(m.Sum()), childMinWidth);
                 childMaxWidth = std::max(child->maxWidth + float(m.Sum()), childMaxWidth);
             }
-            stretchableCountX += child->stretchWidth;
+            stretchableCountX = GUILayoutWrappingAdd(stretchableCountX, child->stretchWidth);
         }
         childMinWidth -= float(leftMarginMin + rightMarginMin);
         childMaxWidth -= float(leftMarginMin + rightMarginMin);
@@ -323,7 +323,7 @@ void GUILayoutGroup::CalcWidth()
                 childMinWidth += child->minWidth;
                 childMaxWidth += child->maxWidth;
             }
-            stretchableCountX += child->stretchWidth;
+            stretchableCountX = GUILayoutWrappingAdd(stretchableCountX, child->stretchWidth);
         }
         childMinWidth -= spacing;
         childMaxWidth -= spacing;
@@ -346,7 +346,8 @@ void GUILayoutGroup::CalcWidth()
     minWidth = std::max(minWidth, childMinWidth + leftPadding + rightPadding);
     if (maxWidth == 0.0f)
     {
-        stretchWidth += stretchableCountX + (style->get_stretchWidth() ? 1 : 0);
+        stretchWidth = GUILayoutWrappingAdd(stretchWidth,
+                                            GUILayoutWrappingAdd(stretchableCountX, style->get_stretchWidth() ? 1 : 0));
         maxWidth = childMaxWidth + leftPadding + rightPadding;
     }
     else
@@ -498,7 +499,7 @@ void GUILayoutGroup::CalcHeight()
                 childMinHeight += child->minHeight;
                 childMaxHeight += child->maxHeight;
             }
-            stretchableCountY += child->stretchHeight;
+            stretchableCountY = GUILayoutWrappingAdd(stretchableCountY, child->stretchHeight);
         }
         childMinHeight -= spacing;
         childMaxHeight -= spacing;
@@ -528,7 +529,7 @@ void GUILayoutGroup::CalcHeight()
                 childMinHeight = std::max(child->minHeight, childMinHeight);
                 childMaxHeight = std::max(child->maxHeight, childMaxHeight);
             }
-            stretchableCountY += child->stretchHeight;
+            stretchableCountY = GUILayoutWrappingAdd(stretchableCountY, child->stretchHeight);
         }
     }
     float topPadding = 0;
@@ -547,7 +548,8 @@ void GUILayoutGroup::CalcHeight()
     minHeight = std::max(minHeight, childMinHeight + topPadding + bottomPadding);
     if (maxHeight == 0.0f)
     {
-        stretchHeight += stretchableCountY + (style->get_stretchHeight() ? 1 : 0);
+        stretchHeight = GUILayoutWrappingAdd(
+            stretchHeight, GUILayoutWrappingAdd(stretchableCountY, style->get_stretchHeight() ? 1 : 0));
         maxHeight = childMaxHeight + topPadding + bottomPadding;
     }
     else

@@ -194,8 +194,10 @@ GUIGridSizer::GUIGridSizer(qv::Ref<ContentArray> contents, int32_t xCount, qv::R
         return;
     int32_t rows = get_rows();
     qv::Ref<RectOffset> margin = buttonStyle->get_margin();
-    float hSpacing = float(std::max(margin->get_left(), margin->get_right()) * (xCount - 1));
-    float vSpacing = float(std::max(margin->get_top(), margin->get_bottom()) * (rows - 1));
+    float hSpacing = float(
+        GUILayoutWrappingMultiply(std::max(margin->get_left(), margin->get_right()), GUILayoutWrappingAdd(xCount, -1)));
+    float vSpacing = float(
+        GUILayoutWrappingMultiply(std::max(margin->get_top(), margin->get_bottom()), GUILayoutWrappingAdd(rows, -1)));
     if (float fixedWidth = buttonStyle->get_fixedWidth(); fixedWidth != 0.0f)
         m_MinButtonWidth = m_MaxButtonWidth = fixedWidth;
     if (float fixedHeight = buttonStyle->get_fixedHeight(); fixedHeight != 0.0f)

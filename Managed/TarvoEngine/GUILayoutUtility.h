@@ -31,6 +31,17 @@ inline float GUILayoutClamp(float v, float lo, float hi)
     return v;
 }
 
+// Stretch weights and grid spacings are script integers: their sums and products wrap as managed
+// arithmetic does instead of overflowing.
+inline int32_t GUILayoutWrappingAdd(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+inline int32_t GUILayoutWrappingMultiply(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) * uint32_t(b));
+}
+
 class GUIStyle;
 class GUIContent;
 class RectOffset;

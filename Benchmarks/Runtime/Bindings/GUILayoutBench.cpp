@@ -16,9 +16,16 @@
 #include <cstdlib>
 #include <vector>
 
+// In a namespace of its own: the unity batch goes on with other benchmarks.
+namespace GUILayoutBench
+{
+using TarvoEngine::GUILayoutEntry;
+using TarvoEngine::GUILayoutGroup;
+using TarvoEngine::GUIStyle;
+using TarvoEngine::Rect;
+
 namespace
 {
-using namespace TarvoEngine;
 
 constexpr int kGroups = 20;
 constexpr int kEntriesPerGroup = 25;
@@ -350,12 +357,12 @@ struct LayoutBenchWorld
     }
 };
 
-LayoutBenchWorld& World()
+LayoutBenchWorld& LayoutWorld()
 {
     static LayoutBenchWorld* world = []
     {
         auto* w = new LayoutBenchWorld();
-        std::atexit([] { World().Release(); });
+        std::atexit([] { LayoutWorld().Release(); });
         return w;
     }();
     return *world;
@@ -363,7 +370,7 @@ LayoutBenchWorld& World()
 
 void BM_GUILayoutPasses500In20Groups(benchmark::State& state)
 {
-    LayoutBenchWorld& world = World();
+    LayoutBenchWorld& world = LayoutWorld();
     if (!world.same)
         state.SkipWithError("the managed and the hand-written layouts differ");
     for (auto _ : state)
@@ -377,7 +384,7 @@ BENCHMARK(BM_GUILayoutPasses500In20Groups);
 
 void BM_HandWrittenStacking500In20Groups(benchmark::State& state)
 {
-    LayoutBenchWorld& world = World();
+    LayoutBenchWorld& world = LayoutWorld();
     for (auto _ : state)
     {
         PlainPasses(world.plainGroups[0]);
@@ -387,3 +394,4 @@ void BM_HandWrittenStacking500In20Groups(benchmark::State& state)
 }
 BENCHMARK(BM_HandWrittenStacking500In20Groups);
 } // namespace
+} // namespace GUILayoutBench

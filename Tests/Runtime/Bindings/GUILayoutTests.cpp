@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace GUILayoutTest
@@ -294,6 +295,17 @@ TEST_F(GUILayoutRow, AFlexibleSpaceTakesAlmostAllTheSurplus)
     EXPECT_EQ(space->rect.m_Width, 10000.0f);
     // A space entry adds no margin: it sits right after the last child.
     EXPECT_EQ(space->rect.m_XMin, 89.0f);
+}
+
+TEST_F(GUILayoutRow, HugeStretchWeightsWrapAsManagedSumsDo)
+{
+    auto [row, a, b, c] = MakeRow();
+    b->stretchWidth = std::numeric_limits<int32_t>::max();
+    c->stretchWidth = std::numeric_limits<int32_t>::max();
+    row->CalcWidth();
+    EXPECT_EQ(row->GetStretchableCountX(), -2);
+    row->SetHorizontal(0, 500); // no weight left to share the surplus by
+    EXPECT_EQ(b->rect.m_Width, 40.0f);
 }
 
 TEST_F(GUILayoutGroups, PositionsRoundHalfToEvenWithoutDrift)
