@@ -2,6 +2,8 @@
 // styles, states and standalone offsets own their native records (freed once, the pointer cleared);
 // views point into a style's record. Indices from scripts are checked (states 0..7, offsets 0..3),
 // and a record passed as a pointer argument must be there ("GetRef").
+#include "Runtime/Bindings/IMGUIBindings.h"
+
 #include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
@@ -110,6 +113,55 @@ template <typename Managed> qv::Ref<Managed> LoadedWrapperOfInstanceID(int32_t i
     return WrapperOf<Managed>(object);
 }
 } // namespace
+
+// ---- the class table ---------------------------------------------------------------------------------
+
+namespace
+{
+constexpr const char* kIMGUIEngineAssembly = "TarvoEngine.dll";
+IMGUIScriptingClasses* g_IMGUIClasses = nullptr;
+} // namespace
+
+void BuildIMGUIScriptingClasses()
+{
+    auto* record = TARVO_NEW(IMGUIScriptingClasses, kMemScriptManager)();
+    IMGUIScriptingClasses* previous = g_IMGUIClasses;
+    g_IMGUIClasses = record;
+    if (previous != nullptr)
+        TARVO_DELETE(previous, kMemScriptManager);
+    auto method = [](const char* klass, const char* name)
+    { return ScriptingMethodNotFoundError(kIMGUIEngineAssembly, "TarvoEngine", klass, name); };
+    auto klass = [](const char* name)
+    { return ScriptingClassNotFoundError(kIMGUIEngineAssembly, "TarvoEngine", name); };
+    record->makeMasterEventCurrent = method("Event", "Internal_MakeMasterEventCurrent");
+    record->callWindowDelegate = method("GUI", "CallWindowDelegate");
+    record->guiSkin = klass("GUISkin");
+    record->guiStyle = klass("GUIStyle");
+    record->getGUITargetAttrValue = method("GUITargetAttribute", "GetGUITargetAttrValue");
+    record->endContainerGUIFromException = method("GUIUtility", "EndContainerGUIFromException");
+    record->endGUIFromException = method("GUIUtility", "EndGUIFromException");
+    record->processEvent = method("GUIUtility", "ProcessEvent");
+    record->beginGUI = method("GUIUtility", "BeginGUI");
+    record->endGUI = method("GUIUtility", "EndGUI");
+    record->sliderState = klass("SliderState");
+}
+
+void ClearIMGUIScriptingClasses()
+{
+    if (g_IMGUIClasses != nullptr)
+        TARVO_DELETE(g_IMGUIClasses, kMemScriptManager);
+    g_IMGUIClasses = nullptr;
+}
+
+const IMGUIScriptingClasses& GetIMGUIScriptingClasses()
+{
+    if (g_IMGUIClasses == nullptr)
+    {
+        BuildIMGUIScriptingClasses();
+        RegisterScriptingClassCallbacks(&BuildIMGUIScriptingClasses, &ClearIMGUIScriptingClasses);
+    }
+    return *g_IMGUIClasses;
+}
 
 // ---- rectangle offsets ------------------------------------------------------------------------------------
 
