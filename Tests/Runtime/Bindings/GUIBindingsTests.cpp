@@ -35,6 +35,22 @@ using TarvoEngine::EventType;
 using TarvoEngine::GUISkin;
 using ManagedStyle = TarvoEngine::GUIStyle;
 
+// A script class whose OnGUI names displays 0 and 2 (mask 5) and whose other method carries only
+// another attribute.
+class GUITargetHolder final : public System::Object
+{
+    QV_CLASS(GUITargetHolder, System::Object)
+  public:
+    GUITargetHolder() = default;
+    void OnGUI() {}
+    void Other() {}
+};
+QV_DEFINE_TYPE(GUITargetHolder, "QueryTest", "GUITargetHolder")
+{
+    t.Method<&GUITargetHolder::OnGUI>("OnGUI").Attr(&TarvoEngine::GUITargetAttribute::s_Type, "5");
+    t.Method<&GUITargetHolder::Other>("Other").Attr(&System::ObsoleteAttribute::s_Type, "old");
+}
+
 namespace
 {
 const bool s_GUITimeClass = AddSuiteClassList(&RegisterClass_TimeManager);
@@ -98,7 +114,7 @@ class ManagedGUI : public QueryFixture
         GetGUIState(0).onGUIDepth = 0;
         DestroyGUIStates();
         SetGUIDefaultFont(0);
-        GUISkin::CleanupRoots();
+        GUISkin::ReleaseStatics();
         QueryFixture::TearDown();
     }
     qv::Ref<GUISkin> MakeSkin(const char* name)
@@ -425,7 +441,11 @@ TEST_F(ManagedGUI, UtilityExitsStateObjectsAndTargets)
     qv::Ref<System::Object> c = GUIUtility::GetStateObject(first, 77);
     EXPECT_NE(c.get(), a.get());
 
-    // No such method, or no such attribute: -1.
+    // The mask of the attribute; no such method, or no such attribute: -1.
+    qv::Ref<System::Type> holder = qv::GetTypeObject(&GUITargetHolder::s_Type);
+    EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(holder, Text("OnGUI")), 5);
+    EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(holder, Text("Other")), -1);
+    EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(holder, Text("Missing")), -1);
     EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(first, Text("Missing")), -1);
     EXPECT_EQ(
         TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(qv::GetTypeObject(&GUISkin::s_Type), Text("OnEnable")),
