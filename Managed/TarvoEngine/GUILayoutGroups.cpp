@@ -1,4 +1,5 @@
 // Layout options, entries and groups: the width and height passes.
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 
@@ -237,7 +238,9 @@ qv::Ref<GUILayoutEntry> GUILayoutGroup::GetNext()
         m_Cursor++;
         return e;
     }
-    std::string type = "this event";
+    std::string type = "no event";
+    if (qv::Ref<Event> current = Event::get_current(); !current.IsNull())
+        type = qv::BoxOf(current->get_type())->ToString()->ToUtf8();
     char buffer[200];
     std::snprintf(buffer, sizeof(buffer),
                   "Getting control %d's position in a group with only %d controls when doing %s; the layout event "

@@ -1,4 +1,5 @@
 // The scroll group and the word-wrap and grid sizers.
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUIContent.h"
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
@@ -251,4 +252,17 @@ int32_t GUIGridSizer::get_rows() const
     return rows;
 }
 
+Rect GUIGridSizer::GetRect(qv::Ref<ContentArray> contents, int32_t xCount, qv::Ref<GUIStyle> buttonStyle,
+                           qv::Ref<GUILayoutOptionArray> options)
+{
+    EventType type = Event::get_current()->get_type();
+    if (type == EventType::Layout)
+    {
+        GUILayoutUtility::CurrentTopLevel()->Add(qv::New<GUIGridSizer>(contents, xCount, buttonStyle, options));
+        return Rect{0, 0, 0, 0};
+    }
+    if (type == EventType::Used)
+        return GUILayoutEntry::S().s_DummyRect;
+    return GUILayoutUtility::CurrentTopLevel()->GetNext()->rect;
+}
 } // namespace TarvoEngine

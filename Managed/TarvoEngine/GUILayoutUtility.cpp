@@ -2,8 +2,11 @@
 // the script's code for that event is done, and read back request by request afterwards.
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
 
+#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUIContent.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/TarvoEngine/GUIUtility.h"
 
 #include <string>
 
@@ -15,6 +18,19 @@ namespace TarvoEngine
 {
 namespace
 {
+EventType CurrentLayoutEventType()
+{
+    return Event::get_current()->get_type();
+}
+
+// The group-mismatch error: a fixed text and the current event's type.
+[[noreturn]] void ThrowMismatchedGroup()
+{
+    std::string text = "GUILayout: Mismatched LayoutGroup.";
+    text += qv::BoxOf(CurrentLayoutEventType())->ToString()->ToUtf8();
+    qv::ThrowArgument(text.c_str());
+}
+
 void SetCurrent(const qv::Ref<GUILayoutUtilityLayoutCache>& cache)
 {
     qv::Ref<GUILayoutUtilityLayoutCache> current = GUILayoutUtility::S().current;
@@ -23,6 +39,32 @@ void SetCurrent(const qv::Ref<GUILayoutUtilityLayoutCache>& cache)
     current->freeGroups = cache->freeGroups;
 }
 
+// A Layout event's fresh tree: the top level is both the state's and current's, the stack holds
+// only it, and the area holder is new.
+void StartTree(const qv::Ref<GUILayoutUtilityLayoutCache>& cache, const qv::Ref<GUILayoutGroup>& topLevel)
+{
+    qv::Ref<GUILayoutUtilityLayoutCache> current = GUILayoutUtility::S().current;
+    cache->topLevel = topLevel;
+    current->topLevel = topLevel;
+    current->layoutGroups->Clear();
+    current->layoutGroups->Push(topLevel);
+    qv::Ref<GUILayoutGroup> holder = qv::New<GUILayoutGroup>();
+    cache->freeGroups = holder;
+    current->freeGroups = holder;
+}
+
+float ScreenWidthInPoints()
+{
+    return float(Screen::get_width()) / GUIUtility::get_pixelsPerPoint();
+}
+float ScreenHeightInPoints()
+{
+    return float(Screen::get_height()) / GUIUtility::get_pixelsPerPoint();
+}
+float MinOf(float a, float b)
+{
+    return a < b ? a : b;
+}
 } // namespace
 
 void GUILayoutUtilityLayoutCache::Constructor()
@@ -52,6 +94,62 @@ qv::Ref<GUILayoutUtilityLayoutCache> GUILayoutUtility::SelectIDList(int32_t inst
     }
     SetCurrent(cache);
     return cache;
+}
+
+void GUILayoutUtility::Begin(int32_t instanceID)
+{
+    qv::Ref<LayoutCache> cache = SelectIDList(instanceID, false);
+    if (CurrentLayoutEventType() == EventType::Layout)
+        StartTree(cache, qv::New<GUILayoutGroup>());
+    else
+        SetCurrent(cache);
+}
+
+void GUILayoutUtility::BeginWindow(int32_t windowID, qv::Ref<GUIStyle> style, qv::Ref<GUILayoutOptionArray> options)
+{
+    qv::Ref<LayoutCache> cache = SelectIDList(windowID, true);
+    if (CurrentLayoutEventType() == EventType::Layout)
+    {
+        qv::Ref<GUILayoutGroup> topLevel = qv::New<GUILayoutGroup>();
+        topLevel->set_style(style);
+        topLevel->windowID = windowID;
+        if (!options.IsNull())
+            topLevel->ApplyOptions(options);
+        StartTree(cache, topLevel);
+    }
+    else
+    {
+        SetCurrent(cache);
+    }
+}
+
+void GUILayoutUtility::Layout()
+{
+    Statics& s = S();
+    qv::Ref<GUILayoutGroup> topLevel = s.current->topLevel;
+    if (topLevel->windowID == -1)
+    {
+        topLevel->CalcWidth();
+        topLevel->SetHorizontal(0, MinOf(ScreenWidthInPoints(), topLevel->maxWidth));
+        topLevel->CalcHeight();
+        topLevel->SetVertical(0, MinOf(ScreenHeightInPoints(), topLevel->maxHeight));
+    }
+    else
+    {
+        LayoutSingleGroup(topLevel);
+    }
+    LayoutFreeGroup(s.current->freeGroups);
+}
+
+void GUILayoutUtility::LayoutToScreen()
+{
+    Statics& s = S();
+    qv::Ref<GUILayoutGroup> topLevel = s.current->topLevel;
+    topLevel->CalcWidth();
+    topLevel->SetHorizontal(0, ScreenWidthInPoints());
+    topLevel->CalcHeight();
+    topLevel->SetVertical(0, ScreenHeightInPoints());
+    LayoutFreeGroup(s.current->freeGroups);
 }
 
 void GUILayoutUtility::LayoutFreeGroup(qv::Ref<GUILayoutGroup> toplevel)
@@ -85,12 +183,120 @@ qv::Ref<GUILayoutGroup> GUILayoutUtility::CreateGroupOfType(qv::Ref<System::Type
     return qv::Cast<GUILayoutGroup>(group);
 }
 
+qv::Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(qv::Ref<GUIStyle> style,
+                                                           qv::Ref<GUILayoutOptionArray> options,
+                                                           qv::Ref<System::Type> layoutType)
+{
+    Statics& s = S();
+    qv::Ref<GUILayoutGroup> g;
+    EventType type = CurrentLayoutEventType();
+    if (type == EventType::Layout || type == EventType::Used)
+    {
+        g = CreateGroupOfType(layoutType);
+        g->set_style(style);
+        if (!options.IsNull())
+            g->ApplyOptions(options);
+        s.current->topLevel->Add(g);
+    }
+    else
+    {
+        g = qv::As<GUILayoutGroup>(s.current->topLevel->GetNext());
+        if (g.IsNull())
+            ThrowMismatchedGroup();
+        g->ResetCursor();
+    }
+    s.current->layoutGroups->Push(g);
+    s.current->topLevel = g;
+    return g;
+}
+
 void GUILayoutUtility::EndLayoutGroup()
 {
     Statics& s = S();
     qv::Ref<GUILayoutGroupStack> groups = s.current->layoutGroups;
     groups->Pop();
     s.current->topLevel = groups->Count() > 0 ? groups->Peek() : nullptr;
+}
+
+qv::Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutArea(qv::Ref<GUIStyle> style, qv::Ref<System::Type> layoutType)
+{
+    Statics& s = S();
+    qv::Ref<GUILayoutGroup> g;
+    EventType type = CurrentLayoutEventType();
+    if (type == EventType::Layout || type == EventType::Used)
+    {
+        g = CreateGroupOfType(layoutType);
+        g->set_style(style);
+        s.current->freeGroups->Add(g);
+    }
+    else
+    {
+        g = qv::As<GUILayoutGroup>(s.current->freeGroups->GetNext());
+        if (g.IsNull())
+            ThrowMismatchedGroup();
+        g->ResetCursor();
+    }
+    s.current->layoutGroups->Push(g);
+    s.current->topLevel = g;
+    return g;
+}
+
+Rect GUILayoutUtility::GetRect(qv::Ref<GUIContent> content, qv::Ref<GUIStyle> style,
+                               qv::Ref<GUILayoutOptionArray> options)
+{
+    return DoGetRect(content, style, options);
+}
+
+Rect GUILayoutUtility::GetRect(float width, float height, qv::Ref<GUIStyle> style,
+                               qv::Ref<GUILayoutOptionArray> options)
+{
+    return DoGetRect(width, width, height, height, style, options);
+}
+
+Rect GUILayoutUtility::DoGetRect(qv::Ref<GUIContent> content, qv::Ref<GUIStyle> style,
+                                 qv::Ref<GUILayoutOptionArray> options)
+{
+    GUIUtility::CheckOnGUI();
+    Statics& s = S();
+    EventType type = CurrentLayoutEventType();
+    if (type == EventType::Used)
+        return s.s_DummyRect;
+    if (type != EventType::Layout)
+        return s.current->topLevel->GetNext()->rect;
+    if (style->get_isHeightDependantOnWidth())
+    {
+        s.current->topLevel->Add(qv::New<GUIWordWrapSizer>(style, content, options));
+        return s.s_DummyRect;
+    }
+    Vector2 constraints{0, 0};
+    if (!options.IsNull())
+    {
+        int32_t count = options->Length();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            qv::Ref<GUILayoutOption> option = (*options)[i];
+            if (option->type == GUILayoutOptionType::maxWidth)
+                constraints.x = qv::Unbox<float>(option->value);
+            else if (option->type == GUILayoutOptionType::maxHeight)
+                constraints.y = qv::Unbox<float>(option->value);
+        }
+    }
+    Vector2 size = style->CalcSizeWithConstraints(content, constraints);
+    s.current->topLevel->Add(qv::New<GUILayoutEntry>(size.x, size.x, size.y, size.y, style, options));
+    return s.s_DummyRect;
+}
+
+Rect GUILayoutUtility::DoGetRect(float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                 qv::Ref<GUIStyle> style, qv::Ref<GUILayoutOptionArray> options)
+{
+    Statics& s = S();
+    EventType type = CurrentLayoutEventType();
+    if (type == EventType::Used)
+        return s.s_DummyRect;
+    if (type != EventType::Layout)
+        return s.current->topLevel->GetNext()->rect;
+    s.current->topLevel->Add(qv::New<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options));
+    return s.s_DummyRect;
 }
 
 qv::Ref<GUIStyle> GUILayoutUtility::get_spaceStyle()

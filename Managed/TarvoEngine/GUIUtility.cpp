@@ -29,21 +29,6 @@ QV_DEFINE_TYPE(TarvoEngine::GUIStateObjects, "TarvoEngine", "GUIStateObjects") {
 
 namespace TarvoEngine
 {
-namespace
-{
-GUILayoutBracketCalls g_LayoutBracket;
-} // namespace
-
-GUILayoutBracketCalls GetGUILayoutBracketCalls()
-{
-    return g_LayoutBracket;
-}
-
-void SetGUILayoutBracketCalls(GUILayoutBracketCalls calls)
-{
-    g_LayoutBracket = calls;
-}
-
 // Binding flags 52: instance, public and non-public.
 int32_t GUITargetAttribute::GetGUITargetAttrValue(qv::Ref<System::Type> klass, qv::Ref<System::String> methodName)
 {
@@ -79,8 +64,8 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
     s.s_SkinMode = skinMode;
     s.s_OriginalID = instanceID;
     GUI::set_skin(nullptr);
-    if (useGUILayout != 0 && g_LayoutBracket.begin != nullptr)
-        g_LayoutBracket.begin(instanceID);
+    if (useGUILayout != 0)
+        GUILayoutUtility::Begin(instanceID);
     GUI::set_changed(false);
 }
 
@@ -92,10 +77,10 @@ void GUIUtility::EndGUI(int32_t layoutType)
             qv::Ref<Event> current = Event::get_current();
             if (layoutType != 0 && !current.IsNull() && current->get_type() == EventType::Layout)
             {
-                if (layoutType == 1 && g_LayoutBracket.layout != nullptr)
-                    g_LayoutBracket.layout();
-                else if (layoutType == 2 && g_LayoutBracket.layoutToScreen != nullptr)
-                    g_LayoutBracket.layoutToScreen();
+                if (layoutType == 1)
+                    GUILayoutUtility::Layout();
+                else if (layoutType == 2)
+                    GUILayoutUtility::LayoutToScreen();
             }
             GUILayoutUtility::SelectIDList(S().s_OriginalID, false);
             GUIContent::ClearStaticCache();

@@ -43,18 +43,6 @@ class GUITargetAttribute final : public System::Attribute
 
 namespace TarvoEngine
 {
-// The layout engine's passes the bracket runs (GUILayoutUtility's Begin, Layout and
-// LayoutToScreen), reached through this seam until the layout utility defines them; none set runs
-// nothing. Tests set it with ScopedGlobal.
-struct GUILayoutBracketCalls
-{
-    void (*begin)(int32_t instanceID) = nullptr;
-    void (*layout)() = nullptr;
-    void (*layoutToScreen)() = nullptr;
-};
-GUILayoutBracketCalls GetGUILayoutBracketCalls();
-void SetGUILayoutBracketCalls(GUILayoutBracketCalls calls);
-
 class GUIUtility final : public System::Object
 {
     QV_CLASS(GUIUtility, System::Object)

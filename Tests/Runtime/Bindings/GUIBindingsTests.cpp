@@ -11,6 +11,7 @@
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Input/GUIEventQueue.h"
@@ -463,48 +464,63 @@ TEST_F(ManagedGUI, UtilityExitsStateObjectsAndTargets)
     EXPECT_EQ(GUIUtility::get_systemCopyBuffer()->ToUtf8(), "copied");
 }
 
+// A 320 x 240 pixel screen.
+class BracketScreen : public ScreenManager
+{
+  public:
+    void RequestResolution(int, int, bool, int) override {}
+    int GetWidth() const override { return 320; }
+    int GetHeight() const override { return 240; }
+};
+
 TEST_F(ManagedGUI, TheBracketSetsTheSkinRunsTheLayoutKindAndClearsTheContent)
 {
+    using TarvoEngine::GUILayoutUtility;
     using TarvoEngine::GUIUtility;
-    static std::vector<std::string> s_Calls;
-    s_Calls.clear();
-    TarvoEngine::GUILayoutBracketCalls calls;
-    calls.begin = [](int32_t id) { s_Calls.push_back("begin " + std::to_string(id)); };
-    calls.layout = [] { s_Calls.push_back("layout"); };
-    calls.layoutToScreen = [] { s_Calls.push_back("layoutToScreen"); };
-    ScopedGlobal<TarvoEngine::GUILayoutBracketCalls> bracket{&TarvoEngine::SetGUILayoutBracketCalls, calls,
-                                                             TarvoEngine::GetGUILayoutBracketCalls()};
+    InitScreenManager(new BracketScreen());
     Event::Internal_MakeMasterEventCurrent(0);
     qv::Ref<Event> current = Event::get_current();
     GetGUIState(0).onGUIDepth = 1;
+    GetGUIState(0).pixelsPerPoint = 1;
     TarvoEngine::GUI::set_changed(true);
+    current->set_type(EventType::Layout);
     EXPECT_EQ(GUIRaised([] { GUIUtility::BeginGUI(0, 1234, 1); }), "<none>");
     EXPECT_FALSE(TarvoEngine::GUI::get_changed());
-    EXPECT_EQ(s_Calls, std::vector<std::string>{"begin 1234"});
+    EXPECT_EQ(GUILayoutUtility::CurrentTopLevel().get(), GUILayoutUtility::SelectIDList(1234, false)->topLevel.get())
+        << "the script's layout began";
 
+    // The kind: 0 none, 1 the layout (never wider than its contents or the screen), 2 the whole
+    // screen; only on Layout events.
     struct Case
     {
         EventType type;
         int32_t kind;
-        const char* ran;
-    } cases[] = {{EventType::Layout, 0, ""},
-                 {EventType::Layout, 1, "layout"},
-                 {EventType::Layout, 2, "layoutToScreen"},
-                 {EventType::Repaint, 1, ""},
-                 {EventType::Layout, 3, ""}};
+        float topLevelWidth;
+    } cases[] = {{EventType::Layout, 0, 0},
+                 {EventType::Layout, 1, 40},
+                 {EventType::Layout, 2, 320},
+                 {EventType::Repaint, 1, 0},
+                 {EventType::Layout, 3, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.kind);
-        s_Calls.clear();
+        current->set_type(EventType::Layout);
+        GetGUIState(0).onGUIDepth = 1;
+        GUIUtility::BeginGUI(0, 1234, 1);
+        GUILayoutUtility::GetRect(40, 10, ManagedStyle::get_none(), nullptr);
         current->set_type(c.type);
         TarvoEngine::GUIContent::Temp(Text("held"));
-        TarvoEngine::GUILayoutUtility::S().current->topLevel = nullptr;
+        // Another state selected meanwhile: the bracket selects the script's again.
+        if (c.type != EventType::Layout)
+            GUILayoutUtility::SelectIDList(99, false);
         EXPECT_EQ(GUIRaised([&] { GUIUtility::EndGUI(c.kind); }), "<none>");
-        EXPECT_EQ(s_Calls.empty() ? std::string() : s_Calls[0], c.ran);
-        EXPECT_FALSE(TarvoEngine::GUILayoutUtility::S().current->topLevel.IsNull())
-            << "the script's ID list is selected";
+        qv::Ref<TarvoEngine::GUILayoutGroup> selected = GUILayoutUtility::CurrentTopLevel();
+        qv::Ref<TarvoEngine::GUILayoutGroup> script = GUILayoutUtility::SelectIDList(1234, false)->topLevel;
+        EXPECT_EQ(script->rect.m_Width, c.topLevelWidth);
+        EXPECT_EQ(selected.get(), script.get()) << "the script's ID list is selected";
         EXPECT_TRUE(TarvoEngine::GUIContent::S().s_Text->get_text().IsNull()) << "the temporary content is cleared";
     }
+    CleanupScreenManager();
 }
 
 TEST_F(ManagedGUI, TheClipStackUnclipsAndRotates)

@@ -1,11 +1,18 @@
 // The automatic layout's entries, groups, options, scroll group and sizers through their managed
 // classes (the styles' natives are the real ones).
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUIContent.h"
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/Qorvex/Heap.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
+#include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -13,7 +20,20 @@
 
 namespace GUILayoutTest
 {
-using namespace TarvoEngine;
+// Declarations, not the namespace: the native style, content and font share the managed names.
+using TarvoEngine::GUIContent;
+using TarvoEngine::GUIGridSizer;
+using TarvoEngine::GUILayoutEntry;
+using TarvoEngine::GUILayoutGroup;
+using TarvoEngine::GUILayoutOption;
+using TarvoEngine::GUILayoutOptionArray;
+using TarvoEngine::GUILayoutOptionType;
+using TarvoEngine::GUILayoutUtility;
+using TarvoEngine::GUIScrollGroup;
+using TarvoEngine::GUIStyle;
+using TarvoEngine::GUIWordWrapSizer;
+using TarvoEngine::Rect;
+using TarvoEngine::RectOffset;
 using OptionType = GUILayoutOptionType;
 
 namespace
@@ -119,7 +139,8 @@ class LayoutNativesEnvironment : public ::testing::Environment
   public:
     void TearDown() override
     {
-        if (!g_LayoutTouched)
+        // Also after other suites ran GUI passes (the bracket begins and lays out the layout).
+        if (!g_LayoutTouched && GUILayoutUtility::s_Type.initState.load() != 2)
             return;
         GUILayoutUtility::Statics& s = GUILayoutUtility::S();
         s.s_LayoutCaches->ForEach([](int32_t, qv::Ref<GUILayoutUtility::LayoutCache> c) { FinalizeCache(c); });
@@ -554,6 +575,68 @@ TEST_F(GUILayoutScrollGroup, TallContentsAreLaidOutNarrowerByTheVerticalBar)
     EXPECT_EQ(tight->clientWidth, 195.0f);
 }
 
+// Text measured at 10 pixels a character and 16 a line, wrapping at the width asked for.
+class GUILayoutMeasured : public LayoutFixture
+{
+  protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        CreateGUIStates();
+        m_Font = static_cast<Font*>(Object::Produce(::TypeOf<Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Font->ResetDefaults();
+        m_Font->m_FontSize = 10;
+        m_Font->m_LineSpacing = 16;
+    }
+    void TearDown() override
+    {
+        LayoutFixture::TearDown();
+        DestroyGUIStates();
+        DestroySingleObject(m_Font);
+    }
+    qv::Ref<GUIStyle> WrappingStyle()
+    {
+        qv::Ref<GUIStyle> style = MarginStyle(0, 0);
+        style->set_font(qv::AsObject<TarvoEngine::Font>(GetOrCreateScriptingWrapper(m_Font)));
+        style->set_wordWrap(true);
+        return style;
+    }
+    MeasuringTextModule m_Module;
+    ScopedGlobal<TextRendering::ITextRendering*> m_ModuleScope{&SetTextRenderingModule, &m_Module,
+                                                               GetTextRenderingModule()};
+    Font* m_Font = nullptr;
+};
+
+TEST_F(GUILayoutMeasured, AWordWrapSizersHeightFollowsItsWidthUnlessFixed)
+{
+    qv::Ref<GUIStyle> style = WrappingStyle();
+    EXPECT_TRUE(style->get_isHeightDependantOnWidth());
+    qv::Ref<GUIContent> content = qv::New<GUIContent>(System::String::FromUtf8("abcdefghij"));
+    qv::Ref<GUIWordWrapSizer> follows = qv::New<GUIWordWrapSizer>(style, content, nullptr);
+    follows->CalcWidth();
+    EXPECT_EQ(follows->maxWidth, 100.0f);
+    follows->SetHorizontal(0, 50);
+    follows->CalcHeight();
+    EXPECT_EQ(follows->minHeight, 32.0f);
+    EXPECT_EQ(follows->maxHeight, 32.0f);
+    follows->SetHorizontal(0, 100);
+    follows->CalcHeight();
+    EXPECT_EQ(follows->minHeight, 16.0f);
+
+    qv::Ref<GUIWordWrapSizer> fixed =
+        qv::New<GUIWordWrapSizer>(style, content, Options({FloatOption(OptionType::fixedHeight, 20)}));
+    fixed->SetHorizontal(0, 50);
+    fixed->CalcHeight();
+    EXPECT_EQ(fixed->minHeight, 20.0f);
+    EXPECT_EQ(fixed->maxHeight, 20.0f);
+    // A private copy of the content: changing the caller's does not reach it.
+    content->set_text(System::String::FromUtf8("a"));
+    follows->SetHorizontal(0, 50);
+    follows->CalcHeight();
+    EXPECT_EQ(follows->minHeight, 32.0f);
+    EXPECT_TRUE(Raises<System::NullReferenceException>([&] { qv::New<GUIWordWrapSizer>(style, nullptr, nullptr); }));
+}
+
 using GUILayoutGridSizer = LayoutFixture;
 
 TEST_F(GUILayoutGridSizer, RowsAndSpacingMultiplyTheButtonSize)
@@ -592,3 +675,257 @@ TEST_F(GUILayoutGridSizer, RowsAndSpacingMultiplyTheButtonSize)
     EXPECT_TRUE(Raises<System::NullReferenceException>([&] { qv::New<GUIGridSizer>(nullptr, 2, button, nullptr); }));
 }
 } // namespace GUILayoutTest
+
+namespace GUILayoutUtilityTest
+{
+using GUILayoutTest::FloatOption;
+using GUILayoutTest::IntOption;
+using GUILayoutTest::MarginStyle;
+using GUILayoutTest::Options;
+using TarvoEngine::Event;
+using TarvoEngine::EventType;
+using TarvoEngine::GUIContent;
+using TarvoEngine::GUIGridSizer;
+using TarvoEngine::GUILayoutGroup;
+using TarvoEngine::GUILayoutOptionType;
+using TarvoEngine::GUILayoutUtility;
+using TarvoEngine::GUIStyle;
+using TarvoEngine::Rect;
+
+// A 320 x 240 pixel screen.
+class FixedScreen : public ScreenManager
+{
+  public:
+    void RequestResolution(int, int, bool, int) override {}
+    int GetWidth() const override { return 320; }
+    int GetHeight() const override { return 240; }
+};
+
+// Inside a GUI pass of display 0 with its master event current, 2 pixels a point.
+class GUILayoutUtilityPass : public GUILayoutTest::LayoutFixture
+{
+  protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        CreateGUIStates();
+        InitScreenManager(new FixedScreen());
+        GetGUIState(0).pixelsPerPoint = 2;
+        GetGUIState(0).onGUIDepth = 1;
+        Event::Internal_MakeMasterEventCurrent(0);
+    }
+    void TearDown() override
+    {
+        CleanupScreenManager();
+        DestroyGUIStates();
+        LayoutFixture::TearDown();
+    }
+};
+
+void SetType(EventType type)
+{
+    Event::get_current()->set_type(type);
+}
+qv::Ref<System::Type> GroupType()
+{
+    return qv::GetTypeObject(&GUILayoutGroup::s_Type);
+}
+
+std::string Text(Rect r)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), "(%g, %g, %g, %g)", double(r.m_XMin), double(r.m_YMin), double(r.m_Width),
+                  double(r.m_Height));
+    return buffer;
+}
+
+// One script's requests: an entry, a row of two and an entry under it.
+std::vector<std::string> Requests(qv::Ref<GUIStyle> style)
+{
+    std::vector<std::string> rects;
+    rects.push_back(Text(GUILayoutUtility::GetRect(40, 20, style, nullptr)));
+    qv::Ref<GUILayoutGroup> row = GUILayoutUtility::BeginLayoutGroup(GUIStyle::get_none(), nullptr, GroupType());
+    row->isVertical = false;
+    rects.push_back(Text(GUILayoutUtility::GetRect(30, 10, style, nullptr)));
+    rects.push_back(Text(GUILayoutUtility::GetRect(50, 10, style, nullptr)));
+    GUILayoutUtility::EndLayoutGroup();
+    rects.push_back(Text(GUILayoutUtility::GetRect(10, 10, style, nullptr)));
+    return rects;
+}
+
+const std::vector<std::string> kDummies(4, "(0, 0, 1, 1)");
+
+TEST_F(GUILayoutUtilityPass, LayoutRecordsAndTheNextEventsReadTheRectanglesBackInOrder)
+{
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(7);
+    EXPECT_EQ(Requests(plain), kDummies);
+    GUILayoutUtility::Layout();
+    const std::vector<std::string> laidOut = {"(0, 0, 40, 20)", "(0, 20, 30, 10)", "(30, 20, 50, 10)",
+                                              "(0, 30, 10, 10)"};
+    // Every event comes after its own Layout event, which rebuilds the tree.
+    for (EventType type : {EventType::Repaint, EventType::MouseDown})
+    {
+        if (type != EventType::Repaint)
+        {
+            SetType(EventType::Layout);
+            GUILayoutUtility::Begin(7);
+            Requests(plain);
+            GUILayoutUtility::Layout();
+        }
+        SetType(type);
+        GUILayoutUtility::Begin(7);
+        EXPECT_EQ(Requests(plain), laidOut);
+    }
+    // A used event answers the dummy for every request and appends its groups to the tree.
+    SetType(EventType::Used);
+    GUILayoutUtility::Begin(7);
+    EXPECT_EQ(Requests(plain), kDummies);
+    EXPECT_EQ(GUILayoutUtility::SelectIDList(7, false)->topLevel->entries->Count(), 4);
+    // A grid's request on a layout event is empty.
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(7);
+    qv::Ref<GUIGridSizer::ContentArray> cells = GUIGridSizer::ContentArray::New(1);
+    (*cells)[0] = qv::New<GUIContent>();
+    EXPECT_EQ(Text(GUIGridSizer::GetRect(cells, 1, plain, nullptr)), "(0, 0, 0, 0)");
+}
+
+TEST_F(GUILayoutUtilityPass, TheTopLevelFitsTheScreenInPointsAndLayoutToScreenFillsIt)
+{
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(3);
+    GUILayoutUtility::GetRect(400, 10, plain, nullptr);
+    GUILayoutUtility::Layout();
+    qv::Ref<GUILayoutGroup> top = GUILayoutUtility::SelectIDList(3, false)->topLevel;
+    EXPECT_EQ(top->rect.m_Width, 160.0f);
+    EXPECT_EQ(top->rect.m_Height, 10.0f);
+
+    GUILayoutUtility::Begin(3);
+    GUILayoutUtility::GetRect(20, 10, plain, nullptr);
+    GUILayoutUtility::LayoutToScreen();
+    top = GUILayoutUtility::SelectIDList(3, false)->topLevel;
+    EXPECT_EQ(Text(top->rect), "(0, 0, 160, 120)");
+}
+
+TEST_F(GUILayoutUtilityPass, ScriptsKeepSeparateTrees)
+{
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(1);
+    GUILayoutUtility::GetRect(11, 12, plain, nullptr);
+    GUILayoutUtility::Layout();
+    GUILayoutUtility::Begin(2);
+    GUILayoutUtility::GetRect(21, 22, plain, nullptr);
+    GUILayoutUtility::GetRect(23, 24, plain, nullptr);
+    GUILayoutUtility::Layout();
+    SetType(EventType::Repaint);
+    GUILayoutUtility::Begin(2);
+    EXPECT_EQ(Text(GUILayoutUtility::GetRect(21, 22, plain, nullptr)), "(0, 0, 21, 22)");
+    GUILayoutUtility::Begin(1);
+    EXPECT_EQ(Text(GUILayoutUtility::GetRect(11, 12, plain, nullptr)), "(0, 0, 11, 12)");
+    // Back to the second script: its reading goes on where it stopped.
+    GUILayoutUtility::Begin(2);
+    EXPECT_EQ(Text(GUILayoutUtility::GetRect(23, 24, plain, nullptr)), "(0, 22, 23, 24)");
+}
+
+TEST_F(GUILayoutUtilityPass, TheSpaceStyleNeverStretchesItsWidth)
+{
+    qv::Ref<GUIStyle> space = GUILayoutUtility::get_spaceStyle();
+    EXPECT_FALSE(space->get_stretchWidth());
+    space->set_stretchWidth(true);
+    EXPECT_EQ(GUILayoutUtility::get_spaceStyle().get(), space.get());
+    EXPECT_FALSE(space->get_stretchWidth());
+}
+
+TEST_F(GUILayoutUtilityPass, MismatchedRequestsRaiseAndTheNextLayoutStartsClean)
+{
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    auto layoutOne = [&]
+    {
+        SetType(EventType::Layout);
+        GUILayoutUtility::Begin(5);
+        GUILayoutUtility::GetRect(10, 10, plain, nullptr);
+        GUILayoutUtility::Layout();
+    };
+    auto startsClean = [&]
+    {
+        layoutOne();
+        SetType(EventType::Repaint);
+        GUILayoutUtility::Begin(5);
+        return Text(GUILayoutUtility::GetRect(10, 10, plain, nullptr));
+    };
+
+    layoutOne();
+    SetType(EventType::Repaint);
+    GUILayoutUtility::Begin(5);
+    GUILayoutUtility::GetRect(10, 10, plain, nullptr);
+    try
+    {
+        GUILayoutUtility::GetRect(10, 10, plain, nullptr);
+        ADD_FAILURE() << "one request too many";
+    }
+    catch (System::ArgumentException* e)
+    {
+        const std::string message = e->get_Message()->ToUtf8();
+        EXPECT_NE(message.find("control 1's"), std::string::npos) << message;
+        EXPECT_NE(message.find("only 1 controls"), std::string::npos) << message;
+        EXPECT_NE(message.find("Repaint"), std::string::npos) << message;
+    }
+    EXPECT_EQ(startsClean(), "(0, 0, 10, 10)");
+
+    layoutOne();
+    SetType(EventType::Repaint);
+    GUILayoutUtility::Begin(5);
+    try
+    {
+        GUILayoutUtility::BeginLayoutGroup(GUIStyle::get_none(), nullptr, GroupType());
+        ADD_FAILURE() << "a group where an entry was recorded";
+    }
+    catch (System::ArgumentException* e)
+    {
+        EXPECT_EQ(e->get_Message()->ToUtf8(), "GUILayout: Mismatched LayoutGroup.Repaint");
+    }
+    EXPECT_EQ(startsClean(), "(0, 0, 10, 10)");
+
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(5);
+    EXPECT_TRUE(GUILayoutTest::Raises<System::InvalidCastException>(
+        [&]
+        { GUILayoutUtility::GetRect(10, 10, plain, Options({FloatOption(GUILayoutOptionType::stretchWidth, 1)})); }));
+    EXPECT_EQ(startsClean(), "(0, 0, 10, 10)");
+
+    // Closing more groups than were opened empties the stack; a type that is no group is refused.
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(5);
+    GUILayoutUtility::EndLayoutGroup();
+    EXPECT_TRUE(GUILayoutUtility::CurrentTopLevel().IsNull());
+    EXPECT_TRUE(GUILayoutTest::Raises<System::InvalidOperationException>([] { GUILayoutUtility::EndLayoutGroup(); }));
+    EXPECT_TRUE(GUILayoutTest::Raises<System::ArgumentException>(
+        [] { GUILayoutUtility::CreateGroupOfType(qv::GetTypeObject(&GUIStyle::s_Type)); }));
+    EXPECT_EQ(startsClean(), "(0, 0, 10, 10)");
+}
+
+TEST_F(GUILayoutUtilityPass, AMeasuredRequestChecksTheBracketAndAWindowUsesItsOwnState)
+{
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    SetType(EventType::Layout);
+    GetGUIState(0).onGUIDepth = 0;
+    EXPECT_TRUE(GUILayoutTest::Raises<System::ArgumentException>(
+        [&] { GUILayoutUtility::GetRect(qv::New<GUIContent>(), plain, nullptr); }));
+    GetGUIState(0).onGUIDepth = 1;
+
+    // A window's top level takes its style and options and is laid out at its own size.
+    GUILayoutUtility::Begin(9);
+    GUILayoutUtility::GetRect(10, 10, plain, nullptr);
+    GUILayoutUtility::SelectIDList(4, true);
+    GUILayoutUtility::BeginWindow(4, plain, Options({FloatOption(GUILayoutOptionType::minWidth, 70)}));
+    GUILayoutUtility::GetRect(30, 40, plain, nullptr);
+    GUILayoutUtility::Layout();
+    qv::Ref<GUILayoutGroup> window = GUILayoutUtility::SelectIDList(4, true)->topLevel;
+    EXPECT_EQ(window->windowID, 4);
+    EXPECT_EQ(Text(window->rect), "(0, 0, 70, 0)"); // no height options: clamped to 0
+    EXPECT_EQ(GUILayoutUtility::SelectIDList(9, false)->topLevel->entries->Count(), 1);
+}
+} // namespace GUILayoutUtilityTest
