@@ -5,6 +5,7 @@
 #include "Runtime/Bindings/IMGUIBindings.h"
 
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
@@ -17,6 +18,7 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -764,6 +766,44 @@ void GUIUtility_set_textFieldInput(bool value)
         input->textFieldHasFocus = value;
 }
 
+// ---- window rectangles ----------------------------------------------------------------------------------
+
+namespace
+{
+// The window of that ID among the display's windows, then the focused one; null when none has it.
+GUIWindow* FindScriptWindow(GUIState& state, int32_t windowID)
+{
+    GUIWindowList* list = state.windows;
+    if (list == nullptr)
+        return nullptr;
+    for (GUIWindow* window : list->windows)
+        if (window != nullptr && window->id == windowID)
+            return window;
+    if (list->focusedWindowID == windowID)
+        for (GUIWindow* window : list->windows)
+            if (window != nullptr && window->id == list->focusedWindowID)
+                return window;
+    return nullptr;
+}
+} // namespace
+
+void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t windowID, TarvoEngine::Rect& value)
+{
+    const GUIWindow* window = FindScriptWindow(CurrentGUIStateForScripts(), windowID);
+    value = window != nullptr ? ManagedValueOf(window->rect) : TarvoEngine::Rect{0, 0, 0, 0};
+}
+
+// Only a different rectangle marks the window moved.
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t windowID, TarvoEngine::Rect& r)
+{
+    GUIWindow* window = FindScriptWindow(CurrentGUIStateForScripts(), windowID);
+    const Rectf rect = ToNative(r);
+    if (window == nullptr || window->rect == rect)
+        return;
+    window->rect = rect;
+    window->moved = 1;
+}
+
 // ---- the clip stack -------------------------------------------------------------------------------------
 
 void GUIClip_INTERNAL_CALL_Internal_Push(TarvoEngine::Rect& screenRect, TarvoEngine::Vector2& scrollOffset,
@@ -800,6 +840,7 @@ void GUIClip_INTERNAL_CALL_SetMatrix(TarvoEngine::Matrix4x4& m)
 
 // The tables generated from the member lists.
 #include "Managed/TarvoEngine/GUI.natives.inc"
+#include "Managed/TarvoEngine/GUILayoutUtility.natives.inc"
 #include "Managed/TarvoEngine/GUISkin.natives.inc"
 #include "Managed/TarvoEngine/GUIStyle.natives.inc"
 #include "Managed/TarvoEngine/GUIUtility.natives.inc"

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -521,6 +522,35 @@ TEST_F(ManagedGUI, TheBracketSetsTheSkinRunsTheLayoutKindAndClearsTheContent)
         EXPECT_TRUE(TarvoEngine::GUIContent::S().s_Text->get_text().IsNull()) << "the temporary content is cleared";
     }
     CleanupScreenManager();
+}
+
+TEST_F(ManagedGUI, WindowRectanglesAreReadAndMovedOnlyWhenTheyDiffer)
+{
+    using TarvoEngine::Rect;
+    GUIState& state = GetGUIState(0);
+    ASSERT_EQ(state.windows, nullptr);
+    state.windows = TARVO_NEW(GUIWindowList, kMemEditorGui)();
+    GUIWindow* window = TARVO_NEW(GUIWindow, kMemEditorGui)();
+    window->id = 4;
+    window->rect = Rectf{10, 20, 100, 50};
+    state.windows->windows.push_back(window);
+
+    Rect read{1, 1, 1, 1};
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(4, read);
+    EXPECT_EQ(read.m_XMin, 10.0f);
+    EXPECT_EQ(read.m_Height, 50.0f);
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(9, read);
+    EXPECT_EQ(read.m_XMin, 0.0f);
+    EXPECT_EQ(read.m_Width, 0.0f) << "no such window: (0, 0, 0, 0)";
+
+    Rect same{10, 20, 100, 50};
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(4, same);
+    EXPECT_EQ(window->moved, 0) << "the current rectangle does not move the window";
+    Rect moved{30, 20, 100, 50};
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(4, moved);
+    EXPECT_EQ(window->moved, 1);
+    EXPECT_EQ(window->rect.x, 30.0f);
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(9, moved);
 }
 
 TEST_F(ManagedGUI, TheClipStackUnclipsAndRotates)
