@@ -27,7 +27,7 @@ void GUISkin::Constructor()
     m_CustomStyles = qv::Array<qv::Ref<GUIStyle>>::New(1);
 }
 
-void GUISkin::CleanupRoots()
+void GUISkin::ReleaseStatics()
 {
     Statics& s = S();
     s.s_Current = nullptr;

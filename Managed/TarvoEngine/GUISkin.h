@@ -113,7 +113,7 @@ class GUISkin final : public ScriptableObject
         Constructor();
     // The engine message of an enabled skin.
     void OnEnable() { Apply(); }
-    static void CleanupRoots();
+    static void ReleaseStatics();
 
     qv::Ref<Font> get_font() { return m_Font; }
     // Installs the font as the default when this skin is current.

@@ -212,6 +212,10 @@ class GUIStyle final : public System::Object
     // The current skin's style of that name (the error style, logged, without a current skin).
     static qv::Ref<GUIStyle> FromName(qv::Ref<System::String> name);
 
+    // The colour of the text cursor now: the current skin's cursor colour in the first half of each
+    // flash period (always when the period is 0), transparent in the second.
+    static Color CursorColor();
+
     qv::Ref<System::String> ToString() override;
     // After a style was read from data (possibly on the loading thread): the font and the eight
     // state views, in index order.
@@ -223,9 +227,6 @@ class GUIStyle final : public System::Object
     qv::Ref<RectOffset> OffsetView(qv::Ref<RectOffset>& cache, int32_t index);
     void AssignOffset(int32_t index, const qv::Ref<RectOffset>& offset);
     intptr_t StatePointer(int32_t index);
-    // The colour of the text cursor now: the skin's cursor colour in the first half of each flash
-    // period (always when the period is 0), transparent in the second.
-    static Color CursorColor();
 };
 #undef TARVO_GUI_STYLE_FIELDS
 } // namespace TarvoEngine

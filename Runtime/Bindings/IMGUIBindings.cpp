@@ -2,7 +2,10 @@
 // styles, states and standalone offsets own their native records (freed once, the pointer cleared);
 // views point into a style's record. Indices from scripts are checked (states 0..7, offsets 0..3),
 // and a record passed as a pointer argument must be there ("GetRef").
+#include "Runtime/Bindings/IMGUIBindings.h"
+
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
@@ -15,9 +18,11 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
@@ -110,6 +115,55 @@ template <typename Managed> qv::Ref<Managed> LoadedWrapperOfInstanceID(int32_t i
     return WrapperOf<Managed>(object);
 }
 } // namespace
+
+// ---- the class table ---------------------------------------------------------------------------------
+
+namespace
+{
+constexpr const char* kIMGUIEngineAssembly = "TarvoEngine.dll";
+IMGUIScriptingClasses* g_IMGUIClasses = nullptr;
+} // namespace
+
+void BuildIMGUIScriptingClasses()
+{
+    auto* record = TARVO_NEW(IMGUIScriptingClasses, kMemScriptManager)();
+    IMGUIScriptingClasses* previous = g_IMGUIClasses;
+    g_IMGUIClasses = record;
+    if (previous != nullptr)
+        TARVO_DELETE(previous, kMemScriptManager);
+    auto method = [](const char* klass, const char* name)
+    { return ScriptingMethodNotFoundError(kIMGUIEngineAssembly, "TarvoEngine", klass, name); };
+    auto klass = [](const char* name)
+    { return ScriptingClassNotFoundError(kIMGUIEngineAssembly, "TarvoEngine", name); };
+    record->makeMasterEventCurrent = method("Event", "Internal_MakeMasterEventCurrent");
+    record->callWindowDelegate = method("GUI", "CallWindowDelegate");
+    record->guiSkin = klass("GUISkin");
+    record->guiStyle = klass("GUIStyle");
+    record->getGUITargetAttrValue = method("GUITargetAttribute", "GetGUITargetAttrValue");
+    record->endContainerGUIFromException = method("GUIUtility", "EndContainerGUIFromException");
+    record->endGUIFromException = method("GUIUtility", "EndGUIFromException");
+    record->processEvent = method("GUIUtility", "ProcessEvent");
+    record->beginGUI = method("GUIUtility", "BeginGUI");
+    record->endGUI = method("GUIUtility", "EndGUI");
+    record->sliderState = klass("SliderState");
+}
+
+void ClearIMGUIScriptingClasses()
+{
+    if (g_IMGUIClasses != nullptr)
+        TARVO_DELETE(g_IMGUIClasses, kMemScriptManager);
+    g_IMGUIClasses = nullptr;
+}
+
+const IMGUIScriptingClasses& GetIMGUIScriptingClasses()
+{
+    if (g_IMGUIClasses == nullptr)
+    {
+        BuildIMGUIScriptingClasses();
+        RegisterScriptingClassCallbacks(&BuildIMGUIScriptingClasses, &ClearIMGUIScriptingClasses);
+    }
+    return *g_IMGUIClasses;
+}
 
 // ---- rectangle offsets ------------------------------------------------------------------------------------
 
@@ -712,6 +766,44 @@ void GUIUtility_set_textFieldInput(bool value)
         input->textFieldHasFocus = value;
 }
 
+// ---- window rectangles ----------------------------------------------------------------------------------
+
+namespace
+{
+// The window of that ID among the display's windows, then the focused one; null when none has it.
+GUIWindow* FindScriptWindow(GUIState& state, int32_t windowID)
+{
+    GUIWindowList* list = state.windows;
+    if (list == nullptr)
+        return nullptr;
+    for (GUIWindow* window : list->windows)
+        if (window != nullptr && window->id == windowID)
+            return window;
+    if (list->focusedWindowID == windowID)
+        for (GUIWindow* window : list->windows)
+            if (window != nullptr && window->id == list->focusedWindowID)
+                return window;
+    return nullptr;
+}
+} // namespace
+
+void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t windowID, TarvoEngine::Rect& value)
+{
+    const GUIWindow* window = FindScriptWindow(CurrentGUIStateForScripts(), windowID);
+    value = window != nullptr ? ManagedValueOf(window->rect) : TarvoEngine::Rect{0, 0, 0, 0};
+}
+
+// Only a different rectangle marks the window moved.
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t windowID, TarvoEngine::Rect& r)
+{
+    GUIWindow* window = FindScriptWindow(CurrentGUIStateForScripts(), windowID);
+    const Rectf rect = ToNative(r);
+    if (window == nullptr || window->rect == rect)
+        return;
+    window->rect = rect;
+    window->moved = 1;
+}
+
 // ---- the clip stack -------------------------------------------------------------------------------------
 
 void GUIClip_INTERNAL_CALL_Internal_Push(TarvoEngine::Rect& screenRect, TarvoEngine::Vector2& scrollOffset,
@@ -748,6 +840,7 @@ void GUIClip_INTERNAL_CALL_SetMatrix(TarvoEngine::Matrix4x4& m)
 
 // The tables generated from the member lists.
 #include "Managed/TarvoEngine/GUI.natives.inc"
+#include "Managed/TarvoEngine/GUILayoutUtility.natives.inc"
 #include "Managed/TarvoEngine/GUISkin.natives.inc"
 #include "Managed/TarvoEngine/GUIStyle.natives.inc"
 #include "Managed/TarvoEngine/GUIUtility.natives.inc"

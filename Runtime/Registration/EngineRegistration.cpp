@@ -59,7 +59,7 @@ const std::array<StaticModuleEntry, 6> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 80> kInternalCallTables = {{
+const std::array<InternalCallTable, 81> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -132,6 +132,7 @@ const std::array<InternalCallTable, 80> kInternalCallTables = {{
     {"GUI", &GUIInternalCalls},
     {"GUIUtility", &GUIUtilityInternalCalls},
     {"GUIClip", &GUIClipInternalCalls},
+    {"GUILayoutUtility", &GUILayoutUtilityInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
     {"WWW", &WWWInternalCalls},
     {"Input", &InputInternalCalls},

@@ -3,15 +3,21 @@
 // outside OnGUI, the matrix, the control hints), the event (its types, the key-description parser,
 // hashing and equality, the queue), the utility (IDs, the exit test, state objects, the bracket)
 // and the clip stack.
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/TextRendering/Font.h"
@@ -19,6 +25,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -30,8 +37,56 @@ using TarvoEngine::EventType;
 using TarvoEngine::GUISkin;
 using ManagedStyle = TarvoEngine::GUIStyle;
 
+// A script class whose OnGUI names displays 0 and 2 (mask 5) and whose other method carries only
+// another attribute.
+class GUITargetHolder final : public System::Object
+{
+    QV_CLASS(GUITargetHolder, System::Object)
+  public:
+    GUITargetHolder() = default;
+    void OnGUI() {}
+    void Other() {}
+};
+QV_DEFINE_TYPE(GUITargetHolder, "QueryTest", "GUITargetHolder")
+{
+    t.Method<&GUITargetHolder::OnGUI>("OnGUI").Attr(&TarvoEngine::GUITargetAttribute::s_Type, "5");
+    t.Method<&GUITargetHolder::Other>("Other").Attr(&System::ObsoleteAttribute::s_Type, "old");
+}
+
 namespace
 {
+const bool s_GUITimeClass = AddSuiteClassList(&RegisterClass_TimeManager);
+
+// A time manager whose real time the test sets (the cursor blinks by real time).
+class GUIBlinkClock
+{
+  public:
+    GUIBlinkClock()
+    {
+        s_Now = 100.0;
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->SetPlatformClock(&Now);
+        m_Time->ResetTime(true);
+        m_Previous = GetManagerByIndexUnchecked(kTimeManager);
+        SetManagerByIndex(kTimeManager, m_Time);
+    }
+    ~GUIBlinkClock()
+    {
+        SetManagerByIndex(kTimeManager, m_Previous);
+        DestroySingleObject(m_Time);
+    }
+    GUIBlinkClock(const GUIBlinkClock&) = delete;
+    GUIBlinkClock& operator=(const GUIBlinkClock&) = delete;
+    static void Set(double seconds) { s_Now = 100.0 + seconds; }
+
+  private:
+    static double Now() { return s_Now; }
+    static inline double s_Now = 100.0;
+    TimeManager* m_Time = nullptr;
+    Object* m_Previous = nullptr;
+};
+
 class ManagedGUI : public QueryFixture
 {
   protected:
@@ -61,7 +116,7 @@ class ManagedGUI : public QueryFixture
         GetGUIState(0).onGUIDepth = 0;
         DestroyGUIStates();
         SetGUIDefaultFont(0);
-        GUISkin::CleanupRoots();
+        GUISkin::ReleaseStatics();
         QueryFixture::TearDown();
     }
     qv::Ref<GUISkin> MakeSkin(const char* name)
@@ -388,7 +443,11 @@ TEST_F(ManagedGUI, UtilityExitsStateObjectsAndTargets)
     qv::Ref<System::Object> c = GUIUtility::GetStateObject(first, 77);
     EXPECT_NE(c.get(), a.get());
 
-    // No such method, or no such attribute: -1.
+    // The mask of the attribute; no such method, or no such attribute: -1.
+    qv::Ref<System::Type> holder = qv::GetTypeObject(&GUITargetHolder::s_Type);
+    EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(holder, Text("OnGUI")), 5);
+    EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(holder, Text("Other")), -1);
+    EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(holder, Text("Missing")), -1);
     EXPECT_EQ(TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(first, Text("Missing")), -1);
     EXPECT_EQ(
         TarvoEngine::GUITargetAttribute::GetGUITargetAttrValue(qv::GetTypeObject(&GUISkin::s_Type), Text("OnEnable")),
@@ -465,6 +524,35 @@ TEST_F(ManagedGUI, TheBracketSetsTheSkinRunsTheLayoutKindAndClearsTheContent)
     CleanupScreenManager();
 }
 
+TEST_F(ManagedGUI, WindowRectanglesAreReadAndMovedOnlyWhenTheyDiffer)
+{
+    using TarvoEngine::Rect;
+    GUIState& state = GetGUIState(0);
+    ASSERT_EQ(state.windows, nullptr);
+    state.windows = TARVO_NEW(GUIWindowList, kMemEditorGui)();
+    GUIWindow* window = TARVO_NEW(GUIWindow, kMemEditorGui)();
+    window->id = 4;
+    window->rect = Rectf{10, 20, 100, 50};
+    state.windows->windows.push_back(window);
+
+    Rect read{1, 1, 1, 1};
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(4, read);
+    EXPECT_EQ(read.m_XMin, 10.0f);
+    EXPECT_EQ(read.m_Height, 50.0f);
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(9, read);
+    EXPECT_EQ(read.m_XMin, 0.0f);
+    EXPECT_EQ(read.m_Width, 0.0f) << "no such window: (0, 0, 0, 0)";
+
+    Rect same{10, 20, 100, 50};
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(4, same);
+    EXPECT_EQ(window->moved, 0) << "the current rectangle does not move the window";
+    Rect moved{30, 20, 100, 50};
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(4, moved);
+    EXPECT_EQ(window->moved, 1);
+    EXPECT_EQ(window->rect.x, 30.0f);
+    TarvoEngine::icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(9, moved);
+}
+
 TEST_F(ManagedGUI, TheClipStackUnclipsAndRotates)
 {
     using TarvoEngine::GUIClip;
@@ -479,5 +567,67 @@ TEST_F(ManagedGUI, TheClipStackUnclipsAndRotates)
     TarvoEngine::GUIUtility::RotateAroundPivot(90, Vector2{10, 0});
     EXPECT_NEAR(GUIClip::GetMatrix().m01, -1.0f, 1e-6f);
     GUIClip::SetMatrix(TarvoEngine::Matrix4x4::get_identity());
+}
+
+TEST_F(ManagedGUI, TheCursorBlinksOnlyOnRepaintWithTheSkinsSettings)
+{
+    // Outside a repaint nothing is drawn and no skin is read (reading it here would raise).
+    Event::Internal_MakeMasterEventCurrent(0);
+    Event::get_current()->set_type(EventType::Layout);
+    qv::Ref<ManagedStyle> style = qv::New<ManagedStyle>();
+    m_Made.push_back(style);
+    EXPECT_EQ(GUIRaised([&] { style->DrawCursor(TarvoEngine::Rect{0, 0, 10, 10}, nullptr, 1, 0); }), "<none>");
+
+    // A flash period of 0 always shows the settings' colour.
+    GUIBlinkClock clock;
+    GetGUIState(0).onGUIDepth = 1;
+    qv::Ref<GUISkin> skin = MakeSkin("blink");
+    TarvoEngine::GUI::set_skin(skin);
+    qv::Ref<TarvoEngine::GUISettings> settings = skin->get_settings();
+    qv::EnsureDescribed(&TarvoEngine::GUISettings::s_Type);
+    const qv::FieldInfo* speed = nullptr;
+    for (const qv::FieldInfo& f : TarvoEngine::GUISettings::s_Type.fields)
+        if (std::string(f.name) == "m_CursorFlashSpeed")
+            speed = &f;
+    ASSERT_NE(speed, nullptr);
+    const float zero = 0.0f;
+    std::memcpy(reinterpret_cast<char*>(settings.get()) + speed->offset, &zero, sizeof zero);
+    for (double at : {0.0, 0.6, 1.3, 2.9})
+    {
+        SCOPED_TRACE(at);
+        GUIBlinkClock::Set(at);
+        EXPECT_EQ(ManagedStyle::CursorColor().a, 1.0f);
+    }
+    // The platform's period 2: shown in the first second after the offset, hidden in the next.
+    const float minusOne = -1.0f;
+    std::memcpy(reinterpret_cast<char*>(settings.get()) + speed->offset, &minusOne, sizeof minusOne);
+    GetGUIState(0).cursorFlashOffset = 10.0f;
+    GUIBlinkClock::Set(10.25);
+    const float now = TarvoEngine::Time::get_realtimeSinceStartup();
+    EXPECT_EQ(ManagedStyle::CursorColor().a, now - 10.0f < 1.0f ? 1.0f : 0.0f);
+    GUIBlinkClock::Set(11.5);
+    EXPECT_EQ(ManagedStyle::CursorColor().a, 0.0f);
+    GUIBlinkClock::Set(12.1);
+    EXPECT_EQ(ManagedStyle::CursorColor().a, 1.0f);
+}
+
+TEST_F(ManagedGUI, TheClassTableFindsItsEntriesAndReportsAMissingOneOnce)
+{
+    ClearIMGUIScriptingClasses();
+    ConsoleCapture console;
+    const IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    EXPECT_EQ(classes.guiSkin, &GUISkin::s_Type);
+    EXPECT_EQ(classes.guiStyle, &ManagedStyle::s_Type);
+    for (const ScriptingMethodPtr* m :
+         {&classes.makeMasterEventCurrent, &classes.getGUITargetAttrValue, &classes.endContainerGUIFromException,
+          &classes.endGUIFromException, &classes.processEvent, &classes.beginGUI, &classes.endGUI})
+        EXPECT_FALSE(m->IsNull());
+    EXPECT_STREQ(classes.beginGUI.method->name, "BeginGUI");
+    // The window delegate and the slider state come with their own classes.
+    EXPECT_TRUE(classes.callWindowDelegate.IsNull());
+    EXPECT_EQ(classes.sliderState, nullptr);
+    EXPECT_EQ(console.Count("SliderState"), 1u) << console.Text();
+    GetIMGUIScriptingClasses();
+    EXPECT_EQ(console.Count("SliderState"), 1u);
 }
 } // namespace
