@@ -557,7 +557,9 @@ TEST_F(ManagedGUI, TheClipStackUnclipsAndRotates)
 {
     using TarvoEngine::GUIClip;
     using TarvoEngine::Vector2;
-    const Vector2 origin = GUIClip::Unclip(Vector2{0, 0});
+    // An empty clip stack unclips every point to (0, 0).
+    ASSERT_TRUE(GetGUIState(0).clip.entries.empty());
+    const Vector2 origin = GUIClip::Unclip(Vector2{5, 7});
     EXPECT_EQ(origin.x, 0.0f);
     EXPECT_EQ(origin.y, 0.0f);
     TarvoEngine::GUIUtility::RotateAroundPivot(0, Vector2{10, 10});
