@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <string>
 
+// In a namespace of its own: the unity batch goes on with other benchmarks.
+namespace GUIBench
+{
 namespace
 {
 constexpr int kGUIBenchNames = 20;
@@ -216,3 +219,4 @@ void BM_NativeGetControlID(benchmark::State& state)
 }
 BENCHMARK(BM_NativeGetControlID);
 } // namespace
+} // namespace GUIBench
