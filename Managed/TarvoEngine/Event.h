@@ -1,10 +1,68 @@
 #pragma once
 // The immediate-mode GUI event as scripts see it. It owns a native event record (Runtime/Input's
 // InputEvent) from its constructor to its finalizer; the natives are in
-// Runtime/Bindings/EventBindings.cpp.
+// Runtime/Bindings/EventBindings.cpp, which read the display's GUI state for the filtered types.
+// The engine makes one master event current per GUI pass (Internal_MakeMasterEventCurrent, found
+// by name). Main thread only.
+#include "Managed/TarvoEngine/Input.h"
+#include "Managed/TarvoEngine/MathTypes.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>
+
+namespace TarvoEngine
+{
+enum class EventType : int32_t
+{
+    MouseDown = 0,
+    MouseUp = 1,
+    MouseMove = 2,
+    MouseDrag = 3,
+    KeyDown = 4,
+    KeyUp = 5,
+    ScrollWheel = 6,
+    Repaint = 7,
+    Layout = 8,
+    Reserved9 = 9,
+    Reserved10 = 10,
+    Ignore = 11,
+    Used = 12,
+    ValidateCommand = 13,
+    ExecuteCommand = 14,
+    Reserved16 = 16,
+    Reserved20 = 20,
+    Reserved21 = 21,
+};
+
+enum class EventModifiers : int32_t
+{
+    None = 0,
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+    Command = 8,
+    CapsLock = 32,
+    FunctionKey = 64,
+};
+constexpr EventModifiers operator|(EventModifiers a, EventModifiers b)
+{
+    return static_cast<EventModifiers>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
+}
+
+enum class FocusType : int32_t
+{
+    Native = 0, // obsolete: behaves as Passive
+    Keyboard = 1,
+    Passive = 2,
+};
+
+class Event;
+} // namespace TarvoEngine
+
+QV_ENUM(TarvoEngine::EventType, "TarvoEngine", "EventType")
+QV_ENUM(TarvoEngine::EventModifiers, "TarvoEngine", "EventModifiers")
+QV_ENUM(TarvoEngine::FocusType, "TarvoEngine", "FocusType")
 
 // The members of Event, from Event.api.
 #include "Managed/TarvoEngine/Event.api.h"
@@ -20,12 +78,39 @@ class Event final : public System::Object
     static constexpr bool kHasFinalizer = true;
     // The parameterless constructor's body: a new record for display 0.
     void Constructor() { Init(0); }
+    explicit Event(int32_t displayIndex) : Event(qv::Uninit{}) { Init(displayIndex); }
     void Finalize() override;
     // The record's address for the natives (0 once it is gone).
     intptr_t GetNativeOperation() const { return m_Ptr; }
     void SetNativeOperation(intptr_t record) { m_Ptr = record; }
 
     QV_API_TarvoEngine_Event
+
+        static qv::Ref<Event>
+        get_current()
+    {
+        return S().s_Current;
+    }
+    // Called by the engine by name before a display's GUI pass.
+    static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+
+    Vector2 get_mousePosition();
+    Vector2 get_mouseDelta();
+    bool get_shift() { return (static_cast<int32_t>(get_modifiers()) & 1) != 0; }
+    bool get_control() { return (static_cast<int32_t>(get_modifiers()) & 2) != 0; }
+    bool get_alt() { return (static_cast<int32_t>(get_modifiers()) & 4) != 0; }
+    bool get_command() { return (static_cast<int32_t>(get_modifiers()) & 8) != 0; }
+    bool get_isKey();
+    bool get_isMouse();
+    // A repaint or layout event warns, then every event becomes Used.
+    void Use();
+    // A key press from a description: leading & Alt, ^ Control, % Command, # Shift, then a key
+    // name of the table, one character, or a KeyCode name.
+    static qv::Ref<Event> KeyboardEvent(qv::Ref<System::String> key);
+
+    int32_t GetHashCode() override;
+    bool Equals(qv::Ref<System::Object> obj) override;
+    qv::Ref<System::String> ToString() override;
 };
 #undef TARVO_EVENT_FIELDS
 } // namespace TarvoEngine

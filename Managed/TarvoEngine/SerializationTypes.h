@@ -21,30 +21,12 @@ struct PropertyName
     int32_t id;
 };
 
-// Values held by reference: the managed object owns a native value, whose address is its first
-// field; the finalizer frees it. Objects made without their constructor hold none. (AnimationCurve,
-// whose natives make and free its curve, is in AnimationCurve.h.)
-#define TARVO_HELD_VALUE_CLASS(Name, NativeType)                                                                       \
-    class Name : public System::Object                                                                                 \
-    {                                                                                                                  \
-        QV_CLASS(Name, System::Object)                                                                                 \
-        QV_FIELDS(Name, TARVO_HELD_VALUE_FIELDS)                                                                       \
-      public:                                                                                                          \
-        using Native = NativeType;                                                                                     \
-        static constexpr bool kHasFinalizer = true;                                                                    \
-        void Constructor();                                                                                            \
-        void Finalize() override;                                                                                      \
-        Native* GetNative() const { return reinterpret_cast<Native*>(m_Ptr); }                                         \
-    };
-#define TARVO_HELD_VALUE_FIELDS(F) F(private, intptr_t, m_Ptr, )
-TARVO_HELD_VALUE_CLASS(RectOffset, RectOffsetValue)
-#undef TARVO_HELD_VALUE_CLASS
-#undef TARVO_HELD_VALUE_FIELDS
-
+class RectOffset;
 class Gradient;
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Gradient.api.h"
+#include "Managed/TarvoEngine/RectOffset.api.h"
 
 namespace TarvoEngine
 {
@@ -68,6 +50,37 @@ class Gradient final : public System::Object
     QV_API_TarvoEngine_Gradient
 };
 #undef TARVO_GRADIENT_FIELDS
+
+// Four integer insets (left, right, top, bottom) with rectangle arithmetic. A RectOffset made by a
+// constructor owns its native record (Init) and frees it in its finalizer; a view made by a style
+// points into the style's record and keeps the style alive through m_SourceStyle, freeing nothing.
+// Cleanup frees an owned record once and clears the pointer; later calls raise "GetRef".
+#define TARVO_RECT_OFFSET_FIELDS(F)                                                                                    \
+    F(private, intptr_t, m_Ptr, )                                                                                      \
+    F(private, qv::Ref<System::Object>, m_SourceStyle, )
+class RectOffset final : public System::Object
+{
+    QV_CLASS(RectOffset, System::Object)
+    QV_FIELDS(RectOffset, TARVO_RECT_OFFSET_FIELDS)
+  public:
+    using Native = RectOffsetValue;
+    static constexpr bool kHasFinalizer = true;
+    void Constructor() { Init(); }
+    // Init, then the four setters in this order.
+    RectOffset(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    // A view into a style's record.
+    RectOffset(qv::Ref<System::Object> sourceStyle, intptr_t native);
+    // Cleanup only for an offset that owns its record; then the base finalizer.
+    void Finalize() override;
+    Native* GetNative() const { return reinterpret_cast<Native*>(m_Ptr); }
+    intptr_t GetNativeOperation() const { return m_Ptr; }
+    void SetNativeOperation(intptr_t native) { m_Ptr = native; }
+    qv::Ref<System::Object> GetSourceStyle() const { return m_SourceStyle; }
+    qv::Ref<System::String> ToString() override;
+
+    QV_API_TarvoEngine_RectOffset
+};
+#undef TARVO_RECT_OFFSET_FIELDS
 
 // Classes whose serialized fields need work before they are written or after they were read.
 class ISerializationCallbackReceiver

@@ -13,6 +13,12 @@
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/Events.h"
 #include "Managed/TarvoEngine/Font.h"
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUIContent.h"
+#include "Managed/TarvoEngine/GUILayoutUtility.h"
+#include "Managed/TarvoEngine/GUISkin.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -164,6 +170,26 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Keyframe::s_Type,
         &TarvoEngine::Gradient::s_Type,
         &TarvoEngine::RectOffset::s_Type,
+        // The immediate-mode GUI.
+        &TarvoEngine::GUIContent::s_Type,
+        &TarvoEngine::GUIStyleState::s_Type,
+        &TarvoEngine::GUIStyle::s_Type,
+        &TarvoEngine::GUISettings::s_Type,
+        &TarvoEngine::GUISkin::s_Type,
+        &TarvoEngine::GUISkin::SkinChangedDelegate::s_Type,
+        &TarvoEngine::GUI::s_Type,
+        &TarvoEngine::GUIUtility::s_Type,
+        &TarvoEngine::GUIClip::s_Type,
+        &TarvoEngine::GUIStateObjects::s_Type,
+        &TarvoEngine::GUITargetAttribute::s_Type,
+        &TarvoEngine::ExitGUIException::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::EventType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::EventModifiers>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FocusType>::s_Type,
+        &TarvoEngine::Internal_DrawArguments::s_Type,
+        &TarvoEngine::Internal_DrawWithTextSelectionArguments::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::ImagePosition>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextClipping>::s_Type,
         &TarvoEngine::Ray::s_Type,
         &qv::TypeOfTraits<TarvoEngine::QueryTriggerInteraction>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ForceMode>::s_Type,
@@ -318,6 +344,16 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Events::g_TarvoEventDefs[3],
         &qv::TypeOfTraits<TarvoEngine::Events::ListenerArgumentMode>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::Events::ListenerCallState>::s_Type,
+        // The automatic layout of the immediate-mode GUI.
+        &TarvoEngine::GUILayoutOption::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::GUILayoutOptionType>::s_Type,
+        &TarvoEngine::GUILayoutEntry::s_Type,
+        &TarvoEngine::GUILayoutGroup::s_Type,
+        &TarvoEngine::GUIScrollGroup::s_Type,
+        &TarvoEngine::GUIWordWrapSizer::s_Type,
+        &TarvoEngine::GUIGridSizer::s_Type,
+        &TarvoEngine::GUILayoutUtility::s_Type,
+        &TarvoEngine::GUILayoutUtilityLayoutCache::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

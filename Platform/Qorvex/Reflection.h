@@ -36,6 +36,9 @@ const TypeInfo* FindClass(const Assembly* assembly, const char* ns, const char* 
 const TypeInfo* FindClassByPath(const Assembly* assembly, const char* ns, const char* path);
 // Runs the class's describe function once (fields, methods, interfaces).
 void EnsureDescribed(const TypeInfo* type);
+// Enum.Parse: one enumerator name (optionally ignoring ASCII case) or a decimal number; anything
+// else raises ArgumentException naming the text.
+int64_t ParseEnum(const TypeInfo* enumType, Ref<System::String> text, bool ignoreCase);
 // The implementation a virtual or interface call of `method` on an object of `type` runs.
 const MethodInfo* FindVirtualMethod(const TypeInfo* type, const MethodInfo* method);
 // A method by name in the class and its bases; paramCount -1 matches any.

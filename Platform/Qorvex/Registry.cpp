@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,49 @@ void RegisterType(Assembly* assembly, TypeInfo& type)
     AppendMeta(assembly->types, &type);
     if (type.declaringType != nullptr)
         AppendMeta(const_cast<TypeInfo*>(type.declaringType)->nested, static_cast<const TypeInfo*>(&type));
+}
+
+int64_t ParseEnum(const TypeInfo* enumType, Ref<System::String> text, bool ignoreCase)
+{
+    if (text.IsNull())
+        ThrowArgumentNull("value");
+    EnsureDescribed(enumType);
+    std::string name = text->ToUtf8();
+    const size_t first = name.find_first_not_of(" \t");
+    const size_t last = name.find_last_not_of(" \t");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    auto same = [&](const char* candidate)
+    {
+        const size_t n = std::strlen(candidate);
+        if (n != name.size())
+            return false;
+        for (size_t i = 0; i < n; ++i)
+        {
+            char a = name[i], b = candidate[i];
+            if (ignoreCase)
+            {
+                a = static_cast<char>(std::tolower(static_cast<unsigned char>(a)));
+                b = static_cast<char>(std::tolower(static_cast<unsigned char>(b)));
+            }
+            if (a != b)
+                return false;
+        }
+        return true;
+    };
+    for (const EnumEntry& e : enumType->enumEntries)
+        if (same(e.name))
+            return e.value;
+    if (!name.empty())
+    {
+        size_t at = name[0] == '-' || name[0] == '+' ? 1 : 0;
+        bool digits = at < name.size();
+        for (size_t i = at; i < name.size(); ++i)
+            digits = digits && std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+        if (digits && name.size() < 19)
+            return std::stoll(name);
+    }
+    const std::string message = "Requested value '" + name + "' was not found.";
+    ThrowArgument(message.c_str());
 }
 
 void EnsureDescribed(const TypeInfo* type)

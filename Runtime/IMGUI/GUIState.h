@@ -84,6 +84,7 @@ struct GUIState
     uint32_t displayIndex = 0;
     int32_t onGUIDepth = 0;
     float pixelsPerPoint = 1.0f;
+    float cursorFlashOffset = 0.0f; // the real time the text cursor's blink restarts from
 };
 
 // The module's start-up makes the shared state and the eight display states (each owning a fresh

@@ -11,6 +11,8 @@ struct GUIWindow
     int32_t id = 0;
     int32_t instanceID = 0;
     ControlIDState controlIDs;
+    Rectf rect;
+    uint8_t moved = 0; // a script moved the window since the window pass last read it
 };
 
 struct GUIWindowList

@@ -2,6 +2,9 @@
 
 #include "Platform/Qorvex/Exception.h"
 
+#include <chrono>
+#include <ctime>
+
 QV_DEFINE_ABSTRACT_TYPE(System::Attribute, "System", "Attribute") {}
 QV_DEFINE_TYPE_FULL(System::ObsoleteAttribute, "System", "ObsoleteAttribute", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSealed)
@@ -43,6 +46,19 @@ DateTime DateTime::Create(int32_t year, int32_t month, int32_t day, int32_t hour
     const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
     DateTime value;
     value._dateData = static_cast<uint64_t>(seconds * kTicksPerSecond) | (static_cast<uint64_t>(kind) << 62);
+    return value;
+}
+
+DateTime DateTime::get_Now()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    DateTime value = Create(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                            local.tm_sec < 60 ? local.tm_sec : 59, DateTimeKind::Local);
+    const auto sub = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
+    value._dateData += static_cast<uint64_t>(sub / 100);
     return value;
 }
 } // namespace System

@@ -53,6 +53,8 @@ struct DateTime
     // ArgumentOutOfRangeException.
     static DateTime Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
                            DateTimeKind kind = DateTimeKind::Unspecified);
+    // The current local time (kind Local).
+    static DateTime get_Now();
     int64_t get_Ticks() const { return static_cast<int64_t>(_dateData & 0x3FFFFFFFFFFFFFFFull); }
     DateTimeKind get_Kind() const { return static_cast<DateTimeKind>(_dateData >> 62); }
 };

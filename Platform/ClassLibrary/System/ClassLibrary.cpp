@@ -28,6 +28,7 @@ Assembly* RegisterClassLibrary()
         &System::NotImplementedException::s_Type,
         &System::DivideByZeroException::s_Type,
         &System::Collections::Generic::KeyNotFoundException::s_Type,
+        &System::Reflection::TargetInvocationException::s_Type,
         &System::Globalization::CultureNotFoundException::s_Type,
         &System::Globalization::CultureInfo::s_Type,
         &System::StringComparer::s_Type,

@@ -23,6 +23,14 @@ class KeyNotFoundException : public SystemException
     QV_EXCEPTION(KeyNotFoundException, SystemException)
 };
 } // namespace Collections::Generic
+namespace Reflection
+{
+// What a reflective invocation wraps the invoked method's exception in (the inner exception).
+class TargetInvocationException : public Exception
+{
+    QV_EXCEPTION(TargetInvocationException, Exception)
+};
+} // namespace Reflection
 namespace Globalization
 {
 class CultureNotFoundException : public ArgumentException

@@ -53,4 +53,12 @@ TEST(DateTime, PartsOutOfRangeAreRefused)
     EXPECT_EQ(classlib_test::ThrownClass([] { DateTime::Create(2001, 1, 1, 0, 0, 0, DateTimeKind(3)); }),
               &System::ArgumentException::s_Type);
 }
+
+TEST(DateTime, NowIsLocalAndAfterTheStartOfThisCentury)
+{
+    const DateTime now = DateTime::get_Now();
+    EXPECT_EQ(now.get_Kind(), DateTimeKind::Local);
+    EXPECT_GT(now.get_Ticks(), DateTime::Create(2001, 1, 1, 0, 0, 0).get_Ticks());
+    EXPECT_LE(now.get_Ticks(), DateTime::get_Now().get_Ticks());
+}
 } // namespace

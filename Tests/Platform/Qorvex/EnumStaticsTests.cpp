@@ -1,4 +1,5 @@
 #include "Platform/Qorvex/Liveness.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Tests/Platform/Qorvex/QorvexTestTypes.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,26 @@ TEST(QorvexEnums, NamesUnderlyingSizeAndBoxing)
     EXPECT_EQ(qv::Unbox<Mode>(qv::BoxOf(Mode::On)), Mode::On);
     EXPECT_TRUE(qv::BoxOf(Mode::On)->Equals(qv::BoxOf(Mode::On)));
     EXPECT_FALSE(qv::BoxOf(Mode::On)->Equals(qv::BoxOf(Mode::Off)));
+}
+
+TEST(QorvexEnums, ParseTakesANameOptionallyIgnoringCaseOrANumber)
+{
+    const qv::TypeInfo* t = qv::TypeOf<Mode>();
+    auto parse = [&](const char* text, bool ignoreCase)
+    { return qv::ParseEnum(t, System::String::FromUtf8(text), ignoreCase); };
+    EXPECT_EQ(parse("Blink", false), 7);
+    EXPECT_EQ(parse(" blink ", true), 7);
+    EXPECT_EQ(parse("5", false), 5) << "a number need not be named";
+    for (const char* bad : {"blink", "", "Blinky", "7x"})
+    {
+        SCOPED_TRACE(bad);
+        qv::Ref<System::Exception> e = qv::Catch([&] { parse(bad, false); });
+        ASSERT_FALSE(e.IsNull());
+        EXPECT_EQ(e->GetClass(), &System::ArgumentException::s_Type);
+    }
+    qv::Ref<System::Exception> none = qv::Catch([&] { qv::ParseEnum(t, nullptr, true); });
+    ASSERT_FALSE(none.IsNull());
+    EXPECT_EQ(none->GetClass(), &System::ArgumentNullException::s_Type);
 }
 
 TEST(QorvexStatics, LazyOnceAndReachableFromTheStaticsWalk)

@@ -1,0 +1,59 @@
+#include "Managed/TarvoEngine/GUI.h"
+
+#include "Platform/Qorvex/Exception.h"
+
+QV_DEFINE_TYPE(TarvoEngine::GUI, "TarvoEngine", "GUI") {}
+
+namespace TarvoEngine
+{
+namespace
+{
+int32_t HintOf(const char* name)
+{
+    return System::String::FromUtf8(name)->GetHashCode();
+}
+} // namespace
+
+void GUI::StaticConstructorBody(Statics& s)
+{
+    s.s_BoxHash = HintOf("GUIBox");
+    s.s_RepeatButtonHash = HintOf("GUIRepeatButton");
+    s.s_ToggleHash = HintOf("GUIToggle");
+    s.s_ButtonGridHash = HintOf("GUIButtonGrid");
+    s.s_SliderHash = HintOf("GUISlider");
+    s.s_BeginGroupHash = HintOf("GUIBeginGroup");
+    s.s_ScrollviewHash = HintOf("GUIScrollView");
+    s.s_ScrollViewStates = qv::New<System::Collections::Generic::Stack<qv::Ref<System::Object>>>();
+    s.nextScrollStepTime = System::DateTime::get_Now();
+}
+
+qv::Ref<System::String> GUI::get_tooltip()
+{
+    qv::Ref<System::String> tooltip = Internal_GetTooltip();
+    return tooltip.IsNull() ? System::String::Empty() : tooltip;
+}
+
+qv::Ref<GUISkin> GUI::get_skin()
+{
+    GUIUtility::CheckOnGUI();
+    return S().s_Skin;
+}
+
+void GUI::set_skin(qv::Ref<GUISkin> value)
+{
+    GUIUtility::CheckOnGUI();
+    DoSetSkin(value);
+}
+
+void GUI::DoSetSkin(qv::Ref<GUISkin> newSkin)
+{
+    if (newSkin.IsNull() || !newSkin->IsNativeObjectAlive())
+        newSkin = GUIUtility::GetDefaultSkin();
+    S().s_Skin = newSkin;
+    if (!newSkin.IsNull())
+        newSkin->MakeCurrent();
+}
+} // namespace TarvoEngine
+
+// The members generated from GUI.api.
+#include "Managed/TarvoEngine/GUI.api.inc"
