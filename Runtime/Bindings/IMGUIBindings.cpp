@@ -23,9 +23,9 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
-#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <cstring>
 
