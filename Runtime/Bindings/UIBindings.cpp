@@ -130,7 +130,7 @@ void CanvasRenderer_SplitUIVertexStreamsInternal(qv::Ref<System::Object> verts, 
                                                  qv::Ref<System::Object> tangents)
 {
     using namespace TarvoEngine;
-    UIStreamList<UIVertex> vertexList = StreamListOf<UIVertex>(verts, "verts");
+    UIStreamList<TarvoEngine::UIVertex> vertexList = StreamListOf<TarvoEngine::UIVertex>(verts, "verts");
     UIStreamList<Vector3> positionList = StreamListOf<Vector3>(positions, "positions");
     UIStreamList<Color32> colorList = StreamListOf<Color32>(colors, "colors");
     UIStreamList<Vector2> uv0List = StreamListOf<Vector2>(uv0S, "uv0S");
@@ -144,11 +144,11 @@ void CanvasRenderer_SplitUIVertexStreamsInternal(qv::Ref<System::Object> verts, 
     Vector2* t1 = BeginListWrite(*uv1List, n);
     Vector3* nm = BeginListWrite(*normalList, n);
     Vector4* tg = BeginListWrite(*tangentList, n);
-    const UIVertex* v = StreamData(vertexList);
+    const TarvoEngine::UIVertex* v = StreamData(vertexList);
     for (int32_t i = 0; i < n; ++i)
     {
         // A copy first: the stores could alias the vertex as far as the compiler knows.
-        const UIVertex vertex = v[i];
+        const TarvoEngine::UIVertex vertex = v[i];
         p[i] = vertex.position;
         c[i] = vertex.color;
         t0[i] = vertex.uv0;
@@ -174,7 +174,7 @@ void CanvasRenderer_CreateUIVertexStreamInternal(qv::Ref<System::Object> verts, 
                                                  qv::Ref<System::Object> tangents, qv::Ref<System::Object> indicies)
 {
     using namespace TarvoEngine;
-    UIStreamList<UIVertex> vertexList = StreamListOf<UIVertex>(verts, "verts");
+    UIStreamList<TarvoEngine::UIVertex> vertexList = StreamListOf<TarvoEngine::UIVertex>(verts, "verts");
     UIStreamList<Vector3> positionList = StreamListOf<Vector3>(positions, "positions");
     UIStreamList<Color32> colorList = StreamListOf<Color32>(colors, "colors");
     UIStreamList<Vector2> uv0List = StreamListOf<Vector2>(uv0S, "uv0S");
@@ -202,7 +202,7 @@ void CanvasRenderer_CreateUIVertexStreamInternal(qv::Ref<System::Object> verts, 
                     RaiseScriptingException("System", "ArgumentOutOfRangeException",
                                             "Index %d (entry %d of indicies) is outside the %s list of %d entries",
                                             indices[k], k, source.name, source.count);
-    UIVertex* out = BeginListWrite(*vertexList, m);
+    TarvoEngine::UIVertex* out = BeginListWrite(*vertexList, m);
     // Read after the write began: growing the vertex list may collect.
     indices = StreamData(indexList);
     const Vector3* p = StreamData(positionList);
@@ -214,7 +214,8 @@ void CanvasRenderer_CreateUIVertexStreamInternal(qv::Ref<System::Object> verts, 
     for (int32_t k = 0; k < m; ++k)
     {
         const int32_t e = indices[k];
-        out[k] = UIVertex{p[e], nm[e], c[e], t0[e], t1[e], Vector2{0.0f, 0.0f}, Vector2{0.0f, 0.0f}, tg[e]};
+        out[k] =
+            TarvoEngine::UIVertex{p[e], nm[e], c[e], t0[e], t1[e], Vector2{0.0f, 0.0f}, Vector2{0.0f, 0.0f}, tg[e]};
     }
 }
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 using namespace QueryTest;
-using Messages = std::vector<std::string>;
+using MouseMessages = std::vector<std::string>;
 
 namespace
 {
@@ -117,7 +117,7 @@ class MouseEvents : public QueryFixture
         return go;
     }
     // One frame with the pointer in the middle of the screen and button 0 held or not.
-    Messages Frame(bool held)
+    MouseMessages Frame(bool held)
     {
         Calls().clear();
         m_Input->SetMousePosition(512.0f, 384.0f);
@@ -142,14 +142,14 @@ TEST_F(MouseEvents, ATapOnOneColliderEntersPressesAndReleasesAsAButton)
 {
     MakeCamera("Camera", 0.0f, 0.0f);
     m_Rays.hitFrom[0.0f] = MakeTarget("Box");
-    EXPECT_EQ(Frame(false), (Messages{"Box.OnMouseEnter", "Box.OnMouseOver"}));
-    EXPECT_EQ(Frame(true), (Messages{"Box.OnMouseDown", "Box.OnMouseOver"}));
-    EXPECT_EQ(Frame(true), (Messages{"Box.OnMouseDrag", "Box.OnMouseOver"})) << "holding drags every frame";
-    EXPECT_EQ(Frame(true), (Messages{"Box.OnMouseDrag", "Box.OnMouseOver"}));
-    EXPECT_EQ(Frame(false), (Messages{"Box.OnMouseUpAsButton", "Box.OnMouseUp", "Box.OnMouseOver"}));
+    EXPECT_EQ(Frame(false), (MouseMessages{"Box.OnMouseEnter", "Box.OnMouseOver"}));
+    EXPECT_EQ(Frame(true), (MouseMessages{"Box.OnMouseDown", "Box.OnMouseOver"}));
+    EXPECT_EQ(Frame(true), (MouseMessages{"Box.OnMouseDrag", "Box.OnMouseOver"})) << "holding drags every frame";
+    EXPECT_EQ(Frame(true), (MouseMessages{"Box.OnMouseDrag", "Box.OnMouseOver"}));
+    EXPECT_EQ(Frame(false), (MouseMessages{"Box.OnMouseUpAsButton", "Box.OnMouseUp", "Box.OnMouseOver"}));
     m_Rays.hitFrom.clear();
-    EXPECT_EQ(Frame(false), (Messages{"Box.OnMouseExit"}));
-    EXPECT_EQ(Frame(false), Messages{});
+    EXPECT_EQ(Frame(false), (MouseMessages{"Box.OnMouseExit"}));
+    EXPECT_EQ(Frame(false), MouseMessages{});
 }
 
 TEST_F(MouseEvents, APressOnOneObjectReleasedOverAnotherSendsThePressedOneUpOnly)
@@ -158,11 +158,11 @@ TEST_F(MouseEvents, APressOnOneObjectReleasedOverAnotherSendsThePressedOneUpOnly
     GameObject* a = MakeTarget("A");
     GameObject* b = MakeTarget("B");
     m_Rays.hitFrom[0.0f] = a;
-    EXPECT_EQ(Frame(true), (Messages{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(true), (MouseMessages{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
     m_Rays.hitFrom[0.0f] = b;
-    EXPECT_EQ(Frame(true), (Messages{"A.OnMouseDrag", "A.OnMouseExit", "B.OnMouseEnter", "B.OnMouseOver"}))
+    EXPECT_EQ(Frame(true), (MouseMessages{"A.OnMouseDrag", "A.OnMouseExit", "B.OnMouseEnter", "B.OnMouseOver"}))
         << "the pressed object drags, not the one under the pointer";
-    EXPECT_EQ(Frame(false), (Messages{"A.OnMouseUp", "B.OnMouseOver"}));
+    EXPECT_EQ(Frame(false), (MouseMessages{"A.OnMouseUp", "B.OnMouseOver"}));
 }
 
 TEST_F(MouseEvents, ADestroyedPressedOrPreviousObjectGetsNoMessage)
@@ -170,13 +170,13 @@ TEST_F(MouseEvents, ADestroyedPressedOrPreviousObjectGetsNoMessage)
     MakeCamera("Camera", 0.0f, 0.0f);
     GameObject* a = MakeTarget("A");
     m_Rays.hitFrom[0.0f] = a;
-    EXPECT_EQ(Frame(true), (Messages{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(true), (MouseMessages{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
     m_Rays.hitFrom.clear();
     DestroyGameObjectTree(a);
-    EXPECT_EQ(Frame(false), Messages{}) << "neither up nor exit reaches a destroyed object";
+    EXPECT_EQ(Frame(false), MouseMessages{}) << "neither up nor exit reaches a destroyed object";
     GameObject* b = MakeTarget("B");
     m_Rays.hitFrom[0.0f] = b;
-    EXPECT_EQ(Frame(false), (Messages{"B.OnMouseEnter", "B.OnMouseOver"}));
+    EXPECT_EQ(Frame(false), (MouseMessages{"B.OnMouseEnter", "B.OnMouseOver"}));
 }
 
 TEST_F(MouseEvents, TheLastCameraThatHitsOrClearsDecidesAndTextureCamerasAreLeftOut)
@@ -188,7 +188,7 @@ TEST_F(MouseEvents, TheLastCameraThatHitsOrClearsDecidesAndTextureCamerasAreLeft
     struct Case
     {
         uint32_t clearFlags;
-        Messages first;
+        MouseMessages first;
     };
     // 1 and 2 (sky, colour) empty the hit when the later camera finds nothing; 3 and 4 keep it.
     for (const Case& c : {Case{1, {}}, Case{2, {}}, Case{3, {"A.OnMouseEnter", "A.OnMouseOver"}},
@@ -207,7 +207,7 @@ TEST_F(MouseEvents, TheLastCameraThatHitsOrClearsDecidesAndTextureCamerasAreLeft
     loose.push_back(texture->GetInstanceID());
     later->SetTargetTexture(texture);
     const int queriesBefore = m_Rays.queries;
-    EXPECT_EQ(Frame(false), (Messages{"A.OnMouseEnter", "A.OnMouseOver"})) << "the texture camera is skipped";
+    EXPECT_EQ(Frame(false), (MouseMessages{"A.OnMouseEnter", "A.OnMouseOver"})) << "the texture camera is skipped";
     EXPECT_EQ(m_Rays.queries - queriesBefore, 1) << "only the screen camera asks";
 }
 
@@ -216,13 +216,13 @@ TEST_F(MouseEvents, APointerOutsideTheViewportOrAConsumedMouseFindsNothing)
     Camera* camera = MakeCamera("Camera", 0.0f, 0.0f);
     m_Rays.hitFrom[0.0f] = MakeTarget("A");
     camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.25f, 0.25f});
-    EXPECT_EQ(Frame(false), Messages{});
+    EXPECT_EQ(Frame(false), MouseMessages{});
     camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    EXPECT_EQ(Frame(false), (Messages{"A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(false), (MouseMessages{"A.OnMouseEnter", "A.OnMouseOver"}));
     TarvoEngine::SendMouseEvents::SetMouseMoved();
-    EXPECT_EQ(Frame(false), (Messages{"A.OnMouseExit"})) << "a consumed mouse empties every hit for one call";
+    EXPECT_EQ(Frame(false), (MouseMessages{"A.OnMouseExit"})) << "a consumed mouse empties every hit for one call";
     camera->SetEventMask(0);
-    EXPECT_EQ(Frame(false), Messages{}) << "a camera with no event layers sends nothing";
+    EXPECT_EQ(Frame(false), MouseMessages{}) << "a camera with no event layers sends nothing";
 }
 
 TEST_F(MouseEvents, ACamerasGUILayerWithNoElementsFindsNothing)
@@ -236,7 +236,7 @@ TEST_F(MouseEvents, ACamerasGUILayerWithNoElementsFindsNothing)
     EXPECT_TRUE(managed->HitTest(TarvoEngine::Vector3{-5.0f, 384.0f, 0.0f}).IsNull()) << "outside the viewport";
     EXPECT_TRUE(managed->HitTest(TarvoEngine::Vector3{1024.0f, 384.0f, 0.0f}).IsNull()) << "x = width is outside";
     m_Rays.hitFrom[0.0f] = MakeTarget("A");
-    EXPECT_EQ(Frame(false), (Messages{"A.OnMouseEnter", "A.OnMouseOver"})) << "the layer takes no collider hit";
+    EXPECT_EQ(Frame(false), (MouseMessages{"A.OnMouseEnter", "A.OnMouseOver"})) << "the layer takes no collider hit";
 }
 
 TEST_F(MouseEvents, ThePlayerLoopStepCallsTheManagedPassByName)
@@ -246,5 +246,5 @@ TEST_F(MouseEvents, ThePlayerLoopStepCallsTheManagedPassByName)
     m_Input->SetMousePosition(512.0f, 384.0f);
     Calls().clear();
     SendMouseEventsStep();
-    EXPECT_EQ(Calls(), (Messages{"Box.OnMouseEnter", "Box.OnMouseOver"}));
+    EXPECT_EQ(Calls(), (MouseMessages{"Box.OnMouseEnter", "Box.OnMouseOver"}));
 }
