@@ -71,10 +71,7 @@ void ForceModule::UpdateProcedural(const ParticleSystemSettings& settings, const
     for (size_t i = first; i < end; i += 4)
     {
         const float4 t = LoadLanes(p.agePercent.data(), i, end) * float4(0.01f);
-        float lifetimes[4] = {0, 0, 0, 0};
-        for (size_t k = 0; k < 4 && i + k < end; ++k)
-            lifetimes[k] = StartLifetimeOf(p.invStartLifetime[i + k]);
-        const float4 lifetime = float4::Load(lifetimes);
+        const float4 lifetime = LoadStartLifetimes(p, i, end);
         uint32_t seeds[4];
         LoadGroupSeeds(p, i, end, seeds);
         float4 r[3];

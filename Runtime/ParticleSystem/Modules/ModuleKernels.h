@@ -110,3 +110,12 @@ inline float StartLifetimeOf(float inverseLifetime)
 {
     return inverseLifetime > 0.0f ? 1.0f / inverseLifetime : 0.0f;
 }
+
+// The start lifetimes of the group of four at `i` (lanes past `end` 0).
+inline float4 LoadStartLifetimes(const ParticleArrays& p, size_t i, size_t end)
+{
+    float lifetimes[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < 4 && i + k < end; ++k)
+        lifetimes[k] = StartLifetimeOf(p.invStartLifetime[i + k]);
+    return float4::Load(lifetimes);
+}

@@ -66,12 +66,9 @@ void RotationModule::UpdateProcedural(ParticleArrays& p, float flipChance, size_
     for (size_t i = first; i < end; i += 4)
     {
         const float4 t = AgeTime(p, i, end, nullptr);
-        float lifetimes[4] = {0, 0, 0, 0};
-        for (size_t k = 0; k < 4 && i + k < end; ++k)
-            lifetimes[k] = StartLifetimeOf(p.invStartLifetime[i + k]);
         uint32_t seeds[4];
         LoadGroupSeeds(p, i, end, seeds);
-        const float4 scale = SignsOf(seeds, flipChance) * float4::Load(lifetimes);
+        const float4 scale = SignsOf(seeds, flipChance) * LoadStartLifetimes(p, i, end);
         float4 r[3];
         DrawGroupFactors(seeds, kRandomOffset, 1, r);
         for (int a = firstAxis; a < 3; ++a)
