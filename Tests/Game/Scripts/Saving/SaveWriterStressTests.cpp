@@ -47,6 +47,12 @@ TEST_F(SaveWriterStressTest, EveryFrameAsksForASaveWhileTheWriterWrites)
     progress->SetSlot(2, qv::New<SlotRecord>(Text("Stress")));
     progress->SetCurrentSlot(2);
     const std::string path = SaveManager::GetLocalSlotPath(2);
+    // A first save written before the frames start: every fifth frame then reads a whole file while
+    // the writer may be replacing it, however slowly the writer runs.
+    progress->RequestSave();
+    saver->Tick();
+    saver->WaitForWriter();
+    ASSERT_TRUE(System::IO::File::Exists(path));
 
     std::mt19937 rng(17);
     int reads = 0;
