@@ -249,16 +249,6 @@ Vector2 GUIStyle::GetCursorPixelPosition(Rect position, qv::Ref<GUIContent> cont
     return result;
 }
 
-int32_t GUIStyle::GetCursorStringIndex(Rect position, qv::Ref<GUIContent> content, Vector2 cursorPixelPosition)
-{
-    return Internal_GetCursorStringIndex(static_cast<qv::IntPtr>(m_Ptr), position, content, cursorPixelPosition);
-}
-
-int32_t GUIStyle::GetNumCharactersThatFitWithinWidth(qv::Ref<System::String> text, float width)
-{
-    return Internal_GetNumCharactersThatFitWithinWidth(static_cast<qv::IntPtr>(m_Ptr), text, width);
-}
-
 Vector2 GUIStyle::CalcSize(qv::Ref<GUIContent> content)
 {
     Vector2 result{};
@@ -271,16 +261,6 @@ Vector2 GUIStyle::CalcSizeWithConstraints(qv::Ref<GUIContent> content, Vector2 c
     Vector2 result{};
     Internal_CalcSizeWithConstraints(static_cast<qv::IntPtr>(m_Ptr), content, constraints, result);
     return result;
-}
-
-float GUIStyle::CalcHeight(qv::Ref<GUIContent> content, float width)
-{
-    return Internal_CalcHeight(static_cast<qv::IntPtr>(m_Ptr), content, width);
-}
-
-void GUIStyle::CalcMinMaxWidth(qv::Ref<GUIContent> content, float& minWidth, float& maxWidth)
-{
-    Internal_CalcMinMaxWidth(static_cast<qv::IntPtr>(m_Ptr), content, minWidth, maxWidth);
 }
 
 Vector2 GUIStyle::CalcScreenSize(Vector2 contentSize)

@@ -196,12 +196,8 @@ class GUIStyle final : public System::Object
     void DrawPrefixLabel(Rect position, qv::Ref<GUIContent> content, int32_t controlID);
 
     Vector2 GetCursorPixelPosition(Rect position, qv::Ref<GUIContent> content, int32_t cursorStringIndex);
-    int32_t GetCursorStringIndex(Rect position, qv::Ref<GUIContent> content, Vector2 cursorPixelPosition);
-    int32_t GetNumCharactersThatFitWithinWidth(qv::Ref<System::String> text, float width);
     Vector2 CalcSize(qv::Ref<GUIContent> content);
     Vector2 CalcSizeWithConstraints(qv::Ref<GUIContent> content, Vector2 constraints);
-    float CalcHeight(qv::Ref<GUIContent> content, float width);
-    void CalcMinMaxWidth(qv::Ref<GUIContent> content, float& minWidth, float& maxWidth);
     // Fixed sizes win; otherwise the content size plus the padding, rounded up.
     Vector2 CalcScreenSize(Vector2 contentSize);
     bool get_isHeightDependantOnWidth();
