@@ -14,6 +14,7 @@ constexpr EngineSwitch kEngineSwitches[] = {
     {"force-gfx-direct", nullptr, false}, {"force-gfx-jobs", "off|native|legacy", false},
     {"force-gfx-mt", nullptr, false},     {"force-gfx-st", nullptr, false},
     {"no-extensions", nullptr, false},    {"stackTraceLogType", "None|ScriptOnly|Full", true},
+    {"verbose", nullptr, false},
 };
 
 bool ParseCount(const char* text, int64_t& out)
@@ -111,7 +112,8 @@ const char* GetHostUsageText()
            "  SIGTERM and SIGINT quit.\n"
            "Engine switches: -batchmode, -force-gfx-direct, -force-gfx-mt, -force-gfx-st,\n"
            "  -force-gfx-jobs [off|native|legacy], -force-clamped, -force-desktop-glcontext,\n"
-           "  -no-extensions, -stackTraceLogType None|ScriptOnly|Full, -debugallocator [0|1|2]\n"
+           "  -no-extensions, -stackTraceLogType None|ScriptOnly|Full, -debugallocator [0|1|2],\n"
+           "  -verbose (also print the graphics driver's extension list)\n"
            "Exit status: 0 when the first scene loaded, the frames asked for ran and every output asked\n"
            "  for was written; 1 when start-up, the first scene or an output failed; 2 for a usage error,\n"
            "  a missing --data folder, or a --touches file or --control channel that is missing or refused\n"

@@ -100,7 +100,7 @@ TEST(HostOptions, EveryEngineSwitchTheUsageNamesIsKnown)
     const std::string usage = GetHostUsageText();
     for (const char* name :
          {"batchmode", "force-gfx-direct", "force-gfx-mt", "force-gfx-st", "force-gfx-jobs", "force-clamped",
-          "force-desktop-glcontext", "no-extensions", "stackTraceLogType", "debugallocator"})
+          "force-desktop-glcontext", "no-extensions", "stackTraceLogType", "debugallocator", "verbose"})
     {
         EXPECT_NE(FindEngineSwitch(name), nullptr) << name;
         EXPECT_NE(usage.find(std::string("-") + name), std::string::npos) << name;

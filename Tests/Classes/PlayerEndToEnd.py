@@ -115,8 +115,20 @@ def case_good(args):
     check("Player data archive" not in output, "loose files reported as a fault", output)
     for line in output.splitlines():
         check(len(line) <= 1023, "an overlong line", line[:80])
-    extensions = [line for line in output.splitlines() if line.startswith(" GL_") or line.startswith("GL_")]
+    check(not extension_lines(output), "the extension list printed without -verbose", output)
+
+
+def extension_lines(output):
+    return [line for line in output.splitlines() if line.startswith(" GL_") or line.startswith("GL_")]
+
+
+def case_verbose(args):
+    code, output = run_player(args, generate(args, "good"), "--frames", "2", "-verbose")
+    check(code == 0, "exit status %d" % code, output)
+    extensions = extension_lines(output)
+    check(extensions or not has_egl(output), "-verbose printed no extension list", output)
     for line in extensions:
+        check(len(line) <= 1023, "an overlong line", line[:80])
         check(all(word.startswith("GL_") for word in line.split()), "a cut extension name", line)
 
 

@@ -200,8 +200,8 @@ void FillGraphicsCapsGLES(GLWrapperGLES& gl, GraphicsCaps& caps, int& level)
     char* extensions = gl.GetExtensionList();
     if (extensions == nullptr || extensions[0] == '\0')
         ErrorFormat("glGetString(GL_EXTENSIONS) - failure");
-    else
-        PrintLinesToConsole(extensions, -1);
+    else if (HasCommandLineArgument("verbose"))
+        PrintLinesToConsole(extensions, -1); // a few kilobytes a run: only when asked
     if (extensions != nullptr)
         TARVO_FREE(kMemGfxDevice, extensions);
 

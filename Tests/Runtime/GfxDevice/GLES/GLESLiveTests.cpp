@@ -2,6 +2,7 @@
 #include "GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Tests/Common/ScopedCommandLine.h"
 
 #include <cstring>
 #include <sstream>
@@ -31,10 +32,20 @@ TEST_F(LiveGLESTest, CapabilitiesOfTheDriver)
     EXPECT_TRUE(console.Contains("Renderer: llvmpipe")) << console.Text().substr(0, 200);
     EXPECT_TRUE(console.Contains("Version:  OpenGL ES 3.2 Mesa"));
     EXPECT_TRUE(console.Contains("GLES:     3\n"));
-    EXPECT_TRUE(console.Contains("GL_KHR_texture_compression_astc_ldr"));
-    std::istringstream lines(console.Text());
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_LE(line.size(), 1023u);
+    EXPECT_FALSE(console.Contains("GL_KHR_texture_compression_astc_ldr")) << "the extension list is for -verbose";
+    {
+        ScopedCommandLine commandLine({"-verbose"});
+        GLWrapperGLES verbose;
+        GraphicsCaps verboseCaps;
+        int verboseLevel = kGLContextLevelES3;
+        ConsoleCapture verboseConsole;
+        verbose.Init(verboseLevel, &verboseCaps);
+        GLWrapperGLES::SetCurrent(m_Wrapper.get());
+        EXPECT_TRUE(verboseConsole.Contains("GL_KHR_texture_compression_astc_ldr"));
+        std::istringstream lines(verboseConsole.Text());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 1023u);
+    }
 
     EXPECT_EQ(level, 2);
     EXPECT_EQ(strncmp(caps.driverVersion.c_str(), "Mesa ", 5), 0) << caps.driverVersion.c_str();
