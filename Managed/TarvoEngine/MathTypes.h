@@ -42,7 +42,7 @@ qv::Ref<System::String> FormatFloats(const char* format, const float* values, in
 
 struct Vector2
 {
-    QV_STRUCT(Vector2)
+    QV_POINTER_FREE_STRUCT(Vector2)
     float x, y;
 
     static Vector2 get_zero() { return Vector2{0, 0}; }
@@ -72,7 +72,7 @@ struct Vector2
 
 struct Vector3
 {
-    QV_STRUCT(Vector3)
+    QV_POINTER_FREE_STRUCT(Vector3)
     float x, y, z;
     QV_API_TarvoEngine_Vector3
 
@@ -127,7 +127,7 @@ struct Vector3
 
 struct Vector4
 {
-    QV_STRUCT(Vector4)
+    QV_POINTER_FREE_STRUCT(Vector4)
     float x, y, z, w;
 
     static Vector4 get_zero() { return Vector4{0, 0, 0, 0}; }
@@ -261,7 +261,7 @@ inline Vector4 ToVector4(Vector2 v)
 
 struct Quaternion
 {
-    QV_STRUCT(Quaternion)
+    QV_POINTER_FREE_STRUCT(Quaternion)
     float x, y, z, w;
     QV_API_TarvoEngine_Quaternion
 
@@ -305,7 +305,7 @@ inline bool operator==(Quaternion a, Quaternion b)
 // Column-major: element (row r, column c) is m[c * 4 + r].
 struct Matrix4x4
 {
-    QV_STRUCT(Matrix4x4)
+    QV_POINTER_FREE_STRUCT(Matrix4x4)
     float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     QV_API_TarvoEngine_Matrix4x4
 
@@ -408,7 +408,7 @@ class Mathf final : public System::Object
 
 struct Color
 {
-    QV_STRUCT(Color)
+    QV_POINTER_FREE_STRUCT(Color)
     float r, g, b, a;
 
     static Color get_red() { return Color{1, 0, 0, 1}; }
@@ -461,7 +461,7 @@ inline bool operator==(Color x, Color y)
 
 struct Color32
 {
-    QV_STRUCT(Color32)
+    QV_POINTER_FREE_STRUCT(Color32)
     uint8_t r, g, b, a;
 
     // Each channel clamped to [0, 1], times 255, truncated (NaN gives 0).
@@ -477,7 +477,7 @@ struct Color32
 // An axis-aligned rectangle; no invariant (extents may be negative or NaN).
 struct Rect
 {
-    QV_STRUCT(Rect)
+    QV_POINTER_FREE_STRUCT(Rect)
     float m_XMin, m_YMin, m_Width, m_Height;
 
     static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax)
@@ -533,7 +533,7 @@ inline bool operator==(const Rect& a, const Rect& b)
 // Centre and half-extents; min and max are derived.
 struct Bounds
 {
-    QV_STRUCT(Bounds)
+    QV_POINTER_FREE_STRUCT(Bounds)
     Vector3 m_Center;
     Vector3 m_Extents;
 
@@ -565,7 +565,7 @@ inline bool operator==(const Bounds& a, const Bounds& b)
 // A set of the 32 layers, bit n for layer n.
 struct LayerMask
 {
-    QV_STRUCT(LayerMask)
+    QV_POINTER_FREE_STRUCT(LayerMask)
     int32_t m_Mask;
     QV_API_TarvoEngine_LayerMask
 

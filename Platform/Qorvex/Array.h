@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace System
 {
@@ -33,12 +34,14 @@ static_assert(sizeof(Array) == 32);
 
 namespace qv
 {
+[[noreturn]] void ThrowArgumentOutOfRange(const char* paramName);
 [[noreturn]] void ThrowIndexOutOfRange();
 [[noreturn]] void ThrowArrayTypeMismatch();
 [[noreturn]] void ThrowOverflow();
 
-// Element memory the collector must scan: anything but plain numbers and enums.
-template <class T> constexpr bool kSlotHasRefs = !std::is_arithmetic_v<T> && !std::is_enum_v<T>;
+// Element memory the collector must scan: anything but plain numbers, enums and pointer-free structs.
+template <class T>
+constexpr bool kSlotHasRefs = !std::is_arithmetic_v<T> && !std::is_enum_v<T> && !DeclaredPointerFree<T>;
 
 template <class T>
 requires ManagedSlot<T>
@@ -68,6 +71,9 @@ class Array final : public System::Array
 
     static qv::Ref<Array> New(int32_t length) { return New(length, ArrayClassOf(TypeOf<T>())); }
     static qv::Ref<Array> New(int32_t length, const TypeInfo* arrayClass);
+    // A new array of `length` holding copies of `source`'s first `count` elements, the rest
+    // default: a growing collection's step, which clears only the part it does not copy.
+    static qv::Ref<Array> NewFrom(const Array* source, int32_t count, int32_t length);
 };
 
 template <class T>
@@ -92,7 +98,9 @@ struct TypeOfTraits<Array<T>>
     }
 };
 
-void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs);
+// `filled` leading elements are left for the caller to write (see Heap::Alloc).
+void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs,
+                       int32_t filled = 0);
 
 template <class T>
 requires ManagedSlot<T> qv::Ref<Array<T>> Array<T>::New(int32_t length, const TypeInfo* arrayClass)
@@ -101,6 +109,31 @@ requires ManagedSlot<T> qv::Ref<Array<T>> Array<T>::New(int32_t length, const Ty
     ::qv::SetPendingClass(arrayClass);
     auto* a = ::new (mem) Array(Uninit{});
     a->m_Length = length;
+    return a;
+}
+
+template <class T>
+requires ManagedSlot<T> qv::Ref<Array<T>> Array<T>::NewFrom(const Array* source, int32_t count, int32_t length)
+{
+    if (count < 0 || count > length || (count > 0 && (source == nullptr || count > source->m_Length)))
+        ThrowArgumentOutOfRange("count");
+    const TypeInfo* arrayClass = ArrayClassOf(TypeOf<T>());
+    void* mem = AllocArrayMemory(arrayClass, length, sizeof(T), kSlotHasRefs<T>, count);
+    ::qv::SetPendingClass(arrayClass);
+    auto* a = ::new (mem) Array(Uninit{});
+    a->m_Length = length;
+    T* data = a->Data();
+    const T* from = count > 0 ? source->Data() : nullptr;
+    if constexpr (std::is_trivially_copyable_v<T>)
+    {
+        if (count > 0)
+            std::memcpy(static_cast<void*>(data), static_cast<const void*>(from), sizeof(T) * size_t(count));
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = from[i];
+    }
     return a;
 }
 

@@ -145,7 +145,7 @@ bool IsStarted()
 
 namespace Heap
 {
-void* Alloc(size_t size, bool hasRefs)
+void* Alloc(size_t size, bool hasRefs, size_t keepFrom, size_t keepTo)
 {
     if (t_State == nullptr)
     {
@@ -177,7 +177,12 @@ void* Alloc(size_t size, bool hasRefs)
     {
         p = GC_MALLOC_ATOMIC(size);
         if (p != nullptr)
-            std::memset(p, 0, size);
+        {
+            if (keepTo > size || keepFrom >= keepTo)
+                keepFrom = keepTo = size;
+            std::memset(p, 0, keepFrom);
+            std::memset(static_cast<char*>(p) + keepTo, 0, size - keepTo);
+        }
     }
     if (p == nullptr)
     {

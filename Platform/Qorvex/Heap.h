@@ -16,8 +16,10 @@ bool IsStarted();
 namespace Heap
 {
 // Zeroed memory for a managed object. `hasRefs` false gives memory the collector does not scan.
-// Under QV_GC_TORTURE=n, every n-th allocation first runs a full collection.
-void* Alloc(size_t size, bool hasRefs);
+// Under QV_GC_TORTURE=n, every n-th allocation first runs a full collection. Unscanned memory
+// keeps the bytes [keepFrom, keepTo) as they were, for a caller that writes them at once (a grown
+// array's copied elements).
+void* Alloc(size_t size, bool hasRefs, size_t keepFrom = 0, size_t keepTo = 0);
 // Scanned memory the collector never frees (roots); released with FreeRoot.
 void* AllocRoot(size_t size);
 void FreeRoot(void* p);

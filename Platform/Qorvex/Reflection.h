@@ -471,6 +471,10 @@ void ForEachUnregisteredDefinedType(void (*fn)(const TypeInfo*, void*), void* us
     using Self = Name;                                                                                                 \
     static ::qv::TypeInfo s_Type;                                                                                      \
     static void QvDescribe(::qv::TypeBuilder<Name>& t);
+// A struct of numbers and other pointer-free structs only (see DeclaredPointerFree).
+#define QV_POINTER_FREE_STRUCT(Name)                                                                                   \
+    QV_STRUCT(Name)                                                                                                    \
+    static constexpr bool kQvPointerFree = true;
 
 namespace qv
 {
@@ -507,9 +511,9 @@ template <class T> const ValueOps* StructValueOpsOf()
 }
 } // namespace qv
 #define QV_DEFINE_STRUCT(Cls, Ns, Name, Attrs)                                                                         \
-    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::qv::g_ValueTypeType, 16 + sizeof(Cls), ::qv::kTypeValueType,               \
-                               (Attrs) | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, nullptr,                \
-                               &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, nullptr, nullptr, nullptr,                 \
-                               ::qv::StructValueOpsOf<Cls>());                                                         \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::qv::g_ValueTypeType, 16 + sizeof(Cls),                                     \
+                               ::qv::kTypeValueType | ::qv::kPointerFreeFlag<Cls>, (Attrs) | ::qv::kTypeAttrSealed,    \
+                               ::qv::kElemValueType, nullptr, nullptr, &::qv::DescribeThunk<Cls, &Cls::QvDescribe>,    \
+                               nullptr, nullptr, nullptr, ::qv::StructValueOpsOf<Cls>());                              \
     QV_LINK_DEFINED_TYPE(Cls)                                                                                          \
     void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)

@@ -487,6 +487,9 @@ bool ValidateFields(const TypeInfo* type, std::string* problems)
             size = elementSize > 0 ? uint32_t(elementSize) : 1;
         }
         uint32_t align = f.align != 0 ? f.align : 1;
+        if (valueType && (type->flags & kTypeAtomic) != 0 && f.type != nullptr &&
+            (f.type->flags & (kTypeValueType | kTypeAtomic)) != (kTypeValueType | kTypeAtomic))
+            report(f.name, "may hold a managed reference in a struct declared pointer-free");
         if (!first && f.offset < previousEnd)
             report(f.name, "listed out of declaration order or overlapping the field before it");
         else if (f.offset < start)
@@ -580,7 +583,7 @@ const TypeInfo* ArrayClassOf(const TypeInfo* element)
     return t;
 }
 
-void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs)
+void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs, int32_t filled)
 {
     (void)arrayClass;
     if (length < 0)
@@ -588,7 +591,8 @@ void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elemen
     size_t bytes = 32 + size_t(length) * elementSize;
     if (elementSize != 0 && size_t(length) > (size_t(1) << 40) / elementSize)
         ThrowOverflow();
-    return Heap::Alloc(bytes, hasRefs);
+    const size_t kept = filled > 0 && filled <= length ? size_t(filled) * elementSize : 0;
+    return Heap::Alloc(bytes, hasRefs, 32, 32 + kept);
 }
 
 // ---- type objects -----------------------------------------------------------------------------

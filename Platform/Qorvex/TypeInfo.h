@@ -38,6 +38,16 @@ enum TypeFlags : uint32_t
     kTypeRuntimeLayout = 1u << 12, // members private to the runtime: not asked to be registered
 };
 
+// A struct declared with QV_POINTER_FREE_STRUCT holds no managed reference, nested fields
+// included: its arrays and boxes are memory the collector neither clears twice nor scans. The
+// field validator refuses a reference field in one.
+template <class T>
+concept DeclaredPointerFree = requires
+{
+    requires T::kQvPointerFree;
+};
+template <class T> constexpr uint32_t kPointerFreeFlag = DeclaredPointerFree<T> ? kTypeAtomic : 0u;
+
 // ECMA-335 type attributes.
 enum TypeAttributes : uint32_t
 {

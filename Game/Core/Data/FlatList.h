@@ -211,10 +211,9 @@ class FlatList final : public System::Object, public virtual System::Collections
         int32_t capacity = kMinimumCapacity;
         if (!storage.IsNull())
             capacity = std::max(storage->Length() * 2, kMinimumCapacity);
-        qv::Ref<qv::Array<T>> grown = qv::Array<T>::New(capacity);
-        if (!storage.IsNull() && used > 0)
-            std::copy(storage->Data(), storage->Data() + storage->Length(), grown->Data());
-        storage = grown;
+        // The whole array, not only `used`: slots past the count keep what direct fills wrote.
+        const int32_t kept = !storage.IsNull() && used > 0 ? storage->Length() : 0;
+        storage = qv::Array<T>::NewFrom(storage.get(), kept, capacity);
     }
     // The vacated last slot keeps the former last element.
     void RemoveSlot(int32_t index)

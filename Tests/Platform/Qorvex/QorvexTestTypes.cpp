@@ -31,6 +31,11 @@ QV_DEFINE_TYPE(QvTest::Square, "QvTest", "Square")
     t.Method<&Square::Sides>("Sides", qv::kMethodAttrPublic | qv::kMethodAttrVirtual);
 }
 QV_DEFINE_TYPE(QvTest::Faulty, "QvTest", "Faulty") {}
+QV_DEFINE_STRUCT(QvTest::Plain, "QvTest", "Plain", qv::kTypeAttrPublic)
+{
+    t.Field("x", &Plain::x);
+    t.Field("n", &Plain::n);
+}
 QV_DEFINE_STRUCT(QvTest::Pair, "QvTest", "Pair", qv::kTypeAttrPublic)
 {
     t.Field("a", &Pair::a);
@@ -58,9 +63,9 @@ void Faulty::StaticConstructor()
 qv::Assembly* QvTest::RegisterTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QvTest.dll");
-    qv::TypeInfo* types[] = {&IShape::s_Type,       &Node::s_Type,      &Square::s_Type,    &Faulty::s_Type,
-                             &Pair::s_Type,         &Finalized::s_Type, &Engineish::s_Type, &Outer::s_Type,
-                             &Outer::Inner::s_Type, &Player::s_Type};
+    qv::TypeInfo* types[] = {&IShape::s_Type, &Node::s_Type,         &Square::s_Type,    &Faulty::s_Type,
+                             &Pair::s_Type,   &Plain::s_Type,        &Finalized::s_Type, &Engineish::s_Type,
+                             &Outer::s_Type,  &Outer::Inner::s_Type, &Player::s_Type};
     for (qv::TypeInfo* t : types)
         qv::RegisterType(a, *t);
     return a;

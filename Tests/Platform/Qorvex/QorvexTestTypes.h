@@ -53,6 +53,13 @@ class Faulty : public System::Object
     static int s_Attempts;
 };
 
+struct Plain
+{
+    QV_POINTER_FREE_STRUCT(Plain)
+    float x;
+    int32_t n;
+};
+
 struct Pair
 {
     QV_STRUCT(Pair)

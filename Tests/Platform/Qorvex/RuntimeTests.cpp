@@ -100,6 +100,49 @@ TEST(QorvexObjects, NullDereferenceAndBoundsRaiseManagedExceptions)
     }
 }
 
+TEST(QorvexObjects, GrownArrayCopiesItsPrefixAndClearsTheRest)
+{
+    // Unscanned blocks the collector hands out again hold their old bytes: dirty a few first.
+    for (int round = 0; round < 64; ++round)
+    {
+        Ref<qv::Array<int32_t>> dirty = qv::Array<int32_t>::New(64);
+        std::memset(dirty->Data(), 0xAB, 64 * sizeof(int32_t));
+    }
+    qv::Heap::Collect();
+    Ref<qv::Array<int32_t>> small = qv::Array<int32_t>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*small)[i] = 10 + i;
+    for (int round = 0; round < 64; ++round)
+    {
+        Ref<qv::Array<int32_t>> grown = qv::Array<int32_t>::NewFrom(small.get(), 3, 64);
+        ASSERT_EQ(grown->Length(), 64);
+        EXPECT_EQ(grown->GetClass(), small->GetClass());
+        for (int32_t i = 0; i < 64; ++i)
+            ASSERT_EQ((*grown)[i], i < 3 ? 10 + i : 0) << "round " << round << ", element " << i;
+    }
+    Ref<qv::Array<int32_t>> empty = qv::Array<int32_t>::NewFrom(nullptr, 0, 4);
+    EXPECT_EQ((*empty)[3], 0);
+
+    // Reference elements are copied and keep their targets alive.
+    Ref<qv::Array<Ref<Node>>> nodes = qv::Array<Ref<Node>>::New(2);
+    (*nodes)[0] = New<Node>();
+    (*nodes)[0]->value = 7;
+    Ref<qv::Array<Ref<Node>>> more = qv::Array<Ref<Node>>::NewFrom(nodes.get(), 2, 5);
+    nodes = nullptr;
+    qv::Heap::Collect();
+    EXPECT_EQ((*more)[0]->value, 7);
+    EXPECT_EQ((*more)[1], nullptr);
+    EXPECT_EQ((*more)[4], nullptr);
+
+    // A count past either array raises.
+    for (int32_t count : {-1, 4, 6})
+    {
+        qv::Ref<System::Exception> e = qv::Catch([&] { qv::Array<int32_t>::NewFrom(small.get(), count, 5); });
+        ASSERT_NE(e, nullptr) << count;
+        EXPECT_EQ(e->GetClass(), &System::ArgumentOutOfRangeException::s_Type) << count;
+    }
+}
+
 TEST(QorvexObjects, ArrayCovarianceStoreCheck)
 {
     Ref<qv::Array<Ref<Square>>> squares = qv::Array<Ref<Square>>::New(2);
@@ -477,6 +520,43 @@ TEST(QorvexReflection, ValidatorCatchesFieldsOutOfOrder)
     std::string problems;
     EXPECT_FALSE(qv::ValidateFields(&Misordered::s_Type, &problems));
     EXPECT_NE(problems.find("Misordered.a"), std::string::npos);
+}
+
+namespace
+{
+struct Wrong
+{
+    QV_POINTER_FREE_STRUCT(Wrong)
+    Plain inner;
+    qv::Ref<System::String> name;
+    QvTest::Pair pair;
+};
+} // namespace
+QV_DEFINE_STRUCT(Wrong, "QvTest", "Wrong", qv::kTypeAttrPublic)
+{
+    t.Field("inner", &Wrong::inner);
+    t.Field("name", &Wrong::name);
+    t.Field("pair", &Wrong::pair);
+}
+
+TEST(QorvexReflection, PointerFreeStructsGiveUnscannedArraysAndTheValidatorHoldsThemToIt)
+{
+    EXPECT_NE(Plain::s_Type.flags & qv::kTypeAtomic, 0u);
+    EXPECT_EQ(QvTest::Pair::s_Type.flags & qv::kTypeAtomic, 0u) << "undeclared structs stay scanned";
+    EXPECT_NE(qv::ArrayClassOf(&Plain::s_Type)->flags & qv::kTypeAtomic, 0u);
+    Ref<qv::Array<Plain>> values = qv::Array<Plain>::New(3);
+    EXPECT_EQ(values->GetClass(), qv::ArrayClassOf(&Plain::s_Type));
+    (*values)[2] = Plain{1.5f, 4};
+    qv::Heap::Collect();
+    EXPECT_EQ((*values)[2].n, 4);
+    EXPECT_EQ((*values)[0].n, 0);
+
+    std::string problems;
+    EXPECT_TRUE(qv::ValidateFields(&Plain::s_Type, &problems)) << problems;
+    EXPECT_FALSE(qv::ValidateFields(&Wrong::s_Type, &problems));
+    EXPECT_NE(problems.find("Wrong.name: may hold a managed reference"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("Wrong.pair: may hold a managed reference"), std::string::npos) << problems;
+    EXPECT_EQ(problems.find("Wrong.inner"), std::string::npos) << problems;
 }
 
 TEST(QorvexReflection, InterfacesAnswerIsSubclassOfButNotHasParent)

@@ -372,9 +372,10 @@ TEST(QorvexAssemblies, EveryDefinedClassIsListedInAnAssembly)
     qv::ForEachUnregisteredDefinedType([](const qv::TypeInfo* t, void* user)
                                        { static_cast<std::set<std::string>*>(user)->insert(qv::FullNameOf(t)); },
                                        &unlisted);
-    // Forgetful and Misordered stay out on purpose: they fail the field validator that every listed
-    // class passes.
-    EXPECT_EQ(unlisted, (std::set<std::string>{"QvTest.Forgetful", "QvTest.Misordered", "QvTest.Unlisted"}))
+    // Forgetful, Misordered and Wrong stay out on purpose: they fail the field validator that every
+    // listed class passes.
+    EXPECT_EQ(unlisted,
+              (std::set<std::string>{"QvTest.Forgetful", "QvTest.Misordered", "QvTest.Unlisted", "QvTest.Wrong"}))
         << "a class defined with QV_DEFINE_TYPE is missing from its assembly's registration list";
 }
 } // namespace

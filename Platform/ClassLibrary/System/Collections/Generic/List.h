@@ -54,10 +54,7 @@ class List final : public Object, public virtual IEnumerable<T>
             qv::ThrowArgumentOutOfRange("value");
         if (value == get_Capacity())
             return;
-        qv::Ref<qv::Array<T>> items = value > 0 ? qv::Array<T>::New(value) : nullptr;
-        for (int32_t i = 0; i < _size; ++i)
-            items->Data()[i] = _items->Data()[i];
-        _items = items;
+        _items = value > 0 ? qv::Array<T>::NewFrom(_items.get(), _size, value) : nullptr;
     }
 
     T& operator[](int32_t index)

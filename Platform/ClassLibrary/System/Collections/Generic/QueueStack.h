@@ -133,10 +133,7 @@ class Stack final : public Object
         int32_t capacity = _array ? _array->Length() : 0;
         if (_size == capacity)
         {
-            qv::Ref<qv::Array<T>> a = qv::Array<T>::New(capacity == 0 ? 4 : capacity * 2);
-            for (int32_t i = 0; i < _size; ++i)
-                a->Data()[i] = _array->Data()[i];
-            _array = a;
+            _array = qv::Array<T>::NewFrom(_array.get(), _size, capacity == 0 ? 4 : capacity * 2);
         }
         _array->Data()[_size++] = item;
         _version++;
