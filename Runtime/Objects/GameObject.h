@@ -318,6 +318,8 @@ template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
     dynamic_array<int32_t> moreIDs(kMemTempAlloc);
     bool restarted = false;
     const int32_t selfID = GetInstanceID();
+    // While nothing leaves the instance-ID map this game object is alive: no lookup per visit.
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
     auto visited = [&](int32_t id)
     {
         for (size_t k = 0; k < inlineCount; ++k)
@@ -341,7 +343,7 @@ template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
             return;
         if (result == ComponentVisit::kSkipped)
             continue;
-        if (InstanceIDToObjectNoLoad(selfID) != this)
+        if (GetInstanceIDMapRemovalCount() != removals && InstanceIDToObjectNoLoad(selfID) != this)
             return;
         if (inlineCount < kInline)
             inlineIDs[inlineCount++] = id;

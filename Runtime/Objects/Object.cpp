@@ -629,7 +629,6 @@ void Object::TearDown(Object* object)
             {
                 slot.store(nullptr, std::memory_order_release);
                 segment->live.fetch_sub(1, std::memory_order_relaxed);
-                g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
             }
         }
         else
@@ -639,10 +638,12 @@ void Object::TearDown(Object* object)
             {
                 g_IDToObject->erase(it);
                 NoteMapErase(object->m_InstanceID);
-                g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
             }
         }
     }
+    // Counted whether or not the object was in the map: a walk that saw no change knows that no
+    // object it holds went, registered or not.
+    g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
     object->ReleaseBeforeDestroy();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper.HasTarget())

@@ -260,8 +260,8 @@ namespace objects_internal
 {
 extern std::atomic<uint64_t> g_InstanceIDMapRemovals;
 }
-// Grows whenever an object leaves the instance-ID map: a cache of object pointers that saw the same
-// count has nothing to re-check.
+// Grows whenever an object is torn down (and so leaves the instance-ID map, if it was there): a
+// cache of object pointers that saw the same count has nothing to re-check.
 inline uint64_t GetInstanceIDMapRemovalCount()
 {
     return objects_internal::g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
