@@ -41,11 +41,14 @@ void RandomClipPlayer::Update()
         x = TarvoEngine::Random::Range(minDelay, maxDelay);
         countdown = x;
     }
-    if (!(x > 0.0f))
-        return;
+    // A pause that ran out exactly (or one of 0) plays too: a countdown left at 0 would never play
+    // again.
     countdown = x - TarvoEngine::Time::get_deltaTime();
-    if (countdown < 0.0f)
-        PlayRandomClip();
+    if (countdown > 0.0f)
+        return;
+    // Negative while the clip plays.
+    countdown = -1.0f;
+    PlayRandomClip();
 }
 
 void RandomClipPlayer::PlayRandomClip()
