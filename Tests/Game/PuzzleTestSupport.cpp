@@ -32,8 +32,6 @@ class PuzzleSuiteScreen final : public ScreenManager
 
 struct PuzzleFixture::Scopes
 {
-    using AssertCallback = qv::Ref<Game::GameAssertCallback>;
-    using ContextCallback = qv::Ref<Game::GameAssertWithContextCallback>;
     ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_deltaTime)> delta{TarvoEngine::icall::Time_get_deltaTime,
                                                                                &PuzzleDeltaTime};
     ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_time)> time{TarvoEngine::icall::Time_get_time,
@@ -42,28 +40,27 @@ struct PuzzleFixture::Scopes
                                                                              &PuzzleScreenWidth};
     ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_height)> height{TarvoEngine::icall::Screen_get_height,
                                                                                &PuzzleScreenHeight};
-    ScopedGlobal<AssertCallback> plain;
-    ScopedGlobal<ContextCallback> context;
-    explicit Scopes(std::vector<std::string>& out)
-        : plain([](AssertCallback c) { Game::GameDebug::S().AssertHandler = c; },
-                qv::MakeDelegateFromLambda<Game::GameAssertCallback>(
-                    [&out](bool ok, qv::Ref<System::String> text)
+};
+
+AssertCapture::AssertCapture()
+    : m_Plain([](Plain c) { Game::GameDebug::S().AssertHandler = c; },
+              qv::MakeDelegateFromLambda<Game::GameAssertCallback>(
+                  [this](bool ok, qv::Ref<System::String> text)
+                  {
+                      if (!ok)
+                          m_Texts.push_back(text->ToUtf8());
+                  }),
+              Game::GameDebug::S().AssertHandler),
+      m_Context([](Context c) { Game::GameDebug::S().AssertWithContextHandler = c; },
+                qv::MakeDelegateFromLambda<Game::GameAssertWithContextCallback>(
+                    [this](bool ok, qv::Ref<System::String> text, qv::Ref<TarvoEngine::Object>)
                     {
                         if (!ok)
-                            out.push_back(text->ToUtf8());
+                            m_Texts.push_back(text->ToUtf8());
                     }),
-                Game::GameDebug::S().AssertHandler),
-          context([](ContextCallback c) { Game::GameDebug::S().AssertWithContextHandler = c; },
-                  qv::MakeDelegateFromLambda<Game::GameAssertWithContextCallback>(
-                      [&out](bool ok, qv::Ref<System::String> text, qv::Ref<TarvoEngine::Object>)
-                      {
-                          if (!ok)
-                              out.push_back(text->ToUtf8());
-                      }),
-                  Game::GameDebug::S().AssertWithContextHandler)
-    {
-    }
-};
+                Game::GameDebug::S().AssertWithContextHandler)
+{
+}
 
 PuzzleFixture::PuzzleFixture() = default;
 PuzzleFixture::~PuzzleFixture() = default;
@@ -75,7 +72,7 @@ void PuzzleFixture::SetUp()
     s_Time = 0.0f;
     InitScreenManager(new PuzzleSuiteScreen());
     // After the world is made: its registration would put the natives back.
-    m_Scopes = std::make_unique<Scopes>(asserted);
+    m_Scopes = std::make_unique<Scopes>();
     qv::Ref<TarvoEngine::GameObject> camera = Make("Main Camera");
     camera->set_tag(QV_STR(u"MainCamera"));
     camera->get_transform()->set_position(TarvoEngine::Vector3{0, 0, -10});

@@ -18,6 +18,25 @@
 
 namespace GameTest
 {
+// On the stack for a test's length (its handlers then stay visible to the collector): the texts of
+// the failed assertions, plain and with context.
+class AssertCapture
+{
+  public:
+    AssertCapture();
+    size_t size() const { return m_Texts.size(); }
+    bool empty() const { return m_Texts.empty(); }
+    void clear() { m_Texts.clear(); }
+    const std::string& operator[](size_t i) const { return m_Texts[i]; }
+
+  private:
+    using Plain = qv::Ref<Game::GameAssertCallback>;
+    using Context = qv::Ref<Game::GameAssertWithContextCallback>;
+    std::vector<std::string> m_Texts;
+    ScopedGlobal<Plain> m_Plain;
+    ScopedGlobal<Context> m_Context;
+};
+
 class PuzzleFixture : public AudioFixture
 {
   public:
@@ -35,8 +54,6 @@ class PuzzleFixture : public AudioFixture
     static void MoveTo(const qv::Ref<Game::TouchInfo>& touch, TarvoEngine::Vector3 world);
     // The pool sources (playing or not) that were given this clip.
     static int32_t PooledWith(const qv::Ref<TarvoEngine::AudioClip>& clip);
-    // The failed plain assertions' texts since SetUp (context assertions too).
-    std::vector<std::string> asserted;
 
   private:
     struct Scopes;

@@ -224,6 +224,7 @@ TEST_F(SliderTest, HeldOnTheSolvedPointItSolvesOnlyOnReleaseAndAMovedPointUnsolv
 
 TEST_F(SliderTest, ALoadedRecordPlacesItAtRestAndAHostileOneKeepsOrClampsItsValues)
 {
+    AssertCapture asserted;
     Slider(1.0f);
     slider->solveTolerance = 0.0f;
     slider->damping = 0.0f;
@@ -266,6 +267,7 @@ TEST_F(SliderTest, ALoadedRecordPlacesItAtRestAndAHostileOneKeepsOrClampsItsValu
 
 TEST_F(SliderTest, ATrackOfNoLengthIsAssertedNamingTheObjectAndSwitchedOff)
 {
+    AssertCapture asserted;
     for (float length : {0.0f, -1.0f, std::nanf("")})
     {
         asserted.clear();
