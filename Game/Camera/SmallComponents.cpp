@@ -55,7 +55,7 @@ namespace Game
 namespace
 {
 // "<text><object name>", asserted with the object as context and warned about.
-void ReportWithContext(TarvoEngine::Component* c, const char16_t* text)
+void ReportWithContext(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
 {
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name());

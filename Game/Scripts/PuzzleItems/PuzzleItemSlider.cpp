@@ -39,7 +39,7 @@ bool IsFinite(Vector3 v)
 }
 
 // "<text><object name>", asserted (with the object as context when asked) and warned about.
-void ReportSetUp(TarvoEngine::Component* c, const char16_t* text, bool withContext = false)
+void ReportSetUp(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text, bool withContext = false)
 {
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name());
