@@ -59,7 +59,7 @@ void PuzzleItemCombo::OnStateChanged(int32_t newState)
 void PuzzleItemCombo::OnSubItemSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
     for (int32_t i = 0; i < subItems->get_Count(); ++i)
-        if (!qv::IsLive(subItems->get_Item(i).get()) || !subItems->get_Item(i)->get_IsSolved())
+        if (!subItems->get_Item(i)->get_IsSolved())
             return;
     Solve();
 }

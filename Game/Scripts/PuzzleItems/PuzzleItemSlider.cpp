@@ -285,6 +285,8 @@ void PuzzleItemSlider::Reparent(qv::Ref<TarvoEngine::Transform> newParent)
     startPoint = newParent->InverseTransformPoint(parent->TransformPoint(startPoint));
     endPoint = newParent->InverseTransformPoint(parent->TransformPoint(endPoint));
     axisInParent = newParent->InverseTransformDirection(parent->TransformDirection(axisInParent));
+    // The velocity is in the parent's frame too: left as it was it would point off the track.
+    velocity = newParent->InverseTransformDirection(parent->TransformDirection(velocity));
     t->SetParent(newParent, true);
 }
 

@@ -74,7 +74,7 @@ class PuzzleItemSlider : public PuzzleItem
     void ForceMove(float fraction);
     float GetPosition();
     float GetPredictedPosition();
-    // Under another transform, keeping the world position and the track.
+    // Under another transform, keeping the world position, the track and the motion along it.
     void Reparent(qv::Ref<TarvoEngine::Transform> newParent);
     TarvoEngine::Vector3 get_Velocity() const { return velocity; }
     bool get_IsForced() const { return forced; }

@@ -265,6 +265,34 @@ TEST_F(SliderTest, ALoadedRecordPlacesItAtRestAndAHostileOneKeepsOrClampsItsValu
     EXPECT_EQ(X(), 0.0f) << "the clamped forced target 0 runs it to the start";
 }
 
+TEST_F(SliderTest, AReparentedSliderKeepsItsWorldPlaceAndItsTrack)
+{
+    qv::Ref<TarvoEngine::GameObject> railA = Make("Rail A");
+    qv::Ref<TarvoEngine::GameObject> railB = Make("Rail B");
+    railB->get_transform()->set_position(Vector3{10, 0, 0});
+    railB->get_transform()->set_rotation(TarvoEngine::Quaternion::AngleAxis(90.0f, Vector3::get_up()));
+    Slider(2.0f, 0.0f, false);
+    slider->get_transform()->SetParent(railA->get_transform(), false);
+    slider->Start();
+    slider->damping = 0.0f;
+    slider->solveTolerance = 0.0f;
+    Flick(0.1f);
+    Frame(0.5f);
+    const Vector3 world = slider->get_transform()->get_position();
+    const float along = slider->GetPosition();
+    slider->Reparent(railB->get_transform());
+    EXPECT_EQ(slider->get_transform()->get_parent().get(), railB->get_transform().get());
+    EXPECT_NEAR(slider->get_transform()->get_position().x, world.x, 1e-4f);
+    EXPECT_NEAR(slider->get_transform()->get_position().z, world.z, 1e-4f);
+    EXPECT_NEAR(slider->GetPosition(), along, 1e-4f);
+    // The track still runs along world +x: the slider ends at world x = 2.
+    slider->damping = 0.0f;
+    for (int i = 0; i < 20; ++i)
+        Frame(0.5f);
+    EXPECT_NEAR(slider->get_transform()->get_position().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(slider->GetPosition(), 1.0f, 1e-4f);
+}
+
 TEST_F(SliderTest, ATrackOfNoLengthIsAssertedNamingTheObjectAndSwitchedOff)
 {
     AssertCapture asserted;
