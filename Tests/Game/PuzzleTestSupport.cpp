@@ -42,7 +42,7 @@ struct PuzzleFixture::Scopes
                                                                                &PuzzleScreenHeight};
 };
 
-AssertCapture::AssertCapture()
+FailedAsserts::FailedAsserts()
     : m_Plain([](Plain c) { Game::GameDebug::S().AssertHandler = c; },
               qv::MakeDelegateFromLambda<Game::GameAssertCallback>(
                   [this](bool ok, qv::Ref<System::String> text)

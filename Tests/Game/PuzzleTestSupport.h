@@ -20,10 +20,10 @@ namespace GameTest
 {
 // On the stack for a test's length (its handlers then stay visible to the collector): the texts of
 // the failed assertions, plain and with context.
-class AssertCapture
+class FailedAsserts
 {
   public:
-    AssertCapture();
+    FailedAsserts();
     size_t size() const { return m_Texts.size(); }
     bool empty() const { return m_Texts.empty(); }
     void clear() { m_Texts.clear(); }

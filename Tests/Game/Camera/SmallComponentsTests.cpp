@@ -121,7 +121,7 @@ TEST_F(SmallComponentsTest, HitsAreSortedByDistanceIntoANewList)
 
 TEST_F(SmallComponentsTest, APressedToggleButtonSwapsItsSlotAndTwoPressesRestoreTheBaseMaterial)
 {
-    AssertCapture asserted;
+    FailedAsserts asserted;
     qv::Ref<TarvoEngine::GameObject> go = Make("Switch");
     qv::Ref<TarvoEngine::Renderer> renderer = RendererOn(go, 2);
     qv::Ref<Game::MaterialToggleButton> button = Add<Game::MaterialToggleButton>(go);
@@ -147,7 +147,7 @@ TEST_F(SmallComponentsTest, APressedToggleButtonSwapsItsSlotAndTwoPressesRestore
 
 TEST_F(SmallComponentsTest, AToggleSlotOutsideTheRenderersArrayIsReportedOnceAndPressesAreIgnored)
 {
-    AssertCapture asserted;
+    FailedAsserts asserted;
     for (int32_t index : {2, -1})
     {
         asserted.clear();
@@ -172,7 +172,7 @@ TEST_F(SmallComponentsTest, AToggleSlotOutsideTheRenderersArrayIsReportedOnceAnd
 
 TEST_F(SmallComponentsTest, TheScrollerWrapsOffsetsAboveOneOnlyAndTheEffectMakesItsMaterialFromItsShader)
 {
-    AssertCapture asserted;
+    FailedAsserts asserted;
     qv::Ref<TarvoEngine::GameObject> go = Make("River");
     RendererOn(go, 1);
     qv::Ref<Game::TextureScroller> scroller = Add<Game::TextureScroller>(go);

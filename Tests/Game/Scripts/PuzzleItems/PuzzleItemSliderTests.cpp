@@ -224,7 +224,7 @@ TEST_F(SliderTest, HeldOnTheSolvedPointItSolvesOnlyOnReleaseAndAMovedPointUnsolv
 
 TEST_F(SliderTest, ALoadedRecordPlacesItAtRestAndAHostileOneKeepsOrClampsItsValues)
 {
-    AssertCapture asserted;
+    FailedAsserts asserted;
     Slider(1.0f);
     slider->solveTolerance = 0.0f;
     slider->damping = 0.0f;
@@ -295,7 +295,7 @@ TEST_F(SliderTest, AReparentedSliderKeepsItsWorldPlaceAndItsTrack)
 
 TEST_F(SliderTest, ATrackOfNoLengthIsAssertedNamingTheObjectAndSwitchedOff)
 {
-    AssertCapture asserted;
+    FailedAsserts asserted;
     for (float length : {0.0f, -1.0f, std::nanf("")})
     {
         asserted.clear();

@@ -120,7 +120,7 @@ TEST_F(ClipPlayerTest, EveryClipOfAGroupIsChosenAndAnEmptyGroupPlaysNothingButDr
 
 TEST_F(ClipPlayerTest, TheSavedGroupReturnsOnLoadAfterStartAndABadOneIsClampedWithOneAssertion)
 {
-    AssertCapture asserted;
+    FailedAsserts asserted;
     Player(1.0f, {});
     player->SetClipGroup(2);
     qv::Ref<Game::SavedState> saved = player->CreateState();
