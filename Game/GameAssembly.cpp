@@ -1,6 +1,7 @@
 #include "Game/GameAssembly.h"
 
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
@@ -19,10 +20,14 @@
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemCombo.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/Scene/Portal.h"
+#include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
@@ -83,6 +88,15 @@ qv::Assembly* RegisterGameAssembly()
                                &GameOptions::s_Type, &SlotRecord::s_Type, &GameProgress::s_Type, &LevelLoader::s_Type,
                                &ScreenFader::s_Type, &FadeCompleteCallback::s_Type, &SaveProgressNode::s_Type,
                                &SaveProgressAndCheckpointNode::s_Type, &ScreenFlashNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The slider, the push buttons, the compound item, the ambient clip player and the small
+    // components and helpers.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemSliderState::s_Type, &PuzzleItemSlider::s_Type, &PuzzleItemButton::s_Type,
+          &PuzzleItemButtonLevered::s_Type, &PuzzleItemButtonLevered::Callback::s_Type, &PuzzleItemCombo::s_Type,
+          &RandomClipPlayerState::s_Type, &RandomClipPlayer::s_Type, &GameLoadedEvent::s_Type,
+          &GameLoadedEvent::Handler::s_Type, &MaterialToggleButton::s_Type, &CooldownNode::s_Type,
+          &CooldownNode::Handler::s_Type, &TextureScroller::s_Type, &SimpleImageEffect::s_Type, &GameUtil::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

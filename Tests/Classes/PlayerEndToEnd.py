@@ -837,6 +837,68 @@ def case_receive_inventory(args):
           "a touch on the keyhole went to the controls' own receiver", output)
 
 
+def case_slider(args):
+    # A drawer slider and a push button on the 640 x 360 screen (about 31 pixels a unit). The first
+    # touch lands on the drawer in the middle, drags it one unit along +x to its solved point and
+    # lifts there: the drawer solves (held, it would not), and the check graph saves at a checkpoint;
+    # the second taps the button. The save holds the drawer's record at its new place, solved and
+    # locked. A second run on the same home reads the level state back on its first frame (the
+    # game-loaded event is logged once), and a tap where the drawer started no longer reaches it.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "SliderCheck.graph")
+    with open(graph, encoding="utf-8") as f:
+        literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+    home = os.path.join(args.work, "slider-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home}
+    os.makedirs(args.work, exist_ok=True)
+    replay = os.path.join(args.work, "slider.txt")
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 320 180\n12 touch 1 moved 330 180\n14 touch 1 moved 340 180\n"
+                "16 touch 1 moved 351 180\n24 touch 1 ended 351 180\n30 touch 2 began 445 180\n"
+                "34 touch 2 ended 445 180\n")
+    folder = generate(args, "slider")
+    code, output = run_player(args, folder, "--frames", "60", "--fixed-frame-time", "1/60", "--touches", replay,
+                              settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 60)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    line = lambda name: "[Graphs] " + literals[name] + "\n"
+    for name in ("Solved", "Pressed", "Released"):
+        check(output.count(line(name)) == 1, "%s logged %d times" % (name, output.count(line(name))), output)
+    check(output.index(line("Solved")) < output.index(line("Pressed")) < output.index(line("Released")),
+          "the drawer solved on its lift, before the button's press and release", output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, progress_length, _, offset = struct.unpack("<4i", content[:16])
+    state = content[offset:].decode("utf-8")
+    record = re.search(r'<SavedState xsi:type="PuzzleItemSlider.State">(.*?)</SavedState>', state, re.S)
+    check(record is not None, "no slider record in the level state", state)
+    body = record.group(1)
+    check("<objectName>%s</objectName>" % literals["DrawerObject"] in body, "the record names another object", body)
+    check("<Solved>true</Solved>" in body and "<State>0</State>" in body, "the drawer was not saved solved", body)
+    x = float(re.search(r"<localPosition>\s*<x>([^<]*)</x>", body).group(1))
+    check(abs(x - 4.0) < 0.05, "the drawer was saved at x = %r, not at its solved point 4" % x, body)
+    # The second run: the state comes back, the drawer is locked where it was left.
+    replay2 = os.path.join(args.work, "slider-second.txt")
+    with open(replay2, "w") as f:
+        f.write("10 touch 1 began 320 180\n12 touch 1 ended 320 180\n")
+    code, output = run_player(args, folder, "--frames", "20", "--fixed-frame-time", "1/60", "--touches", replay2,
+                              settings=settings)
+    check(code == 0, "second run: exit status %d" % code, output)
+    loaded = "SaveManager: level state loaded from '%s'" % save
+    check(output.count(loaded) == 1, "the save was not read back", output)
+    check(output.count(line("Loaded")) == 1, "the game-loaded event was logged %d times" % output.count(line("Loaded")),
+          output)
+    check(output.index(loaded) < output.index(line("Loaded")), "the event came before the load", output)
+    check(line("Solved") not in output, "a restored solve raised the event again", output)
+    check(output.count("TouchPickCheck: Game Controller OnTouchAdded") == 1,
+          "the restored drawer (locked, collider off) still took the touch at its start", output)
+
+
 def project(point, width=320, height=240, camera_z=-6.0, fov_degrees=60.0):
     # The smoke room's camera: at (0, 0, -6) looking along +z, 60 degrees vertically. Answers the
     # pixel (x from the left, y from the bottom).

@@ -13,10 +13,13 @@
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
+#include "Game/Graphs/Check/SliderCheck.graph.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -140,6 +143,9 @@ const Variant kVariants[] = {
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
                         "progress, save manager and hint manager, and the save check graph, which reaches a "
                         "checkpoint and asks for a save at its late start"},
+    {"slider", "the default data plus a main camera facing a drawer slider (solved at its middle) and a push "
+               "button, each with a touch receiver, the touch-screen controls, the save path's services and the "
+               "slider check graph, which saves at a checkpoint when the drawer is solved"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -150,6 +156,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
+#include "Game/Graphs/Check/SliderCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -668,7 +675,7 @@ int Generate(const Options& options)
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
-    if (v == "graph-start" || v == "save-checkpoint")
+    if (v == "graph-start" || v == "save-checkpoint" || v == "slider")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1153,6 +1160,100 @@ int Generate(const Options& options)
         static_cast<PlayerCheck::TouchPickCheck*>(receiverScripts[8])->raycastMask = 1;
         static_cast<Game::GameController*>(receiverScripts[9])->mainCamera =
             qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
+    }
+    if (v == "slider")
+    {
+        // A main camera at (3, 0, -10) facing +z: the screen's middle looks at the drawer's unit box at
+        // (3, 0, 0), which slides 2 units along +x and is solved at its middle; the push button's box
+        // is at (7, 0, 0), clear of the default scene's objects. The controller's object holds the touch interface (ray
+        // mask 1) and the game controller; the save path's services (as in the save check) save the drawer at its
+        // solve.
+        struct ServiceObject
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } const services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {kSliderCheckCheckObject, &Game::SliderCheckComponent::s_Type, 62, 303},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const ServiceObject& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type,    &Game::ControlManagerIOS::s_Type,
+                                         &Game::GameController::s_Type,   &Game::PuzzleItemSlider::s_Type,
+                                         &Game::PuzzleItemButton::s_Type, &PlayerCheck::TouchPickCheck::s_Type};
+        constexpr int64_t kScriptPathIDs[] = {90, 91, 92, 93, 94, 95};
+        for (size_t i = 0; i < std::size(classes); ++i)
+        {
+            GameScript* script = CreateGameScriptForClass(classes[i]);
+            if (script == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the slider scripts cannot be made\n");
+                return 1;
+            }
+            scripts->GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({kScriptPathIDs[i], script});
+        }
+        int64_t pathID = 500;
+        auto addScript = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+        {
+            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
+            if (c == nullptr)
+                return nullptr;
+            level.objects.push_back({pathID, c});
+            level.scripts.push_back({pathID, 1, kScriptPathIDs[index]});
+            ++pathID;
+            return static_cast<GameBehaviour*>(c)->GetInstance();
+        };
+        auto place = [&](GameObject& go, Vector3f position)
+        {
+            go.QueryTransform()->SetPosition(position);
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+        };
+        GameObject& cameraObject = CreateGameObject("Slider.Camera", {"Transform", "Camera"});
+        cameraObject.SetTag(5); // "MainCamera"
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        place(cameraObject, Vector3f(3.0f, 0.0f, -10.0f));
+        level.objects.push_back({pathID++, camera});
+        GameObject& drawer = CreateGameObject(kSliderCheckDrawerObject, {"Transform", "BoxCollider"});
+        place(drawer, Vector3f(3.0f, 0.0f, 0.0f));
+        level.objects.push_back({pathID++, &drawer.GetComponentAtIndex(1)});
+        GameObject& button = CreateGameObject(kSliderCheckButtonObject, {"Transform", "BoxCollider"});
+        place(button, Vector3f(7.0f, 0.0f, 0.0f));
+        level.objects.push_back({pathID++, &button.GetComponentAtIndex(1)});
+        GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
+        place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        ScriptingObjectPtr added[] = {addScript(drawer, 0),   addScript(drawer, 3),   addScript(button, 0),
+                                      addScript(button, 4),   addScript(controls, 0), addScript(controls, 1),
+                                      addScript(controls, 2), addScript(controls, 5)};
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the slider scripts cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        auto* slider = static_cast<Game::PuzzleItemSlider*>(added[1]);
+        slider->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+        slider->slideLength = 2.0f;
+        slider->solvedPosition = 0.5f;
+        slider->solveTolerance = 0.05f;
+        slider->SetState(2);
+        auto* push = static_cast<Game::PuzzleItemButton*>(added[3]);
+        push->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+        push->pressDistance = 0.1f;
+        push->solveOnRelease = false;
+        push->SetState(2);
+        auto* controller = static_cast<Game::GameController*>(added[6]);
+        controller->mainCamera =
+            qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
+        static_cast<PlayerCheck::TouchPickCheck*>(added[7])->raycastMask = 1;
     }
     if (v == "animation")
     {

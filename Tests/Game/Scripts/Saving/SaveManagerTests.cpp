@@ -2,6 +2,7 @@
 // loader's level, a level state applies to the registered components (another level's applies
 // nothing, the hint manager's last, a failing record alone), writer errors are logged once, and the
 // checkpoint-save and flash nodes. A level entered from a save gets its state back.
+#include "Game/Camera/SmallComponents.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Objects/GameDebug.h"
@@ -199,6 +200,31 @@ TEST_F(SaveManagerTest, ALevelEnteredFromTheSaveGetsItsStateBack)
     ASSERT_EQ(p->checkpoints->get_Count(), 1);
     EXPECT_EQ(p->checkpoints->get_Item(0), GameProgress::CheckpointId(Text("Drawer open")));
     m_Saver->remove_levelStateLoaded(onLoaded);
+}
+
+// The graphs' side of a load: the game-loaded event component raises Loaded once per loaded state,
+// hooked while enabled (and only once, however often it is enabled and started).
+TEST_F(SaveManagerTest, ALoadedSaveRaisesTheGameLoadedEventOnce)
+{
+    auto event = Add<Game::GameLoadedEvent>(Make("Graph Events"));
+    event->OnEnable();
+    event->Start();
+    int raised = 0;
+    event->add_Loaded(qv::MakeDelegateFromLambda<Game::GameLoadedEvent::Handler>(
+        [&raised](qv::Ref<System::Object> sender, qv::Ref<System::EventArgs>)
+        {
+            EXPECT_EQ(qv::As<Game::GameLoadedEvent>(sender).get() != nullptr, true);
+            ++raised;
+        }));
+    m_Progress->RequestSave();
+    Frame();
+    m_Saver->WaitForWriter();
+    EXPECT_EQ(raised, 0);
+    ASSERT_TRUE(m_Saver->LoadCurrentLevelState());
+    EXPECT_EQ(raised, 1);
+    event->OnDisable();
+    ASSERT_TRUE(m_Saver->LoadCurrentLevelState());
+    EXPECT_EQ(raised, 1) << "not while disabled";
 }
 
 TEST_F(SaveManagerTest, AnotherLevelsStateAppliesNothingButRaisesTheEvent)
