@@ -343,12 +343,13 @@ void ParticleSystem::OnBecameVisible()
 
 void ParticleSystem::ResetModules()
 {
-    // The runtime states of the collision and lights modules reset here too once they have them,
-    // then those of the sub-emitter systems.
+    // The lights module's state resets here too once it has some, then those of the sub-emitter
+    // systems.
     m_Modules->initialModule.Reseed(*m_Settings);
     m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
+    m_Modules->collisionModule.SeedRandom(m_Settings->randomSeed);
 }
 
 void ParticleSystem::SetParticles(ScriptParticle* particles, size_t count)
@@ -480,8 +481,12 @@ void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
 
 void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
 {
-    // The sub-emitter module prepares its data before the wind sources, and the collision and
-    // lights modules theirs after them, once they have it.
+    // The sub-emitter records before the wind sources, the collision planes after them (the
+    // lights module's data follows once it has some).
+    d.subEmitterRecords.resize_uninitialized(0);
+    d.birthRecordCount = d.collisionRecordCount = d.deathRecordCount = 0;
+    if (m_Modules->subModule.enabled)
+        m_Modules->subModule.BuildUpdateRecords(d, *this);
     d.windSources.resize_uninitialized(0);
     if (m_Modules->externalForcesModule.enabled)
     {
@@ -489,6 +494,9 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
         const float windTime = tm != nullptr ? static_cast<float>(tm->GetTimeSinceLevelLoad()) : 0.0f;
         ExternalForcesModule::GatherWindSources(d.windSources, windTime);
     }
+    d.collisionPlanes.resize_uninitialized(0);
+    if (m_Modules->collisionModule.enabled)
+        m_Modules->collisionModule.PrepareUpdate(d.collisionPlanes);
     // Held for this one update; the update releases it on its own thread.
     if (m_Modules->shapeModule.enabled)
         m_Modules->shapeModule.AcquireMeshData(m_State->worldToLocal);
