@@ -3,11 +3,10 @@
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-#include <sparsehash/dense_hash_map>
-
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sparsehash/dense_hash_map>
 
 namespace
 {
@@ -15,10 +14,7 @@ namespace
 // keeps the six faces of a cell in one probe sequence.
 struct CollisionCacheKeyHash
 {
-    size_t operator()(uint64_t key) const
-    {
-        return static_cast<size_t>(static_cast<int64_t>(key) >> 32);
-    }
+    size_t operator()(uint64_t key) const { return static_cast<size_t>(static_cast<int64_t>(key) >> 32); }
 };
 
 int32_t FloorToCell(float value)

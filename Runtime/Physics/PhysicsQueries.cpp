@@ -353,10 +353,10 @@ int32_t InstanceIDOf(const Object* object)
 }
 } // namespace physics_queries_detail
 
-void PhysXRaycast::CollideParticleSegments(const ParticleSegmentBlock* blocks, size_t blockCount,
-                                           int32_t particleCount, dynamic_array<ParticleCollisionHit>& hits,
-                                           int32_t layerMask, QueryTriggerInteraction triggers, int32_t maxColliders,
-                                           bool includeDynamic, bool acceptZeroDistance)
+void PhysXRaycast::CollideParticleSegments(const ParticleSegmentBlock* blocks, size_t blockCount, int32_t particleCount,
+                                           dynamic_array<ParticleCollisionHit>& hits, int32_t layerMask,
+                                           QueryTriggerInteraction triggers, int32_t maxColliders, bool includeDynamic,
+                                           bool acceptZeroDistance)
 {
     using namespace physics_queries_detail;
     physx::PxScene* scene = QueryScene();
@@ -412,8 +412,8 @@ void PhysXRaycast::CollideParticleSegments(const ParticleSegmentBlock* blocks, s
         return;
 
     // 4. Each particle sweeps its sphere against the shapes its segment's box touches.
-    const physx::PxHitFlags hitFlags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL |
-                                       physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eMTD;
+    const physx::PxHitFlags hitFlags =
+        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eMTD;
     for (size_t b = 0; b < blockCount; ++b)
     {
         const ParticleSegmentBlock& block = blocks[b];

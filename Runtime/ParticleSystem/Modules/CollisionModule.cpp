@@ -201,7 +201,8 @@ void CollisionModule::Reset()
 
 void CollisionModule::Validate()
 {
-    const auto clampScalar = [](MinMaxCurve& c, float high) {
+    const auto clampScalar = [](MinMaxCurve& c, float high)
+    {
         c.scalar = c.scalar >= 0.0f ? std::fmin(c.scalar, high) : 0.0f; // NaN 0
         c.Rebuild();
     };
@@ -301,9 +302,8 @@ void CollisionModule::Update(ParticleUpdateJobData& d, ParticleArrays& p, size_t
     ApplyHits(d, params, p, hits, deltaTime);
     if (p.collisionEventsEnabled)
         std::sort(p.collisionEvents.begin(), p.collisionEvents.end(),
-                  [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
-                      return a.instanceID < b.instanceID;
-                  });
+                  [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b)
+                  { return a.instanceID < b.instanceID; });
 }
 
 void CollisionModule::CollidePlanes(const CollisionPlane* planeList, size_t planeCount, const ParticleArrays& p,
@@ -400,9 +400,9 @@ void CollisionModule::CollideWorld(ParticleUpdateJobData& d, const Parameters& p
         }
         const size_t before = hits.size();
         if (params.raycast != nullptr)
-            params.raycast->CollideParticleSegments(
-                blocks.data(), blockCount, static_cast<int32_t>(to), hits, static_cast<int32_t>(collidesWith.m_Bits),
-                kQueryTriggerUseGlobal, maxCollisionShapes, params.includeDynamic, interiorCollisions);
+            params.raycast->CollideParticleSegments(blocks.data(), blockCount, static_cast<int32_t>(to), hits,
+                                                    static_cast<int32_t>(collidesWith.m_Bits), kQueryTriggerUseGlobal,
+                                                    maxCollisionShapes, params.includeDynamic, interiorCollisions);
         else if (params.physics2D != nullptr)
         {
             ParticleIntersectQuery2D query;

@@ -69,11 +69,13 @@ size_t SubModule::CollectSubEmitters(const ParticleSystem* owner, ParticleSystem
         }
         kept[keptCount++] = CollectedSubEmitter{&entry, system};
     }
-    std::sort(kept, kept + keptCount, [](const CollectedSubEmitter& a, const CollectedSubEmitter& b) {
-        if (a.entry->type != b.entry->type)
-            return a.entry->type < b.entry->type;
-        return a.system->GetInstanceID() < b.system->GetInstanceID();
-    });
+    std::sort(kept, kept + keptCount,
+              [](const CollectedSubEmitter& a, const CollectedSubEmitter& b)
+              {
+                  if (a.entry->type != b.entry->type)
+                      return a.entry->type < b.entry->type;
+                  return a.system->GetInstanceID() < b.system->GetInstanceID();
+              });
     size_t written = 0;
     uint32_t counts[3] = {0, 0, 0};
     for (size_t k = 0; k < keptCount; ++k)

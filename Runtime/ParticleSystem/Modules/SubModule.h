@@ -103,7 +103,7 @@ template <typename TF> void SubModule::Transfer(TF& transfer)
         if (transfer.IsVersionSmallerOrEqual(1))
         {
             subEmitters.clear();
-            static const char* const kNames[6] = {"subEmitterBirth",     "subEmitterBirth1", "subEmitterCollision",
+            static const char* const kNames[6] = {"subEmitterBirth",      "subEmitterBirth1", "subEmitterCollision",
                                                   "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
             for (int i = 0; i < 6; ++i)
             {

@@ -139,8 +139,8 @@ TEST(ParticleCollisionCache, CellsRoundTowardMinusInfinityAndYIsFourCellsTall)
         Vector3f p;
         int32_t x, y, z;
     } cases[] = {
-        {{0.5f, 0, 0}, 1, 0, 0},  {{-0.1f, 0, 0}, -1, 0, 0}, {{0, 1.9f, 0}, 0, 0, 0},
-        {{0, 2.0f, 0}, 0, 1, 0},  {{0, 0, -0.5f}, 0, 0, -1}, {{0, -2.0f, 0.49f}, 0, -1, 0},
+        {{0.5f, 0, 0}, 1, 0, 0},          {{-0.1f, 0, 0}, -1, 0, 0}, {{0, 1.9f, 0}, 0, 0, 0},
+        {{0, 2.0f, 0}, 0, 1, 0},          {{0, 0, -0.5f}, 0, 0, -1}, {{0, -2.0f, 0.49f}, 0, -1, 0},
         {{1e30f, 0, 0}, INT32_MAX, 0, 0},
     };
     for (const auto& c : cases)
@@ -158,7 +158,7 @@ TEST(ParticleCollisionCache, FacesFollowTheDominantAxisWithTiesToXThenY)
     {
         Vector3f d;
         int face;
-    } cases[] = {{{1, 1, 0}, 0}, {{1, 0, 0}, 0}, {{0, 1, 1}, 2}, {{0, 0, -1}, 5},
+    } cases[] = {{{1, 1, 0}, 0},  {{1, 0, 0}, 0}, {{0, 1, 1}, 2},  {{0, 0, -1}, 5},
                  {{-1, 0, 0}, 1}, {{0, 0, 0}, 1}, {{0, -2, 1}, 3}, {{0.1f, 0, 0.2f}, 4}};
     for (const auto& c : cases)
         EXPECT_EQ(ParticleCollisionCache::FaceIndexOf(c.d), c.face) << c.d.x << " " << c.d.y << " " << c.d.z;
@@ -174,8 +174,8 @@ TEST(ParticleCollisionCache, NewestHitOfACellAndFaceWinsAndOtherFacesAreApart)
     ASSERT_TRUE(cache.Lookup(Vector3f(0, 0, 0), Vector3f(1, 0, 0), normal, point, collider, receiver, 0.5f));
     EXPECT_EQ(collider, 7);
     EXPECT_EQ(receiver, 8);
-    ASSERT_TRUE(cache.Insert(Vector3f(0.1f, 0.2f, 0.3f), Vector3f(5, 1, 0), Vector3f(1, 0, 0), Vector3f(4, 5, 6), 9,
-                             10, 0.5f));
+    ASSERT_TRUE(
+        cache.Insert(Vector3f(0.1f, 0.2f, 0.3f), Vector3f(5, 1, 0), Vector3f(1, 0, 0), Vector3f(4, 5, 6), 9, 10, 0.5f));
     EXPECT_EQ(cache.Size(), 1u);
     ASSERT_TRUE(cache.Lookup(Vector3f(0.4f, 1.9f, 0.4f), Vector3f(2, 0, 1), normal, point, collider, receiver, 0.5f));
     EXPECT_EQ(collider, 9);
@@ -195,10 +195,10 @@ TEST(ParticleCollisionCache, StartsAgainPastItsEntryLimitAndBadCellSizesAreRaise
         cache.Insert(Vector3f(static_cast<float>(i), 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0),
                      static_cast<int32_t>(i), 0, 1.0f);
     EXPECT_LE(cache.Size(), ParticleCollisionCache::kMaxEntries);
-    EXPECT_TRUE(cache.Lookup(Vector3f(static_cast<float>(ParticleCollisionCache::kMaxEntries), 0, 0),
-                             Vector3f(1, 0, 0), normal, point, collider, receiver, 1.0f));
-    for (float bad : {0.0f, -1.0f, 0.00001f, std::numeric_limits<float>::quiet_NaN(),
-                      std::numeric_limits<float>::infinity()})
+    EXPECT_TRUE(cache.Lookup(Vector3f(static_cast<float>(ParticleCollisionCache::kMaxEntries), 0, 0), Vector3f(1, 0, 0),
+                             normal, point, collider, receiver, 1.0f));
+    for (float bad :
+         {0.0f, -1.0f, 0.00001f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         EXPECT_EQ(ParticleCollisionCache::SafeVoxelSize(bad), 0.0001f) << bad;
     EXPECT_EQ(ParticleCollisionCache::SafeVoxelSize(0.25f), 0.25f);
 }
@@ -418,7 +418,8 @@ TEST(CollisionModule, LowQualityQueriesEveryFifthFrameAndTheCacheAnswersBetween)
     s.C().quality = 2;
     s.C().radiusScale = 0.01f;
     // Four particles crossing y = 0 in one cell, falling 1 unit per second.
-    const auto reset = [&s]() {
+    const auto reset = [&s]()
+    {
         s.SetParticles({{Vector3f(0.1f, -0.05f, 0.1f), Vector3f(0, -1, 0)},
                         {Vector3f(0.2f, -0.05f, 0.1f), Vector3f(0, -1, 0)},
                         {Vector3f(0.1f, -0.05f, 0.2f), Vector3f(0, -1, 0)},
