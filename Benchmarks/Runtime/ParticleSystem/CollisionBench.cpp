@@ -15,7 +15,8 @@ void FillCube(ParticleArrays& p)
     p.Reserve(ParticleArrays::RoundCapacity(kCollisionParticles));
     p.Resize(kCollisionParticles);
     uint32_t r = 12345u;
-    const auto next = [&r]() {
+    const auto next = [&r]()
+    {
         r = r * 1664525u + 1013904223u;
         return static_cast<float>(r >> 8) / 16777216.0f * 2.0f - 1.0f;
     };

@@ -45,8 +45,8 @@ std::vector<ParticleSegmentBlock> Blocks(const std::vector<Vector3f>& starts, co
 }
 
 dynamic_array<ParticleCollisionHit> Collide(const std::vector<ParticleSegmentBlock>& blocks, int32_t count,
-                                            int32_t layerMask = -1, int32_t maxColliders = 256,
-                                            bool dynamic = true, bool interior = true)
+                                            int32_t layerMask = -1, int32_t maxColliders = 256, bool dynamic = true,
+                                            bool interior = true)
 {
     PhysXRaycast raycast;
     dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);
