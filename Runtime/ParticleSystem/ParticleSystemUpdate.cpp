@@ -272,7 +272,18 @@ void ParticleSystem::AgeAndIntegrate(ParticleUpdateJobData& d, ParticleArrays& p
         for (size_t i = first; i < end; ++i)
             position[i] += (velocity[i] + animated[i]) * step;
     }
-    KillDeadParticles(d, p, false, first, counter);
+    // Particles outliving their trails stay, motionless, until their last point expires.
+    const TrailModule& trail = d.shared.modules->trailModule;
+    const bool keepForTrails = trail.enabled && !trail.dieWithParticles && p.hasTrails;
+    KillDeadParticles(d, p, keepForTrails, first, counter);
+    if (keepForTrails)
+    {
+        const size_t left = p.Count();
+        for (size_t i = first; i < left; ++i)
+            if (age[i] > 100.0f)
+                for (int a = 0; a < 3; ++a)
+                    p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+    }
     if (p.hasAngularVelocity)
     {
         const size_t left = p.Count();

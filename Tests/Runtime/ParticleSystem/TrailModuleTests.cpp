@@ -2,6 +2,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -156,5 +157,50 @@ TEST(TrailModule, AChangedWorldSpaceOnLoadEmptiesTheTrailsAtTheNextUpdate)
         s.T().ratio = 0.0f;
         s.Step(0.01f, 2.0f);
         EXPECT_EQ(s.R().count[0], before ? 2u : 0u) << before;
+    }
+}
+
+TEST(TrailModule, ParticlesOutliveTheirTrailsWhenTheyDoNotDieWithThem)
+{
+    for (const bool dieWithParticles : {true, false})
+    {
+        TrailSystem s;
+        s.T().dieWithParticles = dieWithParticles;
+        s.T().lifetime.Reset(MinMaxCurveMode::Constant, 0.5f);
+        s.ps->GetModules().initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+        ScriptParticle particle{};
+        particle.axisOfRotation = Vector3f(0, 0, 1);
+        particle.startSize = Vector3f(1, 1, 1);
+        particle.velocity = Vector3f(1, 0, 0);
+        particle.startLifetime = 1.0f;
+        particle.remainingLifetime = 1.0f;
+        s.ps->SetParticles(&particle, 1);
+        s.ps->Play();
+        // Steps of 0.1 s through the update body: the particle lives 1 s, its points 0.5 s.
+        std::vector<size_t> counts;
+        float xAtDeath = 0.0f;
+        for (int step = 0; step < 20; ++step)
+        {
+            ParticleUpdateJobData* d = s.ps->CreateUpdateJobData();
+            d->maxParticleTimestep = 0.1f;
+            ParticleSystem::Update(*d, 0, 0, 0.1f);
+            ParticleSystem::DestroyUpdateJobData(d);
+            counts.push_back(s.P().Count());
+            if (s.P().Count() == 1 && s.P().agePercent[0] > 100.0f)
+            {
+                if (xAtDeath == 0.0f)
+                    xAtDeath = s.P().position[0][0];
+                EXPECT_EQ(s.P().position[0][0], xAtDeath) << "a kept particle does not move";
+            }
+        }
+        const size_t lived = static_cast<size_t>(std::count(counts.begin(), counts.end(), 1u));
+        if (dieWithParticles)
+            EXPECT_LE(lived, 10u);
+        else
+        {
+            EXPECT_GE(lived, 14u) << "kept while its points last";
+            EXPECT_LE(lived, 17u);
+            EXPECT_EQ(counts.back(), 0u) << "gone once its last point expired";
+        }
     }
 }
