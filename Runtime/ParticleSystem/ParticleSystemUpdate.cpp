@@ -33,18 +33,12 @@ void ParticleSystem::Update(ParticleUpdateJobData& d, uint32_t flags, int32_t ra
     const ParticleModuleSet& m = *d.shared.modules;
     const ParticleSystemSettings& settings = *d.settings;
     ParticlePlaybackState& st = *d.state;
-    // The mesh data the shapes took for this update (the system's and its sub-emitters') goes
-    // back on every path out.
+    // The mesh data the shape took for this update goes back on every path out.
     struct ShapeMeshRelease
     {
-        ParticleUpdateJobData& data;
-        ~ShapeMeshRelease()
-        {
-            for (const SubEmitterRecord& record : data.subEmitterRecords)
-                record.system->GetModules().shapeModule.ReleaseMeshData();
-            data.shared.modules->shapeModule.ReleaseMeshData();
-        }
-    } shapeMeshRelease{d};
+        ShapeModule& shape;
+        ~ShapeMeshRelease() { shape.ReleaseMeshData(); }
+    } shapeMeshRelease{d.shared.modules->shapeModule};
 
     if (m.subModule.enabled && d.birthRecordCount > 0)
         p.SetSubEmitterAccumulatorCount(static_cast<int32_t>(std::min<uint32_t>(d.birthRecordCount, 2)));

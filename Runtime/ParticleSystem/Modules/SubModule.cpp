@@ -128,9 +128,9 @@ void SubModule::PrepareSubEmitterSystem(SubEmitterRecord& record, ParticleSystem
     system.EnsureArraysForModules();
     // Fed by this parent for the update: its own rates and bursts wait.
     system.GetState().drivenByParent = true;
-    ParticleModuleSet& modules = system.GetModules();
-    if (modules.shapeModule.enabled)
-        modules.shapeModule.AcquireMeshData(system.GetState().worldToLocal);
+    // The child's shape mesh data is taken with the spawn routine that reads it, once the frame
+    // update runs children inside their parent's job: a child with a job of its own would share
+    // the one mesh-data slot with the parent's job.
     record.properties = properties;
     record.system = &system;
 }
