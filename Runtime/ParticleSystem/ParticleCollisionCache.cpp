@@ -14,7 +14,7 @@ namespace
 // keeps the six faces of a cell in one probe sequence.
 struct CollisionCacheKeyHash
 {
-    size_t operator()(uint64_t key) const { return static_cast<size_t>(static_cast<int64_t>(key) >> 32); }
+    size_t operator()(CollisionCacheKey key) const { return static_cast<size_t>(static_cast<int64_t>(key) >> 32); }
 };
 
 int32_t FloorToCell(float value)
@@ -30,7 +30,7 @@ int32_t FloorToCell(float value)
 
 struct ParticleCollisionCache::Table
 {
-    google::dense_hash_map<uint64_t, CollisionCacheEntry, CollisionCacheKeyHash> map{32};
+    google::dense_hash_map<CollisionCacheKey, CollisionCacheEntry, CollisionCacheKeyHash> map{32};
 };
 
 ParticleCollisionCache::ParticleCollisionCache()
@@ -68,7 +68,7 @@ int ParticleCollisionCache::FaceIndexOf(const Vector3f& d)
     return d.z > 0.0f ? 4 : 5;
 }
 
-uint64_t ParticleCollisionCache::KeyOf(const Vector3f& position, const Vector3f& direction, float voxelSize)
+CollisionCacheKey ParticleCollisionCache::KeyOf(const Vector3f& position, const Vector3f& direction, float voxelSize)
 {
     const CollisionCacheCell cell = CellOf(position, voxelSize);
     // Three little-endian int32, x first.
@@ -85,7 +85,7 @@ bool ParticleCollisionCache::Insert(const Vector3f& position, const Vector3f& di
                                     const Vector3f& point, int32_t colliderInstanceID, int32_t receiverInstanceID,
                                     float voxelSize)
 {
-    const uint64_t key = KeyOf(position, direction, voxelSize);
+    const CollisionCacheKey key = KeyOf(position, direction, voxelSize);
     if (key == kEmptyKey)
         return false;
     auto& map = m_Table->map;
@@ -99,7 +99,7 @@ bool ParticleCollisionCache::Lookup(const Vector3f& position, const Vector3f& di
                                     Vector3f& point, int32_t& colliderInstanceID, int32_t& receiverInstanceID,
                                     float voxelSize) const
 {
-    const uint64_t key = KeyOf(position, direction, voxelSize);
+    const CollisionCacheKey key = KeyOf(position, direction, voxelSize);
     if (key == kEmptyKey)
         return false;
     const auto found = m_Table->map.find(key);

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The CityHash64 of a cell's three int32 XOR the face index of the motion.
+using CollisionCacheKey = uint64_t;
+
 struct CollisionCacheEntry
 {
     Vector3f normal;
@@ -24,7 +27,7 @@ class ParticleCollisionCache
 {
   public:
     // The table's empty-slot key: a computed key equal to it is neither stored nor found.
-    static constexpr uint64_t kEmptyKey = 0xFFFFFFFFFFFFFFFFull;
+    static constexpr CollisionCacheKey kEmptyKey = 0xFFFFFFFFFFFFFFFFull;
     // Past this many entries the cache starts again (its memory stays bounded; only queries are
     // lost).
     static constexpr size_t kMaxEntries = 65536;
@@ -41,7 +44,7 @@ class ParticleCollisionCache
     static CollisionCacheCell CellOf(const Vector3f& position, float voxelSize);
     // 0/1 +x/-x, 2/3 +y/-y, 4/5 +z/-z; ties go to x, then y; a zero component counts as negative.
     static int FaceIndexOf(const Vector3f& direction);
-    static uint64_t KeyOf(const Vector3f& position, const Vector3f& direction, float voxelSize);
+    static CollisionCacheKey KeyOf(const Vector3f& position, const Vector3f& direction, float voxelSize);
     static float SafeVoxelSize(float voxelSize);
 
     // The newest hit of the key wins. False only for the empty-slot key.

@@ -53,16 +53,6 @@ CollisionPlane MakePlane(const Vector3f& up, const Vector3f& origin, int32_t ins
     return plane;
 }
 
-// A world-space plane in the system's local space (worldToLocal).
-CollisionPlane PlaneToSpace(const CollisionPlane& plane, const Matrix4x4f& worldToLocal)
-{
-    Vector3f n = worldToLocal.MultiplyVector3(plane.normal);
-    const Vector3f point = worldToLocal.MultiplyPoint3(plane.normal * -plane.distance);
-    const float length = Magnitude(n);
-    n = length > 0.00001f ? n / length : Vector3f(0.0f, 0.0f, 1.0f);
-    return MakePlane(n, point, plane.instanceID);
-}
-
 // An orthonormal frame of worldToLocal's columns, for normals.
 Vector3f NormalToSpace(const Vector3f& n, const Matrix4x4f& worldToLocal)
 {
@@ -236,6 +226,20 @@ void CollisionModule::PrepareUpdate(dynamic_array<CollisionPlane>& out)
     }
 }
 
+void CollisionModule::TransformPlanesToSimulationSpace(const CollisionPlane* planeList, size_t count,
+                                                       const Matrix4x4f& worldToLocal, CollisionPlane* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const CollisionPlane& plane = planeList[i];
+        Vector3f n = worldToLocal.MultiplyVector3(plane.normal);
+        const Vector3f point = worldToLocal.MultiplyPoint3(plane.normal * -plane.distance);
+        const float length = Magnitude(n);
+        n = length > 0.00001f ? n / length : Vector3f(0.0f, 0.0f, 1.0f);
+        out[i] = MakePlane(n, point, plane.instanceID);
+    }
+}
+
 int32_t CollisionModule::FrameRaycastBudget(int32_t q, int32_t share, int32_t& countdown, int32_t& cachedQuality)
 {
     if (q != cachedQuality)
@@ -290,8 +294,10 @@ void CollisionModule::Update(ParticleUpdateJobData& d, ParticleArrays& p, size_t
         // The planes in the simulation space, for this call only.
         CollisionPlane local[kMaxPlanes];
         const size_t planeCount = std::min<size_t>(d.collisionPlanes.size(), kMaxPlanes);
-        for (size_t i = 0; i < planeCount; ++i)
-            local[i] = params.inWorld ? d.collisionPlanes[i] : PlaneToSpace(d.collisionPlanes[i], st.worldToLocal);
+        if (params.inWorld)
+            std::copy_n(d.collisionPlanes.data(), planeCount, local);
+        else
+            TransformPlanesToSimulationSpace(d.collisionPlanes.data(), planeCount, st.worldToLocal, local);
         CollidePlanes(local, planeCount, p, first, hits);
     }
     else if (params.raycast != nullptr || params.physics2D != nullptr)

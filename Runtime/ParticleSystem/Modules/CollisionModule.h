@@ -6,6 +6,7 @@
 // Low the world is queried for a moving window of the particles within a per-frame budget and the
 // rest are answered from the module's cell cache.
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Modules/ParticleQueryTypes.h"
@@ -92,6 +93,9 @@ class CollisionModule : public ParticleSystemModule
     // The update job, after the step's integration, for [first, count).
     void Update(ParticleUpdateJobData& data, ParticleArrays& p, size_t first, float deltaTime);
 
+    // World-space planes in the system's local space (worldToLocal), for one call.
+    static void TransformPlanesToSimulationSpace(const CollisionPlane* planes, size_t count,
+                                                 const Matrix4x4f& worldToLocal, CollisionPlane* out);
     // A system's share of the frame's query budget after the Low quality frame rule: `countdown`
     // and `cachedQuality` are the system's; at Low only every fifth frame keeps the share.
     static int32_t FrameRaycastBudget(int32_t quality, int32_t share, int32_t& countdown, int32_t& cachedQuality);

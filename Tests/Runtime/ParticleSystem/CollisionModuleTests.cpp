@@ -462,3 +462,28 @@ TEST(CollisionModule, Collision2DFindsNothingAndSaysNothing)
     EXPECT_TRUE(s.P().collisionEvents.empty());
     EXPECT_EQ(console.Text(), "");
 }
+
+TEST(CollisionModule, PlanesAndEventsFollowALocalSimulationSpace)
+{
+    CollidingSystem s;
+    s.ps->GetSettings().moveWithTransform = 0;
+    // The system sits at y = 5: the world's plane y = 0 is local y = -5.
+    s.ps->GetState().localToWorld.SetTranslate(Vector3f(0, 5, 0));
+    s.ps->GetState().worldToLocal.SetTranslate(Vector3f(0, -5, 0));
+    s.AddPlane(0, Vector3f(0, 0, 0));
+    s.C().collisionMessages = true;
+    s.SetParticles({{Vector3f(0, -5.1f, 0), Vector3f(0, -1, 0)}});
+    s.Collide();
+    ExpectVector(s.Velocity(0), Vector3f(0, 1, 0), "velocity");
+    EXPECT_NEAR(s.Position(0).y, -4.9f, 1e-5f);
+    ASSERT_EQ(s.P().collisionEvents.size(), 1u);
+    EXPECT_NEAR(s.P().collisionEvents[0].values[1], 0.0f, 1e-5f) << "the event's point is in world space";
+
+    const CollisionPlane tilted{Vector3f(0, 1, 0), -1.0f, 3}; // y = 1
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTranslate(Vector3f(0, 2, 0));
+    CollisionPlane local;
+    CollisionModule::TransformPlanesToSimulationSpace(&tilted, 1, worldToLocal, &local);
+    EXPECT_NEAR(local.distance, -3.0f, 1e-5f) << "y = 3 locally";
+    EXPECT_EQ(local.instanceID, 3);
+}
