@@ -269,11 +269,41 @@ bool ParticleSystem::ComputePrewarm(float& outTime, float x)
     return true;
 }
 
+namespace
+{
+// The longest life down the sub-emitter tree below `system`; systems already on the path are not
+// entered again (a cycle of sub-emitters would never end).
+float SubEmitterChainLifetimeOnPath(ParticleSystem& system, float base, dynamic_array<ParticleSystem*>& path)
+{
+    const SubModule& sub = system.GetModules().subModule;
+    const size_t n = sub.GetSubEmitterCount();
+    if (n == 0)
+        return 0.0f;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(n);
+    uint32_t births = 0, collisions = 0, deaths = 0;
+    children.resize_uninitialized(
+        sub.CollectSubEmitters(&system, children.data(), nullptr, births, collisions, deaths));
+    float longest = 0.0f;
+    for (ParticleSystem* child : children)
+    {
+        if (std::find(path.begin(), path.end(), child) != path.end())
+            continue;
+        const float a = base + child->GetModules().initialModule.startLifetime.FindValueRange().second;
+        path.push_back(child);
+        longest = std::max({longest, a, SubEmitterChainLifetimeOnPath(*child, a, path)});
+        path.pop_back();
+    }
+    return longest;
+}
+} // namespace
+
 float ParticleSystem::SubEmitterChainLifetime(float base) const
 {
-    // The sub-emitter module lists the systems this one feeds; without it there are none.
-    (void)base;
-    return 0.0f;
+    ParticleSystem& self = const_cast<ParticleSystem&>(*this);
+    dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+    path.push_back(&self);
+    return SubEmitterChainLifetimeOnPath(self, base, path);
 }
 
 void ParticleSystem::Cull()

@@ -276,3 +276,18 @@ TEST(SubModuleStoredForm, RoundTripsAndReadsTheSixReferencesOfVersionOne)
         EXPECT_EQ(out.module.subEmitters[0].emitter.GetInstanceID(), c.slot >= 0 ? 99 : 0) << c.slot;
     }
 }
+
+TEST(SubModule, ChainLifetimeIsTheLongestPathAndCyclesEnd)
+{
+    SystemObject a, b, c;
+    b.ps->GetModules().initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+    c.ps->GetModules().initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 3.0f);
+    a.Sub().enabled = b.Sub().enabled = c.Sub().enabled = true;
+    a.Sub().subEmitters = {Entry(b.ps, SubEmitterType::Death)};
+    b.Sub().subEmitters = {Entry(c.ps, SubEmitterType::Birth)};
+    c.Sub().subEmitters = {Entry(a.ps, SubEmitterType::Collision)}; // back to the top
+    EXPECT_FLOAT_EQ(a.ps->SubEmitterChainLifetime(1.0f), 6.0f);
+    EXPECT_FLOAT_EQ(b.ps->SubEmitterChainLifetime(0.0f), 3.0f + 5.0f) << "c, then a's own life of 5";
+    a.Sub().enabled = false;
+    EXPECT_EQ(a.ps->SubEmitterChainLifetime(1.0f), 0.0f);
+}
