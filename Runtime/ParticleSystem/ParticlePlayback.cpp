@@ -373,8 +373,26 @@ void ParticleSystem::OnBecameVisible()
 
 void ParticleSystem::ResetModules()
 {
-    // The lights module's state resets here too once it has some, then those of the sub-emitter
-    // systems.
+    ResetOwnModuleStates();
+    const size_t n = m_Modules->subModule.GetSubEmitterCount();
+    if (n == 0)
+        return;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(n);
+    uint32_t births = 0, collisions = 0, deaths = 0;
+    children.resize_uninitialized(
+        m_Modules->subModule.CollectSubEmitters(this, children.data(), nullptr, births, collisions, deaths));
+    for (ParticleSystem* child : children)
+    {
+        // A child with a job of its own may be running it.
+        child->SyncJobs(false);
+        child->ResetOwnModuleStates();
+    }
+}
+
+void ParticleSystem::ResetOwnModuleStates()
+{
+    // The lights module's state resets here too once it has some.
     m_Modules->initialModule.Reseed(*m_Settings);
     m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);

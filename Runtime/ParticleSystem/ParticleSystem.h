@@ -134,7 +134,10 @@ class ParticleSystem : public Component
     void Cull();
     void OnBecameInvisible();
     void OnBecameVisible();
+    // The run-time states of the modules (seeds, phases, scroll), then those of the sub-emitter
+    // systems.
     void ResetModules();
+    void ResetOwnModuleStates();
     // count structures in; remaining lifetimes above the start lifetime are clamped in place.
     void SetParticles(ScriptParticle* particles, size_t count);
     void GetParticles(ScriptParticle* particles, size_t count);

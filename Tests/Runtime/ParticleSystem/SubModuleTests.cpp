@@ -4,6 +4,7 @@
 #include "Tests/Common/StoredFormTestSupport.h"
 
 #include <cfloat>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -290,4 +291,23 @@ TEST(SubModule, ChainLifetimeIsTheLongestPathAndCyclesEnd)
     EXPECT_FLOAT_EQ(b.ps->SubEmitterChainLifetime(0.0f), 3.0f + 5.0f) << "c, then a's own life of 5";
     a.Sub().enabled = false;
     EXPECT_EQ(a.ps->SubEmitterChainLifetime(1.0f), 0.0f);
+}
+
+TEST(SubModule, AParentsModuleResetReachesItsSubEmitterSystems)
+{
+    SystemObject parent, child, stranger;
+    parent.Sub().enabled = true;
+    parent.Sub().subEmitters = {Entry(child.ps, SubEmitterType::Death)};
+    RandomGenerator4 fresh;
+    fresh.Seed(child.ps->GetSettings().randomSeed);
+    for (SystemObject* s : {&child, &stranger})
+    {
+        uint32_t words[4];
+        s->ps->GetModules().collisionModule.GetRandom().Next(words);
+    }
+    parent.ps->ResetModules();
+    EXPECT_EQ(0, std::memcmp(&child.ps->GetModules().collisionModule.GetRandom(), &fresh, sizeof fresh));
+    fresh.Seed(stranger.ps->GetSettings().randomSeed);
+    EXPECT_NE(0, std::memcmp(&stranger.ps->GetModules().collisionModule.GetRandom(), &fresh, sizeof fresh))
+        << "a system that is no sub-emitter is left alone";
 }
