@@ -76,9 +76,21 @@ void ParticleTrails::AddPoint(size_t slot, float x, float y, float z, float time
 {
     if (count[slot] >= maxPoints)
     {
+        // Every ring doubles at once: grow only when that memory can be had (probed without
+        // aborting), else, as at the cap, the oldest point goes.
+        bool grown = false;
         if (maxPoints < kMaxPoints)
-            Reserve(std::max(slots, slotCapacity), std::min<uint32_t>(maxPoints * 2, kMaxPoints));
-        else
+        {
+            const size_t grownSlots = std::max(slots, slotCapacity);
+            const uint32_t grownPoints = std::min<uint32_t>(maxPoints * 2, kMaxPoints);
+            if (void* probe = TARVO_MALLOC_NULL(kMemParticles, grownSlots * grownPoints * sizeof(ParticleTrailPoint)))
+            {
+                TARVO_FREE(kMemParticles, probe);
+                Reserve(grownSlots, grownPoints);
+                grown = true;
+            }
+        }
+        if (!grown)
         {
             start[slot] = (start[slot] + 1) % maxPoints;
             --count[slot];

@@ -72,7 +72,7 @@ class ParticleTrails
     void Clear();
     void CopyParticle(size_t destination, size_t source);
     // A new newest point of `slot`; a full ring doubles every ring (room for `slots` slots) up to
-    // kMaxPoints, past which it drops its oldest point.
+    // kMaxPoints, past which (or when the memory cannot be had) it drops its oldest point.
     void AddPoint(size_t slot, float x, float y, float z, float time, size_t slots);
 };
 

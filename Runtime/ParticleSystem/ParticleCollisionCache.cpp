@@ -8,14 +8,19 @@
 #include <new>
 #include <sparsehash/dense_hash_map>
 
-namespace
+namespace particle_collision_cache_detail
 {
 // The upper 32 bits of the key, as the signed shift gives them: the face index in the low bits
-// keeps the six faces of a cell in one probe sequence.
+// keeps the six faces of a cell in one probe sequence. (Named, not file-local: the table's type
+// uses it.)
 struct CollisionCacheKeyHash
 {
     size_t operator()(CollisionCacheKey key) const { return static_cast<size_t>(static_cast<int64_t>(key) >> 32); }
 };
+} // namespace particle_collision_cache_detail
+
+namespace
+{
 
 int32_t FloorToCell(float value)
 {
@@ -30,7 +35,9 @@ int32_t FloorToCell(float value)
 
 struct ParticleCollisionCache::Table
 {
-    google::dense_hash_map<CollisionCacheKey, CollisionCacheEntry, CollisionCacheKeyHash> map{32};
+    google::dense_hash_map<CollisionCacheKey, CollisionCacheEntry,
+                           particle_collision_cache_detail::CollisionCacheKeyHash>
+        map{32};
 };
 
 ParticleCollisionCache::ParticleCollisionCache()

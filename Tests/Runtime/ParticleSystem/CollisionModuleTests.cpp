@@ -80,7 +80,7 @@ struct CollidingSystem
     Vector3f Position(size_t i) { return Vector3f(P().position[0][i], P().position[1][i], P().position[2][i]); }
 };
 
-void ExpectVector(const Vector3f& actual, const Vector3f& expected, const char* what)
+void ExpectCollisionVector(const Vector3f& actual, const Vector3f& expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
@@ -130,7 +130,7 @@ class CountingWorld final : public IRaycast
 } // namespace collision_tests
 
 using collision_tests::CollidingSystem;
-using collision_tests::ExpectVector;
+using collision_tests::ExpectCollisionVector;
 
 TEST(ParticleCollisionCache, CellsRoundTowardMinusInfinityAndYIsFourCellsTall)
 {
@@ -340,7 +340,7 @@ TEST(CollisionModule, PlaneHitsMirrorOrFlattenTheMotionByBounceAndDampen)
         // Just through the plane after a step of 0.1 s.
         s.SetParticles({{Vector3f(0, -0.1f, 0), c.in}});
         s.Collide();
-        ExpectVector(s.Velocity(0), c.out, "velocity");
+        ExpectCollisionVector(s.Velocity(0), c.out, "velocity");
         EXPECT_GE(s.Position(0).y, 0.0f) << "back on the plane's front";
     }
 }
@@ -355,8 +355,8 @@ TEST(CollisionModule, ParticlesBehindAPlaneStillHitItAndUnresolvedPlanesAreSkipp
     s.C().collisionMessages = true;
     s.SetParticles({{Vector3f(0, 1, 0), Vector3f(0, -1, 0)}, {Vector3f(0, 5, 0), Vector3f(0, 1, 0)}});
     s.Collide();
-    ExpectVector(s.Velocity(0), Vector3f(0, 1, 0), "behind and moving away: reflected toward the plane");
-    ExpectVector(s.Velocity(1), Vector3f(0, 1, 0), "in front: untouched");
+    ExpectCollisionVector(s.Velocity(0), Vector3f(0, 1, 0), "behind and moving away: reflected toward the plane");
+    ExpectCollisionVector(s.Velocity(1), Vector3f(0, 1, 0), "in front: untouched");
     ASSERT_EQ(s.P().collisionEvents.size(), 1u);
     EXPECT_EQ(s.P().collisionEvents[0].colliderInstanceID, s.C().planes[4].GetInstanceID());
 
@@ -365,7 +365,7 @@ TEST(CollisionModule, ParticlesBehindAPlaneStillHitItAndUnresolvedPlanesAreSkipp
     none.C().collisionMessages = true;
     none.SetParticles({{Vector3f(0, -1, 0), Vector3f(0, -1, 0)}});
     none.Collide();
-    ExpectVector(none.Velocity(0), Vector3f(0, -1, 0), "no plane, no hit");
+    ExpectCollisionVector(none.Velocity(0), Vector3f(0, -1, 0), "no plane, no hit");
     EXPECT_TRUE(none.P().collisionEvents.empty());
 }
 
@@ -399,7 +399,7 @@ TEST(CollisionModule, EnergyLossAgesByHitsAndKillSpeedsKill)
     slow.SetParticles({{Vector3f(0, -0.1f, 0), Vector3f(0, -1, 0)}});
     slow.Collide();
     EXPECT_GT(slow.P().agePercent[0], 100.0f);
-    ExpectVector(slow.Velocity(0), Vector3f(0, 1, 0), "still bounced");
+    ExpectCollisionVector(slow.Velocity(0), Vector3f(0, 1, 0), "still bounced");
 }
 
 TEST(CollisionModule, LowQualityQueriesEveryFifthFrameAndTheCacheAnswersBetween)
@@ -458,7 +458,7 @@ TEST(CollisionModule, Collision2DFindsNothingAndSaysNothing)
     s.SetParticles({{Vector3f(0, -0.1f, 0), Vector3f(0, -1, 0)}});
     ConsoleCapture console;
     s.Collide();
-    ExpectVector(s.Velocity(0), Vector3f(0, -1, 0), "no 2D collider exists");
+    ExpectCollisionVector(s.Velocity(0), Vector3f(0, -1, 0), "no 2D collider exists");
     EXPECT_TRUE(s.P().collisionEvents.empty());
     EXPECT_EQ(console.Text(), "");
 }
@@ -474,7 +474,7 @@ TEST(CollisionModule, PlanesAndEventsFollowALocalSimulationSpace)
     s.C().collisionMessages = true;
     s.SetParticles({{Vector3f(0, -5.1f, 0), Vector3f(0, -1, 0)}});
     s.Collide();
-    ExpectVector(s.Velocity(0), Vector3f(0, 1, 0), "velocity");
+    ExpectCollisionVector(s.Velocity(0), Vector3f(0, 1, 0), "velocity");
     EXPECT_NEAR(s.Position(0).y, -4.9f, 1e-5f);
     ASSERT_EQ(s.P().collisionEvents.size(), 1u);
     EXPECT_NEAR(s.P().collisionEvents[0].values[1], 0.0f, 1e-5f) << "the event's point is in world space";
