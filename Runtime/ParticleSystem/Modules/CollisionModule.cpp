@@ -288,7 +288,7 @@ void CollisionModule::Update(ParticleUpdateJobData& d, ParticleArrays& p, size_t
     params.worldToLocal = &st.worldToLocal;
 
     dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);
-    hits.reserve(std::min<size_t>(count, 32));
+    hits.reserve(std::min<size_t>(count - first, 32));
     if (!world)
     {
         // The planes in the simulation space, for this call only.
@@ -317,11 +317,18 @@ void CollisionModule::CollidePlanes(const CollisionPlane* planeList, size_t plan
 {
     const size_t count = p.Count();
     const float radiusFactor = radiusScale * 0.5f;
+    // Raw pointers: the hit array's growth would otherwise make the compiler reload every array.
+    const float *const px = p.position[0].data(), *const py = p.position[1].data(), *const pz = p.position[2].data();
+    const float *const vx = p.velocity[0].data(), *const vy = p.velocity[1].data(), *const vz = p.velocity[2].data();
+    const float *const ax = p.animatedVelocity[0].data(), *const ay = p.animatedVelocity[1].data(),
+                       *const az = p.animatedVelocity[2].data();
+    const float* const sx = p.size[0].data();
+    const bool size3D = p.has3DSize;
     for (size_t i = first; i < count; ++i)
     {
-        const Vector3f position = LoadVector(p.position, i);
-        const Vector3f v = LoadVector(p.velocity, i) + LoadVector(p.animatedVelocity, i);
-        const float r = CollisionSizeOf(p, i) * radiusFactor;
+        const Vector3f position(px[i], py[i], pz[i]);
+        const Vector3f v(vx[i] + ax[i], vy[i] + ay[i], vz[i] + az[i]);
+        const float r = (size3D ? CollisionSizeOf(p, i) : sx[i]) * radiusFactor;
         for (size_t k = 0; k < planeCount; ++k)
         {
             const CollisionPlane& plane = planeList[k];
