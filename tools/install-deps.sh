@@ -10,7 +10,7 @@ packages=(
   nettle-dev zlib1g-dev uuid-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core libpolyclipping-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcurl4-openssl-dev libssl-dev liblzf-dev
+  libcurl4-openssl-dev libssl-dev liblzf-dev libsparsehash-dev
 )
 # One query for every package: a run with nothing to install costs a fraction of a second.
 # dpkg-query fails for packages it has never heard of, which on a fresh machine is most of them.

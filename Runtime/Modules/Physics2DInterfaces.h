@@ -1,7 +1,9 @@
 #pragma once
 // The 2D physics module as the rest of the engine reaches it: one interface object in the module
 // slot (GetPhysics2DModule), installed by the module's start-up. Callers skip the work on null.
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Modules/ParticleQueryTypes.h"
 
 #include <cstdint>
 
@@ -11,7 +13,6 @@ class Collider2D;
 struct Collision2D;
 struct RaycastHit2D;
 class Ray;
-struct ParticleIntersectQuery2D;
 namespace qv
 {
 struct Object;
@@ -25,6 +26,18 @@ struct ParticleSegmentBatch2D
     float endX[4];
     float endY[4];
     int32_t hit[4];
+};
+
+// The particle collision module's question to the 2D world: the blocks' segments (z ignored)
+// against at most maxColliders colliders of the layer mask; at most one hit per particle appended.
+struct ParticleIntersectQuery2D
+{
+    const ParticleSegmentBlock* blocks = nullptr;
+    size_t blockCount = 0;
+    int32_t particleCount = 0;
+    int32_t layerMask = -1;
+    int32_t maxColliders = 0;
+    dynamic_array<ParticleCollisionHit>* hits = nullptr;
 };
 
 // The slots in their fixed order. The query, contact and particle slots belong to later work of

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Modules/ParticleQueryTypes.h"
 
 #include <cstdint>
 
@@ -123,4 +124,13 @@ class IRaycast
                             QueryTriggerInteraction triggers, dynamic_array<RaycastHit>& hits) = 0;
     // The hit collider's body's game object, else the collider's; null without a collider.
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) const = 0;
+    // Each particle of the blocks below particleCount sweeps its sphere from start to end against
+    // at most maxColliders colliders overlapping the blocks' bounds (static ones, dynamic ones too
+    // when asked); the nearest hit of each particle is appended, position its start and direction
+    // the unit segment. With acceptZeroDistance a sphere starting inside a collider hits it. Safe
+    // for concurrent callers between physics steps; allocates per call only.
+    virtual void CollideParticleSegments(const ParticleSegmentBlock* blocks, size_t blockCount, int32_t particleCount,
+                                         dynamic_array<ParticleCollisionHit>& hits, int32_t layerMask,
+                                         QueryTriggerInteraction triggers, int32_t maxColliders, bool includeDynamic,
+                                         bool acceptZeroDistance) = 0;
 };

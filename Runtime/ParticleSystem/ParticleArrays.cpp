@@ -72,6 +72,39 @@ void ParticleTrails::CopyParticle(size_t destination, size_t source)
     count[destination] = count[source];
 }
 
+void ParticleTrails::AddPoint(size_t slot, float x, float y, float z, float time, size_t slots)
+{
+    if (count[slot] >= maxPoints)
+    {
+        // Every ring doubles at once: grow only when that memory can be had (probed without
+        // aborting), else, as at the cap, the oldest point goes.
+        bool grown = false;
+        if (maxPoints < kMaxPoints)
+        {
+            const size_t grownSlots = std::max(slots, slotCapacity);
+            const uint32_t grownPoints = std::min<uint32_t>(maxPoints * 2, kMaxPoints);
+            if (void* probe = TARVO_MALLOC_NULL(kMemParticles, grownSlots * grownPoints * sizeof(ParticleTrailPoint)))
+            {
+                TARVO_FREE(kMemParticles, probe);
+                Reserve(grownSlots, grownPoints);
+                grown = true;
+            }
+        }
+        if (!grown)
+        {
+            start[slot] = (start[slot] + 1) % maxPoints;
+            --count[slot];
+        }
+    }
+    head[slot] = (head[slot] + 1) % maxPoints;
+    ParticleTrailPoint& point = points[slot * maxPoints + head[slot]];
+    point.values[0] = x;
+    point.values[1] = y;
+    point.values[2] = z;
+    point.values[3] = time;
+    ++count[slot];
+}
+
 template <typename F> void ParticleArrays::ForEachLiveArray(F&& f)
 {
     for (int a = 0; a < 3; ++a)

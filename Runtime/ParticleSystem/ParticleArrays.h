@@ -54,6 +54,9 @@ class ParticleTrails
 {
   public:
     static constexpr uint32_t kMinAutomaticPoints = 4;
+    // The most points a ring holds: a full ring at this size drops its oldest point instead of
+    // growing (a long trail would otherwise grow every slot's ring without bound).
+    static constexpr uint32_t kMaxPoints = 4096;
 
     dynamic_array<ParticleTrailPoint, 16> points{kMemParticles};
     dynamic_array<uint64_t> head;  // newest point; new entries maxPoints - 1
@@ -68,6 +71,9 @@ class ParticleTrails
     void Resize(size_t particleCount);
     void Clear();
     void CopyParticle(size_t destination, size_t source);
+    // A new newest point of `slot`; a full ring doubles every ring (room for `slots` slots) up to
+    // kMaxPoints, past which (or when the memory cannot be had) it drops its oldest point.
+    void AddPoint(size_t slot, float x, float y, float z, float time, size_t slots);
 };
 
 // The scripting record of one particle: 30 words.

@@ -269,11 +269,41 @@ bool ParticleSystem::ComputePrewarm(float& outTime, float x)
     return true;
 }
 
+namespace
+{
+// The longest life down the sub-emitter tree below `system`; systems already on the path are not
+// entered again (a cycle of sub-emitters would never end).
+float SubEmitterChainLifetimeOnPath(ParticleSystem& system, float base, dynamic_array<ParticleSystem*>& path)
+{
+    const SubModule& sub = system.GetModules().subModule;
+    const size_t n = sub.GetSubEmitterCount();
+    if (n == 0)
+        return 0.0f;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(n);
+    uint32_t births = 0, collisions = 0, deaths = 0;
+    children.resize_uninitialized(
+        sub.CollectSubEmitters(&system, children.data(), nullptr, births, collisions, deaths));
+    float longest = 0.0f;
+    for (ParticleSystem* child : children)
+    {
+        if (std::find(path.begin(), path.end(), child) != path.end())
+            continue;
+        const float a = base + child->GetModules().initialModule.startLifetime.FindValueRange().second;
+        path.push_back(child);
+        longest = std::max({longest, a, SubEmitterChainLifetimeOnPath(*child, a, path)});
+        path.pop_back();
+    }
+    return longest;
+}
+} // namespace
+
 float ParticleSystem::SubEmitterChainLifetime(float base) const
 {
-    // The sub-emitter module lists the systems this one feeds; without it there are none.
-    (void)base;
-    return 0.0f;
+    ParticleSystem& self = const_cast<ParticleSystem&>(*this);
+    dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+    path.push_back(&self);
+    return SubEmitterChainLifetimeOnPath(self, base, path);
 }
 
 void ParticleSystem::Cull()
@@ -343,12 +373,31 @@ void ParticleSystem::OnBecameVisible()
 
 void ParticleSystem::ResetModules()
 {
-    // The runtime states of the collision and lights modules reset here too once they have them,
-    // then those of the sub-emitter systems.
+    ResetOwnModuleStates();
+    const size_t n = m_Modules->subModule.GetSubEmitterCount();
+    if (n == 0)
+        return;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(n);
+    uint32_t births = 0, collisions = 0, deaths = 0;
+    children.resize_uninitialized(
+        m_Modules->subModule.CollectSubEmitters(this, children.data(), nullptr, births, collisions, deaths));
+    for (ParticleSystem* child : children)
+    {
+        // A child with a job of its own may be running it.
+        child->SyncJobs(false);
+        child->ResetOwnModuleStates();
+    }
+}
+
+void ParticleSystem::ResetOwnModuleStates()
+{
+    // The lights module's state resets here too once it has some.
     m_Modules->initialModule.Reseed(*m_Settings);
     m_Modules->shapeModule.Reseed(*m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
+    m_Modules->collisionModule.SeedRandom(m_Settings->randomSeed);
 }
 
 void ParticleSystem::SetParticles(ScriptParticle* particles, size_t count)
@@ -480,8 +529,12 @@ void ParticleSystem::DestroyUpdateJobData(ParticleUpdateJobData* d)
 
 void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
 {
-    // The sub-emitter module prepares its data before the wind sources, and the collision and
-    // lights modules theirs after them, once they have it.
+    // The sub-emitter records before the wind sources, the collision planes after them (the
+    // lights module's data follows once it has some).
+    d.subEmitterRecords.resize_uninitialized(0);
+    d.birthRecordCount = d.collisionRecordCount = d.deathRecordCount = 0;
+    if (m_Modules->subModule.enabled)
+        m_Modules->subModule.BuildUpdateRecords(d, *this);
     d.windSources.resize_uninitialized(0);
     if (m_Modules->externalForcesModule.enabled)
     {
@@ -489,6 +542,9 @@ void ParticleSystem::PrepareUpdateJob(ParticleUpdateJobData& d)
         const float windTime = tm != nullptr ? static_cast<float>(tm->GetTimeSinceLevelLoad()) : 0.0f;
         ExternalForcesModule::GatherWindSources(d.windSources, windTime);
     }
+    d.collisionPlanes.resize_uninitialized(0);
+    if (m_Modules->collisionModule.enabled)
+        m_Modules->collisionModule.PrepareUpdate(d.collisionPlanes);
     // Held for this one update; the update releases it on its own thread.
     if (m_Modules->shapeModule.enabled)
         m_Modules->shapeModule.AcquireMeshData(m_State->worldToLocal);

@@ -43,6 +43,7 @@ class ParticlePlaybackState
     bool restartPending = true;       // set by Stop (and before the first Play): the next Play restarts
     bool emissionStopped = false;     // no new particles (after Stop, and for sub-emitters)
     int64_t raycastBudgetRounded = 0; // the job's raycast budget rounded up to a multiple of 4
+    size_t nextRaycastParticle = 0;   // where the next world-collision query window starts
     bool drivenByParent = false;      // simulated this frame as another system's sub-emitter
     bool culled = false;              // invisible and not simulated
     double culledAtTime = 0.0;

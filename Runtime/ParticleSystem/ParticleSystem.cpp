@@ -104,6 +104,7 @@ void ParticleSystem::OnAfterLoad(uint32_t mode)
     m_Modules->shapeModule.AfterLoad(this, *m_Settings);
     m_Modules->forceModule.SeedFrameRandom(*m_Settings);
     m_Modules->noiseModule.ResetScrollOffset();
+    m_Modules->collisionModule.SeedRandom(m_Settings->randomSeed);
     m_State->nonProcedural = false;
     m_State->scriptUsed3DRotation = false;
     m_State->scriptUsed3DSize = false;
@@ -132,6 +133,8 @@ void ParticleSystem::ResetWithContext()
         m_Settings->randomSeed = g_ParticleGlobals->seedGenerator.Next();
     m_Modules->initialModule.Reset();
     m_Modules->emissionModule.Reset();
+    m_Modules->collisionModule.Reset();
+    m_Modules->subModule.Reset();
 }
 
 void ParticleSystem::Deactivate(int mode)

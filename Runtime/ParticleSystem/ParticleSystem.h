@@ -32,6 +32,15 @@ enum ParticleUpdateFlags : uint32_t
     kParticleUpdateQueueEmission = 2, // record emissions and create them in closed form at the end
 };
 
+struct ParticleUpdateJobData;
+// Spawns, for parent particle `particleIndex`, what sub-emitter `record` (index `recordIndex` in
+// its kind's group) is due between max(0, t - deltaTime) and t of the parent's life, counting
+// with `emission`.
+using SubEmitterSpawnFunction = void (*)(ParticleUpdateJobData& data, EmissionState& emission,
+                                         const SubEmitterRecord& record, ParticleArrays& parent, SubEmitterType kind,
+                                         uint32_t recordIndex, size_t particleIndex, float t, float deltaTime,
+                                         float duration);
+
 // One update of one system, on a job worker or on the main thread. Made on the main thread (the
 // time values are copied then); the job frees it.
 struct ParticleUpdateJobData
@@ -40,10 +49,15 @@ struct ParticleUpdateJobData
     ParticleSystemSettings* settings = nullptr;
     ParticlePlaybackState* state = nullptr;
     ParticleJobData shared; // one reference: the arrays and the module set
-    // Sub-emitter systems, birth entries first, then collision, then death (the sub-emitter
-    // module fills them; empty otherwise).
-    dynamic_array<ParticleSystem*> subEmitters{kMemTempJobAlloc};
-    uint32_t birthCount = 0, collisionCount = 0, deathCount = 0;
+    // The sub-emitters of this update, birth records first, then collision, then death (the
+    // sub-emitter module builds them on the main thread; empty otherwise).
+    dynamic_array<SubEmitterRecord, 16> subEmitterRecords{kMemTempJobAlloc};
+    uint32_t birthRecordCount = 0, collisionRecordCount = 0, deathRecordCount = 0;
+    // What feeds a sub-emitter: the frame update installs it; without it nothing is spawned.
+    SubEmitterSpawnFunction spawnSubEmitter = nullptr;
+    void* spawnContext = nullptr;
+    // The collision module's resolved planes in world space (empty unless type Planes).
+    dynamic_array<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
     // The scene's wind zones as the external-forces module reads them, gathered on the main
     // thread before the update (empty unless that module is enabled).
     dynamic_array<WindSource> windSources{kMemTempJobAlloc};
@@ -120,7 +134,10 @@ class ParticleSystem : public Component
     void Cull();
     void OnBecameInvisible();
     void OnBecameVisible();
+    // The run-time states of the modules (seeds, phases, scroll), then those of the sub-emitter
+    // systems.
     void ResetModules();
+    void ResetOwnModuleStates();
     // count structures in; remaining lifetimes above the start lifetime are clamped in place.
     void SetParticles(ScriptParticle* particles, size_t count);
     void GetParticles(ScriptParticle* particles, size_t count);

@@ -40,8 +40,8 @@ void ParticleSystem::Update(ParticleUpdateJobData& d, uint32_t flags, int32_t ra
         ~ShapeMeshRelease() { shape.ReleaseMeshData(); }
     } shapeMeshRelease{d.shared.modules->shapeModule};
 
-    if (m.subModule.enabled && d.birthCount > 0)
-        p.SetSubEmitterAccumulatorCount(static_cast<int32_t>(std::min<uint32_t>(d.birthCount, 2)));
+    if (m.subModule.enabled && d.birthRecordCount > 0)
+        p.SetSubEmitterAccumulatorCount(static_cast<int32_t>(std::min<uint32_t>(d.birthRecordCount, 2)));
     st.raycastBudgetRounded = (std::max<int64_t>(raycastBudget, 0) + 3) / 4 * 4;
 
     const Vector3f emitterPosition = st.localToWorld.GetPosition();
@@ -97,6 +97,8 @@ void ParticleSystem::Update(ParticleUpdateJobData& d, uint32_t flags, int32_t ra
         if ((flags & kParticleUpdateQueueEmission) != 0)
             EmitQueuedInClosedForm(d, p);
     }
+    if (m.trailModule.enabled)
+        d.shared.modules->trailModule.UpdateVertexCount(p);
     UpdateBounds(m, settings, st, p);
 }
 
@@ -230,12 +232,16 @@ void ParticleSystem::ApplyStepModules(ParticleUpdateJobData& d, ParticleArrays& 
 
 void ParticleSystem::ApplyPostStepModules(ParticleUpdateJobData& d, ParticleArrays& p, size_t first, float step)
 {
-    const ParticleModuleSet& m = *d.shared.modules;
-    // Sub-emitters, collision, trigger, lights and trail kernels run here in that order once
-    // those modules have them.
-    (void)first;
-    (void)step;
-    if (!m.trailModule.enabled && p.trails.maxPoints != 0 && !p.trails.head.empty())
+    ParticleModuleSet& m = *d.shared.modules;
+    // Sub-emitters, collision, trigger, lights and trails in that order (the trigger and lights
+    // kernels come later).
+    if (m.subModule.enabled)
+        SubModule::UpdateBirthSubEmitters(d, p, first, p.Count(), step);
+    if (m.collisionModule.enabled)
+        m.collisionModule.Update(d, p, first, step);
+    if (m.trailModule.enabled)
+        m.trailModule.Update(*d.settings, *d.state, p, first, step);
+    else if (p.trails.maxPoints != 0 && !p.trails.head.empty())
         p.ClearTrails();
 }
 
@@ -260,7 +266,18 @@ void ParticleSystem::AgeAndIntegrate(ParticleUpdateJobData& d, ParticleArrays& p
         for (size_t i = first; i < end; ++i)
             position[i] += (velocity[i] + animated[i]) * step;
     }
-    KillDeadParticles(d, p, false, first, counter);
+    // Particles outliving their trails stay, motionless, until their last point expires.
+    const TrailModule& trail = d.shared.modules->trailModule;
+    const bool keepForTrails = trail.enabled && !trail.dieWithParticles && p.hasTrails;
+    KillDeadParticles(d, p, keepForTrails, first, counter);
+    if (keepForTrails)
+    {
+        const size_t left = p.Count();
+        for (size_t i = first; i < left; ++i)
+            if (age[i] > 100.0f)
+                for (int a = 0; a < 3; ++a)
+                    p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+    }
     if (p.hasAngularVelocity)
     {
         const size_t left = p.Count();
@@ -309,8 +326,17 @@ void ParticleSystem::KillDeadInRange(ParticleUpdateJobData& d, ParticleArrays& p
 
 void ParticleSystem::KillParticle(ParticleUpdateJobData& d, ParticleArrays& p, size_t index, size_t& count)
 {
-    // Death sub-emitters fire here, for this particle, once the sub-emitter module exists.
-    (void)d;
+    if (d.spawnSubEmitter != nullptr && d.shared.modules->subModule.enabled)
+    {
+        const float t = p.agePercent[index] * 0.01f / p.invStartLifetime[index];
+        for (uint32_t j = 0; j < d.deathRecordCount; ++j)
+        {
+            EmissionState emission;
+            emission.generator.Seed(d.state->emission.generator.x);
+            d.spawnSubEmitter(d, emission, d.subEmitterRecords[d.birthRecordCount + d.collisionRecordCount + j], p,
+                              SubEmitterType::Death, j, index, t, 0.0f, 1.0f);
+        }
+    }
     p.CopyParticle(index, count - 1);
     --count;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsQueries.h"
 
 #include "Platform/PhysX/PxActor.h"
+#include "Platform/PhysX/PxGeometryQuery.h"
 #include "Platform/PhysX/PxMeshes.h"
 #include "Platform/PhysX/PxQuery.h"
 #include "Platform/PhysX/PxScene.h"
@@ -285,4 +286,198 @@ void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quate
     physx::PxOverlapBufferN<1> buffer;
     scene->overlap(box, pose, buffer,
                    physx::PxQueryFilterData(physx::PxFilterData(), physics_queries_detail::kQueryFlags), &collector);
+}
+
+namespace physics_queries_detail
+{
+// Margin of the particle query's bounds.
+constexpr float kParticleQueryInflation = 1e-5f;
+
+struct ParticleQueryShape
+{
+    const physx::PxShape* shape;
+    physx::PxTransform pose;
+    physx::PxBounds3 bounds;
+};
+
+// Sorts the shapes that pass the filter into two lists of at most `limit` each (height fields
+// apart) and keeps no hit. Only the caller's lists are written: one collector per query.
+class ParticleShapeCollector : public CastFilter
+{
+  public:
+    ParticleShapeCollector(int32_t layerMask, QueryTriggerInteraction triggers, size_t limit,
+                           dynamic_array<const physx::PxShape*>& others, dynamic_array<const physx::PxShape*>& fields)
+        : CastFilter(physx::PxQueryHitType::eTOUCH, nullptr, layerMask, triggers), m_Limit(limit), m_Others(others),
+          m_Fields(fields)
+    {
+    }
+
+    physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData& filterData, const physx::PxShape* shape,
+                                          const physx::PxRigidActor* actor, physx::PxHitFlags& flags) override
+    {
+        if (CastFilter::preFilter(filterData, shape, actor, flags) == physx::PxQueryHitType::eNONE)
+            return physx::PxQueryHitType::eNONE;
+        const bool field = shape->getGeometry().getType() == physx::PxGeometryType::eHEIGHTFIELD;
+        dynamic_array<const physx::PxShape*>& list = field ? m_Fields : m_Others;
+        if (list.size() < m_Limit)
+            list.push_back(shape);
+        return physx::PxQueryHitType::eNONE;
+    }
+
+  private:
+    size_t m_Limit;
+    dynamic_array<const physx::PxShape*>& m_Others;
+    dynamic_array<const physx::PxShape*>& m_Fields;
+};
+
+physx::PxBounds3 SegmentBounds(const physx::PxVec3& start, const physx::PxVec3& end, float radius)
+{
+    physx::PxBounds3 bounds(start.minimum(end), start.maximum(end));
+    const physx::PxVec3 grow(radius, radius, radius);
+    return physx::PxBounds3(bounds.minimum - grow, bounds.maximum + grow);
+}
+
+physx::PxVec3 LaneStart(const ParticleSegmentBlock& b, int k)
+{
+    return physx::PxVec3(b.startX[k], b.startY[k], b.startZ[k]);
+}
+
+physx::PxVec3 LaneEnd(const ParticleSegmentBlock& b, int k)
+{
+    return physx::PxVec3(b.endX[k], b.endY[k], b.endZ[k]);
+}
+
+int32_t InstanceIDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+} // namespace physics_queries_detail
+
+void PhysXRaycast::CollideParticleSegments(const ParticleSegmentBlock* blocks, size_t blockCount, int32_t particleCount,
+                                           dynamic_array<ParticleCollisionHit>& hits, int32_t layerMask,
+                                           QueryTriggerInteraction triggers, int32_t maxColliders, bool includeDynamic,
+                                           bool acceptZeroDistance)
+{
+    using namespace physics_queries_detail;
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr || blocks == nullptr || blockCount == 0 || maxColliders <= 0)
+        return;
+
+    // 1. Bounds of every lane (padding lanes copy lane 0), grown by the largest radius.
+    physx::PxBounds3 all = physx::PxBounds3::empty();
+    float largestRadius = 0.0f;
+    for (size_t b = 0; b < blockCount; ++b)
+        for (int k = 0; k < 4; ++k)
+        {
+            all.include(LaneStart(blocks[b], k));
+            all.include(LaneEnd(blocks[b], k));
+            largestRadius = std::max(largestRadius, blocks[b].radius[k]);
+        }
+    if (!std::isfinite(all.minimum.x + all.minimum.y + all.minimum.z + all.maximum.x + all.maximum.y + all.maximum.z))
+        return;
+    all = SegmentBounds(all.minimum, all.maximum, largestRadius + kParticleQueryInflation);
+
+    // 2. At most maxColliders shapes overlapping them; the lists grow with what is found, never
+    // by the limit itself (a stored count).
+    dynamic_array<const physx::PxShape*> others(kMemTempAlloc), fields(kMemTempAlloc);
+    const size_t limit = static_cast<size_t>(maxColliders);
+    ParticleShapeCollector collector(layerMask, triggers, limit, others, fields);
+    physx::PxQueryFlags flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::ePREFILTER;
+    if (includeDynamic)
+        flags |= physx::PxQueryFlag::eDYNAMIC;
+    physx::PxOverlapBufferN<1> buffer;
+    const physx::PxBoxGeometry box((all.maximum - all.minimum) * 0.5f);
+    scene->overlap(box, physx::PxTransform((all.maximum + all.minimum) * 0.5f), buffer,
+                   physx::PxQueryFilterData(physx::PxFilterData(), flags), &collector);
+    // Height fields replace the last other shapes when the total is over the limit.
+    const size_t total = std::min(others.size() + fields.size(), limit);
+    others.resize_uninitialized(total);
+    for (size_t f = 0; f < fields.size() && f < total; ++f)
+        others[total - 1 - f] = fields[f];
+
+    // 3. Each shape's world bounds; triggers take no part.
+    dynamic_array<ParticleQueryShape> shapes(kMemTempAlloc);
+    shapes.reserve(total);
+    for (const physx::PxShape* shape : others)
+    {
+        if ((shape->getFlags() & physx::PxShapeFlag::eTRIGGER_SHAPE) != 0)
+            continue;
+        ParticleQueryShape entry{shape, shape->getGlobalPose(), {}};
+        const physx::PxBounds3 b = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), entry.pose, 1.0f);
+        const physx::PxVec3 grow(kParticleQueryInflation, kParticleQueryInflation, kParticleQueryInflation);
+        entry.bounds = physx::PxBounds3(b.minimum - grow, b.maximum + grow);
+        shapes.push_back(entry);
+    }
+    if (shapes.empty())
+        return;
+
+    // 4. Each particle sweeps its sphere against the shapes its segment's box touches.
+    const physx::PxHitFlags hitFlags =
+        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eMTD;
+    for (size_t b = 0; b < blockCount; ++b)
+    {
+        const ParticleSegmentBlock& block = blocks[b];
+        physx::PxBounds3 blockBounds = physx::PxBounds3::empty();
+        for (int k = 0; k < 4; ++k)
+            blockBounds.include(SegmentBounds(LaneStart(block, k), LaneEnd(block, k), block.radius[k]));
+        bool touches = false;
+        for (const ParticleQueryShape& s : shapes)
+            touches = touches || s.bounds.intersects(blockBounds);
+        if (!touches)
+            continue;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (block.index[k] < 0 || block.index[k] >= particleCount)
+                continue;
+            const physx::PxVec3 start = LaneStart(block, k), end = LaneEnd(block, k);
+            const float radius = std::max(block.radius[k], 0.0f);
+            const physx::PxVec3 segment = end - start;
+            const float length = segment.magnitude();
+            const physx::PxVec3 direction = length > 0.0f ? segment * (1.0f / length) : physx::PxVec3(0, 1, 0);
+            const physx::PxBounds3 laneBounds = SegmentBounds(start, end, radius);
+            const physx::PxSphereGeometry sphere(std::max(radius, 1e-6f));
+            bool found = false;
+            float nearest = 0.0f;
+            physx::PxSweepHit best;
+            for (const ParticleQueryShape& s : shapes)
+            {
+                if (!s.bounds.intersects(laneBounds))
+                    continue;
+                physx::PxSweepHit hit;
+                if (!physx::PxGeometryQuery::sweep(direction, length, sphere, physx::PxTransform(start),
+                                                   s.shape->getGeometry().any(), s.pose, hit, hitFlags))
+                    continue;
+                if (!(hit.distance > 0.0f) && !acceptZeroDistance)
+                    continue;
+                const float d2 = (hit.position - start).magnitudeSquared();
+                if (found && !(d2 < nearest))
+                    continue;
+                hit.shape = const_cast<physx::PxShape*>(s.shape);
+                best = hit;
+                nearest = d2;
+                found = true;
+            }
+            if (!found)
+                continue;
+            // 5. A sphere that started inside is pushed back towards its start.
+            physx::PxVec3 normal = best.normal;
+            if (!(best.distance > 0.0f))
+            {
+                const physx::PxVec3 back = start - best.position;
+                const float backLength = back.magnitude();
+                normal = backLength > 1e-5f ? back * (1.0f / backLength) : physx::PxVec3(0, 1, 0);
+            }
+            const Collider* collider = ColliderOfShape(best.shape);
+            const Rigidbody* body = collider != nullptr ? collider->GetAttachedRigidbody() : nullptr;
+            ParticleCollisionHit out;
+            out.particleIndex = block.index[k];
+            out.position = physics_math::FromPx(start);
+            out.direction = physics_math::FromPx(direction);
+            out.normal = physics_math::FromPx(normal);
+            out.point = physics_math::FromPx(best.position + normal * (radius + 1e-6f));
+            out.colliderInstanceID = InstanceIDOf(collider);
+            out.receiverInstanceID = body != nullptr ? InstanceIDOf(body) : out.colliderInstanceID;
+            hits.push_back(out);
+        }
+    }
 }

@@ -20,6 +20,10 @@ class PhysXRaycast final : public IRaycast
     void RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,
                     QueryTriggerInteraction triggers, dynamic_array<RaycastHit>& hits) override;
     GameObject* GetHitGameObject(const RaycastHit& hit) const override;
+    void CollideParticleSegments(const ParticleSegmentBlock* blocks, size_t blockCount, int32_t particleCount,
+                                 dynamic_array<ParticleCollisionHit>& hits, int32_t layerMask,
+                                 QueryTriggerInteraction triggers, int32_t maxColliders, bool includeDynamic,
+                                 bool acceptZeroDistance) override;
 };
 
 bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,

@@ -78,6 +78,10 @@ class SphereRowRaycast final : public IRaycast
     {
     }
     GameObject* GetHitGameObject(const RaycastHit&) const override { return m_Hit; }
+    void CollideParticleSegments(const ParticleSegmentBlock*, size_t, int32_t, dynamic_array<ParticleCollisionHit>&,
+                                 int32_t, QueryTriggerInteraction, int32_t, bool, bool) override
+    {
+    }
 
   private:
     GameObject* m_Hit = nullptr;

@@ -54,6 +54,10 @@ class CameraRayStandIn final : public IRaycast
     {
     }
     GameObject* GetHitGameObject(const RaycastHit&) const override { return m_Hit; }
+    void CollideParticleSegments(const ParticleSegmentBlock*, size_t, int32_t, dynamic_array<ParticleCollisionHit>&,
+                                 int32_t, QueryTriggerInteraction, int32_t, bool, bool) override
+    {
+    }
 
   private:
     GameObject* m_Hit = nullptr;

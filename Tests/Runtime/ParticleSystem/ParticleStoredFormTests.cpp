@@ -331,11 +331,11 @@ TEST(ParticleSystemStoredForm, VersionFiveRoundTripsUnderEveryKind)
     EXPECT_EQ(order, expected);
 
     // The remap kind visits the custom frame (and writes the answer back), then the shape's three
-    // mesh references (null here).
+    // mesh references and the collision module's six planes (null here).
     CountingRemap ids;
     PPtrRemapper remap(ids, 0, true);
     remap.TransferRoot(in, "ParticleSystem");
-    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0}));
+    EXPECT_EQ(ids.seen, (std::vector<int32_t>{42, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(in.settings.moveWithCustomTransform.GetInstanceID(), 1042);
     EXPECT_FALSE(in.state.nonProcedural);
 }
