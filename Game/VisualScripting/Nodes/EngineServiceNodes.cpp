@@ -274,8 +274,11 @@ void SpawnNode::Spawn(qv::Ref<System::String> prefabName, qv::Ref<System::String
                 TarvoEngine::Object::Instantiate(TarvoEngine::Resources::Load(name), position, rotation);
             if (made.IsNull() || made->GetClass() != &TarvoEngine::GameObject::s_Type)
             {
-                // Anything but a game object counts as none; the copy is not left behind.
-                if (made)
+                // Anything but a game object counts as none; the copy (a component's whole object)
+                // is not left behind.
+                if (qv::Ref<TarvoEngine::Component> component = qv::As<TarvoEngine::Component>(made))
+                    TarvoEngine::Object::Destroy(component->get_gameObject());
+                else if (made)
                     TarvoEngine::Object::Destroy(made);
                 qv::Raise(qv::New<System::InvalidOperationException>(
                     System::String::Concat(QV_STR(u"Spawn: the resource is no prefab: "), name)));

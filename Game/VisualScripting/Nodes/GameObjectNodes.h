@@ -107,6 +107,7 @@ class ChildCollectionNode : public FoundFlagsNode
 {
     QV_CLASS(ChildCollectionNode, FoundFlagsNode)
   public:
+    ChildCollectionNode() = default;
     bool get_ChildrenFound() const { return m_Found; }
     bool get_ChildrenNotFound() const { return m_Out && !m_Found; }
 
