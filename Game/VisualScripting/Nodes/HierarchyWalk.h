@@ -12,11 +12,13 @@ namespace Game
 {
 using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
 
-// The open transforms of a walk and the next child index of each (the transforms in a managed
-// array, so the collector sees them).
+// The open transforms of a walk with the next child index and the child count of each (the
+// transforms in a managed array, so the collector sees them). A walk whose visits may change the
+// hierarchy (activation runs scripts) reads each count again before every step.
 class TransformWalkStack
 {
   public:
+    explicit TransformWalkStack(bool recount) : m_Recount(recount) {}
     void Push(qv::Ref<TarvoEngine::Transform> t)
     {
         const int32_t used = static_cast<int32_t>(m_Next.size());
@@ -30,6 +32,7 @@ class TransformWalkStack
         }
         m_Items->Data()[used] = t;
         m_Next.push_back(0);
+        m_Count.push_back(m_Recount ? 0 : t->get_childCount());
     }
     bool Empty() const { return m_Next.empty(); }
     size_t Depth() const { return m_Next.size(); }
@@ -37,9 +40,10 @@ class TransformWalkStack
     // The top's next child, or null once its children are done.
     qv::Ref<TarvoEngine::Transform> NextChildOfTop()
     {
-        qv::Ref<TarvoEngine::Transform> top = Top();
+        const qv::Ref<TarvoEngine::Transform>& top = m_Items->Data()[m_Next.size() - 1];
         int32_t& next = m_Next.back();
-        if (next >= top->get_childCount())
+        const int32_t count = m_Recount ? top->get_childCount() : m_Count.back();
+        if (next >= count)
             return nullptr;
         return top->GetChild(next++);
     }
@@ -47,17 +51,20 @@ class TransformWalkStack
     {
         m_Items->Data()[m_Next.size() - 1] = nullptr;
         m_Next.pop_back();
+        m_Count.pop_back();
     }
 
   private:
     qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> m_Items;
     std::vector<int32_t> m_Next;
+    std::vector<int32_t> m_Count;
+    bool m_Recount;
 };
 
 // visit(child) for every descendant of root, each before its own children (depth first).
 template <class Visit> void ForEachDescendantParentFirst(qv::Ref<TarvoEngine::Transform> root, Visit&& visit)
 {
-    TransformWalkStack stack;
+    TransformWalkStack stack(true);
     stack.Push(root);
     while (!stack.Empty())
     {
@@ -73,11 +80,11 @@ template <class Visit> void ForEachDescendantParentFirst(qv::Ref<TarvoEngine::Tr
 }
 
 // visit(child) for root's children in order; with `descend`, each child's own descendants (by the
-// same rule) come before the child itself.
+// same rule) come before the child itself. The visits must leave the hierarchy as it is.
 template <class Visit>
 void ForEachDescendantChildrenFirst(qv::Ref<TarvoEngine::Transform> root, bool descend, Visit&& visit)
 {
-    TransformWalkStack stack;
+    TransformWalkStack stack(false);
     stack.Push(root);
     while (!stack.Empty())
     {

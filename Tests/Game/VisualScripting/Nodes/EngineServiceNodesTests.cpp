@@ -16,12 +16,14 @@
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace GameTest
 {
@@ -139,12 +141,11 @@ class SpawnNodesTest : public EngineServiceNodesTest
         RegisterClass_ResourceManager();
         m_Manager = static_cast<ResourceManager*>(
             Object::Produce(::TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Previous = GetManagerByIndexUnchecked(kResourceManager);
-        SetManagerByIndex(kResourceManager, m_Manager);
+        m_Slot.emplace(kResourceManager, m_Manager);
     }
     void TearDown() override
     {
-        SetManagerByIndex(kResourceManager, m_Previous);
+        m_Slot.reset();
         DestroySingleObject(m_Manager);
         ::TypeContainer<ResourceManager>::rtti = m_SavedType;
         EngineServiceNodesTest::TearDown();
@@ -154,7 +155,7 @@ class SpawnNodesTest : public EngineServiceNodesTest
         m_Manager->GetContainer().insert(std::make_pair(core::string(path), PPtr<Object>(object->GetInstanceID())));
     }
     ResourceManager* m_Manager = nullptr;
-    Object* m_Previous = nullptr;
+    std::optional<ScopedManager> m_Slot;
     TypeRecord m_SavedType;
 };
 
@@ -240,25 +241,24 @@ class SphereCastTest : public EngineServiceNodesTest
             ConsoleCapture quiet;
             InitializePhysics();
         }
-        m_PreviousPhysics = GetManagerByIndex(kPhysicsManager);
         m_Physics = Object::Produce(::TypeOf<PhysicsManager>(), 0, kMemBaseObject, kCreateObjectDefault);
         m_Physics->ResetDefaults();
-        SetManagerByIndex(kPhysicsManager, m_Physics);
+        m_Slot.emplace(kPhysicsManager, m_Physics);
         box = Make("Box");
         box->AddComponent<TarvoEngine::BoxCollider>();
     }
     void TearDown() override
     {
         EngineServiceNodesTest::TearDown();
-        SetManagerByIndex(kPhysicsManager, m_PreviousPhysics);
+        m_Slot.reset();
         DestroySingleObject(m_Physics);
         CleanupPhysics();
     }
     qv::Ref<TarvoEngine::GameObject> box;
 
   private:
-    Object* m_PreviousPhysics = nullptr;
     Object* m_Physics = nullptr;
+    std::optional<ScopedManager> m_Slot;
 };
 
 TEST_F(SphereCastTest, AVectorStartHitsTheObjectsColliderAndAStringEndIsAMiss)

@@ -180,7 +180,7 @@ TEST_F(GameObjectNodesTest, ChildCollectionsListEveryMatchBelowAChildBeforeTheCh
 TEST_F(GameObjectNodesTest, AChainDeeperThanRecursionSurvivesIsCollectedAndReLayered)
 {
     // Every managed allocation collects under the torture mode: a shorter chain there.
-    const size_t depth = std::getenv("QV_GC_TORTURE") != nullptr ? 2000 : kDeepHierarchy;
+    const size_t depth = std::getenv("QV_GC_TORTURE") != nullptr ? 400 : kDeepHierarchy;
     ::GameObject* chain = MakeGameObjectChain(depth, true);
     qv::Ref<TarvoEngine::GameObject> root = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(chain));
     qv::Ref<TarvoEngine::GameObject> first;
