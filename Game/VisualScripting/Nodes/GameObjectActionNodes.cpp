@@ -63,7 +63,7 @@ qv::Ref<TarvoEngine::Camera> CameraByTypeName(qv::Ref<TarvoEngine::GameObject> g
     return qv::As<TarvoEngine::Camera>(go->GetComponent(GraphRuntimeLiterals::CameraClass()));
 }
 
-void Warn(const char16_t* text, qv::Ref<TarvoEngine::GameObject> subject = nullptr)
+void WarnAction(const char16_t* text, qv::Ref<TarvoEngine::GameObject> subject = nullptr)
 {
     qv::Ref<System::String> message = System::String::FromUtf16(text);
     GraphRuntime::Log(subject.IsNull() ? message : System::String::Concat(message, subject->get_name()), 1);
@@ -75,12 +75,12 @@ qv::Ref<TarvoEngine::Light> LightOf(qv::Ref<TarvoEngine::GameObject> target, con
 {
     if (!target)
     {
-        Warn(missingTarget);
+        WarnAction(missingTarget);
         return nullptr;
     }
     qv::Ref<TarvoEngine::Light> light = target->GetComponent<TarvoEngine::Light>();
     if (!light)
-        Warn(missingLight, target);
+        WarnAction(missingLight, target);
     return light;
 }
 

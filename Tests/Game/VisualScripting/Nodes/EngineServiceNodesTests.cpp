@@ -11,6 +11,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -128,6 +129,34 @@ TEST_F(EngineServiceNodesTest, ResourceNamesAreNormalisedAndJoinedWithTheSeparat
         EXPECT_EQ(Game::SpawnResourceName(System::String::FromUtf16(c.name), path)->ToUtf8(), c.loaded)
             << (path ? path->ToUtf8() : "<null>");
     }
+}
+
+TEST_F(EngineServiceNodesTest, RectTransformSettersWriteTheirOneProperty)
+{
+    ::GameObject& native = CreateGameObject("Panel", {"RectTransform"});
+    qv::Ref<TarvoEngine::GameObject> go = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(&native));
+    qv::Ref<TarvoEngine::RectTransform> rect = go->GetComponent<TarvoEngine::RectTransform>();
+    ASSERT_FALSE(rect.IsNull());
+    const TarvoEngine::Vector2 v{0.25f, 0.75f};
+    qv::New<Game::SetRectTransformAnchorMinNode>()->In(go, TarvoEngine::Vector2{0.1f, 0.2f});
+    qv::New<Game::SetRectTransformAnchorMaxNode>()->In(go, v);
+    EXPECT_EQ(rect->get_anchorMin().y, 0.2f);
+    EXPECT_EQ(rect->get_anchorMax().y, 0.75f);
+    qv::New<Game::SetRectTransformPivotNode>()->In(go, v);
+    EXPECT_EQ(rect->get_pivot().x, 0.25f);
+    qv::New<Game::SetRectTransformSizeDeltaNode>()->In(go, TarvoEngine::Vector2{30.0f, 40.0f});
+    EXPECT_EQ(rect->get_sizeDelta().x, 30.0f);
+    qv::New<Game::SetRectTransformPosition2DNode>()->In(go, TarvoEngine::Vector2{5.0f, 6.0f});
+    EXPECT_EQ(rect->get_anchoredPosition().y, 6.0f);
+    qv::New<Game::SetRectTransformPosition3DNode>()->In(go, Vector3{7.0f, 8.0f, 9.0f});
+    EXPECT_EQ(rect->get_anchoredPosition().x, 7.0f);
+    EXPECT_EQ(rect->get_localPosition().z, 9.0f);
+    qv::New<Game::SetRectTransformOffsetMinNode>()->In(go, TarvoEngine::Vector2{-1.0f, -2.0f});
+    qv::New<Game::SetRectTransformOffsetMaxNode>()->In(go, TarvoEngine::Vector2{3.0f, 4.0f});
+    EXPECT_EQ(rect->get_offsetMin().y, -2.0f);
+    EXPECT_EQ(rect->get_offsetMax().x, 3.0f);
+    EXPECT_EQ(FailureOf([&] { qv::New<Game::SetRectTransformPivotNode>()->In(nullptr, v); }), "NullReferenceException");
+    DestroyGameObjectTree(&native);
 }
 
 // The resource manager in its slot, holding prefabs by their lower-case names.

@@ -3,6 +3,7 @@
 // destination, Toggle's events when nothing changes, Toggle Component's words and type names, the
 // orbit's placement and its ignored range, and the camera nodes that log instead of raising.
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
+#include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -45,7 +46,7 @@ template <class Node> void Subscribe(qv::Ref<Node> node, qv::Ref<NodeEventProbe>
     node->add_Toggled(qv::MakeDelegate<H, &NodeEventProbe::Toggled>(probe.get()));
 }
 
-bool Near(Vector3 a, Vector3 b)
+bool NearVector(Vector3 a, Vector3 b)
 {
     return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
 }
@@ -113,7 +114,7 @@ TEST_F(ObjectActionNodesTest, EulerAxesWrapByWholeTurnsAndTheWriteKeepsPreserved
     go->get_transform()->set_eulerAngles(Vector3{0.0f, 30.0f, 0.0f});
     qv::Ref<Game::SetEulerAnglesNode> node = qv::New<Game::SetEulerAnglesNode>();
     node->In(Targets({go}), 0.0f, true, 0.0f, true, -90.0f, false, false);
-    EXPECT_TRUE(Near(go->get_transform()->get_eulerAngles(), Vector3{0.0f, 30.0f, 270.0f}))
+    EXPECT_TRUE(NearVector(go->get_transform()->get_eulerAngles(), Vector3{0.0f, 30.0f, 270.0f}))
         << go->get_transform()->get_eulerAngles().z;
     EXPECT_EQ(FailureOf(
                   [&] {
@@ -158,36 +159,36 @@ TEST_F(ObjectActionNodesTest, TransformWritersTeleportParentAndScale)
 
     qv::Ref<Game::TeleportNode> teleport = qv::New<Game::TeleportNode>();
     teleport->In(Targets({a, nullptr, b}), nullptr, true);
-    EXPECT_TRUE(Near(a->get_transform()->get_position(), Vector3{1.0f, 2.0f, 3.0f}));
-    EXPECT_TRUE(Near(b->get_transform()->get_position(), Vector3{0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(NearVector(a->get_transform()->get_position(), Vector3{1.0f, 2.0f, 3.0f}));
+    EXPECT_TRUE(NearVector(b->get_transform()->get_position(), Vector3{0.0f, 0.0f, 0.0f}));
     teleport->In(Targets({a, nullptr}), destination, false);
-    EXPECT_TRUE(Near(a->get_transform()->get_position(), Vector3{5.0f, 0.0f, -5.0f}));
-    EXPECT_TRUE(Near(a->get_transform()->get_eulerAngles(), Vector3{0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(NearVector(a->get_transform()->get_position(), Vector3{5.0f, 0.0f, -5.0f}));
+    EXPECT_TRUE(NearVector(a->get_transform()->get_eulerAngles(), Vector3{0.0f, 0.0f, 0.0f}));
     teleport->In(Targets({b}), destination, true);
-    EXPECT_TRUE(Near(b->get_transform()->get_eulerAngles(), Vector3{0.0f, 90.0f, 0.0f}));
+    EXPECT_TRUE(NearVector(b->get_transform()->get_eulerAngles(), Vector3{0.0f, 90.0f, 0.0f}));
     EXPECT_EQ(FailureOf([&] { teleport->In(nullptr, destination, true); }), "NullReferenceException");
 
     qv::Ref<Game::SetPositionNode> position = qv::New<Game::SetPositionNode>();
     position->In(Targets({a}), Vector3{1.0f, 1.0f, 1.0f}, true, false);
-    EXPECT_TRUE(Near(a->get_transform()->get_position(), Vector3{6.0f, 1.0f, -4.0f}));
+    EXPECT_TRUE(NearVector(a->get_transform()->get_position(), Vector3{6.0f, 1.0f, -4.0f}));
 
     qv::Ref<Game::SetParentNode> parent = qv::New<Game::SetParentNode>();
     parent->In(Targets({a}), destination);
     EXPECT_TRUE(a->get_transform()->get_parent() == destination->get_transform());
-    EXPECT_TRUE(Near(a->get_transform()->get_position(), Vector3{6.0f, 1.0f, -4.0f})) << "the world pose stays";
+    EXPECT_TRUE(NearVector(a->get_transform()->get_position(), Vector3{6.0f, 1.0f, -4.0f})) << "the world pose stays";
     parent->In(Targets({a}), nullptr);
     EXPECT_TRUE(a->get_transform()->get_parent() == nullptr);
 
     qv::Ref<Game::SetScaleNode> scale = qv::New<Game::SetScaleNode>();
     scale->In(Targets({nullptr, b}), Vector3{2.0f, 2.0f, 2.0f});
-    EXPECT_TRUE(Near(b->get_transform()->get_localScale(), Vector3{2.0f, 2.0f, 2.0f}));
+    EXPECT_TRUE(NearVector(b->get_transform()->get_localScale(), Vector3{2.0f, 2.0f, 2.0f}));
 
     // Rotation: Self turns on top of the current rotation; As Offset from zero base angles.
     qv::Ref<Game::SetRotationNode> rotation = qv::New<Game::SetRotationNode>();
     rotation->In(Targets({b}), 0.0f, 45.0f, 0.0f, false, false, false, 1, false);
-    EXPECT_TRUE(Near(b->get_transform()->get_eulerAngles(), Vector3{0.0f, 135.0f, 0.0f}));
+    EXPECT_TRUE(NearVector(b->get_transform()->get_eulerAngles(), Vector3{0.0f, 135.0f, 0.0f}));
     rotation->In(Targets({b}), 0.0f, 15.0f, 0.0f, false, false, false, 0, true);
-    EXPECT_TRUE(Near(b->get_transform()->get_eulerAngles(), Vector3{0.0f, 150.0f, 0.0f}));
+    EXPECT_TRUE(NearVector(b->get_transform()->get_eulerAngles(), Vector3{0.0f, 150.0f, 0.0f}));
     EXPECT_EQ(FailureOf([&] { rotation->In(Targets({nullptr}), 0, 0, 0, false, false, false, 0, false); }),
               "NullReferenceException");
 }
@@ -291,8 +292,8 @@ TEST_F(ObjectActionNodesTest, CameraOrbitPlacesTheCameraBehindTheTargetAndAnInve
     EXPECT_FLOAT_EQ(node->get_Pitch(), 10.0f);
     node->In(camera, target, 20.0f, {0.0f, 0.0f}, {2.0f, 2.0f}, false, free, free);
     const Quaternion rotation = Quaternion::Euler(10.0f, 20.0f, 0.0f);
-    EXPECT_TRUE(Near(go->get_transform()->get_position(), rotation * Vector3{0.0f, 0.0f, -20.0f} + target));
-    EXPECT_TRUE(Near(go->get_transform()->get_eulerAngles(), Vector3{10.0f, 20.0f, 0.0f}));
+    EXPECT_TRUE(NearVector(go->get_transform()->get_position(), rotation * Vector3{0.0f, 0.0f, -20.0f} + target));
+    EXPECT_TRUE(NearVector(go->get_transform()->get_eulerAngles(), Vector3{10.0f, 20.0f, 0.0f}));
 
     // An inverted horizontal range leaves yaw free; a proper vertical one clamps pitch.
     for (int i = 0; i < 5; ++i)
@@ -362,6 +363,39 @@ TEST_F(ObjectActionNodesTest, LightsWarnAboutMissingTargetsAndLightsAndTexturesN
               "NullReferenceException");
     qv::New<Game::SetGameObjectNameNode>()->In(dark, Text("renamed"));
     EXPECT_EQ(dark->get_name()->ToUtf8(), "renamed");
+}
+TEST_F(ObjectActionNodesTest, StopRotateDetachAndShadowWritersActOnLiveTargets)
+{
+    qv::Ref<TarvoEngine::GameObject> walker = Animated("walker", {Clip("walk", 1.0f), Clip("run", 1.0f)});
+    qv::Ref<TarvoEngine::Animation> animation = walker->GetComponent<TarvoEngine::Animation>();
+    animation->Play(Text("walk"));
+    qv::Ref<Game::StopAnimationNode> stop = qv::New<Game::StopAnimationNode>();
+    stop->In(Targets({walker, nullptr}), Text("run"));
+    EXPECT_TRUE(IsPlaying(walker, "walk"));
+    stop->In(Targets({walker}), Text(""));
+    EXPECT_FALSE(IsPlaying(walker, "walk"));
+    EXPECT_EQ(FailureOf([&] { stop->In(Targets({Make("still")}), Text("")); }), "NullReferenceException");
+
+    qv::Ref<TarvoEngine::GameObject> a = Make("a");
+    a->get_transform()->set_rotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    qv::Ref<Game::SetRotationQuaternionNode> quaternion = qv::New<Game::SetRotationQuaternionNode>();
+    quaternion->In(Targets({a}), Quaternion::Euler(0.0f, 10.0f, 0.0f), 1, false);
+    EXPECT_TRUE(NearVector(a->get_transform()->get_eulerAngles(), Vector3{0.0f, 100.0f, 0.0f}));
+    quaternion->In(Targets({a}), Quaternion::Euler(0.0f, 10.0f, 0.0f), 0, false);
+    EXPECT_TRUE(NearVector(a->get_transform()->get_eulerAngles(), Vector3{0.0f, 10.0f, 0.0f}));
+    quaternion->In(Targets({a}), Quaternion::Euler(0.0f, 10.0f, 0.0f), 0, true);
+    EXPECT_TRUE(NearVector(a->get_transform()->get_eulerAngles(), Vector3{0.0f, 20.0f, 0.0f}));
+
+    qv::Ref<TarvoEngine::GameObject> parent = WithChild("parent", "child");
+    qv::Ref<Game::DetachChildrenNode> detach = qv::New<Game::DetachChildrenNode>();
+    detach->In(Targets({nullptr, parent}));
+    EXPECT_EQ(parent->get_transform()->get_childCount(), 0);
+
+    qv::Ref<TarvoEngine::MeshRenderer> renderer = Add<TarvoEngine::MeshRenderer>(a);
+    qv::Ref<Game::SetShadowCastingModeNode> shadows = qv::New<Game::SetShadowCastingModeNode>();
+    shadows->In(Targets({a, parent}), 3);
+    EXPECT_EQ(renderer->get_shadowCastingMode(), TarvoEngine::Rendering::ShadowCastingMode::ShadowsOnly);
+    EXPECT_EQ(FailureOf([&] { shadows->In(Targets({nullptr}), 0); }), "NullReferenceException");
 }
 } // namespace
 } // namespace GameTest
