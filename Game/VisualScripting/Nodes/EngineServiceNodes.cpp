@@ -1,6 +1,7 @@
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Managed/TarvoEngine/Resources.h"
@@ -11,11 +12,56 @@
 
 #include <algorithm>
 
-#define GAME_DEFINE_SERVICE_NODE_(Name)                                                                                \
-    QV_DEFINE_TYPE(Game::Name, "", #Name) {}
-GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_DEFINE_SERVICE_NODE_)
-GAME_ENGINE_SERVICE_NODE_WITH_HANDLER_CLASSES(GAME_DEFINE_SERVICE_NODE_)
+// The designer's names and menu paths; every class of the two class lists is defined here.
+#define GAME_SERVICE_NODE_META_(X)                                                                                     \
+    X(SetGravityNode, "Set Gravity", "Actions/Physics")                                                                \
+    X(SetGravity2DNode, "Set Gravity (2D)", "Actions/Physics (2D)")                                                    \
+    X(SetJointDriveNode, "Set Joint Drive", "Actions/Physics")                                                         \
+    X(SetRigidbodyAngularVelocityNode, "Set Rigidbody Angular Velocity", "Actions/Physics")                            \
+    X(SetRigidbody2DAngularVelocity2DNode, "Set Rigidbody2D Angular Velocity (2D)", "Actions/Physics (2D)")            \
+    X(SetRigidbodyVelocityNode, "Set Rigidbody Velocity", "Actions/Physics")                                           \
+    X(SetRigidbody2DVelocity2DNode, "Set Rigidbody2D Velocity (2D)", "Actions/Physics (2D)")                           \
+    X(SphereCastNode, "Sphere Cast", "Actions/Physics")                                                                \
+    X(SetResolutionNode, "Set Resolution", "Actions/Screen")                                                           \
+    X(SetResolutionObjectNode, "Set Resolution Object", "Actions/Screen")                                              \
+    X(ShowMouseCursorNode, "Show Mouse Cursor", "Actions/Screen")                                                      \
+    X(SetGameTimeNode, "Set Game Time", "Actions/Time")                                                                \
+    X(UnloadAssetsNode, "UnloadAssets", "Actions/Resources")                                                           \
+    X(SetRectTransformAnchorMaxNode, "Set RectTransform Anchor Max", "Actions/Variables/RectTransform")                \
+    X(SetRectTransformAnchorMinNode, "Set RectTransform Anchor Min", "Actions/Variables/RectTransform")                \
+    X(SetRectTransformOffsetMaxNode, "Set RectTransform Offset Max", "Actions/Variables/RectTransform")                \
+    X(SetRectTransformOffsetMinNode, "Set RectTransform Offset Min", "Actions/Variables/RectTransform")                \
+    X(SetRectTransformPivotNode, "Set RectTransform Pivot", "Actions/Variables/RectTransform")                         \
+    X(SetRectTransformPosition2DNode, "Set RectTransform Position (2D)", "Actions/Variables/RectTransform")            \
+    X(SetRectTransformPosition3DNode, "Set RectTransform Position (3D)", "Actions/Variables/RectTransform")            \
+    X(SetRectTransformSizeDeltaNode, "Set RectTransform Size Delta", "Actions/Variables/RectTransform")
+#define GAME_DEFINE_SERVICE_NODE_(Name, Friendly, Path)                                                                \
+    QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, Path);                                                                               \
+    }
+GAME_SERVICE_NODE_META_(GAME_DEFINE_SERVICE_NODE_)
 #undef GAME_DEFINE_SERVICE_NODE_
+#undef GAME_SERVICE_NODE_META_
+QV_DEFINE_TYPE(Game::StopwatchNode, "", "StopwatchNode")
+{
+    DescribeNode(t, "Stopwatch", "Actions/Time");
+    t.Method<&Game::StopwatchNode::Update>("Update").Attr(&MetaDrivenUpdate::s_Type);
+}
+QV_DEFINE_TYPE(Game::SpawnNode, "", "SpawnNode")
+{
+    t.FieldAttr("FinishedSpawning", &MetaFriendlyName::s_Type, "Finished Spawning");
+    t.Method<&Game::SpawnNode::Update>("Update").Attr(&MetaDrivenUpdate::s_Type);
+}
+#define GAME_DEFINE_SPAWN_NODE_(Name, Friendly)                                                                        \
+    QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, "Actions/GameObjects");                                                              \
+    }
+GAME_DEFINE_SPAWN_NODE_(SpawnPrefabNode, "Spawn Prefab")
+GAME_DEFINE_SPAWN_NODE_(SpawnPrefabAtLocationNode, "Spawn Prefab At Location")
+GAME_DEFINE_SPAWN_NODE_(SpawnChildPrefabAtLocationNode, "Spawn Child Prefab At Location")
+#undef GAME_DEFINE_SPAWN_NODE_
 #define GAME_DEFINE_SERVICE_HANDLER_(Name) QV_DEFINE_NESTED_DELEGATE(Game::Name::Handler, "", "Handler", Game::Name)
 GAME_ENGINE_SERVICE_NODE_WITH_HANDLER_CLASSES(GAME_DEFINE_SERVICE_HANDLER_)
 #undef GAME_DEFINE_SERVICE_HANDLER_

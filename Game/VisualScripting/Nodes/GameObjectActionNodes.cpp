@@ -1,6 +1,7 @@
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Light.h"
@@ -12,11 +13,51 @@
 #include <algorithm>
 #include <cmath>
 
-#define GAME_DEFINE_ACTION_NODE_(Name)                                                                                 \
-    QV_DEFINE_TYPE(Game::Name, "", #Name) {}
-GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_DEFINE_ACTION_NODE_)
-GAME_GAME_OBJECT_ACTION_NODE_WITH_HANDLER_CLASSES(GAME_DEFINE_ACTION_NODE_)
+// The designer's names and menu paths; every class of the two class lists is defined here.
+#define GAME_ACTION_NODE_META_(X)                                                                                      \
+    X(SetAnimationBlendWeightNode, "Set Animation Blend Weight", "Actions/Animation")                                  \
+    X(SetAnimationWrapModeNode, "Set Animation Wrap Mode", "Actions/Animation")                                        \
+    X(StopAnimationNode, "Stop Animation", "Actions/Animation")                                                        \
+    X(SetCameraDepthNode, "Set Camera Depth", "Actions/Camera")                                                        \
+    X(SwitchCamerasNode, "Switch Cameras", "Actions/Camera")                                                           \
+    X(UpdateCameraOrbitNode, "Update Camera Orbit", "Actions/Camera")                                                  \
+    X(SetEulerAnglesNode, "Set Euler Angles", "Actions/GameObjects/Movement")                                          \
+    X(SetPositionNode, "Set Position", "Actions/GameObjects/Movement")                                                 \
+    X(SetRotationNode, "Set Rotation", "Actions/GameObjects/Movement")                                                 \
+    X(SetRotationQuaternionNode, "Set Rotation Quaternion", "Actions/GameObjects/Movement")                            \
+    X(SetScaleNode, "Set Scale", "Actions/GameObjects/Movement")                                                       \
+    X(TeleportNode, "Teleport", "Actions/GameObjects/Movement")                                                        \
+    X(SetParentNode, "Set Parent", "Actions/GameObjects")                                                              \
+    X(SetGameObjectNameNode, "Set GameObject Name", "Actions/GameObjects")                                             \
+    X(SetTagNode, "Set Tag", "Actions/GameObjects")                                                                    \
+    X(SetLayerNode, "Set Layer", "Actions/GameObjects")                                                                \
+    X(SetShadowCastingModeNode, "Set Shadow Casting Mode", "Actions/GameObjects")                                      \
+    X(SetLightColorNode, "Set Light Color", "Actions/Lights")                                                          \
+    X(SetLightIntensityNode, "Set Light Intensity", "Actions/Lights")                                                  \
+    X(SetTextureNode, "Set Texture", "Actions/GameObjects")                                                            \
+    X(SetTextureScaleNode, "Set Texture Scale", "Actions/GameObjects")
+#define GAME_DEFINE_ACTION_NODE_(Name, Friendly, Path)                                                                 \
+    QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, Path);                                                                               \
+    }
+GAME_ACTION_NODE_META_(GAME_DEFINE_ACTION_NODE_)
 #undef GAME_DEFINE_ACTION_NODE_
+#undef GAME_ACTION_NODE_META_
+// Toggle and Toggle Component: the inputs' socket names and the events' names.
+#define GAME_DEFINE_TOGGLE_NODE_(Name, Friendly)                                                                       \
+    QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, "Actions/Toggle");                                                                   \
+        t.FieldAttr("TurnedOn", &MetaFriendlyName::s_Type, "Turned On");                                               \
+        t.FieldAttr("TurnedOff", &MetaFriendlyName::s_Type, "Turned Off");                                             \
+        t.Method<&Game::Name::TurnOn>("TurnOn").Attr(&MetaFriendlyName::s_Type, "Turn On");                            \
+        t.Method<&Game::Name::TurnOff>("TurnOff").Attr(&MetaFriendlyName::s_Type, "Turn Off");                         \
+        t.Method<&Game::Name::Toggle>("Toggle").Attr(&MetaFriendlyName::s_Type, "Toggle");                             \
+    }
+GAME_DEFINE_TOGGLE_NODE_(ToggleNode, "Toggle")
+GAME_DEFINE_TOGGLE_NODE_(ToggleComponentNode, "Toggle Component")
+#undef GAME_DEFINE_TOGGLE_NODE_
 #define GAME_DEFINE_ACTION_HANDLER_(Name) QV_DEFINE_NESTED_DELEGATE(Game::Name::Handler, "", "Handler", Game::Name)
 GAME_GAME_OBJECT_ACTION_NODE_WITH_HANDLER_CLASSES(GAME_DEFINE_ACTION_HANDLER_)
 #undef GAME_DEFINE_ACTION_HANDLER_

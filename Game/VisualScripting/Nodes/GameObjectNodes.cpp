@@ -1,6 +1,7 @@
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Platform/Qorvex/Exception.h"
@@ -8,10 +9,45 @@
 
 #include <cmath>
 
-#define GAME_DEFINE_GAME_OBJECT_NODE_(Name)                                                                            \
-    QV_DEFINE_TYPE(Game::Name, "", #Name) {}
-GAME_GAME_OBJECT_NODE_CLASSES(GAME_DEFINE_GAME_OBJECT_NODE_)
+// The designer's names and menu paths; every class of GAME_GAME_OBJECT_NODE_CLASSES is defined here.
+#define GAME_GAME_OBJECT_NODE_META_(X)                                                                                 \
+    X(DestroyComponentNode, "Destroy Component", "Actions/GameObjects")                                                \
+    X(DetachChildrenNode, "Detach Children", "Actions/GameObjects")                                                    \
+    X(DontDestroyOnLoadNode, "Don't Destroy On Load", "Actions/Level")                                                 \
+    X(FindChildTransformNode, "Find Child Transform", "Actions/GameObjects")                                           \
+    X(FindShaderNode, "Find Shader", "Actions/Assets")                                                                 \
+    X(FlipNode, "Flip", "Actions/GameObjects/Movement")                                                                \
+    X(GetAllChildrenNode, "Get All Children", "Actions/GameObjects")                                                   \
+    X(GetChildrenByNameNode, "Get Children By Name", "Actions/GameObjects")                                            \
+    X(GetChildrenByTagNode, "Get Children By Tag", "Actions/GameObjects")                                              \
+    X(GetDistanceNode, "Get Distance", "Actions/GameObjects")                                                          \
+    X(GetFacingAngleNode, "Get Facing Angle", "Actions/Math/Angles")                                                   \
+    X(GetGameObjectByNameNode, "Get GameObject By Name", "Actions/GameObjects")                                        \
+    X(GetGameObjectFromTransformNode, "Get GameObject From Transform", "Actions/Variables/Transform")                  \
+    X(GetMaterialNode, "Get Material", "Actions/GameObjects")                                                          \
+    X(GetGameObjectNameNode, "Get GameObject Name", "Actions/GameObjects")                                             \
+    X(GetGameObjectsByNameNode, "Get GameObjects By Name", "Actions/GameObjects")                                      \
+    X(GetGameObjectsByTagNode, "Get GameObjects By Tag", "Actions/GameObjects")                                        \
+    X(GetScaleNode, "Get Scale", "Actions/GameObjects")                                                                \
+    X(GetCameraFromGameObjectNode, "Get Camera From GameObject", "Actions/Variables/Camera")                           \
+    X(GetCameraRelativeRotationNode, "Get Camera Relative Rotation", "Actions/Camera")                                 \
+    X(GetLightColorNode, "Get Light Color", "Actions/Lights")
+#define GAME_DEFINE_GAME_OBJECT_NODE_(Name, Friendly, Path)                                                            \
+    QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, Path);                                                                               \
+    }
+GAME_GAME_OBJECT_NODE_META_(GAME_DEFINE_GAME_OBJECT_NODE_)
 #undef GAME_DEFINE_GAME_OBJECT_NODE_
+#undef GAME_GAME_OBJECT_NODE_META_
+QV_DEFINE_TYPE(Game::DestroyNode, "", "DestroyNode")
+{
+    DescribeNode(t, "Destroy", "Actions/GameObjects");
+    t.FieldAttr("m_ObjectsDestroyed", &MetaFriendlyName::s_Type, "Objects Destroyed");
+    t.Method<&Game::DestroyNode::Update>("Update").Attr(&MetaDrivenUpdate::s_Type);
+}
+QV_DEFINE_TYPE(Game::FoundFlagsNode, "", "FoundFlagsNode") {}
+QV_DEFINE_TYPE(Game::ChildCollectionNode, "", "ChildCollectionNode") {}
 
 namespace Game
 {

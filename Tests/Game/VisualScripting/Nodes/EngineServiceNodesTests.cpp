@@ -3,10 +3,14 @@
 // logged once and never finished, a found one finished one update later), the sphere cast against
 // a real collider with a Vector3 start and a string end, the rigid-body setters and the joint drive.
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
+#include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
+#include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/UI.h"
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -157,6 +161,40 @@ TEST_F(EngineServiceNodesTest, RectTransformSettersWriteTheirOneProperty)
     EXPECT_EQ(rect->get_offsetMax().x, 3.0f);
     EXPECT_EQ(FailureOf([&] { qv::New<Game::SetRectTransformPivotNode>()->In(nullptr, v); }), "NullReferenceException");
     DestroyGameObjectTree(&native);
+}
+
+// The class attribute of that kind's text, "" without one.
+std::string ClassAttribute(const qv::TypeInfo& type, const qv::TypeInfo& attribute)
+{
+    qv::EnsureDescribed(&type);
+    for (uint32_t i = 0; i < type.attributes.count; ++i)
+        if (type.attributes.items[i].type == &attribute)
+            return type.attributes.items[i].text;
+    return "";
+}
+
+TEST_F(EngineServiceNodesTest, TheNodesCarryTheirFriendlyNamesAndMenuPaths)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        const char* friendly;
+        const char* path;
+    };
+    const Case cases[] = {
+        {&Game::DestroyNode::s_Type, "Destroy", "Actions/GameObjects"},
+        {&Game::DontDestroyOnLoadNode::s_Type, "Don't Destroy On Load", "Actions/Level"},
+        {&Game::ToggleComponentNode::s_Type, "Toggle Component", "Actions/Toggle"},
+        {&Game::TeleportNode::s_Type, "Teleport", "Actions/GameObjects/Movement"},
+        {&Game::UnloadAssetsNode::s_Type, "UnloadAssets", "Actions/Resources"},
+        {&Game::SetGravity2DNode::s_Type, "Set Gravity (2D)", "Actions/Physics (2D)"},
+        {&Game::SpawnPrefabNode::s_Type, "Spawn Prefab", "Actions/GameObjects"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ClassAttribute(*c.type, Game::MetaFriendlyName::s_Type), c.friendly) << c.type->name;
+        EXPECT_EQ(ClassAttribute(*c.type, Game::MetaNodePath::s_Type), c.path) << c.type->name;
+    }
 }
 
 // The resource manager in its slot, holding prefabs by their lower-case names.
