@@ -18,46 +18,48 @@ using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
 class TransformWalkStack
 {
   public:
-    explicit TransformWalkStack(bool recount) : m_Recount(recount) {}
-    void Push(qv::Ref<TarvoEngine::Transform> t)
+    explicit TransformWalkStack(bool recount) : m_Recount(recount) { m_Frames.reserve(32); }
+    void Push(const qv::Ref<TarvoEngine::Transform>& t)
     {
-        const int32_t used = static_cast<int32_t>(m_Next.size());
+        const int32_t used = static_cast<int32_t>(m_Frames.size());
         if (m_Items.IsNull() || used == m_Items->Length())
         {
             qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> grown =
-                qv::Array<qv::Ref<TarvoEngine::Transform>>::New(used < 16 ? 16 : used * 2);
+                qv::Array<qv::Ref<TarvoEngine::Transform>>::New(used < 32 ? 32 : used * 2);
             for (int32_t i = 0; i < used; ++i)
                 grown->Data()[i] = m_Items->Data()[i];
             m_Items = grown;
         }
         m_Items->Data()[used] = t;
-        m_Next.push_back(0);
-        m_Count.push_back(m_Recount ? 0 : t->get_childCount());
+        m_Frames.push_back(Frame{0, m_Recount ? 0 : t->get_childCount()});
     }
-    bool Empty() const { return m_Next.empty(); }
-    size_t Depth() const { return m_Next.size(); }
-    qv::Ref<TarvoEngine::Transform> Top() const { return m_Items->Data()[m_Next.size() - 1]; }
+    bool Empty() const { return m_Frames.empty(); }
+    size_t Depth() const { return m_Frames.size(); }
+    const qv::Ref<TarvoEngine::Transform>& Top() const { return m_Items->Data()[m_Frames.size() - 1]; }
     // The top's next child, or null once its children are done.
     qv::Ref<TarvoEngine::Transform> NextChildOfTop()
     {
-        const qv::Ref<TarvoEngine::Transform>& top = m_Items->Data()[m_Next.size() - 1];
-        int32_t& next = m_Next.back();
-        const int32_t count = m_Recount ? top->get_childCount() : m_Count.back();
-        if (next >= count)
+        const qv::Ref<TarvoEngine::Transform>& top = Top();
+        Frame& frame = m_Frames.back();
+        const int32_t count = m_Recount ? top->get_childCount() : frame.count;
+        if (frame.next >= count)
             return nullptr;
-        return top->GetChild(next++);
+        return top->GetChild(frame.next++);
     }
     void Pop()
     {
-        m_Items->Data()[m_Next.size() - 1] = nullptr;
-        m_Next.pop_back();
-        m_Count.pop_back();
+        m_Items->Data()[m_Frames.size() - 1] = nullptr;
+        m_Frames.pop_back();
     }
 
   private:
+    struct Frame
+    {
+        int32_t next;
+        int32_t count;
+    };
     qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> m_Items;
-    std::vector<int32_t> m_Next;
-    std::vector<int32_t> m_Count;
+    std::vector<Frame> m_Frames;
     bool m_Recount;
 };
 
@@ -91,11 +93,11 @@ void ForEachDescendantChildrenFirst(qv::Ref<TarvoEngine::Transform> root, bool d
         qv::Ref<TarvoEngine::Transform> child = stack.NextChildOfTop();
         if (child.IsNull())
         {
-            const bool isRoot = stack.Depth() == 1;
+            if (stack.Depth() == 1)
+                return;
             qv::Ref<TarvoEngine::Transform> done = stack.Top();
             stack.Pop();
-            if (!isRoot)
-                visit(done);
+            visit(done);
             continue;
         }
         if (descend)
