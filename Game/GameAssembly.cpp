@@ -36,8 +36,11 @@
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
+#include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
+#include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
+#include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -108,10 +111,15 @@ qv::Assembly* RegisterGameAssembly()
     GAME_ANIMATION_PLAYBACK_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_PLAY_ANIMATION_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_TOUCH_INVENTORY_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_GAME_OBJECT_ACTION_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_ENGINE_SERVICE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_SETTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_GAME_OBJECT_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
 #undef GAME_REGISTER_CLASS_
     return assembly;

@@ -586,7 +586,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->OnDestroy();")
     for nname, _, _, n in g.nodes:
-        c.at(n, f"    DestroyNode({nname});")
+        c.at(n, f"    ForwardOnDestroy({nname});")
     for i, (node, event, _, n) in enumerate(g.handlers):
         c.at(n, f"    {node}->remove_{event}(qv::MakeDelegate<AddedHandlerOf<&{nodes[node][0]}::add_{event}>, "
                 f"&{name}::Handle{i}>(this));")

@@ -25,6 +25,13 @@ QV_DEFINE_STRUCT(TarvoEngine::ContactPoint, "TarvoEngine", "ContactPoint", qv::k
     t.Field("m_OtherColliderInstanceID", &C::m_OtherColliderInstanceID, qv::kFieldAttrPrivate);
     t.Field("m_Separation", &C::m_Separation, qv::kFieldAttrPrivate);
 }
+QV_DEFINE_STRUCT(TarvoEngine::JointDrive, "TarvoEngine", "JointDrive", qv::kTypeAttrPublic)
+{
+    using J = TarvoEngine::JointDrive;
+    t.Field("m_PositionSpring", &J::m_PositionSpring, qv::kFieldAttrPrivate);
+    t.Field("m_PositionDamper", &J::m_PositionDamper, qv::kFieldAttrPrivate);
+    t.Field("m_MaximumForce", &J::m_MaximumForce, qv::kFieldAttrPrivate);
+}
 QV_DEFINE_STRUCT(TarvoEngine::Plane, "TarvoEngine", "Plane", qv::kTypeAttrPublic)
 {
     t.Field("m_Normal", &TarvoEngine::Plane::m_Normal, qv::kFieldAttrPrivate)

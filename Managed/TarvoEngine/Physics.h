@@ -91,6 +91,17 @@ struct ContactPoint
 };
 static_assert(sizeof(ContactPoint) == 36);
 
+// A joint's drive: its spring towards the target position, the damper and the force limit (the
+// joints that take it come later).
+struct JointDrive
+{
+    QV_STRUCT(JointDrive)
+    QV_API_TarvoEngine_JointDrive float m_PositionSpring;
+    float m_PositionDamper;
+    float m_MaximumForce;
+};
+static_assert(sizeof(JointDrive) == 12);
+
 // A plane through the origin's side: dot(m_Normal, p) + m_Distance = 0 for its points.
 struct Plane
 {

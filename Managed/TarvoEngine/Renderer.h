@@ -35,6 +35,8 @@ namespace TarvoEngine
 {
 class Renderer;
 class LineRenderer;
+class MeshRenderer;
+class SkinnedMeshRenderer;
 class RenderSettings;
 class Skybox;
 } // namespace TarvoEngine
@@ -62,6 +64,22 @@ class LineRenderer : public Renderer
     // SetPosition (an index outside the points logs), the start and end widths (over the width
     // multiplier) and colours (8 bits a channel), useWorldSpace. Writes only, as the API has them.
     QV_API_TarvoEngine_LineRenderer LineRenderer() = default;
+};
+
+// The renderer of a mesh filter's mesh, and of a skinned mesh: nothing beyond the base yet, but
+// their own classes, so scripts can tell the two apart by exact type.
+class MeshRenderer : public Renderer
+{
+    QV_CLASS(MeshRenderer, Renderer)
+  public:
+    MeshRenderer() = default;
+};
+
+class SkinnedMeshRenderer : public Renderer
+{
+    QV_CLASS(SkinnedMeshRenderer, Renderer)
+  public:
+    SkinnedMeshRenderer() = default;
 };
 } // namespace TarvoEngine
 

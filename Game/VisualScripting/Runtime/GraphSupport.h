@@ -10,7 +10,7 @@ namespace Game
 {
 // A graph's OnDestroy hands it on to each node that has one (nodes that hold an input block give it
 // back there).
-template <class N> void DestroyNode(const qv::Ref<N>& node)
+template <class N> void ForwardOnDestroy(const qv::Ref<N>& node)
 {
     if constexpr (requires { node->OnDestroy(); })
         node->OnDestroy();

@@ -6,6 +6,7 @@
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Array.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Type.h"
 
 namespace Game
@@ -255,4 +256,12 @@ class MetaDefaultValue final : public System::Attribute
     X(MetaSocketState) \
     X(MetaDefaultValue)
 // clang-format on
+
+// A node class's designer name and menu path, in a describe body (on the class itself: the
+// builder's Attr goes to the last field or method, and a class's fields are described first).
+template <class B> void DescribeNode(B& t, const char* friendlyName, const char* nodePath)
+{
+    qv::AppendMeta(t.Type().attributes, qv::AttributeUse{&MetaFriendlyName::s_Type, friendlyName});
+    qv::AppendMeta(t.Type().attributes, qv::AttributeUse{&MetaNodePath::s_Type, nodePath});
+}
 } // namespace Game

@@ -146,6 +146,13 @@ class NodeEventProbe final : public System::Object
     void PlayNext(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("PlayNext"); }
     void Stopped(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Stopped"); }
     void Out(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Out"); }
+    void TurnedOn(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("TurnedOn"); }
+    void TurnedOff(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("TurnedOff"); }
+    void Toggled(qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back("Toggled"); }
+    void FinishedSpawning(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+    {
+        Calls().push_back("FinishedSpawning");
+    }
 };
 
 // A custom-event receiver: notes "<its object's name> <event name>" and keeps the record.
