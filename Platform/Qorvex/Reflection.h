@@ -369,6 +369,11 @@ template <class T> class TypeBuilder
         return *this;
     }
     TypeInfo& Type() { return m_Type; }
+    void ForgetLastMember()
+    {
+        m_LastField = -1;
+        m_LastMethod = nullptr;
+    }
 
   private:
     TypeInfo& m_Type;
@@ -418,6 +423,8 @@ template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t)
         T::QvRegisterStatics(b);
     if constexpr (kHasOwnMethodList<T>)
         T::QvRegisterMethods(b);
+    // An attribute the body gives before describing a member of its own is the class's.
+    b.ForgetLastMember();
     Fn(b);
 }
 

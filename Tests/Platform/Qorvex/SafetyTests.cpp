@@ -49,6 +49,7 @@ qv::TypeInfo Undersized::s_Type("Undersized", "QvTest", &System::Object::s_Type,
 
 QV_DEFINE_TYPE(QvTest::Player, "QvTest", "Player")
 {
+    t.Attr(&System::Object::s_Type, "on the class");
     t.Method<&Player::Speed>("get_Speed");
 }
 QV_DEFINE_TYPE(QvTest::Forgetful, "QvTest", "Forgetful")
@@ -294,6 +295,10 @@ TEST(QorvexFieldList, MembersInitialValuesConstructorBodyAndRegistration)
     EXPECT_EQ(p->health, 202);
     EXPECT_NE(qv::FindMethod(&Player::s_Type, "Hit", 1), nullptr);
     EXPECT_NE(qv::FindMethod(&Player::s_Type, "get_Speed", 0), nullptr) << "the describe body still runs";
+    EXPECT_TRUE(Player::s_Type.HasAttribute(&System::Object::s_Type))
+        << "an attribute the body gives before any member of its own goes on the class";
+    EXPECT_FALSE(fields[3].HasAttribute(&System::Object::s_Type)) << "not on the listed fields' last";
+    EXPECT_FALSE(qv::FindMethod(&Player::s_Type, "Hit", 1)->HasAttribute(&System::Object::s_Type));
 }
 
 TEST(QorvexFieldList, ValidatorNamesAMemberThatIsNotRegistered)
