@@ -10,8 +10,14 @@
 // a 64 MB cap on any one allocation.
 #include "Classes/EngineEntry.h"
 #include "Classes/ShellWiring.h"
+#include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetBundleLoadOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
+#include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
@@ -20,6 +26,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -226,8 +233,64 @@ bool WriteEveryOtherClass(PersistentManager& pm, const std::string& path, const 
     pm.SetActiveStream(-1);
     const bool ok = writer.WriteToFile(path.c_str());
     for (Object* o : made)
-        DestroyObjectChecked(o, true);
+        DestroySingleObject(o);
     return ok;
+}
+
+// An asset bundle as a build writes it: one LZ4-chunked archive whose node is a serialized file
+// of the bundle object and a small texture it names.
+bool WriteBundleArchive(PersistentManager& pm, const std::string& path)
+{
+    const std::string node = "CAB-mutated";
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* bundle =
+        static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->ResetDefaults();
+    bundle->ResetDefaults();
+    bool ok = texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0);
+    texture->SetName("tile");
+    bundle->SetName("mutated");
+    bundle->SetAssetBundleName("mutated");
+    bundle->GetPreloadTable().push_back(PPtr<Object>(texture));
+    AssetInfo info;
+    info.preloadIndex = 0;
+    info.preloadSize = 1;
+    info.asset = PPtr<Object>(texture);
+    bundle->GetContainer().insert({core::string("assets/tile.png"), info});
+    bundle->GetMainAsset() = info;
+    // Written under a name of its own: the mount's stream must be new when the bundle loads.
+    const int stream = pm.InsertPathName((path + ".writing").c_str(), true);
+    ok = ok && pm.BindForWrite(bundle->GetInstanceID(), stream, 1) &&
+         pm.BindForWrite(texture->GetInstanceID(), stream, 2);
+    pm.SetFileIDMapping(stream, stream, 0);
+    pm.SetActiveStream(stream);
+    SerializedFileWriter writer;
+    ok = ok && WriteObject(writer, 1, *bundle) && WriteObject(writer, 2, *texture);
+    pm.SetActiveStream(-1);
+    LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemTempAlloc)};
+    ok = ok && writer.WriteToBuffer(bytes);
+    DestroySingleObject(bundle);
+    DestroySingleObject(texture);
+    ArchiveStorageWriter archive;
+    ok = ok && archive.Open(path.c_str(), false) && archive.BeginBlock(false, kCompressionLz4, 1, 0x10000) &&
+         archive.AddData(bytes.data(), bytes.size()) &&
+         archive.AddNode(node.c_str(), kNodeFlagSerializedFile, 0, bytes.size()) && archive.Finalize(nullptr);
+    return ok;
+}
+
+// Loads the bundle as a script's load does and unloads whatever it made.
+bool LoadAndUnloadBundle(const std::string& path)
+{
+    auto* op = new AssetBundleLoadFromAsyncOperation(path.c_str());
+    if (op->OpenArchive(path.c_str(), 0) == 0 || op->GetResultCode() != 0)
+        GetPreloadManager().AddToQueue(op);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    AssetBundle* bundle = op->GetAssetBundle();
+    op->Release();
+    if (bundle != nullptr)
+        bundle->Unload(true);
+    return bundle != nullptr;
 }
 
 struct VariantPlan
@@ -342,6 +405,35 @@ int RunVariant(const std::string& root, const VariantPlan& plan, bool everyOther
                              static_cast<long long>(target.pathID), run);
             loadMutated(target.file, bytes, &target.pathID);
             CHILD_CHECK(WriteBytes(data + "/" + target.file, good));
+        }
+    }
+    // Asset bundles: the archive's header, block list, compressed block and the file in it.
+    if (everyOtherClass)
+    {
+        const std::string bundlePath = data + "/mutated.bundle";
+        CHILD_CHECK(WriteBundleArchive(pm, bundlePath));
+        const std::vector<uint8_t> good = ReadBytes(bundlePath);
+        {
+            CHILD_CHECK(LoadAndUnloadBundle(bundlePath));
+        }
+        for (int run = 0; run < runs * 4; ++run)
+        {
+            std::vector<uint8_t> bytes = good;
+            Mutate(bytes, 0, bytes.size(), random);
+            CHILD_CHECK(WriteBytes(bundlePath, bytes));
+            if (trace)
+                std::fprintf(stderr, "bundle, run %d\n", run);
+            g_LargestAllocation.store(0, std::memory_order_relaxed);
+            {
+                ConsoleCapture quiet;
+                LoadAndUnloadBundle(bundlePath);
+            }
+            const size_t largest = g_LargestAllocation.load(std::memory_order_relaxed);
+            if (largest > (size_t(16) << 20) + 64 * bytes.size())
+            {
+                std::fprintf(stderr, "bundle: an allocation of %zu bytes\n", largest);
+                allBounded = false;
+            }
         }
     }
     // Resource files: the objects of the file they belong to load whole.
