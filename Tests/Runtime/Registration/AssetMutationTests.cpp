@@ -43,6 +43,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocation hooks (its header does not ship with every compiler).
@@ -499,4 +500,70 @@ TEST(AssetMutationDeathTest, MutatedAssetsOfEveryKindFailCleanlyOrLoadWithinThei
                     ::testing::ExitedWithCode(0), "");
     }
 }
+// A transform naming its parent's game object (one changed path ID in a stored prefab) loads
+// through the persistent path with its cycle broken and logged, and its hierarchy is destroyed; a
+// hang fails by the alarm.
+int LoadTransformsNamingTheirParentsGameObject(const std::string& root)
+{
+    const char* const argv[] = {"tarvo-player"};
+    TarvoInitRuntime(1, argv);
+    InstallLinuxShellServices();
+    TarvoInitApplicationNoGraphics(root.c_str());
+    TarvoSetSelectedRenderingAPI(0);
+    TarvoInitApplicationGraphics(false);
+    PersistentManager& pm = GetPersistentManager();
+    const std::string data = root + "/Data";
+    const std::vector<uint8_t> good = ReadBytes(data + "/level0");
+    const std::vector<StoredObject> objects = ObjectsOf(data, "level0");
+    auto pathIDAt = [](const std::vector<uint8_t>& b, size_t at)
+    {
+        int64_t v;
+        std::memcpy(&v, &b[at], sizeof v);
+        return v;
+    };
+    std::vector<int64_t> pathIDs;
+    for (const StoredObject& o : objects)
+        pathIDs.push_back(o.pathID);
+    int changed = 0, cyclesLogged = 0;
+    for (const StoredObject& child : objects)
+    {
+        if (child.classID != 4)
+            continue;
+        // A component's record starts with its game object's reference; a transform's ends with
+        // its father's (file ID, then path ID).
+        const int64_t father = pathIDAt(good, child.start + child.size - 8);
+        const auto parent =
+            std::find_if(objects.begin(), objects.end(), [&](const StoredObject& o) { return o.pathID == father; });
+        if (father == 0 || parent == objects.end())
+            continue;
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(&bytes[child.start + 4], &good[parent->start + 4], 8);
+        const std::string path = data + "/prefab-" + std::to_string(changed++);
+        CHILD_CHECK(WriteBytes(path, bytes));
+        alarm(60);
+        std::string text;
+        {
+            ConsoleCapture log;
+            pm.LoadFileCompletely(path.c_str());
+            UnloadEverything(pm, path, pathIDs);
+            text = log.Text();
+        }
+        alarm(0);
+        cyclesLogged += text.find("parent/child cycle") != std::string::npos ? 1 : 0;
+    }
+    CHILD_CHECK(changed > 0);
+    CHILD_CHECK(cyclesLogged == changed);
+    return 0;
+}
 } // namespace
+
+TEST(AssetMutationDeathTest, ATransformNamingItsParentsGameObjectLoadsAndIsDestroyed)
+{
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string root = folder.Path("smoke-room");
+    const std::string command =
+        std::string("'") + kTarvoDatagenPath + "' --out '" + root + "' --variant smoke-room > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EXIT(_exit(LoadTransformsNamingTheirParentsGameObject(root)), ::testing::ExitedWithCode(0), "");
+}
