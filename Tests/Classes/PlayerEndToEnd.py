@@ -190,11 +190,12 @@ def case_no_preload_data(args):
                    "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n", GFX_FAILED)
 
 
-def expect_empty_world(args, variant):
-    # A first scene that does not load fails the run: no frames of an empty world, status 1.
+def expect_empty_world(args, variant, reason):
+    # A first scene that does not load fails the run: no frames of an empty world, status 1; the
+    # load error names why the file was refused.
     code, output, errors = run_player_streams(args, generate(args, variant), "--frames", "5")
     check(code == 1, "a broken first scene must fail the run (status %d)" % code, output + errors)
-    check("Unknown error occurred while loading 'level0'." in errors, "the scene's load error is not on stderr",
+    check("Failed to load 'level0' because %s." % reason in errors, "the scene's load error is not on stderr",
           output + errors)
     check("tarvo-player: the first scene did not load\n" in errors, "the failure is not named", errors)
     check("FrameCounter: Start" not in output, "a broken scene ran its script", output)
@@ -202,11 +203,11 @@ def expect_empty_world(args, variant):
 
 
 def case_no_level(args):
-    expect_empty_world(args, "no-level")
+    expect_empty_world(args, "no-level", "it is missing or shorter than a serialized file's header")
 
 
 def case_truncated_level(args):
-    expect_empty_world(args, "truncated-level")
+    expect_empty_world(args, "truncated-level", "its header promises more bytes than the file holds")
 
 
 def check_pause_handshake(output):
