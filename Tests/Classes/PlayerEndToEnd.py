@@ -1160,19 +1160,20 @@ def case_broken_archive(args):
 def stack_lines(errors):
     # The lines between a report and its "(Filename: ...)" line.
     return [line for line in errors.splitlines() if line.strip() and not line.startswith(("(Filename:", "[", "tarvo-player:"))
-            and "occurred while loading" not in line]
+            and "occurred while loading" not in line and "Failed to load '" not in line]
 
 
 def case_stack_traces(args):
     # An error the engine raises where no script runs: its message and its place, no stack lines.
     folder = generate(args, "no-level")
     code, out, err = run_player_streams(args, folder, "--frames", "2")
-    check("Unknown error occurred while loading 'level0'." in err, "the error is not on stderr", err)
-    check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)
+    missing = "Failed to load 'level0' because it is missing or shorter than a serialized file's header."
+    check(missing in err, "the error is not on stderr", err)
+    check("(Filename: PersistentManager.cpp Line: " in err, "the report does not name its file", err)
     check(stack_lines(err) == [], "engine or runtime frames in an engine error's report", err)
     # The command line wins over the data's stack-trace settings.
     code, out, err = run_player_streams(args, folder, "--frames", "2", "-stackTraceLogType", "None")
-    check("Unknown error occurred while loading 'level0'." in err, "the error itself is gone", err)
+    check(missing in err, "the error itself is gone", err)
     check(stack_lines(err) == [], "a stack trace although -stackTraceLogType None", err)
 
 
