@@ -13,6 +13,8 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/LoadSceneOperation.h"
+#include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileUtilities.h"
@@ -436,6 +438,44 @@ int RunVariant(const std::string& root, const VariantPlan& plan, bool everyOther
                 allBounded = false;
             }
         }
+    }
+    // The first scene through the scene loader, as a script's single load replaces it, and a
+    // frame of the player on what loaded.
+    if (pathIDsOf.count("level0") != 0)
+    {
+        const std::string level = data + "/level0";
+        const std::vector<uint8_t> good = ReadBytes(level);
+        const std::vector<StoredObject> objects = ObjectsOf(data, "level0");
+        for (int run = 0; run < runs * 2; ++run)
+        {
+            std::vector<uint8_t> bytes = good;
+            const StoredObject& target = objects[static_cast<size_t>(random() % objects.size())];
+            if (run % 8 == 7)
+                Mutate(bytes, 0, target.start, random);
+            else
+                Mutate(bytes, target.start, size_t(target.start) + target.size, random);
+            CHILD_CHECK(WriteBytes(level, bytes));
+            if (trace)
+                std::fprintf(stderr, "scene, class %d, path ID %lld, run %d\n", target.classID,
+                             static_cast<long long>(target.pathID), run);
+            g_LargestAllocation.store(0, std::memory_order_relaxed);
+            {
+                ConsoleCapture quiet;
+                if (LoadSceneOperation* op = GetSceneManager().LoadScene(core::string(), 0, kSceneLoadSingle, false))
+                {
+                    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+                    op->Release();
+                }
+                TarvoPlayerLoopImpl(true);
+            }
+            const size_t largest = g_LargestAllocation.load(std::memory_order_relaxed);
+            if (largest > (size_t(16) << 20) + 64 * bytes.size())
+            {
+                std::fprintf(stderr, "scene: an allocation of %zu bytes\n", largest);
+                allBounded = false;
+            }
+        }
+        CHILD_CHECK(WriteBytes(level, good));
     }
     // Resource files: the objects of the file they belong to load whole.
     for (const std::string& resource : resourceFiles)
