@@ -19,12 +19,24 @@ constexpr uint32_t kStreamReadFrames = 4096;
 static_assert((kStreamRingFrames & (kStreamRingFrames - 1)) == 0, "ring positions are masked");
 // A decoded sample may not grow past this (hostile headers can promise anything).
 constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
+// A tracker module rendered into a sample ends here (about 87 s of stereo at 48 kHz): its play
+// length comes from its patterns, and a few kilobytes of them can play for hours.
+constexpr size_t kMaxTrackerSampleBytes = size_t(32) << 20;
 
-// Decodes everything into one block of floats; FMOD_ERR_MEMORY past the cap.
+bool IsTrackerType(FMOD_SOUND_TYPE type)
+{
+    return type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
+           type == FMOD_SOUND_TYPE_XM;
+}
+
+// Decodes everything into one block of floats; FMOD_ERR_MEMORY past the cap, except that a
+// tracker module's rendering is cut at its own cap.
 FMOD_RESULT DecodeAll(Decoder& decoder, float** pcm, uint64_t* frames)
 {
     const size_t frameBytes = static_cast<size_t>(decoder.channels) * sizeof(float);
-    size_t capacity = decoder.length != 0 && decoder.length < (kMaxDecodedBytes / frameBytes)
+    const bool tracker = IsTrackerType(decoder.type);
+    const size_t maxBytes = tracker ? kMaxTrackerSampleBytes : kMaxDecodedBytes;
+    size_t capacity = decoder.length != 0 && decoder.length < (maxBytes / frameBytes)
                           ? static_cast<size_t>(decoder.length) + 1
                           : 65536;
     float* data = static_cast<float*>(KitAllocate(capacity * frameBytes, FMOD_MEMORY_SAMPLEDATA));
@@ -35,7 +47,9 @@ FMOD_RESULT DecodeAll(Decoder& decoder, float** pcm, uint64_t* frames)
     {
         if (count == capacity)
         {
-            if ((capacity * 2) * frameBytes > kMaxDecodedBytes)
+            if (tracker && (capacity * 2) * frameBytes > maxBytes)
+                break;
+            if ((capacity * 2) * frameBytes > maxBytes)
             {
                 KitFree(data, FMOD_MEMORY_SAMPLEDATA);
                 return FMOD_ERR_MEMORY;

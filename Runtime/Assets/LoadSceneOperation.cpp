@@ -86,7 +86,7 @@ void LoadSceneOperation::Perform()
         if (!m_FilePath.empty())
             loaded = manager->LoadFileCompletely(m_FilePath.c_str(), true, nullptr, &progress);
         if (!loaded)
-            ErrorString(manager->GetLoadErrorMessage(m_FilePath.c_str()).c_str());
+            manager->LogLoadErrorOnce(m_FilePath.c_str());
         m_FileLoaded.store(loaded, std::memory_order_release);
         manager->TakeAllLoadedObjects(m_AwakeQueue);
         manager->Unlock();

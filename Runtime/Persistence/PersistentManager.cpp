@@ -397,11 +397,17 @@ StreamEntry* PersistentManager::GetStreamData(int stream)
             file->SetResourceImage(i, LoadResourceImage(imagePath.c_str()));
     }
     entry.loadError = file->OpenForReading(resolved.c_str(), options);
+    entry.loadErrorReason = file->GetOpenFailure();
     if (entry.loadError != 0)
     {
         file->Release();
+        // A file that is there but refused names why, once per refusal; a missing one is only
+        // asked for (callers probe optional files).
+        if (!entry.loadErrorLogged && FileExists(resolved.c_str()))
+            LogLoadErrorOnce(path);
         return &m_Streams[static_cast<size_t>(stream)];
     }
+    entry.loadErrorLogged = false;
     m_Streams[static_cast<size_t>(stream)].file = file;
     BuildFileIDTables(stream, false);
     return &m_Streams[static_cast<size_t>(stream)];
@@ -429,9 +435,12 @@ bool PersistentManager::LoadExternalStream(const char* path, const char* resolve
     SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     const int result = file->OpenForReading(resolvedPath, options, readOffset, readEnd);
     m_Streams[static_cast<size_t>(stream)].loadError = result;
+    m_Streams[static_cast<size_t>(stream)].loadErrorReason = file->GetOpenFailure();
+    m_Streams[static_cast<size_t>(stream)].loadErrorLogged = false;
     if (result != 0)
     {
         file->Release();
+        LogLoadErrorOnce(path);
         return false;
     }
     file->m_KeepLoaded[1] = true;
@@ -520,7 +529,10 @@ LabelString PersistentManager::GetLoadErrorMessage(const char* path)
     Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
     char message[1400] = "";
-    if (stream < 0 || m_Streams[static_cast<size_t>(stream)].loadError == -1)
+    const char* reason = stream < 0 ? nullptr : m_Streams[static_cast<size_t>(stream)].loadErrorReason;
+    if (stream >= 0 && m_Streams[static_cast<size_t>(stream)].loadError == -1 && reason != nullptr)
+        snprintf(message, sizeof message, "Failed to load '%s' because %s.", path, reason);
+    else if (stream < 0 || m_Streams[static_cast<size_t>(stream)].loadError == -1)
         snprintf(message, sizeof message, "Unknown error occurred while loading '%s'.", path);
     else if (m_Streams[static_cast<size_t>(stream)].loadError == 1)
         snprintf(message, sizeof message,
@@ -528,6 +540,20 @@ LabelString PersistentManager::GetLoadErrorMessage(const char* path)
                  "supports.",
                  path);
     return MakeString(message);
+}
+
+void PersistentManager::LogLoadErrorOnce(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int stream = InsertPathName(path, true);
+    if (stream >= 0 && m_Streams[static_cast<size_t>(stream)].loadErrorLogged)
+        return;
+    const LabelString message = GetLoadErrorMessage(path);
+    if (message.empty())
+        return;
+    if (stream >= 0)
+        m_Streams[static_cast<size_t>(stream)].loadErrorLogged = true;
+    ErrorString(message.c_str());
 }
 
 void PersistentManager::SetPathRemap(const char* path, const char* target)

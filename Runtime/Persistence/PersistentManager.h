@@ -20,6 +20,10 @@ struct StreamEntry
     int64_t highestPathID = 0;
     LabelVector<int64_t>* destroyed = nullptr;
     int loadError = 0;
+    // Why the file was refused (a clause from SerializedFile::GetOpenFailure), and whether that
+    // refusal has been logged: a file that exists and is refused is logged once when it is opened.
+    const char* loadErrorReason = nullptr;
+    bool loadErrorLogged = false;
     // The label objects read from the file are allocated with (a scene's file takes its scene's).
     int32_t memoryLabel = kMemBaseObject;
 };
@@ -177,6 +181,8 @@ class PersistentManager : public ObjectPersistenceHooks
     void SetStreamMemoryLabel(const char* path, int32_t label);
     int UnloadUnusedStreams();
     LabelString GetLoadErrorMessage(const char* path);
+    // Logs the load-error message of a file unless its open already logged that refusal.
+    void LogLoadErrorOnce(const char* path);
     void SetPathRemap(const char* path, const char* target);
 
     // Translation relative to the active stream (the file being read or written). A reference

@@ -276,31 +276,32 @@ int SerializedFile::OpenForReading(CacheReaderBase* source, uint32_t options, ui
 
 int SerializedFile::ReadHeader()
 {
+    m_OpenFailure = nullptr;
     if (m_ReadEnd < kHeaderSize || m_ReadOffset > m_ReadEnd - kHeaderSize)
-        return kSerializedFileInvalid;
+        return Refuse("it is missing or shorter than a serialized file's header");
     uint8_t header[kHeaderSize];
     if (!ReadThroughBlocks(*m_Cacher, header, m_ReadOffset, kHeaderSize))
-        return kSerializedFileInvalid;
+        return Refuse("its header could not be read");
     const uint32_t metadataSize = ReadBE32(header);
     const uint32_t fileSize = ReadBE32(header + 4);
     const uint32_t version = ReadBE32(header + 8);
     uint32_t dataOffset = ReadBE32(header + 12);
     if (metadataSize == 0xFFFFFFFF || version < 2)
-        return kSerializedFileInvalid;
+        return Refuse("its header names no valid version or metadata size");
     if (version > static_cast<uint32_t>(kSerializedFileNewestVersion))
         return kSerializedFileTooNew;
     m_Version = static_cast<int>(version);
     if (uint64_t(m_ReadOffset) + fileSize > m_ReadEnd)
-        return kSerializedFileInvalid;
+        return Refuse("its header promises more bytes than the file holds");
     uint8_t endianness;
     uint64_t metadataPosition, metadataLength, objectLimit;
     if (version >= 9)
     {
         if (dataOffset > fileSize || fileSize == 0 || fileSize == 0xFFFFFFFF)
-            return kSerializedFileInvalid;
+            return Refuse("its header's data offset or file size is out of range");
         // The metadata must lie inside the file before anything is allocated for it.
         if (uint64_t(kHeaderSize) + metadataSize > fileSize)
-            return kSerializedFileInvalid;
+            return Refuse("its metadata ends past the file's end");
         endianness = header[16];
         metadataPosition = kHeaderSize;
         metadataLength = metadataSize;
@@ -309,32 +310,33 @@ int SerializedFile::ReadHeader()
     else
     {
         if (metadataSize == 0 || fileSize < metadataSize)
-            return kSerializedFileInvalid;
+            return Refuse("its metadata ends past the file's end");
         const uint32_t m = fileSize - metadataSize;
         if (m < kHeaderSize)
-            return kSerializedFileInvalid;
+            return Refuse("its metadata overlaps its header");
         if (!ReadThroughBlocks(*m_Cacher, &endianness, uint64_t(m_ReadOffset) + m, 1))
-            return kSerializedFileInvalid;
+            return Refuse("its metadata could not be read");
         metadataPosition = uint64_t(m) + 1;
         metadataLength = metadataSize - 1;
         dataOffset = 0;
         objectLimit = m;
     }
     if (endianness > 1)
-        return kSerializedFileInvalid;
+        return Refuse("its byte order mark is neither 0 nor 1");
     m_BigEndian = endianness == 1;
 
     // Filled by the read below (its bytes are used only when the read succeeds): not zeroed first.
     dynamic_array<uint8_t> metadata(kMemSerialization);
     metadata.resize_uninitialized(static_cast<size_t>(metadataLength));
     if (!ReadThroughBlocks(*m_Cacher, metadata.data(), m_ReadOffset + metadataPosition, metadata.size()))
-        return kSerializedFileInvalid;
+        return Refuse("its metadata could not be read");
     ByteCursor c(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
+    // Each part of the metadata names itself before it is read: a failed read refuses with it.
     if (!ReadMetadata(c, dataOffset, objectLimit))
         return kSerializedFileInvalid;
     // Objects must not overlap the header and metadata of a file that has them in front.
     if (version >= 9 && !m_Objects.empty() && uint64_t(kHeaderSize) + metadataSize > dataOffset)
-        return kSerializedFileInvalid;
+        return Refuse("its objects overlap its metadata");
     RemapObsoleteTypes();
     return kSerializedFileOK;
 }
@@ -454,6 +456,7 @@ bool SerializedFile::ExtractScriptReference(const FileTypeRecord& record, uint32
 bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit)
 {
     const int v = m_Version;
+    m_OpenFailure = "its version string or build target is damaged";
     const char* versionString = "";
     size_t versionLength = 0;
     if (v >= 7 && !c.ReadCString(versionString, versionLength))
@@ -471,9 +474,11 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
                         "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
                         "target platform that it is used by.\nFile's Build target is: %d\n",
                         static_cast<int>(target));
+            m_OpenFailure = "it was made for another build target";
             return false;
         }
     }
+    m_OpenFailure = "its type records are damaged";
     m_TypeTreesPresent = true;
     if (v >= 13)
     {
@@ -499,6 +504,7 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
     if (v >= 7 && v <= 13 && !c.Skip(4))
         return false;
 
+    m_OpenFailure = "its object table is damaged";
     int32_t objectCount;
     if (!c.Read(objectCount) || !CountFits(objectCount, MinObjectEntrySize(v), c))
         return false;
@@ -600,10 +606,16 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         }
         const uint64_t start = uint64_t(e.byteStart) + dataOffset;
         if (start > 0xFFFFFFFFull || start + e.byteSize > 0xFFFFFFFFull || start + e.byteSize > objectLimit)
+        {
+            m_OpenFailure = "an object of its table lies past the file's end";
             return false;
+        }
         // The table is searched by binary search: it must be strictly ascending.
         if (!m_Objects.empty() && e.pathID <= m_Objects.back().pathID)
+        {
+            m_OpenFailure = "its object table is not in ascending path ID order";
             return false;
+        }
         e.byteStart = static_cast<uint32_t>(start);
         e.typeIndex = typeIndex;
         m_Objects.push_back(e);
@@ -615,12 +627,14 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         const bool ok = newline ? strcmp(newline + 1, "2") == 0 : m_VersionString == GetSerializedFileEngineVersion();
         if (!ok)
         {
+            m_OpenFailure = "it has no type trees and another engine version";
             ErrorFormat("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
                         GetSourceName(), GetSerializedFileEngineVersion(), m_VersionString.c_str());
             return false;
         }
     }
 
+    m_OpenFailure = "its script references are damaged";
     if (v >= 11)
     {
         int32_t count;
@@ -642,6 +656,7 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
             (t.scriptIndex >= 0 && static_cast<size_t>(t.scriptIndex) >= m_ScriptReferences.size()))
             return false;
 
+    m_OpenFailure = "its list of external files is damaged";
     int32_t externalCount;
     if (!c.Read(externalCount) || !CountFits(externalCount, 1 + (v >= 5 ? 20 : 0) + (v >= 6 ? 1 : 0), c))
         return false;
@@ -673,7 +688,15 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         if (!c.ReadCString(s, len))
             return false;
     }
-    return !c.failed && c.Remaining() == 0;
+    if (c.failed)
+        return false;
+    if (c.Remaining() != 0)
+    {
+        m_OpenFailure = "its metadata does not end at its last field";
+        return false;
+    }
+    m_OpenFailure = nullptr;
+    return true;
 }
 
 void SerializedFile::RemapObsoleteTypes()

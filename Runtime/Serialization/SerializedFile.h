@@ -142,6 +142,9 @@ class SerializedFile
     int GetVersion() const { return m_Version; }
     uint32_t GetOptions() const { return m_Options; }
     const char* GetSourceName() const;
+    // Why the last OpenForReading refused the file, as a clause ("its object table is damaged");
+    // null after a successful open.
+    const char* GetOpenFailure() const { return m_OpenFailure; }
 
     bool m_KeepLoaded[2] = {false, false};
 
@@ -153,6 +156,11 @@ class SerializedFile
 
   private:
     int ReadHeader();
+    int Refuse(const char* reason)
+    {
+        m_OpenFailure = reason;
+        return kSerializedFileInvalid;
+    }
     bool ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit);
     bool ReadTypeRecord(ByteCursor& c, FileTypeRecord& record, int32_t& rawClassID);
     uint32_t FindOrAddType(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex);
@@ -187,6 +195,7 @@ class SerializedFile
     LabelString m_VersionString;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     int m_ReadRuns = 0;
+    const char* m_OpenFailure = nullptr;
     // The run's reader, made at its first read and deleted when the run ends.
     struct RunReaders;
     RunReaders* m_RunReaders = nullptr;

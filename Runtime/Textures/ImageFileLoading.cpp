@@ -1,5 +1,7 @@
 #include "Runtime/Textures/ImageFileLoading.h"
 
+#include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/ImageFiles.h"
 #include "Runtime/Images/SharedTextureData.h"
@@ -14,9 +16,19 @@ namespace
 // its level 0.
 bool DecodeInto(Texture2D& texture, ImageDecoder& decoder, int format, MemoryImageSource& source)
 {
+    const size_t fileSize = source.remaining;
     decoder.Open(&MemoryImageSource::Read, &source);
     if (decoder.IsFailed())
         return false;
+    const uint64_t pixelBytes =
+        uint64_t(decoder.GetWidth()) * uint64_t(decoder.GetHeight()) * uint64_t(GetBytesPerPixel(format));
+    if (pixelBytes > uint64_t(kMaxImageBytesPerFileByte) * fileSize + (uint64_t(1) << 20))
+    {
+        ErrorString(Format("The image claims %d x %d pixels, more than its %zu bytes can hold; it is not loaded.",
+                           decoder.GetWidth(), decoder.GetHeight(), fileSize)
+                        .c_str());
+        return false;
+    }
     const SharedTextureData* current = texture.GetCPUImage();
     const bool matches = current != nullptr && texture.GetDataWidth() == decoder.GetWidth() &&
                          texture.GetDataHeight() == decoder.GetHeight() && current->GetFormat() == format;

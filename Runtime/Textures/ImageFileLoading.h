@@ -7,4 +7,9 @@
 
 class Texture2D;
 
+// A file's header may claim any size: an image is decoded only when its pixels fit in this many
+// bytes per byte of the file, plus 1 MB (deflate expands at most about 1,032 times; a flat JPEG
+// less than that), else the question mark stands in with an error.
+constexpr size_t kMaxImageBytesPerFileByte = 2048;
+
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool markNonReadable);

@@ -202,11 +202,12 @@ def case_no_preload_data(args):
                    "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n", GFX_FAILED)
 
 
-def expect_empty_world(args, variant):
-    # A first scene that does not load fails the run: no frames of an empty world, status 1.
+def expect_empty_world(args, variant, reason):
+    # A first scene that does not load fails the run: no frames of an empty world, status 1; the
+    # load error names why the file was refused.
     code, output, errors = run_player_streams(args, generate(args, variant), "--frames", "5")
     check(code == 1, "a broken first scene must fail the run (status %d)" % code, output + errors)
-    check("Unknown error occurred while loading 'level0'." in errors, "the scene's load error is not on stderr",
+    check("Failed to load 'level0' because %s." % reason in errors, "the scene's load error is not on stderr",
           output + errors)
     check("tarvo-player: the first scene did not load\n" in errors, "the failure is not named", errors)
     check("FrameCounter: Start" not in output, "a broken scene ran its script", output)
@@ -214,11 +215,11 @@ def expect_empty_world(args, variant):
 
 
 def case_no_level(args):
-    expect_empty_world(args, "no-level")
+    expect_empty_world(args, "no-level", "it is missing or shorter than a serialized file's header")
 
 
 def case_truncated_level(args):
-    expect_empty_world(args, "truncated-level")
+    expect_empty_world(args, "truncated-level", "its header promises more bytes than the file holds")
 
 
 def check_pause_handshake(output):
@@ -1233,19 +1234,20 @@ def case_broken_archive(args):
 def stack_lines(errors):
     # The lines between a report and its "(Filename: ...)" line.
     return [line for line in errors.splitlines() if line.strip() and not line.startswith(("(Filename:", "[", "tarvo-player:"))
-            and "occurred while loading" not in line]
+            and "occurred while loading" not in line and "Failed to load '" not in line]
 
 
 def case_stack_traces(args):
     # An error the engine raises where no script runs: its message and its place, no stack lines.
     folder = generate(args, "no-level")
     code, out, err = run_player_streams(args, folder, "--frames", "2")
-    check("Unknown error occurred while loading 'level0'." in err, "the error is not on stderr", err)
-    check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)
+    missing = "Failed to load 'level0' because it is missing or shorter than a serialized file's header."
+    check(missing in err, "the error is not on stderr", err)
+    check("(Filename: PersistentManager.cpp Line: " in err, "the report does not name its file", err)
     check(stack_lines(err) == [], "engine or runtime frames in an engine error's report", err)
     # The command line wins over the data's stack-trace settings.
     code, out, err = run_player_streams(args, folder, "--frames", "2", "-stackTraceLogType", "None")
-    check("Unknown error occurred while loading 'level0'." in err, "the error itself is gone", err)
+    check(missing in err, "the error itself is gone", err)
     check(stack_lines(err) == [], "a stack trace although -stackTraceLogType None", err)
 
 

@@ -549,3 +549,31 @@ TEST_F(SoundKitTest, DamagedFilesAreRefusedOrPlayedNeverTrusted)
     }
 }
 } // namespace
+
+// A module of a few kilobytes whose patterns play for hours (slowest speed and tempo, 128 orders)
+// renders into a sample cut at the tracker cap: the sound opens, its length ends there, and no
+// allocation follows the promised play length (the suite runs under a 64 MB cap in sanitizer
+// builds).
+TEST_F(SoundKitTest, ATrackerModuleDecodedAsASampleStopsAtTheTrackerCap)
+{
+    ASSERT_NE(StartVoices(), nullptr);
+    std::vector<uint8_t> module = MakeModModule(512);
+    module[950] = 128; // song length: pattern 0 played 128 times
+    uint8_t* row0 = module.data() + 1084;
+    row0[4 + 2] = 0x0F; // channel 2: speed 31 ticks a row
+    row0[4 + 3] = 0x1F;
+    row0[8 + 2] = 0x0F; // channel 3: tempo 32
+    row0[8 + 3] = 0x20;
+    row0[(3 * 4 + 1) * 4 + 2] = 0; // no pattern break: all 64 rows
+    FMOD_CREATESOUNDEXINFO info = Info();
+    info.length = static_cast<unsigned int>(module.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(module.data()),
+                                  FMOD_OPENMEMORY | FMOD_CREATESAMPLE | FMOD_2D, &info, &sound),
+              FMOD_OK);
+    unsigned int frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_GT(frames, 48000u * 60u);                       // over a minute rendered
+    EXPECT_LE(frames, (32u << 20) / (2u * sizeof(float))); // and no more than the cap holds
+    sound->release();
+}

@@ -302,23 +302,76 @@ TEST(PersistentManager, LoadErrorMessages)
 {
     const TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    const std::string tooNew = folder.Path("new.assets"), broken = folder.Path("broken.assets");
+    const std::string tooNew = folder.Path("new.assets");
     LabelVector<uint8_t> bytes = MakeFile(false, true, 1);
     SetBE32(bytes, 8, 18);
     FILE* f = fopen(tooNew.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
-    f = fopen(broken.c_str(), "wb");
-    fwrite("short", 1, 5, f);
-    fclose(f);
     PathNamePersistentManager pm;
-    EXPECT_EQ(pm.GetSerializedFile(tooNew.c_str()), nullptr);
-    EXPECT_EQ(pm.GetSerializedFile(broken.c_str()), nullptr);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(pm.GetSerializedFile(tooNew.c_str()), nullptr);
+    }
     EXPECT_EQ(std::string(pm.GetLoadErrorMessage(tooNew.c_str()).c_str()),
               "Failed to load '" + tooNew +
                   "' because its serialized file version is higher than what this version of Tarvo supports.");
-    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()),
-              "Unknown error occurred while loading '" + broken + "'.");
+}
+
+static uint32_t RefusedFileWord(const LabelVector<uint8_t>& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | uint32_t(b[at + 3]);
+}
+
+// A file refused whole names why, in the load-error message and once in the log when it is first
+// opened (asking again logs nothing more); a missing file is only reported when asked.
+TEST(PersistentManager, AFileRefusedWholeNamesWhyOnce)
+{
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const LabelVector<uint8_t> good = MakeFile(false, true, 1);
+    struct Case
+    {
+        const char* what;
+        void (*mutate)(LabelVector<uint8_t>&);
+        const char* reason;
+    } cases[] = {
+        {"short", [](LabelVector<uint8_t>& b) { b.resize(5); },
+         "it is missing or shorter than a serialized file's header"},
+        {"metadata past the end", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, 0x7FFFFFF0); },
+         "its metadata ends past the file's end"},
+        {"file size past the end", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, RefusedFileWord(b, 4) + 1); },
+         "its header promises more bytes than the file holds"},
+        {"byte order 2", [](LabelVector<uint8_t>& b) { b[16] = 2; }, "its byte order mark is neither 0 nor 1"},
+        {"metadata one byte short", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, RefusedFileWord(b, 0) - 1); },
+         "its list of external files is damaged"},
+    };
+    PathNamePersistentManager pm;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Path(std::string(c.what) + ".assets");
+        LabelVector<uint8_t> bytes = good;
+        c.mutate(bytes);
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        const std::string message = "Failed to load '" + path + "' because " + c.reason + ".";
+        ConsoleCapture console;
+        EXPECT_EQ(pm.GetSerializedFile(path.c_str()), nullptr);
+        EXPECT_EQ(pm.GetSerializedFile(path.c_str()), nullptr);
+        pm.LogLoadErrorOnce(path.c_str());
+        EXPECT_EQ(console.Count(message), 1u) << console.Text();
+        EXPECT_EQ(std::string(pm.GetLoadErrorMessage(path.c_str()).c_str()), message);
+    }
+    const std::string missing = folder.Path("missing.assets");
+    ConsoleCapture console;
+    EXPECT_EQ(pm.GetSerializedFile(missing.c_str()), nullptr);
+    EXPECT_EQ(console.Text(), "");
+    pm.LogLoadErrorOnce(missing.c_str());
+    EXPECT_TRUE(console.Contains("Failed to load '" + missing +
+                                 "' because it is missing or shorter than a serialized file's header."))
+        << console.Text();
 }
 
 TEST(PersistentManager, LoadingAMissingFileCompletelyAnswersFailure)
