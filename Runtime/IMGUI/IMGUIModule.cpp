@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -315,6 +316,50 @@ class IMGUIModule final : public IIMGUI
         if (klass == nullptr || g_OnGUIHooks.targetDisplays == nullptr)
             return 1;
         return g_OnGUIHooks.targetDisplays(klass);
+    }
+    void StyleToData(const void* style, GUIStyleData& out) override
+    {
+        const GUIStyle& s = *static_cast<const GUIStyle*>(style);
+        out.name = core::string(s.name.c_str());
+        for (int i = 0; i < kGUIStyleStateCount; ++i)
+            out.states[i] = {s.states[i].background, s.states[i].textColor};
+        for (int i = 0; i < kGUIStyleOffsetCount; ++i)
+            out.offsets[i] = {s.offsets[i].left, s.offsets[i].right, s.offsets[i].top, s.offsets[i].bottom};
+        out.font = s.font;
+        out.fontSize = s.fontSize;
+        out.fontStyle = s.fontStyle;
+        out.alignment = s.alignment;
+        out.wordWrap = s.wordWrap != 0;
+        out.richText = s.richText != 0;
+        out.clipping = s.clipping;
+        out.imagePosition = s.imagePosition;
+        out.contentOffset = s.contentOffset;
+        out.fixedWidth = s.fixedWidth;
+        out.fixedHeight = s.fixedHeight;
+        out.stretchWidth = s.stretchWidth != 0;
+        out.stretchHeight = s.stretchHeight != 0;
+    }
+    void DataToStyle(const GUIStyleData& d, void* style) override
+    {
+        GUIStyle& s = *static_cast<GUIStyle*>(style);
+        s.name = core::string(d.name.c_str(), kMemEditorGui);
+        for (int i = 0; i < kGUIStyleStateCount; ++i)
+            s.states[i] = {d.states[i].background, d.states[i].textColor};
+        for (int i = 0; i < kGUIStyleOffsetCount; ++i)
+            s.offsets[i] = {d.offsets[i].left, d.offsets[i].right, d.offsets[i].top, d.offsets[i].bottom};
+        s.font = d.font;
+        s.fontSize = d.fontSize;
+        s.fontStyle = d.fontStyle;
+        s.SetAlignment(d.alignment, true);
+        s.wordWrap = d.wordWrap ? 1 : 0;
+        s.richText = d.richText ? 1 : 0;
+        s.clipping = d.clipping;
+        s.imagePosition = d.imagePosition;
+        s.contentOffset = d.contentOffset;
+        s.fixedWidth = d.fixedWidth;
+        s.fixedHeight = d.fixedHeight;
+        s.stretchWidth = d.stretchWidth ? 1 : 0;
+        s.stretchHeight = d.stretchHeight ? 1 : 0;
     }
 };
 
