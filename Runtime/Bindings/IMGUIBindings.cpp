@@ -9,6 +9,7 @@
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
+#include "Platform/Qorvex/Statics.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -738,7 +740,11 @@ qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMod
     (void)skinMode;
     if (!AreBuiltinResourcesInitialized())
         return nullptr;
-    Object* skin = GetBuiltinResourceManager().GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
+    // The skin's script asset first: a behaviour binds only a script that is loaded already.
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (resources.GetResource<GameScript>("GUISkin") == nullptr)
+        return nullptr;
+    Object* skin = resources.GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
     if (skin == nullptr)
         return nullptr;
     ScriptingObjectPtr wrapper = StrongWrapperOnMainThread(skin->GetManagedWrapper());
@@ -903,9 +909,59 @@ int32_t TargetDisplaysOf(const void* klass)
     return exception != nullptr ? 1 : mask;
 }
 
+// Asked whenever the script manager builds its transfer tables: a quiet lookup, so that a player
+// without GUI code never reports the class table's missing entries.
 const void* GUIStyleClass()
 {
-    return GetIMGUIScriptingClasses().guiStyle;
+    return FindScriptingClass(kIMGUIEngineAssembly, "TarvoEngine", "GUIStyle");
+}
+
+void FreeStaticStyle(qv::Ref<TarvoEngine::GUIStyle>& style)
+{
+    if (!style.IsNull())
+        style->Finalize();
+    style = nullptr;
+}
+
+// The styles of a skin the statics hold (the built-in skin is current for the process).
+void FreeSkinStyles(qv::Ref<TarvoEngine::GUISkin>& skin)
+{
+    if (skin.IsNull())
+        return;
+#define TARVO_FREE_SKIN_STYLE(property, field, registered)                                                             \
+    if (qv::Ref<TarvoEngine::GUIStyle> style = skin->get_##property(); !style.IsNull())                                \
+        style->Finalize();
+    TARVO_GUI_SKIN_STYLES(TARVO_FREE_SKIN_STYLE)
+#undef TARVO_FREE_SKIN_STYLE
+    if (qv::Ref<qv::Array<qv::Ref<TarvoEngine::GUIStyle>>> custom = skin->get_customStyles(); !custom.IsNull())
+        for (int32_t i = 0; i < custom->Length(); ++i)
+            if (!custom->Data()[i].IsNull())
+                custom->Data()[i]->Finalize();
+    skin = nullptr;
+}
+
+// Only statics already made: making them now would run their static constructors at clean-up.
+void ReleaseGUIStatics()
+{
+    if (!qv::IsStarted())
+        return;
+    qv::ForEachStaticsBlock(
+        [](const qv::TypeInfo* type, void* block, size_t, void*)
+        {
+            if (type == &TarvoEngine::GUI::s_Type)
+                FreeSkinStyles(static_cast<TarvoEngine::GUI::Statics*>(block)->s_Skin);
+            else if (type == &TarvoEngine::GUIStyle::s_Type)
+                FreeStaticStyle(static_cast<TarvoEngine::GUIStyle::Statics*>(block)->s_None);
+            else if (type == &TarvoEngine::GUILayoutUtility::s_Type)
+                FreeStaticStyle(static_cast<TarvoEngine::GUILayoutUtility::Statics*>(block)->s_SpaceStyle);
+            else if (type == &TarvoEngine::GUISkin::s_Type)
+            {
+                auto* skin = static_cast<TarvoEngine::GUISkin::Statics*>(block);
+                FreeStaticStyle(skin->s_Error);
+                FreeSkinStyles(skin->s_Current);
+            }
+        },
+        nullptr);
 }
 
 void SetMouseMoved()
@@ -922,7 +978,8 @@ void SetMouseMoved()
 void InstallIMGUIScriptingHooks()
 {
     SetGUIWindowScriptHooks({&HoldWindowObject, &ReleaseWindowObject, &WindowStyleOf, &CallWindowFunction});
-    SetOnGUIScriptHooks({&MakeMasterEventCurrent, &RunOnGUI, &TargetDisplaysOf, &GUIStyleClass, &SetMouseMoved});
+    SetOnGUIScriptHooks(
+        {&MakeMasterEventCurrent, &RunOnGUI, &TargetDisplaysOf, &GUIStyleClass, &SetMouseMoved, &ReleaseGUIStatics});
 }
 
 void GUI_INTERNAL_CALL_Internal_DoWindow(int32_t id, int32_t instanceID, TarvoEngine::Rect& clientRect,

@@ -440,6 +440,8 @@ void CleanupIMGUIModule()
 {
     if (g_Module == nullptr)
         return;
+    if (g_OnGUIHooks.releaseStatics != nullptr)
+        g_OnGUIHooks.releaseStatics();
     DestroyGUIStates();
     for (DisplaySaved& saved : g_Dispatcher->saved)
     {

@@ -28,6 +28,9 @@ struct OnGUIScriptHooks
     int32_t (*targetDisplays)(const void* klass);
     const void* (*styleClass)();
     void (*setMouseMoved)();
+    // At module clean-up: the managed GUI's static styles free their native records (the collector
+    // never finalizes what its roots hold).
+    void (*releaseStatics)();
 };
 OnGUIScriptHooks SetOnGUIScriptHooks(const OnGUIScriptHooks& hooks);
 
