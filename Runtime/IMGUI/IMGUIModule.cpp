@@ -509,11 +509,13 @@ void DoGUIEvent(InputEvent& event, bool isInput)
         return;
     if (!PushCurrentDisplay(d))
         return;
-    if (g_OnGUIHooks.makeMasterEventCurrent != nullptr)
+    OnGUIDispatcher& dispatcher = *g_Dispatcher;
+    // With no OnGUI behaviour no managed code runs, so the master event is left alone (and a player
+    // without GUI code never builds the GUI's class table).
+    if (g_OnGUIHooks.makeMasterEventCurrent != nullptr && !dispatcher.Empty())
         g_OnGUIHooks.makeMasterEventCurrent(d);
     GUIState& s = GetGUIState(d);
     *s.event = event;
-    OnGUIDispatcher& dispatcher = *g_Dispatcher;
     MoveSavedIn(s, dispatcher.saved[d]);
     s.pixelsPerPoint = 1.0f;
     if (dispatcher.Empty())
