@@ -3,11 +3,14 @@
 // orderly exit is not logged and counts as used on a used event, and without the module the
 // behaviour says the module is stripped.
 #include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
@@ -94,6 +97,34 @@ TEST_F(OnGUIWithModuleTest, TheOrderlyExitIsNotLoggedAndCountsAsUsed)
     EXPECT_EQ(console.Count("ExitGUIException"), 0u) << console.Text();
     // The layout pass runs both; the used press reaches only the first.
     EXPECT_EQ(Calls().size(), 3u);
+}
+
+// GUI.Internal_DoWindow holds the window's function, skin and style strongly until the event ends;
+// with no managed window call yet, the window pass draws the frame only.
+TEST_F(OnGUIWithModuleTest, ADeclaredWindowHoldsItsObjectsUntilTheHandlesAreReleased)
+{
+    GUIState& state = GetGUIState(0);
+    qv::Ref<TarvoEngine::GUIWindowFunction> function =
+        qv::MakeDelegateFromLambda<TarvoEngine::GUIWindowFunction>([](int32_t) {});
+    qv::Ref<TarvoEngine::GUIStyle> style = qv::New<TarvoEngine::GUIStyle>();
+    TarvoEngine::Rect rect{5, 6, 70, 80};
+    TarvoEngine::Rect out{};
+    TarvoEngine::icall::GUI_INTERNAL_CALL_Internal_DoWindow(3, 0, rect, function, qv::New<TarvoEngine::GUIContent>(),
+                                                            style, nullptr, false, out);
+    EXPECT_EQ(out.m_XMin, 5.0f);
+    EXPECT_EQ(out.m_Height, 80.0f);
+    ASSERT_NE(state.windows, nullptr);
+    ASSERT_EQ(state.windows->windows.size(), 1u);
+    GUIWindow& window = *state.windows->windows[0];
+    EXPECT_EQ(ScriptingGCHandleRecordTarget(window.function), static_cast<ScriptingObjectPtr>(function.get()));
+    EXPECT_EQ(ScriptingGCHandleRecordTarget(window.style), static_cast<ScriptingObjectPtr>(style.get()));
+    EXPECT_FALSE(window.skin.HasTarget());
+    ReleaseWindowHandles(state.windows);
+    EXPECT_FALSE(window.function.HasTarget());
+    EXPECT_FALSE(window.style.HasTarget());
+    DestroyGUIWindowList(state.windows);
+    state.windows = nullptr;
+    style->Finalize();
 }
 
 TEST_F(OnGUIBindingsTest, WithoutTheModuleABehaviourSaysItIsStripped)
