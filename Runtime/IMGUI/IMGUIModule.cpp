@@ -481,7 +481,12 @@ void DispatchQueuedGUIEvents()
             continue;
         if (e.type == kInputEventMouseDown || e.type == kInputEventMouseUp || e.type == kInputEventKeyDown)
             if (TimeManager* time = GetTimeManagerPtr())
-                g_Dispatcher->lastInputTime[e.displayIndex] = static_cast<float>(time->GetRealtimeSinceStartup());
+            {
+                // The text cursor's blink restarts from the last press, release or key.
+                const float now = static_cast<float>(time->GetRealtimeSinceStartup());
+                g_Dispatcher->lastInputTime[e.displayIndex] = now;
+                GetGUIState(e.displayIndex).cursorFlashOffset = now;
+            }
         DoGUIEvent(e, true);
         if (e.type == kInputEventUsed)
             usedEvents.push_back(j);
