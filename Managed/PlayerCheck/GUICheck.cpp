@@ -1,6 +1,8 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 
+#include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -38,8 +40,23 @@ void GUICheck::OnGUI()
         }
         break;
     case EventType::Repaint:
-        GUI::get_skin()->get_button()->Draw(area, GUIContent::S().none, id);
+    {
+        qv::Ref<GUISkin> skin = GUI::get_skin();
+        if (!m_Reported)
+        {
+            // What the built-in skin brought from its data: its custom styles (found ignoring case)
+            // and its font.
+            m_Reported = true;
+            qv::Ref<qv::Array<qv::Ref<GUIStyle>>> custom = skin->get_customStyles();
+            qv::Ref<Font> font = skin->get_font();
+            PrintToConsole("GUICheck: skin %s, %d custom styles, HEADER %s, font %s\n",
+                           skin->get_name()->ToUtf8().c_str(), custom.IsNull() ? 0 : custom->Length(),
+                           skin->FindStyle(System::String::FromUtf8("HEADER")).IsNull() ? "missing" : "found",
+                           font.IsNull() ? "none" : font->get_name()->ToUtf8().c_str());
+        }
+        skin->get_button()->Draw(area, GUIContent::S().none, id);
         break;
+    }
     default:
         break;
     }

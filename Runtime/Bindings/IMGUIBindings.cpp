@@ -740,10 +740,12 @@ qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMod
     (void)skinMode;
     if (!AreBuiltinResourcesInitialized())
         return nullptr;
-    // The skin's script asset first: a behaviour binds only a script that is loaded already.
+    // The skin's script asset and font first: a behaviour binds only a script that is loaded
+    // already, and a script field's reference only reaches a loaded object.
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
     if (resources.GetResource<GameScript>("GUISkin") == nullptr)
         return nullptr;
+    resources.GetResource<Font>("Arial.ttf");
     Object* skin = resources.GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
     if (skin == nullptr)
         return nullptr;

@@ -810,6 +810,8 @@ def case_ongui(args):
         check(code == 0, "%d frames: exit status %d" % (count, code), output)
         check("IMGUI module is stripped" not in output, "the GUI module is missing", output)
         check("GUICheck: down" in output, "%d frames: the press did not reach OnGUI" % count, output)
+        check("GUICheck: skin GameSkin, 2 custom styles, HEADER found, font Arial" in output,
+              "%d frames: the built-in skin's data" % count, output)
         check(("GUICheck: up" in output) == (count == 6), "%d frames: the release" % count, output)
         if not has_egl(output):
             return
