@@ -1,6 +1,7 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
 #include "Managed/PlayerCheck/CanvasCheck.h"
+#include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -157,5 +158,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::Physics2DCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CanvasCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
     return assembly;
 }

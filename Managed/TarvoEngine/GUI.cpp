@@ -3,6 +3,7 @@
 #include "Platform/Qorvex/Exception.h"
 
 QV_DEFINE_TYPE(TarvoEngine::GUI, "TarvoEngine", "GUI") {}
+QV_DEFINE_NESTED_DELEGATE(TarvoEngine::GUIWindowFunction, "TarvoEngine", "WindowFunction", TarvoEngine::GUI)
 
 namespace TarvoEngine
 {

@@ -9,10 +9,17 @@
 #include "Managed/TarvoEngine/Material.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
+#include "Platform/Qorvex/Delegate.h"
 
 namespace TarvoEngine
 {
 class GUI;
+// GUI.WindowFunction, a window's function given the window's ID (declared here, nested in GUI by
+// its type record, so that the generated stubs can name it).
+class GUIWindowFunction : public qv::DelegateOf<void(int32_t)>
+{
+    QV_DELEGATE(GUIWindowFunction, void(int32_t))
+};
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/GUI.api.h"
@@ -23,6 +30,7 @@ class GUI final : public System::Object
 {
     QV_CLASS(GUI, System::Object)
   public:
+    using WindowFunction = GUIWindowFunction;
     QV_API_TarvoEngine_GUI
 
         // The seven hints, then the scroll-view stack and the repeat time.

@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/GUISkin.h"
 
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Event.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
@@ -7,13 +8,23 @@
 
 #include <string>
 
+// The private fields a skin and its settings load from data carry [SerializeField].
 QV_DEFINE_TYPE_FULL(TarvoEngine::GUISettings, "TarvoEngine", "GUISettings", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
 {
+    for (const char* field : {"m_DoubleClickSelectsWord", "m_TripleClickSelectsLine", "m_CursorColor",
+                              "m_CursorFlashSpeed", "m_SelectionColor"})
+        t.FieldAttr(field, &TarvoEngine::SerializeField::s_Type);
 }
 QV_DEFINE_TYPE_FULL(TarvoEngine::GUISkin, "TarvoEngine", "GUISkin", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
 {
+#define TARVO_GUI_SKIN_SERIALIZED(property, field, registered)                                                         \
+    t.FieldAttr(#field, &TarvoEngine::SerializeField::s_Type);
+    TARVO_GUI_SKIN_STYLES(TARVO_GUI_SKIN_SERIALIZED)
+#undef TARVO_GUI_SKIN_SERIALIZED
+    for (const char* field : {"m_Font", "m_CustomStyles", "m_Settings"})
+        t.FieldAttr(field, &TarvoEngine::SerializeField::s_Type);
 }
 QV_DEFINE_NESTED_DELEGATE(TarvoEngine::GUISkin::SkinChangedDelegate, "TarvoEngine", "SkinChangedDelegate",
                           TarvoEngine::GUISkin)

@@ -178,6 +178,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUISkin::s_Type,
         &TarvoEngine::GUISkin::SkinChangedDelegate::s_Type,
         &TarvoEngine::GUI::s_Type,
+        &TarvoEngine::GUIWindowFunction::s_Type,
         &TarvoEngine::GUIUtility::s_Type,
         &TarvoEngine::GUIClip::s_Type,
         &TarvoEngine::GUIStateObjects::s_Type,

@@ -9,6 +9,7 @@
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
+#include "Platform/Qorvex/Statics.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -19,10 +20,15 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -734,7 +740,13 @@ qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMod
     (void)skinMode;
     if (!AreBuiltinResourcesInitialized())
         return nullptr;
-    Object* skin = GetBuiltinResourceManager().GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
+    // The skin's script asset and font first: a behaviour binds only a script that is loaded
+    // already, and a script field's reference only reaches a loaded object.
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (resources.GetResource<GameScript>("GUISkin") == nullptr)
+        return nullptr;
+    resources.GetResource<Font>("Arial.ttf");
+    Object* skin = resources.GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
     if (skin == nullptr)
         return nullptr;
     ScriptingObjectPtr wrapper = StrongWrapperOnMainThread(skin->GetManagedWrapper());
@@ -766,42 +778,232 @@ void GUIUtility_set_textFieldInput(bool value)
         input->textFieldHasFocus = value;
 }
 
-// ---- window rectangles ----------------------------------------------------------------------------------
+// ---- windows ----------------------------------------------------------------------------------------------
 
 namespace
 {
-// The window of that ID among the display's windows, then the focused one; null when none has it.
-GUIWindow* FindScriptWindow(GUIState& state, int32_t windowID)
+void HoldWindowObject(ScriptingGCHandle& handle, void* object)
 {
-    GUIWindowList* list = state.windows;
-    if (list == nullptr)
+    ScriptingGCHandleAcquireStrong(handle, static_cast<ScriptingObjectPtr>(object));
+}
+
+void ReleaseWindowObject(ScriptingGCHandle& handle)
+{
+    ScriptingGCHandleRelease(handle);
+}
+
+const GUIStyle* WindowStyleOf(const ScriptingGCHandle& handle)
+{
+    auto style = qv::AsObject<TarvoEngine::GUIStyle>(ScriptingGCHandleRecordTarget(handle));
+    if (style.IsNull() || style->GetNativeOperation() == 0)
         return nullptr;
-    for (GUIWindow* window : list->windows)
-        if (window != nullptr && window->id == windowID)
-            return window;
-    if (list->focusedWindowID == windowID)
-        for (GUIWindow* window : list->windows)
-            if (window != nullptr && window->id == list->focusedWindowID)
-                return window;
-    return nullptr;
+    return reinterpret_cast<const GUIStyle*>(style->GetNativeOperation());
+}
+
+// GUI.CallWindowDelegate(function, id, instanceID, skin, flag, width, height, style); an exception
+// goes to GUIUtility.EndGUIFromException and is logged unless that tells an orderly exit. Without
+// the managed window call (its lookup reported it) the window keeps only its frame.
+void CallWindowFunction(GUIState&, GUIWindow& window)
+{
+    const IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    if (classes.callWindowDelegate.IsNull())
+        return;
+    ScriptingInvocation call(classes.callWindowDelegate);
+    call.logExceptions = false;
+    call.arguments.AddObject(ScriptingGCHandleRecordTarget(window.function));
+    call.arguments.AddInt(window.id);
+    call.arguments.AddInt(window.instanceID);
+    call.arguments.AddObject(ScriptingGCHandleRecordTarget(window.skin));
+    call.arguments.AddInt(window.windowFlag);
+    call.arguments.AddFloat(window.rect.width);
+    call.arguments.AddFloat(window.rect.height);
+    call.arguments.AddObject(ScriptingGCHandleRecordTarget(window.style));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    if (exception != nullptr)
+        CloseGUIFromException(exception, window.instanceID);
 }
 } // namespace
 
+// The managed call that ends an OnGUI method or window function which threw: an orderly exit is
+// not logged; an error, or an exception from the handler itself, logs the original exception.
+bool CloseGUIFromException(ScriptingExceptionPtr exception, int32_t instanceID)
+{
+    const IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    bool orderly = false;
+    if (!classes.endGUIFromException.IsNull())
+    {
+        ScriptingInvocation end(classes.endGUIFromException);
+        end.logExceptions = false;
+        end.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
+        ScriptingExceptionPtr thrown = nullptr;
+        orderly = InvokeReturningBool(end, &thrown) && thrown == nullptr;
+    }
+    if (!orderly)
+        LogScriptingException(exception, instanceID, nullptr);
+    return orderly;
+}
+
+namespace
+{
+void MakeMasterEventCurrent(int32_t display)
+{
+    const IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    if (classes.makeMasterEventCurrent.IsNull())
+        return;
+    ScriptingInvocation call(classes.makeMasterEventCurrent);
+    call.arguments.AddInt(display);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
+// One managed call of the bracket; its exception, when any, comes back (not logged).
+ScriptingExceptionPtr InvokeBracket(ScriptingMethodPtr method, int32_t a, int32_t b, int32_t c, int count)
+{
+    ScriptingInvocation call(method);
+    call.logExceptions = false;
+    const int32_t values[3] = {a, b, c};
+    for (int i = 0; i < count; ++i)
+        call.arguments.AddInt(values[i]);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    return exception;
+}
+
+// BeginGUI, the OnGUI method, EndGUI; an exception from any of them ends the call through
+// EndGUIFromException.
+OnGUIOutcome RunOnGUI(const void* method, int32_t instanceID, int32_t layoutFlag, int32_t skinIndex)
+{
+    Object* object = InstanceIDToObjectNoLoad(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom<GameBehaviour>() || method == nullptr)
+        return kOnGUIReturned;
+    ScriptingObjectPtr instance = static_cast<GameBehaviour*>(object)->GetInstance();
+    if (instance == nullptr)
+        return kOnGUIReturned;
+    const IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    ScriptingExceptionPtr exception = nullptr;
+    if (!classes.beginGUI.IsNull())
+        exception = InvokeBracket(classes.beginGUI, skinIndex, instanceID, layoutFlag, 3);
+    if (exception == nullptr)
+    {
+        ScriptingInvocation call(instance, *static_cast<const ScriptingMethodPtr*>(method));
+        call.logExceptions = false;
+        call.Invoke(&exception);
+    }
+    if (exception == nullptr && !classes.endGUI.IsNull())
+        exception = InvokeBracket(classes.endGUI, layoutFlag, 0, 0, 1);
+    if (exception == nullptr)
+        return kOnGUIReturned;
+    return CloseGUIFromException(exception, instanceID) ? kOnGUIExited : kOnGUIFailed;
+}
+
+int32_t TargetDisplaysOf(const void* klass)
+{
+    const IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    if (classes.getGUITargetAttrValue.IsNull())
+        return 1;
+    ScriptingInvocation call(classes.getGUITargetAttrValue);
+    call.logExceptions = false;
+    call.arguments.AddObject(ScriptingClassGetTypeObject(static_cast<ScriptingClassPtr>(klass)));
+    call.arguments.AddString("OnGUI");
+    ScriptingExceptionPtr exception = nullptr;
+    const int32_t mask = InvokeReturningInt(call, &exception);
+    return exception != nullptr ? 1 : mask;
+}
+
+// Asked whenever the script manager builds its transfer tables: a quiet lookup, so that a player
+// without GUI code never reports the class table's missing entries.
+const void* GUIStyleClass()
+{
+    return FindScriptingClass(kIMGUIEngineAssembly, "TarvoEngine", "GUIStyle");
+}
+
+void FreeStaticStyle(qv::Ref<TarvoEngine::GUIStyle>& style)
+{
+    if (!style.IsNull())
+        style->Finalize();
+    style = nullptr;
+}
+
+// The styles of a skin the statics hold (the built-in skin is current for the process).
+void FreeSkinStyles(qv::Ref<TarvoEngine::GUISkin>& skin)
+{
+    if (skin.IsNull())
+        return;
+#define TARVO_FREE_SKIN_STYLE(property, field, registered)                                                             \
+    if (qv::Ref<TarvoEngine::GUIStyle> style = skin->get_##property(); !style.IsNull())                                \
+        style->Finalize();
+    TARVO_GUI_SKIN_STYLES(TARVO_FREE_SKIN_STYLE)
+#undef TARVO_FREE_SKIN_STYLE
+    if (qv::Ref<qv::Array<qv::Ref<TarvoEngine::GUIStyle>>> custom = skin->get_customStyles(); !custom.IsNull())
+        for (int32_t i = 0; i < custom->Length(); ++i)
+            if (!custom->Data()[i].IsNull())
+                custom->Data()[i]->Finalize();
+    skin = nullptr;
+}
+
+// Only statics already made: making them now would run their static constructors at clean-up.
+void ReleaseGUIStatics()
+{
+    if (!qv::IsStarted())
+        return;
+    qv::ForEachStaticsBlock(
+        [](const qv::TypeInfo* type, void* block, size_t, void*)
+        {
+            if (type == &TarvoEngine::GUI::s_Type)
+                FreeSkinStyles(static_cast<TarvoEngine::GUI::Statics*>(block)->s_Skin);
+            else if (type == &TarvoEngine::GUIStyle::s_Type)
+                FreeStaticStyle(static_cast<TarvoEngine::GUIStyle::Statics*>(block)->s_None);
+            else if (type == &TarvoEngine::GUILayoutUtility::s_Type)
+                FreeStaticStyle(static_cast<TarvoEngine::GUILayoutUtility::Statics*>(block)->s_SpaceStyle);
+            else if (type == &TarvoEngine::GUISkin::s_Type)
+            {
+                auto* skin = static_cast<TarvoEngine::GUISkin::Statics*>(block);
+                FreeStaticStyle(skin->s_Error);
+                FreeSkinStyles(skin->s_Current);
+            }
+        },
+        nullptr);
+}
+
+void SetMouseMoved()
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (core.setMouseMoved.IsNull())
+        return;
+    ScriptingInvocation call(core.setMouseMoved);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+} // namespace
+
+void InstallIMGUIScriptingHooks()
+{
+    SetGUIWindowScriptHooks({&HoldWindowObject, &ReleaseWindowObject, &WindowStyleOf, &CallWindowFunction});
+    SetOnGUIScriptHooks(
+        {&MakeMasterEventCurrent, &RunOnGUI, &TargetDisplaysOf, &GUIStyleClass, &SetMouseMoved, &ReleaseGUIStatics});
+}
+
+void GUI_INTERNAL_CALL_Internal_DoWindow(int32_t id, int32_t instanceID, TarvoEngine::Rect& clientRect,
+                                         qv::Ref<TarvoEngine::GUIWindowFunction> func,
+                                         qv::Ref<TarvoEngine::GUIContent> title, qv::Ref<TarvoEngine::GUIStyle> style,
+                                         qv::Ref<TarvoEngine::GUISkin> skin, bool forceRectOnLayout,
+                                         TarvoEngine::Rect& value)
+{
+    const Rectf rect = DoWindow(CurrentGUIStateForScripts(), id, instanceID, ToNative(clientRect), func.get(),
+                                ContentToNative(title), style.get(), skin.get(), forceRectOnLayout, false);
+    value = ManagedValueOf(rect);
+}
+
 void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t windowID, TarvoEngine::Rect& value)
 {
-    const GUIWindow* window = FindScriptWindow(CurrentGUIStateForScripts(), windowID);
-    value = window != nullptr ? ManagedValueOf(window->rect) : TarvoEngine::Rect{0, 0, 0, 0};
+    value = ManagedValueOf(GetWindowRect(CurrentGUIStateForScripts(), windowID));
 }
 
 // Only a different rectangle marks the window moved.
 void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t windowID, TarvoEngine::Rect& r)
 {
-    GUIWindow* window = FindScriptWindow(CurrentGUIStateForScripts(), windowID);
-    const Rectf rect = ToNative(r);
-    if (window == nullptr || window->rect == rect)
-        return;
-    window->rect = rect;
-    window->moved = 1;
+    MoveWindow(CurrentGUIStateForScripts(), windowID, ToNative(r));
 }
 
 // ---- the clip stack -------------------------------------------------------------------------------------

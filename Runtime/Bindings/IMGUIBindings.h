@@ -22,3 +22,11 @@ struct IMGUIScriptingClasses
 const IMGUIScriptingClasses& GetIMGUIScriptingClasses();
 void BuildIMGUIScriptingClasses();
 void ClearIMGUIScriptingClasses();
+
+// Ends an OnGUI method or window function that threw, through GUIUtility.EndGUIFromException: true
+// for an orderly exit; otherwise (or when the handler throws) the original exception is logged with
+// the instance ID.
+bool CloseGUIFromException(ScriptingExceptionPtr exception, int32_t instanceID);
+// The GUI module's managed side: the OnGUI bracket and method, target displays, the style class,
+// the mouse-moved note, and the windows' held objects, style and call. From the registration unit.
+void InstallIMGUIScriptingHooks();

@@ -14,6 +14,7 @@
 #include "Runtime/Bindings/AnimationBindings.h"
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
+#include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -23,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -52,7 +54,7 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 7> kModules = {{
+const std::array<StaticModuleEntry, 8> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -60,6 +62,7 @@ const std::array<StaticModuleEntry, 7> kModules = {{
     {"Physics2D", &RegisterPhysics2DModule},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
+    {"IMGUI", &RegisterIMGUIModule},
 }};
 
 // Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.
@@ -133,6 +136,7 @@ void InstallEngineRegistrations()
     InstallAnimationScriptingHooks();
     InstallCameraScriptingHooks();
     InstallUIScriptingHooks();
+    InstallIMGUIScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

@@ -67,6 +67,9 @@ GameBehaviour::~GameBehaviour()
 {
     // Every record left the list when the behaviour was deactivated or destroyed.
     m_Coroutines.prev = m_Coroutines.next = nullptr;
+    m_GUINode.Unlink();
+    if (m_GUILayoutCache != nullptr)
+        m_GUILayoutCache->destroy(m_GUILayoutCache);
 }
 
 void GameBehaviour::ReleaseBeforeDestroy()
@@ -85,6 +88,7 @@ void GameBehaviour::ReleaseBeforeDestroy()
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
+    m_GUINode.Unlink();
     m_Methods = nullptr;
     m_MethodCount = 0;
     if (m_ScriptCache != nullptr)
@@ -348,6 +352,62 @@ void GameBehaviour::CallOnRenderObject()
 // ---------------------------------------------------------------------------------------------
 // Update lists
 
+namespace
+{
+bool CallBehaviourGUI(void* behaviour, int32_t layoutFlag, int32_t skinIndex, int32_t display)
+{
+    return static_cast<GameBehaviour*>(behaviour)->DoGUI(layoutFlag, skinIndex, display);
+}
+
+bool BehaviourUsesGUILayout(void* behaviour)
+{
+    return static_cast<GameBehaviour*>(behaviour)->GetUseGUILayout();
+}
+
+int32_t BehaviourGUIDisplayMask(void* behaviour)
+{
+    return static_cast<GameBehaviour*>(behaviour)->GetGUIDisplayMask();
+}
+} // namespace
+
+// The GUI module's calls on a member of its list (the cache getter is a friend: it reads the field).
+OnGUILayoutCache* GameBehaviourGUILayoutCache(void* behaviour)
+{
+    return static_cast<GameBehaviour*>(behaviour)->m_GUILayoutCache;
+}
+
+namespace
+{
+const OnGUIBehaviourCalls kBehaviourGUICalls = {&CallBehaviourGUI, &GameBehaviourGUILayoutCache,
+                                                &BehaviourUsesGUILayout, &BehaviourGUIDisplayMask};
+} // namespace
+
+void GameBehaviour::JoinGUIList()
+{
+    IIMGUI* gui = GetIMGUIModule();
+    if (gui == nullptr)
+    {
+        PrintToConsole("OnGUI function detected on GameBehaviour, but not called, because IMGUI module is stripped.\n");
+        return;
+    }
+    m_GUIClassValue = gui->GetOnGUITargetDisplays(GetClass());
+    m_GUINode.behaviour = this;
+    m_GUINode.instanceID = GetInstanceID();
+    m_GUINode.calls = &kBehaviourGUICalls;
+    gui->AddOnGUIBehaviour(m_GUINode);
+}
+
+bool GameBehaviour::DoGUI(int32_t layoutFlag, int32_t skinIndex, int32_t display)
+{
+    if (GetInstance() == nullptr || !HasMethod(kScriptOnGUI))
+        return false;
+    CallStartOnce();
+    IIMGUI* gui = GetIMGUIModule();
+    if (gui == nullptr || !IsInstanceAlive())
+        return false;
+    return gui->DoOnGUI(display, m_GUILayoutCache, layoutFlag, skinIndex, &m_Methods[kScriptOnGUI], GetInstanceID());
+}
+
 void GameBehaviour::AddToManager()
 {
     if (GetInstance() == nullptr || IsStateMachineScript())
@@ -365,6 +425,8 @@ void GameBehaviour::AddToManager()
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, &CallFromList<kScriptLateUpdate>);
     if (HasMethod(kScriptOnRenderObject))
         GetRenderObjectBehaviours().PushBack(m_RenderObjectNode);
+    if (HasMethod(kScriptOnGUI))
+        JoinGUIList();
     if (!m_DidAwake)
     {
         CallAwake();
@@ -388,6 +450,7 @@ void GameBehaviour::RemoveFromManager()
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
+    m_GUINode.Unlink();
     if (GetInstance() != nullptr)
         RemoveImageFilter();
     if (IsStateMachineScript() || GetInstance() == nullptr)

@@ -7,6 +7,7 @@
 //
 // Which messages a class implements is decided once per class by its script cache; a behaviour
 // holds a counted reference to the cache and a pointer to its method table.
+#include "Runtime/Modules/IMGUIInterfaces.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -106,6 +107,12 @@ class GameBehaviour : public Behaviour
     // Backs the script property useGUILayout (read by the GUI module).
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+    // The GUI module's call of OnGUI (layout flag, skin index, display), after the start step; false
+    // without an instance or OnGUI. True when the event was used.
+    bool DoGUI(int32_t layoutFlag, int32_t skinIndex, int32_t display);
+    // The displays whose events the class's OnGUI takes (bit d for display d), set on joining.
+    int32_t GetGUIDisplayMask() const { return m_GUIClassValue; }
+    const OnGUIListNode& GetGUINode() const { return m_GUINode; }
     // Asset unloading and script-manager shutdown: the disable messages of scriptable objects and
     // state machine scripts. True when the instance is still alive afterwards.
     bool CallDisableBeforeUnload();
@@ -171,6 +178,9 @@ class GameBehaviour : public Behaviour
     // Joins / leaves the image filters of the game object's camera when the class has "OnRenderImage".
     void AddImageFilter();
     void RemoveImageFilter();
+    // Joins the GUI module's OnGUI list (or says the module is missing).
+    void JoinGUIList();
+    friend OnGUILayoutCache* GameBehaviourGUILayoutCache(void* behaviour);
 
     // Declared in the order of the per-frame walk: what an Update dispatch reads (list node, method
     // table, start flag) shares the object's second cache line with nothing cold in between.
@@ -187,6 +197,9 @@ class GameBehaviour : public Behaviour
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     IntrusiveListNode<Behaviour> m_RenderObjectNode;
+    OnGUIListNode m_GUINode;
+    OnGUILayoutCache* m_GUILayoutCache = nullptr; // made by the GUI module, freed through itself
+    int32_t m_GUIClassValue = 1;
     CoroutineListNode m_Coroutines;
     core::string m_Name;
 };

@@ -805,6 +805,47 @@ def case_mouse_events(args):
     check(near(middle, (40, 160, 220), 2), "the quad shows %r, not the texture's clear colour" % (middle,), output)
 
 
+def case_ongui(args):
+    # A script's OnGUI draws the built-in skin's button style at (16, 16, 96, 32) over the red camera
+    # pair, active while its control is hot: a touch presses it at tick 2 and lifts at tick 5. The
+    # frame after the press shows the active background (grey 40) there, the frame after the release
+    # the normal one (grey 140); every other pixel is the same in both frames.
+    replay = os.path.join(args.work, "ongui-touches.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("2 touch 1 began 64 32\n5 touch 1 ended 64 32\n")
+    folder = generate(args, "ongui")
+    frames = {}
+    for count in (3, 6):
+        target = os.path.join(args.work, "ongui-%d.png" % count)
+        code, output = run_player(args, folder, "--frames", str(count), "--fixed-frame-time", "1/60", "--touches",
+                                  replay, "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "%d frames: exit status %d" % (count, code), output)
+        check("IMGUI module is stripped" not in output, "the GUI module is missing", output)
+        check("GUICheck: down" in output, "%d frames: the press did not reach OnGUI" % count, output)
+        check("GUICheck: skin GameSkin, 2 custom styles, HEADER found, font Arial" in output,
+              "%d frames: the built-in skin's data" % count, output)
+        check(("GUICheck: up" in output) == (count == 6), "%d frames: the release" % count, output)
+        if not has_egl(output):
+            return
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+        frames[count] = (lambda rows_: lambda x, y: tuple(rows_[height - 1 - y][4 * x:4 * x + 3]))(rows)
+    # GUI rows count from the top: the button covers x 16..111, GUI y 16..47.
+    inside = lambda x, y: 16 <= x < 112 and 16 <= 239 - y < 48
+    for x in range(18, 110, 7):
+        for gy in range(18, 46, 5):
+            y = 239 - gy
+            check(near(frames[3](x, y), (40, 40, 40)), "pressed at (%d, %d): %r" % (x, gy, frames[3](x, y)), "")
+            check(near(frames[6](x, y), (140, 140, 140)), "released at (%d, %d): %r" % (x, gy, frames[6](x, y)), "")
+    for x in range(0, 320, 9):
+        for y in range(0, 240, 9):
+            if not inside(x, y):
+                check(frames[3](x, y) == frames[6](x, y), "outside the button at (%d, %d): %r then %r" %
+                      (x, y, frames[3](x, y), frames[6](x, y)), "")
+
+
 def case_receive_inventory(args):
     # Two touches replayed on a keyhole receiver item that has a message, in the middle of the
     # 640 x 360 screen: the first lands on it and slides off to a corner, so the camera side's

@@ -25,10 +25,13 @@
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
+#include "Managed/TarvoEngine/GUISkin.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/PreloadData.h"
@@ -43,6 +46,7 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/GameManager.h"
@@ -57,6 +61,7 @@
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/ScriptableObjectCreation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -138,6 +143,8 @@ const Variant kVariants[] = {
     {"physics2d",
      "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
      "(no collider) whose script reports the fixed steps and its height"},
+    {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
+              "96, 32), active while a press on it holds its control hot"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
@@ -286,6 +293,154 @@ Font* MakeBuiltinFont(Texture2D*& texture)
     return font;
 }
 
+// The built-in skin "GameSkin/GameSkin.guiskin" (11000, script 12001): the twenty styles with their
+// backgrounds (11001..11026, 4 x 4 solid textures in the engine's table order), the built-in font
+// and two custom styles. The button's normal, hover and active backgrounds differ plainly, so a
+// pressed button shows in a frame.
+struct BuiltinSkin
+{
+    std::vector<Texture2D*> textures;
+    GameScript* script = nullptr;
+    GameBehaviour* behaviour = nullptr;
+    qv::Ref<TarvoEngine::GUISkin> skin;
+};
+
+bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
+{
+    // Backgrounds in table order (11001 + i), with the grey of their solid colour.
+    static const struct
+    {
+        const char* name;
+        uint8_t grey;
+    } kTextures[26] = {{"box", 90},
+                       {"button active", 40},
+                       {"button hover", 170},
+                       {"button on hover", 190},
+                       {"button on", 110},
+                       {"button", 140},
+                       {"horizontal scrollbar thumb", 120},
+                       {"horizontal scrollbar", 70},
+                       {"horizontalslider", 70},
+                       {"slider thumb active", 60},
+                       {"slider thumb", 150},
+                       {"slidert humb hover", 180},
+                       {"toggle active", 50},
+                       {"toggle hover", 160},
+                       {"toggle on hover", 200},
+                       {"toggle on", 220},
+                       {"toggle on active", 100},
+                       {"toggle", 130},
+                       {"vertical scrollbar thumb", 120},
+                       {"vertical scrollbar", 70},
+                       {"verticalslider", 70},
+                       {"window on", 100},
+                       {"window", 80},
+                       {"textfield", 30},
+                       {"textfield on", 45},
+                       {"textfield hover", 35}};
+    for (const auto& t : kTextures)
+    {
+        Texture2D* texture = Make<Texture2D>();
+        if (texture == nullptr || !texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+            return false;
+        texture->SetName(t.name);
+        uint8_t* pixels = texture->GetCPUImage()->GetData();
+        for (int i = 0; i < 16; ++i)
+        {
+            pixels[i * 4 + 0] = pixels[i * 4 + 1] = pixels[i * 4 + 2] = t.grey;
+            pixels[i * 4 + 3] = 255;
+        }
+        out.textures.push_back(texture);
+    }
+    out.script = CreateGameScriptForClass(&TarvoEngine::GUISkin::s_Type);
+    if (out.script == nullptr)
+        return false;
+    out.skin = qv::AsObject<TarvoEngine::GUISkin>(
+        CreateScriptableObjectOfClass(qv::GetTypeObject(&TarvoEngine::GUISkin::s_Type).get(), true));
+    if (out.skin.IsNull())
+        return false;
+    out.behaviour = static_cast<GameBehaviour*>(GetCachedNativePointer(out.skin.get()));
+    if (out.behaviour == nullptr)
+        return false;
+    out.behaviour->SetScriptInstanceIDInternal(out.script->GetInstanceID());
+    out.behaviour->SetName("GameSkin");
+    auto id = [&](int tableIndex) { return out.textures[size_t(tableIndex)]->GetInstanceID(); };
+    // Per style: registered name, then normal, hover, active, on normal, on hover, on active (table
+    // index, -1 for none), the text grey and the alignment.
+    struct StyleSpec
+    {
+        const char* name;
+        int backgrounds[6];
+        float text;
+        int32_t alignment;
+    };
+    const StyleSpec kStyles[20] = {
+        {"box", {0, -1, -1, 0, -1, -1}, 0.8f, 1},
+        {"button", {5, 2, 1, 4, 3, 1}, 0.9f, 4},
+        {"toggle", {17, 13, 12, 15, 14, 16}, 0.9f, 3},
+        {"label", {-1, -1, -1, -1, -1, -1}, 0.9f, 0},
+        {"window", {22, -1, -1, 21, -1, -1}, 1.0f, 1},
+        {"textfield", {23, 25, 24, 24, -1, -1}, 0.8f, 0},
+        {"textarea", {23, 25, 24, 24, -1, -1}, 0.8f, 0},
+        {"horizontalslider", {8, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"horizontalsliderthumb", {10, 11, 9, -1, -1, -1}, 0.0f, 0},
+        {"verticalslider", {20, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"verticalsliderthumb", {10, 11, 9, -1, -1, -1}, 0.0f, 0},
+        {"horizontalscrollbar", {7, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"horizontalscrollbarthumb", {6, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"horizontalscrollbarleftbutton", {-1, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"horizontalscrollbarrightbutton", {-1, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"verticalscrollbar", {19, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"verticalscrollbarthumb", {18, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"verticalscrollbarupbutton", {-1, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"verticalscrollbardownbutton", {-1, -1, -1, -1, -1, -1}, 0.0f, 0},
+        {"scrollview", {-1, -1, -1, -1, -1, -1}, 0.0f, 0},
+    };
+    static const int kStateOf[6] = {kGUIStyleNormal,   kGUIStyleHover,   kGUIStyleActive,
+                                    kGUIStyleOnNormal, kGUIStyleOnHover, kGUIStyleOnActive};
+    auto makeStyle = [&](const StyleSpec& spec)
+    {
+        qv::Ref<TarvoEngine::GUIStyle> style = qv::New<TarvoEngine::GUIStyle>();
+        style->set_name(System::String::FromUtf8(spec.name));
+        GUIStyle& record = *reinterpret_cast<GUIStyle*>(style->GetNativeOperation());
+        for (int k = 0; k < 6; ++k)
+            if (spec.backgrounds[k] >= 0)
+                record.states[kStateOf[k]].background = id(spec.backgrounds[k]);
+        for (GUIStyleState& state : record.states)
+            state.textColor = ColorRGBAf(spec.text, spec.text, spec.text, 1.0f);
+        record.offsets[kGUIStylePadding] = {4, 4, 3, 3};
+        record.SetAlignment(spec.alignment);
+        return style;
+    };
+    qv::Ref<TarvoEngine::GUISkin>& skin = out.skin;
+    skin->set_box(makeStyle(kStyles[0]));
+    skin->set_button(makeStyle(kStyles[1]));
+    skin->set_toggle(makeStyle(kStyles[2]));
+    skin->set_label(makeStyle(kStyles[3]));
+    skin->set_window(makeStyle(kStyles[4]));
+    skin->set_textField(makeStyle(kStyles[5]));
+    skin->set_textArea(makeStyle(kStyles[6]));
+    skin->set_horizontalSlider(makeStyle(kStyles[7]));
+    skin->set_horizontalSliderThumb(makeStyle(kStyles[8]));
+    skin->set_verticalSlider(makeStyle(kStyles[9]));
+    skin->set_verticalSliderThumb(makeStyle(kStyles[10]));
+    skin->set_horizontalScrollbar(makeStyle(kStyles[11]));
+    skin->set_horizontalScrollbarThumb(makeStyle(kStyles[12]));
+    skin->set_horizontalScrollbarLeftButton(makeStyle(kStyles[13]));
+    skin->set_horizontalScrollbarRightButton(makeStyle(kStyles[14]));
+    skin->set_verticalScrollbar(makeStyle(kStyles[15]));
+    skin->set_verticalScrollbarThumb(makeStyle(kStyles[16]));
+    skin->set_verticalScrollbarUpButton(makeStyle(kStyles[17]));
+    skin->set_verticalScrollbarDownButton(makeStyle(kStyles[18]));
+    skin->set_scrollView(makeStyle(kStyles[19]));
+    auto custom = qv::Array<qv::Ref<TarvoEngine::GUIStyle>>::New(2);
+    custom->Data()[0] = makeStyle({"header", {0, -1, -1, -1, -1, -1}, 1.0f, 4});
+    custom->Data()[1] = makeStyle({"caption", {-1, -1, -1, -1, -1, -1}, 0.7f, 6});
+    skin->set_customStyles(custom);
+    skin->set_font(qv::AsObject<TarvoEngine::Font>(GetOrCreateScriptingWrapper(&font)));
+    return true;
+}
+
 // "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103). The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
@@ -328,17 +483,32 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
         std::fprintf(stderr, "tarvo-datagen: the built-in font cannot be made (DejaVuSans.ttf)\n");
         return false;
     }
-    // The font refers to its texture inside the file.
+    BuiltinSkin skin;
+    if (!MakeBuiltinSkin(*font, skin))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the built-in skin cannot be made\n");
+        return false;
+    }
+    // The font refers to its texture, the skin to its script, font and backgrounds inside the file.
     const int stream = pm.InsertPathName("tarvo default resources", true);
     pm.BindForWrite(font->GetInstanceID(), stream, 10102);
     pm.BindForWrite(fontTexture->GetInstanceID(), stream, 10103);
+    pm.BindForWrite(skin.behaviour->GetInstanceID(), stream, 11000);
+    for (size_t i = 0; i < skin.textures.size(); ++i)
+        pm.BindForWrite(skin.textures[i]->GetInstanceID(), stream, 11001 + static_cast<int64_t>(i));
+    pm.BindForWrite(skin.script->GetInstanceID(), stream, 12001);
     pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
               writer.AddRawObject(68, type, clearShader.data(), clearShader.size()) &&
               WriteObject(writer, 10001, *soft) && WriteObject(writer, 10102, *font, kReadWriteFromSerializedFile) &&
-              WriteObject(writer, 10103, *fontTexture, kReadWriteFromSerializedFile) &&
-              writer.WriteToFile("tarvo default resources");
+              WriteObject(writer, 10103, *fontTexture, kReadWriteFromSerializedFile);
+    for (size_t i = 0; ok && i < skin.textures.size(); ++i)
+        ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
+    ok = ok && WriteObject(writer, 12001, *skin.script) &&
+         WriteObject(writer, 11000, *skin.behaviour, kReadWriteFromSerializedFile,
+                     static_cast<int16_t>(writer.AddScriptReference(0, 12001))) &&
+         writer.WriteToFile("tarvo default resources");
     pm.SetActiveStream(-1);
     DestroySingleObject(soft);
     DestroySingleObject(font);
@@ -924,6 +1094,13 @@ int Generate(const Options& options)
         return 1;
     if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
         return 1;
+    // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.
+    if (v == "ongui")
+    {
+        AddCameras(level, true);
+        if (!addScriptObject("PlayerCheck.GUI", &PlayerCheck::GUICheck::s_Type, 47, 210))
+            return 1;
+    }
     // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and
     // texture; the canvas shader its default material is made from.
     std::vector<uint8_t> canvasShaderBytes;

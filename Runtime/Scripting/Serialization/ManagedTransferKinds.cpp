@@ -11,7 +11,10 @@
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Modules/IMGUIInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Serialization/ManagedCommandList.h"
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
@@ -116,6 +119,79 @@ template <> struct ExternalTransfer<RectOffsetValue>
         t.Transfer(r.right, "m_Right");
         t.Transfer(r.top, "m_Top");
         t.Transfer(r.bottom, "m_Bottom");
+    }
+};
+
+// A GUI style's references as the "GUIStyle" layout stores them.
+template <const char* const& kTypeName> struct GUIStyleReferenceLayout
+{
+    using IsPPtrTag = void;
+    int32_t id = 0;
+    int32_t GetInstanceID() const { return id; }
+    void SetInstanceID(int32_t v) { id = v; }
+    static const char* GetTypeString() { return kTypeName; }
+};
+inline constexpr const char* kGUIStyleTextureType = "PPtr<Texture2D>";
+inline constexpr const char* kGUIStyleFontType = "PPtr<Font>";
+using GUIStyleTextureLayout = GUIStyleReferenceLayout<kGUIStyleTextureType>;
+using GUIStyleFontLayout = GUIStyleReferenceLayout<kGUIStyleFontType>;
+
+struct GUIStyleStateLayout
+{
+    GUIStyleTextureLayout background;
+    StoredColorRGBA textColor;
+};
+template <> struct ExternalTransfer<GUIStyleStateLayout>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template <typename TF> static void Transfer(GUIStyleStateLayout& s, TF& t)
+    {
+        t.Transfer(s.background, "m_Background");
+        t.Transfer(s.textColor, "m_TextColor");
+    }
+};
+
+template <> struct ExternalTransfer<GUIStyleData>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <typename TF> static void Transfer(GUIStyleData& d, TF& t)
+    {
+        static const char* const kStates[8] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        static const char* const kOffsets[4] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
+        t.Transfer(d.name, "m_Name");
+        t.Align();
+        for (int i = 0; i < 8; ++i)
+        {
+            GUIStyleStateLayout state{
+                {d.states[i].background},
+                {d.states[i].textColor.r, d.states[i].textColor.g, d.states[i].textColor.b, d.states[i].textColor.a}};
+            t.Transfer(state, kStates[i]);
+            d.states[i].background = state.background.id;
+            d.states[i].textColor =
+                ColorRGBAf(state.textColor.r, state.textColor.g, state.textColor.b, state.textColor.a);
+        }
+        for (int i = 0; i < 4; ++i)
+            t.Transfer(d.offsets[i], kOffsets[i]);
+        GUIStyleFontLayout font{d.font};
+        t.Transfer(font, "m_Font");
+        d.font = font.id;
+        t.Transfer(d.fontSize, "m_FontSize");
+        t.Transfer(d.fontStyle, "m_FontStyle");
+        t.Transfer(d.alignment, "m_Alignment");
+        t.Transfer(d.wordWrap, "m_WordWrap");
+        t.Transfer(d.richText, "m_RichText");
+        t.Align();
+        t.Transfer(d.clipping, "m_TextClipping");
+        t.Transfer(d.imagePosition, "m_ImagePosition");
+        t.Transfer(d.contentOffset, "m_ContentOffset", 0x200000);
+        t.Transfer(d.fixedWidth, "m_FixedWidth");
+        t.Transfer(d.fixedHeight, "m_FixedHeight");
+        t.Transfer(d.stretchWidth, "m_StretchWidth");
+        t.Transfer(d.stretchHeight, "m_StretchHeight");
+        t.Align();
     }
 };
 
@@ -655,6 +731,164 @@ void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferStat
     }
 }
 
+// ---- GUI styles (row 28, present with the GUI module) --------------------------------------------------
+
+// A style's stored form, from its native record (a default one for an object without a record).
+void StyleOut(ScriptingObjectPtr object, GUIStyleData& out)
+{
+    IIMGUI* gui = GetIMGUIModule();
+    if (const void* native = HeldNative<void>(object); gui != nullptr && native != nullptr)
+        gui->StyleToData(native, out);
+}
+
+void StyleIn(ScriptingObjectPtr object, const GUIStyleData& data)
+{
+    IIMGUI* gui = GetIMGUIModule();
+    if (void* native = HeldNative<void>(object); gui != nullptr && native != nullptr)
+        gui->DataToStyle(data, native);
+}
+
+// "InternalOnAfterDeserialize" of the style class (or a base); an exception is logged.
+void AfterStyleRead(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return;
+    ScriptingInvocation call(object, "InternalOnAfterDeserialize");
+    if (call.method.IsNull())
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
+// The nine references in their order: the eight backgrounds, then the font.
+template <class TF> void RemapStyleReferences(TF& t, GUIStyleData& d, uint32_t metaFlags)
+{
+    if (metaFlags)
+        t.PushMetaFlags(metaFlags);
+    for (GUIStyleData::State& state : d.states)
+        state.background = t.RemapInstanceID(state.background, 0);
+    d.font = t.RemapInstanceID(d.font, 0);
+    if (metaFlags)
+        t.PopMetaFlags();
+}
+
+template <class TF> void ManagedStyleField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    const ScriptingClassPtr klass = command.info.elementClass;
+    char* slot = state.base != nullptr ? ManagedFieldAddress(state, command.info) : nullptr;
+    GUIStyleData value;
+    if constexpr (TF::IsBuildingTypeTree())
+        t.Transfer(value, command.info.name, command.info.metaFlags);
+    else if constexpr (TF::IsWriting())
+    {
+        ScriptingObjectPtr object = slot != nullptr ? LoadManagedSlot<ScriptingObjectPtr>(slot) : nullptr;
+        StyleOut(object != nullptr ? object : CreateManagedObjectConstructed(klass), value);
+        t.Transfer(value, command.info.name);
+    }
+    else if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        if (slot == nullptr)
+            return;
+        ScriptingObjectPtr object = LoadManagedSlot<ScriptingObjectPtr>(slot);
+        StyleOut(object != nullptr ? object : CreateManagedObjectConstructed(klass), value);
+        RemapStyleReferences(t, value, command.info.metaFlags);
+        StyleIn(HeldObjectForWrite(slot, klass), value);
+    }
+    else
+    {
+        if constexpr (TF::IsVersionTolerant())
+        {
+            if (t.BeginTransfer(command.info.name, "GUIStyle", nullptr, 1) == 0)
+                return;
+            TransferValueContents(value, t);
+            t.EndTransfer();
+        }
+        else
+            t.Transfer(value, command.info.name);
+        if (slot == nullptr)
+            return;
+        ScriptingObjectPtr object = HeldObjectForWrite(slot, klass);
+        StyleIn(object, value);
+        AfterStyleRead(object);
+    }
+}
+
+// The smallest stored style: an empty name and every other member.
+constexpr uint64_t kMinStoredGUIStyleSize = 348;
+
+template <class TF> void ManagedStyleArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr klass = command.info.elementClass;
+    dynamic_array<GUIStyleData> values(kMemTempAlloc);
+    if constexpr (TF::IsBuildingTypeTree())
+        t.Transfer(values, command.info.name, command.info.metaFlags);
+    else
+    {
+        const int32_t have = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+        if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
+        {
+            values.resize(size_t(have));
+            for (int32_t i = 0; i < have; ++i)
+                StyleOut(GetScriptingArrayElementRef(holder.array, i), values[size_t(i)]);
+        }
+        if constexpr (TF::IsWriting())
+        {
+            t.Transfer(values, command.info.name);
+            return;
+        }
+        else
+        {
+            if constexpr (TF::IsRemapPPtrTransfer())
+            {
+                if (command.info.metaFlags)
+                    t.PushMetaFlags(command.info.metaFlags);
+                for (GUIStyleData& value : values)
+                    RemapStyleReferences(t, value, 0);
+                if (command.info.metaFlags)
+                    t.PopMetaFlags();
+            }
+            else if constexpr (TF::IsVersionTolerant())
+            {
+                if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
+                    return;
+                t.TransferSTLStyleArray(values, 0);
+                t.EndTransfer();
+            }
+            else
+            {
+                const int32_t count = ReadManagedCount(t, kMinStoredGUIStyleSize);
+                values.resize(size_t(count));
+                for (GUIStyleData& value : values)
+                {
+                    t.Transfer(value, "data");
+                    if (t.GetCursor().IsOutOfBounds())
+                        break;
+                }
+            }
+            EnsureManagedArray(holder, klass, int32_t(values.size()));
+            for (int32_t i = 0; i < holder.count; ++i)
+            {
+                ScriptingObjectPtr element = GetScriptingArrayElementRef(holder.array, i);
+                if (element == nullptr)
+                {
+                    element = CreateManagedObjectConstructed(klass);
+                    if (element == nullptr)
+                        continue;
+                    SetScriptingArrayElementRef(holder.array, i, element);
+                }
+                StyleIn(element, values[size_t(i)]);
+            }
+            // After the whole array: every element in index order.
+            if constexpr (!TF::IsRemapPPtrTransfer())
+                for (int32_t i = 0; i < holder.count; ++i)
+                    AfterStyleRead(GetScriptingArrayElementRef(holder.array, i));
+        }
+    }
+}
+
 // ---- nested objects -------------------------------------------------------------------------------
 
 const char* ManagedElementTypeName(const ManagedTransferCommand& command)
@@ -878,6 +1112,11 @@ template <class TF> void FillManagedTable(ManagedTransferCommandTable& table, co
     MANAGED_VALUE(&qv::g_UInt64Type, uint64_t, kManagedNoAlign, 0, false, 0);
     MANAGED_VALUE(&qv::g_DoubleType, double, kManagedNoAlign, 0, false, 0);
 #undef MANAGED_VALUE
+    // Row 28: the GUI module's style class, only with the module.
+    IIMGUI* gui = GetIMGUIModule();
+    add(gui != nullptr ? static_cast<ScriptingClassPtr>(gui->GetGUIStyleClass()) : nullptr, &ManagedStyleField<TF>,
+        &ManagedStyleArray<TF>, 0);
+    table.entries[n - 1].holdsReferences = 1;
     table.entryCount = n;
     table.callbackHook = &ManagedHook<TF>;
     table.collectionCallback = &ManagedCollectionField<TF>;

@@ -15,6 +15,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -611,6 +612,38 @@ TEST_F(ManagedGUI, TheCursorBlinksOnlyOnRepaintWithTheSkinsSettings)
     EXPECT_EQ(ManagedStyle::CursorColor().a, 0.0f);
     GUIBlinkClock::Set(12.1);
     EXPECT_EQ(ManagedStyle::CursorColor().a, 1.0f);
+}
+
+namespace
+{
+void SetBlinkTestModule(const bool& on)
+{
+    if (on)
+        InitIMGUIModule();
+    else
+    {
+        // The module's clean-up takes the states with it; the fixture's own go on to its end.
+        CleanupIMGUIModule();
+        CreateGUIStates();
+    }
+}
+} // namespace
+
+// The dispatcher notes the real time of a queued press: the text cursor's blink restarts from it.
+TEST_F(ManagedGUI, AQueuedPressRestartsTheCursorBlinkFromItsRealTime)
+{
+    GUIBlinkClock clock;
+    ScopedGlobal<bool> module{&SetBlinkTestModule, true, false};
+    GUIBlinkClock::Set(7.0);
+    const float now = TarvoEngine::Time::get_realtimeSinceStartup();
+    InputEvent down(1);
+    down.type = kInputEventMouseDown;
+    GetInputEventQueue().PushBack(down);
+    DispatchQueuedGUIEvents();
+    GetInputEventQueue().Clear();
+    EXPECT_EQ(GetLastInputTime(1), now);
+    EXPECT_EQ(GetGUIState(1).cursorFlashOffset, now);
+    EXPECT_EQ(GetGUIState(0).cursorFlashOffset, 0.0f) << "another display's blink is its own";
 }
 
 TEST_F(ManagedGUI, TheClassTableFindsItsEntriesAndReportsAMissingOneOnce)

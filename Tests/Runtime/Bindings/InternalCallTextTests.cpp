@@ -475,6 +475,9 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.GUI::INTERNAL_CALL_DoButton(TarvoEngine.Rect&,TarvoEngine.GUIContent,System.IntPtr)",
           "TarvoEngine.GUI::INTERNAL_CALL_DoToggle(TarvoEngine.Rect&,System.Int32,System.Boolean,TarvoEngine."
           "GUIContent,System.IntPtr)",
+          "TarvoEngine.GUI::INTERNAL_CALL_Internal_DoWindow(System.Int32,System.Int32,TarvoEngine.Rect&,TarvoEngine."
+          "GUI/WindowFunction,TarvoEngine.GUIContent,TarvoEngine.GUIStyle,TarvoEngine.GUISkin,System.Boolean,"
+          "TarvoEngine.Rect&)",
           "TarvoEngine.GUI::SetNextControlName(System.String)",
           "TarvoEngine.GUI::GetNameOfFocusedControl()",
           "TarvoEngine.GUI::FocusControl(System.String)",

@@ -1,6 +1,8 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include "Managed/TarvoEngine/Attributes.h"
+#include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Audio/AudioRegistration.h"
@@ -162,6 +164,24 @@ QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
     t.Interface<IHittable>();
     t.Method<&Target::Ping>("Ping");
 }
+void QueryTest::GUIScript::OnGUI()
+{
+    qv::Ref<TarvoEngine::Event> current = TarvoEngine::Event::get_current();
+    const int32_t type = current.IsNull() ? -1 : static_cast<int32_t>(current->get_rawType());
+    Calls().push_back(std::string(get_gameObject()->get_name()->ToUtf8().c_str()) + ".OnGUI:" + std::to_string(type));
+    if (mode == 1)
+        qv::ThrowArgument("OnGUI failed");
+    if (mode == 2)
+    {
+        current->Use();
+        // lint: allow (a test script leaves its OnGUI early)
+        qv::Raise(qv::New<TarvoEngine::ExitGUIException>());
+    }
+}
+QV_DEFINE_TYPE(QueryTest::GUIScript, "QueryTest", "GUIScript")
+{
+    t.Method<&QueryTest::GUIScript::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(QueryTest::MouseListener, "QueryTest", "MouseListener")
 {
     t.Method<&MouseListener::OnMouseEnter>("OnMouseEnter", qv::kMethodAttrPrivate);
@@ -206,7 +226,7 @@ qv::Assembly* RegisterQueryTestAssembly()
     for (qv::TypeInfo* t :
          {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &AudioDoubler::s_Type,
           &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type, &LevelListener::s_Type,
-          &MouseListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+          &MouseListener::s_Type, &GUIScript::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -128,6 +128,17 @@ class MouseListener : public TarvoEngine::GameBehaviour
     void Note(const char* message);
 };
 
+// An OnGUI script whose behaviour the test picks: note the event ("<game object>.OnGUI:<type>"),
+// throw an argument exception, or use the event and leave the GUI the orderly way.
+class GUIScript : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(GUIScript, TarvoEngine::GameBehaviour)
+  public:
+    GUIScript() = default;
+    void OnGUI();
+    int32_t mode = 0; // 0 note, 1 throw, 2 use and exit
+};
+
 class Settings : public TarvoEngine::ScriptableObject
 {
     QV_CLASS(Settings, TarvoEngine::ScriptableObject)

@@ -52,6 +52,7 @@ SERTEST_SERIALIZABLE(HookedItem)
 }
 QV_DEFINE_TYPE(SerTest::Golden, "SerTest", "Golden") {}
 QV_DEFINE_TYPE(SerTest::Held, "SerTest", "Held") {}
+QV_DEFINE_TYPE(SerTest::StyleHolder, "SerTest", "StyleHolder") {}
 QV_DEFINE_TYPE(SerTest::VtOld, "SerTest", "VtOld") {}
 QV_DEFINE_TYPE(SerTest::VtNew, "SerTest", "VtNew")
 {
@@ -128,6 +129,7 @@ qv::Assembly* RegisterSerializationTestAssembly()
                             &HookedItem::s_Type,
                             &Golden::s_Type,
                             &Held::s_Type,
+                            &StyleHolder::s_Type,
                             &VtOld::s_Type,
                             &VtNew::s_Type,
                             &RemapSubject::s_Type,

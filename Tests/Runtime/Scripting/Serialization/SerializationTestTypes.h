@@ -1,6 +1,7 @@
 #pragma once
 // Script classes of the serialization suite ("SerializationTest.dll"), its scripting world and the
 // helpers that run one transfer kind over a managed instance.
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
@@ -436,6 +437,19 @@ class Held : public System::Object
 {
     QV_CLASS(Held, System::Object)
     QV_FIELDS(Held, SERTEST_HELD_FIELDS)
+};
+
+// GUI styles held by fields: one, an array, then a plain value.
+// clang-format off
+#define SERTEST_STYLES_FIELDS(F)                                                                                       \
+    F(public, Ref<TarvoEngine::GUIStyle>, style, )                                                                     \
+    F(public, Arr<Ref<TarvoEngine::GUIStyle>>, styles, )                                                               \
+    F(public, int32_t, after, )
+// clang-format on
+class StyleHolder : public System::Object
+{
+    QV_CLASS(StyleHolder, System::Object)
+    QV_FIELDS(StyleHolder, SERTEST_STYLES_FIELDS)
 };
 
 // The layouts of one class before and after a change, for the version-tolerant reader.
