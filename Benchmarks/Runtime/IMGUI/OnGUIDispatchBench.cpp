@@ -60,7 +60,7 @@ struct DispatchBench
         style.states[kGUIStyleNormal].background = background->GetInstanceID();
         g_Bench = this;
         InitIMGUIModule();
-        SetOnGUIScriptHooks({nullptr, &RunBody, nullptr, nullptr, nullptr});
+        SetOnGUIScriptHooks({nullptr, &RunBody, nullptr, nullptr, nullptr, nullptr});
         behaviours.resize(kBehaviours);
         for (int i = 0; i < kBehaviours; ++i)
         {
@@ -97,7 +97,7 @@ struct DispatchBench
     static constexpr OnGUIBehaviourCalls kCalls = {&Call, &Cache, &UsesLayout, &Mask};
 };
 
-DispatchBench& Bench()
+DispatchBench& DispatchModel()
 {
     static DispatchBench bench;
     return bench;
@@ -105,7 +105,7 @@ DispatchBench& Bench()
 
 void BM_OnGUIDispatchRepaint20(benchmark::State& state)
 {
-    Bench();
+    DispatchModel();
     for (auto _ : state)
     {
         InputEvent repaint(0);
@@ -119,7 +119,7 @@ BENCHMARK(BM_OnGUIDispatchRepaint20)->Unit(benchmark::kMicrosecond);
 // The same 20 bodies called one after another on a repaint state, without the dispatcher.
 void BM_OnGUIDirectCalls20(benchmark::State& state)
 {
-    DispatchBench& b = Bench();
+    DispatchBench& b = DispatchModel();
     GUIState& s = GetGUIState(0);
     s.event->type = kInputEventRepaint;
     GUIClip::BeginOnGUI(s.clip, *s.event);

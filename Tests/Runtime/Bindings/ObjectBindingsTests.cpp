@@ -609,6 +609,7 @@ TEST_F(ManagedObjects, StateMachineMessagesReachOnlyTheOverrides)
     base.OnStateMachineExit(nullptr, 6, controller);
     EXPECT_EQ(CallsText(), "enter 77 layer 1 machine exit 6");
     EXPECT_TRUE(StateWatcher::s_Type.HasParent(&TarvoEngine::ScriptableObject::s_Type));
+    TarvoEngine::Object::DestroyImmediate(watcher);
 }
 } // namespace ManagedObjectTest
 

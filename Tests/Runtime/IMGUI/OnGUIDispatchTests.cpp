@@ -166,8 +166,8 @@ class OnGUIDispatchTest : public ::testing::Test
 
     std::vector<std::string> m_Trace;
     std::vector<std::unique_ptr<FakeBehaviour>> m_Behaviours;
-    ScopedGlobal<OnGUIScriptHooks> m_Hooks{&SetHooks, OnGUIScriptHooks{nullptr, &RunFake, nullptr, nullptr, nullptr},
-                                           OnGUIScriptHooks{}};
+    ScopedGlobal<OnGUIScriptHooks> m_Hooks{
+        &SetHooks, OnGUIScriptHooks{nullptr, &RunFake, nullptr, nullptr, nullptr, nullptr}, OnGUIScriptHooks{}};
     ScopedGlobal<GUIWindowScriptHooks> m_WindowHooks{
         &SetWindowHooks, GUIWindowScriptHooks{&HoldFake, &ReleaseFake, nullptr, &CallFakeWindow},
         GUIWindowScriptHooks{}};

@@ -94,7 +94,7 @@ void ExpectSame(const GUIStyle& a, const GUIStyle& b)
     EXPECT_EQ(a.stretchHeight, b.stretchHeight);
 }
 
-std::vector<uint8_t> Bytes(const LabelVector<uint8_t>& v)
+std::vector<uint8_t> StyleBytes(const LabelVector<uint8_t>& v)
 {
     return std::vector<uint8_t>(v.begin(), v.end());
 }
@@ -153,7 +153,7 @@ TEST_F(GUIStyleTransfer, StylesRoundTripUnderTheReadersAndTheTypeTreeNamesTheLay
     for (int32_t i = 0; i < 3; ++i)
         ExpectSame(Native(a->styles->Data()[i]), Native(b->styles->Data()[i]));
     EXPECT_EQ(b->after, 9);
-    EXPECT_EQ(Bytes(WriteManaged(b.get())), Bytes(written));
+    EXPECT_EQ(StyleBytes(WriteManaged(b.get())), StyleBytes(written));
 
     const TypeTree tree = TreeOfManaged(a.get());
     TypeTreeIterator style = TypeTreeIterator(&tree, 0).Children();
@@ -172,10 +172,10 @@ TEST_F(GUIStyleTransfer, StylesRoundTripUnderTheReadersAndTheTypeTreeNamesTheLay
     ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
     Ref<StyleHolder> c = Holder();
     ReadManagedSwapped(swapped, c.get());
-    EXPECT_EQ(Bytes(WriteManaged(c.get())), Bytes(written));
+    EXPECT_EQ(StyleBytes(WriteManaged(c.get())), StyleBytes(written));
     Ref<StyleHolder> d = Holder();
     ReadManagedTolerant(written, tree, d.get());
-    EXPECT_EQ(Bytes(WriteManaged(d.get())), Bytes(written));
+    EXPECT_EQ(StyleBytes(WriteManaged(d.get())), StyleBytes(written));
 }
 
 class CountIDs : public GenerateIDFunctor
