@@ -10,8 +10,11 @@ Managed-only members (no internal call): `static field TYPE NAME [= INITIAL]` (a
 list makes the class's statics block, QV_STATICS, from these lines and the static events),
 `event DELEGATE NAME` (add_NAME/remove_NAME over the delegate field NAME; a static event's field is
 made in the statics block), `raise NAME(PARAMS) = FIELD` (calls the delegate in FIELD when there is
-one; registered by name, as the engine calls raisers so; a static raiser's FIELD that no line
-declares is a public System::Action<PARAMS> static field) and `method RET NAME(PARAMS) => EXPRESSION`
+one; registered for reflection; a static raiser's FIELD that no line declares is a public
+System::Action<PARAMS> static field; the engine calls a static raiser through its typed caller in
+X.raisers.h, `NS::ManagedRaise::Class_NAME(ARGS[, logContextInstanceID])`, which logs an exception
+and never lets it unwind, plus a form taking the engine object when the first parameter is a listed
+class with an engine class) and `method RET NAME(PARAMS) => EXPRESSION`
 (an overload or convenience whose body is one expression; `method template<class T> RET NAME(PARAMS)
 => EXPRESSION` makes a member template, in the class body).
 
@@ -454,6 +457,12 @@ def generate(root, out, paths, only=None):
         unknown = sorted(set(only) - known)
         if unknown:
             raise ApiError(f"--only-calls names calls no list has: {', '.join(unknown)}")
+    # The engine classes of the listed classes, by the names a raise parameter gives them.
+    engine_classes = {}
+    for f in files:
+        for cls in f.classes:
+            if cls.native:
+                engine_classes[cls.cxx_name] = engine_classes[cls.cxx[2:]] = cls.native
     written = set()
     tables = []
     sources = {}
@@ -559,6 +568,9 @@ def generate(root, out, paths, only=None):
             write(os.path.join(out, stem + ".api.inc"), "\n".join(src) + "\n", written)
         else:
             sources.setdefault(os.path.dirname(f.rel), []).append("\n".join(src))
+        raisers = [m for cls in f.classes for m in cls.members if m.kind == "raise" and m.static]
+        if raisers:
+            write(os.path.join(out, stem + ".raisers.h"), raisers_header(f, banner, raisers, engine_classes), written)
         if f.natives_in:
             f.include_in(f.natives_in, ".natives.inc")
             write(os.path.join(out, stem + ".natives.inc"), "\n".join(nat) + "\n", written)
@@ -579,8 +591,42 @@ def generate(root, out, paths, only=None):
     for dirpath, _, names in os.walk(out):
         for n in names:
             p = os.path.abspath(os.path.join(dirpath, n))
-            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc")) and p not in written:
+            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc", ".raisers.h")) and \
+                    p not in written:
                 os.remove(p)
+
+
+def raisers_header(f, banner, raisers, engine_classes):
+    """The engine's typed callers of a list's static raisers: `NS::ManagedRaise::Class_Name(ARGS, logContext)`
+    runs the raiser at the boundary (BindingAdaptors.h: RaiseInScripts); when its first parameter is a listed
+    class with an engine class, a second form takes the engine object (none, or no script runtime: nothing
+    raised; the log context is its instance ID)."""
+    out = [banner, "#pragma once", '#include "Runtime/Bindings/BindingAdaptors.h"']
+    out += [f'#include "{m}"' for m in f.managed] + [f'#include "{n}"' for n in f.natives] + [""]
+    for cls in f.classes:
+        mine = [m for m in raisers if m.cls is cls]
+        if not mine:
+            continue
+        out.append(f"namespace {cls.ns_cxx}::ManagedRaise\n{{")
+        for m in mine:
+            ident = f"{cls.name}_{m.name}"
+            ps = [f"{p.type} {p.name}" for p in m.params]
+            args = ", ".join(p.name for p in m.params)
+            out.append(f"inline bool {ident}({', '.join(ps + ['int32_t logContextInstanceID = 0'])})\n{{\n"
+                       f"    return RaiseInScripts(logContextInstanceID, [&] {{ {cls.cxx}::{m.name}({args}); }});\n}}")
+            first = m.params[0] if m.params else None
+            held = re.match(r"^qv::Ref<(.*)>$", first.type) if first else None
+            native = engine_classes.get(held.group(1).strip()) if held else None
+            if native:
+                managed = held.group(1).strip()
+                rest = m.params[1:]
+                nps = [f"::{native}* {first.name}"] + [f"{p.type} {p.name}" for p in rest]
+                wrapped = ", ".join(["wrapper"] + [p.name for p in rest])
+                out.append(f"inline bool {ident}({', '.join(nps)})\n{{\n"
+                           f"    qv::Ref<{managed}> wrapper = RaiseArgumentOf<{managed}>({first.name});\n"
+                           f"    return !wrapper.IsNull() && {ident}({wrapped}, {first.name}->GetInstanceID());\n}}")
+        out.append(f"}} // namespace {cls.ns_cxx}::ManagedRaise\n")
+    return "\n".join(out) + "\n"
 
 
 def member_owner(m, member):

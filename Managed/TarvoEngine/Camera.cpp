@@ -1,6 +1,6 @@
 #include "Managed/TarvoEngine/Camera.h"
 
-// The dispatchers the engine finds by name are registered from the member list's raise lines.
+// The dispatchers are registered from the member list's raise lines, once.
 QV_DEFINE_TYPE(TarvoEngine::Camera, "TarvoEngine", "Camera") {}
 QV_DEFINE_TYPE(TarvoEngine::GUIElement, "TarvoEngine", "GUIElement") {}
 QV_DEFINE_TYPE(TarvoEngine::GUILayer, "TarvoEngine", "GUILayer") {}

@@ -2,7 +2,7 @@
 // The managed Camera: projection, viewport, order, masks, clears, target, matrices, point
 // conversions, the main and current camera, on-demand rendering and the event raycasts, all through
 // internal calls (Camera.api). Three static callback lists let scripts hook every camera's culling
-// and rendering; the engine calls their dispatchers by name.
+// and rendering; the engine calls their dispatchers through their typed callers.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"

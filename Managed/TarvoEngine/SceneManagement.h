@@ -1,7 +1,8 @@
 #pragma once
 // Scenes as scripts see them: the Scene value (the engine's handle), the load modes, and the
 // scene manager's loads by name or build index and its notifications. The engine calls the
-// Internal_* methods by name; natives in Runtime/Bindings/ResourceBindings.cpp.
+// Internal_* raisers through their typed callers (SceneManagement.raisers.h); natives in
+// Runtime/Bindings/ResourceBindings.cpp.
 #include "Managed/TarvoEngine/YieldInstructions.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/Qorvex/Runtime.h"

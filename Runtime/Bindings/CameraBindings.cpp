@@ -4,6 +4,7 @@
 #include "Runtime/Bindings/CameraBindings.h"
 
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Camera.raisers.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/GUILayer.h"
@@ -17,10 +18,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cmath>
 
@@ -45,49 +43,19 @@ qv::Ref<TarvoEngine::GameObject> CameraRaycast(const Camera& camera, const Tarvo
         return nullptr;
     return WrapperOf<TarvoEngine::GameObject>(raycast->GetHitGameObject(hit));
 }
-// The scripts' callback list for this moment of a camera's culling or rendering (exceptions are
-// logged by the invocation).
-void FireManagedCameraCallback(ScriptingMethodPtr dispatcher, Camera* camera)
-{
-    if (dispatcher.IsNull() || camera == nullptr || GetScriptRuntimeManagerPtr() == nullptr)
-        return;
-    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(camera);
-    if (wrapper == nullptr)
-        return;
-    ScriptingInvocation invocation(dispatcher);
-    invocation.arguments.AddObject(wrapper);
-    invocation.logContextInstanceID = camera->GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
-void FireManagedPreCull(Camera* camera)
-{
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreCull, camera);
-}
-
-void FireManagedPreRender(Camera& camera)
-{
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreRender, &camera);
-}
-
-void FireManagedPostRender(Camera& camera)
-{
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPostRender, &camera);
-}
 } // namespace
 
 void InstallCameraScriptingHooks()
 {
+    using namespace TarvoEngine::ManagedRaise;
     CameraScriptHooks hooks;
-    hooks.preRender = &FireManagedPreRender;
-    hooks.postRender = &FireManagedPostRender;
+    hooks.preRender = [](Camera& camera) { Camera_FireOnPreRender(&camera); };
+    hooks.postRender = [](Camera& camera) { Camera_FireOnPostRender(&camera); };
     SetCameraScriptHooks(hooks);
     static bool s_Registered = false;
-    if (s_Registered)
-        return;
-    s_Registered = true;
-    GetGlobalCallbacks().cameraPreCull.Register(&FireManagedPreCull);
+    if (!s_Registered)
+        s_Registered =
+            GetGlobalCallbacks().cameraPreCull.Register([](Camera* camera) { Camera_FireOnPreCull(camera); });
 }
 
 int32_t Camera_get_pixelWidth(qv::Ref<TarvoEngine::Camera> self)
