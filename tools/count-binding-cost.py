@@ -29,10 +29,9 @@ CLASSES = [
         ("Managed/TarvoEngine/SceneManagement.h", ["block:^class SceneManager\\b"]),
         ("Managed/TarvoEngine/SceneManagement.cpp", ["lines:SceneManagement::SceneManager\\b|SceneManager::"]),
         ("Runtime/Bindings/ResourceBindings.cpp",
-         ["block:^void InstallSceneScriptingHooks", "block:^template <class\\.\\.\\. A> void InvokeSceneManagerMethod",
-          "block:^void Add\\(ScriptingArguments", "block:^void Notify(Scene|ActiveScene)", "lines:^using .*::Scene;"]),
+         ["block:^void InstallSceneScriptingHooks", "lines:SceneManagement.raisers.h"]),
         ("Runtime/Bindings/ResourceBindings.h", ["lines:InstallSceneScriptingHooks"]),
-        ("Runtime/Registration/EngineRegistration.cpp", ["lines:InstallSceneScriptingHooks"]),
+        ("Classes/PlayerStartup.cpp", ["lines:InstallSceneScriptingHooks|ResourceBindings.h"]),
     ]),
 ]
 

@@ -18,9 +18,10 @@ class with an engine class) and `method RET NAME(PARAMS) => EXPRESSION`
 (an overload or convenience whose body is one expression; `method template<class T> RET NAME(PARAMS)
 => EXPRESSION` makes a member template, in the class body).
 
-A native written as one expression: `method RET NAME(PARAMS) := EXPRESSION` (the receiver is `self`;
-the expression's result is converted to RET by BindingResult). It compiles at global scope in the
-natives-in file, so it may use that file's helpers; its types are named as seen from there.
+A native written as one expression: `method RET NAME(PARAMS) := EXPRESSION` or `get TYPE NAME :=
+EXPRESSION` (the receiver is `self`; a parameter the expression does not name is left unnamed; the
+result is converted to RET by BindingResult). It compiles at global scope in the natives-in file, so it
+may use that file's helpers, and names its types as seen from there; its own signature is the stub's.
 
 A list file:
     managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
@@ -111,7 +112,7 @@ class Member:
         target = None
         self.forward = None
         self.native_expr = None
-        if self.kind == "method" and ":=" in rest:
+        if self.kind in ("method", "get") and ":=" in rest:
             rest, self.native_expr = [x.strip() for x in rest.split(":=", 1)]
         if self.kind == "method" and "=>" in rest:
             rest, self.forward = [x.strip() for x in rest.split("=>", 1)]
@@ -144,6 +145,8 @@ class Member:
             self.name = m.group(2)
             if icall:
                 raise ApiError(f"{where}: a property's internal calls are named after it")
+            if self.native_expr is not None and (target or self.is_value(self.type)):
+                raise ApiError(f"{where}: a native expression (:=) is the whole native, and returns no value type")
         else:
             self.template = None
             t = re.match(r"^template\s*<(.*?)>\s*(.*)$", rest.strip())
@@ -237,12 +240,17 @@ class Member:
         out.append((self.icall, form, ret, params, "method", (kind, self.target[0] if self.target else None)))
         return out
 
-    def native_definition(self, ident, ret, params):
-        """The native of a `:=` member: its expression, the result converted to the managed type."""
-        names = ([] if self.static else ["self"]) + [p.name for p in self.params]
-        ps = ", ".join(f"{t} {n}" for t, n in zip(params, names))
-        body = f"{self.native_expr};" if ret == "void" else f"return BindingResult<{ret}>({self.native_expr});"
-        return f"{ret} {ident}({ps})\n{{\n    {body}\n}}"
+    def native_definition(self, ident, ret, params, stub):
+        """The native of a `:=` member: its expression, the result converted to the managed type. Its
+        types are the stub's (the list names them as seen from the class's namespace)."""
+        names = ([] if self.static else ["self"]) + [p.name for p in getattr(self, "params", [])]
+        sig = f"decltype({stub})::Function"
+        # A parameter the expression does not use is left unnamed.
+        ps = ", ".join(f"BindingParamOf<{sig}, {i}>" + (f" {n}" if re.search(rf"\b{n}\b", self.native_expr) else "")
+                       for i, n in enumerate(names[:len(params)]))
+        result = f"BindingReturnOf<{sig}>"
+        body = f"{self.native_expr};" if ret == "void" else f"return BindingResult<{result}>({self.native_expr});"
+        return f"{result} {ident}({ps})\n{{\n    {body}\n}}"
 
     def declarations(self, stubs=None):
         ind = "    "
@@ -501,7 +509,7 @@ def generate(root, out, paths, only=None):
                     # state (which names its signature), and the native converted to the stub's exact function
                     # type (the declared one of a hand-written native; another signature does not convert).
                     if m.native_expr is not None:
-                        nat.insert(-1, m.native_definition(ident, ret, params))
+                        nat.insert(-1, m.native_definition(ident, ret, params, stub))
                         function = f"static_cast<decltype({stub})::Function*>(&{ident})"
                     elif member is None:
                         nat.insert(-1, f"decltype({stub})::Function {ident};")

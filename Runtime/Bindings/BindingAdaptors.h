@@ -263,3 +263,16 @@ template <typename Managed> qv::Ref<Managed> RaiseArgumentOf(Object* native)
 {
     return qv::AsObject<Managed>(RaiseArgumentWrapper(native).get());
 }
+
+// ---- native expressions ------------------------------------------------------------------------------------
+
+// The return and parameter types of an internal call's function type: a `:=` native in a member list is
+// declared with its stub's own types, which the list names as seen from the class's namespace.
+template <typename F> struct BindingSignature;
+template <typename R, typename... P> struct BindingSignature<R(P...)>
+{
+    using Return = R;
+    using Params = std::tuple<P...>;
+};
+template <typename F> using BindingReturnOf = typename BindingSignature<F>::Return;
+template <typename F, size_t I> using BindingParamOf = std::tuple_element_t<I, typename BindingSignature<F>::Params>;

@@ -1,6 +1,6 @@
-// The natives of Camera that do more than forward one engine call: value types by reference, the
-// target texture, pixel sizes, point conversions, the camera lists, script rendering and the
-// event raycasts.
+// The natives of Camera that do more than one native expression: the point-to-ray conversion, the
+// camera lists and the event raycasts (their raycast helper serves the list's RaycastTry line); the
+// script callbacks' hooks.
 #include "Runtime/Bindings/CameraBindings.h"
 
 #include "Managed/TarvoEngine/Camera.h"
@@ -58,40 +58,12 @@ void InstallCameraScriptingHooks()
             GetGlobalCallbacks().cameraPreCull.Register([](Camera* camera) { Camera_FireOnPreCull(camera); });
 }
 
-int32_t Camera_get_pixelWidth(qv::Ref<TarvoEngine::Camera> self)
-{
-    return NativeReceiverOf<Camera>(self).GetPixelRect().width;
-}
-
-int32_t Camera_get_pixelHeight(qv::Ref<TarvoEngine::Camera> self)
-{
-    return NativeReceiverOf<Camera>(self).GetPixelRect().height;
-}
-
 void Camera_INTERNAL_CALL_ScreenPointToRay(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
                                            TarvoEngine::Ray& value)
 {
     const Ray ray = NativeReceiverOf<Camera>(self).ScreenPointToRay(ToNative(position));
     value.m_Origin = ManagedValueOf(ray.m_Origin);
     value.m_Direction = ManagedValueOf(ray.m_Direction);
-}
-
-qv::Ref<TarvoEngine::Camera> Camera_get_main()
-{
-    Component* camera = FindMainCamera();
-    return camera != nullptr && camera->IsDerivedFrom<Camera>() ? WrapperOf<TarvoEngine::Camera>(camera) : nullptr;
-}
-
-qv::Ref<TarvoEngine::Camera> Camera_get_current()
-{
-    const RenderManager* manager = GetRenderManagerPtr();
-    return manager != nullptr ? WrapperOf<TarvoEngine::Camera>(manager->GetCurrentCamera()) : nullptr;
-}
-
-int32_t Camera_get_allCamerasCount()
-{
-    const RenderManager* manager = GetRenderManagerPtr();
-    return manager != nullptr ? manager->GetCameraCount() : 0;
 }
 
 // Screen cameras first, then render-texture cameras, each in depth order; elements after the last
@@ -111,17 +83,6 @@ int32_t Camera_GetAllCameras(qv::Ref<qv::Array<qv::Ref<TarvoEngine::Camera>>> ca
         for (int32_t id : *list)
             cameras->Data()[written++] = WrapperOf<TarvoEngine::Camera>(InstanceIDToObjectNoLoad(id));
     return written;
-}
-
-void Camera_Render(qv::Ref<TarvoEngine::Camera> self)
-{
-    NativeReceiverOf<Camera>(self).Render(kRenderFlagSetupViewport);
-}
-
-qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry(qv::Ref<TarvoEngine::Camera> self,
-                                                                 TarvoEngine::Ray& ray, float distance, int32_t)
-{
-    return CameraRaycast(NativeReceiverOf<Camera>(self), ray, distance);
 }
 
 // No 2D physics module exists here: nothing is hit.

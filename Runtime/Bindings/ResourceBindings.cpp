@@ -54,11 +54,9 @@ void InstallSceneScriptingHooks()
     using namespace TarvoEngine::SceneManagement::ManagedRaise;
     using TarvoEngine::SceneManagement::LoadSceneMode;
     SceneManagerHooks hooks = GetSceneManagerHooks();
-    hooks.sceneLoaded = [](int32_t scene, int32_t mode)
-    { SceneManager_Internal_SceneLoaded({scene}, LoadSceneMode(mode)); };
-    hooks.sceneUnloaded = [](int32_t scene) { SceneManager_Internal_SceneUnloaded({scene}); };
-    hooks.activeSceneChanged = [](int32_t previous, int32_t next)
-    { SceneManager_Internal_ActiveSceneChanged({previous}, {next}); };
+    hooks.sceneLoaded = [](int32_t s, int32_t mode) { SceneManager_Internal_SceneLoaded({s}, LoadSceneMode(mode)); };
+    hooks.sceneUnloaded = [](int32_t s) { SceneManager_Internal_SceneUnloaded({s}); };
+    hooks.activeSceneChanged = [](int32_t was, int32_t is) { SceneManager_Internal_ActiveSceneChanged({was}, {is}); };
     SetSceneManagerHooks(hooks);
 }
 
