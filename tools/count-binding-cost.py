@@ -26,7 +26,7 @@ CLASSES = [
     ]),
     ("TarvoEngine.SceneManagement.SceneManager", 3.0, "Managed/TarvoEngine/SceneManagement.api", [
         ("Managed/TarvoEngine/SceneManagement.api", ["block:^class TarvoEngine\\.SceneManagement\\.SceneManager\\b"]),
-        ("Managed/TarvoEngine/SceneManagement.h", ["block:^class SceneManager\\b"]),
+        ("Managed/TarvoEngine/SceneManagement.h", ["lines:SceneManager\\b"]),
         ("Managed/TarvoEngine/SceneManagement.cpp", ["lines:SceneManagement::SceneManager\\b|SceneManager::"]),
         ("Runtime/Bindings/ResourceBindings.cpp",
          ["block:^void InstallSceneScriptingHooks", "lines:SceneManagement.raisers.h"]),

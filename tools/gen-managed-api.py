@@ -38,6 +38,8 @@ A list file:
       method void AddForce(Vector3 force, ForceMode mode = ForceMode::Force) = AddForce
       private static method bool Internal_RaycastTest(Vector3 origin) -> INTERNAL_CALL_Internal_RaycastTest
     struct TarvoEngine.ContactPoint             (a value type with members)
+    class TarvoEngine.SceneManager : System::Object   (the list defines the whole class: its body
+                                                and type registration; no hand part)
 
 Members: [private] [static] [inline] get|set|prop TYPE NAME, or [private] [static] [inline] method
 RET NAME(PARAMS); `inline` puts the forwarding body in the class body (hot paths).
@@ -349,6 +351,7 @@ class ApiClass:
         self.members = []
         self.where = where
         self.native = None
+        self.base = None  # `class NAME : BASE`: the list defines the whole class
 
     def macro(self):
         return "QV_API_" + self.full.replace(".", "_").replace("/", "_")
@@ -387,10 +390,13 @@ class ApiFile:
                     setattr(self, words[0].replace("-", "_"), words[1])
                 elif words[0] in ("class", "struct"):
                     cls = ApiClass(words[0], words[1], where)
-                    if len(words) == 4 and words[2] == "native":
-                        cls.native = words[3]
-                    elif len(words) != 2:
-                        raise ApiError(f"{where}: '{line}' is not class NAME [native ENGINECLASS]")
+                    rest = words[2:]
+                    if len(rest) >= 2 and rest[0] == ":" and words[0] == "class" and not cls.nested:
+                        cls.base, rest = rest[1], rest[2:]
+                    if len(rest) == 2 and rest[0] == "native":
+                        cls.native = rest[1]
+                    elif rest:
+                        raise ApiError(f"{where}: '{line}' is not class NAME [: BASE] [native ENGINECLASS]")
                     self.classes.append(cls)
                 else:
                     raise ApiError(f"{where}: unknown directive '{words[0]}'")
@@ -545,6 +551,10 @@ def generate(root, out, paths, only=None):
             body = [line for d in body for line in d.split("\n")]
             hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
             hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")
+            if cls.base:
+                hdr.append(f"namespace {cls.ns_cxx}\n{{\nclass {cls.name} : public {cls.base}\n{{\n"
+                           f"    QV_CLASS({cls.name}, {cls.base})\n    {cls.macro()}\n}};\n}} // namespace {cls.ns_cxx}\n")
+                src.append(f'QV_DEFINE_TYPE({cls.cxx[2:]}, "{".".join(cls.ns)}", "{cls.name}") {{}}\n')
             if stub_defs:
                 src.append(f"namespace {cls.ns_cxx}::icall\n{{\n" + "\n".join(stub_defs) +
                            f"\n}} // namespace {cls.ns_cxx}::icall\n")

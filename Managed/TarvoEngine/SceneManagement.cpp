@@ -4,7 +4,6 @@
 
 using TarvoEngine::SceneManagement::LoadSceneMode;
 using TarvoEngine::SceneManagement::Scene;
-using TarvoEngine::SceneManagement::SceneManager;
 
 QV_DEFINE_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode",
                qv::g_Int32Type, {{0, "Single"}, {1, "Additive"}})
@@ -13,8 +12,6 @@ QV_DEFINE_STRUCT(TarvoEngine::SceneManagement::Scene, "TarvoEngine.SceneManageme
 {
     t.Field("m_Handle", &Scene::m_Handle, qv::kFieldAttrPrivate);
 }
-
-QV_DEFINE_TYPE(TarvoEngine::SceneManagement::SceneManager, "TarvoEngine.SceneManagement", "SceneManager") {}
 
 namespace TarvoEngine::SceneManagement
 {

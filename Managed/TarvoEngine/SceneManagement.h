@@ -30,14 +30,5 @@ struct Scene
 
 QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
 
-// The members of SceneManager, from SceneManagement.api.
+// SceneManager, whole from SceneManagement.api.
 #include "Managed/TarvoEngine/SceneManagement.api.h"
-
-namespace TarvoEngine::SceneManagement
-{
-class SceneManager : public System::Object
-{
-    QV_CLASS(SceneManager, System::Object)
-    QV_API_TarvoEngine_SceneManagement_SceneManager
-};
-} // namespace TarvoEngine::SceneManagement
