@@ -38,6 +38,9 @@ A list file:
       method void AddForce(Vector3 force, ForceMode mode = ForceMode::Force) = AddForce
       private static method bool Internal_RaycastTest(Vector3 origin) -> INTERNAL_CALL_Internal_RaycastTest
     struct TarvoEngine.ContactPoint             (a value type with members)
+    enum TarvoEngine.ForceMode                  an enum (`enum NAME : TYPE` for another type than int32_t):
+      Force = 0                                 its C++ declaration (in X.api.h, before the classes) and its
+      Acceleration = 5                          managed registration come from its entries, NAME [= VALUE]
     class TarvoEngine.SceneManager : System::Object   (the list defines the whole class: its body
                                                 and type registration; no hand part)
 
@@ -357,6 +360,52 @@ class ApiClass:
         return "QV_API_" + self.full.replace(".", "_").replace("/", "_")
 
 
+UNDERLYING = {"int32_t": "qv::g_Int32Type", "uint32_t": "qv::g_UInt32Type", "int16_t": "qv::g_Int16Type",
+              "uint16_t": "qv::g_UInt16Type", "uint8_t": "qv::g_ByteType", "int8_t": "qv::g_SByteType",
+              "int64_t": "qv::g_Int64Type", "uint64_t": "qv::g_UInt64Type"}
+
+
+class ApiEnum:
+    """`enum Ns.Name [: TYPE]` and its entries `NAME [= VALUE]` (a value one more than the last when not
+    given): the C++ enum and its managed type registration. A nested name "Outer/Inner" is OuterInner
+    in C++."""
+
+    def __init__(self, full, underlying, where):
+        self.full = full
+        self.where = where
+        parts = full.split(".")
+        self.ns = parts[:-1]
+        nested = parts[-1].split("/")
+        self.managed_name = parts[-1]
+        self.name = "".join(nested)
+        self.ns_cxx = "::".join(self.ns)
+        self.cxx = "::".join(self.ns + [self.name])
+        if underlying not in UNDERLYING:
+            raise ApiError(f"{where}: an enum's type is one of {', '.join(sorted(UNDERLYING))}")
+        self.underlying = underlying
+        self.entries = []
+
+    def add(self, line, where):
+        m = re.match(r"^([A-Za-z_]\w*)(?:\s*=\s*(-?(?:0[xX][0-9A-Fa-f]+|\d+)))?$", line)
+        if not m:
+            raise ApiError(f"{where}: '{line}' is not NAME [= INTEGER]")
+        if any(n == m.group(1) for n, _ in self.entries):
+            raise ApiError(f"{where}: {self.full} already has {m.group(1)}")
+        value = int(m.group(2), 0) if m.group(2) else (self.entries[-1][1] + 1 if self.entries else 0)
+        self.entries.append((m.group(1), value))
+
+    def declaration(self):
+        body = "\n".join(f"    {n} = {v}," for n, v in self.entries)
+        return (f"namespace {self.ns_cxx}\n{{\nenum class {self.name} : {self.underlying}\n{{\n{body}\n}};\n"
+                f"}} // namespace {self.ns_cxx}\n"
+                f'QV_ENUM({self.cxx}, "{".".join(self.ns)}", "{self.managed_name}")\n')
+
+    def definition(self):
+        table = ", ".join(f'{{{v}, "{n}"}}' for n, v in self.entries)
+        return (f'QV_DEFINE_ENUM({self.cxx}, "{".".join(self.ns)}", "{self.managed_name}", '
+                f"{UNDERLYING[self.underlying]}, {{{table}}})\n")
+
+
 class ApiFile:
     def __init__(self, root, path):
         self.rel = os.path.relpath(path, root)
@@ -367,6 +416,7 @@ class ApiFile:
         self.natives_in = None
         self.values = set()
         self.classes = []
+        self.enums = []
         with open(path) as f:
             lines = f.readlines()
         self.lines = lines
@@ -388,6 +438,9 @@ class ApiFile:
                     pass
                 elif words[0] in ("members-in", "natives-in") and len(words) == 2:
                     setattr(self, words[0].replace("-", "_"), words[1])
+                elif words[0] == "enum" and (len(words) == 2 or (len(words) == 4 and words[2] == ":")):
+                    cls = ApiEnum(words[1], words[3] if len(words) == 4 else "int32_t", where)
+                    self.enums.append(cls)
                 elif words[0] in ("class", "struct"):
                     cls = ApiClass(words[0], words[1], where)
                     rest = words[2:]
@@ -403,9 +456,15 @@ class ApiFile:
                 continue
             if cls is None:
                 raise ApiError(f"{where}: member outside a class")
+            if isinstance(cls, ApiEnum):
+                cls.add(line.strip(), where)
+                continue
             cls.members.append(Member(cls, line.strip(), where, values))
         if not self.managed:
             raise ApiError(f"{self.rel}: no 'managed' header")
+        for e in self.enums:
+            if not e.entries:
+                raise ApiError(f"{e.where}: enum {e.full} has no entries")
 
     def collect_values(self, values):
         for raw in self.lines:
@@ -488,6 +547,9 @@ def generate(root, out, paths, only=None):
         src = [banner] + [f'#include "{m}"' for m in f.managed] + [""]
         nat = [banner, '#include "Runtime/Bindings/BindingAdaptors.h"'] + [f'#include "{m}"' for m in f.managed]
         nat += [f'#include "{n}"' for n in f.natives] + [""]
+        # The list's enums come first: the classes' members take them.
+        hdr += [e.declaration() for e in f.enums]
+        src += [e.definition() for e in f.enums]
         for cls in f.classes:
             stubs = assign_stubs(cls)
             if only is not None:

@@ -1,7 +1,5 @@
 #include "Managed/TarvoEngine/Audio.h"
 
-QV_DEFINE_ENUM(TarvoEngine::AudioClipLoadState, "TarvoEngine", "AudioClipLoadState", qv::g_Int32Type,
-               {{0, "Unloaded"}, {1, "Loading"}, {2, "Loaded"}, {3, "Failed"}})
 QV_DEFINE_DELEGATE(TarvoEngine::AudioClipPCMReaderCallback, "TarvoEngine", "AudioClip/PCMReaderCallback")
 QV_DEFINE_DELEGATE(TarvoEngine::AudioClipPCMSetPositionCallback, "TarvoEngine", "AudioClip/PCMSetPositionCallback")
 QV_DEFINE_DELEGATE(TarvoEngine::AudioSettingsConfigurationChangedHandler, "TarvoEngine",

@@ -13,15 +13,6 @@ namespace TarvoEngine
 class AudioClip;
 class AudioSource;
 
-// What a clip's loadState answers.
-enum class AudioClipLoadState : int32_t
-{
-    Unloaded = 0,
-    Loading = 1,
-    Loaded = 2,
-    Failed = 3,
-};
-
 namespace Audio
 {
 // A mixer group asset; sources only pass it to the engine.
@@ -33,8 +24,6 @@ class AudioMixerGroup : public Object
 };
 } // namespace Audio
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::AudioClipLoadState, "TarvoEngine", "AudioClipLoadState")
 
 // The members of the classes below, from Audio.api.
 #include "Managed/TarvoEngine/Audio.api.h"

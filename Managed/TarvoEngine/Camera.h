@@ -11,29 +11,6 @@
 
 namespace TarvoEngine
 {
-enum class CameraClearFlags : int32_t
-{
-    Skybox = 1,
-    SolidColor = 2,
-    Depth = 3,
-    Nothing = 4,
-};
-
-// A bit set: 1 a depth texture, 4 motion vectors (which need the depth bit).
-enum class DepthTextureMode : int32_t
-{
-    None = 0,
-    Depth = 1,
-    DepthNormals = 2,
-    MotionVectors = 4,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::CameraClearFlags, "TarvoEngine", "CameraClearFlags")
-QV_ENUM(TarvoEngine::DepthTextureMode, "TarvoEngine", "DepthTextureMode")
-
-namespace TarvoEngine
-{
 class Camera;
 class GUILayer;
 

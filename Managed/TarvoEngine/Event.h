@@ -13,27 +13,6 @@
 
 namespace TarvoEngine
 {
-enum class EventType : int32_t
-{
-    MouseDown = 0,
-    MouseUp = 1,
-    MouseMove = 2,
-    MouseDrag = 3,
-    KeyDown = 4,
-    KeyUp = 5,
-    ScrollWheel = 6,
-    Repaint = 7,
-    Layout = 8,
-    Reserved9 = 9,
-    Reserved10 = 10,
-    Ignore = 11,
-    Used = 12,
-    ValidateCommand = 13,
-    ExecuteCommand = 14,
-    Reserved16 = 16,
-    Reserved20 = 20,
-    Reserved21 = 21,
-};
 
 enum class EventModifiers : int32_t
 {
@@ -50,19 +29,10 @@ constexpr EventModifiers operator|(EventModifiers a, EventModifiers b)
     return static_cast<EventModifiers>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
 }
 
-enum class FocusType : int32_t
-{
-    Native = 0, // obsolete: behaves as Passive
-    Keyboard = 1,
-    Passive = 2,
-};
-
 class Event;
 } // namespace TarvoEngine
 
-QV_ENUM(TarvoEngine::EventType, "TarvoEngine", "EventType")
 QV_ENUM(TarvoEngine::EventModifiers, "TarvoEngine", "EventModifiers")
-QV_ENUM(TarvoEngine::FocusType, "TarvoEngine", "FocusType")
 
 // The members of Event, from Event.api.
 #include "Managed/TarvoEngine/Event.api.h"

@@ -11,32 +11,6 @@
 
 namespace TarvoEngine
 {
-// Managed name "Mesh/InternalShaderChannel": the vertex channels with the names messages use.
-enum class MeshInternalShaderChannel : int32_t
-{
-    Vertex = 0,    // "vertices"
-    Normal = 1,    // "normals"
-    Color = 2,     // "colors"
-    TexCoord0 = 3, // "uv"
-    TexCoord1 = 4, // "uv2"
-    TexCoord2 = 5, // "uv3"
-    TexCoord3 = 6, // "uv4"
-    Tangent = 7,   // "tangents"
-};
-
-// Managed name "Mesh/InternalVertexChannelType": 32-bit floats, or four bytes packed in one Color32.
-enum class MeshInternalVertexChannelType : int32_t
-{
-    Float = 0,
-    Color = 2,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::MeshInternalShaderChannel, "TarvoEngine", "Mesh/InternalShaderChannel")
-QV_ENUM(TarvoEngine::MeshInternalVertexChannelType, "TarvoEngine", "Mesh/InternalVertexChannelType")
-
-namespace TarvoEngine
-{
 class Mesh;
 class MeshFilter;
 } // namespace TarvoEngine

@@ -5,9 +5,6 @@
 using TarvoEngine::SceneManagement::LoadSceneMode;
 using TarvoEngine::SceneManagement::Scene;
 
-QV_DEFINE_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode",
-               qv::g_Int32Type, {{0, "Single"}, {1, "Additive"}})
-
 QV_DEFINE_STRUCT(TarvoEngine::SceneManagement::Scene, "TarvoEngine.SceneManagement", "Scene", qv::kTypeAttrPublic)
 {
     t.Field("m_Handle", &Scene::m_Handle, qv::kFieldAttrPrivate);

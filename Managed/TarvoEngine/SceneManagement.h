@@ -9,11 +9,6 @@
 
 namespace TarvoEngine::SceneManagement
 {
-enum class LoadSceneMode : int32_t
-{
-    Single = 0,
-    Additive = 1,
-};
 
 // A scene by its engine handle; 0 is no scene.
 struct Scene
@@ -27,8 +22,6 @@ struct Scene
     bool Equals(qv::Ref<System::Object> other) const;
 };
 } // namespace TarvoEngine::SceneManagement
-
-QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
 
 // SceneManager, whole from SceneManagement.api.
 #include "Managed/TarvoEngine/SceneManagement.api.h"
