@@ -16,7 +16,9 @@ X.raisers.h, `NS::ManagedRaise::Class_NAME(ARGS[, logContextInstanceID])`, which
 and never lets it unwind, plus a form taking the engine object when the first parameter is a listed
 class with an engine class) and `method RET NAME(PARAMS) => EXPRESSION`
 (an overload or convenience whose body is one expression; `method template<class T> RET NAME(PARAMS)
-=> EXPRESSION` makes a member template, in the class body).
+=> EXPRESSION` makes a member template, in the class body). `ctor(PARAMS) => STATEMENT` is a constructor
+with arguments, `new Class(PARAMS)`: the static `Create(PARAMS)` makes the object, runs the statement on it
+(`self`) and answers it.
 
 A native written as one expression: `method RET NAME(PARAMS) := EXPRESSION` or `get TYPE NAME :=
 EXPRESSION` (the receiver is `self`; a parameter the expression does not name is left unnamed; the
@@ -105,10 +107,11 @@ class Member:
     def __init__(self, cls, line, where, values):
         self.cls = cls
         self.where = where
-        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise|field)\s+(.*)$", line)
+        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise|field|ctor)\b\s*(.*)$",
+                     line)
         if not m:
             raise ApiError(f"{where}: '{line}' is not [private] [static] [inline] "
-                           "get|set|prop|method|event|raise|field ...")
+                           "get|set|prop|method|event|raise|field|ctor ...")
         self.private = "private" in m.group(1).split()
         self.static = "static" in m.group(1).split()
         self.inline = "inline" in m.group(1).split()
@@ -119,8 +122,14 @@ class Member:
         self.native_expr = None
         if self.kind in ("method", "get") and ":=" in rest:
             rest, self.native_expr = [x.strip() for x in rest.split(":=", 1)]
-        if self.kind == "method" and "=>" in rest:
+        if self.kind in ("method", "ctor") and "=>" in rest:
             rest, self.forward = [x.strip() for x in rest.split("=>", 1)]
+        if self.kind == "ctor":
+            # `new Class(PARAMS)`: the static Create(PARAMS) makes the object, then runs the statement on it.
+            if self.forward is None or self.static or not rest.startswith("("):
+                raise ApiError(f"{where}: '{line}' is not ctor(PARAMS) => STATEMENT")
+            self.static = True
+            rest = f"Ref<{cls.cxx_name.split('::')[-1]}> Create{rest}"
         if self.kind == "raise":
             rest = "void " + rest
         self.initial = ""
@@ -308,6 +317,10 @@ class Member:
             args = ", ".join(p.name for p in self.params)
             defs.append(f"void {q}::{self.name}({ps})\n{{\n"
                         f"    ::qv::InvokeIfAny({self.field(self.target[0])}{', ' if args else ''}{args});\n}}")
+            return defs
+        if self.kind == "ctor":
+            defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {self.ret} self = ::qv::New<{q}>();\n"
+                        f"    {self.forward};\n    return self;\n}}")
             return defs
         if self.forward is not None:
             ret = "" if self.ret == "void" else "return "

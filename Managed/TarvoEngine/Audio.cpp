@@ -15,11 +15,7 @@ QV_DEFINE_TYPE(TarvoEngine::AudioClip, "TarvoEngine", "AudioClip")
                                                         qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(TarvoEngine::AudioListener, "TarvoEngine", "AudioListener") {}
-QV_DEFINE_TYPE(TarvoEngine::AudioSettings, "TarvoEngine", "AudioSettings")
-{
-    t.Method<&TarvoEngine::AudioSettings::InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged",
-                                                                             qv::kMethodAttrPrivate);
-}
+QV_DEFINE_TYPE(TarvoEngine::AudioSettings, "TarvoEngine", "AudioSettings") {}
 QV_DEFINE_TYPE(TarvoEngine::AudioSource, "TarvoEngine", "AudioSource") {}
 
 namespace TarvoEngine
@@ -34,24 +30,6 @@ void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)
 {
     if (qv::Ref<PCMSetPositionCallback> callback = m_PCMSetPositionCallback; !callback.IsNull())
         callback->Invoke(position);
-}
-
-void AudioSettings::add_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler)
-{
-    qv::CasUpdate(S().changed, [&](qv::Ref<ConfigurationChangedHandler> current)
-                  { return qv::Combine<ConfigurationChangedHandler>(current, handler); });
-}
-
-void AudioSettings::remove_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler)
-{
-    qv::CasUpdate(S().changed, [&](qv::Ref<ConfigurationChangedHandler> current)
-                  { return qv::Remove<ConfigurationChangedHandler>(current, handler); });
-}
-
-void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
-{
-    if (qv::Ref<ConfigurationChangedHandler> handler = S().changed; !handler.IsNull())
-        handler->Invoke(deviceWasChanged);
 }
 } // namespace TarvoEngine
 

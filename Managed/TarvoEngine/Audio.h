@@ -70,19 +70,13 @@ struct AudioSettingsConfigurationChangedHandler : qv::DelegateOf<void(bool)>
     QV_DELEGATE(AudioSettingsConfigurationChangedHandler, void(bool))
 };
 
-#define TARVO_AUDIOSETTINGS_STATICS(F) F(private, qv::Ref<AudioSettingsConfigurationChangedHandler>, changed, )
 class AudioSettings : public System::Object
 {
     QV_CLASS(AudioSettings, System::Object)
-    QV_STATICS(AudioSettings, TARVO_AUDIOSETTINGS_STATICS)
   public:
     using ConfigurationChangedHandler = AudioSettingsConfigurationChangedHandler;
-    static void add_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler);
-    static void remove_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler);
-    // Called by the audio system after the output configuration changed.
-    static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+    QV_API_TarvoEngine_AudioSettings
 };
-#undef TARVO_AUDIOSETTINGS_STATICS
 
 class AudioSource : public Behaviour
 {

@@ -26,12 +26,6 @@ QV_DEFINE_TYPE_FULL(TarvoEngine::SystemClock, "TarvoEngine", "SystemClock", null
 }
 QV_DEFINE_TYPE(TarvoEngine::SystemInfo, "TarvoEngine", "SystemInfo") {}
 
-// The enums last, from line 34 on. Their helpers are named by the line they are on, and a unity
-// batch joins this file with the folder's others: these lines must not be ones that another file's
-// enum definitions take (Object.cpp, Physics.cpp and SceneManagement.cpp keep theirs near their
-// tops, above line 34). Moving them means checking those lines again.
-//
-
 namespace TarvoEngine
 {
 namespace

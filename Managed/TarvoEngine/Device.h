@@ -105,7 +105,7 @@ class Display : public System::Object
     // toward zero.
     static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
 
-    // Called by the engine by name (the shell's list changed): new objects for the handles, the
+    // Called by the engine (the shell's list changed): new objects for the handles, the
     // first the main display. An empty list keeps one placeholder display.
     static void RecreateDisplayList(qv::Ref<qv::Array<qv::IntPtr>> nativeDisplay);
     static void FireDisplaysUpdated();

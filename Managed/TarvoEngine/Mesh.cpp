@@ -2,13 +2,6 @@
 
 namespace TarvoEngine
 {
-qv::Ref<Mesh> Mesh::Create()
-{
-    qv::Ref<Mesh> mesh = qv::New<Mesh>();
-    Internal_Create(mesh);
-    return mesh;
-}
-
 int32_t Mesh::DefaultDimensionForChannel(MeshInternalShaderChannel channel)
 {
     switch (channel)

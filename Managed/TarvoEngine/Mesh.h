@@ -27,9 +27,6 @@ class Mesh : public Object
     // scripts cannot read), MarkDynamic.
     QV_API_TarvoEngine_Mesh Mesh() = default;
 
-    // new Mesh(): an empty engine mesh bound to the new object.
-    static qv::Ref<Mesh> Create();
-
     template <class T> using ArrayOf = qv::Ref<qv::Array<T>>;
     template <class T> using ListOf = qv::Ref<System::Collections::Generic::List<T>>;
 

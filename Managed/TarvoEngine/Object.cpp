@@ -17,9 +17,6 @@ QV_DEFINE_TYPE(TarvoEngine::ScriptableObject, "TarvoEngine", "ScriptableObject")
 QV_DEFINE_TYPE(TarvoEngine::StateMachineBehaviour, "TarvoEngine", "StateMachineBehaviour") {}
 QV_DEFINE_TYPE(TarvoEngine::GameObject, "TarvoEngine", "GameObject") {}
 
-// The folder's enums other than physics and scene management (their helpers are named by line, so
-// they stay below the others' lines in a unity batch).
-
 namespace TarvoEngine
 {
 namespace

@@ -33,13 +33,6 @@ qv::Ref<RenderTexture> RenderTexture::Create(int32_t width, int32_t height, int3
     return texture;
 }
 
-qv::Ref<Texture2D> Texture2D::Create(int32_t width, int32_t height, TextureFormat format, bool mipmap, bool linear)
-{
-    qv::Ref<Texture2D> texture = qv::New<Texture2D>();
-    Internal_Create(texture, width, height, format, mipmap, linear, qv::IntPtr(0));
-    return texture;
-}
-
 void Texture2D::SetPixels(qv::Ref<qv::Array<Color>> colors, int32_t miplevel)
 {
     // An invalid level reaches the engine, which refuses it.
@@ -57,16 +50,8 @@ qv::Ref<qv::Array<Color>> Texture2D::GetPixels(int32_t miplevel)
     const int32_t h = std::max(get_height() >> shift, 1);
     return GetPixels(0, 0, w, h, miplevel);
 }
-
-qv::Ref<Cubemap> Cubemap::Create(int32_t size, TextureFormat format, bool mipmap)
-{
-    qv::Ref<Cubemap> cube = qv::New<Cubemap>();
-    Internal_Create(cube, size, format, mipmap);
-    return cube;
-}
 } // namespace TarvoEngine
 
-// Below the other files' enum lines: their helpers are named by line (unity batches).
 QV_DEFINE_TYPE(TarvoEngine::Texture, "TarvoEngine", "Texture") {}
 QV_DEFINE_TYPE(TarvoEngine::Texture2D, "TarvoEngine", "Texture2D") {}
 QV_DEFINE_TYPE(TarvoEngine::Cubemap, "TarvoEngine", "Cubemap") {}

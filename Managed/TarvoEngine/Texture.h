@@ -39,11 +39,6 @@ class Texture2D : public Texture
     // texture whose pixels scripts cannot reach.
     QV_API_TarvoEngine_Texture2D Texture2D() = default;
 
-    // new Texture2D(width, height[, format, mipmap[, linear]]): refused parameters raise "Failed to
-    // create texture because of invalid parameters." after the engine logged why.
-    static qv::Ref<Texture2D> Create(int32_t width, int32_t height, TextureFormat format = TextureFormat::RGBA32,
-                                     bool mipmap = true, bool linear = false);
-
     // The whole level (its size halved per level, never below 1).
     void SetPixels(qv::Ref<qv::Array<Color>> colors, int32_t miplevel = 0);
     qv::Ref<qv::Array<Color>> GetPixels(int32_t miplevel = 0);
@@ -54,9 +49,6 @@ class Cubemap : public Texture
 {
     QV_CLASS(Cubemap, Texture)
     QV_API_TarvoEngine_Cubemap Cubemap() = default;
-
-    // new Cubemap(size, format, mipmap): the same refusal as Texture2D.
-    static qv::Ref<Cubemap> Create(int32_t size, TextureFormat format, bool mipmap);
 };
 
 // A texture the engine renders into; cameras and blits take it. GetTemporary/ReleaseTemporary

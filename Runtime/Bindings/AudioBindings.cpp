@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/AudioBindings.h"
 
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Audio.raisers.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
@@ -77,13 +78,7 @@ void AttachKitThread()
 
 void InvokeConfigurationChanged(bool deviceWasChanged)
 {
-    ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine", "AudioSettings",
-                                   "InvokeOnAudioConfigurationChanged");
-    if (invocation.method.IsNull())
-        return;
-    invocation.arguments.AddBoolean(deviceWasChanged);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    TarvoEngine::ManagedRaise::AudioSettings_InvokeOnAudioConfigurationChanged(deviceWasChanged);
 }
 uintptr_t NewObjectHandle(Object& object)
 {
