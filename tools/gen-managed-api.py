@@ -41,8 +41,8 @@ A list file:
       private static method bool Internal_RaycastTest(Vector3 origin) -> INTERNAL_CALL_Internal_RaycastTest
     struct TarvoEngine.ContactPoint             (a value type with members)
     enum TarvoEngine.ForceMode                  an enum (`enum NAME : TYPE` for another type than int32_t):
-      Force = 0                                 its C++ declaration (in X.api.h, before the classes) and its
-      Acceleration = 5                          managed registration come from its entries, NAME [= VALUE]
+      Force = 0                                 its C++ declaration (in X.enums.h, which X.api.h includes) and
+      Acceleration = 5                          its managed registration come from its entries, NAME [= VALUE]
     class TarvoEngine.SceneManager : System::Object   (the list defines the whole class: its body
                                                 and type registration; no hand part)
 
@@ -560,8 +560,12 @@ def generate(root, out, paths, only=None):
         src = [banner] + [f'#include "{m}"' for m in f.managed] + [""]
         nat = [banner, '#include "Runtime/Bindings/BindingAdaptors.h"'] + [f'#include "{m}"' for m in f.managed]
         nat += [f'#include "{n}"' for n in f.natives] + [""]
-        # The list's enums come first: the classes' members take them.
-        hdr += [e.declaration() for e in f.enums]
+        # The list's enums have their own header, which the members' header includes first; a managed
+        # header that takes them before its members' part includes it itself.
+        if f.enums:
+            enums = [banner, "#pragma once", '#include "Platform/Qorvex/Primitives.h"', ""]
+            write(os.path.join(out, stem + ".enums.h"), "\n".join(enums + [e.declaration() for e in f.enums]), written)
+            hdr.insert(3, f'#include "{stem}.enums.h"')
         src += [e.definition() for e in f.enums]
         for cls in f.classes:
             stubs = assign_stubs(cls)
@@ -684,7 +688,7 @@ def generate(root, out, paths, only=None):
     for dirpath, _, names in os.walk(out):
         for n in names:
             p = os.path.abspath(os.path.join(dirpath, n))
-            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc", ".raisers.h")) and \
+            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc", ".raisers.h", ".enums.h")) and \
                     p not in written:
                 os.remove(p)
 

@@ -12,9 +12,6 @@ QV_DEFINE_TYPE_FULL(TarvoEngine::Event, "TarvoEngine", "Event", nullptr, 0u, qv:
     t.Method<&TarvoEngine::Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent",
                                                                    qv::kMethodAttrPrivate);
 }
-QV_DEFINE_ENUM(
-    TarvoEngine::EventModifiers, "TarvoEngine", "EventModifiers", qv::g_Int32Type,
-    {{0, "None"}, {1, "Shift"}, {2, "Control"}, {4, "Alt"}, {8, "Command"}, {32, "CapsLock"}, {64, "FunctionKey"}})
 
 namespace TarvoEngine
 {

@@ -4,6 +4,7 @@
 // Runtime/Bindings/EventBindings.cpp, which read the display's GUI state for the filtered types.
 // The engine makes one master event current per GUI pass (Internal_MakeMasterEventCurrent, found
 // by name). Main thread only.
+#include "Managed/TarvoEngine/Event.enums.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
@@ -13,17 +14,6 @@
 
 namespace TarvoEngine
 {
-
-enum class EventModifiers : int32_t
-{
-    None = 0,
-    Shift = 1,
-    Control = 2,
-    Alt = 4,
-    Command = 8,
-    CapsLock = 32,
-    FunctionKey = 64,
-};
 constexpr EventModifiers operator|(EventModifiers a, EventModifiers b)
 {
     return static_cast<EventModifiers>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
@@ -31,8 +21,6 @@ constexpr EventModifiers operator|(EventModifiers a, EventModifiers b)
 
 class Event;
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::EventModifiers, "TarvoEngine", "EventModifiers")
 
 // The members of Event, from Event.api.
 #include "Managed/TarvoEngine/Event.api.h"
