@@ -8,7 +8,7 @@ QV_DEFINE_DELEGATE(TarvoEngine::AudioSettingsConfigurationChangedHandler, "Tarvo
 QV_DEFINE_TYPE(TarvoEngine::Audio::AudioMixerGroup, "TarvoEngine.Audio", "AudioMixerGroup") {}
 QV_DEFINE_TYPE(TarvoEngine::AudioClip, "TarvoEngine", "AudioClip")
 {
-    // The audio system calls these by name.
+    // The audio system calls these (typed calls); registered for reflection.
     using C = TarvoEngine::AudioClip;
     t.Method<&C::InvokePCMReaderCallback_Internal>("InvokePCMReaderCallback_Internal", qv::kMethodAttrPrivate);
     t.Method<&C::InvokePCMSetPositionCallback_Internal>("InvokePCMSetPositionCallback_Internal",

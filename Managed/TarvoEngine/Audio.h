@@ -1,7 +1,7 @@
 #pragma once
 // Audio as scripts see it: clips (facts, load state and the two PCM callbacks the audio system
-// calls by name on its mixer thread), the listener's master volume, the configuration-changed
-// notice, and sources. Natives in Runtime/Bindings/AudioBindings.cpp.
+// calls on its mixer thread), the listener's master volume, the configuration-changed notice, and
+// sources. Natives in Runtime/Bindings/AudioBindings.cpp.
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Runtime.h"
