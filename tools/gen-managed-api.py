@@ -10,14 +10,20 @@ Managed-only members (no internal call): `static field TYPE NAME [= INITIAL]` (a
 list makes the class's statics block, QV_STATICS, from these lines and the static events),
 `event DELEGATE NAME` (add_NAME/remove_NAME over the delegate field NAME; a static event's field is
 made in the statics block), `raise NAME(PARAMS) = FIELD` (calls the delegate in FIELD when there is
-one; registered by name, as the engine calls raisers so; a static raiser's FIELD that no line
-declares is a public System::Action<PARAMS> static field) and `method RET NAME(PARAMS) => EXPRESSION`
+one; registered for reflection; a static raiser's FIELD that no line declares is a public
+System::Action<PARAMS> static field; the engine calls a static raiser through its typed caller in
+X.raisers.h, `NS::ManagedRaise::Class_NAME(ARGS[, logContextInstanceID])`, which logs an exception
+and never lets it unwind, plus a form taking the engine object when the first parameter is a listed
+class with an engine class) and `method RET NAME(PARAMS) => EXPRESSION`
 (an overload or convenience whose body is one expression; `method template<class T> RET NAME(PARAMS)
-=> EXPRESSION` makes a member template, in the class body).
+=> EXPRESSION` makes a member template, in the class body). `ctor(PARAMS) => STATEMENT` is a constructor
+with arguments, `new Class(PARAMS)`: the static `Create(PARAMS)` makes the object, runs the statement on it
+(`self`) and answers it.
 
-A native written as one expression: `method RET NAME(PARAMS) := EXPRESSION` (the receiver is `self`;
-the expression's result is converted to RET by BindingResult). It compiles at global scope in the
-natives-in file, so it may use that file's helpers; its types are named as seen from there.
+A native written as one expression: `method RET NAME(PARAMS) := EXPRESSION` or `get TYPE NAME :=
+EXPRESSION` (the receiver is `self`; a parameter the expression does not name is left unnamed; the
+result is converted to RET by BindingResult). It compiles at global scope in the natives-in file, so it
+may use that file's helpers, and names its types as seen from there; its own signature is the stub's.
 
 A list file:
     managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
@@ -34,6 +40,11 @@ A list file:
       method void AddForce(Vector3 force, ForceMode mode = ForceMode::Force) = AddForce
       private static method bool Internal_RaycastTest(Vector3 origin) -> INTERNAL_CALL_Internal_RaycastTest
     struct TarvoEngine.ContactPoint             (a value type with members)
+    enum TarvoEngine.ForceMode                  an enum (`enum NAME : TYPE` for another type than int32_t):
+      Force = 0                                 its C++ declaration (in X.enums.h, which X.api.h includes) and
+      Acceleration = 5                          its managed registration come from its entries, NAME [= VALUE]
+    class TarvoEngine.SceneManager : System::Object   (the list defines the whole class: its body
+                                                and type registration; no hand part)
 
 Members: [private] [static] [inline] get|set|prop TYPE NAME, or [private] [static] [inline] method
 RET NAME(PARAMS); `inline` puts the forwarding body in the class body (hot paths).
@@ -96,10 +107,11 @@ class Member:
     def __init__(self, cls, line, where, values):
         self.cls = cls
         self.where = where
-        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise|field)\s+(.*)$", line)
+        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise|field|ctor)\b\s*(.*)$",
+                     line)
         if not m:
             raise ApiError(f"{where}: '{line}' is not [private] [static] [inline] "
-                           "get|set|prop|method|event|raise|field ...")
+                           "get|set|prop|method|event|raise|field|ctor ...")
         self.private = "private" in m.group(1).split()
         self.static = "static" in m.group(1).split()
         self.inline = "inline" in m.group(1).split()
@@ -108,10 +120,16 @@ class Member:
         target = None
         self.forward = None
         self.native_expr = None
-        if self.kind == "method" and ":=" in rest:
+        if self.kind in ("method", "get") and ":=" in rest:
             rest, self.native_expr = [x.strip() for x in rest.split(":=", 1)]
-        if self.kind == "method" and "=>" in rest:
+        if self.kind in ("method", "ctor") and "=>" in rest:
             rest, self.forward = [x.strip() for x in rest.split("=>", 1)]
+        if self.kind == "ctor":
+            # `new Class(PARAMS)`: the static Create(PARAMS) makes the object, then runs the statement on it.
+            if self.forward is None or self.static or not rest.startswith("("):
+                raise ApiError(f"{where}: '{line}' is not ctor(PARAMS) => STATEMENT")
+            self.static = True
+            rest = f"Ref<{cls.cxx_name.split('::')[-1]}> Create{rest}"
         if self.kind == "raise":
             rest = "void " + rest
         self.initial = ""
@@ -141,6 +159,8 @@ class Member:
             self.name = m.group(2)
             if icall:
                 raise ApiError(f"{where}: a property's internal calls are named after it")
+            if self.native_expr is not None and (target or self.is_value(self.type)):
+                raise ApiError(f"{where}: a native expression (:=) is the whole native, and returns no value type")
         else:
             self.template = None
             t = re.match(r"^template\s*<(.*?)>\s*(.*)$", rest.strip())
@@ -234,12 +254,17 @@ class Member:
         out.append((self.icall, form, ret, params, "method", (kind, self.target[0] if self.target else None)))
         return out
 
-    def native_definition(self, ident, ret, params):
-        """The native of a `:=` member: its expression, the result converted to the managed type."""
-        names = ([] if self.static else ["self"]) + [p.name for p in self.params]
-        ps = ", ".join(f"{t} {n}" for t, n in zip(params, names))
-        body = f"{self.native_expr};" if ret == "void" else f"return BindingResult<{ret}>({self.native_expr});"
-        return f"{ret} {ident}({ps})\n{{\n    {body}\n}}"
+    def native_definition(self, ident, ret, params, stub):
+        """The native of a `:=` member: its expression, the result converted to the managed type. Its
+        types are the stub's (the list names them as seen from the class's namespace)."""
+        names = ([] if self.static else ["self"]) + [p.name for p in getattr(self, "params", [])]
+        sig = f"decltype({stub})::Function"
+        # A parameter the expression does not use is left unnamed.
+        ps = ", ".join(f"BindingParamOf<{sig}, {i}>" + (f" {n}" if re.search(rf"\b{n}\b", self.native_expr) else "")
+                       for i, n in enumerate(names[:len(params)]))
+        result = f"BindingReturnOf<{sig}>"
+        body = f"{self.native_expr};" if ret == "void" else f"return BindingResult<{result}>({self.native_expr});"
+        return f"{result} {ident}({ps})\n{{\n    {body}\n}}"
 
     def declarations(self, stubs=None):
         ind = "    "
@@ -293,6 +318,10 @@ class Member:
             defs.append(f"void {q}::{self.name}({ps})\n{{\n"
                         f"    ::qv::InvokeIfAny({self.field(self.target[0])}{', ' if args else ''}{args});\n}}")
             return defs
+        if self.kind == "ctor":
+            defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {self.ret} self = ::qv::New<{q}>();\n"
+                        f"    {self.forward};\n    return self;\n}}")
+            return defs
         if self.forward is not None:
             ret = "" if self.ret == "void" else "return "
             defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {ret}{self.forward};\n}}")
@@ -338,9 +367,56 @@ class ApiClass:
         self.members = []
         self.where = where
         self.native = None
+        self.base = None  # `class NAME : BASE`: the list defines the whole class
 
     def macro(self):
         return "QV_API_" + self.full.replace(".", "_").replace("/", "_")
+
+
+UNDERLYING = {"int32_t": "qv::g_Int32Type", "uint32_t": "qv::g_UInt32Type", "int16_t": "qv::g_Int16Type",
+              "uint16_t": "qv::g_UInt16Type", "uint8_t": "qv::g_ByteType", "int8_t": "qv::g_SByteType",
+              "int64_t": "qv::g_Int64Type", "uint64_t": "qv::g_UInt64Type"}
+
+
+class ApiEnum:
+    """`enum Ns.Name [: TYPE]` and its entries `NAME [= VALUE]` (a value one more than the last when not
+    given): the C++ enum and its managed type registration. A nested name "Outer/Inner" is OuterInner
+    in C++."""
+
+    def __init__(self, full, underlying, where):
+        self.full = full
+        self.where = where
+        parts = full.split(".")
+        self.ns = parts[:-1]
+        nested = parts[-1].split("/")
+        self.managed_name = parts[-1]
+        self.name = "".join(nested)
+        self.ns_cxx = "::".join(self.ns)
+        self.cxx = "::".join(self.ns + [self.name])
+        if underlying not in UNDERLYING:
+            raise ApiError(f"{where}: an enum's type is one of {', '.join(sorted(UNDERLYING))}")
+        self.underlying = underlying
+        self.entries = []
+
+    def add(self, line, where):
+        m = re.match(r"^([A-Za-z_]\w*)(?:\s*=\s*(-?(?:0[xX][0-9A-Fa-f]+|\d+)))?$", line)
+        if not m:
+            raise ApiError(f"{where}: '{line}' is not NAME [= INTEGER]")
+        if any(n == m.group(1) for n, _ in self.entries):
+            raise ApiError(f"{where}: {self.full} already has {m.group(1)}")
+        value = int(m.group(2), 0) if m.group(2) else (self.entries[-1][1] + 1 if self.entries else 0)
+        self.entries.append((m.group(1), value))
+
+    def declaration(self):
+        body = "\n".join(f"    {n} = {v}," for n, v in self.entries)
+        return (f"namespace {self.ns_cxx}\n{{\nenum class {self.name} : {self.underlying}\n{{\n{body}\n}};\n"
+                f"}} // namespace {self.ns_cxx}\n"
+                f'QV_ENUM({self.cxx}, "{".".join(self.ns)}", "{self.managed_name}")\n')
+
+    def definition(self):
+        table = ", ".join(f'{{{v}, "{n}"}}' for n, v in self.entries)
+        return (f'QV_DEFINE_ENUM({self.cxx}, "{".".join(self.ns)}", "{self.managed_name}", '
+                f"{UNDERLYING[self.underlying]}, {{{table}}})\n")
 
 
 class ApiFile:
@@ -353,6 +429,7 @@ class ApiFile:
         self.natives_in = None
         self.values = set()
         self.classes = []
+        self.enums = []
         with open(path) as f:
             lines = f.readlines()
         self.lines = lines
@@ -374,21 +451,33 @@ class ApiFile:
                     pass
                 elif words[0] in ("members-in", "natives-in") and len(words) == 2:
                     setattr(self, words[0].replace("-", "_"), words[1])
+                elif words[0] == "enum" and (len(words) == 2 or (len(words) == 4 and words[2] == ":")):
+                    cls = ApiEnum(words[1], words[3] if len(words) == 4 else "int32_t", where)
+                    self.enums.append(cls)
                 elif words[0] in ("class", "struct"):
                     cls = ApiClass(words[0], words[1], where)
-                    if len(words) == 4 and words[2] == "native":
-                        cls.native = words[3]
-                    elif len(words) != 2:
-                        raise ApiError(f"{where}: '{line}' is not class NAME [native ENGINECLASS]")
+                    rest = words[2:]
+                    if len(rest) >= 2 and rest[0] == ":" and words[0] == "class" and not cls.nested:
+                        cls.base, rest = rest[1], rest[2:]
+                    if len(rest) == 2 and rest[0] == "native":
+                        cls.native = rest[1]
+                    elif rest:
+                        raise ApiError(f"{where}: '{line}' is not class NAME [: BASE] [native ENGINECLASS]")
                     self.classes.append(cls)
                 else:
                     raise ApiError(f"{where}: unknown directive '{words[0]}'")
                 continue
             if cls is None:
                 raise ApiError(f"{where}: member outside a class")
+            if isinstance(cls, ApiEnum):
+                cls.add(line.strip(), where)
+                continue
             cls.members.append(Member(cls, line.strip(), where, values))
         if not self.managed:
             raise ApiError(f"{self.rel}: no 'managed' header")
+        for e in self.enums:
+            if not e.entries:
+                raise ApiError(f"{e.where}: enum {e.full} has no entries")
 
     def collect_values(self, values):
         for raw in self.lines:
@@ -454,6 +543,12 @@ def generate(root, out, paths, only=None):
         unknown = sorted(set(only) - known)
         if unknown:
             raise ApiError(f"--only-calls names calls no list has: {', '.join(unknown)}")
+    # The engine classes of the listed classes, by the names a raise parameter gives them.
+    engine_classes = {}
+    for f in files:
+        for cls in f.classes:
+            if cls.native:
+                engine_classes[cls.cxx_name] = engine_classes[cls.cxx[2:]] = cls.native
     written = set()
     tables = []
     sources = {}
@@ -465,6 +560,13 @@ def generate(root, out, paths, only=None):
         src = [banner] + [f'#include "{m}"' for m in f.managed] + [""]
         nat = [banner, '#include "Runtime/Bindings/BindingAdaptors.h"'] + [f'#include "{m}"' for m in f.managed]
         nat += [f'#include "{n}"' for n in f.natives] + [""]
+        # The list's enums have their own header, which the members' header includes first; a managed
+        # header that takes them before its members' part includes it itself.
+        if f.enums:
+            enums = [banner, "#pragma once", '#include "Platform/Qorvex/Primitives.h"', ""]
+            write(os.path.join(out, stem + ".enums.h"), "\n".join(enums + [e.declaration() for e in f.enums]), written)
+            hdr.insert(3, f'#include "{stem}.enums.h"')
+        src += [e.definition() for e in f.enums]
         for cls in f.classes:
             stubs = assign_stubs(cls)
             if only is not None:
@@ -492,7 +594,7 @@ def generate(root, out, paths, only=None):
                     # state (which names its signature), and the native converted to the stub's exact function
                     # type (the declared one of a hand-written native; another signature does not convert).
                     if m.native_expr is not None:
-                        nat.insert(-1, m.native_definition(ident, ret, params))
+                        nat.insert(-1, m.native_definition(ident, ret, params, stub))
                         function = f"static_cast<decltype({stub})::Function*>(&{ident})"
                     elif member is None:
                         nat.insert(-1, f"decltype({stub})::Function {ident};")
@@ -528,6 +630,10 @@ def generate(root, out, paths, only=None):
             body = [line for d in body for line in d.split("\n")]
             hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
             hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")
+            if cls.base:
+                hdr.append(f"namespace {cls.ns_cxx}\n{{\nclass {cls.name} : public {cls.base}\n{{\n"
+                           f"    QV_CLASS({cls.name}, {cls.base})\n    {cls.macro()}\n}};\n}} // namespace {cls.ns_cxx}\n")
+                src.append(f'QV_DEFINE_TYPE({cls.cxx[2:]}, "{".".join(cls.ns)}", "{cls.name}") {{}}\n')
             if stub_defs:
                 src.append(f"namespace {cls.ns_cxx}::icall\n{{\n" + "\n".join(stub_defs) +
                            f"\n}} // namespace {cls.ns_cxx}::icall\n")
@@ -559,6 +665,9 @@ def generate(root, out, paths, only=None):
             write(os.path.join(out, stem + ".api.inc"), "\n".join(src) + "\n", written)
         else:
             sources.setdefault(os.path.dirname(f.rel), []).append("\n".join(src))
+        raisers = [m for cls in f.classes for m in cls.members if m.kind == "raise" and m.static]
+        if raisers:
+            write(os.path.join(out, stem + ".raisers.h"), raisers_header(f, banner, raisers, engine_classes), written)
         if f.natives_in:
             f.include_in(f.natives_in, ".natives.inc")
             write(os.path.join(out, stem + ".natives.inc"), "\n".join(nat) + "\n", written)
@@ -579,8 +688,42 @@ def generate(root, out, paths, only=None):
     for dirpath, _, names in os.walk(out):
         for n in names:
             p = os.path.abspath(os.path.join(dirpath, n))
-            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc")) and p not in written:
+            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc", ".raisers.h", ".enums.h")) and \
+                    p not in written:
                 os.remove(p)
+
+
+def raisers_header(f, banner, raisers, engine_classes):
+    """The engine's typed callers of a list's static raisers: `NS::ManagedRaise::Class_Name(ARGS, logContext)`
+    runs the raiser at the boundary (BindingAdaptors.h: RaiseInScripts); when its first parameter is a listed
+    class with an engine class, a second form takes the engine object (none, or no script runtime: nothing
+    raised; the log context is its instance ID)."""
+    out = [banner, "#pragma once", '#include "Runtime/Bindings/BindingAdaptors.h"']
+    out += [f'#include "{m}"' for m in f.managed] + [f'#include "{n}"' for n in f.natives] + [""]
+    for cls in f.classes:
+        mine = [m for m in raisers if m.cls is cls]
+        if not mine:
+            continue
+        out.append(f"namespace {cls.ns_cxx}::ManagedRaise\n{{")
+        for m in mine:
+            ident = f"{cls.name}_{m.name}"
+            ps = [f"{p.type} {p.name}" for p in m.params]
+            args = ", ".join(p.name for p in m.params)
+            out.append(f"inline bool {ident}({', '.join(ps + ['int32_t logContextInstanceID = 0'])})\n{{\n"
+                       f"    return RaiseInScripts(logContextInstanceID, [&] {{ {cls.cxx}::{m.name}({args}); }});\n}}")
+            first = m.params[0] if m.params else None
+            held = re.match(r"^qv::Ref<(.*)>$", first.type) if first else None
+            native = engine_classes.get(held.group(1).strip()) if held else None
+            if native:
+                managed = held.group(1).strip()
+                rest = m.params[1:]
+                nps = [f"::{native}* {first.name}"] + [f"{p.type} {p.name}" for p in rest]
+                wrapped = ", ".join(["wrapper"] + [p.name for p in rest])
+                out.append(f"inline bool {ident}({', '.join(nps)})\n{{\n"
+                           f"    qv::Ref<{managed}> wrapper = RaiseArgumentOf<{managed}>({first.name});\n"
+                           f"    return !wrapper.IsNull() && {ident}({wrapped}, {first.name}->GetInstanceID());\n}}")
+        out.append(f"}} // namespace {cls.ns_cxx}::ManagedRaise\n")
+    return "\n".join(out) + "\n"
 
 
 def member_owner(m, member):

@@ -31,13 +31,6 @@ QV_DEFINE_STRUCT(TarvoEngine::AnimatorClipInfo, "TarvoEngine", "AnimatorClipInfo
     t.Field("m_Weight", &S::m_Weight, qv::kFieldAttrPrivate);
 }
 
-QV_DEFINE_ENUM(TarvoEngine::PlayMode, "TarvoEngine", "PlayMode", qv::g_Int32Type,
-               {{0, "StopSameLayer"}, {4, "StopAll"}})
-QV_DEFINE_ENUM(TarvoEngine::WrapMode, "TarvoEngine", "WrapMode", qv::g_Int32Type,
-               {{0, "Default"}, {1, "Once"}, {1, "Clamp"}, {2, "Loop"}, {4, "PingPong"}, {8, "ClampForever"}})
-QV_DEFINE_ENUM(TarvoEngine::AnimationBlendMode, "TarvoEngine", "AnimationBlendMode", qv::g_Int32Type,
-               {{0, "Blend"}, {1, "Additive"}})
-
 namespace TarvoEngine
 {
 qv::Ref<System::Collections::IEnumerator> Animation::GetEnumerator()

@@ -15,29 +15,6 @@ class Animation;
 class AnimationClip;
 class AnimationState;
 
-// Play mode 1 queues the state behind the playing ones (the engine's value).
-enum class PlayMode : int32_t
-{
-    StopSameLayer = 0,
-    StopAll = 4,
-};
-
-enum class WrapMode : int32_t
-{
-    Default = 0,
-    Once = 1,
-    Clamp = 1,
-    Loop = 2,
-    PingPong = 4,
-    ClampForever = 8,
-};
-
-enum class AnimationBlendMode : int32_t
-{
-    Blend = 0,
-    Additive = 1,
-};
-
 // The Animator's records as an event carries them (their members come with the Animator).
 struct AnimatorStateInfo
 {
@@ -62,10 +39,6 @@ struct AnimatorClipInfo
 };
 static_assert(sizeof(AnimatorClipInfo) == 8);
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::PlayMode, "TarvoEngine", "PlayMode")
-QV_ENUM(TarvoEngine::WrapMode, "TarvoEngine", "WrapMode")
-QV_ENUM(TarvoEngine::AnimationBlendMode, "TarvoEngine", "AnimationBlendMode")
 
 // The members of the classes below, from Animation.api.
 #include "Managed/TarvoEngine/Animation.api.h"

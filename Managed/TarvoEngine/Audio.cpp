@@ -1,7 +1,5 @@
 #include "Managed/TarvoEngine/Audio.h"
 
-QV_DEFINE_ENUM(TarvoEngine::AudioClipLoadState, "TarvoEngine", "AudioClipLoadState", qv::g_Int32Type,
-               {{0, "Unloaded"}, {1, "Loading"}, {2, "Loaded"}, {3, "Failed"}})
 QV_DEFINE_DELEGATE(TarvoEngine::AudioClipPCMReaderCallback, "TarvoEngine", "AudioClip/PCMReaderCallback")
 QV_DEFINE_DELEGATE(TarvoEngine::AudioClipPCMSetPositionCallback, "TarvoEngine", "AudioClip/PCMSetPositionCallback")
 QV_DEFINE_DELEGATE(TarvoEngine::AudioSettingsConfigurationChangedHandler, "TarvoEngine",
@@ -10,18 +8,14 @@ QV_DEFINE_DELEGATE(TarvoEngine::AudioSettingsConfigurationChangedHandler, "Tarvo
 QV_DEFINE_TYPE(TarvoEngine::Audio::AudioMixerGroup, "TarvoEngine.Audio", "AudioMixerGroup") {}
 QV_DEFINE_TYPE(TarvoEngine::AudioClip, "TarvoEngine", "AudioClip")
 {
-    // The audio system calls these by name.
+    // The audio system calls these (typed calls); registered for reflection.
     using C = TarvoEngine::AudioClip;
     t.Method<&C::InvokePCMReaderCallback_Internal>("InvokePCMReaderCallback_Internal", qv::kMethodAttrPrivate);
     t.Method<&C::InvokePCMSetPositionCallback_Internal>("InvokePCMSetPositionCallback_Internal",
                                                         qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(TarvoEngine::AudioListener, "TarvoEngine", "AudioListener") {}
-QV_DEFINE_TYPE(TarvoEngine::AudioSettings, "TarvoEngine", "AudioSettings")
-{
-    t.Method<&TarvoEngine::AudioSettings::InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged",
-                                                                             qv::kMethodAttrPrivate);
-}
+QV_DEFINE_TYPE(TarvoEngine::AudioSettings, "TarvoEngine", "AudioSettings") {}
 QV_DEFINE_TYPE(TarvoEngine::AudioSource, "TarvoEngine", "AudioSource") {}
 
 namespace TarvoEngine
@@ -36,24 +30,6 @@ void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)
 {
     if (qv::Ref<PCMSetPositionCallback> callback = m_PCMSetPositionCallback; !callback.IsNull())
         callback->Invoke(position);
-}
-
-void AudioSettings::add_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler)
-{
-    qv::CasUpdate(S().changed, [&](qv::Ref<ConfigurationChangedHandler> current)
-                  { return qv::Combine<ConfigurationChangedHandler>(current, handler); });
-}
-
-void AudioSettings::remove_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler)
-{
-    qv::CasUpdate(S().changed, [&](qv::Ref<ConfigurationChangedHandler> current)
-                  { return qv::Remove<ConfigurationChangedHandler>(current, handler); });
-}
-
-void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
-{
-    if (qv::Ref<ConfigurationChangedHandler> handler = S().changed; !handler.IsNull())
-        handler->Invoke(deviceWasChanged);
 }
 } // namespace TarvoEngine
 

@@ -1,7 +1,7 @@
 #pragma once
 // Audio as scripts see it: clips (facts, load state and the two PCM callbacks the audio system
-// calls by name on its mixer thread), the listener's master volume, the configuration-changed
-// notice, and sources. Natives in Runtime/Bindings/AudioBindings.cpp.
+// calls on its mixer thread), the listener's master volume, the configuration-changed notice, and
+// sources. Natives in Runtime/Bindings/AudioBindings.cpp.
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Runtime.h"
@@ -12,15 +12,6 @@ namespace TarvoEngine
 {
 class AudioClip;
 class AudioSource;
-
-// What a clip's loadState answers.
-enum class AudioClipLoadState : int32_t
-{
-    Unloaded = 0,
-    Loading = 1,
-    Loaded = 2,
-    Failed = 3,
-};
 
 namespace Audio
 {
@@ -33,8 +24,6 @@ class AudioMixerGroup : public Object
 };
 } // namespace Audio
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::AudioClipLoadState, "TarvoEngine", "AudioClipLoadState")
 
 // The members of the classes below, from Audio.api.
 #include "Managed/TarvoEngine/Audio.api.h"
@@ -81,19 +70,13 @@ struct AudioSettingsConfigurationChangedHandler : qv::DelegateOf<void(bool)>
     QV_DELEGATE(AudioSettingsConfigurationChangedHandler, void(bool))
 };
 
-#define TARVO_AUDIOSETTINGS_STATICS(F) F(private, qv::Ref<AudioSettingsConfigurationChangedHandler>, changed, )
 class AudioSettings : public System::Object
 {
     QV_CLASS(AudioSettings, System::Object)
-    QV_STATICS(AudioSettings, TARVO_AUDIOSETTINGS_STATICS)
   public:
     using ConfigurationChangedHandler = AudioSettingsConfigurationChangedHandler;
-    static void add_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler);
-    static void remove_OnAudioConfigurationChanged(qv::Ref<ConfigurationChangedHandler> handler);
-    // Called by the audio system after the output configuration changed.
-    static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+    QV_API_TarvoEngine_AudioSettings
 };
-#undef TARVO_AUDIOSETTINGS_STATICS
 
 class AudioSource : public Behaviour
 {

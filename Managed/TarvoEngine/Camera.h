@@ -2,35 +2,12 @@
 // The managed Camera: projection, viewport, order, masks, clears, target, matrices, point
 // conversions, the main and current camera, on-demand rendering and the event raycasts, all through
 // internal calls (Camera.api). Three static callback lists let scripts hook every camera's culling
-// and rendering; the engine calls their dispatchers by name.
+// and rendering; the engine calls their dispatchers through their typed callers.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Ray.h"
 #include "Managed/TarvoEngine/Texture.h"
-
-namespace TarvoEngine
-{
-enum class CameraClearFlags : int32_t
-{
-    Skybox = 1,
-    SolidColor = 2,
-    Depth = 3,
-    Nothing = 4,
-};
-
-// A bit set: 1 a depth texture, 4 motion vectors (which need the depth bit).
-enum class DepthTextureMode : int32_t
-{
-    None = 0,
-    Depth = 1,
-    DepthNormals = 2,
-    MotionVectors = 4,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::CameraClearFlags, "TarvoEngine", "CameraClearFlags")
-QV_ENUM(TarvoEngine::DepthTextureMode, "TarvoEngine", "DepthTextureMode")
 
 namespace TarvoEngine
 {

@@ -21,9 +21,6 @@ QV_DEFINE_TYPE(TarvoEngine::Logger, "TarvoEngine", "Logger")
 }
 QV_DEFINE_TYPE(TarvoEngine::Debug, "TarvoEngine", "Debug") {}
 
-QV_DEFINE_ENUM(TarvoEngine::LogType, "TarvoEngine", "LogType", qv::g_Int32Type,
-               {{0, "Error"}, {1, "Assert"}, {2, "Warning"}, {3, "Log"}, {4, "Exception"}})
-
 namespace TarvoEngine
 {
 void DebugLogHandler::LogFormat(LogType logType, qv::Ref<TarvoEngine::Object> context, qv::Ref<System::String> format,

@@ -2,6 +2,7 @@
 // Script logging. Debug hands every message to its default Logger, which filters by type and
 // passes text to a DebugLogHandler; the handler writes into the engine's log through two internal
 // calls (Runtime/Bindings/DebugBindings.cpp).
+#include "Managed/TarvoEngine/Debug.enums.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/Qorvex/Runtime.h"
@@ -14,16 +15,6 @@
 
 namespace TarvoEngine
 {
-// The order matters: a logger admits every type at or below its filter type.
-enum class LogType : int32_t
-{
-    Error = 0,
-    Assert = 1,
-    Warning = 2,
-    Log = 3,
-    Exception = 4,
-};
-
 class ILogHandler
 {
     QV_INTERFACE(ILogHandler)
@@ -49,8 +40,6 @@ class ILogger : public ILogHandler
     ~ILogger() = default;
 };
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::LogType, "TarvoEngine", "LogType")
 
 // The members of the classes below, from Debug.api.
 #include "Managed/TarvoEngine/Debug.api.h"

@@ -26,26 +26,6 @@ QV_DEFINE_TYPE_FULL(TarvoEngine::SystemClock, "TarvoEngine", "SystemClock", null
 }
 QV_DEFINE_TYPE(TarvoEngine::SystemInfo, "TarvoEngine", "SystemInfo") {}
 
-// The enums last, from line 34 on. Their helpers are named by the line they are on, and a unity
-// batch joins this file with the folder's others: these lines must not be ones that another file's
-// enum definitions take (Object.cpp, Physics.cpp and SceneManagement.cpp keep theirs near their
-// tops, above line 34). Moving them means checking those lines again.
-//
-QV_DEFINE_ENUM(TarvoEngine::CursorLockMode, "TarvoEngine", "CursorLockMode", qv::g_Int32Type,
-               {{0, "None"}, {1, "Locked"}, {2, "Confined"}})
-QV_DEFINE_ENUM(TarvoEngine::OperatingSystemFamily, "TarvoEngine", "OperatingSystemFamily", qv::g_Int32Type,
-               {{0, "Other"}, {1, "MacOSX"}, {2, "Windows"}, {3, "Linux"}})
-QV_DEFINE_ENUM(TarvoEngine::DeviceType, "TarvoEngine", "DeviceType", qv::g_Int32Type,
-               {{0, "Unknown"}, {1, "Handheld"}, {2, "Console"}, {3, "Desktop"}})
-QV_DEFINE_ENUM(TarvoEngine::RenderTextureFormat, "TarvoEngine", "RenderTextureFormat", qv::g_Int32Type,
-               {{0, "ARGB32"},      {1, "Depth"},           {2, "ARGBHalf"}, {3, "Shadowmap"},
-                {4, "RGB565"},      {5, "ARGB4444"},        {6, "ARGB1555"}, {7, "Default"},
-                {8, "ARGB2101010"}, {9, "DefaultHDR"},      {10, "ARGB64"},  {11, "ARGBFloat"},
-                {12, "RGFloat"},    {13, "RGHalf"},         {14, "RFloat"},  {15, "RHalf"},
-                {16, "R8"},         {17, "ARGBInt"},        {18, "RGInt"},   {19, "RInt"},
-                {20, "BGRA32"},     {22, "RGB111110Float"}, {23, "RG32"},    {24, "RGBAUShort"},
-                {25, "RG16"}})
-
 namespace TarvoEngine
 {
 namespace

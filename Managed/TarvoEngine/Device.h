@@ -11,58 +11,6 @@
 
 namespace TarvoEngine
 {
-enum class CursorLockMode : int32_t
-{
-    None = 0,
-    Locked = 1,
-    Confined = 2,
-};
-
-enum class OperatingSystemFamily : int32_t
-{
-    Other = 0,
-    MacOSX = 1,
-    Windows = 2,
-    Linux = 3,
-};
-
-enum class DeviceType : int32_t
-{
-    Unknown = 0,
-    Handheld = 1,
-    Console = 2,
-    Desktop = 3,
-};
-
-// The render-texture formats the capability record keeps a support flag for (0-25).
-enum class RenderTextureFormat : int32_t
-{
-    ARGB32 = 0,
-    Depth = 1,
-    ARGBHalf = 2,
-    Shadowmap = 3,
-    RGB565 = 4,
-    ARGB4444 = 5,
-    ARGB1555 = 6,
-    Default = 7,
-    ARGB2101010 = 8,
-    DefaultHDR = 9,
-    ARGB64 = 10,
-    ARGBFloat = 11,
-    RGFloat = 12,
-    RGHalf = 13,
-    RFloat = 14,
-    RHalf = 15,
-    R8 = 16,
-    ARGBInt = 17,
-    RGInt = 18,
-    RInt = 19,
-    BGRA32 = 20,
-    RGB111110Float = 22,
-    RG32 = 23,
-    RGBAUShort = 24,
-    RG16 = 25,
-};
 
 // 12 bytes, the screen manager's record.
 struct Resolution
@@ -78,11 +26,6 @@ struct Resolution
 };
 static_assert(sizeof(Resolution) == 12);
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::CursorLockMode, "TarvoEngine", "CursorLockMode")
-QV_ENUM(TarvoEngine::OperatingSystemFamily, "TarvoEngine", "OperatingSystemFamily")
-QV_ENUM(TarvoEngine::DeviceType, "TarvoEngine", "DeviceType")
-QV_ENUM(TarvoEngine::RenderTextureFormat, "TarvoEngine", "RenderTextureFormat")
 
 // The members of the classes below, from Device.api.
 #include "Managed/TarvoEngine/Device.api.h"
@@ -162,7 +105,7 @@ class Display : public System::Object
     // toward zero.
     static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
 
-    // Called by the engine by name (the shell's list changed): new objects for the handles, the
+    // Called by the engine (the shell's list changed): new objects for the handles, the
     // first the main display. An empty list keeps one placeholder display.
     static void RecreateDisplayList(qv::Ref<qv::Array<qv::IntPtr>> nativeDisplay);
     static void FireDisplaysUpdated();

@@ -12,30 +12,6 @@ QV_DEFINE_TYPE_FULL(TarvoEngine::Event, "TarvoEngine", "Event", nullptr, 0u, qv:
     t.Method<&TarvoEngine::Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent",
                                                                    qv::kMethodAttrPrivate);
 }
-QV_DEFINE_ENUM(TarvoEngine::EventType, "TarvoEngine", "EventType", qv::g_Int32Type,
-               {{0, "MouseDown"},
-                {1, "MouseUp"},
-                {2, "MouseMove"},
-                {3, "MouseDrag"},
-                {4, "KeyDown"},
-                {5, "KeyUp"},
-                {6, "ScrollWheel"},
-                {7, "Repaint"},
-                {8, "Layout"},
-                {9, "Reserved9"},
-                {10, "Reserved10"},
-                {11, "Ignore"},
-                {12, "Used"},
-                {13, "ValidateCommand"},
-                {14, "ExecuteCommand"},
-                {16, "Reserved16"},
-                {20, "Reserved20"},
-                {21, "Reserved21"}})
-QV_DEFINE_ENUM(
-    TarvoEngine::EventModifiers, "TarvoEngine", "EventModifiers", qv::g_Int32Type,
-    {{0, "None"}, {1, "Shift"}, {2, "Control"}, {4, "Alt"}, {8, "Command"}, {32, "CapsLock"}, {64, "FunctionKey"}})
-QV_DEFINE_ENUM(TarvoEngine::FocusType, "TarvoEngine", "FocusType", qv::g_Int32Type,
-               {{0, "Native"}, {1, "Keyboard"}, {2, "Passive"}})
 
 namespace TarvoEngine
 {

@@ -4,6 +4,7 @@
 // Runtime/Bindings/EventBindings.cpp, which read the display's GUI state for the filtered types.
 // The engine makes one master event current per GUI pass (Internal_MakeMasterEventCurrent, found
 // by name). Main thread only.
+#include "Managed/TarvoEngine/Event.enums.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
@@ -13,56 +14,13 @@
 
 namespace TarvoEngine
 {
-enum class EventType : int32_t
-{
-    MouseDown = 0,
-    MouseUp = 1,
-    MouseMove = 2,
-    MouseDrag = 3,
-    KeyDown = 4,
-    KeyUp = 5,
-    ScrollWheel = 6,
-    Repaint = 7,
-    Layout = 8,
-    Reserved9 = 9,
-    Reserved10 = 10,
-    Ignore = 11,
-    Used = 12,
-    ValidateCommand = 13,
-    ExecuteCommand = 14,
-    Reserved16 = 16,
-    Reserved20 = 20,
-    Reserved21 = 21,
-};
-
-enum class EventModifiers : int32_t
-{
-    None = 0,
-    Shift = 1,
-    Control = 2,
-    Alt = 4,
-    Command = 8,
-    CapsLock = 32,
-    FunctionKey = 64,
-};
 constexpr EventModifiers operator|(EventModifiers a, EventModifiers b)
 {
     return static_cast<EventModifiers>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
 }
 
-enum class FocusType : int32_t
-{
-    Native = 0, // obsolete: behaves as Passive
-    Keyboard = 1,
-    Passive = 2,
-};
-
 class Event;
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::EventType, "TarvoEngine", "EventType")
-QV_ENUM(TarvoEngine::EventModifiers, "TarvoEngine", "EventModifiers")
-QV_ENUM(TarvoEngine::FocusType, "TarvoEngine", "FocusType")
 
 // The members of Event, from Event.api.
 #include "Managed/TarvoEngine/Event.api.h"

@@ -92,16 +92,6 @@ QV_DEFINE_TYPE_FULL(TarvoEngine::Events::TarvoEvent, "TarvoEngine.Events", "Tarv
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable)
 {
 }
-QV_DEFINE_ENUM(TarvoEngine::Events::ListenerArgumentMode, "TarvoEngine.Events", "ListenerArgumentMode", qv::g_Int32Type,
-               {{0, "EventDefined"},
-                {1, "NoArgument"},
-                {2, "ObjectArgument"},
-                {3, "IntArgument"},
-                {4, "FloatArgument"},
-                {5, "StringArgument"},
-                {6, "BoolArgument"}})
-QV_DEFINE_ENUM(TarvoEngine::Events::ListenerCallState, "TarvoEngine.Events", "ListenerCallState", qv::g_Int32Type,
-               {{0, "CallOff"}, {1, "CallAlways"}, {2, "CallAtRuntime"}})
 
 namespace TarvoEngine::Events
 {

@@ -5,6 +5,7 @@
 // added by code). Invoking calls the serialized listeners first, then the runtime ones, each group
 // in the order of addition; a change during an invocation takes effect at the next one. Targets
 // whose engine object is gone are skipped. Main thread only.
+#include "Managed/TarvoEngine/Events.enums.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
@@ -19,24 +20,6 @@
 
 namespace TarvoEngine::Events
 {
-enum class ListenerArgumentMode : int32_t
-{
-    EventDefined = 0,
-    NoArgument = 1,
-    ObjectArgument = 2,
-    IntArgument = 3,
-    FloatArgument = 4,
-    StringArgument = 5,
-    BoolArgument = 6,
-};
-
-enum class ListenerCallState : int32_t
-{
-    CallOff = 0,
-    CallAlways = 1,
-    CallAtRuntime = 2,
-};
-
 class EventAction final : public qv::DelegateOf<void()>
 {
     QV_DELEGATE(EventAction, void())
@@ -508,6 +491,3 @@ qv::TypeInfo TarvoEventOf<A...>::s_Type(kTarvoEventNames[sizeof...(A) - 1], "Tar
                                         &g_TarvoEventDefs[sizeof...(A) - 1]);
 template <class T0> using TarvoEvent1 = TarvoEventOf<T0>;
 } // namespace TarvoEngine::Events
-
-QV_ENUM(TarvoEngine::Events::ListenerArgumentMode, "TarvoEngine.Events", "ListenerArgumentMode")
-QV_ENUM(TarvoEngine::Events::ListenerCallState, "TarvoEngine.Events", "ListenerCallState")

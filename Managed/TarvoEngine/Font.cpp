@@ -20,8 +20,6 @@ QV_DEFINE_STRUCT(TarvoEngine::CharacterInfo, "TarvoEngine", "CharacterInfo", qv:
     t.Field("size", &TarvoEngine::CharacterInfo::size).Field("style", &TarvoEngine::CharacterInfo::style);
     t.Field("flipped", &TarvoEngine::CharacterInfo::flipped);
 }
-QV_DEFINE_ENUM(TarvoEngine::FontStyle, "TarvoEngine", "FontStyle", qv::g_Int32Type,
-               {{0, "Normal"}, {1, "Bold"}, {2, "Italic"}, {3, "BoldAndItalic"}})
 
 namespace TarvoEngine
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The managed Font: glyph queries over the font asset, its material, names and size, and the
 // notice that a font texture was rebuilt (the engine calls InvokeTextureRebuilt_Internal by name).
+#include "Managed/TarvoEngine/Font.enums.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
@@ -8,14 +9,6 @@
 
 namespace TarvoEngine
 {
-enum class FontStyle : int32_t
-{
-    Normal = 0,
-    Bold = 1,
-    Italic = 2,
-    BoldAndItalic = 3,
-};
-
 // One glyph as GetCharacterInfo writes it.
 struct CharacterInfo
 {
@@ -31,8 +24,6 @@ struct CharacterInfo
 
 class Font;
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::FontStyle, "TarvoEngine", "FontStyle")
 
 #include "Managed/TarvoEngine/Font.api.h"
 

@@ -8,16 +8,6 @@
 #include <string>
 
 QV_DEFINE_TYPE(TarvoEngine::GUILayoutOption, "TarvoEngine", "GUILayoutOption") {}
-QV_DEFINE_ENUM(TarvoEngine::GUILayoutOptionType, "TarvoEngine", "GUILayoutOption/Type", qv::g_Int32Type,
-               {{0, "fixedWidth"},
-                {1, "fixedHeight"},
-                {2, "minWidth"},
-                {3, "maxWidth"},
-                {4, "minHeight"},
-                {5, "maxHeight"},
-                {6, "stretchWidth"},
-                {7, "stretchHeight"},
-                {13, "spacing"}})
 QV_DEFINE_TYPE(TarvoEngine::GUILayoutEntry, "TarvoEngine", "GUILayoutEntry") {}
 QV_DEFINE_TYPE(TarvoEngine::GUILayoutGroup, "TarvoEngine", "GUILayoutGroup") {}
 

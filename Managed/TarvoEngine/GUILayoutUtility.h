@@ -48,22 +48,7 @@ class RectOffset;
 class GUILayoutEntry;
 class GUILayoutGroup;
 
-// Managed name "GUILayoutOption/Type". Values 8 to 12 are never produced and read as nothing.
-enum class GUILayoutOptionType : int32_t
-{
-    fixedWidth = 0,
-    fixedHeight = 1,
-    minWidth = 2,
-    maxWidth = 3,
-    minHeight = 4,
-    maxHeight = 5,
-    stretchWidth = 6,
-    stretchHeight = 7,
-    spacing = 13,
-};
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::GUILayoutOptionType, "TarvoEngine", "GUILayoutOption/Type")
 
 // The statics of the entry and of the utility, from GUILayoutUtility.api.
 #include "Managed/TarvoEngine/GUILayoutUtility.api.h"

@@ -24,10 +24,6 @@ QV_DEFINE_STRUCT(TarvoEngine::Internal_DrawWithTextSelectionArguments, "TarvoEng
                  "Internal_DrawWithTextSelectionArguments", 0u)
 {
 }
-QV_DEFINE_ENUM(TarvoEngine::ImagePosition, "TarvoEngine", "ImagePosition", qv::g_Int32Type,
-               {{0, "ImageLeft"}, {1, "ImageAbove"}, {2, "ImageOnly"}, {3, "TextOnly"}})
-QV_DEFINE_ENUM(TarvoEngine::TextClipping, "TarvoEngine", "TextClipping", qv::g_Int32Type,
-               {{0, "Overflow"}, {1, "Clip"}})
 
 namespace TarvoEngine
 {

@@ -14,19 +14,6 @@
 
 namespace TarvoEngine
 {
-enum class ImagePosition : int32_t
-{
-    ImageLeft = 0,
-    ImageAbove = 1,
-    ImageOnly = 2,
-    TextOnly = 3,
-};
-
-enum class TextClipping : int32_t
-{
-    Overflow = 0,
-    Clip = 1,
-};
 
 // The argument records of the two drawing internal calls (natural alignment, as the natives read).
 struct Internal_DrawArguments
@@ -60,9 +47,6 @@ static_assert(sizeof(Internal_DrawWithTextSelectionArguments) == 88, "the select
 class GUIStyle;
 class GUIStyleState;
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::ImagePosition, "TarvoEngine", "ImagePosition")
-QV_ENUM(TarvoEngine::TextClipping, "TarvoEngine", "TextClipping")
 
 #include "Managed/TarvoEngine/GUIStyle.api.h"
 

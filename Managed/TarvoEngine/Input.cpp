@@ -34,52 +34,6 @@ QV_DEFINE_TYPE(TarvoEngine::Gyroscope, "TarvoEngine", "Gyroscope") {}
 QV_DEFINE_TYPE(TarvoEngine::Handheld, "TarvoEngine", "Handheld") {}
 QV_DEFINE_TYPE(TarvoEngine::TouchScreenKeyboard, "TarvoEngine", "TouchScreenKeyboard") {}
 
-QV_DEFINE_ENUM(TarvoEngine::KeyCode, "TarvoEngine", "KeyCode", qv::g_Int32Type,
-               {{0, "None"},
-                {8, "Backspace"},
-                {9, "Tab"},
-                {13, "Return"},
-                {27, "Escape"},
-                {32, "Space"},
-                {273, "UpArrow"},
-                {274, "DownArrow"},
-                {275, "RightArrow"},
-                {276, "LeftArrow"},
-                {323, "Mouse0"},
-                {324, "Mouse1"},
-                {325, "Mouse2"},
-                {326, "Mouse3"},
-                {327, "Mouse4"},
-                {328, "Mouse5"},
-                {329, "Mouse6"}})
-QV_DEFINE_ENUM(TarvoEngine::TouchPhase, "TarvoEngine", "TouchPhase", qv::g_Int32Type,
-               {{0, "Began"}, {1, "Moved"}, {2, "Stationary"}, {3, "Ended"}, {4, "Canceled"}})
-QV_DEFINE_ENUM(TarvoEngine::TouchType, "TarvoEngine", "TouchType", qv::g_Int32Type,
-               {{0, "Direct"}, {1, "Indirect"}, {2, "Stylus"}})
-QV_DEFINE_ENUM(TarvoEngine::DeviceOrientation, "TarvoEngine", "DeviceOrientation", qv::g_Int32Type,
-               {{0, "Unknown"},
-                {1, "Portrait"},
-                {2, "PortraitUpsideDown"},
-                {3, "LandscapeLeft"},
-                {4, "LandscapeRight"},
-                {5, "FaceUp"},
-                {6, "FaceDown"}})
-QV_DEFINE_ENUM(TarvoEngine::IMECompositionMode, "TarvoEngine", "IMECompositionMode", qv::g_Int32Type,
-               {{0, "Auto"}, {1, "On"}, {2, "Off"}})
-QV_DEFINE_ENUM(TarvoEngine::TouchScreenKeyboardType, "TarvoEngine", "TouchScreenKeyboardType", qv::g_Int32Type,
-               {{0, "Default"},
-                {1, "ASCIICapable"},
-                {2, "NumbersAndPunctuation"},
-                {3, "URL"},
-                {4, "NumberPad"},
-                {5, "PhonePad"},
-                {6, "NamePhonePad"},
-                {7, "EmailAddress"}})
-QV_DEFINE_ENUM(TarvoEngine::FullScreenMovieControlMode, "TarvoEngine", "FullScreenMovieControlMode", qv::g_Int32Type,
-               {{0, "Full"}, {1, "Minimal"}, {2, "CancelOnInput"}, {3, "Hidden"}})
-QV_DEFINE_ENUM(TarvoEngine::FullScreenMovieScalingMode, "TarvoEngine", "FullScreenMovieScalingMode", qv::g_Int32Type,
-               {{0, "None"}, {1, "AspectFit"}, {2, "AspectFill"}, {3, "Fill"}})
-
 namespace TarvoEngine
 {
 qv::Ref<Gyroscope> Input::get_gyro()

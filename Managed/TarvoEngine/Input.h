@@ -12,92 +12,6 @@
 
 namespace TarvoEngine
 {
-// Key codes 1-569 name keys (mouse buttons 0-6 are 323-329); 0 is no key. Scripts name the few
-// below; any other code crosses as its integer.
-enum class KeyCode : int32_t
-{
-    None = 0,
-    Backspace = 8,
-    Tab = 9,
-    Return = 13,
-    Escape = 27,
-    Space = 32,
-    UpArrow = 273,
-    DownArrow = 274,
-    RightArrow = 275,
-    LeftArrow = 276,
-    Mouse0 = 323,
-    Mouse1 = 324,
-    Mouse2 = 325,
-    Mouse3 = 326,
-    Mouse4 = 327,
-    Mouse5 = 328,
-    Mouse6 = 329,
-};
-
-enum class TouchPhase : int32_t
-{
-    Began = 0,
-    Moved = 1,
-    Stationary = 2,
-    Ended = 3,
-    Canceled = 4,
-};
-
-enum class TouchType : int32_t
-{
-    Direct = 0,
-    Indirect = 1,
-    Stylus = 2,
-};
-
-// The platform's device orientation, passed on unchanged.
-enum class DeviceOrientation : int32_t
-{
-    Unknown = 0,
-    Portrait = 1,
-    PortraitUpsideDown = 2,
-    LandscapeLeft = 3,
-    LandscapeRight = 4,
-    FaceUp = 5,
-    FaceDown = 6,
-};
-
-enum class IMECompositionMode : int32_t
-{
-    Auto = 0,
-    On = 1,
-    Off = 2,
-};
-
-// The platform's eight keyboard kinds.
-enum class TouchScreenKeyboardType : int32_t
-{
-    Default = 0,
-    ASCIICapable = 1,
-    NumbersAndPunctuation = 2,
-    URL = 3,
-    NumberPad = 4,
-    PhonePad = 5,
-    NamePhonePad = 6,
-    EmailAddress = 7,
-};
-
-enum class FullScreenMovieControlMode : int32_t
-{
-    Full = 0,
-    Minimal = 1,
-    CancelOnInput = 2,
-    Hidden = 3,
-};
-
-enum class FullScreenMovieScalingMode : int32_t
-{
-    None = 0,
-    AspectFit = 1,
-    AspectFill = 2,
-    Fill = 3,
-};
 
 struct Touch;
 // The keyboard request's arguments as they cross to the native: five 32-bit fields.
@@ -115,15 +29,6 @@ static_assert(sizeof(TouchScreenKeyboard_InternalConstructorHelperArguments) == 
 class Gyroscope;
 class TouchScreenKeyboard;
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::KeyCode, "TarvoEngine", "KeyCode")
-QV_ENUM(TarvoEngine::TouchPhase, "TarvoEngine", "TouchPhase")
-QV_ENUM(TarvoEngine::TouchType, "TarvoEngine", "TouchType")
-QV_ENUM(TarvoEngine::DeviceOrientation, "TarvoEngine", "DeviceOrientation")
-QV_ENUM(TarvoEngine::IMECompositionMode, "TarvoEngine", "IMECompositionMode")
-QV_ENUM(TarvoEngine::TouchScreenKeyboardType, "TarvoEngine", "TouchScreenKeyboardType")
-QV_ENUM(TarvoEngine::FullScreenMovieControlMode, "TarvoEngine", "FullScreenMovieControlMode")
-QV_ENUM(TarvoEngine::FullScreenMovieScalingMode, "TarvoEngine", "FullScreenMovieScalingMode")
 
 // The members of the classes below, from Input.api.
 #include "Managed/TarvoEngine/Input.api.h"

@@ -35,13 +35,6 @@ class Material : public Object
     // count, SetPass for immediate drawing, the render queue, the keywords.
     QV_API_TarvoEngine_Material Material() = default;
 
-    // new Material(shader): a null or destroyed shader raises NullReferenceException.
-    static qv::Ref<Material> Create(qv::Ref<Shader> shader);
-    // new Material(source): a copy; a null or destroyed source raises NullReferenceException.
-    static qv::Ref<Material> Create(qv::Ref<Material> source);
-    // new Material(contents): no longer supported; logs and gives a material with the error shader.
-    static qv::Ref<Material> Create(qv::Ref<System::String> contents);
-
   private:
     static qv::Ref<System::String> MainColorName() { return QV_STR(u"_Color"); }
     static qv::Ref<System::String> MainTextureName() { return QV_STR(u"_MainTex"); }

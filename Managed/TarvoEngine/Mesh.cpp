@@ -2,13 +2,6 @@
 
 namespace TarvoEngine
 {
-qv::Ref<Mesh> Mesh::Create()
-{
-    qv::Ref<Mesh> mesh = qv::New<Mesh>();
-    Internal_Create(mesh);
-    return mesh;
-}
-
 int32_t Mesh::DefaultDimensionForChannel(MeshInternalShaderChannel channel)
 {
     switch (channel)
@@ -92,14 +85,3 @@ void Mesh::SetTriangles(ListOf<int32_t> triangles, int32_t submesh, bool calcula
 
 QV_DEFINE_TYPE(TarvoEngine::Mesh, "TarvoEngine", "Mesh") {}
 QV_DEFINE_TYPE(TarvoEngine::MeshFilter, "TarvoEngine", "MeshFilter") {}
-QV_DEFINE_ENUM(TarvoEngine::MeshInternalShaderChannel, "TarvoEngine", "Mesh/InternalShaderChannel", qv::g_Int32Type,
-               {{0, "Vertex"},
-                {1, "Normal"},
-                {2, "Color"},
-                {3, "TexCoord0"},
-                {4, "TexCoord1"},
-                {5, "TexCoord2"},
-                {6, "TexCoord3"},
-                {7, "Tangent"}})
-QV_DEFINE_ENUM(TarvoEngine::MeshInternalVertexChannelType, "TarvoEngine", "Mesh/InternalVertexChannelType",
-               qv::g_Int32Type, {{0, "Float"}, {2, "Color"}})

@@ -11,32 +11,6 @@
 
 namespace TarvoEngine
 {
-// Managed name "Mesh/InternalShaderChannel": the vertex channels with the names messages use.
-enum class MeshInternalShaderChannel : int32_t
-{
-    Vertex = 0,    // "vertices"
-    Normal = 1,    // "normals"
-    Color = 2,     // "colors"
-    TexCoord0 = 3, // "uv"
-    TexCoord1 = 4, // "uv2"
-    TexCoord2 = 5, // "uv3"
-    TexCoord3 = 6, // "uv4"
-    Tangent = 7,   // "tangents"
-};
-
-// Managed name "Mesh/InternalVertexChannelType": 32-bit floats, or four bytes packed in one Color32.
-enum class MeshInternalVertexChannelType : int32_t
-{
-    Float = 0,
-    Color = 2,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::MeshInternalShaderChannel, "TarvoEngine", "Mesh/InternalShaderChannel")
-QV_ENUM(TarvoEngine::MeshInternalVertexChannelType, "TarvoEngine", "Mesh/InternalVertexChannelType")
-
-namespace TarvoEngine
-{
 class Mesh;
 class MeshFilter;
 } // namespace TarvoEngine
@@ -52,9 +26,6 @@ class Mesh : public Object
     // vertex and sub-mesh counts, RecalculateBounds/Normals (refused with a logged error on a mesh
     // scripts cannot read), MarkDynamic.
     QV_API_TarvoEngine_Mesh Mesh() = default;
-
-    // new Mesh(): an empty engine mesh bound to the new object.
-    static qv::Ref<Mesh> Create();
 
     template <class T> using ArrayOf = qv::Ref<qv::Array<T>>;
     template <class T> using ListOf = qv::Ref<System::Collections::Generic::List<T>>;

@@ -17,24 +17,6 @@ QV_DEFINE_TYPE(TarvoEngine::ScriptableObject, "TarvoEngine", "ScriptableObject")
 QV_DEFINE_TYPE(TarvoEngine::StateMachineBehaviour, "TarvoEngine", "StateMachineBehaviour") {}
 QV_DEFINE_TYPE(TarvoEngine::GameObject, "TarvoEngine", "GameObject") {}
 
-// The folder's enums other than physics and scene management (their helpers are named by line, so
-// they stay below the others' lines in a unity batch).
-QV_DEFINE_ENUM(TarvoEngine::SendMessageOptions, "TarvoEngine", "SendMessageOptions", qv::g_Int32Type,
-               {{0, "RequireReceiver"}, {1, "DontRequireReceiver"}})
-QV_DEFINE_ENUM(TarvoEngine::HideFlags, "TarvoEngine", "HideFlags", qv::g_Int32Type,
-               {{0, "None"},
-                {1, "HideInHierarchy"},
-                {2, "HideInInspector"},
-                {4, "DontSaveInEditor"},
-                {8, "NotEditable"},
-                {16, "DontSaveInBuild"},
-                {32, "DontUnloadUnusedAsset"},
-                {52, "DontSave"},
-                {61, "HideAndDontSave"}})
-QV_DEFINE_ENUM(TarvoEngine::PrimitiveType, "TarvoEngine", "PrimitiveType", qv::g_Int32Type,
-               {{0, "Sphere"}, {1, "Capsule"}, {2, "Cylinder"}, {3, "Cube"}, {4, "Plane"}, {5, "Quad"}})
-QV_DEFINE_ENUM(TarvoEngine::Space, "TarvoEngine", "Space", qv::g_Int32Type, {{0, "World"}, {1, "Self"}})
-
 namespace TarvoEngine
 {
 namespace

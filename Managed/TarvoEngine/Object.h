@@ -25,42 +25,7 @@ namespace Experimental::Director
 class AnimatorControllerPlayable;
 }
 
-// How a message by name treats an object none of whose behaviours has the method. The engine
-// accepts the value and reports nothing either way.
-enum class SendMessageOptions : int32_t
-{
-    RequireReceiver = 0,
-    DontRequireReceiver = 1,
-};
-
-// Bit mask of what tools and saving do with an object (7 bits in the native header).
-enum class HideFlags : int32_t
-{
-    None = 0,
-    HideInHierarchy = 1,
-    HideInInspector = 2,
-    DontSaveInEditor = 4,
-    NotEditable = 8,
-    DontSaveInBuild = 16,
-    DontUnloadUnusedAsset = 32,
-    DontSave = 52,
-    HideAndDontSave = 61,
-};
-
-enum class PrimitiveType : int32_t
-{
-    Sphere = 0,
-    Capsule = 1,
-    Cylinder = 2,
-    Cube = 3,
-    Plane = 4,
-    Quad = 5,
-};
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::SendMessageOptions, "TarvoEngine", "SendMessageOptions")
-QV_ENUM(TarvoEngine::HideFlags, "TarvoEngine", "HideFlags")
-QV_ENUM(TarvoEngine::PrimitiveType, "TarvoEngine", "PrimitiveType")
 
 // The members of the classes below, from Object.api.
 #include "Managed/TarvoEngine/Object.api.h"

@@ -3,13 +3,6 @@
 #include <cmath>
 #include <limits>
 
-QV_DEFINE_ENUM(TarvoEngine::QueryTriggerInteraction, "TarvoEngine", "QueryTriggerInteraction", qv::g_Int32Type,
-               {{0, "UseGlobal"}, {1, "Ignore"}, {2, "Collide"}})
-QV_DEFINE_ENUM(TarvoEngine::ForceMode, "TarvoEngine", "ForceMode", qv::g_Int32Type,
-               {{0, "Force"}, {1, "Impulse"}, {2, "VelocityChange"}, {5, "Acceleration"}})
-QV_DEFINE_ENUM(TarvoEngine::CollisionFlags, "TarvoEngine", "CollisionFlags", qv::g_Int32Type,
-               {{0, "None"}, {1, "Sides"}, {2, "Above"}, {4, "Below"}})
-
 QV_DEFINE_STRUCT(TarvoEngine::RaycastHit, "TarvoEngine", "RaycastHit", qv::kTypeAttrPublic)
 {
     using H = TarvoEngine::RaycastHit;

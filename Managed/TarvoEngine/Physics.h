@@ -16,32 +16,6 @@ class Collider;
 class Rigidbody;
 class CharacterController;
 
-// Whether a query hits trigger colliders: the physics settings' choice, never, always.
-enum class QueryTriggerInteraction : int32_t
-{
-    UseGlobal = 0,
-    Ignore = 1,
-    Collide = 2,
-};
-
-// Passed through to the native body unchanged.
-enum class ForceMode : int32_t
-{
-    Force = 0,
-    Impulse = 1,
-    VelocityChange = 2,
-    Acceleration = 5,
-};
-
-// What a character controller's move touched.
-enum class CollisionFlags : int32_t
-{
-    None = 0,
-    Sides = 1,
-    Above = 2,
-    Below = 4,
-};
-
 // 48 bytes. The natives fill it; m_Collider is null when nothing was hit.
 struct RaycastHit
 {
@@ -62,10 +36,6 @@ struct RaycastHit
 };
 static_assert(sizeof(RaycastHit) == 48);
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::QueryTriggerInteraction, "TarvoEngine", "QueryTriggerInteraction")
-QV_ENUM(TarvoEngine::ForceMode, "TarvoEngine", "ForceMode")
-QV_ENUM(TarvoEngine::CollisionFlags, "TarvoEngine", "CollisionFlags")
 
 // The members of the classes below, from Physics.api.
 #include "Managed/TarvoEngine/Physics.api.h"

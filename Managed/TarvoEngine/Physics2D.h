@@ -10,18 +10,6 @@
 
 namespace TarvoEngine
 {
-// 0 adds a force for the next step, 1 an impulse at once.
-enum class ForceMode2D : int32_t
-{
-    Force = 0,
-    Impulse = 1,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::ForceMode2D, "TarvoEngine", "ForceMode2D")
-
-namespace TarvoEngine
-{
 // 56 bytes: one point of a 2D collision, oriented for the receiver ("other" is the other side;
 // m_OtherCollider and m_OtherRigidbody are the receiver's own). Objects are kept as instance IDs.
 struct ContactPoint2D

@@ -5,41 +5,9 @@
 
 namespace TarvoEngine
 {
-enum class ShadowProjection : int32_t
-{
-    CloseFit = 0,
-    StableFit = 1,
-};
-
-enum class AnisotropicFiltering : int32_t
-{
-    Disable = 0,
-    Enable = 1,
-    ForceEnable = 2,
-};
-
-enum class BlendWeights : int32_t
-{
-    OneBone = 1,
-    TwoBones = 2,
-    FourBones = 4,
-};
-
-// The player's colour space (-1 before the player settings say).
-enum class ColorSpace : int32_t
-{
-    Uninitialized = -1,
-    Gamma = 0,
-    Linear = 1,
-};
 
 class QualitySettings;
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::ShadowProjection, "TarvoEngine", "ShadowProjection")
-QV_ENUM(TarvoEngine::AnisotropicFiltering, "TarvoEngine", "AnisotropicFiltering")
-QV_ENUM(TarvoEngine::BlendWeights, "TarvoEngine", "BlendWeights")
-QV_ENUM(TarvoEngine::ColorSpace, "TarvoEngine", "ColorSpace")
 
 #include "Managed/TarvoEngine/QualitySettings.api.h"
 

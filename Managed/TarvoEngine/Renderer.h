@@ -6,31 +6,6 @@
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
 
-namespace TarvoEngine::Rendering
-{
-enum class ShadowCastingMode : int32_t
-{
-    Off = 0,
-    On = 1,
-    TwoSided = 2,
-    ShadowsOnly = 3,
-};
-} // namespace TarvoEngine::Rendering
-
-QV_ENUM(TarvoEngine::Rendering::ShadowCastingMode, "TarvoEngine.Rendering", "ShadowCastingMode")
-
-namespace TarvoEngine
-{
-enum class FogMode : int32_t
-{
-    Linear = 1,
-    Exponential = 2,
-    ExponentialSquared = 3,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::FogMode, "TarvoEngine", "FogMode")
-
 namespace TarvoEngine
 {
 class Renderer;

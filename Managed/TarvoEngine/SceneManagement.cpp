@@ -4,17 +4,11 @@
 
 using TarvoEngine::SceneManagement::LoadSceneMode;
 using TarvoEngine::SceneManagement::Scene;
-using TarvoEngine::SceneManagement::SceneManager;
-
-QV_DEFINE_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode",
-               qv::g_Int32Type, {{0, "Single"}, {1, "Additive"}})
 
 QV_DEFINE_STRUCT(TarvoEngine::SceneManagement::Scene, "TarvoEngine.SceneManagement", "Scene", qv::kTypeAttrPublic)
 {
     t.Field("m_Handle", &Scene::m_Handle, qv::kFieldAttrPrivate);
 }
-
-QV_DEFINE_TYPE(TarvoEngine::SceneManagement::SceneManager, "TarvoEngine.SceneManagement", "SceneManager") {}
 
 namespace TarvoEngine::SceneManagement
 {

@@ -1,18 +1,14 @@
 #pragma once
 // Scenes as scripts see them: the Scene value (the engine's handle), the load modes, and the
 // scene manager's loads by name or build index and its notifications. The engine calls the
-// Internal_* methods by name; natives in Runtime/Bindings/ResourceBindings.cpp.
+// Internal_* raisers through their typed callers (SceneManagement.raisers.h); natives in
+// Runtime/Bindings/ResourceBindings.cpp.
 #include "Managed/TarvoEngine/YieldInstructions.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/Qorvex/Runtime.h"
 
 namespace TarvoEngine::SceneManagement
 {
-enum class LoadSceneMode : int32_t
-{
-    Single = 0,
-    Additive = 1,
-};
 
 // A scene by its engine handle; 0 is no scene.
 struct Scene
@@ -27,16 +23,5 @@ struct Scene
 };
 } // namespace TarvoEngine::SceneManagement
 
-QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
-
-// The members of SceneManager, from SceneManagement.api.
+// SceneManager, whole from SceneManagement.api.
 #include "Managed/TarvoEngine/SceneManagement.api.h"
-
-namespace TarvoEngine::SceneManagement
-{
-class SceneManager : public System::Object
-{
-    QV_CLASS(SceneManager, System::Object)
-    QV_API_TarvoEngine_SceneManagement_SceneManager
-};
-} // namespace TarvoEngine::SceneManagement

@@ -48,12 +48,6 @@ void LogSocialMessage(const char* text)
 using namespace TarvoEngine::SocialPlatforms;
 using namespace TarvoEngine::SocialPlatforms::GameCenter;
 
-QV_DEFINE_ENUM(TarvoEngine::SocialPlatforms::UserState, "TarvoEngine.SocialPlatforms", "UserState", qv::g_Int32Type,
-               {{0, "Online"}, {1, "OnlineAndAway"}, {2, "OnlineAndBusy"}, {3, "Offline"}, {4, "Playing"}})
-QV_DEFINE_ENUM(TarvoEngine::SocialPlatforms::UserScope, "TarvoEngine.SocialPlatforms", "UserScope", qv::g_Int32Type,
-               {{0, "Global"}, {1, "FriendsOnly"}})
-QV_DEFINE_ENUM(TarvoEngine::SocialPlatforms::TimeScope, "TarvoEngine.SocialPlatforms", "TimeScope", qv::g_Int32Type,
-               {{0, "Today"}, {1, "Week"}, {2, "AllTime"}})
 QV_DEFINE_STRUCT(TarvoEngine::SocialPlatforms::Range, "TarvoEngine.SocialPlatforms", "Range", qv::kTypeAttrPublic)
 {
     t.Field("from", &Range::from, qv::kFieldAttrPublic).Field("count", &Range::count, qv::kFieldAttrPublic);

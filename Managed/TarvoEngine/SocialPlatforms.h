@@ -4,6 +4,7 @@
 // platform class GameCenterPlatform with its flat records and its leaderboard companion. Every
 // request is asynchronous: the engine answers by calling the platform class's wrappers and cache
 // fillers by name (Runtime/Bindings/GameServiceBindings.cpp).
+#include "Managed/TarvoEngine/GameCenter.enums.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
@@ -14,26 +15,6 @@
 
 namespace TarvoEngine::SocialPlatforms
 {
-enum class UserState : int32_t
-{
-    Online = 0,
-    OnlineAndAway = 1,
-    OnlineAndBusy = 2,
-    Offline = 3,
-    Playing = 4,
-};
-enum class UserScope : int32_t
-{
-    Global = 0,
-    FriendsOnly = 1,
-};
-enum class TimeScope : int32_t
-{
-    Today = 0,
-    Week = 1,
-    AllTime = 2,
-};
-
 struct Range
 {
     QV_STRUCT(Range)
@@ -361,10 +342,6 @@ class ISocialPlatform
     ~ISocialPlatform() = default;
 };
 } // namespace TarvoEngine::SocialPlatforms
-
-QV_ENUM(TarvoEngine::SocialPlatforms::UserState, "TarvoEngine.SocialPlatforms", "UserState")
-QV_ENUM(TarvoEngine::SocialPlatforms::UserScope, "TarvoEngine.SocialPlatforms", "UserScope")
-QV_ENUM(TarvoEngine::SocialPlatforms::TimeScope, "TarvoEngine.SocialPlatforms", "TimeScope")
 
 namespace TarvoEngine::SocialPlatforms::GameCenter
 {

@@ -33,16 +33,6 @@ QV_DEFINE_STRUCT(TarvoEngine::TextGenerationSettings, "TarvoEngine", "TextGenera
     t.Field("pivot", &S::pivot).Field("generateOutOfBounds", &S::generateOutOfBounds);
 }
 QV_DEFINE_TYPE(TarvoEngine::TextGenerator, "TarvoEngine", "TextGenerator") {}
-QV_DEFINE_ENUM(TarvoEngine::TextAnchor, "TarvoEngine", "TextAnchor", qv::g_Int32Type,
-               {{0, "UpperLeft"},
-                {1, "UpperCenter"},
-                {2, "UpperRight"},
-                {3, "MiddleLeft"},
-                {4, "MiddleCenter"},
-                {5, "MiddleRight"},
-                {6, "LowerLeft"},
-                {7, "LowerCenter"},
-                {8, "LowerRight"}})
 
 namespace TarvoEngine
 {

@@ -3,31 +3,17 @@
 // string and the settings stay equal, and fills its result lists only when they are read.
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/TextGenerator.enums.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 
 namespace TarvoEngine
 {
 class GameObject;
 
-enum class TextAnchor : int32_t
-{
-    UpperLeft = 0,
-    UpperCenter = 1,
-    UpperRight = 2,
-    MiddleLeft = 3,
-    MiddleCenter = 4,
-    MiddleRight = 5,
-    LowerLeft = 6,
-    LowerCenter = 7,
-    LowerRight = 8,
-};
 } // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::TextAnchor, "TarvoEngine", "TextAnchor")
 
 namespace TarvoEngine
 {
-
 // The records a population writes (the native layouts).
 struct UIVertex
 {

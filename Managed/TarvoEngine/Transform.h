@@ -4,21 +4,8 @@
 // and the members here are the conveniences built from them.
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
-#include "Platform/Qorvex/Iterator.h"
-
-namespace TarvoEngine
-{
-// The space Rotate turns in.
-enum class Space : int32_t
-{
-    World = 0,
-    Self = 1,
-};
-} // namespace TarvoEngine
-
-QV_ENUM(TarvoEngine::Space, "TarvoEngine", "Space")
-
 #include "Managed/TarvoEngine/Transform.api.h"
+#include "Platform/Qorvex/Iterator.h"
 
 namespace TarvoEngine
 {

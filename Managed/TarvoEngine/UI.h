@@ -41,7 +41,7 @@ class Canvas : public Behaviour
     // renderMode, worldCamera, scaleFactor, referencePixelsPerUnit and targetDisplay are the root's;
     // sortingOrder and sortingLayerID those of the sorting canvas; renderOrder is the place in the
     // top-level list (its length for a nested canvas that does not sort on its own). The engine
-    // calls SendWillRenderCanvases by name before it batches the canvases; ForceUpdateCanvases
+    // calls SendWillRenderCanvases (its typed caller) before it batches the canvases; ForceUpdateCanvases
     // runs the handlers at once, in the order they were added.
     QV_API_TarvoEngine_Canvas Canvas() = default;
 };
@@ -86,7 +86,7 @@ class RectTransform : public Transform
     };
 
     // rect, the anchors, anchoredPosition, sizeDelta and pivot are the engine's (a change within 10
-    // units in the last place is not stored); the engine calls SendReapplyDrivenProperties by name.
+    // units in the last place is not stored); the engine calls SendReapplyDrivenProperties's typed caller.
     QV_API_TarvoEngine_RectTransform RectTransform() = default;
 
     Vector3 get_anchoredPosition3D();

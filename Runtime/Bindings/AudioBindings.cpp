@@ -1,10 +1,12 @@
 #include "Runtime/Bindings/AudioBindings.h"
 
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Audio.raisers.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -77,13 +79,7 @@ void AttachKitThread()
 
 void InvokeConfigurationChanged(bool deviceWasChanged)
 {
-    ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine", "AudioSettings",
-                                   "InvokeOnAudioConfigurationChanged");
-    if (invocation.method.IsNull())
-        return;
-    invocation.arguments.AddBoolean(deviceWasChanged);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    TarvoEngine::ManagedRaise::AudioSettings_InvokeOnAudioConfigurationChanged(deviceWasChanged);
 }
 uintptr_t NewObjectHandle(Object& object)
 {
@@ -93,36 +89,25 @@ uintptr_t NewObjectHandle(Object& object)
     return static_cast<uintptr_t>(ScriptingGCHandleNew(managed, kScriptingGCHandleStrong) + 1);
 }
 
-// A managed method by name on the handle's object, with one argument; false when it threw (logged).
-bool InvokeOnHandle(uintptr_t handle, const char* method, void (*addArgument)(ScriptingArguments&, intptr_t),
-                    intptr_t argument)
+// The clip behind a handle of NewObjectHandle (null once the object is gone or is no clip).
+qv::Ref<TarvoEngine::AudioClip> ClipOf(uintptr_t handle)
 {
-    ScriptingObjectPtr managed = ScriptingGCHandleGetTarget(static_cast<int64_t>(handle) - 1);
-    if (managed == nullptr)
-        return false;
-    ScriptingInvocation invocation(managed, method);
-    if (invocation.method.IsNull())
-        return false;
-    addArgument(invocation.arguments, argument);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    return qv::AsObject<TarvoEngine::AudioClip>(ScriptingGCHandleGetTarget(static_cast<int64_t>(handle) - 1));
 }
 
+// The clip's callbacks, called as typed calls at the boundary: false when there is no clip or one
+// threw (logged).
 bool InvokePCMReader(uintptr_t clip, uintptr_t array)
 {
-    return InvokeOnHandle(
-        clip, "InvokePCMReaderCallback_Internal",
-        [](ScriptingArguments& arguments, intptr_t value)
-        { arguments.AddArray(ArrayOf(static_cast<uintptr_t>(value))); },
-        static_cast<intptr_t>(array));
+    qv::Ref<TarvoEngine::AudioClip> managed = ClipOf(clip);
+    qv::Ref<qv::Array<float>> data = qv::FromObject<qv::Array<float>>(ArrayOf(array));
+    return !managed.IsNull() && RaiseInScripts(0, [&] { managed->InvokePCMReaderCallback_Internal(data); });
 }
 
 bool InvokePCMSetPosition(uintptr_t clip, int position)
 {
-    return InvokeOnHandle(
-        clip, "InvokePCMSetPositionCallback_Internal",
-        [](ScriptingArguments& arguments, intptr_t value) { arguments.AddInt(static_cast<int32_t>(value)); }, position);
+    qv::Ref<TarvoEngine::AudioClip> managed = ClipOf(clip);
+    return !managed.IsNull() && RaiseInScripts(0, [&] { managed->InvokePCMSetPositionCallback_Internal(position); });
 }
 } // namespace
 

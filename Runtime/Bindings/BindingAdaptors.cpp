@@ -1,5 +1,11 @@
 #include "Runtime/Bindings/BindingAdaptors.h"
 
+#include "Platform/Qorvex/Runtime.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <exception>
+
 Vector2f ToNative(const TarvoEngine::Vector2& v)
 {
     return Vector2f(v.x, v.y);
@@ -57,4 +63,34 @@ TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
 TarvoEngine::Rect ManagedValueOf(const Rectf& r)
 {
     return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
+}
+
+bool RunManagedRaiser(int32_t logContextInstanceID, void (*raise)(void*), void* data)
+{
+    if (GetScriptRuntimeManagerPtr() == nullptr)
+        return false;
+    ScriptingExceptionPtr exception = nullptr;
+    try
+    {
+        raise(data);
+    }
+    catch (System::Exception* e)
+    {
+        exception = e;
+    }
+    catch (const std::exception& fault)
+    {
+        exception = qv::ExecutionEngineExceptionFrom(fault);
+    }
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, logContextInstanceID, nullptr);
+    return false;
+}
+
+qv::Ref<System::Object> RaiseArgumentWrapper(Object* native)
+{
+    if (native == nullptr || GetScriptRuntimeManagerPtr() == nullptr)
+        return nullptr;
+    return GetOrCreateScriptingWrapper(native);
 }

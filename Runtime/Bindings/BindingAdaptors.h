@@ -240,3 +240,39 @@ struct BindingCall<R(qv::Ref<M>, A...), Member, Receiver>
         }
     }
 };
+
+// ---- engine-to-managed raisers -----------------------------------------------------------------------------
+
+// Runs `raise(data)` (a call of a managed raiser) at the engine's boundary with managed code: nothing
+// while no script runtime runs; a managed exception, or a C++ fault under managed code, is logged with
+// the context object and never unwinds into the engine. False when it did not run or threw.
+bool RunManagedRaiser(int32_t logContextInstanceID, void (*raise)(void*), void* data);
+
+// The typed callers the member lists' raise lines generate (X.raisers.h) call their raiser through this.
+template <typename F> bool RaiseInScripts(int32_t logContextInstanceID, F&& raise)
+{
+    using Call = std::remove_reference_t<F>;
+    return RunManagedRaiser(
+        logContextInstanceID, [](void* call) { (*static_cast<Call*>(call))(); }, &raise);
+}
+
+// The wrapper an engine object is raised with: null for null, or while no script runtime runs (no
+// wrapper is made then).
+qv::Ref<System::Object> RaiseArgumentWrapper(Object* native);
+template <typename Managed> qv::Ref<Managed> RaiseArgumentOf(Object* native)
+{
+    return qv::AsObject<Managed>(RaiseArgumentWrapper(native).get());
+}
+
+// ---- native expressions ------------------------------------------------------------------------------------
+
+// The return and parameter types of an internal call's function type: a `:=` native in a member list is
+// declared with its stub's own types, which the list names as seen from the class's namespace.
+template <typename F> struct BindingSignature;
+template <typename R, typename... P> struct BindingSignature<R(P...)>
+{
+    using Return = R;
+    using Params = std::tuple<P...>;
+};
+template <typename F> using BindingReturnOf = typename BindingSignature<F>::Return;
+template <typename F, size_t I> using BindingParamOf = std::tuple_element_t<I, typename BindingSignature<F>::Params>;

@@ -1,9 +1,10 @@
-// The natives of Camera that do more than forward one engine call: value types by reference, the
-// target texture, pixel sizes, point conversions, the camera lists, script rendering and the
-// event raycasts.
+// The natives of Camera that do more than one native expression: the point-to-ray conversion, the
+// camera lists and the event raycasts (their raycast helper serves the list's RaycastTry line); the
+// script callbacks' hooks.
 #include "Runtime/Bindings/CameraBindings.h"
 
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Camera.raisers.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/GUILayer.h"
@@ -17,10 +18,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cmath>
 
@@ -45,59 +43,19 @@ qv::Ref<TarvoEngine::GameObject> CameraRaycast(const Camera& camera, const Tarvo
         return nullptr;
     return WrapperOf<TarvoEngine::GameObject>(raycast->GetHitGameObject(hit));
 }
-// The scripts' callback list for this moment of a camera's culling or rendering (exceptions are
-// logged by the invocation).
-void FireManagedCameraCallback(ScriptingMethodPtr dispatcher, Camera* camera)
-{
-    if (dispatcher.IsNull() || camera == nullptr || GetScriptRuntimeManagerPtr() == nullptr)
-        return;
-    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(camera);
-    if (wrapper == nullptr)
-        return;
-    ScriptingInvocation invocation(dispatcher);
-    invocation.arguments.AddObject(wrapper);
-    invocation.logContextInstanceID = camera->GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
-void FireManagedPreCull(Camera* camera)
-{
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreCull, camera);
-}
-
-void FireManagedPreRender(Camera& camera)
-{
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreRender, &camera);
-}
-
-void FireManagedPostRender(Camera& camera)
-{
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPostRender, &camera);
-}
 } // namespace
 
 void InstallCameraScriptingHooks()
 {
+    using namespace TarvoEngine::ManagedRaise;
     CameraScriptHooks hooks;
-    hooks.preRender = &FireManagedPreRender;
-    hooks.postRender = &FireManagedPostRender;
+    hooks.preRender = [](Camera& camera) { Camera_FireOnPreRender(&camera); };
+    hooks.postRender = [](Camera& camera) { Camera_FireOnPostRender(&camera); };
     SetCameraScriptHooks(hooks);
     static bool s_Registered = false;
-    if (s_Registered)
-        return;
-    s_Registered = true;
-    GetGlobalCallbacks().cameraPreCull.Register(&FireManagedPreCull);
-}
-
-int32_t Camera_get_pixelWidth(qv::Ref<TarvoEngine::Camera> self)
-{
-    return NativeReceiverOf<Camera>(self).GetPixelRect().width;
-}
-
-int32_t Camera_get_pixelHeight(qv::Ref<TarvoEngine::Camera> self)
-{
-    return NativeReceiverOf<Camera>(self).GetPixelRect().height;
+    if (!s_Registered)
+        s_Registered =
+            GetGlobalCallbacks().cameraPreCull.Register([](Camera* camera) { Camera_FireOnPreCull(camera); });
 }
 
 void Camera_INTERNAL_CALL_ScreenPointToRay(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
@@ -106,24 +64,6 @@ void Camera_INTERNAL_CALL_ScreenPointToRay(qv::Ref<TarvoEngine::Camera> self, Ta
     const Ray ray = NativeReceiverOf<Camera>(self).ScreenPointToRay(ToNative(position));
     value.m_Origin = ManagedValueOf(ray.m_Origin);
     value.m_Direction = ManagedValueOf(ray.m_Direction);
-}
-
-qv::Ref<TarvoEngine::Camera> Camera_get_main()
-{
-    Component* camera = FindMainCamera();
-    return camera != nullptr && camera->IsDerivedFrom<Camera>() ? WrapperOf<TarvoEngine::Camera>(camera) : nullptr;
-}
-
-qv::Ref<TarvoEngine::Camera> Camera_get_current()
-{
-    const RenderManager* manager = GetRenderManagerPtr();
-    return manager != nullptr ? WrapperOf<TarvoEngine::Camera>(manager->GetCurrentCamera()) : nullptr;
-}
-
-int32_t Camera_get_allCamerasCount()
-{
-    const RenderManager* manager = GetRenderManagerPtr();
-    return manager != nullptr ? manager->GetCameraCount() : 0;
 }
 
 // Screen cameras first, then render-texture cameras, each in depth order; elements after the last
@@ -143,17 +83,6 @@ int32_t Camera_GetAllCameras(qv::Ref<qv::Array<qv::Ref<TarvoEngine::Camera>>> ca
         for (int32_t id : *list)
             cameras->Data()[written++] = WrapperOf<TarvoEngine::Camera>(InstanceIDToObjectNoLoad(id));
     return written;
-}
-
-void Camera_Render(qv::Ref<TarvoEngine::Camera> self)
-{
-    NativeReceiverOf<Camera>(self).Render(kRenderFlagSetupViewport);
-}
-
-qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry(qv::Ref<TarvoEngine::Camera> self,
-                                                                 TarvoEngine::Ray& ray, float distance, int32_t)
-{
-    return CameraRaycast(NativeReceiverOf<Camera>(self), ray, distance);
 }
 
 // No 2D physics module exists here: nothing is hit.

@@ -3,14 +3,13 @@
 
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Utf.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Callbacks/PreferenceCallbacks.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
@@ -370,23 +369,15 @@ void PublishDisplaysToScripts(void* const* displays, int count, bool notify)
 {
     if (GetScriptRuntimeManagerPtr() == nullptr)
         return;
-    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-    if (classes.recreateDisplayList.IsNull())
-        return;
     if (count < 0)
         count = 0;
     qv::Ref<qv::Array<qv::IntPtr>> handles = qv::Array<qv::IntPtr>::New(count > 8 ? 8 : count);
     for (int32_t i = 0; i < handles->Length(); ++i)
         (*handles)[i] = static_cast<qv::IntPtr>(reinterpret_cast<intptr_t>(displays[i]));
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingInvocation recreate(classes.recreateDisplayList);
-    recreate.arguments.AddArray(handles.get());
-    recreate.Invoke(&exception);
-    if (notify && !classes.fireDisplaysUpdated.IsNull())
-    {
-        ScriptingInvocation fire(classes.fireDisplaysUpdated);
-        fire.Invoke(&exception);
-    }
+    // Typed calls at the boundary: an exception is logged and the engine goes on.
+    RaiseInScripts(0, [&] { TarvoEngine::Display::RecreateDisplayList(handles); });
+    if (notify)
+        RaiseInScripts(0, [&] { TarvoEngine::Display::FireDisplaysUpdated(); });
 }
 
 // ---- SystemInfo -------------------------------------------------------------------------------

@@ -2,13 +2,13 @@
 
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
+#include "Managed/TarvoEngine/SceneManagement.raisers.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ObjectQueries.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
@@ -25,39 +25,6 @@ template <class Make> qv::Ref<TarvoEngine::AsyncOperation> OperationHandle(Make 
         return nullptr;
     managed->SetNativeOperation(reinterpret_cast<intptr_t>(native));
     return managed;
-}
-
-// Scene values go by address (they live until the call returns), modes as enums.
-void Add(ScriptingArguments& arguments, TarvoEngine::SceneManagement::Scene& scene)
-{
-    arguments.AddStruct(&scene);
-}
-void Add(ScriptingArguments& arguments, int32_t mode)
-{
-    arguments.AddEnum(mode);
-}
-template <class... A> void InvokeSceneManagerMethod(const char* name, A... values)
-{
-    ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine.SceneManagement", "SceneManager", name);
-    if (invocation.method == nullptr)
-        return;
-    (Add(invocation.arguments, values), ...);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
-using TarvoEngine::SceneManagement::Scene;
-void NotifySceneLoaded(int32_t handle, int32_t mode)
-{
-    InvokeSceneManagerMethod("Internal_SceneLoaded", Scene{handle}, mode);
-}
-void NotifySceneUnloaded(int32_t handle)
-{
-    InvokeSceneManagerMethod("Internal_SceneUnloaded", Scene{handle});
-}
-void NotifyActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
-{
-    InvokeSceneManagerMethod("Internal_ActiveSceneChanged", Scene{previousHandle}, Scene{newHandle});
 }
 } // namespace
 
@@ -84,10 +51,12 @@ void AsyncOperation_set_priority(qv::Ref<TarvoEngine::AsyncOperation> self, int3
 
 void InstallSceneScriptingHooks()
 {
+    using namespace TarvoEngine::SceneManagement::ManagedRaise;
+    using TarvoEngine::SceneManagement::LoadSceneMode;
     SceneManagerHooks hooks = GetSceneManagerHooks();
-    hooks.sceneLoaded = &NotifySceneLoaded;
-    hooks.sceneUnloaded = &NotifySceneUnloaded;
-    hooks.activeSceneChanged = &NotifyActiveSceneChanged;
+    hooks.sceneLoaded = [](int32_t s, int32_t mode) { SceneManager_Internal_SceneLoaded({s}, LoadSceneMode(mode)); };
+    hooks.sceneUnloaded = [](int32_t s) { SceneManager_Internal_SceneUnloaded({s}); };
+    hooks.activeSceneChanged = [](int32_t was, int32_t is) { SceneManager_Internal_ActiveSceneChanged({was}, {is}); };
     SetSceneManagerHooks(hooks);
 }
 

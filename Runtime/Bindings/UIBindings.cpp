@@ -4,14 +4,13 @@
 #include "Runtime/Bindings/UIBindings.h"
 
 #include "Managed/TarvoEngine/UI.h"
+#include "Managed/TarvoEngine/UI.raisers.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
@@ -255,42 +254,19 @@ qv::Ref<TarvoEngine::Material> Canvas_GetETC1SupportedCanvasMaterial()
     return WrapperOf<TarvoEngine::Material>(GetETC1SupportedCanvasMaterial());
 }
 
-namespace
-{
-// The scripts rebuild their meshes here, before the canvases are batched; an exception is logged
-// by the invocation and the frame goes on.
-void SendWillRenderCanvases()
-{
-    ScriptingMethodPtr method = GetCoreScriptingClasses().sendWillRenderCanvases;
-    if (method.IsNull() || GetScriptRuntimeManagerPtr() == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
-// The layout components apply their driven values again; an exception is logged and the caller
-// goes on. Only on the main thread: scripts never run on a loading thread.
-void SendReapplyDrivenProperties(RectTransform& transform)
-{
-    ScriptingMethodPtr method = GetCoreScriptingClasses().sendReapplyDrivenProperties;
-    if (method.IsNull() || GetScriptRuntimeManagerPtr() == nullptr || !IsMainThread())
-        return;
-    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&transform);
-    if (wrapper == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    invocation.arguments.AddObject(wrapper);
-    invocation.logContextInstanceID = transform.GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-} // namespace
-
+// The scripts rebuild their meshes before the canvases are batched, and the layout components apply
+// their driven values again (only on the main thread: scripts never run on a loading thread); an
+// exception is logged and the engine goes on.
 void InstallUIScriptingHooks()
 {
-    SetCanvasWillRenderScriptHook(&SendWillRenderCanvases);
-    SetRectTransformReapplyHook(&SendReapplyDrivenProperties);
+    using namespace TarvoEngine::ManagedRaise;
+    SetCanvasWillRenderScriptHook([] { Canvas_SendWillRenderCanvases(); });
+    SetRectTransformReapplyHook(
+        [](RectTransform& transform)
+        {
+            if (IsMainThread())
+                RectTransform_SendReapplyDrivenProperties(&transform);
+        });
 }
 
 // The native adaptors and tables generated from UI.api.

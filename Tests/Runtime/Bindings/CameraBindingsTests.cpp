@@ -2,6 +2,7 @@
 // point conversions, the camera lists and their refusals, the main camera, the callback lists and
 // the event raycast's preconditions.
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Camera.raisers.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraRegistration.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,42 @@ TEST_F(ManagedCameras, CallbackListsRunTheirHandlersInSubscriptionOrder)
     EXPECT_FALSE(table.fireOnPreCull.IsNull());
     EXPECT_FALSE(table.fireOnPreRender.IsNull());
     EXPECT_FALSE(table.fireOnPostRender.IsNull());
+}
+
+// The engine's typed callers of the raisers: what a handler throws (a managed exception or a C++
+// fault) is logged and answered as false, never unwound into the engine; no camera raises nothing.
+TEST_F(ManagedCameras, TypedRaisersLogWhatAHandlerThrowsAndNeverUnwind)
+{
+    using TarvoEngine::ManagedRaise::Camera_FireOnPreCull;
+    using Callback = TarvoEngine::Camera::CameraCallback;
+    qv::Ref<TarvoEngine::Camera> camera = MakeCamera("Eye");
+    Camera* native = static_cast<Camera*>(GetCachedNativePointer(camera.get()));
+    static int s_Calls = 0;
+    s_Calls = 0;
+    struct Case
+    {
+        const char* what;
+        void (*handler)(qv::Ref<TarvoEngine::Camera>);
+    };
+    const Case cases[] = {
+        {"cull trouble", [](qv::Ref<TarvoEngine::Camera>) { qv::ThrowInvalidOperation("cull trouble"); }},
+        {"engine fault", [](qv::Ref<TarvoEngine::Camera>) { throw std::runtime_error("engine fault"); }},
+    };
+    for (const Case& c : cases)
+    {
+        TarvoEngine::Camera::S().onPreCull = qv::MakeDelegateFromLambda<Callback>(c.handler);
+        ConsoleCapture console;
+        EXPECT_FALSE(Camera_FireOnPreCull(native)) << c.what;
+        EXPECT_TRUE(console.Contains(c.what)) << console.Text();
+    }
+    TarvoEngine::Camera::S().onPreCull =
+        qv::MakeDelegateFromLambda<Callback>([](qv::Ref<TarvoEngine::Camera>) { ++s_Calls; });
+    EXPECT_FALSE(Camera_FireOnPreCull(static_cast<Camera*>(nullptr)));
+    EXPECT_EQ(0, s_Calls) << "no camera, nothing raised";
+    EXPECT_TRUE(Camera_FireOnPreCull(native));
+    EXPECT_TRUE(Camera_FireOnPreCull(camera));
+    EXPECT_EQ(2, s_Calls);
+    TarvoEngine::Camera::S().onPreCull = nullptr;
 }
 
 TEST_F(ManagedCameras, EventRaycastsAnswerNullForEveryFailedPrecondition)
