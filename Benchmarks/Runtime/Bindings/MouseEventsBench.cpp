@@ -107,7 +107,6 @@ struct MouseWorld
 
     MouseWorld()
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
