@@ -319,9 +319,12 @@ void JobQueue::WorkerLoop()
         if (__atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST) < __atomic_load_n(&m_ActiveWorkers, __ATOMIC_SEQ_CST))
         {
             // One idle worker polls for the next burst and wakes the others as it arrives; more
-            // pollers only burn processors the frame's own threads could use.
+            // pollers only burn processors the frame's own threads could use. A lone worker (a
+            // process held to two processors) does not poll: it would take the processor the
+            // main thread does not hold from the render and audio threads.
             int32_t noPoller = 0;
-            if (__atomic_compare_exchange_n(&m_PollingWorkers, &noPoller, 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            if (m_WorkerCount > 1 &&
+                __atomic_compare_exchange_n(&m_PollingWorkers, &noPoller, 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
             {
                 const bool found = SpinUntil([this] { return HasWorkOrQuit(); });
                 __atomic_store_n(&m_PollingWorkers, 0, __ATOMIC_SEQ_CST);
