@@ -392,37 +392,43 @@ TEST(JobQueueIdle, IdleWorkersStopPollingAndSleep)
 }
 
 // A frame's bursts with idle gaps between them, while another thread watches how many idle
-// workers poll: never more than one, and every job still runs (the others sleep and are woken).
+// workers poll: never more than one (none for a lone worker), and every job still runs (the others
+// sleep and are woken).
 TEST(JobQueueIdle, StressAtMostOneIdleWorkerPollsBetweenBursts)
 {
-    FourWorkers workers;
-    std::atomic<bool> done{false};
-    std::atomic<int> mostPolling{0};
-    std::thread watcher(
-        [&]()
-        {
-            while (!done.load())
-            {
-                const int polling = GetJobQueue()->GetPollingWorkerCount();
-                if (polling > mostPolling.load())
-                    mostPolling.store(polling);
-            }
-        });
-    for (int burst = 0; burst < 400; ++burst)
+    for (unsigned workerCount : {4u, 1u})
     {
-        const unsigned count = 1 + static_cast<unsigned>(burst % 9);
-        ForEachRecord record(count);
-        JobFence fence;
-        ScheduleJobForEach(fence, &RecordIndex, &record, count, nullptr, kJobScheduleStartAtOnce);
-        WaitForJobFence(fence);
-        ASSERT_EQ(static_cast<int>(count), record.calls.load()) << "burst " << burst;
-        if (burst % 8 == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        SCOPED_TRACE(workerCount);
+        CreateJobSystemWithWorkers(workerCount);
+        std::atomic<bool> done{false};
+        std::atomic<int> mostPolling{0};
+        std::thread watcher(
+            [&]()
+            {
+                while (!done.load())
+                {
+                    const int polling = GetJobQueue()->GetPollingWorkerCount();
+                    if (polling > mostPolling.load())
+                        mostPolling.store(polling);
+                }
+            });
+        for (int burst = 0; burst < 400; ++burst)
+        {
+            const unsigned count = 1 + static_cast<unsigned>(burst % 9);
+            ForEachRecord record(count);
+            JobFence fence;
+            ScheduleJobForEach(fence, &RecordIndex, &record, count, nullptr, kJobScheduleStartAtOnce);
+            WaitForJobFence(fence);
+            EXPECT_EQ(static_cast<int>(count), record.calls.load()) << "burst " << burst;
+            if (burst % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        done.store(true);
+        watcher.join();
+        EXPECT_LE(mostPolling.load(), workerCount > 1 ? 1 : 0);
+        EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0);
+        DestroyJobSystem();
     }
-    done.store(true);
-    watcher.join();
-    EXPECT_LE(mostPolling.load(), 1);
-    EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0);
 }
 
 namespace
