@@ -99,10 +99,11 @@ if b.get("error_occurred"):
     sys.exit("engine benchmark failed: " + b.get("error_message", ""))
 print(b["first_load_ms"], b["real_time"], b["faults_per_load"])
 EOF
-  )
+  ) || { echo "round $r: the engine benchmark gave no figure" >&2; exit 1; }
   pfresh="-" pwarm="-" rfresh="-" rwarm="-"
   if [ -n "$peer" ]; then
-    read -r _ pfresh _ pwarm < <("${pin[@]}" "$peer" --path "$work" --script res://measure.gd 2>/dev/null | grep '^first ')
+    read -r _ pfresh _ pwarm < <("${pin[@]}" "$peer" --path "$work" --script res://measure.gd 2>/dev/null | grep '^first ') ||
+      { echo "round $r: the peer gave no figure" >&2; exit 1; }
     rfresh=$(awk -v a="$efresh" -v b="$pfresh" 'BEGIN{printf "%.3f", a/b}')
     rwarm=$(awk -v a="$ewarm" -v b="$pwarm" 'BEGIN{printf "%.3f", a/b}')
   fi
