@@ -5,6 +5,7 @@
 #include "Classes/Host/LinuxHost.h"
 #include "Classes/ShellWiring.h"
 #include "Runtime/Core/Format/EngineVersion.h"
+#include "Runtime/Core/Memory/HeapPolicy.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 
 #include <csignal>
@@ -17,6 +18,9 @@ int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRu
     // First, so that a quit signal at any moment after launch quits cleanly; before any thread
     // exists, so that every thread inherits the mask.
     PrepareHostSignals();
+    // Before any thread exists too: the heap keeps large freed blocks, so a second scene load
+    // reuses the first one's pages instead of faulting them in again.
+    ApplyProcessHeapPolicy();
     TarvoInitStartupTime();
     InitShellEnvironment();
     HostOptions options;

@@ -248,11 +248,13 @@ endfunction()
 find_package(Threads REQUIRED)
 
 # tarvo_add_benchmark(NAME DEPS ...): one Google Benchmark executable from every .cpp below the
-# current folder. CI runs each once (tools/run-benchmarks.sh) so they keep working.
+# current folder, plus the shared heap policy. CI runs each once (tools/run-benchmarks.sh) so they
+# keep working.
 function(tarvo_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tarvo_collect_sources(_src "*.cpp")
-  add_executable(${name} ${_src})
+  # Every program runs under the player's heap policy (Runtime/Core/Memory/HeapPolicy.h).
+  add_executable(${name} ${_src} "${TARVO_ROOT}/Benchmarks/Common/BenchmarkHeapPolicy.cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${TARVO_ROOT}")
   tarvo_target_options(${name})

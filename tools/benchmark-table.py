@@ -155,7 +155,9 @@ def main():
     load_before = load()
     started = datetime.datetime.now(datetime.timezone.utc)
     by_round = {name: [] for name in order}
+    round_loads = []
     for round_index in range(args.rounds):
+        round_loads.append(load().split()[0])
         for name in order:
             by_round[name].append(run_one(owner[name], name, extra, args.cpus))
         sys.stderr.write("round %d of %d done\n" % (round_index + 1, args.rounds))
@@ -168,6 +170,8 @@ def main():
     lines = []
     lines.append("Machine: %s. Load average (1, 5, 15 min) %s before, %s after. %s UTC." %
                  (machine(), load_before, load_after, started.strftime("%Y-%m-%d %H:%M")))
+    lines.append("")
+    lines.append("Load average (1 min) at the start of each round: %s." % ", ".join(round_loads))
     lines.append("")
     options = (" --cpus " + args.cpus if args.cpus else "") + (" --filter '%s'" % args.filter if args.filter else "")
     lines.append("Commit %s. Command: `tools/run-benchmarks.sh %s --full --rounds %d%s` (one process per "

@@ -3,7 +3,6 @@
 // settings that both sides of every comparison run under.
 #include <cstddef>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
 
 namespace bench
@@ -26,18 +25,8 @@ template <typename T> struct SystemAllocator
     template <typename U> bool operator!=(const SystemAllocator<U>&) const noexcept { return false; }
 };
 
-// The C library gives large blocks back to the system (unmapping them, trimming the heap top)
-// and faults them in again on the next use, so a figure for large containers would mostly count
-// page faults and depend on what ran before it. Engine and baseline both take large blocks from
-// the C library; with these settings neither side returns memory while the program runs, and
-// the first (warm-up) run of a benchmark takes the faults. The run script also starts one
-// process per benchmark.
-inline bool ApplyHeapSettings()
-{
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 16 << 20);
-    return true;
-}
-inline const bool g_HeapSettingsApplied = ApplyHeapSettings();
+// Both sides of every comparison run under the player's heap policy (`ApplyProcessHeapPolicy`):
+// neither returns memory while the program runs, and the first (warm-up) run of a benchmark takes
+// the faults. Every benchmark program applies it before main (BenchmarkHeapPolicy.cpp, added to
+// each program by tarvo_add_benchmark); the run script also starts one process per benchmark.
 } // namespace bench

@@ -52,6 +52,7 @@ PreloadManager::PreloadManager() : m_Pending(kMemDynamicArray), m_Integrating(kM
 {
     CreateDispatchSemaphore(&m_WorkSemaphore);
     CreateDispatchSemaphore(&m_IntegratedSemaphore);
+    CreateDispatchSemaphore(&m_PerformedSemaphore);
     m_Thread.SetName(kThreadName);
     m_Thread.SetTempAllocatorSize(kThreadTempAllocatorSize);
     m_Thread.SetPriority(kBelowNormalPriority);
@@ -62,6 +63,7 @@ PreloadManager::~PreloadManager()
     Stop();
     DestroyDispatchSemaphore(&m_WorkSemaphore);
     DestroyDispatchSemaphore(&m_IntegratedSemaphore);
+    DestroyDispatchSemaphore(&m_PerformedSemaphore);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -153,6 +155,7 @@ void PreloadManager::ThreadMain()
         // Asked before the state changes: from then on the main thread may complete and free it.
         const bool parallel = operation->AllowsParallelLoading();
         operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_seq_cst);
+        SignalDispatchSemaphore(&m_PerformedSemaphore);
         if (!parallel)
             WaitDispatchSemaphore(&m_IntegratedSemaphore);
         GetMemoryManager().EndFrameForThread();
@@ -244,9 +247,14 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     const int previousPriority = m_Thread.GetPriority();
     m_Thread.SetPriority(kHighPriority);
+    // Signals of operations performed before now stand for states the next step sees anyway.
+    while (TryWaitDispatchSemaphore(&m_PerformedSemaphore))
+    {
+    }
     while (IsLoadingOrQueued())
     {
-        UpdatePreloadingSingleStep(kStepWaitingForAll, kUnlimitedBudget);
+        if (UpdatePreloadingSingleStep(kStepWaitingForAll, kUnlimitedBudget))
+            continue;
         // A thread that could not be started would leave queued operations waiting forever.
         if (!m_Thread.IsRunning() && IsLoadingOrQueued())
         {
@@ -261,8 +269,10 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
                 break;
             }
         }
-        SleepSeconds(0.010);
-        SleepSeconds(0.001);
+        // Woken as soon as the thread ends an operation's background part. The bounds keep the
+        // main-thread work hook and a thread that waits on it turning, as the fixed sleeps did.
+        if (!TimedWaitDispatchSemaphore(&m_PerformedSemaphore, 0.010))
+            TimedWaitDispatchSemaphore(&m_PerformedSemaphore, 0.001);
     }
     m_Thread.SetPriority(previousPriority);
 }

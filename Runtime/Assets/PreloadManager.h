@@ -131,6 +131,9 @@ class PreloadManager
     Thread m_Thread;
     PlatformSemaphore m_WorkSemaphore;
     PlatformSemaphore m_IntegratedSemaphore;
+    // Posted by the thread each time an operation's background part ends; the synchronous wait
+    // sleeps on it instead of a fixed time.
+    PlatformSemaphore m_PerformedSemaphore;
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_Pending;
     dynamic_array<PreloadManagerOperation*> m_Integrating;

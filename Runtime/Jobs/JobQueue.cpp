@@ -212,7 +212,7 @@ JobQueue::JobQueue(unsigned workerCount, uint32_t stackSize, int processor, int 
                    const char* threadName)
     : m_ReadyStack(nullptr), m_DeferredQueue(nullptr), m_NoDependency(nullptr), m_NoDependencyVersion(0),
       m_WorkerCount(workerCount), m_Threads(nullptr), m_Semaphore(static_cast<int>(workerCount)), m_PendingJobs(0),
-      m_ActiveWorkers(0), m_QuitMode(kShutdownRunning), m_Name(name), m_ThreadName(threadName)
+      m_ActiveWorkers(0), m_PollingWorkers(0), m_QuitMode(kShutdownRunning), m_Name(name), m_ThreadName(threadName)
 {
     {
         Mutex::AutoLock lock(g_PoolLock);
@@ -318,8 +318,19 @@ void JobQueue::WorkerLoop()
             break;
         if (__atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST) < __atomic_load_n(&m_ActiveWorkers, __ATOMIC_SEQ_CST))
         {
-            if (SpinUntil([this] { return HasWorkOrQuit(); }))
-                continue;
+            // One idle worker polls for the next burst and wakes the others as it arrives; more
+            // pollers only burn processors the frame's own threads could use. A lone worker (a
+            // process held to two processors) does not poll: it would take the processor the
+            // main thread does not hold from the render and audio threads.
+            int32_t noPoller = 0;
+            if (m_WorkerCount > 1 &&
+                __atomic_compare_exchange_n(&m_PollingWorkers, &noPoller, 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            {
+                const bool found = SpinUntil([this] { return HasWorkOrQuit(); });
+                __atomic_store_n(&m_PollingWorkers, 0, __ATOMIC_SEQ_CST);
+                if (found)
+                    continue;
+            }
             __atomic_sub_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);
             m_Semaphore.Wait();
             __atomic_add_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);

@@ -94,6 +94,8 @@ class JobQueue
     JobFence GetNoDependencyFence() const { return {m_NoDependency, m_NoDependencyVersion}; }
     bool HasRealDependency(const JobGroup* group) const { return group != nullptr && group != m_NoDependency; }
     int32_t GetPendingJobCount() const { return __atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST); }
+    // Idle workers polling for work before they sleep (0 or 1).
+    int32_t GetPollingWorkerCount() const { return __atomic_load_n(&m_PollingWorkers, __ATOMIC_SEQ_CST); }
 
     static bool IsFenceDone(const JobFence& fence);
 
@@ -120,6 +122,7 @@ class JobQueue
     JobSemaphore m_Semaphore;
     int32_t m_PendingJobs;
     int32_t m_ActiveWorkers;
+    int32_t m_PollingWorkers;
     int32_t m_QuitMode;
     const char* m_Name;
     const char* m_ThreadName;

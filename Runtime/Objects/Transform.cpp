@@ -17,6 +17,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,16 @@ inline bool MayRepeatAnEntry(const dynamic_array<Transform*>& list)
         word |= mask;
     }
     return false;
+}
+
+// Exact answer for a long list that MayRepeatAnEntry could not clear (its 256 bits fill up from a
+// few dozen entries): a sorted copy has any repeat side by side. Keeps a loaded parent of
+// thousands of children from a pass over its list per child.
+bool HasRepeatedEntry(const dynamic_array<Transform*>& list)
+{
+    dynamic_array<Transform*> sorted(list, kMemTempAlloc);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 // The nodes of a subtree whose Transforms go away while the block lives on: they must not be
@@ -256,6 +267,26 @@ size_t Transform::FindChildEntry(const Transform* child) const
         if (m_Children[i] == child)
             return i;
     return m_Children.size();
+}
+
+bool Transform::ListsChildFromLastFound(const Transform* child)
+{
+    // Loaded children are checked in the order their father lists them: the search starts after
+    // the entry found last, so a father of n children costs n steps in all, not n * n / 2.
+    const size_t count = m_Children.size();
+    const size_t start = m_ChildSearchStart < count ? m_ChildSearchStart : 0;
+    for (size_t pass = 0; pass < 2; ++pass)
+    {
+        const size_t from = pass == 0 ? start : 0;
+        const size_t to = pass == 0 ? count : start;
+        for (size_t i = from; i < to; ++i)
+            if (m_Children[i] == child)
+            {
+                m_ChildSearchStart = static_cast<uint32_t>(i + 1);
+                return true;
+            }
+    }
+    return false;
 }
 
 SceneRootList* Transform::GetScene() const
@@ -1336,10 +1367,11 @@ void Transform::CheckConsistency()
         }
     }
 
-    if (m_Father != nullptr && m_Father->FindChildEntry(this) == m_Father->m_Children.size())
+    if (m_Father != nullptr && !m_Father->ListsChildFromLastFound(this))
         m_Father->m_Children.push_back(this);
 
-    const bool mayRepeat = MayRepeatAnEntry(m_Children);
+    const bool mayRepeat =
+        MayRepeatAnEntry(m_Children) && (m_Children.size() <= kShortChildList || HasRepeatedEntry(m_Children));
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];

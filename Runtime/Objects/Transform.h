@@ -167,12 +167,17 @@ class Transform : public Component
     }
     void UnlinkFromParentList();
     void JoinSceneRootList(SceneRootList* scene);
+    // The load check's look-up of a child in this father's list (see m_ChildSearchStart).
+    bool ListsChildFromLastFound(const Transform* child);
+    static constexpr size_t kShortChildList = 64;
 
     TransformHierarchy* m_Hierarchy = nullptr;
     uint32_t m_HierarchyIndex = static_cast<uint32_t>(-1);
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
+    // Where the load check's next look-up of a child starts (the entry after the one found last).
+    uint32_t m_ChildSearchStart = 0;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father = nullptr;
     SceneRootNode m_SceneRootNode;

@@ -27,7 +27,6 @@ struct Model
 {
     Model()
     {
-        bench::ApplyHeapSettings();
         StartAnimationBenchEngine();
         plain = Write(false);
         compressed = Write(true);

@@ -3,7 +3,8 @@
 // synchronously (queued, then waiting for the queue) or in the background (one preload step per
 // simulated frame). Counters: the share of the load spent on the preload thread reading the file
 // (perform_ms / total_ms), the main thread's integration time and the engine allocations the load
-// leaves alive per game object. Tearing down is not timed.
+// leaves alive per game object. Tearing down is not timed. BM_PlayerPathSceneLoad is the load the
+// player performs, of the peer comparison's shape, with its page faults.
 #include "Benchmarks/Runtime/Assets/AssetsBenchEngine.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -199,6 +201,121 @@ void RunSceneLoad(benchmark::State& state, bool background)
     // Blocks the load leaves alive (objects, names, lists), per game object of the scene.
     state.counters["allocations_per_object"] = keptAllocations / iterations / kSceneBenchGameObjects;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The load the player performs: a scene requested to complete by the next frame (a synchronous
+// LoadScene), completed by that frame's preload step, which waits for the preload thread. The
+// shape of the peer comparison (tools/scene-load-peer.sh): one root holding 10,000 game objects,
+// each with one child, transforms only.
+
+constexpr int kPlayerPathParents = 10000;
+
+const std::string& PlayerPathSceneFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    StartAssetsBenchEngine();
+    path = "/tmp/tarvo-player-path-bench-" + std::to_string(getpid());
+    std::vector<Object*> objects;
+    auto make = [&](const char* name, Transform* parent)
+    {
+        GameObject* go = MakeBenchObject<GameObject>();
+        go->ResetDefaults();
+        go->SetName(name);
+        Transform* transform = MakeBenchObject<Transform>();
+        go->AddComponentAtFront(transform);
+        if (parent != nullptr)
+            transform->SetParent(parent, Transform::kLocalPositionStays);
+        objects.insert(objects.end(), {go, transform});
+        return transform;
+    };
+    Transform* root = make("Root", nullptr);
+    for (int i = 0; i < kPlayerPathParents; ++i)
+    {
+        Transform* parent = make(("Node " + std::to_string(i)).c_str(), root);
+        parent->SetLocalPosition(Vector3f(static_cast<float>(i), 0, 0));
+        make("Child", parent);
+    }
+    std::vector<int64_t> pathIDs(objects.size());
+    for (size_t k = 0; k < objects.size(); ++k)
+        pathIDs[k] = static_cast<int64_t>(k + 1);
+    if (!WriteBenchObjects(path.c_str(), objects, pathIDs))
+        path.clear();
+    DestroyObjectChecked(root->GetGameObjectPtr(), false);
+    if (!path.empty())
+        atexit([] { unlink(PlayerPathSceneFile().c_str()); });
+    return path;
+}
+
+// Minor and major page faults of the process so far.
+double ProcessPageFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Counters: the first load of the process (fresh: "first_load_ms", "first_load_faults") and the
+// page faults of every later load ("faults_per_load"), each measured over the timed region.
+void BM_PlayerPathSceneLoad(benchmark::State& state)
+{
+    const std::string& path = PlayerPathSceneFile();
+    if (path.empty())
+    {
+        state.SkipWithError("writing the scene failed");
+        return;
+    }
+    static int loadsInProcess = 0;
+    static double firstLoadMs = 0, firstLoadFaults = 0;
+    double laterFaults = 0, laterLoads = 0;
+    bool ok = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::optional<PathNamePersistentManager> pm(std::in_place);
+        SetPersistentManager(&*pm);
+        std::optional<RuntimeSceneManager> scenes(std::in_place);
+        SceneLocation location;
+        location.path = "Assets/PlayerPath.tarvo";
+        location.filePath = path.c_str();
+        const double faultsBefore = ProcessPageFaults();
+        const uint64_t start = GetPreloadClockNanoseconds();
+        state.ResumeTiming();
+
+        TarvoScene* scene = nullptr;
+        LoadSceneOperation* operation = scenes->CreateSceneAndQueueLoad(location, kSceneLoadAdditive, true, &scene);
+        GetPreloadManager().UpdatePreloading(); // the next frame's step
+
+        state.PauseTiming();
+        const double faults = ProcessPageFaults() - faultsBefore;
+        if (loadsInProcess++ == 0)
+        {
+            firstLoadMs = static_cast<double>(GetPreloadClockNanoseconds() - start) / 1e6;
+            firstLoadFaults = faults;
+        }
+        else
+        {
+            laterFaults += faults;
+            laterLoads += 1;
+        }
+        ok &= operation->IsDone() && scene->GetRoots().Size() == 1 &&
+              scene->GetRoots().Front()->GetChildrenCount() == kPlayerPathParents;
+        operation->Release();
+        DestroySceneBenchRoots(*scene);
+        scenes.reset();
+        SetPersistentManager(nullptr);
+        pm.reset();
+        state.ResumeTiming();
+    }
+    ReleasePreloadManager();
+    if (!ok)
+        state.SkipWithError("the scene did not load completely by the next frame");
+    state.counters["first_load_ms"] = firstLoadMs;
+    state.counters["first_load_faults"] = firstLoadFaults;
+    state.counters["faults_per_load"] = laterLoads > 0 ? laterFaults / laterLoads : 0;
+}
+BENCHMARK(BM_PlayerPathSceneLoad)->Unit(benchmark::kMillisecond);
 
 void BM_SceneLoadSynchronous(benchmark::State& state)
 {

@@ -35,6 +35,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -239,19 +241,39 @@ Vector3f SourcePosition(int i)
     return Vector3f(static_cast<float>(i % 20) * 3.0f - 30.0f, 0.0f, static_cast<float>(i / 20) * 4.0f + 2.0f);
 }
 
+// A folder of the benchmark's own, removed with what was written into it when the program ends.
+struct BenchTempFolder
+{
+    BenchTempFolder()
+    {
+        char name[] = "/tmp/tarvo-audio-bench-XXXXXX";
+        if (mkdtemp(name) != nullptr)
+            path = name;
+    }
+    ~BenchTempFolder()
+    {
+        for (const std::string& file : files)
+            unlink(file.c_str());
+        if (!path.empty())
+            rmdir(path.c_str());
+    }
+    BenchTempFolder(const BenchTempFolder&) = delete;
+    BenchTempFolder& operator=(const BenchTempFolder&) = delete;
+    std::string path;
+    std::vector<std::string> files;
+};
+
 struct AudioUpdateModel
 {
     AudioUpdateModel()
     {
         AudioMixModel& mix = Model();
-        if (mix.system == nullptr)
+        if (mix.system == nullptr || folder.path.empty())
             return;
         // A one-second looping clip in a folder of its own (the kit opens files of the current folder).
-        char folder[] = "/tmp/tarvo-audio-bench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            return;
-        SetCurrentDirectoryPath(folder);
-        const std::string path = std::string(folder) + "/tone.wav";
+        SetCurrentDirectoryPath(folder.path.c_str());
+        const std::string path = folder.path + "/tone.wav";
+        folder.files.push_back(path);
         if (!WriteTone(path.c_str()))
             return;
         time =
@@ -308,6 +330,8 @@ struct AudioUpdateModel
         listener->SetLocalPosition(Vector3f(listenerX, 0.0f, 0.0f));
     }
 
+    // First, so that it goes last: after the module has let go of the clip's file.
+    BenchTempFolder folder;
     bool ready = false;
     AudioModule module;
     TimeManager* time = nullptr;

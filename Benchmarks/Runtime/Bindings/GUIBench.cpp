@@ -66,7 +66,6 @@ GUIBenchData& Data()
 {
     static GUIBenchData* data = []
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         qv::Start();
         qv::RegisterClassLibrary();

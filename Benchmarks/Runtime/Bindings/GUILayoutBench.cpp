@@ -267,7 +267,6 @@ struct LayoutBenchWorld
 
     LayoutBenchWorld()
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         qv::Start();
         qv::RegisterClassLibrary();

@@ -26,7 +26,6 @@ ScoreBenchData& Data()
 {
     static ScoreBenchData* data = []
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         qv::Start();
         auto* d = static_cast<ScoreBenchData*>(qv::Heap::AllocRoot(sizeof(ScoreBenchData)));

@@ -36,7 +36,6 @@ struct InputWorld
 
     InputWorld()
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();

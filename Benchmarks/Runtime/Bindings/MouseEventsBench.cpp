@@ -111,7 +111,6 @@ struct MouseWorld
 
     MouseWorld()
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();

@@ -27,7 +27,6 @@ qv::Ref<qv::Array<qv::Ref<System::String>>>& ManagedKeys()
 {
     static qv::Ref<qv::Array<qv::Ref<System::String>>>* keys = []
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         qv::Start();
         qv::RegisterInternalCalls(&PlayerPrefsInternalCalls);

@@ -61,7 +61,6 @@ StreamLists& Lists()
 {
     static StreamLists* lists = []
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         qv::Start();
         qv::RegisterClassLibrary();

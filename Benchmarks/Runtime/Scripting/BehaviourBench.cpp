@@ -105,7 +105,6 @@ struct World
 
     World()
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();

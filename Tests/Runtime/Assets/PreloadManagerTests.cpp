@@ -253,6 +253,48 @@ TEST_F(PreloadManagerTest, AnOperationWithoutParallelLoadingKeepsTheThreadWaitin
     after->Release();
 }
 
+// The synchronous wait sleeps on the thread's signals: operations queued while it waits, others
+// completed by frames in between (their signals left over), serial and parallel ones mixed; every
+// wait returns with everything completed in queue order.
+TEST_F(PreloadManagerTest, StressSynchronousWaitsWithOperationsQueuedFromAnotherThread)
+{
+    PreloadManager manager;
+    std::vector<TestOperation*> operations;
+    std::mutex operationsMutex;
+    for (int round = 0; round < 40; ++round)
+    {
+        std::thread producer(
+            [&, round]()
+            {
+                for (int i = 0; i < 5; ++i)
+                {
+                    TestOperation* operation = new TestOperation(log, "op");
+                    operation->m_Parallel = (round + i) % 3 != 0;
+                    {
+                        std::lock_guard<std::mutex> lock(operationsMutex);
+                        operations.push_back(operation);
+                    }
+                    manager.AddToQueue(operation);
+                }
+            });
+        if (round % 4 == 1)
+            for (int frame = 0; frame < 3; ++frame)
+                manager.UpdatePreloading();
+        producer.join();
+        manager.WaitForAllAsyncOperationsToComplete();
+        EXPECT_FALSE(manager.IsLoadingOrQueued()) << "round " << round;
+    }
+    std::lock_guard<std::mutex> lock(operationsMutex);
+    ASSERT_EQ(operations.size(), 200u);
+    for (TestOperation* operation : operations)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+    EXPECT_EQ(log.With("perform ").size(), 200u);
+    EXPECT_EQ(log.With("integrate ").size(), 200u);
+}
+
 TEST_F(PreloadManagerTest, CompletionResumesTheWaitingCoroutineOnceWhileItsObjectLives)
 {
     PreloadManager manager;

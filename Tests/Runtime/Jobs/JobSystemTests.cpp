@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,80 @@ TEST(JobWorkerCount, IsOneLessThanProcessorsWithinOneTo128)
     for (const auto& c : cases)
         EXPECT_EQ(ComputeJobWorkerCount(c.processors), c.workers) << c.processors;
     EXPECT_GE(GetProcessorCount(), 1);
+}
+
+TEST(ProcessorCount, ACgroupQuotaAllowsItsProcessorsRoundedUp)
+{
+    const struct
+    {
+        const char* cpuMax;
+        int processors;
+    } cases[] = {{"200000 100000\n", 2},
+                 {"150000 100000", 2},
+                 {"50000 100000\n", 1},
+                 {"max 100000\n", 0},
+                 {"", 0},
+                 {"garbage", 0},
+                 {"100000", 0},
+                 {"-1 100000", 0},
+                 {"100000 0", 0},
+                 {"100000 x", 0},
+                 {"99999999999999999999 1", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessorsAllowedByCpuMax(c.cpuMax), c.processors) << c.cpuMax;
+    EXPECT_EQ(ProcessorsAllowedByCpuMax(nullptr), 0);
+    EXPECT_EQ(ProcessorsAllowedByCfsQuota(-1, 100000), 0);
+    EXPECT_EQ(ProcessorsAllowedByCfsQuota(300000, 100000), 3);
+    EXPECT_EQ(ProcessorsAllowedByCfsQuota(1000000000000ll, 1), 4096);
+}
+
+namespace
+{
+// Narrows the calling thread (the process's affinity as the count sees it) for the test's length.
+class ScopedAffinity
+{
+  public:
+    explicit ScopedAffinity(int processors)
+    {
+        CPU_ZERO(&m_Saved);
+        m_Valid = sched_getaffinity(0, sizeof(m_Saved), &m_Saved) == 0 && CPU_COUNT(&m_Saved) >= processors;
+        if (!m_Valid)
+            return;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+            if (CPU_ISSET(cpu, &m_Saved))
+            {
+                CPU_SET(cpu, &narrow);
+                ++taken;
+            }
+        m_Valid = sched_setaffinity(0, sizeof(narrow), &narrow) == 0;
+    }
+    ~ScopedAffinity()
+    {
+        if (m_Valid)
+            sched_setaffinity(0, sizeof(m_Saved), &m_Saved);
+    }
+    ScopedAffinity(const ScopedAffinity&) = delete;
+    ScopedAffinity& operator=(const ScopedAffinity&) = delete;
+    bool Valid() const { return m_Valid; }
+
+  private:
+    cpu_set_t m_Saved;
+    bool m_Valid = false;
+};
+} // namespace
+
+TEST(ProcessorCount, FollowsTheAffinityMaskSoTwoAllowedProcessorsGetOneWorker)
+{
+    ScopedAffinity two(2);
+    if (!two.Valid())
+        GTEST_SKIP() << "fewer than 2 processors allowed";
+    EXPECT_EQ(GetProcessorCount(), 2);
+    CreateJobSystem();
+    EXPECT_EQ(GetJobWorkerCount(), 1u);
+    DestroyJobSystem();
 }
 
 TEST(JobBlocks, JobCountFollowsWorkersItemsAndCap)
@@ -313,6 +388,46 @@ TEST(JobQueueIdle, IdleWorkersStopPollingAndSleep)
         const double before = ProcessCpuSeconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(ProcessCpuSeconds() - before, 0.25) << "burst " << burst;
+    }
+}
+
+// A frame's bursts with idle gaps between them, while another thread watches how many idle
+// workers poll: never more than one (none for a lone worker), and every job still runs (the others
+// sleep and are woken).
+TEST(JobQueueIdle, StressAtMostOneIdleWorkerPollsBetweenBursts)
+{
+    for (unsigned workerCount : {4u, 1u})
+    {
+        SCOPED_TRACE(workerCount);
+        CreateJobSystemWithWorkers(workerCount);
+        std::atomic<bool> done{false};
+        std::atomic<int> mostPolling{0};
+        std::thread watcher(
+            [&]()
+            {
+                while (!done.load())
+                {
+                    const int polling = GetJobQueue()->GetPollingWorkerCount();
+                    if (polling > mostPolling.load())
+                        mostPolling.store(polling);
+                }
+            });
+        for (int burst = 0; burst < 400; ++burst)
+        {
+            const unsigned count = 1 + static_cast<unsigned>(burst % 9);
+            ForEachRecord record(count);
+            JobFence fence;
+            ScheduleJobForEach(fence, &RecordIndex, &record, count, nullptr, kJobScheduleStartAtOnce);
+            WaitForJobFence(fence);
+            EXPECT_EQ(static_cast<int>(count), record.calls.load()) << "burst " << burst;
+            if (burst % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        done.store(true);
+        watcher.join();
+        EXPECT_LE(mostPolling.load(), workerCount > 1 ? 1 : 0);
+        EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0);
+        DestroyJobSystem();
     }
 }
 

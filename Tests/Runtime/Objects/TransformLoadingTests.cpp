@@ -196,6 +196,50 @@ TEST_F(TransformLoading, ChildListsAreRepaired)
     CheckHierarchyInvariants(*elsewhere);
 }
 
+// A father of many children (past the short-list check): a repeat anywhere in the list is found
+// and dropped once, and each child, checked in list order, backwards or from the middle, finds
+// itself listed (none appended twice); an unlisted one is appended once.
+TEST_F(TransformLoading, LongChildListsAreRepairedWhateverOrderTheChildrenAreCheckedIn)
+{
+    const int kCount = 150;
+    for (int order = 0; order < 3; ++order)
+    {
+        SCOPED_TRACE(order);
+        Transform* parent = Make("parent");
+        std::vector<Transform*> children;
+        StoredTransform stored;
+        for (int i = 0; i < kCount; ++i)
+        {
+            children.push_back(Make("child"));
+            stored.children.push_back(Ref(children.back()));
+        }
+        stored.children.insert(stored.children.begin() + 70, Ref(children[120])); // repeated, ahead of itself
+        Load(*parent, stored);
+        for (Transform* child : children)
+            Load(*child, {{}, {}, {}, {1, 1, 1}, {}, Ref(parent)});
+        Transform* orphan = Make("orphan");
+        Load(*orphan, {{}, {}, {}, {1, 1, 1}, {}, Ref(parent)});
+        ConsoleCapture log;
+        parent->CheckConsistency();
+        EXPECT_EQ(1, log.Count("CheckConsistency: Transform child is linked multiple times to parent"));
+        ASSERT_EQ(static_cast<size_t>(kCount), parent->GetChildrenCount());
+        for (int k = 0; k < kCount; ++k)
+        {
+            const int i = order == 0 ? k : order == 1 ? kCount - 1 - k : (k + kCount / 2) % kCount;
+            children[static_cast<size_t>(i)]->CheckConsistency();
+            if (k == kCount / 3)
+                orphan->CheckConsistency();
+        }
+        orphan->CheckConsistency(); // listed by now: not appended again
+        ASSERT_EQ(static_cast<size_t>(kCount) + 1, parent->GetChildrenCount());
+        EXPECT_EQ(orphan, &parent->GetChild(static_cast<size_t>(kCount)));
+        EXPECT_EQ(children[120], &parent->GetChild(70)) << "the first entry of the repeated child stays";
+        parent->OnAfterLoad(0);
+        CheckHierarchyInvariants(*parent);
+        EXPECT_EQ(static_cast<size_t>(kCount) + 2, parent->CountSubtree());
+    }
+}
+
 TEST_F(TransformLoading, ParentChildCyclesAreBrokenAndLogged)
 {
     // a -> b -> c -> a through both father and children links.

@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdarg>
-#include <malloc.h>
 #include <vector>
 
 namespace
@@ -25,12 +24,9 @@ struct LiveGL
 {
     LiveGL()
     {
-        // The software driver allocates each texture's storage with the C heap. Above the mmap
-        // threshold every allocation is fresh pages, faulted in and zeroed, and glibc moves that
-        // threshold as blocks come and go: the figures then jump by 100x between processes. Fixed
-        // thresholds keep the storage in the heap, so the figures measure the upload paths.
-        mallopt(M_MMAP_THRESHOLD, 256 << 20);
-        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        // The software driver allocates each texture's storage with the C heap; the program's heap
+        // policy (fixed thresholds, BenchmarkHeapPolicy.cpp) keeps that storage in the heap, so the
+        // figures measure the upload paths and not fresh pages faulted in and zeroed.
         if (!EAGLContext::IsAvailable())
             return;
         context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);

@@ -13,7 +13,7 @@
 namespace
 {
 // The allocator's chunk memory comes from the engine's allocator set, as after start-up.
-const bool g_MemoryReady = (GetMemoryManager().InitializeMainThread(), bench::ApplyHeapSettings(), true);
+const bool g_MemoryReady = (GetMemoryManager().InitializeMainThread(), true);
 
 constexpr int kPairs = 1000000;
 constexpr int kSlots = 1024;

@@ -19,7 +19,7 @@
 
 namespace
 {
-const bool g_WorldStepMemoryReady = (GetMemoryManager().InitializeMainThread(), bench::ApplyHeapSettings(), true);
+const bool g_WorldStepMemoryReady = (GetMemoryManager().InitializeMainThread(), true);
 
 b2PolygonShape Box(float hx, float hy)
 {

@@ -148,7 +148,6 @@ struct World
 
     World()
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
