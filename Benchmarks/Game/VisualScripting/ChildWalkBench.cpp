@@ -59,7 +59,6 @@ qv::Ref<TarvoEngine::GameObject> Root()
 {
     static const bool built = []
     {
-        bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
