@@ -14,7 +14,6 @@ namespace physx
 namespace simstep
 {
 constexpr PxReal kStaticFrictionSpeed = 0.1f; // below this sliding speed static friction holds
-constexpr int kMinIterations = 10;
 constexpr PxPairFlags kContactWanted = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT |
                                        PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
                                        PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eNOTIFY_CONTACT_POINTS;
@@ -208,6 +207,12 @@ SceneSimulation::SceneSimulation(PxScene& scene)
     // Only moving objects get new boxes from Bullet; the step updates the ones it moves itself.
     m_World->setForceUpdateAllAabbs(false);
     m_World->setGravity(btVector3(0, 0, 0));
+    // Resting contacts: every penetration is pushed out by split impulses (moving poses, adding no
+    // velocity that would bounce a stack apart), and last step's impulses are reused in full.
+    btContactSolverInfo& solver = m_World->getSolverInfo();
+    solver.m_splitImpulse = 1;
+    solver.m_splitImpulsePenetrationThreshold = 0;
+    solver.m_warmstartingFactor = 1;
 }
 
 void SceneSimulation::startStep()
