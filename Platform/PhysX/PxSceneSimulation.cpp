@@ -206,10 +206,16 @@ void SceneSimulation::build(ActorRecord& record)
     if (solids.size() == 1 && !simtask::IsIdentity(firstChild) &&
         solids[0]->geometry.getType() == PxGeometryType::eCONVEXMESH)
     {
+        // Made again in the body's frame; a hull Bullet cannot make there is not collided at all.
         solids[0]->bt = bullet::MakeShape(solids[0]->geometry.any(), firstChild);
-        solids[0]->bt->setUserPointer(solids[0]);
-        shape = solids[0]->bt.get();
+        if (solids[0]->bt)
+            solids[0]->bt->setUserPointer(solids[0]);
+        else
+            solids.clear();
     }
+    if (solids.size() == 1 && !simtask::IsIdentity(firstChild) &&
+        solids[0]->geometry.getType() == PxGeometryType::eCONVEXMESH)
+        shape = solids[0]->bt.get();
     else if (solids.size() == 1 && simtask::IsIdentity(firstChild))
         shape = solids[0]->bt.get();
     else if (solids.empty())
