@@ -2,6 +2,7 @@
 //
 // In this file: little-endian byte writing and checked reading; triangle mesh tree; convex hulls.
 #include "Platform/PhysX/Internal/MeshCooking.h"
+
 #include "Platform/PhysX/PxGeometry.h"
 
 #include <LinearMath/btConvexHullComputer.h>

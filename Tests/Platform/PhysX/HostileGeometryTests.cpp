@@ -27,7 +27,11 @@ void PutF32(std::vector<PxU8>& bytes, size_t offset, PxReal value)
         bytes[offset + i] = static_cast<PxU8>(bits >> (8 * i));
 }
 
-constexpr PxReal kHostileValues[] = {-1.4e38f, 1e30f, -1e30f, 2e6f, std::numeric_limits<PxReal>::quiet_NaN(),
+constexpr PxReal kHostileValues[] = {-1.4e38f,
+                                     1e30f,
+                                     -1e30f,
+                                     2e6f,
+                                     std::numeric_limits<PxReal>::quiet_NaN(),
                                      std::numeric_limits<PxReal>::infinity(),
                                      -std::numeric_limits<PxReal>::infinity()};
 
@@ -96,9 +100,10 @@ TEST_F(HostileGeometryTest, ShapesBeyondTheWorldAreRefusedWhenMadeAndTheStepNeve
     addStaticBox(PxVec3(0, -0.5f, 0), PxVec3(20, 0.5f, 20));
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 2, 0)));
     adopt(body);
-    const PxGeometry* hostile[] = {
-        new PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(1e30f), PxQuat())), new PxConvexMeshGeometry(hull, PxMeshScale(3e6f)),
-        new PxBoxGeometry(PxVec3(1, 2e6f, 1)), new PxSphereGeometry(1e30f), new PxCapsuleGeometry(1, 1e30f)};
+    const PxGeometry* hostile[] = {new PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(1e30f), PxQuat())),
+                                   new PxConvexMeshGeometry(hull, PxMeshScale(3e6f)),
+                                   new PxBoxGeometry(PxVec3(1, 2e6f, 1)), new PxSphereGeometry(1e30f),
+                                   new PxCapsuleGeometry(1, 1e30f)};
     for (const PxGeometry* geometry : hostile)
     {
         const size_t before = errors.count();
@@ -128,9 +133,8 @@ TEST_F(HostileGeometryTest, MutatedCookedMeshesReadStepAndAnswerQueries)
     std::vector<PxVec3> vertices;
     std::vector<PxU32> indices;
     geometrytest::BumpyGrid(3, 1, vertices, indices);
-    const std::vector<PxU8> sources[] = {
-        geometrytest::CookHull(geometrytest::CubePoints(0.5f)),
-        geometrytest::CookTriangles(geometrytest::TriangleDesc(vertices, indices))};
+    const std::vector<PxU8> sources[] = {geometrytest::CookHull(geometrytest::CubePoints(0.5f)),
+                                         geometrytest::CookTriangles(geometrytest::TriangleDesc(vertices, indices))};
     std::mt19937 random(82);
     int accepted = 0;
     for (int round = 0; round < 20000; ++round)

@@ -4,7 +4,6 @@
 #include "Platform/PhysX/PxController.h"
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
-
 namespace
 {
 using namespace simtest;
@@ -131,8 +130,7 @@ TEST_F(SimulationRestTest, ColumnsAndThePyramidStandAMinuteAndFallAsleep)
 // columns kept awake a minute see top boxes wander 20 cm: sleep is what holds those.)
 TEST_F(SimulationRestTest, StacksKeptAwakeStandAMinute)
 {
-    for (const Layout& layout :
-         {Columns("placed column of ten", 1, 0, 0), Pyramid()})
+    for (const Layout& layout : {Columns("placed column of ten", 1, 0, 0), Pyramid()})
     {
         const std::vector<PxRigidDynamic*> boxes = build(layout, true);
         EXPECT_LT(run(layout, boxes, 60, 0.2f, 0.25f), 0) << layout.name << ": kept awake, yet slept";
