@@ -1,8 +1,13 @@
 // Resting scenes of a stacking game over a minute at the module's 50 Hz: columns dropped with gaps,
 // the 55-box pyramid and 100 columns stand and fall asleep; kept awake they stand too (the solver,
-// not sleep, holds them); a character controller's touch wakes a column, which settles again.
+// not sleep, holds them); a character controller's touch wakes a column, which settles again; 500
+// boxes poured into a mesh bowl stay inside it and fall asleep.
 #include "Platform/PhysX/PxController.h"
+#include "Tests/Platform/PhysX/GeometryTestSupport.h"
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -168,6 +173,107 @@ TEST_F(SimulationRestTest, AControllersTouchWakesItsColumnWhichSettlesAgain)
     EXPECT_GE(asleepSince, 0.0f);
     EXPECT_LE(asleepSince, 10.0f);
     manager->release();
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// The lower part of a sphere of radius `radius` about (0, radius, 0), up to `rim` from the bottom
+// (rad), its faces turned inwards.
+void Bowl(PxReal radius, PxReal rim, int rings, int segments, std::vector<PxVec3>& vertices,
+          std::vector<PxU32>& indices)
+{
+    const PxVec3 centre(0, radius, 0);
+    vertices.push_back(PxVec3(0, 0, 0));
+    for (int r = 1; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const PxReal polar = rim * static_cast<PxReal>(r) / static_cast<PxReal>(rings);
+            const PxReal around =
+                2 * std::numbers::pi_v<PxReal> * static_cast<PxReal>(s) / static_cast<PxReal>(segments);
+            vertices.push_back(centre + PxVec3(std::sin(polar) * std::cos(around), -std::cos(polar),
+                                               std::sin(polar) * std::sin(around)) *
+                                            radius);
+        }
+    auto at = [&](int r, int s) { return r == 0 ? 0u : static_cast<PxU32>(1 + (r - 1) * segments + (s % segments)); };
+    auto face = [&](PxU32 a, PxU32 b, PxU32 c)
+    {
+        // Front (counter-clockwise) towards the centre.
+        const PxVec3 n = (vertices[b] - vertices[a]).cross(vertices[c] - vertices[a]);
+        if (n.dot(centre - vertices[a]) < 0)
+            std::swap(b, c);
+        indices.insert(indices.end(), {a, b, c});
+    };
+    for (int s = 0; s < segments; ++s)
+        face(at(0, 0), at(1, s), at(1, s + 1));
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            face(at(r, s), at(r + 1, s), at(r + 1, s + 1));
+            face(at(r, s), at(r + 1, s + 1), at(r, s + 1));
+        }
+}
+
+TEST_F(SimulationRestTest, FiveHundredBoxesPouredIntoAMeshBowlStayInsideAndSleep)
+{
+    constexpr PxReal kRadius = 5, kHalf = 0.2f;
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> indices;
+    Bowl(kRadius, 1.2f, 12, 32, vertices, indices);
+    const std::vector<PxU8> bytes = geometrytest::CookTriangles(geometrytest::TriangleDesc(vertices, indices));
+    geometrytest::ByteInput input(bytes);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(input);
+    ASSERT_NE(mesh, nullptr);
+    makeScene(&inlineDispatcher);
+    scene->setBounceThresholdVelocity(2.0f);
+    PxRigidStatic* bowl = physics->createRigidStatic(PxTransform(PxVec3(0)));
+    bowl->createShape(PxTriangleMeshGeometry(mesh), *material)->setContactOffset(0.01f);
+    mesh->release();
+    adopt(bowl);
+    std::vector<PxRigidDynamic*> boxes;
+    for (int i = 0; i < 500; ++i)
+    {
+        const PxVec3 at(0.6f * static_cast<PxReal>(i % 10) - 2.7f, 2 + 0.6f * static_cast<PxReal>(i / 100),
+                        0.6f * static_cast<PxReal>(i / 10 % 10) - 2.7f);
+        PxRigidDynamic* box =
+            physics->createRigidDynamic(PxTransform(at, PxQuat(0.1f * static_cast<PxReal>(i % 7), PxVec3(0, 1, 0))));
+        box->createShape(PxBoxGeometry(PxVec3(kHalf)), *material)->setContactOffset(0.01f);
+        PxRigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
+        box->setSolverIterationCounts(6, 1);
+        box->setSleepThreshold(0.005f);
+        boxes.push_back(adopt(box));
+    }
+    const PxVec3 centre(0, kRadius, 0);
+    PxReal asleepAt = -1, deepest = 0;
+    for (int s = 1; s <= 20 * kStepsPerSecond; ++s)
+    {
+        step();
+        bool allAsleep = true;
+        for (PxRigidDynamic* box : boxes)
+            allAsleep &= box->isSleeping();
+        if (allAsleep)
+        {
+            asleepAt = static_cast<PxReal>(s) / kStepsPerSecond;
+            break;
+        }
+    }
+    int escaped = 0, inWall = 0;
+    for (PxRigidDynamic* box : boxes)
+    {
+        const PxTransform pose = box->getGlobalPose();
+        escaped += (pose.p - centre).magnitude() > kRadius || pose.p.y < 0;
+        // How far the box's deepest corner lies behind the bowl's surface.
+        PxReal depth = 0;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const PxVec3 c = pose.transform(
+                PxVec3(corner & 1 ? kHalf : -kHalf, corner & 2 ? kHalf : -kHalf, corner & 4 ? kHalf : -kHalf));
+            depth = std::max(depth, (c - centre).magnitude() - kRadius);
+        }
+        deepest = std::max(deepest, depth);
+        inWall += depth > 0.05f;
+    }
+    EXPECT_EQ(escaped, 0);
+    EXPECT_EQ(inWall, 0) << "deepest corner " << deepest << " m behind the surface";
+    EXPECT_GT(asleepAt, 0.0f) << "the pile still moves at 20 s";
     EXPECT_EQ(errors.count(), 0u);
 }
 } // namespace
