@@ -102,21 +102,29 @@ bool SceneSimulation::simulate(PxReal elapsedTime, PxBaseTask* completionTask)
     m_Iterations = simtask::kMinIterations;
     m_Order.clear();
     PxU32 order = 0;
-    for (PxActor* actor : std::vector<PxActor*>(m_Scene.m_Actors))
+    for (PxActor* actor : m_Scene.m_Actors)
     {
         if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
         {
+            actor->m_SimulationRecord = nullptr;
             dropRecord(*actor);
             continue;
         }
-        std::unique_ptr<ActorRecord>& record = m_Records[actor];
+        auto* record = static_cast<ActorRecord*>(actor->m_SimulationRecord);
         if (!record)
         {
-            record = std::make_unique<ActorRecord>();
-            record->actor = static_cast<PxRigidActor*>(actor);
+            std::unique_ptr<ActorRecord>& slot = m_Records[actor];
+            if (!slot)
+            {
+                slot = std::make_unique<ActorRecord>();
+                slot->actor = static_cast<PxRigidActor*>(actor);
+            }
+            record = slot.get();
+            actor->m_SimulationRecord = record;
         }
         sync(*record, order);
-        m_Order.push_back(record.get());
+        if (record->kind != 0)
+            m_Order.push_back(record);
     }
     solver.m_numIterations = std::min(m_Iterations, 255);
     m_StepContacts.clear();
@@ -273,7 +281,25 @@ void SceneSimulation::unbuild(ActorRecord& record)
 void SceneSimulation::sync(ActorRecord& record, PxU32& order)
 {
     PxRigidActor& actor = *record.actor;
+    // A static actor nothing changed since the last step only takes its shapes' places in the order.
+    const PxU32 materials = PxMaterial::s_Revision.load(std::memory_order_relaxed);
+    if (actor.getType() == PxActorType::eRIGID_STATIC && !record.signature.empty() &&
+        record.revision == actor.m_Revision && record.materialRevision == materials)
+    {
+        if (record.firstOrder != order)
+        {
+            record.firstOrder = order;
+            for (auto& info : record.shapes)
+                info->order = order++;
+        }
+        else
+            order += static_cast<PxU32>(record.shapes.size());
+        return;
+    }
     const int kind = simtask::KindOf(actor);
+    record.firstOrder = order;
+    record.revision = actor.m_Revision;
+    record.materialRevision = materials;
     simtask::Signature(actor, kind, m_Signature);
     const bool fresh = m_Signature != record.signature;
     if (fresh)
@@ -608,10 +634,13 @@ void SceneSimulation::actorRemoved(PxActor& actor, bool wakeOnLostTouch)
                                        "PxScene::removeActor: called while the scene is simulating");
         if (const auto it = m_Records.find(&actor); it != m_Records.end())
             it->second->removed = true;
+        // The actor may be gone before the fetch that drops its record: it forgets the record now.
+        actor.m_SimulationRecord = nullptr;
         m_Deferred.push_back({&actor, shapes, wakeOnLostTouch});
         return;
     }
     removeShapes(shapes, shapes, wakeOnLostTouch);
+    actor.m_SimulationRecord = nullptr;
     dropRecord(actor);
 }
 

@@ -259,7 +259,11 @@ SceneSimulation::~SceneSimulation()
         m_DoneSignal.wait(lock, [this] { return m_Done; });
     }
     for (auto& [actor, record] : m_Records)
+    {
+        if (!record->removed)
+            actor->m_SimulationRecord = nullptr; // the actor outlives its scene
         unbuild(*record);
+    }
 }
 
 bool SceneSimulation::awake(const ShapeInfo& info) const

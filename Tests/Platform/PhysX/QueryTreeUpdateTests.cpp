@@ -111,3 +111,44 @@ TEST_F(QueryTreeUpdateTest, RaysAgreeWithEveryShapeAfterEachKindOfChange)
     EXPECT_EQ(mismatches, 0);
 }
 } // namespace
+
+namespace
+{
+using namespace simtest;
+
+// Statics are read again by the step only when they or a material changed: a move and new filter
+// data still reach it.
+TEST_F(QueryTreeUpdateTest, StaticChangesBetweenStepsReachTheStep)
+{
+    PxMaterial* grip = physics->createMaterial(1, 1, 0);
+    PxRigidStatic* slope = physics->createRigidStatic(PxTransform(PxVec3(0), PxQuat(0.35f, PxVec3(0, 0, 1))));
+    slope->createShape(PxBoxGeometry(5, 0.5f, 5), *grip);
+    adopt(slope);
+    PxRigidDynamic* box = physics->createRigidDynamic(
+        PxTransform(PxQuat(0.35f, PxVec3(0, 0, 1)).rotate(PxVec3(0, 1.0f, 0)), PxQuat(0.35f, PxVec3(0, 0, 1))));
+    box->createShape(PxBoxGeometry(PxVec3(0.5f)), *grip);
+    PxRigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
+    adopt(box);
+    for (int i = 0; i < 50; ++i)
+        step();
+    const PxVec3 held = box->getGlobalPose().p;
+    for (int i = 0; i < 25; ++i)
+        step();
+    EXPECT_LT((box->getGlobalPose().p - held).magnitude(), 0.01f) << "friction 1 holds on a 20 degree slope";
+    // The slope moved down a metre: the box follows it.
+    slope->setGlobalPose(PxTransform(PxVec3(0, -1, 0), PxQuat(0.35f, PxVec3(0, 0, 1))));
+    box->wakeUp();
+    for (int i = 0; i < 50; ++i)
+        step();
+    EXPECT_NEAR(box->getGlobalPose().p.y, held.y - 1, 0.05f);
+    // Its filter data now suppresses the pair: the box falls through.
+    PxFilterData suppress;
+    suppress.word0 = 4;
+    slope->m_Shapes[0]->setSimulationFilterData(suppress);
+    box->wakeUp();
+    for (int i = 0; i < 50; ++i)
+        step();
+    EXPECT_LT(box->getGlobalPose().p.y, held.y - 3);
+    grip->release();
+}
+} // namespace
