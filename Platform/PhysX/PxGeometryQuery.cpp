@@ -303,6 +303,71 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
     return result;
 }
 
+// Exact distances where a core is a point or a segment and the other a box: the box's closest point
+// is a clamp in its frame, and along a segment that distance is convex, so a golden-section search
+// finds its least value to float precision. No margin, no iteration that can stop early.
+PxVec3 BoxClosestPoint(const Core& box, const PxVec3& p)
+{
+    const PxVec3 d = p - box.c;
+    PxVec3 q = box.c;
+    for (const PxVec3& a : box.axis)
+        q += a * std::clamp(d.dot(a) / a.magnitudeSquared(), -1.0f, 1.0f);
+    return q;
+}
+
+bool ExactDistance(const Core& A, const Core& B, const PxVec3& shiftA, GjkResult& out)
+{
+    const bool boxB = B.kind == CoreKind::eBox && (A.kind == CoreKind::ePoint || A.kind == CoreKind::eSegment);
+    const bool boxA = A.kind == CoreKind::eBox && (B.kind == CoreKind::ePoint || B.kind == CoreKind::eSegment);
+    if (!boxA && !boxB)
+        return false;
+    const Core& box = boxB ? B : A;
+    const Core& line = boxB ? A : B;
+    // The box moves by -shiftA relative to A: the line moves by +shiftA when it is A, else by -shiftA.
+    const PxVec3 shift = boxB ? shiftA : -shiftA;
+    const PxVec3 half = line.kind == CoreKind::eSegment ? line.axis[0] : PxVec3();
+    auto at = [&](PxReal s) { return line.c + shift + half * s; };
+    auto gap = [&](PxReal s)
+    {
+        const PxVec3 p = at(s);
+        return (p - BoxClosestPoint(box, p)).magnitudeSquared();
+    };
+    PxReal best = 0;
+    if (line.kind == CoreKind::eSegment)
+    {
+        constexpr PxReal kGolden = 0.6180339887f;
+        PxReal lo = -1, hi = 1, x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
+        PxReal f1 = gap(x1), f2 = gap(x2);
+        for (int i = 0; i < 48 && hi - lo > 1e-7f; ++i)
+        {
+            if (f1 <= f2)
+                hi = x2, x2 = x1, f2 = f1, x1 = hi - kGolden * (hi - lo), f1 = gap(x1);
+            else
+                lo = x1, x1 = x2, f1 = f2, x2 = lo + kGolden * (hi - lo), f2 = gap(x2);
+        }
+        best = f1 <= f2 ? x1 : x2;
+        for (const PxReal end : {-1.0f, 1.0f})
+            if (gap(end) < gap(best))
+                best = end;
+    }
+    const PxVec3 p = at(best), q = BoxClosestPoint(box, p);
+    out.distance = (p - q).magnitude();
+    out.overlap = out.distance == 0;
+    // Witnesses where the caller has them: A shifted, B as it is (a box A was measured unshifted
+    // against the line moved back).
+    out.pa = boxB ? p : q + shiftA;
+    out.pb = boxB ? q : p + shiftA;
+    return true;
+}
+
+GjkResult CoreDistance(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
+{
+    GjkResult exact;
+    if (ExactDistance(A, B, shiftA, exact))
+        return exact;
+    return Gjk(A, B, shiftA);
+}
+
 // ---- Penetration by separating axes ------------------------------------------------------------
 
 // Smallest push of A along candidate axes that separates the grown shapes. Exact when the cores
@@ -372,7 +437,7 @@ bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& de
 {
     if (!FewAxes(A, B))
     {
-        const GjkResult g = Gjk(A, B);
+        const GjkResult g = CoreDistance(A, B);
         const PxReal radii = A.r + B.r;
         if (!g.overlap && g.distance > kContactTolerance)
         {
@@ -392,7 +457,7 @@ bool CoreOverlap(const Core& A, const Core& B)
 {
     if (!FewAxes(A, B))
     {
-        const GjkResult g = Gjk(A, B);
+        const GjkResult g = CoreDistance(A, B);
         if (g.overlap || g.distance > A.r + B.r + kContactTolerance || !(IsPolytope(A) && IsPolytope(B)))
             return g.overlap || g.distance <= A.r + B.r;
     }
@@ -469,7 +534,7 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
     GjkResult g;
     for (int iteration = 0; iteration < 100; ++iteration)
     {
-        g = Gjk(A, B, dir * t);
+        g = CoreDistance(A, B, dir * t);
         PxVec3 normal = lastNormal;
         if (!g.overlap && g.distance > 1e-6f * scale)
             normal = (g.pa - g.pb).getNormalized();
