@@ -529,7 +529,7 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
     const PxReal converged = 1e-5f * scale, touchingAtStart = kContactTolerance * scale;
     if (IsPolytope(A) && IsPolytope(B))
         return SweepPolytopes(A, B, dir, maxDistance, touchingAtStart, out);
-    PxReal t = 0, gap = PX_MAX_F32;
+    PxReal t = 0, gap = PX_MAX_F32, before = 0;
     PxVec3 lastNormal = -dir;
     GjkResult g;
     for (int iteration = 0; iteration < 100; ++iteration)
@@ -538,7 +538,28 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
         PxVec3 normal = lastNormal;
         if (!g.overlap && g.distance > 1e-6f * scale)
             normal = (g.pa - g.pb).getNormalized();
-        gap = g.overlap ? 0 : g.distance - radii;
+        gap = g.overlap ? -PX_MAX_F32 : g.distance - radii;
+        if (iteration > 0 && gap < -converged)
+        {
+            // A step passed the contact (its closest points were only nearly closest, so the plane
+            // it moved to did not quite separate): the contact lies between the last two places.
+            PxReal lo = before, hi = t;
+            for (int halving = 0; halving < 60 && hi - lo > 1e-6f * scale; ++halving)
+            {
+                const PxReal mid = 0.5f * (lo + hi);
+                const GjkResult m = CoreDistance(A, B, dir * mid);
+                (!m.overlap && m.distance - radii > 0 ? lo : hi) = mid;
+            }
+            g = CoreDistance(A, B, dir * lo);
+            if (!g.overlap && g.distance > 1e-6f * scale)
+                lastNormal = (g.pa - g.pb).getNormalized();
+            out.t = lo;
+            out.normal = lastNormal;
+            out.position = g.overlap ? A.support(-lastNormal) + dir * lo : g.pb + lastNormal * B.r;
+            return true;
+        }
+        if (g.overlap)
+            gap = 0;
         if (iteration == 0 && gap < 0)
         {
             out.initialOverlap = true;
@@ -555,6 +576,7 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
         const PxReal approach = -dir.dot(normal);
         if (approach <= 1e-7f)
             return false;
+        before = t;
         t += gap / approach;
         if (!(t <= maxDistance))
             return false;

@@ -1,8 +1,7 @@
 // Sphere and capsule sweeps against boxes, box sweeps against capsules, and their overlaps,
 // checked against a reference in double precision: the exact distance between a point or segment
 // and a box (a clamp in the box's frame, minimised along the segment), advanced along the path.
-// No sphere hit may come more than 1 mm after first contact (a capsule grazing a face: 5 mm), no
-// overlap deeper than 1 mm answer "apart".
+// No hit may come more than 1 mm after first contact, no overlap deeper than 1 mm answer "apart".
 #include "Platform/PhysX/PxGeometryQuery.h"
 
 #include <algorithm>
@@ -181,8 +180,7 @@ TEST(ExactQueryReference, CurvedSweepsAgainstBoxesAndBoxSweepsAgainstCapsulesSto
         const double error = hit.distance - expected;
         double& worst = i % 2 ? worstCapsule : worstSphere;
         worst = std::max(worst, error);
-        // A capsule grazing a face nearly parallel may end up to 0.6 mm deep, a few mm along its path.
-        late += error > (i % 2 ? 5e-3 : 1e-3);
+        late += error > 1e-3;
     }
     EXPECT_GT(hits, kCases / 4);
     EXPECT_EQ(late, 0) << "spheres latest by " << worstSphere << " m, capsules by " << worstCapsule << " m";
