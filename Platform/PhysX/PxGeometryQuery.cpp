@@ -303,9 +303,10 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
     return result;
 }
 
-// Exact distances where a core is a point or a segment and the other a box: the box's closest point
-// is a clamp in its frame, and along a segment that distance is convex, so a golden-section search
-// finds its least value to float precision. No margin, no iteration that can stop early.
+// Exact distances where a core is a point or a segment and the other a box or a hull: the box's
+// closest point is a clamp in its frame, the hull's the nearest point of the faces in front, and
+// along a segment that distance is convex, so a golden-section search finds its least value to
+// float precision. No margin, no iteration that can stop early.
 PxVec3 BoxClosestPoint(const Core& box, const PxVec3& p)
 {
     const PxVec3 d = p - box.c;
@@ -315,25 +316,90 @@ PxVec3 BoxClosestPoint(const Core& box, const PxVec3& p)
     return q;
 }
 
+// A point's closest point on a segment.
+PxVec3 SegmentClosestPoint(const PxVec3& a, const PxVec3& b, const PxVec3& p)
+{
+    const PxVec3 ab = b - a;
+    const PxReal len2 = ab.magnitudeSquared();
+    return len2 > 0 ? a + ab * std::clamp((p - a).dot(ab) / len2, 0.0f, 1.0f) : a;
+}
+
+// A hull's closest point to p (p itself inside): the nearest point of the faces p lies in front of.
+PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
+{
+    const PxConvexMesh& mesh = *hull.hull;
+    const PxVec3 centre = hull.centre();
+    PxVec3 best = p;
+    PxReal bestDistance = PX_MAX_F32;
+    bool outside = false;
+    for (const PxHullPolygon& polygon : mesh.m_Polygons)
+    {
+        const PxU32 n = polygon.mNbVerts;
+        if (n < 3 || size_t(polygon.mIndexBase) + n > mesh.m_Indices.size())
+            continue;
+        auto corner = [&](PxU32 k) { return hull.points[mesh.m_Indices[polygon.mIndexBase + k % n]]; };
+        // Newell's normal, turned away from the hull's centre.
+        PxVec3 normal(0);
+        for (PxU32 k = 0; k < n; ++k)
+            normal += (corner(k) - centre).cross(corner(k + 1) - centre);
+        if (normal.isZero())
+            continue;
+        normal.normalize();
+        const PxVec3 a = corner(0);
+        if ((a - centre).dot(normal) < 0)
+            normal = -normal;
+        const PxReal height = (p - a).dot(normal);
+        if (height <= 0)
+            continue;
+        outside = true;
+        const PxVec3 projected = p - normal * height;
+        bool inside = true;
+        for (PxU32 k = 0; k < n && inside; ++k)
+        {
+            const PxVec3 e0 = corner(k), e1 = corner(k + 1);
+            const PxReal side = (e1 - e0).cross(projected - e0).dot(normal);
+            // The corners may turn either way about the outward normal.
+            inside = side * (e1 - e0).cross(corner(k + 2) - e0).dot(normal) >= 0;
+        }
+        PxVec3 q = projected;
+        if (!inside)
+        {
+            PxReal nearest = PX_MAX_F32;
+            for (PxU32 k = 0; k < n; ++k)
+            {
+                const PxVec3 c = SegmentClosestPoint(corner(k), corner(k + 1), p);
+                if ((c - p).magnitudeSquared() < nearest)
+                    nearest = (c - p).magnitudeSquared(), q = c;
+            }
+        }
+        if ((q - p).magnitudeSquared() < bestDistance)
+            bestDistance = (q - p).magnitudeSquared(), best = q;
+    }
+    return outside ? best : p;
+}
+
 bool ExactDistance(const Core& A, const Core& B, const PxVec3& shiftA, GjkResult& out)
 {
-    const bool boxB = B.kind == CoreKind::eBox && (A.kind == CoreKind::ePoint || A.kind == CoreKind::eSegment);
-    const bool boxA = A.kind == CoreKind::eBox && (B.kind == CoreKind::ePoint || B.kind == CoreKind::eSegment);
-    if (!boxA && !boxB)
+    auto solid = [](const Core& c) { return c.kind == CoreKind::eBox || (c.kind == CoreKind::ePoints && c.hull); };
+    auto line = [](const Core& c) { return c.kind == CoreKind::ePoint || c.kind == CoreKind::eSegment; };
+    const bool solidB = solid(B) && line(A), solidA = solid(A) && line(B);
+    if (!solidA && !solidB)
         return false;
-    const Core& box = boxB ? B : A;
-    const Core& line = boxB ? A : B;
-    // The box moves by -shiftA relative to A: the line moves by +shiftA when it is A, else by -shiftA.
-    const PxVec3 shift = boxB ? shiftA : -shiftA;
-    const PxVec3 half = line.kind == CoreKind::eSegment ? line.axis[0] : PxVec3();
-    auto at = [&](PxReal s) { return line.c + shift + half * s; };
+    const Core& target = solidB ? B : A;
+    const Core& moving = solidB ? A : B;
+    // The target moves by -shiftA relative to A: the line moves by +shiftA when it is A, else by -shiftA.
+    const PxVec3 shift = solidB ? shiftA : -shiftA;
+    const PxVec3 half = moving.kind == CoreKind::eSegment ? moving.axis[0] : PxVec3();
+    auto at = [&](PxReal s) { return moving.c + shift + half * s; };
+    auto closest = [&](const PxVec3& p)
+    { return target.kind == CoreKind::eBox ? BoxClosestPoint(target, p) : HullClosestPoint(target, p); };
     auto gap = [&](PxReal s)
     {
         const PxVec3 p = at(s);
-        return (p - BoxClosestPoint(box, p)).magnitudeSquared();
+        return (p - closest(p)).magnitudeSquared();
     };
     PxReal best = 0;
-    if (line.kind == CoreKind::eSegment)
+    if (moving.kind == CoreKind::eSegment)
     {
         constexpr PxReal kGolden = 0.6180339887f;
         PxReal lo = -1, hi = 1, x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
@@ -346,17 +412,18 @@ bool ExactDistance(const Core& A, const Core& B, const PxVec3& shiftA, GjkResult
                 lo = x1, x1 = x2, f1 = f2, x2 = lo + kGolden * (hi - lo), f2 = gap(x2);
         }
         best = f1 <= f2 ? x1 : x2;
+        PxReal bestGap = std::min(f1, f2);
         for (const PxReal end : {-1.0f, 1.0f})
-            if (gap(end) < gap(best))
-                best = end;
+            if (const PxReal g = gap(end); g < bestGap)
+                best = end, bestGap = g;
     }
-    const PxVec3 p = at(best), q = BoxClosestPoint(box, p);
+    const PxVec3 p = at(best), q = closest(p);
     out.distance = (p - q).magnitude();
     out.overlap = out.distance == 0;
-    // Witnesses where the caller has them: A shifted, B as it is (a box A was measured unshifted
+    // Witnesses where the caller has them: A shifted, B as it is (a solid A was measured unshifted
     // against the line moved back).
-    out.pa = boxB ? p : q + shiftA;
-    out.pb = boxB ? q : p + shiftA;
+    out.pa = solidB ? p : q + shiftA;
+    out.pb = solidB ? q : p + shiftA;
     return true;
 }
 

@@ -1,8 +1,10 @@
-// Sphere and capsule sweeps against boxes, box sweeps against capsules, and their overlaps,
+// Sphere and capsule sweeps against boxes and hulls (a cooked cube scaled to the box, so the box
+// reference holds for it), box sweeps against capsules, and their overlaps,
 // checked against a reference in double precision: the exact distance between a point or segment
 // and a box (a clamp in the box's frame, minimised along the segment), advanced along the path.
 // No hit may come more than 1 mm after first contact, no overlap deeper than 1 mm answer "apart".
 #include "Platform/PhysX/PxGeometryQuery.h"
+#include "Tests/Platform/PhysX/GeometryTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +143,7 @@ double RefFirstContact(const RefSegment& seg, const RefBox& box, const Dv& dir, 
 
 TEST(ExactQueryReference, CurvedSweepsAgainstBoxesAndBoxSweepsAgainstCapsulesStopAtFirstContact)
 {
+    const std::unique_ptr<PxConvexMesh> cube = geometrytest::MakeConvexMesh(geometrytest::CubePoints(1));
     std::mt19937 random(82);
     std::uniform_real_distribution<float> unit(-1, 1), size(0.1f, 1.0f), place(-3, 3);
     int late = 0, missed = 0, hits = 0;
@@ -167,8 +170,10 @@ TEST(ExactQueryReference, CurvedSweepsAgainstBoxesAndBoxSweepsAgainstCapsulesSto
         // A box moving along -dir sees the capsule come along +dir.
         const double expected = RefFirstContact(refSeg, refBox, Dv(dir), 20);
         PxSweepHit hit;
+        const PxConvexMeshGeometry hull(cube.get(), PxMeshScale(box.halfExtents, PxQuat()));
+        const PxGeometry& target = i % 8 >= 4 ? static_cast<const PxGeometry&>(hull) : box;
         const bool found = boxMoves ? PxGeometryQuery::sweep(-dir, 20, box, boxPose, capsule, curvedPose, hit)
-                                    : PxGeometryQuery::sweep(dir, 20, curved, curvedPose, box, boxPose, hit);
+                                    : PxGeometryQuery::sweep(dir, 20, curved, curvedPose, target, boxPose, hit);
         if (expected < 0)
             continue;
         ++hits;
@@ -189,6 +194,7 @@ TEST(ExactQueryReference, CurvedSweepsAgainstBoxesAndBoxSweepsAgainstCapsulesSto
 
 TEST(ExactQueryReference, CurvedShapesOverlappingBoxesAreNeverApart)
 {
+    const std::unique_ptr<PxConvexMesh> cube = geometrytest::MakeConvexMesh(geometrytest::CubePoints(1));
     std::mt19937 random(83);
     std::uniform_real_distribution<float> unit(-1, 1), size(0.1f, 1.0f), depth(0.001f, 0.05f);
     int apart = 0, cases = 0;
@@ -219,8 +225,10 @@ TEST(ExactQueryReference, CurvedShapesOverlappingBoxesAreNeverApart)
         ++cases;
         PxVec3 direction;
         PxReal found = 0;
-        apart += !PxGeometryQuery::overlap(curved, pose, box, boxPose) ||
-                 !PxGeometryQuery::computePenetration(direction, found, curved, pose, box, boxPose);
+        const PxConvexMeshGeometry hull(cube.get(), PxMeshScale(box.halfExtents, PxQuat()));
+        const PxGeometry& target = i % 4 >= 2 ? static_cast<const PxGeometry&>(hull) : box;
+        apart += !PxGeometryQuery::overlap(curved, pose, target, boxPose) ||
+                 !PxGeometryQuery::computePenetration(direction, found, curved, pose, target, boxPose);
     }
     EXPECT_GT(cases, kCases / 2);
     EXPECT_EQ(apart, 0);
