@@ -606,7 +606,7 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
         if (!g.overlap && g.distance > 1e-6f * scale)
             normal = (g.pa - g.pb).getNormalized();
         gap = g.overlap ? -PX_MAX_F32 : g.distance - radii;
-        if (iteration > 0 && gap < -converged)
+        if (iteration > 0 && gap < 0)
         {
             // A step passed the contact (its closest points were only nearly closest, so the plane
             // it moved to did not quite separate): the contact lies between the last two places.
