@@ -179,7 +179,10 @@ TEST(ExactQueryReference, CurvedSweepsAgainstBoxesAndBoxSweepsAgainstCapsulesSto
         ++hits;
         if (!found)
         {
-            missed += expected < 19.9;
+            // A graze within the contact tolerance (no deeper than 0.1 mm a millimetre on) may go
+            // either way.
+            missed +=
+                expected < 19.9 && SegmentBoxDistance(refSeg, refBox, Dv(dir) * (expected + 1e-3)) < refSeg.r - 1e-4;
             continue;
         }
         const double error = hit.distance - expected;
