@@ -1,6 +1,7 @@
 // Bullet shapes of the kit's geometries and the triangle mesh tree.
 #include "Platform/PhysX/Internal/BulletBridge.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
@@ -33,7 +34,11 @@ class BakedMeshShape : private BakedTriangles, public btBvhTriangleMeshShape
     BakedMeshShape(const PxTriangleMesh& mesh, const PxMat33& scale)
         : BakedTriangles(mesh, scale), btBvhTriangleMeshShape(&triangles, true)
     {
+        btGenerateInternalEdgeInfo(this, &edges);
     }
+
+  private:
+    btTriangleInfoMap edges;
 };
 } // namespace
 
@@ -43,8 +48,11 @@ MeshTree::MeshTree(const PxTriangleMesh& mesh)
                 static_cast<int>(mesh.m_Vertices.size()),
                 reinterpret_cast<btScalar*>(const_cast<PxVec3*>(mesh.m_Vertices.data())), sizeof(PxVec3))
 {
-    if (mesh.m_Triangles.size() >= 3 && !mesh.m_Vertices.empty())
-        shape = std::make_unique<btBvhTriangleMeshShape>(&triangles, true);
+    if (mesh.m_Triangles.size() < 3 || mesh.m_Vertices.empty())
+        return;
+    shape = std::make_unique<btBvhTriangleMeshShape>(&triangles, true);
+    edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), edges.get());
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry, const PxTransform& pose)

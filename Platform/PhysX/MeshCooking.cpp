@@ -3,6 +3,8 @@
 // In this file: little-endian byte writing and checked reading; triangle mesh tree; convex hulls.
 #include "Platform/PhysX/Internal/MeshCooking.h"
 
+#include "Platform/PhysX/PxGeometry.h"
+
 #include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
 #include <cstring>
@@ -194,6 +196,33 @@ void BuildTree(TreeBuild& build, PxU32 triangleCount)
         tasks.push_back({left, task.first, half});
         tasks.push_back({left + 1, task.first + half, task.count - half});
     }
+}
+
+// Within the kit's world limits (NaN never is).
+bool WithinWorld(const PxVec3& v)
+{
+    return std::fabs(v.x) <= PX_MAX_GEOMETRY_EXTENT && std::fabs(v.y) <= PX_MAX_GEOMETRY_EXTENT &&
+           std::fabs(v.z) <= PX_MAX_GEOMETRY_EXTENT;
+}
+
+bool WithinWorld(const std::vector<PxVec3>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const PxVec3& v) { return WithinWorld(v); });
+}
+
+// Stored bounds hold every vertex (a hair of rounding allowed) and stay within the world limits.
+bool BoundsHold(const PxBounds3& bounds, const std::vector<PxVec3>& vertices)
+{
+    if (!WithinWorld(bounds.minimum) || !WithinWorld(bounds.maximum))
+        return false;
+    const PxVec3 slack = (bounds.maximum - bounds.minimum).abs() * 1e-4f + PxVec3(1e-5f);
+    return std::all_of(vertices.begin(), vertices.end(),
+                       [&](const PxVec3& v)
+                       {
+                           return v.x >= bounds.minimum.x - slack.x && v.y >= bounds.minimum.y - slack.y &&
+                                  v.z >= bounds.minimum.z - slack.z && v.x <= bounds.maximum.x + slack.x &&
+                                  v.y <= bounds.maximum.y + slack.y && v.z <= bounds.maximum.z + slack.z;
+                       });
 }
 
 bool ReadIndex(const PxTriangleMeshDesc& desc, PxU32 triangle, PxU32 corner, PxU32& index)
@@ -594,6 +623,11 @@ bool CookTriangleMesh(const PxTriangleMeshDesc& desc, std::vector<PxU8>& bytes, 
     std::vector<PxVec3> vertices(desc.points.count);
     for (PxU32 i = 0; i < desc.points.count; ++i)
         vertices[i] = ReadPoint(desc.points, i);
+    if (!WithinWorld(vertices))
+    {
+        error = "triangle mesh points are not finite or lie beyond the world limits";
+        return false;
+    }
     std::vector<PxU32> source(size_t(triangleCount) * 3);
     for (PxU32 t = 0; t < triangleCount; ++t)
         for (PxU32 c = 0; c < 3; ++c)
@@ -707,6 +741,11 @@ bool ReadTriangleMesh(PxInputStream& stream, PxTriangleMesh& mesh, std::string& 
     for (PxU32 i = 1; i < nodeCount; ++i)
         if (!parents[i])
             return r.fail("cooked triangle mesh tree is malformed");
+    if (!WithinWorld(mesh.m_Vertices) || !BoundsHold(mesh.m_Bounds, mesh.m_Vertices) ||
+        !std::all_of(mesh.m_Tree.begin(), mesh.m_Tree.end(),
+                     [](const PxMeshTreeNode& node)
+                     { return WithinWorld(node.bounds.minimum) && WithinWorld(node.bounds.maximum); }))
+        return r.fail("cooked triangle mesh lies beyond the world limits");
     return true;
 }
 
@@ -725,6 +764,11 @@ bool CookConvexMesh(const PxConvexMeshDesc& desc, const PxCookingParams& params,
     std::vector<PxVec3> points(desc.points.count);
     for (PxU32 i = 0; i < desc.points.count; ++i)
         points[i] = ReadPoint(desc.points, i);
+    if (!WithinWorld(points))
+    {
+        error = "convex mesh points are not finite or lie beyond the world limits";
+        return false;
+    }
     const PxU32 limit = std::clamp<PxU32>(desc.vertexLimit, 4, kMaxHullVertices);
     Hull hull;
     if (!HullOf(points, limit, hull))
@@ -809,6 +853,12 @@ bool ReadConvexMesh(PxInputStream& stream, PxConvexMesh& mesh, std::string& erro
     for (PxU8 index : mesh.m_Indices)
         if (index >= vertexCount)
             return r.fail("cooked convex mesh index out of range");
+    if (!WithinWorld(mesh.m_Vertices) || !BoundsHold(mesh.m_Bounds, mesh.m_Vertices) ||
+        !WithinWorld(mesh.m_CenterOfMass))
+        return r.fail("cooked convex mesh lies beyond the world limits");
+    for (const PxHullPolygon& p : mesh.m_Polygons)
+        if (!(std::fabs(p.mPlane[3]) <= 2 * PX_MAX_GEOMETRY_EXTENT))
+            return r.fail("cooked convex mesh lies beyond the world limits");
     if (!(mesh.m_Mass > 0))
         return r.fail("cooked convex mesh has no volume");
     return true;

@@ -43,6 +43,7 @@ void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
     if (flags == m_ActorFlags)
         return;
     m_ActorFlags = flags;
+    ++m_Revision;
     if (flag == PxActorFlag::eDISABLE_SIMULATION)
         if (PxRigidActor* rigid = is<PxRigidActor>())
             PxActorRefilterShapes(*rigid);
@@ -63,6 +64,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
         return;
     }
     m_GlobalPose = pose;
+    ++m_Revision;
     OnQueryShapesChanged(*this);
     // A body moved by hand wakes up so that it reacts to its new place.
     if (autowake && m_Scene)
@@ -105,6 +107,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const
     PxShape* shape = PxNew<PxShape>("PxShape", *this, geometry, materials, materialCount, flags);
     if (shape)
         m_Shapes.push_back(shape);
+    ++m_Revision;
     OnQueryShapesChanged(*this);
     return shape;
 }
@@ -122,6 +125,7 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
         OnShapeRemoved(*m_Scene, shape, wakeOnLostTouch);
     m_Shapes.erase(it);
     PxDelete(&shape);
+    ++m_Revision;
     OnQueryShapesChanged(*this);
 }
 

@@ -50,6 +50,10 @@ class PxActor
     // Kit-internal.
     PxScene* m_Scene = nullptr;
     PxU32 m_SceneIndex = 0xFFFFFFFFu; // place in the scene's actor list
+    // Counts changes of what the step reads of the actor and its shapes: a static actor whose count
+    // (and the materials' count) stayed is not read again.
+    PxU32 m_Revision = 0;
+    void* m_SimulationRecord = nullptr; // the step's record of the actor while it has one
 
   protected:
     explicit PxActor(PxActorType::Enum type) : m_Type(type) {}

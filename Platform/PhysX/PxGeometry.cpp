@@ -1,6 +1,9 @@
 // Geometry validity, the geometry holder and mesh scale.
 #include "Platform/PhysX/PxGeometry.h"
 
+#include "Platform/PhysX/PxMeshes.h"
+
+#include <algorithm>
 #include <new>
 
 namespace physx
@@ -12,40 +15,59 @@ bool PxPositiveFinite(PxReal value)
     return std::isfinite(value) && value > 0;
 }
 
+// Positive and within the world limits.
+bool PxPositiveInRange(PxReal value)
+{
+    return PxPositiveFinite(value) && value <= PX_MAX_GEOMETRY_EXTENT;
+}
+
 // Scale factors must be positive: a zero factor flattens the mesh and a negative one turns it inside out.
 bool PxMeshScaleIsValid(const PxMeshScale& scale)
 {
     return PxPositiveFinite(scale.scale.x) && PxPositiveFinite(scale.scale.y) && PxPositiveFinite(scale.scale.z) &&
            scale.rotation.isUnit();
 }
+
+// A scaled mesh's corners stay within the world limits (the largest factor bounds every direction);
+// a mesh without vertices has nothing to place.
+bool PxScaledBoundsInRange(const PxBounds3& bounds, const PxMeshScale& scale)
+{
+    if (bounds.isEmpty())
+        return true;
+    const PxVec3 lo = bounds.minimum.abs(), hi = bounds.maximum.abs();
+    const PxReal reach = std::max({lo.x, lo.y, lo.z, hi.x, hi.y, hi.z});
+    return reach * std::max({scale.scale.x, scale.scale.y, scale.scale.z}) <= PX_MAX_GEOMETRY_EXTENT;
+}
 } // namespace
 
 bool PxBoxGeometry::isValid() const
 {
-    return mType == PxGeometryType::eBOX && PxPositiveFinite(halfExtents.x) && PxPositiveFinite(halfExtents.y) &&
-           PxPositiveFinite(halfExtents.z);
+    return mType == PxGeometryType::eBOX && PxPositiveInRange(halfExtents.x) && PxPositiveInRange(halfExtents.y) &&
+           PxPositiveInRange(halfExtents.z);
 }
 
 bool PxSphereGeometry::isValid() const
 {
-    return mType == PxGeometryType::eSPHERE && PxPositiveFinite(radius);
+    return mType == PxGeometryType::eSPHERE && PxPositiveInRange(radius);
 }
 
 bool PxCapsuleGeometry::isValid() const
 {
     // A capsule without height is a sphere, which is fine.
-    return mType == PxGeometryType::eCAPSULE && PxPositiveFinite(radius) && std::isfinite(halfHeight) &&
-           halfHeight >= 0;
+    return mType == PxGeometryType::eCAPSULE && PxPositiveInRange(radius) && std::isfinite(halfHeight) &&
+           halfHeight >= 0 && radius + halfHeight <= PX_MAX_GEOMETRY_EXTENT;
 }
 
 bool PxConvexMeshGeometry::isValid() const
 {
-    return mType == PxGeometryType::eCONVEXMESH && convexMesh != nullptr && PxMeshScaleIsValid(scale);
+    return mType == PxGeometryType::eCONVEXMESH && convexMesh != nullptr && PxMeshScaleIsValid(scale) &&
+           PxScaledBoundsInRange(convexMesh->getLocalBounds(), scale);
 }
 
 bool PxTriangleMeshGeometry::isValid() const
 {
-    return mType == PxGeometryType::eTRIANGLEMESH && triangleMesh != nullptr && PxMeshScaleIsValid(scale);
+    return mType == PxGeometryType::eTRIANGLEMESH && triangleMesh != nullptr && PxMeshScaleIsValid(scale) &&
+           PxScaledBoundsInRange(triangleMesh->getLocalBounds(), scale);
 }
 
 PxMat33 PxMeshScale::toMat33() const

@@ -4,6 +4,10 @@
 
 namespace physx
 {
+// The kit's world limits: no geometry, cooked vertex or shape bound reaches further than this from
+// its frame's origin (beyond it float spacing passes a decimetre and products overflow).
+constexpr PxReal PX_MAX_GEOMETRY_EXTENT = 1.0e6f;
+
 class PxConvexMesh;
 class PxTriangleMesh;
 

@@ -303,6 +303,138 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
     return result;
 }
 
+// Exact distances where a core is a point or a segment and the other a box or a hull: the box's
+// closest point is a clamp in its frame, the hull's the nearest point of the faces in front, and
+// along a segment that distance is convex, so a golden-section search finds its least value to
+// float precision. No margin, no iteration that can stop early.
+PxVec3 BoxClosestPoint(const Core& box, const PxVec3& p)
+{
+    const PxVec3 d = p - box.c;
+    PxVec3 q = box.c;
+    for (const PxVec3& a : box.axis)
+        q += a * std::clamp(d.dot(a) / a.magnitudeSquared(), -1.0f, 1.0f);
+    return q;
+}
+
+// A point's closest point on a segment.
+PxVec3 SegmentClosestPoint(const PxVec3& a, const PxVec3& b, const PxVec3& p)
+{
+    const PxVec3 ab = b - a;
+    const PxReal len2 = ab.magnitudeSquared();
+    return len2 > 0 ? a + ab * std::clamp((p - a).dot(ab) / len2, 0.0f, 1.0f) : a;
+}
+
+// A hull's closest point to p (p itself inside): the nearest point of the faces p lies in front of.
+PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
+{
+    const PxConvexMesh& mesh = *hull.hull;
+    const PxVec3 centre = hull.centre();
+    PxVec3 best = p;
+    PxReal bestDistance = PX_MAX_F32;
+    bool outside = false;
+    for (const PxHullPolygon& polygon : mesh.m_Polygons)
+    {
+        const PxU32 n = polygon.mNbVerts;
+        if (n < 3 || size_t(polygon.mIndexBase) + n > mesh.m_Indices.size())
+            continue;
+        auto corner = [&](PxU32 k) { return hull.points[mesh.m_Indices[polygon.mIndexBase + k % n]]; };
+        // Newell's normal, turned away from the hull's centre.
+        PxVec3 normal(0);
+        for (PxU32 k = 0; k < n; ++k)
+            normal += (corner(k) - centre).cross(corner(k + 1) - centre);
+        if (normal.isZero())
+            continue;
+        normal.normalize();
+        const PxVec3 a = corner(0);
+        if ((a - centre).dot(normal) < 0)
+            normal = -normal;
+        const PxReal height = (p - a).dot(normal);
+        if (height <= 0)
+            continue;
+        outside = true;
+        const PxVec3 projected = p - normal * height;
+        bool inside = true;
+        for (PxU32 k = 0; k < n && inside; ++k)
+        {
+            const PxVec3 e0 = corner(k), e1 = corner(k + 1);
+            const PxReal side = (e1 - e0).cross(projected - e0).dot(normal);
+            // The corners may turn either way about the outward normal.
+            inside = side * (e1 - e0).cross(corner(k + 2) - e0).dot(normal) >= 0;
+        }
+        PxVec3 q = projected;
+        if (!inside)
+        {
+            PxReal nearest = PX_MAX_F32;
+            for (PxU32 k = 0; k < n; ++k)
+            {
+                const PxVec3 c = SegmentClosestPoint(corner(k), corner(k + 1), p);
+                if ((c - p).magnitudeSquared() < nearest)
+                    nearest = (c - p).magnitudeSquared(), q = c;
+            }
+        }
+        if ((q - p).magnitudeSquared() < bestDistance)
+            bestDistance = (q - p).magnitudeSquared(), best = q;
+    }
+    return outside ? best : p;
+}
+
+bool ExactDistance(const Core& A, const Core& B, const PxVec3& shiftA, GjkResult& out)
+{
+    auto solid = [](const Core& c) { return c.kind == CoreKind::eBox || (c.kind == CoreKind::ePoints && c.hull); };
+    auto line = [](const Core& c) { return c.kind == CoreKind::ePoint || c.kind == CoreKind::eSegment; };
+    const bool solidB = solid(B) && line(A), solidA = solid(A) && line(B);
+    if (!solidA && !solidB)
+        return false;
+    const Core& target = solidB ? B : A;
+    const Core& moving = solidB ? A : B;
+    // The target moves by -shiftA relative to A: the line moves by +shiftA when it is A, else by -shiftA.
+    const PxVec3 shift = solidB ? shiftA : -shiftA;
+    const PxVec3 half = moving.kind == CoreKind::eSegment ? moving.axis[0] : PxVec3();
+    auto at = [&](PxReal s) { return moving.c + shift + half * s; };
+    auto closest = [&](const PxVec3& p)
+    { return target.kind == CoreKind::eBox ? BoxClosestPoint(target, p) : HullClosestPoint(target, p); };
+    auto gap = [&](PxReal s)
+    {
+        const PxVec3 p = at(s);
+        return (p - closest(p)).magnitudeSquared();
+    };
+    PxReal best = 0;
+    if (moving.kind == CoreKind::eSegment)
+    {
+        constexpr PxReal kGolden = 0.6180339887f;
+        PxReal lo = -1, hi = 1, x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
+        PxReal f1 = gap(x1), f2 = gap(x2);
+        for (int i = 0; i < 48 && hi - lo > 1e-7f; ++i)
+        {
+            if (f1 <= f2)
+                hi = x2, x2 = x1, f2 = f1, x1 = hi - kGolden * (hi - lo), f1 = gap(x1);
+            else
+                lo = x1, x1 = x2, f1 = f2, x2 = lo + kGolden * (hi - lo), f2 = gap(x2);
+        }
+        best = f1 <= f2 ? x1 : x2;
+        PxReal bestGap = std::min(f1, f2);
+        for (const PxReal end : {-1.0f, 1.0f})
+            if (const PxReal g = gap(end); g < bestGap)
+                best = end, bestGap = g;
+    }
+    const PxVec3 p = at(best), q = closest(p);
+    out.distance = (p - q).magnitude();
+    out.overlap = out.distance == 0;
+    // Witnesses where the caller has them: A shifted, B as it is (a solid A was measured unshifted
+    // against the line moved back).
+    out.pa = solidB ? p : q + shiftA;
+    out.pb = solidB ? q : p + shiftA;
+    return true;
+}
+
+GjkResult CoreDistance(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
+{
+    GjkResult exact;
+    if (ExactDistance(A, B, shiftA, exact))
+        return exact;
+    return Gjk(A, B, shiftA);
+}
+
 // ---- Penetration by separating axes ------------------------------------------------------------
 
 // Smallest push of A along candidate axes that separates the grown shapes. Exact when the cores
@@ -372,7 +504,7 @@ bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& de
 {
     if (!FewAxes(A, B))
     {
-        const GjkResult g = Gjk(A, B);
+        const GjkResult g = CoreDistance(A, B);
         const PxReal radii = A.r + B.r;
         if (!g.overlap && g.distance > kContactTolerance)
         {
@@ -392,7 +524,7 @@ bool CoreOverlap(const Core& A, const Core& B)
 {
     if (!FewAxes(A, B))
     {
-        const GjkResult g = Gjk(A, B);
+        const GjkResult g = CoreDistance(A, B);
         if (g.overlap || g.distance > A.r + B.r + kContactTolerance || !(IsPolytope(A) && IsPolytope(B)))
             return g.overlap || g.distance <= A.r + B.r;
     }
@@ -464,16 +596,37 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
     const PxReal converged = 1e-5f * scale, touchingAtStart = kContactTolerance * scale;
     if (IsPolytope(A) && IsPolytope(B))
         return SweepPolytopes(A, B, dir, maxDistance, touchingAtStart, out);
-    PxReal t = 0, gap = PX_MAX_F32;
+    PxReal t = 0, gap = PX_MAX_F32, before = 0;
     PxVec3 lastNormal = -dir;
     GjkResult g;
     for (int iteration = 0; iteration < 100; ++iteration)
     {
-        g = Gjk(A, B, dir * t);
+        g = CoreDistance(A, B, dir * t);
         PxVec3 normal = lastNormal;
         if (!g.overlap && g.distance > 1e-6f * scale)
             normal = (g.pa - g.pb).getNormalized();
-        gap = g.overlap ? 0 : g.distance - radii;
+        gap = g.overlap ? -PX_MAX_F32 : g.distance - radii;
+        if (iteration > 0 && gap < 0)
+        {
+            // A step passed the contact (its closest points were only nearly closest, so the plane
+            // it moved to did not quite separate): the contact lies between the last two places.
+            PxReal lo = before, hi = t;
+            for (int halving = 0; halving < 60 && hi - lo > 1e-6f * scale; ++halving)
+            {
+                const PxReal mid = 0.5f * (lo + hi);
+                const GjkResult m = CoreDistance(A, B, dir * mid);
+                (!m.overlap && m.distance - radii > 0 ? lo : hi) = mid;
+            }
+            g = CoreDistance(A, B, dir * lo);
+            if (!g.overlap && g.distance > 1e-6f * scale)
+                lastNormal = (g.pa - g.pb).getNormalized();
+            out.t = lo;
+            out.normal = lastNormal;
+            out.position = g.overlap ? A.support(-lastNormal) + dir * lo : g.pb + lastNormal * B.r;
+            return true;
+        }
+        if (g.overlap)
+            gap = 0;
         if (iteration == 0 && gap < 0)
         {
             out.initialOverlap = true;
@@ -490,6 +643,7 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
         const PxReal approach = -dir.dot(normal);
         if (approach <= 1e-7f)
             return false;
+        before = t;
         t += gap / approach;
         if (!(t <= maxDistance))
             return false;

@@ -2,6 +2,8 @@
 // Surface material: friction and restitution and how two materials' values combine.
 #include "Platform/PhysX/PxFoundation.h"
 
+#include <atomic>
+
 namespace physx
 {
 struct PxCombineMode
@@ -29,15 +31,25 @@ class PxMaterial
     PxReal getDynamicFriction() const { return m_DynamicFriction; }
     void setRestitution(PxReal value);
     PxReal getRestitution() const { return m_Restitution; }
-    void setFrictionCombineMode(PxCombineMode::Enum mode) { m_FrictionCombine = mode; }
+    void setFrictionCombineMode(PxCombineMode::Enum mode)
+    {
+        m_FrictionCombine = mode;
+        ++s_Revision;
+    }
     PxCombineMode::Enum getFrictionCombineMode() const { return m_FrictionCombine; }
-    void setRestitutionCombineMode(PxCombineMode::Enum mode) { m_RestitutionCombine = mode; }
+    void setRestitutionCombineMode(PxCombineMode::Enum mode)
+    {
+        m_RestitutionCombine = mode;
+        ++s_Revision;
+    }
     PxCombineMode::Enum getRestitutionCombineMode() const { return m_RestitutionCombine; }
     // Of two materials' values under the higher-numbered of their two modes.
     static PxReal combine(PxReal a, PxCombineMode::Enum modeA, PxReal b, PxCombineMode::Enum modeB);
 
     void* userData = nullptr;
 
+    // Kit-internal: counts changes of any material's values (the step reads them again then).
+    static inline std::atomic<PxU32> s_Revision{0};
     // Kit-internal: shapes hold a reference on each of their materials.
     void acquireReference() { ++m_References; }
     void releaseReference();

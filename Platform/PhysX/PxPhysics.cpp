@@ -223,19 +223,28 @@ bool PxMaterialValueIsValid(bool valid, const char* what)
 void PxMaterial::setStaticFriction(PxReal value)
 {
     if (PxMaterialValueIsValid(std::isfinite(value) && value >= 0, "setStaticFriction"))
+    {
         m_StaticFriction = value;
+        ++s_Revision;
+    }
 }
 
 void PxMaterial::setDynamicFriction(PxReal value)
 {
     if (PxMaterialValueIsValid(std::isfinite(value) && value >= 0, "setDynamicFriction"))
+    {
         m_DynamicFriction = value;
+        ++s_Revision;
+    }
 }
 
 void PxMaterial::setRestitution(PxReal value)
 {
     if (PxMaterialValueIsValid(std::isfinite(value), "setRestitution"))
+    {
         m_Restitution = std::clamp(value, 0.0f, 1.0f);
+        ++s_Revision;
+    }
 }
 
 PxReal PxMaterial::combine(PxReal a, PxCombineMode::Enum modeA, PxReal b, PxCombineMode::Enum modeB)

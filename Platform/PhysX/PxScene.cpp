@@ -101,7 +101,7 @@ void PxScene::addActor(PxActor& actor)
     actor.m_Scene = this;
     actor.m_SceneIndex = static_cast<PxU32>(m_Actors.size());
     m_Actors.push_back(&actor);
-    m_QueryTree->changed();
+    m_QueryTree->changed(actor);
 }
 
 void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
@@ -120,13 +120,13 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
         m_Actors[i]->m_SceneIndex = i;
     actor.m_Scene = nullptr;
     actor.m_SceneIndex = 0xFFFFFFFFu;
-    m_QueryTree->changed();
+    m_QueryTree->removed(actor);
 }
 
 void OnQueryShapesChanged(const PxActor& actor)
 {
     if (actor.getScene())
-        actor.getScene()->m_QueryTree->changed();
+        actor.getScene()->m_QueryTree->changed(actor);
 }
 
 PxU32 PxScene::getNbActors(PxActorTypeSelectionFlags types) const

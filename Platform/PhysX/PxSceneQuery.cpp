@@ -176,8 +176,8 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
                 type = PxQueryHitType::eTOUCH;
             if (type == PxQueryHitType::eBLOCK)
             {
-                collector.addBlock(hit, closestOnly && entry->order < blockOrder);
-                blockOrder = std::min(blockOrder, entry->order);
+                collector.addBlock(hit, closestOnly && entry->order() < blockOrder);
+                blockOrder = std::min(blockOrder, entry->order());
             }
             else
                 collector.addTouch(hit);
@@ -204,7 +204,8 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
             candidates.push_back(entry);
             return true;
         });
-    std::sort(candidates.begin(), candidates.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto* a, const auto* b) { return a->order() < b->order(); });
     for (const SceneQueryTree::Entry* entry : candidates)
         if (!visit(entry))
             return;
@@ -216,34 +217,117 @@ bool PxQueryDistanceIsValid(PxReal distance)
 }
 } // namespace
 
-void SceneQueryTree::refresh(const PxScene& scene)
+SceneQueryTree::~SceneQueryTree()
 {
     for (Set& set : m_Sets)
-    {
         set.tree.clear();
-        set.entries.clear();
-        set.unbounded.clear();
-    }
-    for (PxActor* actor : scene.m_Actors)
+}
+
+void SceneQueryTree::changed(const PxActor& actor)
+{
+    m_Dirty.insert(&actor);
+    m_Version.fetch_add(1, std::memory_order_release);
+}
+
+void SceneQueryTree::removed(const PxActor& actor)
+{
+    m_Dirty.erase(&actor);
+    drop(actor);
+    m_Version.fetch_add(1, std::memory_order_release);
+}
+
+void SceneQueryTree::drop(const PxActor& actor)
+{
+    const auto it = m_Slots.find(&actor);
+    if (it == m_Slots.end())
+        return;
+    Set& set = m_Sets[actor.getType() == PxActorType::eRIGID_STATIC ? 0 : 1];
+    for (const PxU32 slot : it->second)
     {
-        Set& set = m_Sets[actor->getType() == PxActorType::eRIGID_STATIC ? 0 : 1];
-        auto* rigid = static_cast<PxRigidActor*>(actor);
-        for (size_t i = 0; i < rigid->m_Shapes.size(); ++i)
+        Entry& entry = set.entries[slot];
+        if (entry.leaf)
+            set.tree.remove(entry.leaf);
+        else
+            std::erase(set.unbounded, slot);
+        entry = Entry();
+        set.free.push_back(slot);
+    }
+    m_Slots.erase(it);
+}
+
+PxU32 SceneQueryTree::add(Set& set, const Entry& entry, const PxBounds3& bounds, PxReal margin)
+{
+    PxU32 slot;
+    if (set.free.empty())
+    {
+        slot = static_cast<PxU32>(set.entries.size());
+        set.entries.push_back(entry);
+    }
+    else
+    {
+        slot = set.free.back();
+        set.free.pop_back();
+        set.entries[slot] = entry;
+    }
+    if (bounds.isEmpty() || !(bounds.getExtents().maxElement() < kQueryFar))
+        set.unbounded.push_back(slot);
+    else
+    {
+        const PxBounds3 grown(bounds.minimum - PxVec3(margin), bounds.maximum + PxVec3(margin));
+        set.entries[slot].leaf = set.tree.insert(bullet::ToBt(grown), reinterpret_cast<void*>(std::uintptr_t(slot)));
+    }
+    return slot;
+}
+
+void SceneQueryTree::place(const PxRigidActor& actor)
+{
+    const bool isStatic = actor.getType() == PxActorType::eRIGID_STATIC;
+    Set& set = m_Sets[isStatic ? 0 : 1];
+    std::vector<PxU32>& slots = m_Slots[&actor];
+    // Moving bodies get boxes grown a little, so small moves refit nothing.
+    auto marginOf = [&](const PxBounds3& b) { return isStatic ? 0.0f : 0.05f + 0.1f * b.getExtents().maxElement(); };
+    size_t kept = 0;
+    bool same = true;
+    for (size_t i = 0; i < actor.m_Shapes.size() && same; ++i)
+    {
+        PxShape* shape = actor.m_Shapes[i];
+        if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+            continue;
+        if (kept >= slots.size() || set.entries[slots[kept]].shape != shape || set.entries[slots[kept]].shapeIndex != i)
         {
-            PxShape* shape = rigid->m_Shapes[i];
-            if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
-            const PxBounds3 bounds =
-                PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
-            const Entry entry{shape, rigid, PxU64(actor->m_SceneIndex) << 32 | i, bounds};
-            if (bounds.isEmpty() || !(bounds.getExtents().maxElement() < kQueryFar))
-            {
-                set.unbounded.push_back(entry);
-                continue;
-            }
-            set.tree.insert(bullet::ToBt(bounds), reinterpret_cast<void*>(std::uintptr_t(set.entries.size())));
-            set.entries.push_back(entry);
+            same = false;
+            break;
         }
+        Entry& entry = set.entries[slots[kept++]];
+        const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
+        const bool bounded = !bounds.isEmpty() && bounds.getExtents().maxElement() < kQueryFar;
+        if (bounded != (entry.leaf != nullptr))
+        {
+            same = false;
+            break;
+        }
+        if (!bounded)
+            continue;
+        const btDbvtVolume box = bullet::ToBt(bounds);
+        if (entry.leaf->volume.Contain(box))
+            continue;
+        const PxReal margin = marginOf(bounds);
+        btDbvtVolume grown = bullet::ToBt(PxBounds3(bounds.minimum - PxVec3(margin), bounds.maximum + PxVec3(margin)));
+        set.tree.update(entry.leaf, grown);
+    }
+    if (same && kept == slots.size())
+        return;
+    // The shapes themselves changed: the actor's entries are made again.
+    drop(actor);
+    std::vector<PxU32>& fresh = m_Slots[&actor];
+    for (size_t i = 0; i < actor.m_Shapes.size(); ++i)
+    {
+        PxShape* shape = actor.m_Shapes[i];
+        if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+            continue;
+        const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
+        const Entry entry{shape, const_cast<PxRigidActor*>(&actor), static_cast<PxU32>(i), nullptr};
+        fresh.push_back(add(set, entry, bounds, marginOf(bounds)));
     }
 }
 
@@ -253,11 +337,19 @@ void SceneQueryTree::update(const PxScene& scene)
         return;
     std::lock_guard<std::mutex> lock(m_Mutex);
     const PxU64 version = m_Version.load(std::memory_order_acquire);
-    if (m_Built.load(std::memory_order_relaxed) != version)
+    if (m_Built.load(std::memory_order_relaxed) == version)
+        return;
+    for (const PxActor* actor : m_Dirty)
     {
-        refresh(scene);
-        m_Built.store(version, std::memory_order_release);
+        if (actor->getScene() == &scene)
+            place(*static_cast<const PxRigidActor*>(actor));
+        else
+            drop(*actor);
     }
+    m_Dirty.clear();
+    // A few passes a query keep the moving bodies' tree in shape without rebuilding it.
+    m_Sets[1].tree.optimizeIncremental(1);
+    m_Built.store(version, std::memory_order_release);
 }
 
 PxReal SceneQueryTree::entry(const btDbvtVolume& box, const Test& test, PxReal limit)

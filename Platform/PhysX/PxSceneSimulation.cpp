@@ -9,7 +9,9 @@ namespace physx
 {
 namespace simtask
 {
-constexpr int kMinIterations = 10;
+// Resting stacks need the solver to converge: ten boxes kept awake stand at 12 iterations and
+// above (at 10 they drift apart within 20 s), and 20 keeps their jitter near 2 mm/s.
+constexpr int kMinIterations = 20;
 
 void ReportSimulationError(PxErrorCode::Enum code, int line, const char* message)
 {
@@ -100,21 +102,29 @@ bool SceneSimulation::simulate(PxReal elapsedTime, PxBaseTask* completionTask)
     m_Iterations = simtask::kMinIterations;
     m_Order.clear();
     PxU32 order = 0;
-    for (PxActor* actor : std::vector<PxActor*>(m_Scene.m_Actors))
+    for (PxActor* actor : m_Scene.m_Actors)
     {
         if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
         {
+            actor->m_SimulationRecord = nullptr;
             dropRecord(*actor);
             continue;
         }
-        std::unique_ptr<ActorRecord>& record = m_Records[actor];
+        auto* record = static_cast<ActorRecord*>(actor->m_SimulationRecord);
         if (!record)
         {
-            record = std::make_unique<ActorRecord>();
-            record->actor = static_cast<PxRigidActor*>(actor);
+            std::unique_ptr<ActorRecord>& slot = m_Records[actor];
+            if (!slot)
+            {
+                slot = std::make_unique<ActorRecord>();
+                slot->actor = static_cast<PxRigidActor*>(actor);
+            }
+            record = slot.get();
+            actor->m_SimulationRecord = record;
         }
         sync(*record, order);
-        m_Order.push_back(record.get());
+        if (record->kind != 0)
+            m_Order.push_back(record);
     }
     solver.m_numIterations = std::min(m_Iterations, 255);
     m_StepContacts.clear();
@@ -204,10 +214,16 @@ void SceneSimulation::build(ActorRecord& record)
     if (solids.size() == 1 && !simtask::IsIdentity(firstChild) &&
         solids[0]->geometry.getType() == PxGeometryType::eCONVEXMESH)
     {
+        // Made again in the body's frame; a hull Bullet cannot make there is not collided at all.
         solids[0]->bt = bullet::MakeShape(solids[0]->geometry.any(), firstChild);
-        solids[0]->bt->setUserPointer(solids[0]);
-        shape = solids[0]->bt.get();
+        if (solids[0]->bt)
+            solids[0]->bt->setUserPointer(solids[0]);
+        else
+            solids.clear();
     }
+    if (solids.size() == 1 && !simtask::IsIdentity(firstChild) &&
+        solids[0]->geometry.getType() == PxGeometryType::eCONVEXMESH)
+        shape = solids[0]->bt.get();
     else if (solids.size() == 1 && simtask::IsIdentity(firstChild))
         shape = solids[0]->bt.get();
     else if (solids.empty())
@@ -265,7 +281,25 @@ void SceneSimulation::unbuild(ActorRecord& record)
 void SceneSimulation::sync(ActorRecord& record, PxU32& order)
 {
     PxRigidActor& actor = *record.actor;
+    // A static actor nothing changed since the last step only takes its shapes' places in the order.
+    const PxU32 materials = PxMaterial::s_Revision.load(std::memory_order_relaxed);
+    if (actor.getType() == PxActorType::eRIGID_STATIC && !record.signature.empty() &&
+        record.revision == actor.m_Revision && record.materialRevision == materials)
+    {
+        if (record.firstOrder != order)
+        {
+            record.firstOrder = order;
+            for (auto& info : record.shapes)
+                info->order = order++;
+        }
+        else
+            order += static_cast<PxU32>(record.shapes.size());
+        return;
+    }
     const int kind = simtask::KindOf(actor);
+    record.firstOrder = order;
+    record.revision = actor.m_Revision;
+    record.materialRevision = materials;
     simtask::Signature(actor, kind, m_Signature);
     const bool fresh = m_Signature != record.signature;
     if (fresh)
@@ -600,10 +634,13 @@ void SceneSimulation::actorRemoved(PxActor& actor, bool wakeOnLostTouch)
                                        "PxScene::removeActor: called while the scene is simulating");
         if (const auto it = m_Records.find(&actor); it != m_Records.end())
             it->second->removed = true;
+        // The actor may be gone before the fetch that drops its record: it forgets the record now.
+        actor.m_SimulationRecord = nullptr;
         m_Deferred.push_back({&actor, shapes, wakeOnLostTouch});
         return;
     }
     removeShapes(shapes, shapes, wakeOnLostTouch);
+    actor.m_SimulationRecord = nullptr;
     dropRecord(actor);
 }
 

@@ -72,6 +72,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     }
     PxRefCounted* oldMesh = PxShapeMeshOf(m_Geometry);
     m_Geometry.storeAny(geometry);
+    ++m_Actor->m_Revision;
     OnQueryShapesChanged(*m_Actor);
     if (PxRefCounted* newMesh = PxShapeMeshOf(m_Geometry))
         newMesh->acquireReference();
@@ -135,6 +136,7 @@ void PxShape::setLocalPose(const PxTransform& pose)
         return;
     }
     m_LocalPose = pose;
+    ++m_Actor->m_Revision;
     OnQueryShapesChanged(*m_Actor);
 }
 
@@ -142,6 +144,7 @@ void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     m_SimulationFilter = data;
     ++m_FilterEpoch;
+    ++m_Actor->m_Revision;
 }
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
@@ -157,6 +160,7 @@ void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
     for (PxMaterial* material : m_Materials)
         material->releaseReference();
     m_Materials.assign(materials, materials + count);
+    ++m_Actor->m_Revision;
 }
 
 PxU32 PxShape::getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex) const
@@ -184,6 +188,7 @@ void PxShape::setFlags(PxShapeFlags flags)
     if (flags == m_Flags)
         return;
     m_Flags = flags;
+    ++m_Actor->m_Revision;
     OnQueryShapesChanged(*m_Actor);
     ++m_FilterEpoch;
 }
@@ -197,6 +202,7 @@ void PxShape::setContactOffset(PxReal offset)
         return;
     }
     m_ContactOffset = offset;
+    ++m_Actor->m_Revision;
 }
 
 void PxShape::setRestOffset(PxReal offset)
@@ -208,6 +214,7 @@ void PxShape::setRestOffset(PxReal offset)
         return;
     }
     m_RestOffset = offset;
+    ++m_Actor->m_Revision;
 }
 
 PxTransform PxShape::getGlobalPose() const

@@ -4,6 +4,7 @@
 #include "Platform/PhysX/PxGeometry.h"
 #include "Platform/PhysX/PxMeshes.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletCollisionCommon.h>
 #include <memory>
 
@@ -46,5 +47,7 @@ struct MeshTree
     explicit MeshTree(const PxTriangleMesh& mesh);
     btTriangleIndexVertexArray triangles;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
+    // Angles at the triangles' shared edges, so contacts at an inner edge push along the face.
+    std::unique_ptr<btTriangleInfoMap> edges;
 };
 } // namespace physx::bullet

@@ -1,13 +1,16 @@
 #pragma once
 // Kit-internal: a scene's query shapes in Bullet's dynamic box trees, one for static actors and one
-// for dynamic ones. Bookkeeping that moves, adds or removes query shapes marks a tree stale; the
-// next query brings it up to date (under a lock: queries may run on several threads at once, while
-// nothing changes the scene).
+// for dynamic ones. Bookkeeping marks the actors whose query shapes moved, came or went; the next
+// query updates only their leaves (refitted in place while a moved box stays inside its grown one,
+// else reinserted), under a lock: queries may run on several threads at once, while nothing
+// changes the scene. An actor leaving the scene leaves the trees at once.
 #include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/PxScene.h"
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace physx
@@ -19,8 +22,10 @@ class SceneQueryTree
     {
         PxShape* shape = nullptr;
         PxRigidActor* actor = nullptr;
-        PxU64 order = 0;
-        PxBounds3 bounds;
+        PxU32 shapeIndex = 0;
+        btDbvtNode* leaf = nullptr; // null for shapes without finite bounds
+        // The place in the scene's order (actors' places shift as others leave).
+        PxU64 order() const { return PxU64(actor->m_SceneIndex) << 32 | shapeIndex; }
     };
     // What a query walks: origin + t * direction for t from 0 up to the limit, grown by `extents`.
     struct Test
@@ -28,7 +33,10 @@ class SceneQueryTree
         PxVec3 origin, direction, extents;
     };
 
-    void changed() { m_Version.fetch_add(1, std::memory_order_release); }
+    ~SceneQueryTree();
+    // On the host thread, between queries.
+    void changed(const PxActor& actor);
+    void removed(const PxActor& actor);
     // visit(entry) for the boxes of the actor kinds asked for that the test meets, nearest first and
     // none beyond limit() (which visits may shorten), until visit answers false.
     template <typename Limit, typename Visit>
@@ -36,8 +44,8 @@ class SceneQueryTree
     {
         update(scene);
         for (int s = 0; s < 2; ++s)
-            for (const Entry& entry : m_Sets[s].unbounded)
-                if ((s == 0 ? statics : dynamics) && !visit(&entry))
+            for (const PxU32 slot : m_Sets[s].unbounded)
+                if ((s == 0 ? statics : dynamics) && !visit(&m_Sets[s].entries[slot]))
                     return;
         struct Item
         {
@@ -87,10 +95,15 @@ class SceneQueryTree
     struct Set
     {
         btDbvt tree;
-        std::vector<Entry> entries, unbounded;
+        std::vector<Entry> entries; // slots; free ones have no shape
+        std::vector<PxU32> free, unbounded;
     };
-    void refresh(const PxScene& scene);
-    Set m_Sets[2]; // static, dynamic
+    void drop(const PxActor& actor);
+    void place(const PxRigidActor& actor);
+    PxU32 add(Set& set, const Entry& entry, const PxBounds3& bounds, PxReal margin);
+    Set m_Sets[2];                                                  // static, dynamic
+    std::unordered_map<const PxActor*, std::vector<PxU32>> m_Slots; // an actor's entries, in shape order
+    std::unordered_set<const PxActor*> m_Dirty;
     std::atomic<PxU64> m_Version{1};
     std::atomic<PxU64> m_Built{0};
     std::mutex m_Mutex;

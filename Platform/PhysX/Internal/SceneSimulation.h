@@ -13,6 +13,6 @@ void DestroySceneSimulation(SceneSimulation* simulation);
 // Bookkeeping tells the step what changed between steps; each may end pairs (touch lost).
 void OnActorRemoved(PxScene& scene, PxActor& actor, bool wakeOnLostTouch);
 void OnShapeRemoved(PxScene& scene, PxShape& shape, bool wakeOnLostTouch);
-// An actor's query shapes moved, came or went: the scene's query trees are made again when next used.
+// An actor's query shapes moved, came or went: the next query updates its leaves in the scene's trees.
 void OnQueryShapesChanged(const PxActor& actor);
 } // namespace physx

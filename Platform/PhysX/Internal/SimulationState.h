@@ -53,6 +53,8 @@ struct ActorRecord
     int kind = 0; // 0 static, 1 kinematic, 2 dynamic
     std::vector<std::unique_ptr<ShapeInfo>> shapes;
     std::vector<char> signature;                 // what the Bullet objects were made from
+    PxU32 revision = 0, materialRevision = 0;    // the actor's and the materials' counts then
+    PxU32 firstOrder = 0;                        // its first shape's place in the scene's order
     std::unique_ptr<btCollisionShape> bodyShape; // compound or empty shape of the body
     std::unique_ptr<btRigidBody> body;           // dynamic actors
     std::vector<std::unique_ptr<btRigidBody>> statics;
@@ -169,7 +171,7 @@ class SceneSimulation
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_PairFilter;
     std::unordered_map<PxActor*, std::unique_ptr<ActorRecord>> m_Records;
-    std::vector<ActorRecord*> m_Order; // this step's records in the scene's order
+    std::vector<ActorRecord*> m_Order; // this step's bodies (not statics) in the scene's order
     int m_Iterations = 0;
     std::vector<char> m_Signature; // scratch
 

@@ -1,0 +1,154 @@
+// The scene's query trees updated in place: after moves (by hand and by steps), removals, new and
+// detached shapes and query flags switched, every ray finds what a walk over every shape finds.
+#include "Tests/Platform/PhysX/SimulationTestSupport.h"
+
+#include <random>
+
+namespace
+{
+using namespace simtest;
+
+class QueryTreeUpdateTest : public SimulationFixture
+{
+  protected:
+    // The closest hit over every scene-query shape of the scene, by the exact test alone.
+    PxReal bruteForce(const PxVec3& origin, const PxVec3& dir, PxReal length)
+    {
+        PxReal best = PX_MAX_F32;
+        for (PxRigidActor* actor : actors)
+        {
+            if (actor->getScene() != scene)
+                continue;
+            for (PxShape* shape : actor->m_Shapes)
+            {
+                if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+                    continue;
+                PxRaycastHit hit;
+                if (PxGeometryQuery::raycast(origin, dir, shape->getGeometry().any(), shape->getGlobalPose(), length,
+                                             PxHitFlag::eDEFAULT, 1, &hit))
+                    best = std::min(best, hit.distance);
+            }
+        }
+        return best;
+    }
+};
+
+TEST_F(QueryTreeUpdateTest, RaysAgreeWithEveryShapeAfterEachKindOfChange)
+{
+    std::mt19937 random(82);
+    std::uniform_real_distribution<PxReal> place(-10, 10), unit(-1, 1);
+    addStaticBox(PxVec3(0, -1, 0), PxVec3(12, 0.5f, 12));
+    for (int i = 0; i < 200; ++i)
+        addStaticBox(PxVec3(place(random), place(random) * 0.3f + 3, place(random)), PxVec3(0.3f));
+    std::vector<PxRigidDynamic*> bodies;
+    for (int i = 0; i < 40; ++i)
+        bodies.push_back(
+            addDynamic(PxVec3(place(random), 6 + place(random) * 0.2f, place(random)), PxBoxGeometry(PxVec3(0.4f))));
+    std::vector<PxRigidDynamic*> outside;
+    int mismatches = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        switch (round % 6)
+        {
+        case 0: // steps move the bodies
+            for (int i = 0; i < 5; ++i)
+                step();
+            break;
+        case 1: // moved by hand, some far
+            for (int i = 0; i < 10; ++i)
+                bodies[random() % bodies.size()]->setGlobalPose(
+                    PxTransform(PxVec3(place(random), place(random), place(random)) * (i % 3 ? 1.0f : 4.0f)));
+            break;
+        case 2: // out of the scene and back
+            if (outside.empty())
+                for (int i = 0; i < 5; ++i)
+                {
+                    PxRigidDynamic* body = bodies[random() % bodies.size()];
+                    if (body->getScene())
+                    {
+                        scene->removeActor(*body);
+                        outside.push_back(body);
+                    }
+                }
+            else
+            {
+                for (PxRigidDynamic* body : outside)
+                    scene->addActor(*body);
+                outside.clear();
+            }
+            break;
+        case 3: // a shape more, a shape less
+        {
+            PxRigidDynamic* body = bodies[random() % bodies.size()];
+            if (body->getNbShapes() > 1)
+                body->detachShape(*body->m_Shapes.back());
+            else
+                body->createShape(PxSphereGeometry(0.5f), *material)->setLocalPose(PxTransform(PxVec3(1, 0, 0)));
+            break;
+        }
+        case 4: // query flag off and on
+        {
+            PxShape* shape = bodies[random() % bodies.size()]->m_Shapes[0];
+            shape->setFlag(PxShapeFlag::eSCENE_QUERY_SHAPE, !(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE));
+            break;
+        }
+        default: // a static moved
+            actors[1 + random() % 200]->setGlobalPose(PxTransform(PxVec3(place(random), 3, place(random))));
+        }
+        for (int r = 0; r < 40; ++r)
+        {
+            const PxVec3 origin(place(random) * 2, 15, place(random) * 2);
+            const PxVec3 dir = PxVec3(unit(random) * 0.5f, -1, unit(random) * 0.5f).getNormalized();
+            PxRaycastBuffer hit;
+            scene->raycast(origin, dir, 50, hit);
+            const PxReal expected = bruteForce(origin, dir, 50);
+            const bool agree = hit.hasBlock ? std::fabs(hit.block.distance - expected) < 1e-4f : expected == PX_MAX_F32;
+            mismatches += !agree;
+        }
+    }
+    for (PxRigidDynamic* body : outside)
+        scene->addActor(*body);
+    EXPECT_EQ(mismatches, 0);
+}
+} // namespace
+
+namespace
+{
+using namespace simtest;
+
+// Statics are read again by the step only when they or a material changed: a move and new filter
+// data still reach it.
+TEST_F(QueryTreeUpdateTest, StaticChangesBetweenStepsReachTheStep)
+{
+    PxMaterial* grip = physics->createMaterial(1, 1, 0);
+    PxRigidStatic* slope = physics->createRigidStatic(PxTransform(PxVec3(0), PxQuat(0.35f, PxVec3(0, 0, 1))));
+    slope->createShape(PxBoxGeometry(5, 0.5f, 5), *grip);
+    adopt(slope);
+    PxRigidDynamic* box = physics->createRigidDynamic(
+        PxTransform(PxQuat(0.35f, PxVec3(0, 0, 1)).rotate(PxVec3(0, 1.0f, 0)), PxQuat(0.35f, PxVec3(0, 0, 1))));
+    box->createShape(PxBoxGeometry(PxVec3(0.5f)), *grip);
+    PxRigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
+    adopt(box);
+    for (int i = 0; i < 50; ++i)
+        step();
+    const PxVec3 held = box->getGlobalPose().p;
+    for (int i = 0; i < 25; ++i)
+        step();
+    EXPECT_LT((box->getGlobalPose().p - held).magnitude(), 0.01f) << "friction 1 holds on a 20 degree slope";
+    // The slope moved down a metre: the box follows it.
+    slope->setGlobalPose(PxTransform(PxVec3(0, -1, 0), PxQuat(0.35f, PxVec3(0, 0, 1))));
+    box->wakeUp();
+    for (int i = 0; i < 50; ++i)
+        step();
+    EXPECT_NEAR(box->getGlobalPose().p.y, held.y - 1, 0.05f);
+    // Its filter data now suppresses the pair: the box falls through.
+    PxFilterData suppress;
+    suppress.word0 = 4;
+    slope->m_Shapes[0]->setSimulationFilterData(suppress);
+    box->wakeUp();
+    for (int i = 0; i < 50; ++i)
+        step();
+    EXPECT_LT(box->getGlobalPose().p.y, held.y - 3);
+    grip->release();
+}
+} // namespace
