@@ -219,6 +219,79 @@ struct FileToWrite
     std::map<int64_t, const std::vector<uint8_t>*> raw;
 };
 
+// A touch room's scripts and placed objects: the scripts of `classes` join the asset file at the
+// given path IDs; objects placed and scripts added join the level from `pathID` on.
+struct TouchRoom
+{
+    FileToWrite& assets;
+    FileToWrite& level;
+    ScriptRuntimeManager& scripts;
+    std::vector<const qv::TypeInfo*> classes;
+    std::vector<int64_t> scriptIDs;
+    int64_t pathID;
+    core::string error;
+
+    // False (with the message) when a script cannot be made.
+    bool MakeScripts(const char* what)
+    {
+        for (size_t i = 0; i < classes.size(); ++i)
+        {
+            GameScript* script = CreateGameScriptForClass(classes[i]);
+            if (script == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the %s scripts cannot be made\n", what);
+                return false;
+            }
+            scripts.GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({scriptIDs[i], script});
+        }
+        return true;
+    }
+    // The script of classes[index] added to the object; null when it cannot be added.
+    Component* AddScript(GameObject& go, size_t index)
+    {
+        Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
+        if (c == nullptr)
+            return nullptr;
+        level.objects.push_back({pathID, c});
+        level.scripts.push_back({pathID, 1, scriptIDs[index]});
+        ++pathID;
+        return c;
+    }
+    // Its managed instance.
+    ScriptingObjectPtr AddScriptInstance(GameObject& go, size_t index)
+    {
+        Component* c = AddScript(go, index);
+        return c != nullptr ? static_cast<GameBehaviour*>(c)->GetInstance() : nullptr;
+    }
+    void Place(GameObject& go, Vector3f position)
+    {
+        go.QueryTransform()->SetPosition(position);
+        level.objects.push_back({pathID++, &go});
+        level.objects.push_back({pathID++, go.QueryTransform()});
+    }
+    // A main camera clearing to its colour over the whole screen, facing +z.
+    GameObject& AddMainCamera(const char* name, Vector3f position)
+    {
+        GameObject& cameraObject = CreateGameObject(name, {"Transform", "Camera"});
+        cameraObject.SetTag(5); // "MainCamera"
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        Place(cameraObject, position);
+        level.objects.push_back({pathID++, camera});
+        return cameraObject;
+    }
+    // A box collider's object, placed.
+    GameObject& AddBox(const char* name, Vector3f position)
+    {
+        GameObject& box = CreateGameObject(name, {"Transform", "BoxCollider"});
+        Place(box, position);
+        level.objects.push_back({pathID++, &box.GetComponentAtIndex(1)});
+        return box;
+    }
+};
+
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
 {
     // Variants pick their path IDs by hand: two objects on one ID would write a file whose second
@@ -1194,58 +1267,31 @@ int Generate(const Options& options)
     {
         // A main camera at (3, 0, -10) facing +z: the screen's middle looks at the box at (3, 0, 0),
         // whose parent holds the receiver; the controls' object holds the other one.
-        const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type,
-                                         &PlayerCheck::TouchPickCheck::s_Type};
-        constexpr int64_t kScriptPathIDs[] = {70, 71, 72};
-        for (size_t i = 0; i < std::size(classes); ++i)
-        {
-            GameScript* script = CreateGameScriptForClass(classes[i]);
-            if (script == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the touch scripts cannot be made\n");
-                return 1;
-            }
-            scripts->GetScripts().push_back(script->GetInstanceID());
-            assets.objects.push_back({kScriptPathIDs[i], script});
-        }
-        int64_t pathID = 300;
-        // Adds the script of classes[index] to the object; null when it cannot be added.
-        auto addScript = [&](GameObject& go, size_t index) -> Component*
-        {
-            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
-            if (c == nullptr)
-                return nullptr;
-            level.objects.push_back({pathID, c});
-            level.scripts.push_back({pathID, 1, kScriptPathIDs[index]});
-            ++pathID;
-            return c;
-        };
-        auto place = [&](GameObject& go, Vector3f position)
-        {
-            go.QueryTransform()->SetPosition(position);
-            level.objects.push_back({pathID++, &go});
-            level.objects.push_back({pathID++, go.QueryTransform()});
-        };
-        GameObject& cameraObject = CreateGameObject("TouchPick.Camera", {"Transform", "Camera"});
-        cameraObject.SetTag(5); // "MainCamera"
-        Camera* camera = cameraObject.QueryComponent<Camera>();
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-        place(cameraObject, Vector3f(3.0f, 0.0f, -10.0f));
-        level.objects.push_back({pathID++, camera});
+        TouchRoom room{
+            assets,
+            level,
+            *scripts,
+            {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type, &PlayerCheck::TouchPickCheck::s_Type},
+            {70, 71, 72},
+            300,
+            {}};
+        if (!room.MakeScripts("touch"))
+            return 1;
+        room.AddMainCamera("TouchPick.Camera", Vector3f(3.0f, 0.0f, -10.0f));
         GameObject& panel = CreateGameObject("TouchPick.Panel", {"Transform"});
-        place(panel, Vector3f(3.0f, 0.0f, 0.0f));
+        room.Place(panel, Vector3f(3.0f, 0.0f, 0.0f));
         GameObject& box = CreateGameObject("TouchPick.Box", {"Transform", "BoxCollider"});
         box.QueryTransform()->SetParent(panel.QueryTransform(), Transform::kLocalPositionStays);
-        place(box, Vector3f(3.0f, 0.0f, 0.0f));
-        level.objects.push_back({pathID++, &box.GetComponentAtIndex(1)});
+        room.Place(box, Vector3f(3.0f, 0.0f, 0.0f));
+        level.objects.push_back({room.pathID++, &box.GetComponentAtIndex(1)});
         GameObject& controls = CreateGameObject("TouchPick.Controller", {"Transform"});
-        place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
         Component* controlsCheck = nullptr;
-        if (addScript(panel, 0) == nullptr || addScript(panel, 2) == nullptr || addScript(controls, 0) == nullptr ||
-            addScript(controls, 1) == nullptr || (controlsCheck = addScript(controls, 2)) == nullptr)
+        if (room.AddScript(panel, 0) == nullptr || room.AddScript(panel, 2) == nullptr ||
+            room.AddScript(controls, 0) == nullptr || room.AddScript(controls, 1) == nullptr ||
+            (controlsCheck = room.AddScript(controls, 2)) == nullptr)
         {
-            std::fprintf(stderr, "tarvo-datagen: the touch scripts cannot be added: %s\n", error.c_str());
+            std::fprintf(stderr, "tarvo-datagen: the touch scripts cannot be added: %s\n", room.error.c_str());
             return 1;
         }
         auto* check =
@@ -1260,57 +1306,23 @@ int Generate(const Options& options)
         // A main camera at (3, 0, -10) facing +z, holding the camera side's receiver; the screen's
         // middle looks at the keyhole's box at (3, 0, 0). The controller's object holds the touch
         // interface (ray mask 1) and its own receiver; the check graph and the HUD's check watch.
-        const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type,
-                                         &Game::ControlManagerIOS::s_Type,
-                                         &PlayerCheck::TouchPickCheck::s_Type,
-                                         &Game::GameController::s_Type,
-                                         &Game::HUD::s_Type,
-                                         &Game::PuzzleItemReceiveInventory::s_Type,
-                                         &Game::InventoryItem::s_Type,
-                                         &Game::ReceiveInventoryTouchedEvent::s_Type,
-                                         &Game::HudMessageCheck::s_Type,
-                                         &Game::ReceiverCheckComponent::s_Type};
-        constexpr int64_t kScriptPathIDs[] = {81, 82, 83, 84, 85, 86, 87, 88, 89, 90};
-        for (size_t i = 0; i < std::size(classes); ++i)
-        {
-            GameScript* script = CreateGameScriptForClass(classes[i]);
-            if (script == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the receiver scripts cannot be made\n");
-                return 1;
-            }
-            scripts->GetScripts().push_back(script->GetInstanceID());
-            assets.objects.push_back({kScriptPathIDs[i], script});
-        }
-        int64_t pathID = 410;
-        // The managed instance of the script of classes[index] added to the object (null when it
-        // cannot be added).
-        auto addScript = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-        {
-            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
-            if (c == nullptr)
-                return nullptr;
-            level.objects.push_back({pathID, c});
-            level.scripts.push_back({pathID, 1, kScriptPathIDs[index]});
-            ++pathID;
-            return static_cast<GameBehaviour*>(c)->GetInstance();
-        };
-        auto place = [&](GameObject& go, Vector3f position)
-        {
-            go.QueryTransform()->SetPosition(position);
-            level.objects.push_back({pathID++, &go});
-            level.objects.push_back({pathID++, go.QueryTransform()});
-        };
-        GameObject& cameraObject = CreateGameObject("Receiver.Camera", {"Transform", "Camera"});
-        cameraObject.SetTag(5); // "MainCamera"
-        Camera* camera = cameraObject.QueryComponent<Camera>();
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-        place(cameraObject, Vector3f(3.0f, 0.0f, -10.0f));
-        level.objects.push_back({pathID++, camera});
-        GameObject& keyhole = CreateGameObject(kReceiverCheckKeyholeObject, {"Transform", "BoxCollider"});
-        place(keyhole, Vector3f(3.0f, 0.0f, 0.0f));
-        level.objects.push_back({pathID++, &keyhole.GetComponentAtIndex(1)});
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type,
+                        &PlayerCheck::TouchPickCheck::s_Type, &Game::GameController::s_Type, &Game::HUD::s_Type,
+                        &Game::PuzzleItemReceiveInventory::s_Type, &Game::InventoryItem::s_Type,
+                        &Game::ReceiveInventoryTouchedEvent::s_Type, &Game::HudMessageCheck::s_Type,
+                        &Game::ReceiverCheckComponent::s_Type},
+                       {81, 82, 83, 84, 85, 86, 87, 88, 89, 90},
+                       410,
+                       {}};
+        if (!room.MakeScripts("receiver"))
+            return 1;
+        auto addScript = [&](GameObject& go, size_t index) { return room.AddScriptInstance(go, index); };
+        auto place = [&](GameObject& go, Vector3f position) { room.Place(go, position); };
+        GameObject& cameraObject = room.AddMainCamera("Receiver.Camera", Vector3f(3.0f, 0.0f, -10.0f));
+        GameObject& keyhole = room.AddBox(kReceiverCheckKeyholeObject, Vector3f(3.0f, 0.0f, 0.0f));
         GameObject& key = CreateGameObject("Receiver.Key", {"Transform"});
         place(key, Vector3f(0.0f, 5.0f, 0.0f));
         GameObject& controls = CreateGameObject("Receiver.Controller", {"Transform"});
@@ -1327,7 +1339,7 @@ int Generate(const Options& options)
             addScript(checkObject, 9)};
         if (std::find(std::begin(receiverScripts), std::end(receiverScripts), nullptr) != std::end(receiverScripts))
         {
-            std::fprintf(stderr, "tarvo-datagen: the receiver scripts cannot be added: %s\n", error.c_str());
+            std::fprintf(stderr, "tarvo-datagen: the receiver scripts cannot be added: %s\n", room.error.c_str());
             return 1;
         }
         auto* item = static_cast<Game::PuzzleItemReceiveInventory*>(receiverScripts[4]);
@@ -1361,51 +1373,22 @@ int Generate(const Options& options)
         for (const ServiceObject& o : services)
             if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
                 return 1;
-        const qv::TypeInfo* classes[] = {&Game::TouchReceiver::s_Type,    &Game::ControlManagerIOS::s_Type,
-                                         &Game::GameController::s_Type,   &Game::PuzzleItemSlider::s_Type,
-                                         &Game::PuzzleItemButton::s_Type, &PlayerCheck::TouchPickCheck::s_Type};
-        constexpr int64_t kScriptPathIDs[] = {90, 91, 92, 93, 94, 95};
-        for (size_t i = 0; i < std::size(classes); ++i)
-        {
-            GameScript* script = CreateGameScriptForClass(classes[i]);
-            if (script == nullptr)
-            {
-                std::fprintf(stderr, "tarvo-datagen: the slider scripts cannot be made\n");
-                return 1;
-            }
-            scripts->GetScripts().push_back(script->GetInstanceID());
-            assets.objects.push_back({kScriptPathIDs[i], script});
-        }
-        int64_t pathID = 500;
-        auto addScript = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-        {
-            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(classes[index]), &error);
-            if (c == nullptr)
-                return nullptr;
-            level.objects.push_back({pathID, c});
-            level.scripts.push_back({pathID, 1, kScriptPathIDs[index]});
-            ++pathID;
-            return static_cast<GameBehaviour*>(c)->GetInstance();
-        };
-        auto place = [&](GameObject& go, Vector3f position)
-        {
-            go.QueryTransform()->SetPosition(position);
-            level.objects.push_back({pathID++, &go});
-            level.objects.push_back({pathID++, go.QueryTransform()});
-        };
-        GameObject& cameraObject = CreateGameObject("Slider.Camera", {"Transform", "Camera"});
-        cameraObject.SetTag(5); // "MainCamera"
-        Camera* camera = cameraObject.QueryComponent<Camera>();
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-        place(cameraObject, Vector3f(3.0f, 0.0f, -10.0f));
-        level.objects.push_back({pathID++, camera});
-        GameObject& drawer = CreateGameObject(kSliderCheckDrawerObject, {"Transform", "BoxCollider"});
-        place(drawer, Vector3f(3.0f, 0.0f, 0.0f));
-        level.objects.push_back({pathID++, &drawer.GetComponentAtIndex(1)});
-        GameObject& button = CreateGameObject(kSliderCheckButtonObject, {"Transform", "BoxCollider"});
-        place(button, Vector3f(7.0f, 0.0f, 0.0f));
-        level.objects.push_back({pathID++, &button.GetComponentAtIndex(1)});
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type, &Game::GameController::s_Type,
+                        &Game::PuzzleItemSlider::s_Type, &Game::PuzzleItemButton::s_Type,
+                        &PlayerCheck::TouchPickCheck::s_Type},
+                       {90, 91, 92, 93, 94, 95},
+                       500,
+                       {}};
+        if (!room.MakeScripts("slider"))
+            return 1;
+        auto addScript = [&](GameObject& go, size_t index) { return room.AddScriptInstance(go, index); };
+        auto place = [&](GameObject& go, Vector3f position) { room.Place(go, position); };
+        GameObject& cameraObject = room.AddMainCamera("Slider.Camera", Vector3f(3.0f, 0.0f, -10.0f));
+        GameObject& drawer = room.AddBox(kSliderCheckDrawerObject, Vector3f(3.0f, 0.0f, 0.0f));
+        GameObject& button = room.AddBox(kSliderCheckButtonObject, Vector3f(7.0f, 0.0f, 0.0f));
         GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
         place(controls, Vector3f(0.0f, 0.0f, 0.0f));
         ScriptingObjectPtr added[] = {addScript(drawer, 0),   addScript(drawer, 3),   addScript(button, 0),
@@ -1413,7 +1396,7 @@ int Generate(const Options& options)
                                       addScript(controls, 2), addScript(controls, 5)};
         if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
         {
-            std::fprintf(stderr, "tarvo-datagen: the slider scripts cannot be added: %s\n", error.c_str());
+            std::fprintf(stderr, "tarvo-datagen: the slider scripts cannot be added: %s\n", room.error.c_str());
             return 1;
         }
         auto* slider = static_cast<Game::PuzzleItemSlider*>(added[1]);
