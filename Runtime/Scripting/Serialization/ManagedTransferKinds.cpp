@@ -670,13 +670,30 @@ void ManagedHeldField(const ManagedTransferCommand& command, ManagedTransferStat
     }
 }
 
-template <class TF, class Native, uint64_t kMinStoredSize>
+// What an array of held natives does with its elements. Plain records (curves, gradients,
+// offsets) are copied and hold no references; styles (below) convert through the GUI module,
+// remap their references and finish each read.
+template <class Native> struct HeldRecords
+{
+    using Value = Native;
+    static void Out(ScriptingObjectPtr element, Native& value)
+    {
+        if (auto* native = HeldNative<Native>(element))
+            value = *native;
+    }
+    static void In(ScriptingObjectPtr element, const Native& value) { CopyNativeIn<Native>(element, value); }
+    template <class TF> static void Remap(TF&, dynamic_array<Native>&, uint32_t) {}
+    static void AfterRead(ScriptingObjectPtr) {}
+};
+
+template <class TF, class Elements, uint64_t kMinStoredSize>
 void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferState& state)
 {
+    using Value = typename Elements::Value;
     TF& t = *static_cast<TF*>(state.transfer);
     ManagedArrayHolder& holder = *state.collection;
     const ScriptingClassPtr klass = command.info.elementClass;
-    dynamic_array<Native> values(kMemTempAlloc);
+    dynamic_array<Value> values(kMemTempAlloc);
     if constexpr (TF::IsBuildingTypeTree())
         t.Transfer(values, command.info.name, command.info.metaFlags);
     else
@@ -686,8 +703,7 @@ void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferStat
         {
             values.resize(size_t(have));
             for (int32_t i = 0; i < have; ++i)
-                if (auto* native = HeldNative<Native>(GetScriptingArrayElementRef(holder.array, i)))
-                    values[size_t(i)] = *native;
+                Elements::Out(GetScriptingArrayElementRef(holder.array, i), values[size_t(i)]);
         }
         if constexpr (TF::IsWriting())
         {
@@ -696,24 +712,27 @@ void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferStat
         }
         else
         {
-            if constexpr (TF::IsVersionTolerant())
+            if constexpr (TF::IsRemapPPtrTransfer())
+                Elements::Remap(t, values, command.info.metaFlags);
+            else if constexpr (TF::IsVersionTolerant())
             {
                 if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
                     return;
                 t.TransferSTLStyleArray(values, 0);
                 t.EndTransfer();
             }
-            else if constexpr (!TF::IsRemapPPtrTransfer())
+            else
             {
                 const int32_t count = ReadManagedCount(t, kMinStoredSize);
                 values.resize(size_t(count));
-                for (Native& value : values)
+                for (Value& value : values)
                 {
                     t.Transfer(value, "data");
                     if (t.GetCursor().IsOutOfBounds())
                         break;
                 }
             }
+            // A remap gives a null element its default object.
             EnsureManagedArray(holder, klass, int32_t(values.size()));
             for (int32_t i = 0; i < holder.count; ++i)
             {
@@ -725,8 +744,12 @@ void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferStat
                         continue;
                     SetScriptingArrayElementRef(holder.array, i, element);
                 }
-                CopyNativeIn<Native>(element, values[size_t(i)]);
+                Elements::In(element, values[size_t(i)]);
             }
+            // After the whole array: every element in index order.
+            if constexpr (!TF::IsRemapPPtrTransfer())
+                for (int32_t i = 0; i < holder.count; ++i)
+                    Elements::AfterRead(GetScriptingArrayElementRef(holder.array, i));
         }
     }
 }
@@ -817,77 +840,22 @@ template <class TF> void ManagedStyleField(const ManagedTransferCommand& command
 // The smallest stored style: an empty name and every other member.
 constexpr uint64_t kMinStoredGUIStyleSize = 348;
 
-template <class TF> void ManagedStyleArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+struct StyleRecords
 {
-    TF& t = *static_cast<TF*>(state.transfer);
-    ManagedArrayHolder& holder = *state.collection;
-    const ScriptingClassPtr klass = command.info.elementClass;
-    dynamic_array<GUIStyleData> values(kMemTempAlloc);
-    if constexpr (TF::IsBuildingTypeTree())
-        t.Transfer(values, command.info.name, command.info.metaFlags);
-    else
+    using Value = GUIStyleData;
+    static void Out(ScriptingObjectPtr element, GUIStyleData& value) { StyleOut(element, value); }
+    static void In(ScriptingObjectPtr element, const GUIStyleData& value) { StyleIn(element, value); }
+    template <class TF> static void Remap(TF& t, dynamic_array<GUIStyleData>& values, uint32_t metaFlags)
     {
-        const int32_t have = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
-        if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
-        {
-            values.resize(size_t(have));
-            for (int32_t i = 0; i < have; ++i)
-                StyleOut(GetScriptingArrayElementRef(holder.array, i), values[size_t(i)]);
-        }
-        if constexpr (TF::IsWriting())
-        {
-            t.Transfer(values, command.info.name);
-            return;
-        }
-        else
-        {
-            if constexpr (TF::IsRemapPPtrTransfer())
-            {
-                if (command.info.metaFlags)
-                    t.PushMetaFlags(command.info.metaFlags);
-                for (GUIStyleData& value : values)
-                    RemapStyleReferences(t, value, 0);
-                if (command.info.metaFlags)
-                    t.PopMetaFlags();
-            }
-            else if constexpr (TF::IsVersionTolerant())
-            {
-                if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
-                    return;
-                t.TransferSTLStyleArray(values, 0);
-                t.EndTransfer();
-            }
-            else
-            {
-                const int32_t count = ReadManagedCount(t, kMinStoredGUIStyleSize);
-                values.resize(size_t(count));
-                for (GUIStyleData& value : values)
-                {
-                    t.Transfer(value, "data");
-                    if (t.GetCursor().IsOutOfBounds())
-                        break;
-                }
-            }
-            EnsureManagedArray(holder, klass, int32_t(values.size()));
-            for (int32_t i = 0; i < holder.count; ++i)
-            {
-                ScriptingObjectPtr element = GetScriptingArrayElementRef(holder.array, i);
-                if (element == nullptr)
-                {
-                    element = CreateManagedObjectConstructed(klass);
-                    if (element == nullptr)
-                        continue;
-                    SetScriptingArrayElementRef(holder.array, i, element);
-                }
-                StyleIn(element, values[size_t(i)]);
-            }
-            // After the whole array: every element in index order.
-            if constexpr (!TF::IsRemapPPtrTransfer())
-                for (int32_t i = 0; i < holder.count; ++i)
-                    AfterStyleRead(GetScriptingArrayElementRef(holder.array, i));
-        }
+        if (metaFlags)
+            t.PushMetaFlags(metaFlags);
+        for (GUIStyleData& value : values)
+            RemapStyleReferences(t, value, 0);
+        if (metaFlags)
+            t.PopMetaFlags();
     }
-}
+    static void AfterRead(ScriptingObjectPtr element) { AfterStyleRead(element); }
+};
 
 // ---- nested objects -------------------------------------------------------------------------------
 
@@ -1103,9 +1071,10 @@ template <class TF> void FillManagedTable(ManagedTransferCommandTable& table, co
     MANAGED_VALUE(core.propertyName, ManagedPropertyNameLayout, kManagedNoAlign, kTol, false, 0);
     // Held by reference: the managed object's first field points to the native value.
     add(core.animationCurve, &ManagedHeldField<TF, AnimationCurveTpl<float>>,
-        &ManagedHeldArray<TF, AnimationCurveTpl<float>, 16>, 0);
-    add(core.gradient, &ManagedHeldField<TF, Gradient>, &ManagedHeldArray<TF, Gradient, 168>, 0);
-    add(core.rectOffset, &ManagedHeldField<TF, RectOffsetValue>, &ManagedHeldArray<TF, RectOffsetValue, 16>, 0);
+        &ManagedHeldArray<TF, HeldRecords<AnimationCurveTpl<float>>, 16>, 0);
+    add(core.gradient, &ManagedHeldField<TF, Gradient>, &ManagedHeldArray<TF, HeldRecords<Gradient>, 168>, 0);
+    add(core.rectOffset, &ManagedHeldField<TF, RectOffsetValue>,
+        &ManagedHeldArray<TF, HeldRecords<RectOffsetValue>, 16>, 0);
     MANAGED_VALUE(&qv::g_SByteType, int8_t, kManagedAlignAfter, 0, false, 0);
     MANAGED_VALUE(&qv::g_UInt16Type, uint16_t, kManagedAlignAfter, 0, false, 0);
     MANAGED_VALUE(&qv::g_UInt32Type, uint32_t, kManagedNoAlign, 0, false, 0);
@@ -1115,7 +1084,7 @@ template <class TF> void FillManagedTable(ManagedTransferCommandTable& table, co
     // Row 28: the GUI module's style class, only with the module.
     IIMGUI* gui = GetIMGUIModule();
     add(gui != nullptr ? static_cast<ScriptingClassPtr>(gui->GetGUIStyleClass()) : nullptr, &ManagedStyleField<TF>,
-        &ManagedStyleArray<TF>, 0);
+        &ManagedHeldArray<TF, StyleRecords, kMinStoredGUIStyleSize>, 0);
     table.entries[n - 1].holdsReferences = 1;
     table.entryCount = n;
     table.callbackHook = &ManagedHook<TF>;
