@@ -5,6 +5,7 @@
 // tools/run-benchmarks.sh --full, 5 rounds on a loaded machine): 1.07 ms against 0.96 ms, ratio
 // 1.05 (0.72-1.27).
 #include "Benchmarks/Common/BenchmarkSupport.h"
+#include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Game/GameAssembly.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -59,17 +60,12 @@ qv::Ref<TarvoEngine::GameObject> Root()
 {
     static const bool built = []
     {
-        GetMemoryManager().InitializeMainThread();
-        ObjectModelStaticInit();
-        RegisterAllNativeClasses();
-        RegisterScriptingNativeClasses();
-        RegisterScriptAssetClasses();
-        AssignRuntimeTypeIndices(*GetTypeRegistry());
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        InitializeManagerContextTypes();
-        CallTypeInitCallbacks(*GetTypeRegistry());
-        CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
-        GetMessageHandler().Build();
+        StartSceneBenchEngine(
+            []
+            {
+                RegisterScriptingNativeClasses();
+                RegisterScriptAssetClasses();
+            });
         SetEngineRegistrationLists(&kChildWalkLists);
         const char* argv[] = {"tarvo_game_bench"};
         if (!InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv))
