@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include "Platform/Settings/PlatformSettings.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -325,5 +326,6 @@ void RegisterParticleSystemClass()
 
 void RegisterParticleSystemModule()
 {
+    RegisterParticleSystemModuleCallbacks(GetModuleRegistry());
     RegisterParticleSystemClass();
 }

@@ -1,0 +1,276 @@
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/ParticleSystemInterfaces.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace frame_update_tests
+{
+struct Emitter
+{
+    GameObject* go;
+    ParticleSystem* ps;
+    Emitter() : go(MakeGameObject("Family", true)), ps(AddComponent<ParticleSystem>(go))
+    {
+        ps->GetSettings().autoRandomSeed = false;
+        ps->GetSettings().randomSeed = 5;
+        ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+    }
+    ~Emitter() { DestroyGameObjectTree(go); }
+    Emitter(const Emitter&) = delete;
+    Emitter& operator=(const Emitter&) = delete;
+    void AddSub(Emitter& child, SubEmitterType type)
+    {
+        SubModule& sub = ps->GetModules().subModule;
+        sub.enabled = true;
+        sub.subEmitters.push_back(SubEmitterData{PPtr<ParticleSystem>(child.ps), static_cast<int32_t>(type), 0});
+    }
+    void Start()
+    {
+        ps->Stop(false);
+        ps->Play();
+    }
+};
+
+double g_FrameClockNow = 0.0;
+double FrameClock()
+{
+    return g_FrameClockNow;
+}
+
+// A playing game whose frames last `step` seconds.
+struct PlayingTime
+{
+    TimeManager* tm =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManager time{kTimeManager, tm};
+    ScopedGlobal<bool> playing{&SetGamePlaying, true, IsGamePlaying()};
+    PlayingTime()
+    {
+        tm->SetPlatformClock(&FrameClock);
+        g_FrameClockNow = 10.0;
+        tm->ResetTime(true);
+    }
+    void Advance(double step)
+    {
+        g_FrameClockNow += step;
+        tm->Update();
+    }
+};
+
+// Particles given directly, so that a test controls the counts.
+void Fill(ParticleSystem& ps, size_t count)
+{
+    std::vector<ScriptParticle> particles(count);
+    for (ScriptParticle& s : particles)
+    {
+        s = ScriptParticle{};
+        s.startSize = Vector3f(1, 1, 1);
+        s.axisOfRotation = Vector3f(0, 0, 1);
+        s.color = 0xffffffffu;
+        s.randomSeed = 1;
+        s.remainingLifetime = s.startLifetime = 100.0f;
+    }
+    ps.SetParticles(particles.data(), particles.size());
+}
+} // namespace frame_update_tests
+
+using frame_update_tests::Emitter;
+using frame_update_tests::PlayingTime;
+
+TEST(ParticleFrameUpdate, RaycastBudgetEvenSharesThenTheRestInListOrder)
+{
+    struct Case
+    {
+        int32_t budget;
+        std::vector<int32_t> counts, expected;
+    };
+    const Case cases[] = {
+        {100, {10, 80, 80}, {10, 57, 33}},
+        {100, {200}, {100}},
+        {5, {10, 10, 10, 10, 10, 10}, {5, 0, 0, 0, 0, 0}}, // a share of 0, then the rest in order
+        {0, {3, 3}, {0, 0}},
+        {-4, {3}, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> shares(c.counts.size(), -1);
+        ParticleSystem::DistributeRaycastBudget(c.budget, c.counts.data(), shares.data(), c.counts.size());
+        EXPECT_EQ(shares, c.expected) << "budget " << c.budget;
+    }
+}
+
+TEST(ParticleFrameUpdate, AFrameOfNoTimeSchedulesNothing)
+{
+    PlayingTime time;
+    Emitter a;
+    a.ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 100.0f);
+    a.Start();
+    time.tm->SetTimeScale(0.0f);
+    time.Advance(0.1); // the first frame after a reset has a fixed length
+    time.Advance(0.1);
+    ASSERT_EQ(time.tm->GetDeltaTime(), 0.0f);
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_FALSE(a.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(a.ps->GetArrays().Count(), 0u);
+    time.tm->SetTimeScale(1.0f);
+    time.Advance(0.1);
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_TRUE(a.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(a.ps->jobPending);
+    EXPECT_GT(a.ps->GetArrays().Count(), 0u);
+}
+
+TEST(ParticleFrameUpdate, SubEmittersRunInTheirParentsFamilyAfterTheParent)
+{
+    PlayingTime time;
+    Emitter parent, child, grandchild;
+    parent.AddSub(child, SubEmitterType::Death);
+    child.AddSub(grandchild, SubEmitterType::Death);
+    // The child and grandchild are also direct sub-emitters of the parent: each runs once, at its
+    // deepest position.
+    parent.AddSub(grandchild, SubEmitterType::Birth);
+    child.ps->Stop(false);
+    grandchild.ps->Stop(false);
+    parent.Start();
+    time.Advance(0.05);
+
+    dynamic_array<ParticleFamilyEntry> family(kMemTempAlloc);
+    family.push_back(ParticleFamilyEntry{parent.ps, nullptr, 0});
+    parent.ps->BuildFamily(family, 0);
+    std::vector<ParticleSystem*> order;
+    for (const ParticleFamilyEntry& e : family)
+        if (e.system != nullptr)
+            order.push_back(e.system);
+    EXPECT_EQ(order, (std::vector<ParticleSystem*>{parent.ps, child.ps, grandchild.ps}));
+    EXPECT_EQ(family.back().parentFence, &child.ps->updateFence);
+
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_TRUE(child.ps->GetState().drivenByParent);
+    EXPECT_TRUE(grandchild.ps->GetState().drivenByParent);
+    EXPECT_TRUE(child.ps->GetState().emissionStopped);
+    EXPECT_GE(child.ps->GetUpdateListIndex(), 0) << "a scheduled sub-emitter joins the update list";
+    EXPECT_TRUE(child.ps->jobPending);
+    EXPECT_TRUE(grandchild.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(parent.ps->jobPending);
+    EXPECT_FALSE(grandchild.ps->jobPending);
+}
+
+TEST(ParticleFrameUpdate, ASubEmitterOfTwoFamiliesIsReportedAndWaitedFor)
+{
+    PlayingTime time;
+    Emitter first, second, shared;
+    first.AddSub(shared, SubEmitterType::Death);
+    second.AddSub(shared, SubEmitterType::Death);
+    first.Start();
+    second.Start();
+    time.Advance(0.05);
+    const ScopedJobWorkers workers(2);
+    ConsoleCapture console;
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_EQ(console.Count("Sub-emitters must be children of the system that spawns them"), 1u);
+    EXPECT_TRUE(shared.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(shared.ps->jobPending);
+}
+
+TEST(ParticleFrameUpdate, ACycleOfSubEmittersIsReportedNotFollowed)
+{
+    PlayingTime time;
+    Emitter a, b;
+    a.AddSub(b, SubEmitterType::Death);
+    b.AddSub(a, SubEmitterType::Death);
+    a.Start();
+    time.Advance(0.05);
+    ConsoleCapture console;
+    dynamic_array<ParticleFamilyEntry> family(kMemTempAlloc);
+    family.push_back(ParticleFamilyEntry{a.ps, nullptr, 0});
+    a.ps->BuildFamily(family, 0);
+    EXPECT_EQ(family.size(), 2u);
+    EXPECT_TRUE(console.Contains("Sub-emitters must be children of the system that spawns them"));
+    a.ps->MarkSubEmitters(); // ends
+}
+
+TEST(ParticleFrameUpdate, TheModuleInterfaceSyncsEverySystemAndLeavesWithTheModule)
+{
+    PlayingTime time;
+    ModuleRegistry registry;
+    RegisterParticleSystemModuleCallbacks(registry);
+    registry.moduleSecondary.Invoke(registry);
+    ASSERT_EQ(GetParticleSystemModule(), nullptr);
+    registry.moduleStartup.Invoke(registry);
+    IParticleSystem* installed = GetParticleSystemModule();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(installed) % 16, 0u);
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    EXPECT_NE(steps[kStepParticleSystemBeginUpdate], nullptr);
+    EXPECT_NE(steps[kStepParticleSystemEndUpdate], nullptr);
+    {
+        Emitter a;
+        a.Start();
+        time.Advance(0.05);
+        steps[kStepParticleSystemBeginUpdate]();
+        EXPECT_TRUE(a.ps->jobPending);
+        installed->SyncAllParticleSystems();
+        EXPECT_FALSE(a.ps->jobPending);
+    }
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(GetParticleSystemModule(), nullptr);
+    EXPECT_EQ(steps[kStepParticleSystemBeginUpdate], nullptr);
+    EXPECT_EQ(steps[kStepParticleSystemEndUpdate], nullptr);
+}
+
+// Many families on four workers while the main thread reads systems as LateUpdate scripts do
+// (each read waits for that system's job first).
+TEST(ParticleFrameUpdateStress, FiftySystemsReadByScriptsBetweenTheSteps)
+{
+    PlayingTime time;
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    const ScopedJobWorkers workers(4);
+    constexpr int kSystems = 50;
+    std::vector<std::unique_ptr<Emitter>> systems;
+    for (int i = 0; i < kSystems; ++i)
+    {
+        systems.push_back(std::make_unique<Emitter>());
+        ParticleModuleSet& m = systems.back()->ps->GetModules();
+        m.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 200.0f);
+        m.initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+        m.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 0.5f);
+    }
+    // Every fifth system feeds the next one as its death sub-emitter.
+    for (int i = 0; i + 1 < kSystems; i += 5)
+        systems[static_cast<size_t>(i)]->AddSub(*systems[static_cast<size_t>(i + 1)], SubEmitterType::Death);
+    for (auto& s : systems)
+        s->Start();
+    std::vector<ScriptParticle> buffer(64);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        time.Advance(1.0 / 30.0);
+        ParticleSystem::BeginUpdateAll();
+        int64_t total = 0;
+        for (size_t i = 0; i < systems.size(); i += 3)
+        {
+            total += systems[i]->ps->ScriptGetParticleCount();
+            systems[i]->ps->ScriptGetParticles(buffer.data(), buffer.size());
+        }
+        EXPECT_GE(total, 0);
+        ParticleSystem::EndUpdateAll();
+    }
+    for (auto& s : systems)
+        EXPECT_FALSE(s->ps->jobPending);
+    EXPECT_GT(systems[2]->ps->GetArrays().Count(), 0u);
+}
