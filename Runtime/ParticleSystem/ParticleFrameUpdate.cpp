@@ -264,6 +264,7 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
             st.stopTime = t;
         }
         ParticleUpdateJobData* data = system->CreateUpdateJobData();
+        data->spawnSubEmitter = &ParticleSystem::SpawnSubEmitter;
         // A sub-emitter another family scheduled already: wait for that job before running it again.
         for (const SubEmitterRecord& record : data->subEmitterRecords)
         {

@@ -274,3 +274,111 @@ TEST(ParticleFrameUpdateStress, FiftySystemsReadByScriptsBetweenTheSteps)
         EXPECT_FALSE(s->ps->jobPending);
     EXPECT_GT(systems[2]->ps->GetArrays().Count(), 0u);
 }
+
+namespace frame_update_tests
+{
+// A parent whose `count` particles die in the first step of the next frame, feeding `child` on
+// death; the child has one burst of exactly three and no speed or shape.
+struct DeathFamily
+{
+    Emitter parent, child;
+    explicit DeathFamily(bool withBurst = true)
+    {
+        parent.AddSub(child, SubEmitterType::Death);
+        ParticleModuleSet& c = child.ps->GetModules();
+        c.shapeModule.enabled = false;
+        c.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+        c.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+        c.emissionModule.m_BurstCount = withBurst ? 1 : 0;
+        c.emissionModule.bursts[0].time = 0.0f;
+        c.emissionModule.bursts[0].minCount = 3;
+        c.emissionModule.bursts[0].maxCount = 3;
+        child.ps->GetSettings().moveWithTransform = 1; // world space
+        child.ps->Stop(false);
+        parent.ps->GetModules().shapeModule.enabled = false;
+        parent.Start();
+    }
+    void Doomed(size_t count, const Vector3f& at = Vector3f(0, 0, 0))
+    {
+        std::vector<ScriptParticle> particles(count);
+        for (ScriptParticle& s : particles)
+        {
+            s = ScriptParticle{};
+            s.position = at;
+            s.startSize = Vector3f(1, 1, 1);
+            s.axisOfRotation = Vector3f(0, 0, 1);
+            s.color = 0xffffffffu;
+            s.randomSeed = 3;
+            s.startLifetime = 1.0f;
+            s.remainingLifetime = 0.001f;
+        }
+        parent.ps->SetParticles(particles.data(), particles.size());
+    }
+};
+
+void Frame(PlayingTime& time, double seconds)
+{
+    time.Advance(seconds);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+} // namespace frame_update_tests
+
+TEST(ParticleSubEmitters, ADeathChildEmitsItsBurstPerDyingParentAndNothingWithoutOne)
+{
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    struct Case
+    {
+        bool burst;
+        size_t dying;
+        size_t expected;
+    };
+    for (const Case c : {Case{true, 4, 12}, Case{true, 1, 3}, Case{false, 4, 0}})
+    {
+        PlayingTime time;
+        frame_update_tests::DeathFamily family(c.burst);
+        time.Advance(0.05);
+        family.Doomed(c.dying);
+        frame_update_tests::Frame(time, 0.05);
+        EXPECT_EQ(family.parent.ps->GetArrays().Count(), 0u);
+        EXPECT_EQ(family.child.ps->GetArrays().Count(), c.expected) << "burst " << c.burst << " dying " << c.dying;
+    }
+}
+
+TEST(ParticleSubEmitters, ATriggerLaterThanTheChildsLifetimeEmitsNothing)
+{
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    for (const float lifetime : {5.0f, 0.01f})
+    {
+        PlayingTime time;
+        frame_update_tests::DeathFamily family;
+        family.child.ps->GetModules().initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+        time.Advance(0.05);
+        family.Doomed(2);
+        // A long frame: the parents die in its first step with most of it still to simulate.
+        frame_update_tests::Frame(time, 0.3);
+        EXPECT_EQ(family.child.ps->GetArrays().Count(), lifetime > 1.0f ? 6u : 0u) << lifetime;
+    }
+}
+
+TEST(ParticleSubEmitters, ALocalSpaceParentsChildrenAppearAtWorldPositions)
+{
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    PlayingTime time;
+    frame_update_tests::DeathFamily family;
+    family.parent.ps->GetSettings().moveWithTransform = 0; // local
+    family.child.ps->GetModules().initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+    family.parent.go->QueryTransform()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    time.Advance(0.05);
+    ParticleSystem::BeginUpdateAll(); // the emitter matrices follow the move
+    ParticleSystem::EndUpdateAll();
+    family.Doomed(1, Vector3f(0.0f, 2.0f, 0.0f));
+    frame_update_tests::Frame(time, 0.05);
+    const ParticleArrays& p = family.child.ps->GetArrays();
+    ASSERT_EQ(p.Count(), 3u);
+    for (size_t i = 0; i < p.Count(); ++i)
+    {
+        EXPECT_NEAR(p.position[0][i], 10.0f, 1e-3f);
+        EXPECT_NEAR(p.position[1][i], 2.0f, 1e-3f);
+    }
+}
