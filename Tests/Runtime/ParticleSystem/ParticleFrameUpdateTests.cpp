@@ -2,6 +2,9 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ParticleSystemInterfaces.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -11,6 +14,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -381,4 +385,80 @@ TEST(ParticleSubEmitters, ALocalSpaceParentsChildrenAppearAtWorldPositions)
         EXPECT_NEAR(p.position[0][i], 10.0f, 1e-3f);
         EXPECT_NEAR(p.position[1][i], 2.0f, 1e-3f);
     }
+}
+
+// Counts "OnParticleCollision" on its game object and the disallowed operations seen meanwhile.
+class ParticleCollisionCounter : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(ParticleCollisionCounter, Component)
+  public:
+    explicit ParticleCollisionCounter(MemLabel label) : Component(label) {}
+    static void InitializeClass();
+    std::vector<GameObject*> others;
+    uint32_t flagsSeen = 0;
+};
+
+namespace frame_update_tests
+{
+void CountParticleCollision(void* receiver, int, MessageData& data)
+{
+    auto* counter = static_cast<ParticleCollisionCounter*>(static_cast<Component*>(receiver));
+    counter->others.push_back(static_cast<GameObject*>(data.value.objectValue));
+    counter->flagsSeen |= GetDisallowedOperationFlags();
+}
+
+void RegisterParticleCollisionCounter()
+{
+    RegisterNativeClass({&TypeContainer<ParticleCollisionCounter>::rtti, TypeOf<Component>(),
+                         "ParticleCollisionCounter", "", 990601, sizeof(ParticleCollisionCounter),
+                         &ProduceObjectOfClass<ParticleCollisionCounter>, false, false,
+                         &ParticleCollisionCounter::InitializeClass, nullptr, nullptr});
+}
+const bool s_CollisionCounterClass = AddSuiteClassList(&RegisterParticleCollisionCounter);
+
+ParticleCollisionEvent EventWith(int32_t id)
+{
+    ParticleCollisionEvent e{};
+    e.instanceID = id;
+    e.colliderInstanceID = id;
+    return e;
+}
+} // namespace frame_update_tests
+
+void ParticleCollisionCounter::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleCollisionCounter>(), kOnParticleCollision,
+                                                &frame_update_tests::CountParticleCollision, TypeOf<GameObject>());
+}
+
+TEST(ParticleFrameUpdate, CollisionMessagesGoOncePerRunOfOneHitObjectBothWays)
+{
+    Emitter system;
+    auto* self = AddComponent<ParticleCollisionCounter>(system.go);
+    GameObject* a = MakeGameObject("A", true);
+    GameObject* b = MakeGameObject("B", true);
+    auto* atA = AddComponent<ParticleCollisionCounter>(a);
+    auto* atB = AddComponent<ParticleCollisionCounter>(b);
+    CollisionModule& collision = system.ps->GetModules().collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    using frame_update_tests::EventWith;
+    // Sorted by hit object as the collision module leaves them; an ID without an object between.
+    const int32_t idA = atA->GetInstanceID(), idB = b->GetInstanceID();
+    const int32_t missing = std::max(idA, idB) + 100000;
+    dynamic_array<ParticleCollisionEvent>& events = system.ps->GetArrays().collisionEvents;
+    for (const int32_t id : {idA, idA, idA, missing, idB, idB})
+        events.push_back(EventWith(id));
+    const uint32_t before = GetDisallowedOperationFlags();
+    system.ps->SendParticleEvents();
+    EXPECT_EQ(self->others, (std::vector<GameObject*>{a, b}));
+    EXPECT_EQ(atA->others, (std::vector<GameObject*>{system.go}));
+    EXPECT_EQ(atB->others, (std::vector<GameObject*>{system.go}));
+    EXPECT_NE(self->flagsSeen & kDisallowDestroyImmediate, 0u);
+    EXPECT_EQ(GetDisallowedOperationFlags(), before);
+    collision.collisionMessages = false;
+    system.ps->SendParticleEvents();
+    EXPECT_EQ(self->others.size(), 2u);
+    DestroyGameObjectTree(a);
+    DestroyGameObjectTree(b);
 }
