@@ -78,10 +78,19 @@ void BuildFamilyOnPath(ParticleSystem& system, dynamic_array<ParticleFamilyEntry
             ReportRepeatedSubEmitter(system);
             continue;
         }
-        // Updated only at its deepest position, after all its parents.
+        // Updated only at its deepest position, after all its parents. An entry at this depth or
+        // deeper was added below a sibling, so it already follows this system: one job is enough.
+        bool placedDeeper = false;
         for (ParticleFamilyEntry& earlier : list)
-            if (earlier.system == child && earlier.depth < depth)
-                earlier.system = nullptr;
+            if (earlier.system == child)
+            {
+                if (earlier.depth < depth)
+                    earlier.system = nullptr;
+                else
+                    placedDeeper = true;
+            }
+        if (placedDeeper)
+            continue;
         list.push_back(ParticleFamilyEntry{child, &system.updateFence, depth});
         BuildFamilyOnPath(*child, list, depth + 1, path);
     }
@@ -243,6 +252,7 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
 {
     ParticleSystem& root = *family[0].system;
     root.BuildFamily(family, 0);
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
     for (size_t i = 0; i < family.size(); ++i)
     {
         ParticleSystem* system = family[i].system;
@@ -263,19 +273,22 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
             st.emissionStopped = true;
             st.stopTime = t;
         }
-        ParticleUpdateJobData* data = system->CreateUpdateJobData();
-        data->spawnSubEmitter = &ParticleSystem::SpawnSubEmitter;
-        // A sub-emitter another family scheduled already: wait for that job before running it again.
-        for (const SubEmitterRecord& record : data->subEmitterRecords)
+        // A sub-emitter another family scheduled already: its job is waited for before this
+        // system's preparation readies it (the preparation writes the child's arrays).
+        CollectSubEmitterSystems(*system, children);
+        for (ParticleSystem* child : children)
         {
-            ParticleSystem* child = record.system;
-            if (child == nullptr || !child->jobPending)
+            if (!child->jobPending)
                 continue;
             ReportRepeatedSubEmitter(*system);
             child->jobPending = false;
             if (!child->updateFence.IsEmpty())
                 WaitForJobFence(child->updateFence);
         }
+        if (system->jobPending && !system->updateFence.IsEmpty())
+            WaitForJobFence(system->updateFence);
+        ParticleUpdateJobData* data = system->CreateUpdateJobData();
+        data->spawnSubEmitter = &ParticleSystem::SpawnSubEmitter;
         system->jobPending = true;
         if (family[i].parentFence != nullptr)
             ScheduleJobDepends(system->updateFence, &ParticleSystem::UpdateJob, data, *family[i].parentFence);

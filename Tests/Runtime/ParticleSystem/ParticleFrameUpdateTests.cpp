@@ -161,6 +161,21 @@ TEST(ParticleFrameUpdate, SubEmittersRunInTheirParentsFamilyAfterTheParent)
             order.push_back(e.system);
     EXPECT_EQ(order, (std::vector<ParticleSystem*>{parent.ps, child.ps, grandchild.ps}));
     EXPECT_EQ(family.back().parentFence, &child.ps->updateFence);
+    // Met deeper first (the birth entry's subtree comes before the death entry): still once.
+    Emitter root, middle, leaf;
+    root.AddSub(middle, SubEmitterType::Birth);
+    root.AddSub(leaf, SubEmitterType::Death);
+    middle.AddSub(leaf, SubEmitterType::Death);
+    family.resize_uninitialized(0);
+    family.push_back(ParticleFamilyEntry{root.ps, nullptr, 0});
+    root.ps->BuildFamily(family, 0);
+    order.clear();
+    for (const ParticleFamilyEntry& e : family)
+        if (e.system != nullptr)
+            order.push_back(e.system);
+    EXPECT_EQ(order, (std::vector<ParticleSystem*>{root.ps, middle.ps, leaf.ps}));
+    root.ps->Stop(false);
+    root.ps->Clear();
 
     ParticleSystem::BeginUpdateAll();
     EXPECT_TRUE(child.ps->GetState().drivenByParent);
