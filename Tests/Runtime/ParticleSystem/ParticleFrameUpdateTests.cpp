@@ -7,6 +7,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -476,4 +477,49 @@ TEST(ParticleFrameUpdate, CollisionMessagesGoOncePerRunOfOneHitObjectBothWays)
     EXPECT_EQ(self->others.size(), 2u);
     DestroyGameObjectTree(a);
     DestroyGameObjectTree(b);
+}
+
+TEST(ParticlePropertyBinding, PathsResolveByKeyAndUnknownOnesKeepTheirKey)
+{
+    ParticleSystemPropertyBinding binding;
+    uint32_t attribute = 0;
+    // Nothing is registered yet: every path fails, yet its key is stored.
+    EXPECT_FALSE(binding.GenerateBinding("InitialModule.startLifetime", false, attribute));
+    EXPECT_EQ(attribute, ParticleSystemPropertyBinding::KeyOf("InitialModule.startLifetime"));
+    int entry = -1;
+    EXPECT_EQ(binding.GetValueType(attribute, false, entry), nullptr);
+    Emitter system;
+    EXPECT_EQ(binding.GetFloatValue(system.ps, 0), 0.0f);
+    EXPECT_EQ(binding.GetFloatValue(system.ps, -1), 0.0f);
+    binding.SetFloatValue(system.ps, 3, 1.0f); // nothing to write
+    // CRC-32 of the path's bytes, the standard check value.
+    EXPECT_EQ(ParticleSystemPropertyBinding::KeyOf("123456789"), 0xCBF43926u);
+    EXPECT_EQ(binding.GetObjectReferenceValue(system.ps, 0), 0);
+}
+
+TEST(ParticlePropertyBinding, RegisteredEntriesAreFoundAfterSortingAndReadThroughTheirOwner)
+{
+    struct Owner : ParticleModulePropertyBindings
+    {
+        float GetFloatValue(ParticleSystem&, int index) const override { return static_cast<float>(index) + 0.5f; }
+        void SetFloatValue(ParticleSystem&, int index, float value) const override { last = index + value; }
+        mutable float last = 0.0f;
+    } owner;
+    ParticleSystemPropertyBinding binding;
+    const char* const paths[] = {"SizeModule.curve.scalar", "looping", "InitialModule.startLifetime.scalar"};
+    for (int i = 0; i < 3; ++i)
+        binding.Register(paths[i], &owner, TypeOf<float>(), 10 + i);
+    binding.Sort();
+    Emitter system;
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t attribute = 0;
+        ASSERT_TRUE(binding.GenerateBinding(paths[i], false, attribute)) << paths[i];
+        int entry = -1;
+        EXPECT_EQ(binding.GetValueType(attribute, false, entry), TypeOf<float>());
+        EXPECT_EQ(binding.GetValueType(attribute, true, entry), nullptr) << "no reference curves";
+        EXPECT_EQ(binding.GetFloatValue(system.ps, entry), 10.5f + static_cast<float>(i));
+        binding.SetFloatValue(system.ps, entry, 100.0f);
+        EXPECT_EQ(owner.last, 110.0f + static_cast<float>(i));
+    }
 }
