@@ -400,6 +400,10 @@ void ParticleSystem::SendParticleEvents()
         for (size_t i = 0; i < p.Count(); ++i)
             p.agePercent[i] = std::min(p.agePercent[i], 100.00001f);
     }
+    ParticleArrays& lists = *held.arrays;
+    for (dynamic_array<uint32_t>* list :
+         {&lists.triggerInside, &lists.triggerOutside, &lists.triggerEnter, &lists.triggerExit})
+        list->resize_uninitialized(0);
     SetDisallowedOperationFlags(previousFlags);
     ReleaseParticleJobData(held);
 }
