@@ -567,7 +567,8 @@ void ParticleSystem::SyncJobs(bool waitForRendering)
 
 void ParticleSystem::ApplyJobResults()
 {
-    // Events go to scripts and the renderer takes the world bounds here once they exist.
+    // The renderer takes the world bounds here once it exists.
+    SendParticleEvents();
     ParticlePlaybackState& st = *m_State;
     if (st.transformChangePending)
         st.transformChangePending = false;

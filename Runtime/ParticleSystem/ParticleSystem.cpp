@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include "Platform/Settings/PlatformSettings.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <ctime>
@@ -294,10 +296,12 @@ void ParticleSystem::InitializeClass()
     g_ParticleGlobals = TARVO_NEW(ParticleSystemGlobals, kMemParticles)();
     g_ParticleGlobals->updateList.reserve(32);
     g_ParticleGlobals->seedGenerator.Seed(GetParticleSeedGeneratorStart());
+    RegisterParticleSystemPropertyBinding();
 }
 
 void ParticleSystem::CleanupClass()
 {
+    UnregisterParticleSystemPropertyBinding();
     if (g_ParticleGlobals == nullptr)
         return;
     TARVO_DELETE(g_ParticleGlobals, kMemParticles);
@@ -325,5 +329,6 @@ void RegisterParticleSystemClass()
 
 void RegisterParticleSystemModule()
 {
+    RegisterParticleSystemModuleCallbacks(GetModuleRegistry());
     RegisterParticleSystemClass();
 }

@@ -78,6 +78,15 @@ struct ParticleRenderScratch
     float* animationFrames = nullptr;              // may be null
 };
 
+// One system of a family being scheduled: the fence of its parent's job (none for the root) and
+// its depth in the sub-emitter tree.
+struct ParticleFamilyEntry
+{
+    ParticleSystem* system;
+    JobFence* parentFence;
+    int32_t depth;
+};
+
 // One per process, made by the class init.
 struct ParticleSystemGlobals
 {
@@ -180,6 +189,27 @@ class ParticleSystem : public Component
     // The end of the frame's particle update: every listed system's job is waited for; a system
     // that stopped emitting and has no particle left stops and leaves the list.
     static void EndUpdateAll();
+    // The frame's begin step: prepare every listed system, share the raycast budget and schedule
+    // one job per family; jobs with world collisions or triggers are finished before it returns.
+    static void BeginUpdateAll();
+    // SyncJobs without rendering for every listed system (the module interface's sync).
+    static void SyncAllJobs();
+    // Marks the sub-emitters below this system as driven by a parent (emission stopped,
+    // non-procedural); a system met again on its own path is reported and skipped.
+    void MarkSubEmitters();
+    // Appends this system's sub-emitters, parents before children, each at its deepest position.
+    void BuildFamily(dynamic_array<ParticleFamilyEntry>& list, int32_t depth);
+    // family holds the root; fences collects the jobs to finish within the begin step.
+    static void ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, dynamic_array<JobFence*>& fences, double t);
+    static void DistributeCollisionBudget();
+    // A share of budget per system: an even share first, then what is left in list order.
+    static void DistributeRaycastBudget(int32_t budget, const int32_t* counts, int32_t* shares, size_t n);
+    // "OnParticleCollision" per run of one hit object, "OnParticleTrigger".
+    void SendParticleEvents();
+    // The frame update's spawn routine (ParticleUpdateJobData::spawnSubEmitter).
+    static void SpawnSubEmitter(ParticleUpdateJobData& data, EmissionState& emission, const SubEmitterRecord& record,
+                                ParticleArrays& parent, SubEmitterType kind, uint32_t recordIndex, size_t particleIndex,
+                                float t, float deltaTime, float duration);
 
     // --- The update body (a job worker or the main thread) ---
     static void UpdateJob(void* data);
@@ -258,5 +288,10 @@ class ParticleSystem : public Component
 
 // Completes the class-198 record of the object model's list.
 void RegisterParticleSystemClass();
+// The frame steps' player-loop hooks (the module's start-up and shut-down).
+void InstallParticleSystemPlayerLoopSteps();
+void UninstallParticleSystemPlayerLoopSteps();
+class ModuleRegistry;
+void RegisterParticleSystemModuleCallbacks(ModuleRegistry& registry);
 // The module's registration function: the only entry point of the particle system library.
 void RegisterParticleSystemModule();

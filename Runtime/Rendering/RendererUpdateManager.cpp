@@ -3,6 +3,8 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/ParticleSystemInterfaces.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Rendering/RenderableScene.h"
@@ -303,6 +305,9 @@ void RendererUpdateManager::PrepareAll(RenderableScene& scene)
 
 void RendererUpdateManager::UpdateAll(RenderableScene& scene)
 {
+    // Particle systems apply their results (bounds included) before their transforms are read.
+    if (IParticleSystem* particles = GetParticleSystemModule())
+        particles->SyncAllParticleSystems();
     RendererJobData* data[kTypeCount] = {};
     for (int t = 0; t < kTypeCount; ++t)
     {

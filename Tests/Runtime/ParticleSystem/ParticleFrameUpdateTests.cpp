@@ -1,0 +1,525 @@
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/ParticleSystemInterfaces.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace frame_update_tests
+{
+struct Emitter
+{
+    GameObject* go;
+    ParticleSystem* ps;
+    Emitter() : go(MakeGameObject("Family", true)), ps(AddComponent<ParticleSystem>(go))
+    {
+        ps->GetSettings().autoRandomSeed = false;
+        ps->GetSettings().randomSeed = 5;
+        ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+    }
+    ~Emitter() { DestroyGameObjectTree(go); }
+    Emitter(const Emitter&) = delete;
+    Emitter& operator=(const Emitter&) = delete;
+    void AddSub(Emitter& child, SubEmitterType type)
+    {
+        SubModule& sub = ps->GetModules().subModule;
+        sub.enabled = true;
+        sub.subEmitters.push_back(SubEmitterData{PPtr<ParticleSystem>(child.ps), static_cast<int32_t>(type), 0});
+    }
+    void Start()
+    {
+        ps->Stop(false);
+        ps->Play();
+    }
+};
+
+double g_FrameClockNow = 0.0;
+double FrameClock()
+{
+    return g_FrameClockNow;
+}
+
+// A playing game whose frames last `step` seconds.
+struct PlayingTime
+{
+    TimeManager* tm =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManager time{kTimeManager, tm};
+    ScopedGlobal<bool> playing{&SetGamePlaying, true, IsGamePlaying()};
+    PlayingTime()
+    {
+        tm->SetPlatformClock(&FrameClock);
+        g_FrameClockNow = 10.0;
+        tm->ResetTime(true);
+    }
+    void Advance(double step)
+    {
+        g_FrameClockNow += step;
+        tm->Update();
+    }
+};
+
+// Particles given directly, so that a test controls the counts.
+void Fill(ParticleSystem& ps, size_t count)
+{
+    std::vector<ScriptParticle> particles(count);
+    for (ScriptParticle& s : particles)
+    {
+        s = ScriptParticle{};
+        s.startSize = Vector3f(1, 1, 1);
+        s.axisOfRotation = Vector3f(0, 0, 1);
+        s.color = 0xffffffffu;
+        s.randomSeed = 1;
+        s.remainingLifetime = s.startLifetime = 100.0f;
+    }
+    ps.SetParticles(particles.data(), particles.size());
+}
+} // namespace frame_update_tests
+
+using frame_update_tests::Emitter;
+using frame_update_tests::PlayingTime;
+
+TEST(ParticleFrameUpdate, RaycastBudgetEvenSharesThenTheRestInListOrder)
+{
+    struct Case
+    {
+        int32_t budget;
+        std::vector<int32_t> counts, expected;
+    };
+    const Case cases[] = {
+        {100, {10, 80, 80}, {10, 57, 33}},
+        {100, {200}, {100}},
+        {5, {10, 10, 10, 10, 10, 10}, {5, 0, 0, 0, 0, 0}}, // a share of 0, then the rest in order
+        {0, {3, 3}, {0, 0}},
+        {-4, {3}, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> shares(c.counts.size(), -1);
+        ParticleSystem::DistributeRaycastBudget(c.budget, c.counts.data(), shares.data(), c.counts.size());
+        EXPECT_EQ(shares, c.expected) << "budget " << c.budget;
+    }
+}
+
+TEST(ParticleFrameUpdate, AFrameOfNoTimeSchedulesNothing)
+{
+    PlayingTime time;
+    Emitter a;
+    a.ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 100.0f);
+    a.Start();
+    time.tm->SetTimeScale(0.0f);
+    time.Advance(0.1); // the first frame after a reset has a fixed length
+    time.Advance(0.1);
+    ASSERT_EQ(time.tm->GetDeltaTime(), 0.0f);
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_FALSE(a.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(a.ps->GetArrays().Count(), 0u);
+    time.tm->SetTimeScale(1.0f);
+    time.Advance(0.1);
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_TRUE(a.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(a.ps->jobPending);
+    EXPECT_GT(a.ps->GetArrays().Count(), 0u);
+}
+
+TEST(ParticleFrameUpdate, SubEmittersRunInTheirParentsFamilyAfterTheParent)
+{
+    PlayingTime time;
+    Emitter parent, child, grandchild;
+    parent.AddSub(child, SubEmitterType::Death);
+    child.AddSub(grandchild, SubEmitterType::Death);
+    // The child and grandchild are also direct sub-emitters of the parent: each runs once, at its
+    // deepest position.
+    parent.AddSub(grandchild, SubEmitterType::Birth);
+    child.ps->Stop(false);
+    grandchild.ps->Stop(false);
+    parent.Start();
+    time.Advance(0.05);
+
+    dynamic_array<ParticleFamilyEntry> family(kMemTempAlloc);
+    family.push_back(ParticleFamilyEntry{parent.ps, nullptr, 0});
+    parent.ps->BuildFamily(family, 0);
+    std::vector<ParticleSystem*> order;
+    for (const ParticleFamilyEntry& e : family)
+        if (e.system != nullptr)
+            order.push_back(e.system);
+    EXPECT_EQ(order, (std::vector<ParticleSystem*>{parent.ps, child.ps, grandchild.ps}));
+    EXPECT_EQ(family.back().parentFence, &child.ps->updateFence);
+    // Met deeper first (the birth entry's subtree comes before the death entry): still once.
+    Emitter root, middle, leaf;
+    root.AddSub(middle, SubEmitterType::Birth);
+    root.AddSub(leaf, SubEmitterType::Death);
+    middle.AddSub(leaf, SubEmitterType::Death);
+    family.resize_uninitialized(0);
+    family.push_back(ParticleFamilyEntry{root.ps, nullptr, 0});
+    root.ps->BuildFamily(family, 0);
+    order.clear();
+    for (const ParticleFamilyEntry& e : family)
+        if (e.system != nullptr)
+            order.push_back(e.system);
+    EXPECT_EQ(order, (std::vector<ParticleSystem*>{root.ps, middle.ps, leaf.ps}));
+    root.ps->Stop(false);
+    root.ps->Clear();
+
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_TRUE(child.ps->GetState().drivenByParent);
+    EXPECT_TRUE(grandchild.ps->GetState().drivenByParent);
+    EXPECT_TRUE(child.ps->GetState().emissionStopped);
+    EXPECT_GE(child.ps->GetUpdateListIndex(), 0) << "a scheduled sub-emitter joins the update list";
+    EXPECT_TRUE(child.ps->jobPending);
+    EXPECT_TRUE(grandchild.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(parent.ps->jobPending);
+    EXPECT_FALSE(grandchild.ps->jobPending);
+}
+
+TEST(ParticleFrameUpdate, ASubEmitterOfTwoFamiliesIsReportedAndWaitedFor)
+{
+    PlayingTime time;
+    Emitter first, second, shared;
+    first.AddSub(shared, SubEmitterType::Death);
+    second.AddSub(shared, SubEmitterType::Death);
+    first.Start();
+    second.Start();
+    time.Advance(0.05);
+    const ScopedJobWorkers workers(2);
+    ConsoleCapture console;
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_EQ(console.Count("Sub-emitters must be children of the system that spawns them"), 1u);
+    EXPECT_TRUE(shared.ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(shared.ps->jobPending);
+}
+
+TEST(ParticleFrameUpdate, ACycleOfSubEmittersIsReportedNotFollowed)
+{
+    PlayingTime time;
+    Emitter a, b;
+    a.AddSub(b, SubEmitterType::Death);
+    b.AddSub(a, SubEmitterType::Death);
+    a.Start();
+    time.Advance(0.05);
+    ConsoleCapture console;
+    dynamic_array<ParticleFamilyEntry> family(kMemTempAlloc);
+    family.push_back(ParticleFamilyEntry{a.ps, nullptr, 0});
+    a.ps->BuildFamily(family, 0);
+    EXPECT_EQ(family.size(), 2u);
+    EXPECT_TRUE(console.Contains("Sub-emitters must be children of the system that spawns them"));
+    a.ps->MarkSubEmitters(); // ends
+}
+
+TEST(ParticleFrameUpdate, TheModuleInterfaceSyncsEverySystemAndLeavesWithTheModule)
+{
+    PlayingTime time;
+    ModuleRegistry registry;
+    RegisterParticleSystemModuleCallbacks(registry);
+    registry.moduleSecondary.Invoke(registry);
+    ASSERT_EQ(GetParticleSystemModule(), nullptr);
+    registry.moduleStartup.Invoke(registry);
+    IParticleSystem* installed = GetParticleSystemModule();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(installed) % 16, 0u);
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    EXPECT_NE(steps[kStepParticleSystemBeginUpdate], nullptr);
+    EXPECT_NE(steps[kStepParticleSystemEndUpdate], nullptr);
+    {
+        Emitter a;
+        a.Start();
+        time.Advance(0.05);
+        steps[kStepParticleSystemBeginUpdate]();
+        EXPECT_TRUE(a.ps->jobPending);
+        installed->SyncAllParticleSystems();
+        EXPECT_FALSE(a.ps->jobPending);
+    }
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(GetParticleSystemModule(), nullptr);
+    EXPECT_EQ(steps[kStepParticleSystemBeginUpdate], nullptr);
+    EXPECT_EQ(steps[kStepParticleSystemEndUpdate], nullptr);
+}
+
+// Many families on four workers while the main thread reads systems as LateUpdate scripts do
+// (each read waits for that system's job first).
+TEST(ParticleFrameUpdateStress, FiftySystemsReadByScriptsBetweenTheSteps)
+{
+    PlayingTime time;
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    const ScopedJobWorkers workers(4);
+    constexpr int kSystems = 50;
+    std::vector<std::unique_ptr<Emitter>> systems;
+    for (int i = 0; i < kSystems; ++i)
+    {
+        systems.push_back(std::make_unique<Emitter>());
+        ParticleModuleSet& m = systems.back()->ps->GetModules();
+        m.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 200.0f);
+        m.initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+        m.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 0.5f);
+    }
+    // Every fifth system feeds the next one as its death sub-emitter.
+    for (int i = 0; i + 1 < kSystems; i += 5)
+        systems[static_cast<size_t>(i)]->AddSub(*systems[static_cast<size_t>(i + 1)], SubEmitterType::Death);
+    for (auto& s : systems)
+        s->Start();
+    std::vector<ScriptParticle> buffer(64);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        time.Advance(1.0 / 30.0);
+        ParticleSystem::BeginUpdateAll();
+        int64_t total = 0;
+        for (size_t i = 0; i < systems.size(); i += 3)
+        {
+            total += systems[i]->ps->ScriptGetParticleCount();
+            systems[i]->ps->ScriptGetParticles(buffer.data(), buffer.size());
+        }
+        EXPECT_GE(total, 0);
+        ParticleSystem::EndUpdateAll();
+    }
+    for (auto& s : systems)
+        EXPECT_FALSE(s->ps->jobPending);
+    EXPECT_GT(systems[2]->ps->GetArrays().Count(), 0u);
+}
+
+namespace frame_update_tests
+{
+// A parent whose `count` particles die in the first step of the next frame, feeding `child` on
+// death; the child has one burst of exactly three and no speed or shape.
+struct DeathFamily
+{
+    Emitter parent, child;
+    explicit DeathFamily(bool withBurst = true)
+    {
+        parent.AddSub(child, SubEmitterType::Death);
+        ParticleModuleSet& c = child.ps->GetModules();
+        c.shapeModule.enabled = false;
+        c.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+        c.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+        c.emissionModule.m_BurstCount = withBurst ? 1 : 0;
+        c.emissionModule.bursts[0].time = 0.0f;
+        c.emissionModule.bursts[0].minCount = 3;
+        c.emissionModule.bursts[0].maxCount = 3;
+        child.ps->GetSettings().moveWithTransform = 1; // world space
+        child.ps->Stop(false);
+        parent.ps->GetModules().shapeModule.enabled = false;
+        parent.Start();
+    }
+    void Doomed(size_t count, const Vector3f& at = Vector3f(0, 0, 0))
+    {
+        std::vector<ScriptParticle> particles(count);
+        for (ScriptParticle& s : particles)
+        {
+            s = ScriptParticle{};
+            s.position = at;
+            s.startSize = Vector3f(1, 1, 1);
+            s.axisOfRotation = Vector3f(0, 0, 1);
+            s.color = 0xffffffffu;
+            s.randomSeed = 3;
+            s.startLifetime = 1.0f;
+            s.remainingLifetime = 0.001f;
+        }
+        parent.ps->SetParticles(particles.data(), particles.size());
+    }
+};
+
+void Frame(PlayingTime& time, double seconds)
+{
+    time.Advance(seconds);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+} // namespace frame_update_tests
+
+TEST(ParticleSubEmitters, ADeathChildEmitsItsBurstPerDyingParentAndNothingWithoutOne)
+{
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    struct Case
+    {
+        bool burst;
+        size_t dying;
+        size_t expected;
+    };
+    for (const Case c : {Case{true, 4, 12}, Case{true, 1, 3}, Case{false, 4, 0}})
+    {
+        PlayingTime time;
+        frame_update_tests::DeathFamily family(c.burst);
+        time.Advance(0.05);
+        family.Doomed(c.dying);
+        frame_update_tests::Frame(time, 0.05);
+        EXPECT_EQ(family.parent.ps->GetArrays().Count(), 0u);
+        EXPECT_EQ(family.child.ps->GetArrays().Count(), c.expected) << "burst " << c.burst << " dying " << c.dying;
+    }
+}
+
+TEST(ParticleSubEmitters, ATriggerLaterThanTheChildsLifetimeEmitsNothing)
+{
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    for (const float lifetime : {5.0f, 0.01f})
+    {
+        PlayingTime time;
+        frame_update_tests::DeathFamily family;
+        family.child.ps->GetModules().initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+        time.Advance(0.05);
+        family.Doomed(2);
+        // A long frame: the parents die in its first step with most of it still to simulate.
+        frame_update_tests::Frame(time, 0.3);
+        EXPECT_EQ(family.child.ps->GetArrays().Count(), lifetime > 1.0f ? 6u : 0u) << lifetime;
+    }
+}
+
+TEST(ParticleSubEmitters, ALocalSpaceParentsChildrenAppearAtWorldPositions)
+{
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    PlayingTime time;
+    frame_update_tests::DeathFamily family;
+    family.parent.ps->GetSettings().moveWithTransform = 0; // local
+    family.child.ps->GetModules().initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+    family.parent.go->QueryTransform()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    time.Advance(0.05);
+    ParticleSystem::BeginUpdateAll(); // the emitter matrices follow the move
+    ParticleSystem::EndUpdateAll();
+    family.Doomed(1, Vector3f(0.0f, 2.0f, 0.0f));
+    frame_update_tests::Frame(time, 0.05);
+    const ParticleArrays& p = family.child.ps->GetArrays();
+    ASSERT_EQ(p.Count(), 3u);
+    for (size_t i = 0; i < p.Count(); ++i)
+    {
+        EXPECT_NEAR(p.position[0][i], 10.0f, 1e-3f);
+        EXPECT_NEAR(p.position[1][i], 2.0f, 1e-3f);
+    }
+}
+
+// Counts "OnParticleCollision" on its game object and the disallowed operations seen meanwhile.
+class ParticleCollisionCounter : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(ParticleCollisionCounter, Component)
+  public:
+    explicit ParticleCollisionCounter(MemLabel label) : Component(label) {}
+    static void InitializeClass();
+    std::vector<GameObject*> others;
+    uint32_t flagsSeen = 0;
+};
+
+namespace frame_update_tests
+{
+void CountParticleCollision(void* receiver, int, MessageData& data)
+{
+    auto* counter = static_cast<ParticleCollisionCounter*>(static_cast<Component*>(receiver));
+    counter->others.push_back(static_cast<GameObject*>(data.value.objectValue));
+    counter->flagsSeen |= GetDisallowedOperationFlags();
+}
+
+void RegisterParticleCollisionCounter()
+{
+    RegisterNativeClass({&TypeContainer<ParticleCollisionCounter>::rtti, TypeOf<Component>(),
+                         "ParticleCollisionCounter", "", 990601, sizeof(ParticleCollisionCounter),
+                         &ProduceObjectOfClass<ParticleCollisionCounter>, false, false,
+                         &ParticleCollisionCounter::InitializeClass, nullptr, nullptr});
+}
+const bool s_CollisionCounterClass = AddSuiteClassList(&RegisterParticleCollisionCounter);
+
+ParticleCollisionEvent EventWith(int32_t id)
+{
+    ParticleCollisionEvent e{};
+    e.instanceID = id;
+    e.colliderInstanceID = id;
+    return e;
+}
+} // namespace frame_update_tests
+
+void ParticleCollisionCounter::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleCollisionCounter>(), kOnParticleCollision,
+                                                &frame_update_tests::CountParticleCollision, TypeOf<GameObject>());
+}
+
+TEST(ParticleFrameUpdate, CollisionMessagesGoOncePerRunOfOneHitObjectBothWays)
+{
+    Emitter system;
+    auto* self = AddComponent<ParticleCollisionCounter>(system.go);
+    GameObject* a = MakeGameObject("A", true);
+    GameObject* b = MakeGameObject("B", true);
+    auto* atA = AddComponent<ParticleCollisionCounter>(a);
+    auto* atB = AddComponent<ParticleCollisionCounter>(b);
+    CollisionModule& collision = system.ps->GetModules().collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    using frame_update_tests::EventWith;
+    // Sorted by hit object as the collision module leaves them; an ID without an object between.
+    const int32_t idA = atA->GetInstanceID(), idB = b->GetInstanceID();
+    const int32_t missing = std::max(idA, idB) + 100000;
+    dynamic_array<ParticleCollisionEvent>& events = system.ps->GetArrays().collisionEvents;
+    for (const int32_t id : {idA, idA, idA, missing, idB, idB})
+        events.push_back(EventWith(id));
+    const uint32_t before = GetDisallowedOperationFlags();
+    system.ps->SendParticleEvents();
+    EXPECT_EQ(self->others, (std::vector<GameObject*>{a, b}));
+    EXPECT_EQ(atA->others, (std::vector<GameObject*>{system.go}));
+    EXPECT_EQ(atB->others, (std::vector<GameObject*>{system.go}));
+    EXPECT_NE(self->flagsSeen & kDisallowDestroyImmediate, 0u);
+    EXPECT_EQ(GetDisallowedOperationFlags(), before);
+    collision.collisionMessages = false;
+    system.ps->SendParticleEvents();
+    EXPECT_EQ(self->others.size(), 2u);
+    DestroyGameObjectTree(a);
+    DestroyGameObjectTree(b);
+}
+
+TEST(ParticlePropertyBinding, PathsResolveByKeyAndUnknownOnesKeepTheirKey)
+{
+    ParticleSystemPropertyBinding binding;
+    uint32_t attribute = 0;
+    // Nothing is registered yet: every path fails, yet its key is stored.
+    EXPECT_FALSE(binding.GenerateBinding("InitialModule.startLifetime", false, attribute));
+    EXPECT_EQ(attribute, ParticleSystemPropertyBinding::KeyOf("InitialModule.startLifetime"));
+    int entry = -1;
+    EXPECT_EQ(binding.GetValueType(attribute, false, entry), nullptr);
+    Emitter system;
+    EXPECT_EQ(binding.GetFloatValue(system.ps, 0), 0.0f);
+    EXPECT_EQ(binding.GetFloatValue(system.ps, -1), 0.0f);
+    binding.SetFloatValue(system.ps, 3, 1.0f); // nothing to write
+    // CRC-32 of the path's bytes, the standard check value.
+    EXPECT_EQ(ParticleSystemPropertyBinding::KeyOf("123456789"), 0xCBF43926u);
+    EXPECT_EQ(binding.GetObjectReferenceValue(system.ps, 0), 0);
+}
+
+TEST(ParticlePropertyBinding, RegisteredEntriesAreFoundAfterSortingAndReadThroughTheirOwner)
+{
+    struct Owner : ParticleModulePropertyBindings
+    {
+        float GetFloatValue(ParticleSystem&, int index) const override { return static_cast<float>(index) + 0.5f; }
+        void SetFloatValue(ParticleSystem&, int index, float value) const override { last = index + value; }
+        mutable float last = 0.0f;
+    } owner;
+    ParticleSystemPropertyBinding binding;
+    const char* const paths[] = {"SizeModule.curve.scalar", "looping", "InitialModule.startLifetime.scalar"};
+    for (int i = 0; i < 3; ++i)
+        binding.Register(paths[i], &owner, TypeOf<float>(), 10 + i);
+    binding.Sort();
+    Emitter system;
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t attribute = 0;
+        ASSERT_TRUE(binding.GenerateBinding(paths[i], false, attribute)) << paths[i];
+        int entry = -1;
+        EXPECT_EQ(binding.GetValueType(attribute, false, entry), TypeOf<float>());
+        EXPECT_EQ(binding.GetValueType(attribute, true, entry), nullptr) << "no reference curves";
+        EXPECT_EQ(binding.GetFloatValue(system.ps, entry), 10.5f + static_cast<float>(i));
+        binding.SetFloatValue(system.ps, entry, 100.0f);
+        EXPECT_EQ(owner.last, 110.0f + static_cast<float>(i));
+    }
+}
