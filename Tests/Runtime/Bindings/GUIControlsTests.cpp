@@ -523,3 +523,68 @@ TEST_F(ManagedGUIControls, GroupsShiftTheClipAndTakeOneID)
     GUI::EndGroup();
     EXPECT_EQ(Event::get_current()->get_mousePosition().x, 30.0f);
 }
+
+TEST_F(ManagedGUIControls, ToolbarsFindTheirCellStylesBySuffixAndSpaceByMargins)
+{
+    qv::Ref<ControlStyle> left = Style();
+    left->set_name(System::String::FromUtf8("ButtonLeft"));
+    left->get_margin()->set_right(3);
+    qv::Ref<ControlStyle> right = Style();
+    right->set_name(System::String::FromUtf8("buttonright"));
+    right->get_margin()->set_left(5);
+    auto custom = qv::Array<qv::Ref<ControlStyle>>::New(2);
+    (*custom)[0] = left;
+    (*custom)[1] = right;
+    m_Skin->set_customStyles(custom);
+    qv::Ref<ControlStyle> style;
+    qv::Ref<ControlStyle> first;
+    qv::Ref<ControlStyle> mid;
+    qv::Ref<ControlStyle> last;
+    GUI::FindStyles(style, first, mid, last, System::String::FromUtf8("left"), System::String::FromUtf8("mid"),
+                    System::String::FromUtf8("right"));
+    EXPECT_EQ(style.get(), m_Skin->get_button().get()) << "null is the skin's button";
+    EXPECT_EQ(first.get(), left.get());
+    EXPECT_EQ(mid.get(), style.get()) << "no middle style: the base";
+    EXPECT_EQ(last.get(), right.get());
+    style->get_margin()->set_left(2);
+    style->get_margin()->set_right(4);
+    // Two cells: max(first.right, last.left); more: the middle's wider side between middles.
+    EXPECT_EQ(GUI::CalcTotalHorizSpacing(1, style, first, mid, last), 0);
+    EXPECT_EQ(GUI::CalcTotalHorizSpacing(2, style, first, mid, last), 5);
+    EXPECT_EQ(GUI::CalcTotalHorizSpacing(5, style, first, mid, last), 3 + 4 * 2 + 5);
+
+    // A press and release on the third of four cells selects it; the toolbar takes one ID.
+    auto contents = Contents(4);
+    Send(EventType::MouseDown, 70, 10);
+    EXPECT_EQ(IDsTaken([&] { GUI::Toolbar(Rect{0, 0, 100, 20}, 0, contents, nullptr); }), 1);
+    Send(EventType::MouseUp, 70, 10);
+    EXPECT_EQ(GUI::Toolbar(Rect{0, 0, 100, 20}, 0, contents, nullptr), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        (*custom)[i]->set_name(System::String::FromUtf8(""));
+}
+
+TEST_F(ManagedGUIControls, VerticalSlidersAndScrollBarsReadTheSkin)
+{
+    qv::Ref<ControlStyle> trough = Style();
+    qv::Ref<ControlStyle> thumb = Style(0, 10);
+    // 0..10 over 110 pixels downwards: a press at y 55 gives 5.
+    Send(EventType::MouseDown, 5, 55);
+    EXPECT_EQ(GUI::VerticalSlider(Rect{0, 0, 20, 110}, 0, 0, 10, trough, thumb), 5.0f);
+    GUIUtility::set_hotControl(0);
+    // The skin's vertical bar with 10-high step buttons: the down button steps by 10.
+    m_Skin->get_verticalScrollbarUpButton()->set_fixedHeight(10);
+    m_Skin->get_verticalScrollbarDownButton()->set_fixedHeight(10);
+    float value = 20;
+    for (EventType type : {EventType::MouseDown, EventType::Repaint, EventType::MouseUp})
+    {
+        Send(type, 5, 115);
+        value = GUI::VerticalScrollbar(Rect{0, 0, 20, 120}, value, 10, 0, 100);
+    }
+    EXPECT_EQ(value, 30.0f);
+    // Outside OnGUI the skin refuses.
+    const int32_t depth = GetGUIState(0).onGUIDepth;
+    GetGUIState(0).onGUIDepth = 0;
+    qv::Ref<System::Exception> e = qv::Catch([] { GUI::VerticalScrollbar(Rect{0, 0, 20, 120}, 0, 10, 0, 100); });
+    GetGUIState(0).onGUIDepth = depth;
+    EXPECT_FALSE(e.IsNull());
+}
