@@ -159,5 +159,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::CanvasCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GUIControlsCheck::s_Type);
     return assembly;
 }

@@ -8,9 +8,16 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <string>
+
 QV_DEFINE_TYPE(PlayerCheck::GUICheck, "PlayerCheck", "GUICheck")
 {
     t.Method<&GUICheck::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::GUIControlsCheck, "PlayerCheck", "GUIControlsCheck")
+{
+    t.Method<&GUIControlsCheck::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
 }
 
 namespace PlayerCheck
@@ -60,5 +67,23 @@ void GUICheck::OnGUI()
     default:
         break;
     }
+}
+
+void GUIControlsCheck::OnGUI()
+{
+    using namespace TarvoEngine;
+    qv::Ref<GUISkin> skin = GUI::get_skin();
+    const float value = GUI::HorizontalSlider(Rect{16, 16, 200, 20}, m_Value, 0, 100, skin->get_horizontalSlider(),
+                                              skin->get_horizontalSliderThumb());
+    if (value != m_Value)
+    {
+        m_Value = value;
+        PrintToConsole("GUIControlsCheck: value %.3f\n", static_cast<double>(value));
+    }
+    m_Scroll = GUI::BeginScrollView(Rect{16, 60, 150, 90}, m_Scroll, Rect{0, 0, 130, 400}, false, false);
+    for (int i = 0; i < 20; ++i)
+        GUI::Label(Rect{0, static_cast<float>(i * 20), 130, 20},
+                   System::String::FromUtf8(("Row " + std::to_string(i)).c_str()));
+    GUI::EndScrollView();
 }
 } // namespace PlayerCheck

@@ -59,6 +59,7 @@ class GL final : public System::Object
 class Graphics final : public System::Object
 {
     QV_CLASS(Graphics, System::Object)
+    friend class GUI; // GUI.DrawTexture hands its record to Internal_DrawTexture
 #define TARVO_GRAPHICS_STATICS(F) F(public, int32_t, maxDrawMeshInstanceCount, 0)
     QV_STATICS(Graphics, TARVO_GRAPHICS_STATICS)
 #undef TARVO_GRAPHICS_STATICS

@@ -26,6 +26,7 @@ constexpr uint32_t kTextVertexChannels = 13;
 struct TextMeshGenerator
 {
     Mesh* mesh = nullptr;
+    int32_t meshInstanceID = 0; // the mesh may be destroyed by others first (the player's shutdown)
     int32_t font = 0;
     Rectf bounds;
     int32_t anchor = 0;

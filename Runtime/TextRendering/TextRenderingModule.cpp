@@ -49,7 +49,9 @@ int32_t CurrentFrameCount()
 
 void DestroyGenerator(TextMeshGenerator* generator)
 {
-    if (generator->mesh != nullptr)
+    // Only while the mesh still exists: the player's shutdown destroys every object before the
+    // modules' clean-up runs.
+    if (generator->mesh != nullptr && InstanceIDToObjectNoLoad(generator->meshInstanceID) == generator->mesh)
         DestroySingleObject(generator->mesh);
     delete generator;
 }
@@ -94,6 +96,8 @@ Font* BuiltinFont()
 
 void FillMesh(TextMeshGenerator& g, const TextLayout& layout, const dynamic_array<UIVertex>& vertices)
 {
+    if (g.mesh != nullptr && InstanceIDToObjectNoLoad(g.meshInstanceID) != g.mesh)
+        g.mesh = nullptr; // destroyed by someone else: made again
     if (g.mesh == nullptr)
     {
         g.mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -102,6 +106,7 @@ void FillMesh(TextMeshGenerator& g, const TextLayout& layout, const dynamic_arra
         g.mesh->ResetDefaults();
         g.mesh->OnAfterLoad(4);
         g.mesh->SetHideFlags(kTextMeshHideFlags);
+        g.meshInstanceID = g.mesh->GetInstanceID();
     }
     else
         g.mesh->Clear(false);

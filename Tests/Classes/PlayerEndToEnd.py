@@ -805,6 +805,48 @@ def case_mouse_events(args):
     check(near(middle, (40, 160, 220), 2), "the quad shows %r, not the texture's clear colour" % (middle,), output)
 
 
+def case_gui_controls(args):
+    # A script's OnGUI draws a horizontal slider 0..100 at (16, 16, 200, 20) in the built-in skin
+    # (trough and thumb padding 4 a side: the thumb is 8 wide, 1.84 pixels a value) and a scroll
+    # view at (16, 60, 150, 90) over 20 labels of 20 rows (the fifth cut in half). A touch presses
+    # the trough at x 150 (the thumb jumps so that its left edge is there) and drags 24 left: the
+    # thumb ends at x 126.
+    replay = os.path.join(args.work, "gui-controls-touches.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("2 touch 1 began 150 26\n4 touch 1 moved 126 26\n6 touch 1 ended 126 26\n")
+    folder = generate(args, "gui-controls")
+    target = os.path.join(args.work, "gui-controls.png")
+    code, output = run_player(args, folder, "--frames", "8", "--fixed-frame-time", "1/60", "--touches", replay,
+                              "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    values = [float(v) for v in re.findall(r"GUIControlsCheck: value ([-0-9.]+)", output)]
+    check(len(values) >= 2, "the press and the drag did not move the slider", output)
+    final = values[-1]
+    check(abs(20 + final * 1.84 - 126) <= 2, "the thumb is not at the pointer: value %.3f" % final, output)
+    if not has_egl(output):
+        return
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    at = lambda x, gy: tuple(rows[gy][4 * x:4 * x + 3])
+    # The thumb's background (normal 150, hover 180 or active 60) over the trough's (70), GUI row 26.
+    thumb_x = int(round(20 + final * 1.84))
+    for x in range(thumb_x + 2, thumb_x + 6):
+        check(any(near(at(x, 26), (g, g, g)) for g in (150, 180, 60)), "thumb at (%d, 26): %r" % (x, at(x, 26)), "")
+    for x in (thumb_x - 8, thumb_x + 16):
+        check(near(at(x, 26), (70, 70, 70)), "trough at (%d, 26): %r" % (x, at(x, 26)), "")
+    # The labels show inside the view and are cut at its bottom edge (GUI row 150): below it every
+    # pixel of the view's columns is the background, as the same column's bottom row.
+    lit = sum(1 for x in range(16, 146) for gy in range(60, 150) if min(at(x, gy)) >= 150)
+    check(lit > 0, "no label text inside the scroll view", "")
+    cut = sum(1 for x in range(16, 146) for gy in range(140, 150) if min(at(x, gy)) >= 150)
+    check(cut > 0, "the fifth label's upper half is missing", "")
+    for gy in range(151, 236, 3):
+        for x in range(16, 166, 5):
+            check(at(x, gy) == at(x, 238), "a label beyond the view's edge at (%d, %d): %r" % (x, gy, at(x, gy)), "")
+
+
 def case_ongui(args):
     # A script's OnGUI draws the built-in skin's button style at (16, 16, 96, 32) over the red camera
     # pair, active while its control is hot: a touch presses it at tick 2 and lifts at tick 5. The

@@ -145,6 +145,8 @@ const Variant kVariants[] = {
      "(no collider) whose script reports the fixed steps and its height"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
               "96, 32), active while a press on it holds its control hot"},
+    {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
+                     "of 20 labels in the built-in skin"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
@@ -1172,6 +1174,12 @@ int Generate(const Options& options)
     {
         AddCameras(level, true);
         if (!addScriptObject("PlayerCheck.GUI", &PlayerCheck::GUICheck::s_Type, 47, 210))
+            return 1;
+    }
+    if (v == "gui-controls")
+    {
+        AddCameras(level, true);
+        if (!addScriptObject("PlayerCheck.GUIControls", &PlayerCheck::GUIControlsCheck::s_Type, 47, 210))
             return 1;
     }
     // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and

@@ -2,8 +2,10 @@
 // case against a Dictionary<string, GUIStyle> with the ordinal ignore-case comparer;
 // GUIStyle.CalcSize through its internal call against the native style's CalcSize with a content
 // converted once; Event.type and GUIUtility.GetControlID through their wrappers against the native
-// event filter and GetControlID.
+// event filter and GetControlID; GUI.Button in a repaint against GUIStyle.Draw of the same
+// rectangle and content.
 #include "Benchmarks/Common/BenchmarkSupport.h"
+#include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -217,5 +219,55 @@ void BM_NativeGetControlID(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_NativeGetControlID);
+
+// A button in a repaint pass, as OnGUI runs it: the repaint event current, inside one control-ID
+// pass (the same call in the same place keeps its ID).
+struct ButtonPass
+{
+    ControlIDState ids;
+    ButtonPass()
+    {
+        GUIBenchData& d = Data();
+        qv::RegisterInternalCalls(&GUIInternalCalls);
+        d.event->set_type(TarvoEngine::EventType::Repaint);
+        TarvoEngine::Event::S().s_Current = d.event;
+        BeginControlIDPass(GetGUIState(0), ids);
+    }
+    ~ButtonPass()
+    {
+        EndControlIDPass(GetGUIState(0));
+        TarvoEngine::Event::S().s_Current = nullptr;
+        Data().event->set_type(TarvoEngine::EventType::MouseDown);
+    }
+    ButtonPass(const ButtonPass&) = delete;
+    ButtonPass& operator=(const ButtonPass&) = delete;
+};
+
+void BM_GUIButtonRepaint(benchmark::State& state)
+{
+    GUIBenchData& d = Data();
+    ButtonPass pass;
+    const TarvoEngine::Rect rect{10, 10, 120, 30};
+    int32_t sum = 0;
+    for (auto _ : state)
+    {
+        pass.ids.cursor = 0;
+        sum += TarvoEngine::GUI::Button(rect, d.content, d.style) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_GUIButtonRepaint);
+
+// Baseline: GUIStyle.Draw of the same rectangle and content with a control ID.
+void BM_GUIStyleDrawRepaint(benchmark::State& state)
+{
+    GUIBenchData& d = Data();
+    ButtonPass pass;
+    const TarvoEngine::Rect rect{10, 10, 120, 30};
+    for (auto _ : state)
+        d.style->Draw(rect, d.content, 5);
+    benchmark::ClobberMemory();
+}
+BENCHMARK(BM_GUIStyleDrawRepaint);
 } // namespace
 } // namespace GUIBench

@@ -49,8 +49,30 @@ DateTime DateTime::Create(int32_t year, int32_t month, int32_t day, int32_t hour
     return value;
 }
 
+namespace
+{
+DateTimeNowSource s_DateTimeNowSource = nullptr;
+} // namespace
+
+void SetDateTimeNowSource(DateTimeNowSource source)
+{
+    s_DateTimeNowSource = source;
+}
+
+DateTime DateTime::AddMilliseconds(double value) const
+{
+    // Milliseconds rounded to whole ones, as the class library does.
+    const double millis = value + (value >= 0 ? 0.5 : -0.5);
+    const int64_t ticks = get_Ticks() + static_cast<int64_t>(millis) * (kTicksPerSecond / 1000);
+    DateTime result;
+    result._dateData = static_cast<uint64_t>(ticks) | (_dateData & 0xC000000000000000ull);
+    return result;
+}
+
 DateTime DateTime::get_Now()
 {
+    if (s_DateTimeNowSource != nullptr)
+        return s_DateTimeNowSource();
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};

@@ -57,5 +57,14 @@ struct DateTime
     static DateTime get_Now();
     int64_t get_Ticks() const { return static_cast<int64_t>(_dateData & 0x3FFFFFFFFFFFFFFFull); }
     DateTimeKind get_Kind() const { return static_cast<DateTimeKind>(_dateData >> 62); }
+    // Whole ticks (rounded to the nearest millisecond's tick count); the kind is kept.
+    DateTime AddMilliseconds(double value) const;
+    friend bool operator<(const DateTime& a, const DateTime& b) { return a.get_Ticks() < b.get_Ticks(); }
+    friend bool operator>=(const DateTime& a, const DateTime& b) { return a.get_Ticks() >= b.get_Ticks(); }
 };
+
+// What DateTime.Now answers: the system's local clock, or (tests) a source that drives it; null
+// puts the system clock back. Main thread only while a source is set.
+using DateTimeNowSource = DateTime (*)();
+void SetDateTimeNowSource(DateTimeNowSource source);
 } // namespace System

@@ -1,6 +1,8 @@
-// Dates made from their parts: ticks since 0001-01-01 and the kind, and the parts refused.
+// Dates made from their parts: ticks since 0001-01-01 and the kind, and the parts refused;
+// milliseconds added, comparisons and the source that drives Now.
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Exception.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,5 +62,31 @@ TEST(DateTime, NowIsLocalAndAfterTheStartOfThisCentury)
     EXPECT_EQ(now.get_Kind(), DateTimeKind::Local);
     EXPECT_GT(now.get_Ticks(), DateTime::Create(2001, 1, 1, 0, 0, 0).get_Ticks());
     EXPECT_LE(now.get_Ticks(), DateTime::get_Now().get_Ticks());
+}
+} // namespace
+
+namespace
+{
+DateTime DateTimeTestNow()
+{
+    return DateTime::Create(2026, 6, 1, 8, 0, 0, DateTimeKind::Local);
+}
+
+TEST(DateTime, MillisecondsAddRoundedAndTheNowSourceDrivesNow)
+{
+    const DateTime base = DateTime::Create(2001, 1, 1, 0, 0, 0, DateTimeKind::Local);
+    constexpr int64_t kTicksPerMs = DateTime::kTicksPerSecond / 1000;
+    EXPECT_EQ(base.AddMilliseconds(250).get_Ticks() - base.get_Ticks(), 250 * kTicksPerMs);
+    EXPECT_EQ(base.AddMilliseconds(29.6).get_Ticks() - base.get_Ticks(), 30 * kTicksPerMs);
+    EXPECT_EQ(base.AddMilliseconds(-0.6).get_Ticks() - base.get_Ticks(), -kTicksPerMs);
+    EXPECT_EQ(base.AddMilliseconds(1).get_Kind(), DateTimeKind::Local);
+    EXPECT_TRUE(base < base.AddMilliseconds(1));
+    EXPECT_TRUE(base >= base);
+    EXPECT_FALSE(base >= base.AddMilliseconds(1));
+    {
+        ScopedGlobal<System::DateTimeNowSource> source(&System::SetDateTimeNowSource, &DateTimeTestNow, nullptr);
+        EXPECT_EQ(DateTime::get_Now().get_Ticks(), DateTimeTestNow().get_Ticks());
+    }
+    EXPECT_NE(DateTime::get_Now().get_Ticks(), DateTimeTestNow().get_Ticks()) << "the system clock again";
 }
 } // namespace

@@ -658,11 +658,12 @@ TEST_F(ManagedGUI, TheClassTableFindsItsEntriesAndReportsAMissingOneOnce)
           &classes.endGUIFromException, &classes.processEvent, &classes.beginGUI, &classes.endGUI})
         EXPECT_FALSE(m->IsNull());
     EXPECT_STREQ(classes.beginGUI.method->name, "BeginGUI");
-    // The window delegate and the slider state come with their own classes.
+    // The slider state comes with the controls; the window delegate with its own class.
+    EXPECT_EQ(classes.sliderState, &TarvoEngine::SliderState::s_Type);
+    EXPECT_EQ(console.Count("SliderState"), 0u) << console.Text();
     EXPECT_TRUE(classes.callWindowDelegate.IsNull());
-    EXPECT_EQ(classes.sliderState, nullptr);
-    EXPECT_EQ(console.Count("SliderState"), 1u) << console.Text();
+    EXPECT_EQ(console.Count("CallWindowDelegate"), 1u) << console.Text();
     GetIMGUIScriptingClasses();
-    EXPECT_EQ(console.Count("SliderState"), 1u);
+    EXPECT_EQ(console.Count("CallWindowDelegate"), 1u);
 }
 } // namespace
