@@ -442,14 +442,14 @@ bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
     auto id = [&](int tableIndex) { return out.textures[size_t(tableIndex)]->GetInstanceID(); };
     // Per style: registered name, then normal, hover, active, on normal, on hover, on active (table
     // index, -1 for none), the text grey and the alignment.
-    struct StyleSpec
+    struct SkinStyleRow
     {
         const char* name;
         int backgrounds[6];
         float text;
         int32_t alignment;
     };
-    const StyleSpec kStyles[20] = {
+    const SkinStyleRow kStyles[20] = {
         {"box", {0, -1, -1, 0, -1, -1}, 0.8f, 1},
         {"button", {5, 2, 1, 4, 3, 1}, 0.9f, 4},
         {"toggle", {17, 13, 12, 15, 14, 16}, 0.9f, 3},
@@ -473,18 +473,18 @@ bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
     };
     static const int kStateOf[6] = {kGUIStyleNormal,   kGUIStyleHover,   kGUIStyleActive,
                                     kGUIStyleOnNormal, kGUIStyleOnHover, kGUIStyleOnActive};
-    auto makeStyle = [&](const StyleSpec& spec)
+    auto makeStyle = [&](const SkinStyleRow& row)
     {
         qv::Ref<TarvoEngine::GUIStyle> style = qv::New<TarvoEngine::GUIStyle>();
-        style->set_name(System::String::FromUtf8(spec.name));
+        style->set_name(System::String::FromUtf8(row.name));
         GUIStyle& record = *reinterpret_cast<GUIStyle*>(style->GetNativeOperation());
         for (int k = 0; k < 6; ++k)
-            if (spec.backgrounds[k] >= 0)
-                record.states[kStateOf[k]].background = id(spec.backgrounds[k]);
+            if (row.backgrounds[k] >= 0)
+                record.states[kStateOf[k]].background = id(row.backgrounds[k]);
         for (GUIStyleState& state : record.states)
-            state.textColor = ColorRGBAf(spec.text, spec.text, spec.text, 1.0f);
+            state.textColor = ColorRGBAf(row.text, row.text, row.text, 1.0f);
         record.offsets[kGUIStylePadding] = {4, 4, 3, 3};
-        record.SetAlignment(spec.alignment);
+        record.SetAlignment(row.alignment);
         return style;
     };
     qv::Ref<TarvoEngine::GUISkin>& skin = out.skin;
