@@ -1,8 +1,12 @@
 // The natives of Application and TextAsset (Application.api).
+#include "Runtime/Bindings/ApplicationBindings.h"
+
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/Application.raisers.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Graphics/ScreenCapture.h"
 #include "Runtime/Input/InputManager.h"
@@ -98,3 +102,11 @@ qv::Ref<qv::Array<uint8_t>> TextAsset_get_bytes(qv::Ref<TarvoEngine::TextAsset> 
 
 // The tables generated from Application.api.
 #include "Managed/TarvoEngine/Application.natives.inc"
+
+void InstallApplicationScriptingHooks()
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+        s_Registered =
+            GetGlobalCallbacks().lowMemory.Register([] { TarvoEngine::ManagedRaise::Application_CallLowMemory(); });
+}

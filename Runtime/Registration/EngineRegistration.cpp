@@ -12,6 +12,7 @@
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/AnimationBindings.h"
+#include "Runtime/Bindings/ApplicationBindings.h"
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
@@ -135,6 +136,7 @@ void InstallEngineRegistrations()
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
     InstallCameraScriptingHooks();
+    InstallApplicationScriptingHooks();
     InstallUIScriptingHooks();
     InstallIMGUIScriptingHooks();
 }

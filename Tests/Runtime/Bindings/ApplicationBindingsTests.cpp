@@ -2,8 +2,10 @@
 // documents folder), URLs that are only logged, the language, the two handlers the engine calls by
 // name, and a text asset's text and bytes.
 #include "Managed/TarvoEngine/Application.h"
+#include "Runtime/Bindings/ApplicationBindings.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Graphics/ScreenCapture.h"
@@ -154,6 +156,13 @@ TEST_F(ManagedApplication, TheLogCallbackSkipsTheMainThreadHandlerOffTheMainThre
     Application::CallLowMemory();
     EXPECT_EQ(g_Heard.back(), "low memory");
     EXPECT_EQ(g_Heard.size(), 4u);
+
+    // The engine's low-memory notice reaches the handler through the installed hook, once.
+    InstallApplicationScriptingHooks();
+    InstallApplicationScriptingHooks();
+    GetGlobalCallbacks().lowMemory.Invoke();
+    EXPECT_EQ(g_Heard.size(), 5u);
+    EXPECT_EQ(g_Heard.back(), "low memory");
 }
 
 TEST_F(ManagedApplication, TextStopsAtAZeroByteAndBytesKeepEverything)
