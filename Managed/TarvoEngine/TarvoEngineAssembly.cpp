@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/CullingGroup.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/EngineString.h"
@@ -236,6 +237,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::DepthTextureMode>::s_Type,
         &TarvoEngine::Camera::s_Type,
         &TarvoEngine::Camera::CameraCallback::s_Type,
+        &TarvoEngine::CullingGroupEvent::s_Type,
+        &TarvoEngine::CullingGroup::s_Type,
+        &TarvoEngine::CullingGroup::StateChanged::s_Type,
         &TarvoEngine::GUIElement::s_Type,
         &TarvoEngine::GUILayer::s_Type,
         &TarvoEngine::SendMouseEvents::s_Type,

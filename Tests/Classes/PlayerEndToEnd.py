@@ -731,6 +731,32 @@ def case_canvas(args):
         check(near(pixel(x, y), (0, 0, 255)), "outside the quad at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+def case_text_generator(args):
+    # A script lays "Tarvo" out with a TextGenerator (the built-in font at 24, centred in 200 x 60) and
+    # draws the vertices with the font's material on an overlay canvas whose element sits at the
+    # screen's centre (160, 120), over a camera clearing to black. Every lit pixel lies within a
+    # pixel of a character rectangle the generator reported, and every rectangle holds lit pixels.
+    pixel, output = frame_pixels(args, "text-generator", 3)
+    if pixel is None:
+        return
+    check('TextGeneratorCheck: populated true, 5 characters drawn, material "Font Material"' in output,
+          "the script did not lay the text out and draw it with the font's material", output)
+    number = r"(-?[0-9.e+-]+)"
+    rects = [tuple(float(v) for v in m) for m in
+             re.findall(r"TextGeneratorCheck: character \d+ at \(%s, %s, %s, %s\)" % ((number,) * 4), output)]
+    check(len(rects) == 5, "expected five character rectangles, got %d" % len(rects), output)
+    moved = [(x0 + 160, y0 + 120, x1 + 160, y1 + 120) for x0, y0, x1, y1 in rects]
+    inside = lambda x, y, r: r[0] - 1 <= x + 0.5 <= r[2] + 1 and r[1] - 1 <= y + 0.5 <= r[3] + 1
+    lit = [(x, y) for y in range(240) for x in range(320) if pixel(x, y) != (0, 0, 0)]
+    check(len(lit) > 0, "nothing was drawn", output)
+    for x, y in lit:
+        check(any(inside(x, y, r) for r in moved), "lit pixel (%d, %d) %r outside every character" %
+              (x, y, pixel(x, y)), output)
+    for i, r in enumerate(moved):
+        check(any(r[0] <= x + 0.5 <= r[2] and r[1] <= y + 0.5 <= r[3] for x, y in lit),
+              "character %d's rectangle %r holds no lit pixel" % (i, r), output)
+
+
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 

@@ -685,6 +685,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.TextGenerator::GetCharactersInternal(System.Object)",
           "TarvoEngine.TextGenerator::GetLinesInternal(System.Object)"}},
         {"Gradient", {"TarvoEngine.Gradient::Init()", "TarvoEngine.Gradient::Cleanup()"}},
+        {"CullingGroup", {"TarvoEngine.CullingGroup::Dispose()", "TarvoEngine.CullingGroup::FinalizerFailure()"}},
         {"Shader",
          {"TarvoEngine.Shader::Find(System.String)", "TarvoEngine.Shader::get_isSupported()",
           "TarvoEngine.Shader::EnableKeyword(System.String)", "TarvoEngine.Shader::DisableKeyword(System.String)",
