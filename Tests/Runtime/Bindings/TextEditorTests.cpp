@@ -746,3 +746,4 @@ TEST_F(ManagedTextEditor, DesktopPointerEventsSelectWordsAndDrawTheCursor)
     ForgetGUITextureMaterial();
     deviceScope.reset();
 }
+#undef EXPECT_EDIT
