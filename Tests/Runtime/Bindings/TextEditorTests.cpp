@@ -144,6 +144,9 @@ class ManagedTextEditor : public QueryFixture
         DestroyGUIStates();
         TarvoEngine::GUISkin::ReleaseStatics();
         DestroyShellKeyboard();
+        // Later suites start before any GUI event, with no field holding the keyboard.
+        Event::S().s_Current = nullptr;
+        GUI::S().s_HotTextField = -1;
         // The material drawn text makes.
         if (Material* made = GetGUIClipTextMaterial())
             DestroySingleObject(made);
