@@ -16,6 +16,7 @@
 namespace TarvoEngine
 {
 class GUI;
+class TextEditor;
 // GUI.WindowFunction, a window's function given the window's ID (declared here, nested in GUI by
 // its type record, so that the generated stubs can name it).
 class GUIWindowFunction : public qv::DelegateOf<void(int32_t)>
@@ -109,6 +110,27 @@ class GUI final : public System::Object
                                    bool alwaysShowVertical, qv::Ref<GUIStyle> horizontalScrollbar,
                                    qv::Ref<GUIStyle> verticalScrollbar, qv::Ref<GUIStyle> background);
     static void EndScrollView(bool handleScrollWheel);
+
+    // Text fields, text areas and password fields: one engine over a TextEditor per control ID.
+    // A maximum length below 0 means no limit. With an on-screen keyboard (always here) a press
+    // opens the keyboard and every repaint copies its text; elsewhere the field takes pointer and
+    // key events itself.
+    static qv::Ref<System::String> TextField(Rect position, qv::Ref<System::String> text, int32_t maxLength,
+                                             qv::Ref<GUIStyle> style);
+    static qv::Ref<System::String> TextArea(Rect position, qv::Ref<System::String> text, int32_t maxLength,
+                                            qv::Ref<GUIStyle> style);
+    static qv::Ref<System::String> PasswordField(Rect position, qv::Ref<System::String> password, char16_t maskChar,
+                                                 int32_t maxLength, qv::Ref<GUIStyle> style);
+    // The mask repeated once a character on repaint and press events, else the password itself.
+    static qv::Ref<System::String> PasswordFieldGetStrToShow(qv::Ref<System::String> password, char16_t maskChar);
+    static void DoTextField(Rect position, int32_t id, qv::Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                            qv::Ref<GUIStyle> style, qv::Ref<System::String> secureText, char16_t maskChar);
+    static void HandleTextFieldEventForTouchscreen(Rect position, int32_t id, qv::Ref<GUIContent> content,
+                                                   bool multiline, int32_t maxLength, qv::Ref<GUIStyle> style,
+                                                   qv::Ref<System::String> secureText, char16_t maskChar,
+                                                   qv::Ref<TextEditor> editor);
+    static void HandleTextFieldEventForDesktop(Rect position, int32_t id, qv::Ref<GUIContent> content, bool multiline,
+                                               int32_t maxLength, qv::Ref<GUIStyle> style, qv::Ref<TextEditor> editor);
 
     static int32_t get_scrollTroughSide() { return S().scrollTroughSide; }
     static void set_scrollTroughSide(int32_t value) { S().scrollTroughSide = value; }

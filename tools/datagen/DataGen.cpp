@@ -29,6 +29,7 @@
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
+#include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
@@ -149,6 +150,10 @@ const Variant kVariants[] = {
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
                      "of 20 labels in the built-in skin"},
+    {"text-field", "the two-cameras scene plus a script whose OnGUI draws a text field at (16, 16, 160, 28) in the "
+                   "built-in skin, edited through the on-screen keyboard"},
+    {"text-field-label", "the two-cameras scene plus a script whose OnGUI draws \"Tarvo\" with GUI.Label in the "
+                         "built-in skin's text field style at (16, 16, 160, 28)"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
@@ -1253,6 +1258,15 @@ int Generate(const Options& options)
     {
         AddCameras(level, true);
         if (!addScriptObject("PlayerCheck.GUIControls", &PlayerCheck::GUIControlsCheck::s_Type, 47, 210))
+            return 1;
+    }
+    if (v == "text-field" || v == "text-field-label")
+    {
+        AddCameras(level, true);
+        const bool field = v == "text-field";
+        if (!addScriptObject(field ? "PlayerCheck.TextField" : "PlayerCheck.TextFieldLabel",
+                             field ? &PlayerCheck::TextFieldCheck::s_Type : &PlayerCheck::TextFieldLabelCheck::s_Type,
+                             47, 210))
             return 1;
     }
     // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and
