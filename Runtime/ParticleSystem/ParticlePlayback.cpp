@@ -658,3 +658,19 @@ void ParticleSystem::ScriptClear()
     SyncJobs(true);
     Clear();
 }
+
+void ParticleSystem::ScriptSetEmissionEnabled(bool enabled)
+{
+    SyncJobs(true);
+    m_Modules->emissionModule.enabled = enabled;
+    m_State->nonProcedural = true;
+    m_State->proceduralAllowed = SupportsProceduralMode();
+}
+
+void ParticleSystem::ScriptSetRateOverTime(const MinMaxCurve& rate)
+{
+    SyncJobs(true);
+    m_Modules->emissionModule.rateOverTime = rate;
+    m_State->nonProcedural = true;
+    m_State->proceduralAllowed = SupportsProceduralMode();
+}

@@ -163,6 +163,10 @@ class ParticleSystem : public Component
     // A stop behaviour other than 0 keeps the particles.
     void ScriptStop(int32_t stopBehavior);
     void ScriptClear();
+    // The emission module as scripts change it: the switch and the rate over time (copied). Either
+    // change means the particles so far no longer follow from the settings alone.
+    void ScriptSetEmissionEnabled(bool enabled);
+    void ScriptSetRateOverTime(const MinMaxCurve& rate);
 
     // --- Bounds and capacity ---
     void UpdateBounds();
