@@ -9,16 +9,15 @@ QV_DEFINE_NESTED_DELEGATE(TarvoEngine::ParticleSystem::IteratorDelegate, "", "It
                           TarvoEngine::ParticleSystem)
 QV_DEFINE_NESTED_STRUCT(TarvoEngine::ParticleSystemEmissionModule, TarvoEngine::ParticleSystem, "EmissionModule")
 {
-    t.Field("m_ParticleSystem", &TarvoEngine::ParticleSystemEmissionModule::m_ParticleSystem,
-            qv::kFieldAttrPrivate);
+    t.Field("m_ParticleSystem", &TarvoEngine::ParticleSystemEmissionModule::m_ParticleSystem, qv::kFieldAttrPrivate);
 }
 QV_DEFINE_NESTED_STRUCT(TarvoEngine::ParticleSystemMinMaxCurve, TarvoEngine::ParticleSystem, "MinMaxCurve")
 {
     using C = TarvoEngine::ParticleSystemMinMaxCurve;
-    t.Field("m_Mode", &C::m_Mode, qv::kFieldAttrPrivate).Field("m_CurveMultiplier", &C::m_CurveMultiplier,
-                                                                qv::kFieldAttrPrivate);
-    t.Field("m_CurveMin", &C::m_CurveMin, qv::kFieldAttrPrivate).Field("m_CurveMax", &C::m_CurveMax,
-                                                                        qv::kFieldAttrPrivate);
+    t.Field("m_Mode", &C::m_Mode, qv::kFieldAttrPrivate)
+        .Field("m_CurveMultiplier", &C::m_CurveMultiplier, qv::kFieldAttrPrivate);
+    t.Field("m_CurveMin", &C::m_CurveMin, qv::kFieldAttrPrivate)
+        .Field("m_CurveMax", &C::m_CurveMax, qv::kFieldAttrPrivate);
     t.Field("m_ConstantMin", &C::m_ConstantMin, qv::kFieldAttrPrivate)
         .Field("m_ConstantMax", &C::m_ConstantMax, qv::kFieldAttrPrivate);
 }

@@ -101,9 +101,13 @@ class ParticleSystem : public Component
     ParticleSystem() = default;
     QV_API_TarvoEngine_ParticleSystem
 
-    // This system, then (withChildren) the systems below it: Play and Clear through one cached
-    // delegate each, Stop through one bound to its behaviour; Stop() keeps the living particles.
-    void Play() { Play(true); }
+        // This system, then (withChildren) the systems below it: Play and Clear through one cached
+        // delegate each, Stop through one bound to its behaviour; Stop() keeps the living particles.
+        void
+        Play()
+    {
+        Play(true);
+    }
     void Play(bool withChildren);
     void Stop() { Stop(true, ParticleSystemStopBehavior::StopEmitting); }
     void Stop(bool withChildren, ParticleSystemStopBehavior stopBehavior);

@@ -293,8 +293,7 @@ TEST_F(ManagedParticleSystems, ADestroyedSystemRaisesAndModulesOfNoneRaiseTheirO
     EXPECT_EQ(system->get_emissionRate(), 0.0f);
 
     TarvoEngine::ParticleSystemEmissionModule own; // made by a script: no system
-    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { own.set_rateOverTime(ManagedCurve(1.0f)); }).get()),
-              kOwnModuleText);
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { own.set_rateOverTime(ManagedCurve(1.0f)); }).get()), kOwnModuleText);
     EXPECT_EQ(own.get_rateOverTimeMultiplier(), 0.0f);
 }
 
