@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
@@ -160,5 +161,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUIControlsCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
     return assembly;
 }
