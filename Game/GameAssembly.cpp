@@ -41,6 +41,7 @@
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -120,6 +121,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GAME_OBJECT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
 #undef GAME_REGISTER_CLASS_
     return assembly;

@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
@@ -165,5 +166,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TextGeneratorCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
     return assembly;
 }

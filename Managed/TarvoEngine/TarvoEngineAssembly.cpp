@@ -26,6 +26,7 @@
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/ParticleSystem.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
@@ -250,6 +251,14 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::SendMouseEvents::s_Type,
         &TarvoEngine::SendMouseEvents::HitInfo::s_Type,
         &TarvoEngine::Light::s_Type,
+        // Particle systems and the legacy emitter.
+        &qv::TypeOfTraits<TarvoEngine::ParticleSystemStopBehavior>::s_Type,
+        &TarvoEngine::ParticleSystem::s_Type,
+        &TarvoEngine::ParticleSystem::IteratorDelegate::s_Type,
+        &TarvoEngine::ParticleSystemEmissionModule::s_Type,
+        &TarvoEngine::ParticleSystemMinMaxCurve::s_Type,
+        &TarvoEngine::ParticleSystemParticle::s_Type,
+        &TarvoEngine::ParticleEmitter::s_Type,
         // Fonts.
         &qv::TypeOfTraits<TarvoEngine::FontStyle>::s_Type,
         &TarvoEngine::CharacterInfo::s_Type,

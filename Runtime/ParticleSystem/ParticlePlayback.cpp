@@ -5,6 +5,10 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/Physics2DInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -463,9 +467,47 @@ void ParticleSystem::PrepareFrame()
         if (Transform* t = GetGameObject().QueryTransform())
             UpdateEmitterMatrices(*t, st.localToWorld, st.emitterRotation, st.shapeScale, st.particleScale);
     Matrix4x4f::Invert_Affine(st.localToWorld, st.worldToLocal);
-    // A rigid body's velocity is taken here once the physics module reports bodies to particles.
-    if (m_Settings->moveWithTransform != 1)
-        st.hasRigidbody = false;
+    UpdateBodyVelocity();
+}
+
+void ParticleSystem::UpdateBodyVelocity()
+{
+    ParticlePlaybackState& st = *m_State;
+    const bool hadBody = st.hasRigidbody;
+    st.hasRigidbody = false;
+    if (m_Settings->moveWithTransform != 1 || GetGameObjectPtr() == nullptr)
+        return;
+    // The nearest body on the game object or above it, 3D first; the physics modules answer for
+    // their own classes (a kinematic body gives no velocity). Without a module nothing is a body.
+    Vector3f velocity;
+    Component* found = nullptr;
+    bool kinematic = false;
+    if (IPhysics* physics = GetPhysicsModule())
+        if ((found = GetComponentInParents(GetGameObject(), TypeOf<Rigidbody>())) != nullptr)
+        {
+            auto& body = *reinterpret_cast<Rigidbody*>(found);
+            kinematic = physics->IsRigidbodyKinematic(body);
+            velocity = physics->GetRigidbodyVelocity(body);
+        }
+    if (found == nullptr)
+        if (IPhysics2D* physics2D = GetPhysics2DModule())
+            if ((found = GetComponentInParents(GetGameObject(), TypeOf<Rigidbody2D>())) != nullptr)
+            {
+                const auto& body = *reinterpret_cast<const Rigidbody2D*>(found);
+                kinematic = physics2D->IsRigidbodyKinematic(body);
+                const Vector2f v = physics2D->GetRigidbodyVelocity(body);
+                velocity = Vector3f(v.x, v.y, 0.0f);
+            }
+    if (found == nullptr || kinematic || found->GetGameObjectPtr() == nullptr)
+        return;
+    Transform* bodyTransform = found->GetGameObject().QueryTransform();
+    if (bodyTransform == nullptr)
+        return;
+    const Vector3f position = bodyTransform->GetPosition();
+    st.bodyVelocity = velocity;
+    st.previousBodyPosition = st.firstUpdateAfterPlay || !hadBody ? position : st.currentBodyPosition;
+    st.currentBodyPosition = position;
+    st.hasRigidbody = true;
 }
 
 void ParticleSystem::UpdateEmitterMatrices(Transform& transform, Matrix4x4f& localToWorld, Matrix3x3f& emitterRotation,
@@ -657,4 +699,20 @@ void ParticleSystem::ScriptClear()
 {
     SyncJobs(true);
     Clear();
+}
+
+void ParticleSystem::ScriptSetEmissionEnabled(bool enabled)
+{
+    SyncJobs(true);
+    m_Modules->emissionModule.enabled = enabled;
+    m_State->nonProcedural = true;
+    m_State->proceduralAllowed = SupportsProceduralMode();
+}
+
+void ParticleSystem::ScriptSetRateOverTime(const MinMaxCurve& rate)
+{
+    SyncJobs(true);
+    m_Modules->emissionModule.rateOverTime = rate;
+    m_State->nonProcedural = true;
+    m_State->proceduralAllowed = SupportsProceduralMode();
 }

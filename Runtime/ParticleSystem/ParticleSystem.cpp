@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleEmitter.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
@@ -331,4 +332,6 @@ void RegisterParticleSystemModule()
 {
     RegisterParticleSystemModuleCallbacks(GetModuleRegistry());
     RegisterParticleSystemClass();
+    // The legacy emitter's record: its settings are what scripts write so far.
+    RegisterParticleEmitterClass();
 }

@@ -1282,6 +1282,29 @@ def case_physics2d(args):
     check(frames[0] == frames[1], "two runs gave different pictures")
 
 
+def case_particles(args):
+    # A system emitting 50 a second (lifetime 10 s) with a child system, both playing on awake and
+    # simulated by the player's particle steps; the check script reads them every LateUpdate
+    # through the managed API, stops both at frame 12 (particles kept) and clears both at 24.
+    code, output = run_player(args, generate(args, "particles"), "--frames", "30", "--fixed-frame-time", "1/30")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 30)
+    check("ParticleCheck: rate 200.0\n" in output, "the emission rate set by script did not read back", output)
+    reports = {int(f): (int(c), int(k), int(p)) for f, c, k, p in
+               re.findall(r"ParticleCheck: frame (\d+) count (\d+) child (\d+) playing (\d)", output)}
+    check(sorted(reports) == list(range(1, 31)), "the check script reported frames %r" % sorted(reports), output)
+    check(reports[11][0] > reports[5][0] > 0 and reports[11][1] > reports[5][1] > 0,
+          "the systems did not emit: %r" % [reports[5], reports[11]], output)
+    # Frames 6 to 11 at 200 a second against 50 before: the parent gains faster than its child.
+    check(reports[11][0] - reports[6][0] > reports[11][1] - reports[6][1], "the new rate did not take", output)
+    for frame in range(13, 24):
+        check(reports[frame][:2] == reports[12][:2], "frame %d: %r after the stop at %r" %
+              (frame, reports[frame], reports[12]), output)
+    check(reports[12][0] > 0 and reports[23][2] == 1, "the stop did not keep the living particles", output)
+    for frame in range(24, 31):
+        check(reports[frame][:2] == (0, 0), "frame %d: %r after the clear" % (frame, reports[frame]), output)
+
+
 def case_screen_settings(args):
     target = os.path.join(args.work, "small.png")
     if os.path.exists(target):

@@ -27,6 +27,7 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
@@ -57,6 +58,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -146,6 +148,8 @@ const Variant kVariants[] = {
     {"physics2d",
      "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
      "(no collider) whose script reports the fixed steps and its height"},
+    {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
+                  "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
@@ -1247,6 +1251,36 @@ int Generate(const Options& options)
         return 1;
     if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
         return 1;
+    // Particles: the check script's object carries a system, a child object another; both play on
+    // awake (no renderer: the particle renderer comes later).
+    if (v == "particles")
+    {
+        if (!addScriptObject("PlayerCheck.Particles", &PlayerCheck::ParticleCheck::s_Type, 49, 220))
+            return 1;
+        auto* parent = static_cast<GameObject*>(level.objects[level.objects.size() - 3].second);
+        GameObject& child = CreateGameObject("PlayerCheck.ParticlesChild", {"Transform"});
+        child.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        int64_t pathID = 223;
+        for (GameObject* go : {parent, &child})
+        {
+            auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+            if (ps == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
+                return 1;
+            }
+            ps->GetSettings().autoRandomSeed = false;
+            ps->GetSettings().randomSeed = 7;
+            ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 50.0f);
+            ps->GetModules().initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+            if (go == &child)
+            {
+                level.objects.push_back({pathID++, go});
+                level.objects.push_back({pathID++, go->QueryTransform()});
+            }
+            level.objects.push_back({pathID++, ps});
+        }
+    }
     // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.
     if (v == "ongui")
     {
