@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <ctime>
@@ -331,4 +332,5 @@ void RegisterParticleSystemModule()
 {
     RegisterParticleSystemModuleCallbacks(GetModuleRegistry());
     RegisterParticleSystemClass();
+    RegisterParticleSystemRendererClass();
 }
