@@ -6,13 +6,17 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/NodeComponents.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Rendering/RendererUpdateManager.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -371,7 +375,59 @@ void ParticleSystemRenderer::UpdateVertexLayout()
 void ParticleSystemRenderer::SetWorldBounds(const AABB& bounds)
 {
     m_WorldBounds = bounds;
+    m_HasWorldBounds = true;
     BoundsChanged();
+}
+
+void ParticleSystemRenderer::UpdateTransform(const TransformAccess& transform, const RendererJobData& data)
+{
+    TransformInfo& info = GetTransformInfo();
+    Matrix4x4f world;
+    transform.hierarchy->GetLocalToWorldMatrix(transform.index, world);
+    if (m_HasWorldBounds)
+    {
+        info.worldAABB = m_WorldBounds;
+        Matrix4x4f toLocal;
+        if (!Matrix4x4f::Invert_Affine(world, toLocal))
+            toLocal.SetIdentity();
+        const Vector3f& e = m_WorldBounds.m_Extent;
+        Vector3f extent;
+        for (int r = 0; r < 3; ++r)
+            (&extent.x)[r] = std::fabs(toLocal.Get(r, 0)) * e.x + std::fabs(toLocal.Get(r, 1)) * e.y +
+                             std::fabs(toLocal.Get(r, 2)) * e.z;
+        info.localAABB = AABB(toLocal.MultiplyPoint3(m_WorldBounds.m_Center), extent);
+    }
+    else
+    {
+        info.worldAABB = AABB(world.GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+        info.localAABB = AABB::Zero();
+    }
+    info.transformType = static_cast<int32_t>(transform.hierarchy->CombinedScaleFlags(transform.index));
+    const int32_t last = GetTransformUpdateFrame();
+    if (last != data.frame)
+    {
+        info.prevWorldMatrix = last == -1 ? world : info.worldMatrix;
+        SetTransformUpdateFrame(data.frame);
+    }
+    info.worldMatrix = world;
+    const int32_t handle = GetSceneHandle();
+    if (data.nodeBounds != nullptr && handle >= 0)
+    {
+        data.nodeBounds[handle] = info.worldAABB;
+        data.nodeFrames[handle] = data.frame;
+    }
+}
+
+void ParticleSystemRenderer::UpdateTransformJob(RendererJobData* data, unsigned, const TransformAccess* transforms,
+                                                unsigned count)
+{
+    ForEachComponentOfNodes<ParticleSystemRenderer>(
+        transforms, count,
+        [data](ParticleSystemRenderer& renderer, const TransformAccess& node)
+        {
+            if (data->manager == nullptr || data->manager->GetSystemForType(renderer.GetRendererType()) == data->system)
+                renderer.UpdateTransform(node, *data);
+        });
 }
 
 void ParticleSystemRenderer::FillBoundsValues(ParticleBoundsRendererValues& values) const
@@ -397,6 +453,11 @@ void InitializeParticleSystemRendererClass()
     GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleSystemRenderer>(), kOnDidModifyMeshDelete,
                                                 &OnParticleRendererMeshDeleted, nullptr);
     RegisterParticleGeometryPreparation();
+    // The cached transform data follow the system's bounds through the type's own job.
+    if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
+        manager->RegisterRendererType(ParticleSystemRenderer::kRendererType,
+                                      &ParticleSystemRenderer::UpdateTransformJob, &BeginRendererJobData,
+                                      &BeginSingleRendererJobData, &EndRendererJobData);
 }
 
 void CleanupParticleSystemRendererClass()

@@ -17,6 +17,8 @@
 
 class MeshVertexFormat;
 class ParticleSystem;
+struct RendererJobData;
+struct TransformAccess;
 class SharedMeshData;
 
 enum ParticleRenderMode : uint16_t
@@ -160,6 +162,12 @@ class ParticleSystemRenderer : public Renderer
     // What the system's bounds need of these settings.
     void FillBoundsValues(ParticleBoundsRendererValues& values) const;
 
+    // The type's transform job (job threads, one writer per renderer): the world bounds are the
+    // system's (the position alone before it reported any), the local bounds those mapped back.
+    static void UpdateTransformJob(RendererJobData* data, unsigned firstIndex, const TransformAccess* transforms,
+                                   unsigned count);
+    void UpdateTransform(const TransformAccess& transform, const RendererJobData& data);
+
     ParticleRendererDrawState& GetDrawState() { return m_Draw; }
     const ParticleRendererDrawState& GetDrawState() const { return m_Draw; }
     ParticleSystem* GetParticleSystem() const;
@@ -174,6 +182,7 @@ class ParticleSystemRenderer : public Renderer
     dynamic_array<uint16_t> m_MeshIndexCache[kMaxParticleMeshes];
     PPtr<Mesh> m_Mesh[kMaxParticleMeshes];
     AABB m_WorldBounds = AABB::Zero();
+    bool m_HasWorldBounds = false;
     ParticleRendererDrawState m_Draw;
 };
 

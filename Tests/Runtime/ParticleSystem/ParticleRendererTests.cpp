@@ -3,12 +3,17 @@
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/ParticleSystem/ParticleSort.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RendererUpdateManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
 #include <algorithm>
@@ -439,4 +444,56 @@ TEST(ParticleSort, OrdersKeysByTheirBitsLargestFirst)
     SortParticleEntries(entries.data(), entries.data() + entries.size(), 0, &ParticleKeyBitsGreater);
     EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), &ParticleKeyBitsGreater));
     EXPECT_EQ(entries.front().key, 16.0f);
+}
+
+TEST(ParticleRendererBounds, TheSystemsWorldBoundsReachTheRendererAndItsCulling)
+{
+    RenderableScene scene;
+    RendererUpdateManager manager;
+    const ScopedGlobal<RenderableScene*> sceneScope(&SetRenderableScene, &scene, GetRenderableScenePtr());
+    const ScopedGlobal<RendererUpdateManager*> managerScope(&SetRendererUpdateManager, &manager,
+                                                            GetRendererUpdateManagerPtr());
+    DestroyTransformDispatches();
+    CreateTransformDispatches();
+    RegisterRendererHierarchySystem();
+    manager.RegisterRendererType(ParticleSystemRenderer::kRendererType, &ParticleSystemRenderer::UpdateTransformJob,
+                                 &BeginRendererJobData, &BeginSingleRendererJobData, &EndRendererJobData);
+    {
+        GameObject* go = MakeGameObject("Particles", true);
+        auto* system = AddComponent<ParticleSystem>(go);
+        auto* renderer = AddComponent<ParticleSystemRenderer>(go);
+        renderer->SetMaterialCount(2);
+        renderer->UpdateSceneMembership();
+        ASSERT_TRUE(renderer->IsInScene());
+        go->QueryTransform()->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_EQ(renderer->GetTransformInfo().worldAABB.m_Center, Vector3f(10.0f, 0.0f, 0.0f))
+            << "the position alone before the system reports";
+
+        // The renderer's settings reach the system's bounds; the bounds reach the renderer.
+        renderer->SetRenderMode(kParticleRenderStretched);
+        renderer->SetLengthScale(3.0f);
+        system->GetSettings().moveWithTransform = 1;
+        system->PrepareFrame();
+        EXPECT_TRUE(system->GetState().renderer.present);
+        EXPECT_EQ(system->GetState().renderer.renderMode, kParticleRenderStretched);
+        EXPECT_EQ(system->GetState().renderer.lengthScale, 3.0f);
+        system->GetState().boundsMin = Vector3f(1.0f, 2.0f, 3.0f);
+        system->GetState().boundsMax = Vector3f(3.0f, 6.0f, 3.0f);
+        system->ApplyJobResults();
+        EXPECT_EQ(renderer->GetParticleWorldBounds().m_Center, Vector3f(2.0f, 4.0f, 3.0f));
+        EXPECT_FALSE(manager.IsUpToDate(*renderer)) << "marked changed";
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        const TransformInfo& info = renderer->GetTransformInfo();
+        EXPECT_EQ(info.worldAABB.m_Center, Vector3f(2.0f, 4.0f, 3.0f));
+        EXPECT_EQ(info.worldAABB.m_Extent, Vector3f(1.0f, 2.0f, 0.0f));
+        EXPECT_EQ(info.localAABB.m_Center, Vector3f(-8.0f, 4.0f, 3.0f));
+        EXPECT_EQ(scene.GetBounds()[renderer->GetSceneHandle()].m_Center, info.worldAABB.m_Center) << "culling";
+        DestroyGameObjectTree(go);
+    }
+    DestroyTransformDispatches();
+    CreateTransformDispatches();
+    RegisterRendererHierarchySystem();
 }
