@@ -142,7 +142,8 @@ void ParticleSystem::ResetWithContext()
 
 void ParticleSystem::Deactivate(int mode)
 {
-    SyncJobs(false);
+    // The geometry jobs read the arrays this clears.
+    SyncJobs(true);
     Component::Deactivate(mode);
     m_State->playState = 0;
     m_Arrays->Resize(0);

@@ -73,6 +73,8 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabel label) : Renderer(label,
 
 ParticleSystemRenderer::~ParticleSystemRenderer()
 {
+    // Mesh jobs read the strip caches.
+    ParticleSystem::SyncRenderingJobs();
     for (int i = kMaxParticleMeshes; i-- > 0;)
         m_MeshIndexCache[i].clear_dealloc();
 }
@@ -312,6 +314,7 @@ TARVO_IMPLEMENT_TRANSFERS(ParticleSystemRenderer)
 
 void ParticleSystemRenderer::RefreshMeshes()
 {
+    ParticleSystem::SyncRenderingJobs(); // mesh jobs read the strip caches
     m_Settings.maxMeshExtent = 0.0f;
     int k = 0;
     for (int i = 0; i < kMaxParticleMeshes; ++i)

@@ -1,6 +1,7 @@
 // Particle geometry jobs: the records and buffer bookkeeping one camera's preparation builds, the
 // shared quad indices, the render-time sort keys and the reference each job drops (a destroyed
-// system is freed by its last job). The stress test runs under the tsan preset.
+// system is freed by its last job). The stress test runs under the tsan preset (it found the
+// deactivation clearing arrays that geometry jobs still read).
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
@@ -362,7 +363,8 @@ TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
         }
         PrepareParticleGeometryJobs(renderers.data(), static_cast<int>(renderers.size()), ParticleCameraValues(),
                                     Identity());
-        // Half the systems go while their jobs may still run: the jobs free them.
+        // Half the systems go while their jobs may still run: a deactivation waits for the geometry
+        // jobs before it clears the arrays, and the last reference frees them.
         for (size_t i = 0; i < systems.size(); i += 2)
             systems[i].reset();
         device.FinishDynamicGeometryJobs();
