@@ -21,7 +21,7 @@ struct RendererJobData;
 struct TransformAccess;
 class SharedMeshData;
 
-enum ParticleRenderMode : uint16_t
+enum ParticleSystemRenderMode : uint16_t
 {
     kParticleRenderBillboard = 0,
     kParticleRenderStretched = 1,
@@ -31,7 +31,7 @@ enum ParticleRenderMode : uint16_t
     kParticleRenderNone = 5, // trails only
 };
 
-enum ParticleSortMode : uint16_t
+enum ParticleSystemSortMode : uint16_t
 {
     kParticleSortNone = 0,
     kParticleSortByDistance = 1,

@@ -49,17 +49,21 @@ void DeclareChannel(VertexChannelLayout& layout, int channel, uint32_t offset, i
 }
 } // namespace
 
-StaticVertexFormat& GetParticleStaticVertexFormat()
+StaticVertexFormat& ParticleStaticVertexFormat()
 {
     static StaticVertexFormat format = {0, nullptr};
     return format;
 }
 
+bool RegisterParticleRendererStatics()
+{
+    return RegisterStaticVertexFormat(ParticleStaticVertexFormat(), kParticleStaticVertexChannels);
+}
+
 namespace
 {
 // Registered before start-up; resolved with the other static formats at graphics start-up.
-const bool g_ParticleStaticFormatRegistered =
-    RegisterStaticVertexFormat(GetParticleStaticVertexFormat(), kParticleStaticVertexChannels);
+const bool g_ParticleRendererStaticsRegistered = RegisterParticleRendererStatics();
 } // namespace
 
 uint32_t ParticleStreamBytes(uint8_t kind)

@@ -58,7 +58,9 @@ constexpr int kMaxParticleStreams = 39;
 constexpr uint32_t kParticleStreamHashSeed = 0x8F37154Bu;
 // The format of batched particle draws: position, colour, UV 0; 24 bytes (channel mask 13).
 constexpr int32_t kParticleStaticVertexChannels = 13;
-StaticVertexFormat& GetParticleStaticVertexFormat();
+StaticVertexFormat& ParticleStaticVertexFormat();
+// The source file's static initialiser: registers that format (false once the table is full).
+bool RegisterParticleRendererStatics();
 
 // Bytes a kind adds to a vertex (0 for the end marker and anything invalid).
 uint32_t ParticleStreamBytes(uint8_t kind);

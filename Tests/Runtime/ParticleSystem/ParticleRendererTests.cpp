@@ -352,6 +352,16 @@ TEST(ParticleVertexLayout, StridesChannelsAndInvalidKinds)
     }
     EXPECT_EQ(v.vertexStride, 12 + 4 + 8) << "position is always part of a custom list";
 
+    // The batched draws' format: registered before start-up, resolved with the static formats.
+    EXPECT_EQ(ParticleStaticVertexFormat().channelMask, 13);
+    ResolveStaticVertexFormats();
+    ASSERT_NE(ParticleStaticVertexFormat().format, nullptr);
+    const VertexChannelLayout& statics = ParticleStaticVertexFormat().format->GetLayout();
+    EXPECT_EQ(statics.channels[kShaderChannelColor].offset, 12);
+    EXPECT_EQ(statics.channels[kShaderChannelTexCoord0].offset, 16);
+    EXPECT_EQ(statics.channels[kShaderChannelTexCoord0].dimension, 2);
+    EXPECT_FALSE(statics.channels[kShaderChannelNormal].IsValid());
+
     // A non-custom mesh renderer takes its channels from the mesh, on every check.
     TestMesh mesh;
     ParticleVertexLayout m;
