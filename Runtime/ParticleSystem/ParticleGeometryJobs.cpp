@@ -406,6 +406,9 @@ ParticleGeometryBatches BuildParticleGeometryJobs(ParticleSystemRenderer* const*
             draw.indexOffset = static_cast<uint32_t>(indexBytes);
             draw.particleToWorld = rec.particleToWorld;
             draw.meshChunks = rec.meshChunks;
+            // The references are the job's: the draw state keeps the plan only.
+            for (MeshParticleChunks::MeshEntry& e : draw.meshChunks.meshes)
+                e.data = nullptr;
             if (main.moveWithTransform != 1)
                 rec.flags |= kParticleFlagsLocalSpaceMeshes;
             indexBytes += 2 * uint64_t(indices);

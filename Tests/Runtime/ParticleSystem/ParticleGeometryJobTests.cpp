@@ -222,6 +222,47 @@ TEST(ParticleGeometryPreparation, CameraSizeLimitsModeNoneAndMissingSystems)
     DestroyGameObjectTree(go);
 }
 
+TEST(ParticleGeometryPreparation, TrailsGetTheirOwnBlockAndModeNoneOnlyTrails)
+{
+    SystemWithRenderer a(4, kParticleRenderNone), b(4);
+    for (SystemWithRenderer* s : {&a, &b})
+    {
+        s->system->GetModules().trailModule.enabled = true;
+        s->system->GetModules().trailModule.worldSpace = true;
+    }
+    a.system->GetModules().trailModule.trailVertexCount = 10;
+    b.system->GetModules().trailModule.trailVertexCount = 6;
+    a.system->GetSettings().moveWithTransform = 0;
+    ParticleSystemRenderer* const renderers[] = {a.renderer, b.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.trails, nullptr);
+    ASSERT_EQ(batches.trails->jobCount, 2);
+    const DynamicGeometryJobData* trails = batches.trails->Outputs();
+    EXPECT_EQ(trails[0].vertexCount, 10u);
+    EXPECT_EQ(trails[0].stride, 24u);
+    EXPECT_EQ(trails[1].vertexCount, 6u);
+    EXPECT_EQ(a.renderer->GetDrawState().trailVertexCount, 10u);
+    EXPECT_EQ(b.renderer->GetDrawState().trailVertexByteOffset, 10u * 24u);
+    EXPECT_TRUE(batches.trails->TrailRecords()[0].worldSpace);
+    // Mode 5 has no quad job; the billboard's is the first record.
+    ASSERT_NE(batches.geometry, nullptr);
+    EXPECT_EQ(batches.geometry->jobCount, 2);
+    EXPECT_EQ(batches.geometry->GeometryRecords()[0].shared.arrays, &b.system->GetArrays());
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 2) << "the trail record's reference";
+    EXPECT_EQ(b.system->GetArrays().refCount.load(), 3);
+    RunInline(batches);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 1);
+    EXPECT_EQ(b.system->GetArrays().refCount.load(), 1);
+    // Without trail vertices this frame no trail job is made and the reference goes back.
+    a.system->GetModules().trailModule.trailVertexCount = 0;
+    b.system->GetModules().trailModule.enabled = false;
+    batches = BuildParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    EXPECT_EQ(batches.trails, nullptr);
+    EXPECT_EQ(a.renderer->GetDrawState().trailVertexCount, 0u);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 1);
+    RunInline(batches);
+}
+
 TEST(ParticleGeometryExecution, QuadIndicesSortKeysAndPadding)
 {
     std::vector<uint16_t> indices(18, 0xFFFF);

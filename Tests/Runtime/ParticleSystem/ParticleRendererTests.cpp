@@ -371,6 +371,15 @@ TEST(ParticleVertexLayout, StridesChannelsAndInvalidKinds)
     mesh.mesh->SetNormals(normals, 4);
     UpdateParticleVertexLayout(m, false, billboard, true, mesh.mesh);
     EXPECT_EQ(m.vertexStride, 12 + 12 + 4);
+    // Two texture-coordinate sets: the second carries four floats, so 8 more bytes.
+    const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    mesh.mesh->SetUVs(0, uvs, 2, 4);
+    mesh.mesh->SetUVs(1, uvs, 2, 4);
+    UpdateParticleVertexLayout(m, false, billboard, true, mesh.mesh);
+    EXPECT_EQ(m.uvStreamCount, 2);
+    EXPECT_EQ(m.vertexStride, 12 + 12 + 4 + 8 * 2 + 8);
+    EXPECT_EQ(m.channels.channels[kShaderChannelTexCoord1].dimension, 4);
+    EXPECT_EQ(m.channels.channels[kShaderChannelTexCoord1].offset, 28 + 8);
 }
 
 TEST(ParticleVertexStreams, TheWriterFillsItsKindsAndZeroesTheRest)
