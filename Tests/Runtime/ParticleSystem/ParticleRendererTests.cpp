@@ -29,6 +29,8 @@ struct RendererOnObject
     GameObject* go;
     ParticleSystemRenderer* renderer;
     RendererOnObject() : go(MakeGameObject("Particles", true)), renderer(AddComponent<ParticleSystemRenderer>(go)) {}
+    // Another renderer on the same game object: a stored form read into it names this one.
+    ParticleSystemRenderer* AddReader() { return AddComponent<ParticleSystemRenderer>(go); }
     ~RendererOnObject() { DestroyGameObjectTree(go); }
     RendererOnObject(const RendererOnObject&) = delete;
     RendererOnObject& operator=(const RendererOnObject&) = delete;
@@ -82,6 +84,18 @@ struct OldRendererRecord
         t.Align();
         if (storeMask)
             t.Transfer(mask, "m_VertexStreamMask");
+    }
+};
+
+// A current-version record whose stream list is longer than the storage.
+struct LongListRecord
+{
+    dynamic_array<uint8_t> streams{kMemTempAlloc};
+    static const char* GetTypeString() { return "ParticleSystemRenderer"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(3);
+        t.Transfer(streams, "m_VertexStreams");
     }
 };
 
@@ -173,43 +187,86 @@ TEST(ParticleRendererSettings, TheStoredFormRoundTripsAndKeepsAtMostThirtyNineSt
     const int32_t stored = 63;
     std::memcpy(&longer[listAt - 4], &stored, 4);
     longer.insert(longer.begin() + static_cast<ptrdiff_t>(listAt + 39), 24, uint8_t(13));
-    RendererOnObject target;
+    ParticleSystemRenderer* target = r.AddReader();
     {
         ConsoleCapture console;
-        ReadStoredForm(longer, *target.renderer, StoredReadKind::Stream);
+        ReadStoredForm(longer, *target, StoredReadKind::Stream);
         EXPECT_TRUE(console.Contains("holds 63 entries; only the first 39 are kept"));
     }
-    EXPECT_EQ(StreamList(*target.renderer).size(), 39u);
-    EXPECT_EQ(target.renderer->GetStoredMeshID(3), 0);
+    EXPECT_EQ(StreamList(*target).size(), 39u);
+    EXPECT_EQ(target->GetStoredMeshID(3), 0);
     // A count beyond the bytes left sizes nothing: the read fails as corrupt.
     const int32_t hostile = 0x7FFFFFFF;
     std::memcpy(&longer[listAt - 4], &hostile, 4);
-    RendererOnObject refused;
+    ParticleSystemRenderer* refused = r.AddReader();
     {
         ConsoleCapture console;
-        ReadStoredForm(longer, *refused.renderer, StoredReadKind::Stream);
+        ReadStoredForm(longer, *refused, StoredReadKind::Stream);
     }
-    EXPECT_TRUE(StreamList(*refused.renderer).empty());
+    EXPECT_TRUE(StreamList(*refused).empty());
+}
+
+TEST(ParticleRendererSettings, ATolerantReadKeepsThirtyNineStreams)
+{
+    LongListRecord record;
+    for (int i = 0; i < 50; ++i)
+        record.streams.push_back(static_cast<uint8_t>(i % 39));
+    const std::vector<uint8_t> bytes = WriteStoredRecord(record, "ParticleSystemRenderer");
+    const TypeTree tree = StoredTypeTree(record, "ParticleSystemRenderer");
+    RendererOnObject r;
+    ConsoleCapture console;
+    ReadStoredForm(bytes, *r.renderer, StoredReadKind::Tolerant, &tree);
+    EXPECT_TRUE(console.Contains("holds 50 entries; only the first 39 are kept"));
+    const std::vector<int> list = StreamList(*r.renderer);
+    ASSERT_EQ(list.size(), 39u);
+    EXPECT_EQ(list[38], 38);
+    EXPECT_EQ(r.renderer->GetSettings().vertexStreams[39], kParticleStreamEnd);
+}
+
+TEST(ParticleRendererSettings, AStoredMeshReferenceResolvesOnlyToAMesh)
+{
+    TestMesh mesh;
+    RendererOnObject r;
+    r.renderer->SetMesh(0, mesh.mesh);
+    std::vector<uint8_t> bytes = WriteStoredForm(*r.renderer);
+    // The stream writer keeps instance IDs: put the game object's where the mesh's is.
+    const int32_t meshID = mesh.mesh->GetInstanceID();
+    const int32_t otherID = r.go->GetInstanceID();
+    size_t at = bytes.size();
+    for (size_t k = 0; k + 4 <= bytes.size(); ++k)
+        if (std::memcmp(&bytes[k], &meshID, 4) == 0)
+            at = k;
+    ASSERT_LT(at, bytes.size());
+    std::memcpy(&bytes[at], &otherID, 4);
+    ParticleSystemRenderer* read = r.AddReader();
+    ReadStoredForm(bytes, *read, StoredReadKind::Stream);
+    EXPECT_EQ(read->GetStoredMeshID(0), otherID);
+    read->RefreshMeshes();
+    EXPECT_EQ(read->GetMesh(0), nullptr) << "a game object is no mesh";
+    ReadStoredForm(WriteStoredForm(*r.renderer), *read, StoredReadKind::Stream);
+    read->RefreshMeshes();
+    EXPECT_EQ(read->GetMesh(0), mesh.mesh);
 }
 
 TEST(ParticleRendererSettings, ARenderModeChangedByALoadRebuildsTheLayout)
 {
-    RendererOnObject source, target;
+    RendererOnObject source;
+    ParticleSystemRenderer* target = source.AddReader();
     source.renderer->SetRenderMode(kParticleRenderHorizontal);
     const std::vector<uint8_t> bytes = WriteStoredForm(*source.renderer);
-    target.renderer->UpdateVertexLayout();
-    const uint16_t stride = target.renderer->GetLayout().vertexStride;
+    target->UpdateVertexLayout();
+    const uint16_t stride = target->GetLayout().vertexStride;
     ASSERT_EQ(stride, 36);
     // Break the stride behind the cache: only a rebuild restores it.
-    const_cast<ParticleVertexLayout&>(target.renderer->GetLayout()).vertexStride = 1;
-    ReadStoredForm(bytes, *target.renderer, StoredReadKind::Stream);
-    target.renderer->UpdateVertexLayout();
-    EXPECT_EQ(target.renderer->GetLayout().vertexStride, 36) << "a new render mode rebuilds the layout";
+    const_cast<ParticleVertexLayout&>(target->GetLayout()).vertexStride = 1;
+    ReadStoredForm(bytes, *target, StoredReadKind::Stream);
+    target->UpdateVertexLayout();
+    EXPECT_EQ(target->GetLayout().vertexStride, 36) << "a new render mode rebuilds the layout";
     // The same mode again: the cache stays.
-    const_cast<ParticleVertexLayout&>(target.renderer->GetLayout()).vertexStride = 1;
-    ReadStoredForm(bytes, *target.renderer, StoredReadKind::Stream);
-    target.renderer->UpdateVertexLayout();
-    EXPECT_EQ(target.renderer->GetLayout().vertexStride, 1);
+    const_cast<ParticleVertexLayout&>(target->GetLayout()).vertexStride = 1;
+    ReadStoredForm(bytes, *target, StoredReadKind::Stream);
+    target->UpdateVertexLayout();
+    EXPECT_EQ(target->GetLayout().vertexStride, 1);
 }
 
 TEST(ParticleRendererSettings, ChecksClampSizesNormalsAndEnumerations)
@@ -253,11 +310,11 @@ TEST(ParticleRendererSettings, ChecksClampSizesNormalsAndEnumerations)
         ++at;
     ASSERT_LT(at, bytes.size());
     bytes[at] = 9;
-    RendererOnObject read;
+    ParticleSystemRenderer* read = r.AddReader();
     ConsoleCapture console;
-    ReadStoredForm(bytes, *read.renderer, StoredReadKind::Stream);
+    ReadStoredForm(bytes, *read, StoredReadKind::Stream);
     EXPECT_TRUE(console.Contains("stored render mode 9 is out of range"));
-    EXPECT_EQ(read.renderer->GetSettings().renderMode, 0);
+    EXPECT_EQ(read->GetSettings().renderMode, 0);
 }
 
 TEST(ParticleRendererComponent, MaterialsMeshesAndDefaults)
