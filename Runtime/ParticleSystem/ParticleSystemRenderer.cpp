@@ -112,16 +112,15 @@ void ParticleSystemRenderer::CheckConsistency()
 
 void ParticleSystemRenderer::ApplyDefaults()
 {
-    const ParticleRenderSettings defaults;
-    Mesh* const* keep = m_Settings.meshes;
-    Mesh* meshes[kMaxParticleMeshes];
-    std::copy_n(keep, kMaxParticleMeshes, meshes);
-    m_Settings = defaults;
     // The resolved meshes and their links stay until the next refresh.
+    Mesh* meshes[kMaxParticleMeshes];
+    std::copy_n(m_Settings.meshes, kMaxParticleMeshes, meshes);
+    m_Settings = ParticleRenderSettings();
     std::copy_n(meshes, kMaxParticleMeshes, m_Settings.meshes);
     for (PPtr<Mesh>& mesh : m_Mesh)
         mesh = PPtr<Mesh>();
     m_WorldBounds = AABB::Zero();
+    m_HasWorldBounds = false;
 }
 
 void ParticleSystemRenderer::ResetDefaults()
