@@ -224,7 +224,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(MasterServerInterface, GlobalGameManager, 155, "", false, false);
     TARVO_STUB_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager, 300, "", false, false);
     TARVO_STUB_CLASS(LightmapSettings, LevelGameManager, 157, "", false, false);
-    TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true);
+    TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true); // completed by the particle system module
     TARVO_STUB_CLASS(MeshCollider, Collider, 64, "", false, true);
     TARVO_STUB_CLASS(SkinnedMeshRenderer, Renderer, 137, "", false, false);
 }

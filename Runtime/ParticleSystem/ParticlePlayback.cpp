@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +121,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (Transform* t = GetGameObject().QueryTransform())
             UpdateEmitterMatrices(*t, st.localToWorld, st.emitterRotation, st.shapeScale, st.particleScale);
         Matrix4x4f::Invert_Affine(st.localToWorld, st.worldToLocal);
-        // The renderer takes the new world bounds here once it exists.
+        ReportBoundsToRenderer();
         Cull();
     }
     else
@@ -462,6 +463,10 @@ void ParticleSystem::GetParticles(ScriptParticle* particles, size_t count)
 void ParticleSystem::PrepareFrame()
 {
     ParticlePlaybackState& st = *m_State;
+    // What the bounds of this update need of the renderer's settings.
+    st.renderer = ParticleBoundsRendererValues();
+    if (const ParticleSystemRenderer* renderer = FindParticleSystemRenderer(*this))
+        renderer->FillBoundsValues(st.renderer);
     st.previousEmitterPosition = st.localToWorld.GetPosition();
     if (GetGameObjectPtr() != nullptr)
         if (Transform* t = GetGameObject().QueryTransform())
@@ -609,11 +614,21 @@ void ParticleSystem::SyncJobs(bool waitForRendering)
 
 void ParticleSystem::ApplyJobResults()
 {
-    // The renderer takes the world bounds here once it exists.
+    ReportBoundsToRenderer();
     SendParticleEvents();
     ParticlePlaybackState& st = *m_State;
     if (st.transformChangePending)
         st.transformChangePending = false;
+}
+
+void ParticleSystem::ReportBoundsToRenderer()
+{
+    ParticleSystemRenderer* renderer = FindParticleSystemRenderer(*this);
+    if (renderer == nullptr)
+        return;
+    Vector3f center, extents;
+    ComputeWorldBounds(center, extents);
+    renderer->SetWorldBounds(AABB(center, extents));
 }
 
 void ParticleSystem::SyncRenderingJobs()

@@ -173,6 +173,8 @@ class ParticleSystem : public Component
     static void UpdateBounds(const ParticleModuleSet& modules, const ParticleSystemSettings& settings,
                              ParticlePlaybackState& state, ParticleArrays& arrays);
     void ComputeWorldBounds(Vector3f& center, Vector3f& extents) const;
+    // The world bounds go to the renderer on the same game object, whose culling follows.
+    void ReportBoundsToRenderer();
     bool SupportsProceduralMode() const;
     uint64_t EstimateMaxParticles() const;
     void ReserveForExpectedParticles();
