@@ -10,6 +10,16 @@
 
 #include <cmath>
 
+QV_DEFINE_ENUM(Game::WidgetPivot, "", "WidgetPivot", qv::g_Int32Type,
+               {{0, "TopLeft"},
+                {1, "Top"},
+                {2, "TopRight"},
+                {3, "Left"},
+                {4, "Center"},
+                {5, "Right"},
+                {6, "BottomLeft"},
+                {7, "Bottom"},
+                {8, "BottomRight"}})
 QV_DEFINE_TYPE(Game::Widget, "", "Widget")
 {
     constexpr uint32_t kVirtual = qv::kMethodAttrPublic | qv::kMethodAttrVirtual;

@@ -9,11 +9,28 @@
 //
 // The sixteen virtuals are declared in their slot order; subclasses add theirs after them. The two
 // lifecycle slots before Update are Awake and OnEnable (no caller dispatches through them).
-#include "Game/UI/Widgets/Widget.api.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
+
+namespace Game
+{
+// Which point of the widget sits on its transform's position.
+enum class WidgetPivot : int32_t
+{
+    TopLeft = 0,
+    Top = 1,
+    TopRight = 2,
+    Left = 3,
+    Center = 4,
+    Right = 5,
+    BottomLeft = 6,
+    Bottom = 7,
+    BottomRight = 8,
+};
+} // namespace Game
+QV_ENUM(Game::WidgetPivot, "", "WidgetPivot")
 
 namespace Game
 {
@@ -42,10 +59,9 @@ class Widget : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(Widget, TarvoEngine::GameBehaviour)
     QV_FIELDS(Widget, GAME_WIDGET_FIELDS)
-    QV_API_Game_Widget public :
-        // The virtual slots, in order.
-        virtual qv::Ref<TarvoEngine::Material>
-        get_Material();
+  public:
+    // The virtual slots, in order.
+    virtual qv::Ref<TarvoEngine::Material> get_Material();
     // A new material leaves the old panel (panel := null, mainTexture := null) and, when not null,
     // looks for a panel again.
     virtual void set_Material(qv::Ref<TarvoEngine::Material> m);

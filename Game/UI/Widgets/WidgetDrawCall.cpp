@@ -1,10 +1,12 @@
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/UI/SceneUtil.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <cmath>
 #include <string>
 
 QV_DEFINE_TYPE(Game::WidgetDrawCall, "", "WidgetDrawCall")
@@ -35,11 +37,6 @@ std::string ClipBaseName(std::string name)
     return name;
 }
 
-void DestroyMade(qv::Ref<TarvoEngine::Object> o)
-{
-    if (qv::IsLive(o.get()))
-        TarvoEngine::Object::DestroyImmediate(o);
-}
 } // namespace
 
 void WidgetDrawCall::SetDepthPrepass(bool value)
@@ -201,7 +198,7 @@ void WidgetDrawCall::RebuildMaterials()
         clipMode = 0;
     if (clipMode == 0 && !clippedMaterial.IsNull())
     {
-        DestroyMade(clippedMaterial);
+        SceneUtil::DestroySafely(clippedMaterial);
         clippedMaterial = nullptr;
     }
     if (depthPrepass)
@@ -221,7 +218,7 @@ void WidgetDrawCall::RebuildMaterials()
     }
     else if (!depthMaterial.IsNull())
     {
-        DestroyMade(depthMaterial);
+        SceneUtil::DestroySafely(depthMaterial);
         depthMaterial = nullptr;
     }
     if (!qv::IsLive(meshRenderer.get()))
@@ -253,18 +250,25 @@ void WidgetDrawCall::OnWillRenderObject()
         return;
     const float hw = clipRect.z;
     const float hh = clipRect.w;
-    clippedMaterial->set_mainTextureOffset(TarvoEngine::Vector2{-clipRect.x / hw, -clipRect.y / hh});
-    clippedMaterial->set_mainTextureScale(TarvoEngine::Vector2{1.0f / hw, 1.0f / hh});
+    const TarvoEngine::Vector2 offset{-clipRect.x / hw, -clipRect.y / hh};
+    const TarvoEngine::Vector2 scale{1.0f / hw, 1.0f / hh};
     const TarvoEngine::Vector4 sharpness{clipEdge.x > 0.0f ? hw / clipEdge.x : 1000.0f,
                                          clipEdge.y > 0.0f ? hh / clipEdge.y : 1000.0f, 0.0f, 0.0f};
+    // A zero or non-finite half size (a zero-sized screen) would hand the shader NaN: the material
+    // keeps what it had.
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
+        !std::isfinite(sharpness.x) || !std::isfinite(sharpness.y))
+        return;
+    clippedMaterial->set_mainTextureOffset(offset);
+    clippedMaterial->set_mainTextureScale(scale);
     clippedMaterial->SetVector(System::String::FromUtf8(Names::kWidgetClipSharpnessProperty), sharpness);
 }
 
 void WidgetDrawCall::OnDestroy()
 {
-    DestroyMade(meshA);
-    DestroyMade(meshB);
-    DestroyMade(clippedMaterial);
-    DestroyMade(depthMaterial);
+    SceneUtil::DestroyNow(meshA);
+    SceneUtil::DestroyNow(meshB);
+    SceneUtil::DestroyNow(clippedMaterial);
+    SceneUtil::DestroyNow(depthMaterial);
 }
 } // namespace Game

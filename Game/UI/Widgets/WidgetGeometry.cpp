@@ -75,7 +75,8 @@ void WidgetGeometry::AppendTo(Vector3List& vertices, Vector2List& uvs, Color32Li
                               Vector4List* tangents) const
 {
     const int32_t n = panelPositions->used;
-    if (n <= 0)
+    // A filler that broke the in-step rule writes nothing rather than read past its lists.
+    if (n <= 0 || texCoords->used < n || vertexColors->used < n)
         return;
     const int32_t at = vertices.used;
     TarvoEngine::Vector3* v = ReserveFor(vertices, at + n);

@@ -27,10 +27,7 @@ class WidgetGeometry final : public System::Object
   public:
     bool HasGeometry() const { return positions->used > 0; }
     // False after Reset and after a refill that ToPanelSpace has not seen (the counts differ).
-    bool PanelCopyIsCurrent() const
-    {
-        return panelPositions->used > 0 && panelPositions->used == positions->used;
-    }
+    bool PanelCopyIsCurrent() const { return panelPositions->used > 0 && panelPositions->used == positions->used; }
     void Reset();
     // The pivot offset, added to every widget-space position in place.
     void ShiftBy(TarvoEngine::Vector3 offset);

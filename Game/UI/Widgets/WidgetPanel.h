@@ -108,8 +108,7 @@ class WidgetPanel final : public TarvoEngine::GameBehaviour
     // World-space tests; the bounds count as inside.
     bool IsPointVisible(TarvoEngine::Vector3 point);
     // Overlap with the clip rectangle; ignores the mode and the alpha.
-    bool IsQuadVisible(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 c,
-                       TarvoEngine::Vector3 d);
+    bool IsQuadVisible(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 c, TarvoEngine::Vector3 d);
     bool IsWidgetVisible(qv::Ref<Widget> widget);
 
     qv::Ref<WidgetDrawCall> FindDrawCall(qv::Ref<TarvoEngine::Material> material, bool create);
