@@ -10,6 +10,7 @@
 #include "Tests/Game/UI/WidgetTestSupport.h"
 
 #include <cmath>
+#include <gc/gc.h>
 #include <limits>
 
 namespace GameTest
@@ -92,6 +93,20 @@ TEST_F(WidgetPanelTest, EqualDepthsKeepTheirRegistrationOrderAndEachMaterialIsOn
     EndOfFrame();
     EXPECT_FALSE(qv::IsLive(db.get()));
     EXPECT_TRUE(qv::IsLive(da.get()));
+}
+
+TEST_F(WidgetPanelTest, AFrameWithoutChangeAllocatesNothingOnTheManagedHeap)
+{
+    qv::Ref<WidgetPanel> panel = MakePanel("Panel");
+    qv::Ref<TarvoEngine::Material> a = MakeMaterial("A", Game::Names::kWidgetShader);
+    for (int32_t i = 0; i < 20; ++i)
+        AddWidget(panel, a, i % 3)->get_transform()->set_localPosition(Vector3{float(i), 0, 0});
+    panel->LateUpdate();
+    panel->LateUpdate();
+    const size_t before = GC_get_total_bytes();
+    for (int frame = 0; frame < 10; ++frame)
+        panel->LateUpdate();
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
 }
 
 TEST_F(WidgetPanelTest, AlphaIsClampedAndAChangeFlagsEveryWidget)
