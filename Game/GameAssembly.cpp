@@ -31,6 +31,7 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
 #include "Game/UI/LanguageManager.h"
@@ -38,6 +39,10 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/WidgetDrawCall.h"
+#include "Game/UI/Widgets/WidgetGeometry.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
@@ -116,6 +121,11 @@ qv::Assembly* RegisterGameAssembly()
           &TextManager::s_Type, &LanguageManager::s_Type, &LanguageManager::Handler::s_Type,
           &qv::TypeOfTraits<DebugMenuAction>::s_Type, &DebugMenuEntry::s_Type, &DebugMenuItem::s_Type,
           &DebugMenuItem::Callback::s_Type, &DebugMenuPage::s_Type, &DebugMenu::s_Type, &AspectPillarbox::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
+    for (qv::TypeInfo* type :
+         {&qv::TypeOfTraits<WidgetPivot>::s_Type, &WidgetGeometry::s_Type, &Widget::s_Type, &WidgetDrawCall::s_Type,
+          &WidgetPanel::s_Type, &WidgetPanel::ChangeHandler::s_Type, &PanelGroupAlpha::s_Type, &SpringPosition::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
