@@ -139,6 +139,20 @@ TEST_F(WidgetTest, PixelPerfectSizesAndPivotOffsets)
     EXPECT_EQ(w->get_PivotOffset(), (Vector2{2, -3}));
 }
 
+TEST_F(WidgetTest, ANewPivotKeepsTheDrawnPlaceOnWholeUnits)
+{
+    qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
+    qv::Ref<QuadWidget> w = AddWidget(panel, MakeMaterial("A", Game::Names::kWidgetShader), 0);
+    qv::Ref<TarvoEngine::Transform> t = w->get_transform();
+    t->set_localPosition(Vector3{3.5f, 2.5f, 4});
+    ASSERT_EQ(w->get_Pivot(), WidgetPivot::Center);
+    w->RefreshGeometry(panel, true);
+    // Centre: the top-left corner at (3.5 - 5, 2.5 + 5); there it becomes the position, halves to even.
+    w->set_Pivot(WidgetPivot::TopLeft);
+    EXPECT_EQ(t->get_localPosition(), (Vector3{-2, 8, 4}));
+    EXPECT_TRUE(w->get_HasChanged());
+}
+
 TEST_F(WidgetTest, NonFiniteVerticesDrawNothingWithOneWarning)
 {
     qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
