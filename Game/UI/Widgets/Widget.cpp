@@ -448,8 +448,8 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
     return false;
 }
 
-void Widget::CopyGeometryTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                            Vector4List* tangents)
+void Widget::CopyGeometryTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                            qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents)
 {
     geometry->AppendTo(vertices, uvs, colors, normals, tangents);
 }

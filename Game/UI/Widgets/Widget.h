@@ -122,8 +122,8 @@ class Widget : public TarvoEngine::GameBehaviour
     void CheckParent() { OnParentChanged(); }
     // True when the panel must take new geometry (refilled, or cleared once).
     bool RefreshGeometry(qv::Ref<WidgetPanel> p, bool forceVisible);
-    void CopyGeometryTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                        Vector4List* tangents);
+    void CopyGeometryTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                        qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents);
 
     void Start();
     void OnDisable();

@@ -201,10 +201,10 @@ TEST(WidgetGeometry, PanelSpaceKeepsUnitDirectionsAndAppendsThreeOrFiveEntriesAV
     qv::Ref<Game::Vector2List> uv = qv::New<Game::Vector2List>();
     qv::Ref<Game::Color32List> c = qv::New<Game::Color32List>();
     qv::Ref<Game::Vector4List> t = qv::New<Game::Vector4List>();
-    g->AppendTo(*v, *uv, *c, nullptr, nullptr);
+    g->AppendTo(v, uv, c, nullptr, nullptr);
     EXPECT_EQ(v->used + uv->used + c->used, 12);
     EXPECT_EQ(n->used, 0);
-    g->AppendTo(*v, *uv, *c, n.get(), t.get());
+    g->AppendTo(v, uv, c, n, t);
     EXPECT_EQ(v->used, 8);
     EXPECT_EQ(n->used + t->used, 8);
     EXPECT_EQ(uv->Get(5), (Vector2{0, 1}));
