@@ -172,6 +172,16 @@ TEST_F(WidgetTest, NonFiniteVerticesDrawNothingWithOneWarning)
     EXPECT_EQ(LinesOfType('2'), 1u);
 }
 
+TEST_F(WidgetTest, NoWidgetIsUnderAPointWithoutARootOrACameraForItsLayer)
+{
+    qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
+    AddWidget(panel, MakeMaterial("A", Game::Names::kWidgetShader), 0);
+    EXPECT_EQ(Game::Widget::WidgetsUnderPoint(nullptr, Vector2{0, 0})->used, 0);
+    qv::Ref<TarvoEngine::GameObject> root = panel->GetCachedTransform()->get_parent()->get_gameObject();
+    root->set_layer(30);
+    EXPECT_EQ(Game::Widget::WidgetsUnderPoint(root, Vector2{0, 0})->used, 0);
+}
+
 TEST(WidgetGeometry, PanelSpaceKeepsUnitDirectionsAndAppendsThreeOrFiveEntriesAVertex)
 {
     EnsureGameWorld();
