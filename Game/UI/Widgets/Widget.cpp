@@ -410,7 +410,7 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
         {
             float x0, y0, x1, y1;
             LocalRect(x0, y0, x1, y1);
-            localToPanel = p->GetCachedTransform()->get_worldToLocalMatrix() * t->get_localToWorldMatrix();
+            localToPanel = p->GetWorldToLocal() * t->get_localToWorldMatrix();
             haveMatrix = true;
             const TarvoEngine::Vector3 a = localToPanel.MultiplyPoint3x4(TarvoEngine::Vector3{x0, y0, 0.0f});
             const TarvoEngine::Vector3 b = localToPanel.MultiplyPoint3x4(TarvoEngine::Vector3{x1, y1, 0.0f});
@@ -452,7 +452,7 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
             const TarvoEngine::Vector2 size = get_RelativeSize();
             const TarvoEngine::Vector2 offset = get_PivotOffset();
             if (!haveMatrix)
-                localToPanel = p->GetCachedTransform()->get_worldToLocalMatrix() * t->get_localToWorldMatrix();
+                localToPanel = p->GetWorldToLocal() * t->get_localToWorldMatrix();
             geometry->ShiftBy(TarvoEngine::Vector3{offset.x * size.x, offset.y * size.y, 0.0f});
             if (geometry->ToPanelSpace(localToPanel))
                 warnedNotFinite = false;
