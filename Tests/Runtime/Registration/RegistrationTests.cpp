@@ -172,6 +172,8 @@ TEST(EngineRegistration, NamesTheParticleSystemModuleBetweenAudioAndPhysics)
 
 TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutDownFreesThem)
 {
+    // A fresh process, not a fork: the parent's threads (device, collector, jobs) may hold locks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The player's own start-up and clean-up, which cannot be undone: in a child.
     EXPECT_EXIT(
         {
@@ -209,6 +211,7 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutD
 
 TEST(EngineRegistrationDeathTest, ThePlayersStartUpMakesTheExecutionOrderTableAndItsCleanUpFreesIt)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The awake queue orders loaded script behaviours through this table's rules.
     EXPECT_EXIT(
         {
@@ -257,6 +260,7 @@ std::vector<std::string> StartUpSeamsOfTheMap()
 
 TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsEveryHookOfTheSeamTable)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<std::string> seams = StartUpSeamsOfTheMap();
     ASSERT_GE(seams.size(), 30u) << "the seam table of docs/ARCHITECTURE.md was not found or lost rows";
     // The player's start-up as its main runs it, on the default Data folder; no undo: in a child.
@@ -292,6 +296,7 @@ void RecordPluginDeviceEvent(int eventType)
 
 TEST(EngineRegistrationDeathTest, OpenGLES3MakesTheGLESDeviceOnceTheBackEndsAreInstalled)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!EAGLContext::IsAvailable())
         GTEST_SKIP() << "no OpenGL ES context on this machine";
     // Installing has no undo: in a child.

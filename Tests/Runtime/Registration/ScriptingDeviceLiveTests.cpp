@@ -78,6 +78,8 @@ bool StartsWith(qv::Ref<System::String> text, const char* prefix)
 
 TEST(ScriptingDeviceDeathTest, SystemInfoReadsTheLiveContextAndASecondDisplayIsBuiltByItsFirstQuery)
 {
+    // A fresh process, not a fork: the parent's threads (device, collector, jobs) may hold locks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!EAGLContext::IsAvailable())
         GTEST_SKIP() << "no OpenGL ES context on this machine";
     // The player's start-up has no undo: in a child.
