@@ -29,7 +29,15 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/DebugLineOverlay.h"
+#include "Game/UI/SceneUtil.h"
+#include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/WidgetDrawCall.h"
+#include "Game/UI/Widgets/WidgetGeometry.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
@@ -100,6 +108,14 @@ qv::Assembly* RegisterGameAssembly()
           &RandomClipPlayerState::s_Type, &RandomClipPlayer::s_Type, &GameLoadedEvent::s_Type,
           &GameLoadedEvent::Handler::s_Type, &MaterialToggleButton::s_Type, &CooldownNode::s_Type,
           &CooldownNode::Handler::s_Type, &TextureScroller::s_Type, &SimpleImageEffect::s_Type, &GameUtil::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The scene and UI tools, the widget math and the line overlay.
+    for (qv::TypeInfo* type : {&SceneUtil::s_Type, &WidgetMath::s_Type, &DebugLineOverlay::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
+    for (qv::TypeInfo* type :
+         {&qv::TypeOfTraits<WidgetPivot>::s_Type, &WidgetGeometry::s_Type, &Widget::s_Type, &WidgetDrawCall::s_Type,
+          &WidgetPanel::s_Type, &WidgetPanel::ChangeHandler::s_Type, &PanelGroupAlpha::s_Type, &SpringPosition::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
