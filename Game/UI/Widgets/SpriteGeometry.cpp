@@ -112,7 +112,7 @@ void AddSimple(Quads& out, Rect outerUV, bool rotated)
 
 namespace
 {
-bool SameRect(const Rect& a, const Rect& b)
+bool GeometrySameRect(const Rect& a, const Rect& b)
 {
     return a.m_XMin == b.m_XMin && a.m_YMin == b.m_YMin && a.m_Width == b.m_Width && a.m_Height == b.m_Height;
 }
@@ -120,7 +120,7 @@ bool SameRect(const Rect& a, const Rect& b)
 
 void AddSliced(Quads& out, const SlicedFrame& f)
 {
-    if (SameRect(f.outerUV, f.innerUV))
+    if (GeometrySameRect(f.outerUV, f.innerUV))
     {
         AddSimple(out, f.outerUV, f.rotated);
         return;
@@ -217,10 +217,10 @@ void AddTiled(Quads& out, Rect r, float textureWidth, float textureHeight, Vecto
 
 namespace
 {
-const Corners kUnitQuad = {Vector2{0.0f, 0.0f}, Vector2{0.0f, 1.0f}, Vector2{1.0f, 1.0f}, Vector2{1.0f, 0.0f}};
+const Corners kSpriteUnitQuad = {Vector2{0.0f, 0.0f}, Vector2{0.0f, 1.0f}, Vector2{1.0f, 1.0f}, Vector2{1.0f, 0.0f}};
 
 // The corners of a part given in the unit square of q (positions) and s (texture coordinates).
-void AddPart(Quads& out, const Corners& q, const Corners& s, const Corners& a, const Corners& b, bool forward)
+void AddSpritePart(Quads& out, const Corners& q, const Corners& s, const Corners& a, const Corners& b, bool forward)
 {
     for (int n = 0; n < 4; ++n)
     {
@@ -276,8 +276,8 @@ void AddPartial(Quads& out, Rect outerUV, FillDirection direction, float fill, b
     {
         for (int i = 0; i < 2; ++i)
         {
-            Corners a = kUnitQuad;
-            Corners b = kUnitQuad;
+            Corners a = kSpriteUnitQuad;
+            Corners b = kSpriteUnitQuad;
             const int steps = invert ? i : 1 - i;
             RotateQuadCorners(a, steps);
             RotateQuadCorners(b, steps);
@@ -289,7 +289,7 @@ void AddPartial(Quads& out, Rect outerUV, FillDirection direction, float fill, b
                 b[k].y = ClampedLerp(lo, hi, b[k].y);
             }
             if (ClipRadially(a, b, 2.0f * f - static_cast<float>(i), i != 1))
-                AddPart(out, q, s, a, b, invert ? i != 1 : i == 1);
+                AddSpritePart(out, q, s, a, b, invert ? i != 1 : i == 1);
         }
         return;
     }
@@ -297,8 +297,8 @@ void AddPartial(Quads& out, Rect outerUV, FillDirection direction, float fill, b
     {
         for (int i = 0; i < 4; ++i)
         {
-            Corners a = kUnitQuad;
-            Corners b = kUnitQuad;
+            Corners a = kSpriteUnitQuad;
+            Corners b = kSpriteUnitQuad;
             const int steps = invert ? i : 3 - i;
             RotateQuadCorners(a, steps);
             RotateQuadCorners(b, steps);
@@ -310,7 +310,7 @@ void AddPartial(Quads& out, Rect outerUV, FillDirection direction, float fill, b
             }
             const bool odd = i % 2 == 1;
             if (ClipRadially(a, b, 4.0f * f - static_cast<float>(i), !odd))
-                AddPart(out, q, s, a, b, invert ? !odd : odd);
+                AddSpritePart(out, q, s, a, b, invert ? !odd : odd);
         }
         return;
     }

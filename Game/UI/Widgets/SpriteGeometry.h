@@ -3,14 +3,31 @@
 // tiles and the partial fills (horizontal, vertical, radial). They add positions in the widget's unit
 // square (x 0..1 to the right, y 0..-1 downwards) and texture coordinates, four per quad; the widget
 // adds one colour per vertex.
+#include "Game/UI/Widgets/Widget.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+namespace Game
+{
+// How a filled sprite is cut.
+enum class FillDirection : int32_t
+{
+    Horizontal = 0,
+    Vertical = 1,
+    Radial90 = 2,
+    Radial180 = 3,
+    Radial360 = 4,
+};
+} // namespace Game
+QV_ENUM(Game::FillDirection, "", "FillDirection")
+
 namespace Game::SpriteGeometry
 {
+using Pivot = WidgetPivot;
+
 struct Quads
 {
     std::vector<TarvoEngine::Vector3> positions;
@@ -29,29 +46,6 @@ struct Quads
 };
 
 using Corners = std::array<TarvoEngine::Vector2, 4>;
-
-// The widget pivots the sliced frame and the half-pixel rule read (WidgetPivot's values).
-enum class Pivot : int32_t
-{
-    TopLeft = 0,
-    Top = 1,
-    TopRight = 2,
-    Left = 3,
-    Center = 4,
-    Right = 5,
-    BottomLeft = 6,
-    Bottom = 7,
-    BottomRight = 8,
-};
-
-enum class FillDirection : int32_t
-{
-    Horizontal = 0,
-    Vertical = 1,
-    Radial90 = 2,
-    Radial180 = 3,
-    Radial360 = 4,
-};
 
 // Each row maps the unit square onto one quadrant (x-from, x-to, y-from, y-to). In sweep order: a
 // fill grows clockwise from twelve o'clock through the top-right, bottom-right, bottom-left and
