@@ -5,6 +5,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
+#include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Objects/AnimationSaver.h"
@@ -14,6 +15,7 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
@@ -32,7 +34,10 @@
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
+#include "Game/UI/LanguageManager.h"
 #include "Game/UI/SceneUtil.h"
+#include "Game/UI/TextLineReader.h"
+#include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -111,8 +116,13 @@ qv::Assembly* RegisterGameAssembly()
           &GameLoadedEvent::Handler::s_Type, &MaterialToggleButton::s_Type, &CooldownNode::s_Type,
           &CooldownNode::Handler::s_Type, &TextureScroller::s_Type, &SimpleImageEffect::s_Type, &GameUtil::s_Type})
         qv::RegisterType(assembly, *type);
-    // The scene and UI tools, the widget math and the line overlay.
-    for (qv::TypeInfo* type : {&SceneUtil::s_Type, &WidgetMath::s_Type, &DebugLineOverlay::s_Type})
+    // The scene and UI tools, the widget math, the line overlay, localised text and the language
+    // choice, the developer menu (least form) and the pillarbox camera.
+    for (qv::TypeInfo* type :
+         {&SceneUtil::s_Type, &WidgetMath::s_Type, &DebugLineOverlay::s_Type, &TextLineReader::s_Type,
+          &TextManager::s_Type, &LanguageManager::s_Type, &LanguageManager::Handler::s_Type,
+          &qv::TypeOfTraits<DebugMenuAction>::s_Type, &DebugMenuEntry::s_Type, &DebugMenuItem::s_Type,
+          &DebugMenuItem::Callback::s_Type, &DebugMenuPage::s_Type, &DebugMenu::s_Type, &AspectPillarbox::s_Type})
         qv::RegisterType(assembly, *type);
     // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
     for (qv::TypeInfo* type :
