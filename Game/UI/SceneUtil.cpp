@@ -2,6 +2,7 @@
 
 #include "Game/UI/DebugLineOverlay.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/Widget.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -12,6 +13,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -222,10 +224,14 @@ qv::Ref<SpriteWidget> SceneUtil::AddSprite(qv::Ref<GameObject>, qv::Ref<WidgetAt
     return nullptr;
 }
 
-int32_t SceneUtil::NextWidgetDepth(qv::Ref<GameObject>)
+int32_t SceneUtil::NextWidgetDepth(qv::Ref<GameObject> gameObject)
 {
-    // Waits for the widget base.
-    return 0;
+    // Inactive widgets count too: switched on later, they must not share a depth.
+    qv::Ref<qv::Array<qv::Ref<Widget>>> widgets = gameObject->GetComponentsInChildren<Widget>(true);
+    int32_t highest = -1;
+    for (int32_t i = 0; i < widgets->Length(); ++i)
+        highest = std::max(highest, (*widgets)[i]->get_Depth());
+    return highest + 1;
 }
 
 qv::Ref<TarvoEngine::BoxCollider> SceneUtil::AddBoxColliderForWidgets(qv::Ref<GameObject> gameObject)
@@ -255,14 +261,20 @@ qv::Ref<TarvoEngine::BoxCollider> SceneUtil::AddBoxColliderForWidgets(qv::Ref<Ga
     return box;
 }
 
-void SceneUtil::NotifyWidgetsParentChanged(qv::Ref<GameObject>)
+void SceneUtil::NotifyWidgetsParentChanged(qv::Ref<GameObject> gameObject)
 {
-    // Waits for the widget base.
+    qv::Ref<qv::Array<qv::Ref<Widget>>> widgets = gameObject->GetComponentsInChildren<Widget>(true);
+    for (int32_t i = 0; i < widgets->Length(); ++i)
+        (*widgets)[i]->OnParentChanged();
 }
 
 void SceneUtil::SnapToPixels(qv::Ref<Transform> transform)
 {
-    // Waits for the widget base (a transform with a widget snaps the widget).
+    if (qv::Ref<Widget> widget = transform->get_gameObject()->GetComponent<Widget>())
+    {
+        widget->MakePixelPerfect();
+        return;
+    }
     transform->set_localPosition(RoundHalfEven(transform->get_localPosition()));
     transform->set_localScale(RoundHalfEven(transform->get_localScale()));
     for (int32_t i = 0; i < transform->get_childCount(); ++i)

@@ -1,5 +1,6 @@
 #include "Game/UI/WidgetMath.h"
 
+#include "Game/UI/Widgets/Widget.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -216,22 +217,83 @@ Vector2 WidgetMath::ConstrainOffset(Vector2 minContent, Vector2 maxContent, Vect
     return offset;
 }
 
-qv::Ref<qv::Array<Vector3>> WidgetMath::WidgetCorners(qv::Ref<Widget>)
+qv::Ref<qv::Array<Vector3>> WidgetMath::WidgetCorners(qv::Ref<Widget> widget)
 {
-    // Waits for the widget base.
-    return qv::Array<Vector3>::New(4);
+    const Vector2 s = widget->get_RelativeSize();
+    const Vector2 o = widget->get_PivotOffset();
+    // Left, top, right, bottom.
+    const TarvoEngine::Vector4 b = widget->get_RelativePadding();
+    const float x0 = s.x * o.x - b.x;
+    const float x1 = s.x * o.x + s.x + b.z;
+    const float y1 = s.y * o.y + b.y;
+    const float y0 = s.y * o.y - s.y - b.w;
+    qv::Ref<TarvoEngine::Transform> t = widget->get_CachedTransform();
+    qv::Ref<qv::Array<Vector3>> corners = qv::Array<Vector3>::New(4);
+    (*corners)[0] = t->TransformPoint(Vector3{x0, y1, 0});
+    (*corners)[1] = t->TransformPoint(Vector3{x0, y0, 0});
+    (*corners)[2] = t->TransformPoint(Vector3{x1, y0, 0});
+    (*corners)[3] = t->TransformPoint(Vector3{x1, y1, 0});
+    return corners;
 }
+
+namespace
+{
+// The min and max of the widgets' rectangle corners under `content`, each corner mapped through its
+// widget's transform and then `toSpace` (null: world space). False when there is no widget.
+bool WidgetExtents(const qv::Ref<TarvoEngine::Transform>& content, const TarvoEngine::Matrix4x4* toSpace, Vector3& min,
+                   Vector3& max)
+{
+    qv::Ref<qv::Array<qv::Ref<Widget>>> widgets = content->get_gameObject()->GetComponentsInChildren<Widget>();
+    if (widgets->Length() == 0)
+        return false;
+    constexpr float kBig = 3.4028235e38f;
+    min = Vector3{kBig, kBig, kBig};
+    max = Vector3{-kBig, -kBig, -kBig};
+    for (int32_t i = 0; i < widgets->Length(); ++i)
+    {
+        const qv::Ref<Widget>& w = (*widgets)[i];
+        const Vector2 s = w->get_RelativeSize();
+        const Vector2 o = w->get_PivotOffset();
+        const Vector2 c{s.x * (o.x + 0.5f), s.y * (o.y - 0.5f)};
+        const Vector2 h{s.x * 0.5f, s.y * 0.5f};
+        qv::Ref<TarvoEngine::Transform> t = w->get_CachedTransform();
+        const Vector3 local[4] = {
+            {c.x - h.x, c.y - h.y, 0}, {c.x - h.x, c.y + h.y, 0}, {c.x + h.x, c.y - h.y, 0}, {c.x + h.x, c.y + h.y, 0}};
+        for (const Vector3& p : local)
+        {
+            Vector3 v = t->TransformPoint(p);
+            if (toSpace != nullptr)
+                v = toSpace->MultiplyPoint3x4(v);
+            min = Vector3::Min(min, v);
+            max = Vector3::Max(max, v);
+        }
+    }
+    return true;
+}
+
+Bounds BoundsFromMinMax(Vector3 min, Vector3 max)
+{
+    Bounds b{min, Vector3{0, 0, 0}};
+    b.Encapsulate(max);
+    return b;
+}
+} // namespace
 
 Bounds WidgetMath::AbsoluteWidgetBounds(qv::Ref<TarvoEngine::Transform> transform)
 {
-    // Waits for the widget base.
-    return Bounds{transform->get_position(), Vector3{0, 0, 0}};
+    Vector3 min, max;
+    if (!WidgetExtents(transform, nullptr, min, max))
+        return Bounds{transform->get_position(), Vector3{0, 0, 0}};
+    return BoundsFromMinMax(min, max);
 }
 
-Bounds WidgetMath::RelativeWidgetBounds(qv::Ref<TarvoEngine::Transform>, qv::Ref<TarvoEngine::Transform>)
+Bounds WidgetMath::RelativeWidgetBounds(qv::Ref<TarvoEngine::Transform> root, qv::Ref<TarvoEngine::Transform> content)
 {
-    // Waits for the widget base.
-    return Bounds{Vector3{0, 0, 0}, Vector3{0, 0, 0}};
+    const TarvoEngine::Matrix4x4 toRoot = root->get_worldToLocalMatrix();
+    Vector3 min, max;
+    if (!WidgetExtents(content, &toRoot, min, max))
+        return Bounds{Vector3{0, 0, 0}, Vector3{0, 0, 0}};
+    return BoundsFromMinMax(min, max);
 }
 
 Bounds WidgetMath::RelativeInnerBounds(qv::Ref<TarvoEngine::Transform> root, qv::Ref<SpriteWidget>)
