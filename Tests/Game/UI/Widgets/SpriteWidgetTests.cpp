@@ -1,7 +1,7 @@
 // Sprite and texture widgets on real atlases and textures: resolving records, change flags, pixel
 // snapping, fills through the widget (colours with panel alpha and premultiplied shaders) and the
 // texture widget's own material.
-#include "Tests/Game/UI/Widgets/WidgetTestSupport.h"
+#include "Tests/Game/UI/Widgets/SpriteTestSupport.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ using Game::TextureWidget;
 using TarvoEngine::Rect;
 using TarvoEngine::Vector3;
 
-class SpriteWidgetTest : public WidgetFixture
+class SpriteWidgetTest : public SpriteFixture
 {
   protected:
     // Fills the widget's geometry now (clearing its change flag).
