@@ -1,6 +1,7 @@
 #include "Game/UI/Widgets/Widget.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/UI/SceneUtil.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Application.h"
@@ -57,6 +58,7 @@ QV_DEFINE_TYPE(Game::Widget, "", "Widget")
     t.Method<&Widget::get_Depth>("get_Depth");
     t.Method<&Widget::set_Pivot>("set_Pivot");
     t.Method<&Widget::CompareByDepth>("CompareByDepth");
+    t.Method<&Widget::WidgetsUnderPoint>("WidgetsUnderPoint");
 }
 
 namespace Game
@@ -322,6 +324,28 @@ int32_t Widget::CompareByDepth(qv::Ref<Widget> a, qv::Ref<Widget> b)
     return a->depth > b->depth ? 1 : a->depth < b->depth ? -1 : 0;
 }
 
+qv::Ref<WidgetList> Widget::WidgetsUnderPoint(qv::Ref<TarvoEngine::GameObject> root, TarvoEngine::Vector2 point)
+{
+    qv::Ref<WidgetList> result = qv::New<WidgetList>();
+    if (!qv::IsLive(root.get()))
+        return result;
+    qv::Ref<TarvoEngine::Camera> camera = SceneUtil::FindCameraForLayer(root->get_layer());
+    if (!qv::IsLive(camera.get()))
+        return result;
+    qv::Ref<qv::Array<qv::Ref<Widget>>> all = root->GetComponentsInChildren<Widget>();
+    for (int32_t i = 0; i < all->Length(); ++i)
+    {
+        qv::Ref<Widget> w = all->Data()[i];
+        if (WidgetMath::DistanceToQuad(WidgetMath::WidgetCorners(w), point, camera) == 0.0f)
+            result->Add(w);
+    }
+    if (S().depthDescending.IsNull())
+        S().depthDescending =
+            qv::MakeDelegate<System::Comparison<qv::Ref<Widget>>, &Widget::CompareByDepthDescending>();
+    result->Sort(S().depthDescending);
+    return result;
+}
+
 void Widget::FindPanel()
 {
     if (qv::IsLive(panel.get()) || !get_enabled() || !get_CachedGameObject()->get_activeInHierarchy() ||
@@ -452,8 +476,8 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
     return false;
 }
 
-void Widget::CopyGeometryTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                            Vector4List* tangents)
+void Widget::CopyGeometryTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                            qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents)
 {
     geometry->AppendTo(vertices, uvs, colors, normals, tangents);
 }
@@ -483,3 +507,5 @@ void Widget::OnDestroy()
     panel = nullptr;
 }
 } // namespace Game
+
+#include "Game/UI/Widgets/Widget.api.inc"

@@ -26,7 +26,6 @@ enum class PanelClipMode : int32_t
     Soft = 3,
 };
 
-using WidgetList = FlatList<qv::Ref<Widget>>;
 using MaterialList = FlatList<qv::Ref<TarvoEngine::Material>>;
 using DrawCallList = FlatList<qv::Ref<WidgetDrawCall>>;
 
