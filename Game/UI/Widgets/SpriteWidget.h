@@ -92,6 +92,7 @@ class SlicedSpriteWidget : public SpriteWidget
 {
     QV_CLASS(SlicedSpriteWidget, SpriteWidget)
   public:
+    SlicedSpriteWidget() = default;
     SpriteType get_Type() override { return SpriteType::Sliced; }
 };
 
@@ -100,6 +101,7 @@ class TiledSpriteWidget : public SpriteWidget
 {
     QV_CLASS(TiledSpriteWidget, SpriteWidget)
   public:
+    TiledSpriteWidget() = default;
     SpriteType get_Type() override { return SpriteType::Tiled; }
 };
 } // namespace Game

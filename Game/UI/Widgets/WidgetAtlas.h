@@ -49,11 +49,11 @@ using AtlasSpriteList = System::Collections::Generic::List<qv::Ref<AtlasSprite>>
 using StringList = System::Collections::Generic::List<qv::Ref<System::String>>;
 
 #define GAME_WIDGET_ATLAS_FIELDS(F)                                                                                    \
-    F(private, qv::Ref<TarvoEngine::Material>, material, )                                                             \
-    F(private, qv::Ref<AtlasSpriteList>, sprites, qv::New<AtlasSpriteList>())                                          \
-    F(private, AtlasUnits, units, AtlasUnits::Pixels)                                                                  \
-    F(private, float, pixelScale, 1.0f)                                                                                \
-    F(private, qv::Ref<WidgetAtlas>, replacementAtlas, )                                                               \
+    F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
+    F(public, qv::Ref<AtlasSpriteList>, sprites, qv::New<AtlasSpriteList>())                                           \
+    F(public, AtlasUnits, units, AtlasUnits::Pixels)                                                                   \
+    F(public, float, pixelScale, 1.0f)                                                                                 \
+    F(public, qv::Ref<WidgetAtlas>, replacementAtlas, )                                                                \
     F(private_nonserialized, int32_t, premultipliedState, -1)                                                          \
     F(private_nonserialized, bool, chainErrorLogged, )                                                                 \
     F(private_nonserialized, bool, badRecordWarned, )

@@ -7,6 +7,7 @@
 namespace
 {
 using namespace Game::SpriteGeometry;
+using Game::FillDirection;
 using TarvoEngine::Rect;
 using TarvoEngine::Vector2;
 
