@@ -57,7 +57,7 @@ qv::Ref<TarvoEngine::Transform> WidgetDrawCall::GetOwnTransform()
 
 int32_t WidgetDrawCall::GetTriangleCount()
 {
-    qv::Ref<TarvoEngine::Mesh> last = nextUsesMeshB ? meshA : meshB;
+    qv::Ref<TarvoEngine::Mesh> last = GetFilledMesh();
     return qv::IsLive(last.get()) ? last->get_vertexCount() >> 1 : 0;
 }
 
@@ -72,9 +72,10 @@ void WidgetDrawCall::SetClipMode(int32_t mode)
 
 void WidgetDrawCall::RefuseFill(int32_t count, const char* text)
 {
+    // The filter's mesh is the one filled last (reading the filter's would copy it).
     if (qv::IsLive(meshFilter.get()))
     {
-        qv::Ref<TarvoEngine::Mesh> shown = meshFilter->get_mesh();
+        qv::Ref<TarvoEngine::Mesh> shown = GetFilledMesh();
         if (qv::IsLive(shown.get()))
             shown->Clear();
     }
@@ -235,8 +236,12 @@ void WidgetDrawCall::RebuildMaterials()
         pair->Data()[1] = drawn;
         meshRenderer->set_sharedMaterials(pair);
     }
-    else if (n == 0 || !qv::CompareRefs(list->Data()[0].get(), drawn.get()) || n != 1)
-        meshRenderer->set_sharedMaterial(drawn);
+    else if (n == 0 || !qv::CompareRefs(list->Data()[0].get(), drawn.get()))
+    {
+        qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> one = qv::Array<qv::Ref<TarvoEngine::Material>>::New(1);
+        one->Data()[0] = drawn;
+        meshRenderer->set_sharedMaterials(one);
+    }
 }
 
 void WidgetDrawCall::OnWillRenderObject()

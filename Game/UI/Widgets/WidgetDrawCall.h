@@ -64,6 +64,8 @@ class WidgetDrawCall final : public TarvoEngine::GameBehaviour
     void OnWillRenderObject();
     void OnDestroy();
 
+    // The mesh filled last (the filter's), null before the first fill.
+    qv::Ref<TarvoEngine::Mesh> GetFilledMesh() const { return nextUsesMeshB ? meshA : meshB; }
     // The meshes (tests and the panel's benchmark read them).
     qv::Ref<TarvoEngine::Mesh> GetMeshA() const { return meshA; }
     qv::Ref<TarvoEngine::Mesh> GetMeshB() const { return meshB; }
