@@ -143,8 +143,7 @@ TEST_F(SceneUtilTest, AnAtlasSpriteWithBordersMakesASlicedWidget)
         EXPECT_EQ(s->get_Atlas(), atlas);
         EXPECT_EQ(s->get_SpriteName()->ToUtf8(), c.sprite);
     }
-    EXPECT_EQ(SceneUtil::AddSprite(parent, nullptr, Text("frame"))->get_Type(), Game::SpriteType::Simple)
-        << "no atlas";
+    EXPECT_EQ(SceneUtil::AddSprite(parent, nullptr, Text("frame"))->get_Type(), Game::SpriteType::Simple) << "no atlas";
 }
 
 TEST_F(SceneUtilTest, ColourTagsPushPopAndStrip)
@@ -185,8 +184,8 @@ TEST_F(SceneUtilTest, InterfaceSoundsFollowThePlayersVolume)
 {
     SceneUtil::set_SoundVolume(0.0f);
     EXPECT_EQ(UiPreferences().count(Game::GraphRuntimeLiterals::UiSoundVolumeKey()->ToUtf8()), 1u) << "stored";
-    auto* clip = static_cast<::AudioClip*>(
-        Object::Produce(::TypeOf<::AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* clip =
+        static_cast<::AudioClip*>(Object::Produce(::TypeOf<::AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     EXPECT_TRUE(SceneUtil::PlayUiSound(WrapperOf<TarvoEngine::AudioClip>(clip)).IsNull()) << "volume 0";
     SceneUtil::set_SoundVolume(1.0f);
     EXPECT_TRUE(SceneUtil::PlayUiSound(nullptr).IsNull()) << "no clip";
