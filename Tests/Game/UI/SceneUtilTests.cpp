@@ -246,3 +246,52 @@ TEST_F(SceneUtilTest, SmallFilesTakeOnePlainNameAndReplaceAtomically)
 }
 } // namespace
 } // namespace GameTest
+
+namespace GameTest
+{
+namespace
+{
+TEST_F(SceneUtilTest, WidgetBoundsCornersAndTheirCollider)
+{
+    qv::Ref<GameObject> root = Make("Root");
+    EXPECT_EQ(Game::WidgetMath::AbsoluteWidgetBounds(root->get_transform()),
+              (TarvoEngine::Bounds{Vector3{0, 0, 0}, Vector3{0, 0, 0}}))
+        << "no widget: a zero box at the transform";
+    root->get_transform()->set_position(Vector3{1, 2, 3});
+    qv::Ref<Game::SpriteWidget> w = SceneUtil::AddWidget<Game::SpriteWidget>(root);
+    w->set_Depth(4);
+    w->get_transform()->set_localPosition(Vector3{10, 20, 0});
+    // A centred unit widget scaled 100: the square of side 100 round its place.
+    const TarvoEngine::Bounds world = Game::WidgetMath::AbsoluteWidgetBounds(root->get_transform());
+    EXPECT_EQ(world.get_center(), (Vector3{11, 22, 3}));
+    EXPECT_EQ(world.get_size(), (Vector3{100, 100, 0}));
+    const TarvoEngine::Bounds local = Game::WidgetMath::RelativeWidgetBounds(root->get_transform());
+    EXPECT_EQ(local.get_center(), (Vector3{10, 20, 0}));
+    EXPECT_EQ(local.get_size(), (Vector3{100, 100, 0}));
+    qv::Ref<qv::Array<Vector3>> corners = Game::WidgetMath::WidgetCorners(w);
+    ASSERT_EQ(corners->Length(), 4);
+    EXPECT_EQ((*corners)[0], (Vector3{-39, 72, 3})) << "top left";
+    EXPECT_EQ((*corners)[2], (Vector3{61, -28, 3})) << "bottom right";
+    EXPECT_EQ(Game::WidgetMath::RelativeInnerBounds(root->get_transform(), w).get_size(), local.get_size())
+        << "a simple sprite: the whole widget";
+
+    qv::Ref<TarvoEngine::BoxCollider> box = SceneUtil::AddBoxColliderForWidgets(root);
+    ASSERT_FALSE(box.IsNull());
+    EXPECT_EQ(box->get_center(), (Vector3{10, 20, -5 * 0.25f})) << "in front by the next depth, 5";
+    EXPECT_EQ(box->get_size(), (Vector3{100, 100, 0}));
+    EXPECT_EQ(SceneUtil::AddBoxColliderForWidgets(root), box) << "a box collider is kept";
+    EXPECT_TRUE(SceneUtil::AddBoxColliderForWidgets(nullptr).IsNull());
+}
+
+TEST_F(SceneUtilTest, SnappingRoundsHalvesToEvenBelowAnObjectWithoutWidget)
+{
+    qv::Ref<GameObject> root = Make("Root");
+    qv::Ref<GameObject> child = SceneUtil::AddChild(root);
+    child->get_transform()->set_localPosition(Vector3{0.5f, 1.5f, -2.5f});
+    child->get_transform()->set_localScale(Vector3{2.4f, 2.6f, 1});
+    SceneUtil::SnapToPixels(root->get_transform());
+    EXPECT_EQ(child->get_transform()->get_localPosition(), (Vector3{0, 2, -2}));
+    EXPECT_EQ(child->get_transform()->get_localScale(), (Vector3{2, 3, 1}));
+}
+} // namespace
+} // namespace GameTest
