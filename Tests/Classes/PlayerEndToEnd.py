@@ -671,6 +671,28 @@ def case_cameras(args):
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
 
 
+def case_pillarbox(args):
+    # A 16:9 pillarbox camera (red) over a full-screen one (blue): on a 2:1 screen the red band is the
+    # centred 0.889 of the width with blue bars at the sides; on 4:3 the red fills the whole width.
+    folder = generate(args, "pillarbox")
+    target = os.path.join(args.work, "pillarbox.png")
+    for size, blue, red in (("720x360", [20, 700], [45, 360, 675]), ("640x480", [], [0, 20, 320, 620, 639])):
+        code, output = run_player(args, folder, "--screen-size", size, "--frames", "2", "--screenshot", target)
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check("%dx%d" % (width, height) == size, "screenshot size %dx%d" % (width, height), output)
+        pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+        for x in blue:
+            check(near(pixel(x, height // 2), (0, 0, 255)), "%s: a side bar at x = %d: %r" % (size, x, pixel(x, height // 2)),
+                  output)
+        for x in red:
+            check(near(pixel(x, height // 2), (255, 0, 0)), "%s: the band at x = %d: %r" % (size, x, pixel(x, height // 2)),
+                  output)
+
+
 def frame_pixels(args, variant, frames):
     # Runs a data variant for `frames` at 320x240 and reads its last frame: (pixel(x, y) -> RGB,
     # output), or (None, output) without EGL; a failed run or a frame of another size fails the case.

@@ -16,6 +16,7 @@
 #include "Game/Graphs/Check/SliderCheck.graph.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
+#include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -164,6 +165,8 @@ const Variant kVariants[] = {
     {"slider", "the default data plus a main camera facing a drawer slider (solved at its middle) and a push "
                "button, each with a touch receiver, the touch-screen controls, the save path's services and the "
                "slider check graph, which saves at a checkpoint when the drawer is solved"},
+    {"pillarbox", "a full-screen camera clearing blue under (depth 1) a camera clearing red whose 16:9 pillarbox "
+                  "narrows its viewport on wider screens"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -1127,7 +1130,7 @@ int Generate(const Options& options)
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
-    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites")
+    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1371,6 +1374,44 @@ int Generate(const Options& options)
         level.scripts.push_back({objectID + 2, 1, scriptID});
         return true;
     };
+    // The pillarbox: a blue full-screen camera, then a red one narrowed by its AspectPillarbox (16:9).
+    if (v == "pillarbox")
+    {
+        GameScript* pillarboxScript = CreateGameScriptForClass(&Game::AspectPillarbox::s_Type);
+        struct PillarboxCamera
+        {
+            const char* name;
+            ColorRGBAf color;
+            float depth;
+        } const cameras[] = {{"Pillarbox.Full", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 0.0f},
+                             {"Pillarbox.Band", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f}};
+        int64_t pathID = 700;
+        Component* pillarbox = nullptr;
+        for (const PillarboxCamera& setup : cameras)
+        {
+            GameObject& go = CreateGameObject(setup.name, {"Transform", "Camera"});
+            Camera* camera = go.QueryComponent<Camera>();
+            camera->SetClearFlags(kCameraClearSolidColor);
+            camera->SetBackgroundColor(setup.color);
+            camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+            camera->SetDepth(setup.depth);
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+            level.objects.push_back({pathID++, camera});
+            if (setup.depth > 0.0f && pillarboxScript != nullptr)
+                pillarbox = AddComponent(go, TypeOf<GameBehaviour>(),
+                                         const_cast<qv::TypeInfo*>(&Game::AspectPillarbox::s_Type), &error);
+        }
+        if (pillarbox == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the pillarbox cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(pillarboxScript->GetInstanceID());
+        assets.objects.push_back({70, pillarboxScript});
+        level.objects.push_back({pathID, pillarbox});
+        level.scripts.push_back({pathID, 1, 70});
+    }
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;
