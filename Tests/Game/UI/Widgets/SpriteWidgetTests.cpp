@@ -198,7 +198,7 @@ TEST_F(SpriteWidgetTest, OneAtlasAndOneSceneMaterialBatchIntoOneDrawEach)
     // Eight sprites of one atlas in every mode, two texture widgets sharing a scene material and one
     // without a material: three draw calls, the atlas's holding all eight sprites.
     qv::Ref<Game::WidgetAtlas> atlas = FrameAtlas();
-    std::vector<qv::Ref<Game::Widget>> all;
+    auto all = qv::New<System::Collections::Generic::List<qv::Ref<Game::Widget>>>(); // seen by the collector
     const SpriteType types[8] = {SpriteType::Sliced, SpriteType::Sliced, SpriteType::Simple, SpriteType::Simple,
                                  SpriteType::Filled, SpriteType::Filled, SpriteType::Tiled,  SpriteType::Simple};
     int32_t spriteVertices = 0;
@@ -211,7 +211,7 @@ TEST_F(SpriteWidgetTest, OneAtlasAndOneSceneMaterialBatchIntoOneDrawEach)
         s->set_Type(types[i]);
         s->set_FillDirection(Game::FillDirection::Horizontal);
         s->set_FillAmount(0.5f);
-        all.push_back(s);
+        all->Add(s);
         spriteVertices += types[i] == SpriteType::Sliced  ? 36
                           : types[i] == SpriteType::Tiled ? 64
                                                           : 4; // tiled: 8-texel tiles on 32, 4 x 4
@@ -222,16 +222,16 @@ TEST_F(SpriteWidgetTest, OneAtlasAndOneSceneMaterialBatchIntoOneDrawEach)
         qv::Ref<TextureWidget> t = UnderPanel<TextureWidget>("Shared");
         t->set_Material(scene);
         t->get_transform()->set_localScale(Vector3{20, 20, 1});
-        all.push_back(t);
+        all->Add(t);
     }
     qv::Ref<TextureWidget> own = UnderPanel<TextureWidget>("Own");
     own->set_MainTexture(Texture(2, 2));
     own->get_transform()->set_localScale(Vector3{40, 40, 1});
-    all.push_back(own);
-    for (const qv::Ref<Game::Widget>& w : all)
+    all->Add(own);
+    for (int32_t i = 0; i < all->get_Count(); ++i)
     {
-        w->Start();
-        w->Update();
+        all->get_Item(i)->Start();
+        all->get_Item(i)->Update();
     }
     panel->LateUpdate();
     ASSERT_EQ(panel->GetDrawCalls()->used, 3);
