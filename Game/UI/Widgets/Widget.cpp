@@ -65,11 +65,6 @@ namespace Game
 {
 namespace
 {
-float RoundHalfEven(float v)
-{
-    return std::nearbyint(v);
-}
-
 bool IsOdd(float whole)
 {
     return std::fmod(std::fabs(whole), 2.0f) == 1.0f;
@@ -170,15 +165,16 @@ void Widget::Update()
 void Widget::MakePixelPerfect()
 {
     qv::Ref<TarvoEngine::Transform> t = get_CachedTransform();
-    TarvoEngine::Vector3 scale = t->get_localScale();
-    TarvoEngine::Vector3 pos = t->get_localPosition();
-    const float w = RoundHalfEven(scale.x);
-    const float h = RoundHalfEven(scale.y);
-    const float z = RoundHalfEven(pos.z);
+    const TarvoEngine::Vector3 size = SceneUtil::RoundHalfEven(t->get_localScale());
+    const TarvoEngine::Vector3 pos = t->get_localPosition();
+    const TarvoEngine::Vector3 whole = SceneUtil::RoundHalfEven(pos);
+    const float w = size.x;
+    const float h = size.y;
+    const float z = whole.z;
     const bool centreColumn = pivot == WidgetPivot::Top || pivot == WidgetPivot::Center || pivot == WidgetPivot::Bottom;
     const bool middleRow = pivot == WidgetPivot::Left || pivot == WidgetPivot::Center || pivot == WidgetPivot::Right;
-    const float x = IsOdd(w) && centreColumn ? std::floor(pos.x) + 0.5f : RoundHalfEven(pos.x);
-    const float y = IsOdd(h) && middleRow ? std::ceil(pos.y) - 0.5f : RoundHalfEven(pos.y);
+    const float x = IsOdd(w) && centreColumn ? std::floor(pos.x) + 0.5f : whole.x;
+    const float y = IsOdd(h) && middleRow ? std::ceil(pos.y) - 0.5f : whole.y;
     t->set_localPosition(TarvoEngine::Vector3{x, y, z});
     t->set_localScale(TarvoEngine::Vector3{w, h, 1.0f});
 }
@@ -248,8 +244,8 @@ void Widget::set_Pivot(WidgetPivot p)
     const TarvoEngine::Vector3 after = WidgetMath::WidgetCorners(this)->Data()[0];
     const float z = t->get_localPosition().z;
     t->set_position(t->get_position() + TarvoEngine::Vector3{before.x - after.x, before.y - after.y, 0.0f});
-    const TarvoEngine::Vector3 moved = t->get_localPosition();
-    t->set_localPosition(TarvoEngine::Vector3{RoundHalfEven(moved.x), RoundHalfEven(moved.y), z});
+    const TarvoEngine::Vector3 moved = SceneUtil::RoundHalfEven(t->get_localPosition());
+    t->set_localPosition(TarvoEngine::Vector3{moved.x, moved.y, z});
 }
 
 void Widget::set_Depth(int32_t d)
@@ -414,7 +410,7 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
         {
             float x0, y0, x1, y1;
             LocalRect(x0, y0, x1, y1);
-            localToPanel = p->GetCachedTransform()->get_worldToLocalMatrix() * t->get_localToWorldMatrix();
+            localToPanel = p->GetWorldToLocal() * t->get_localToWorldMatrix();
             haveMatrix = true;
             const TarvoEngine::Vector3 a = localToPanel.MultiplyPoint3x4(TarvoEngine::Vector3{x0, y0, 0.0f});
             const TarvoEngine::Vector3 b = localToPanel.MultiplyPoint3x4(TarvoEngine::Vector3{x1, y1, 0.0f});
@@ -456,7 +452,7 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
             const TarvoEngine::Vector2 size = get_RelativeSize();
             const TarvoEngine::Vector2 offset = get_PivotOffset();
             if (!haveMatrix)
-                localToPanel = p->GetCachedTransform()->get_worldToLocalMatrix() * t->get_localToWorldMatrix();
+                localToPanel = p->GetWorldToLocal() * t->get_localToWorldMatrix();
             geometry->ShiftBy(TarvoEngine::Vector3{offset.x * size.x, offset.y * size.y, 0.0f});
             if (geometry->ToPanelSpace(localToPanel))
                 warnedNotFinite = false;
