@@ -78,6 +78,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/WidgetShaders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -889,8 +890,11 @@ int Generate(const Options& options)
     }
     guiTexture->SetName("Hidden/Internal-GUITexture");
     mapper->AddShader(guiTexture->GetInstanceID(), "Hidden/Internal-GUITexture");
-    // The engine's lit, unlit, textured and transparent shaders, found by name from scripts.
-    const std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
+    // The engine's lit, unlit, textured and transparent shaders, found by name from scripts, then the
+    // widget layer's UI shader, its clip variants and its depth-only shader.
+    std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
+    for (const GlslShaderForTools& widgetShader : WidgetShaders::ShadersFoundByName())
+        namedShaders.push_back(widgetShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
     std::vector<Shader*> namedShaderObjects;
     for (size_t i = 0; i < namedShaders.size(); ++i)

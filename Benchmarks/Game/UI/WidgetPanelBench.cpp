@@ -2,7 +2,8 @@
 // refresh and fill into panel space, the depth sort, the batch and the mesh fill) against a plain
 // loop that writes the same positions (each widget's corners through its matrix), coordinates and
 // colours into arrays and hands them to one mesh. A third run is the steady frame: nothing changed,
-// no managed bytes allocated (its counter).
+// no managed bytes allocated (its counter). Figures (release preset, 3 runs of 0.5 s on a loaded
+// machine): 200-220 us against 92-115 us, ratio 1.9-2.2 (goal 3); the steady frame 12 us, 0 bytes.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/GameObject.h"

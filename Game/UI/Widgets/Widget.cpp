@@ -1,6 +1,7 @@
 #include "Game/UI/Widgets/Widget.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/UI/SceneUtil.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Application.h"
@@ -53,17 +54,13 @@ QV_DEFINE_TYPE(Game::Widget, "", "Widget")
     t.Method<&Widget::get_Depth>("get_Depth");
     t.Method<&Widget::set_Pivot>("set_Pivot");
     t.Method<&Widget::CompareByDepth>("CompareByDepth");
+    t.Method<&Widget::WidgetsUnderPoint>("WidgetsUnderPoint");
 }
 
 namespace Game
 {
 namespace
 {
-float RoundHalfEven(float v)
-{
-    return std::nearbyint(v);
-}
-
 bool IsOdd(float whole)
 {
     return std::fmod(std::fabs(whole), 2.0f) == 1.0f;
@@ -164,15 +161,16 @@ void Widget::Update()
 void Widget::MakePixelPerfect()
 {
     qv::Ref<TarvoEngine::Transform> t = get_CachedTransform();
-    TarvoEngine::Vector3 scale = t->get_localScale();
-    TarvoEngine::Vector3 pos = t->get_localPosition();
-    const float w = RoundHalfEven(scale.x);
-    const float h = RoundHalfEven(scale.y);
-    const float z = RoundHalfEven(pos.z);
+    const TarvoEngine::Vector3 size = SceneUtil::RoundHalfEven(t->get_localScale());
+    const TarvoEngine::Vector3 pos = t->get_localPosition();
+    const TarvoEngine::Vector3 whole = SceneUtil::RoundHalfEven(pos);
+    const float w = size.x;
+    const float h = size.y;
+    const float z = whole.z;
     const bool centreColumn = pivot == WidgetPivot::Top || pivot == WidgetPivot::Center || pivot == WidgetPivot::Bottom;
     const bool middleRow = pivot == WidgetPivot::Left || pivot == WidgetPivot::Center || pivot == WidgetPivot::Right;
-    const float x = IsOdd(w) && centreColumn ? std::floor(pos.x) + 0.5f : RoundHalfEven(pos.x);
-    const float y = IsOdd(h) && middleRow ? std::ceil(pos.y) - 0.5f : RoundHalfEven(pos.y);
+    const float x = IsOdd(w) && centreColumn ? std::floor(pos.x) + 0.5f : whole.x;
+    const float y = IsOdd(h) && middleRow ? std::ceil(pos.y) - 0.5f : whole.y;
     t->set_localPosition(TarvoEngine::Vector3{x, y, z});
     t->set_localScale(TarvoEngine::Vector3{w, h, 1.0f});
 }
@@ -242,8 +240,8 @@ void Widget::set_Pivot(WidgetPivot p)
     const TarvoEngine::Vector3 after = WidgetMath::WidgetCorners(this)->Data()[0];
     const float z = t->get_localPosition().z;
     t->set_position(t->get_position() + TarvoEngine::Vector3{before.x - after.x, before.y - after.y, 0.0f});
-    const TarvoEngine::Vector3 moved = t->get_localPosition();
-    t->set_localPosition(TarvoEngine::Vector3{RoundHalfEven(moved.x), RoundHalfEven(moved.y), z});
+    const TarvoEngine::Vector3 moved = SceneUtil::RoundHalfEven(t->get_localPosition());
+    t->set_localPosition(TarvoEngine::Vector3{moved.x, moved.y, z});
 }
 
 void Widget::set_Depth(int32_t d)
@@ -318,6 +316,28 @@ int32_t Widget::CompareByDepth(qv::Ref<Widget> a, qv::Ref<Widget> b)
     return a->depth > b->depth ? 1 : a->depth < b->depth ? -1 : 0;
 }
 
+qv::Ref<WidgetList> Widget::WidgetsUnderPoint(qv::Ref<TarvoEngine::GameObject> root, TarvoEngine::Vector2 point)
+{
+    qv::Ref<WidgetList> result = qv::New<WidgetList>();
+    if (!qv::IsLive(root.get()))
+        return result;
+    qv::Ref<TarvoEngine::Camera> camera = SceneUtil::FindCameraForLayer(root->get_layer());
+    if (!qv::IsLive(camera.get()))
+        return result;
+    qv::Ref<qv::Array<qv::Ref<Widget>>> all = root->GetComponentsInChildren<Widget>();
+    for (int32_t i = 0; i < all->Length(); ++i)
+    {
+        qv::Ref<Widget> w = all->Data()[i];
+        if (WidgetMath::DistanceToQuad(WidgetMath::WidgetCorners(w), point, camera) == 0.0f)
+            result->Add(w);
+    }
+    if (S().depthDescending.IsNull())
+        S().depthDescending =
+            qv::MakeDelegate<System::Comparison<qv::Ref<Widget>>, &Widget::CompareByDepthDescending>();
+    result->Sort(S().depthDescending);
+    return result;
+}
+
 void Widget::FindPanel()
 {
     if (qv::IsLive(panel.get()) || !get_enabled() || !get_CachedGameObject()->get_activeInHierarchy() ||
@@ -386,7 +406,7 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
         {
             float x0, y0, x1, y1;
             LocalRect(x0, y0, x1, y1);
-            localToPanel = p->GetCachedTransform()->get_worldToLocalMatrix() * t->get_localToWorldMatrix();
+            localToPanel = p->GetWorldToLocal() * t->get_localToWorldMatrix();
             haveMatrix = true;
             const TarvoEngine::Vector3 a = localToPanel.MultiplyPoint3x4(TarvoEngine::Vector3{x0, y0, 0.0f});
             const TarvoEngine::Vector3 b = localToPanel.MultiplyPoint3x4(TarvoEngine::Vector3{x1, y1, 0.0f});
@@ -428,7 +448,7 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
             const TarvoEngine::Vector2 size = get_RelativeSize();
             const TarvoEngine::Vector2 offset = get_PivotOffset();
             if (!haveMatrix)
-                localToPanel = p->GetCachedTransform()->get_worldToLocalMatrix() * t->get_localToWorldMatrix();
+                localToPanel = p->GetWorldToLocal() * t->get_localToWorldMatrix();
             geometry->ShiftBy(TarvoEngine::Vector3{offset.x * size.x, offset.y * size.y, 0.0f});
             if (geometry->ToPanelSpace(localToPanel))
                 warnedNotFinite = false;
@@ -448,8 +468,8 @@ bool Widget::RefreshGeometry(qv::Ref<WidgetPanel> p, bool force)
     return false;
 }
 
-void Widget::CopyGeometryTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                            Vector4List* tangents)
+void Widget::CopyGeometryTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                            qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents)
 {
     geometry->AppendTo(vertices, uvs, colors, normals, tangents);
 }
@@ -479,3 +499,5 @@ void Widget::OnDestroy()
     panel = nullptr;
 }
 } // namespace Game
+
+#include "Game/UI/Widgets/Widget.api.inc"

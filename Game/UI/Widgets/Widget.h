@@ -35,6 +35,14 @@ QV_ENUM(Game::WidgetPivot, "", "WidgetPivot")
 namespace Game
 {
 class WidgetPanel;
+class Widget;
+using WidgetList = FlatList<qv::Ref<Widget>>;
+} // namespace Game
+
+#include "Game/UI/Widgets/Widget.api.h"
+
+namespace Game
+{
 
 #define GAME_WIDGET_FIELDS(F)                                                                                          \
     F(protected, qv::Ref<TarvoEngine::Material>, material, )                                                           \
@@ -59,9 +67,10 @@ class Widget : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(Widget, TarvoEngine::GameBehaviour)
     QV_FIELDS(Widget, GAME_WIDGET_FIELDS)
-  public:
-    // The virtual slots, in order.
-    virtual qv::Ref<TarvoEngine::Material> get_Material();
+    QV_API_Game_Widget public :
+        // The virtual slots, in order.
+        virtual qv::Ref<TarvoEngine::Material>
+        get_Material();
     // A new material leaves the old panel (panel := null, mainTexture := null) and, when not null,
     // looks for a panel again.
     virtual void set_Material(qv::Ref<TarvoEngine::Material> m);
@@ -111,6 +120,10 @@ class Widget : public TarvoEngine::GameBehaviour
     qv::Ref<WidgetGeometry> get_Geometry() const { return geometry; }
     // 1, -1 or 0 as a's depth is above, below or equal to b's.
     static int32_t CompareByDepth(qv::Ref<Widget> a, qv::Ref<Widget> b);
+    // The widgets below `root` whose screen rectangle holds the point, highest depth first. The
+    // camera is the first one drawing root's layer (the UI event camera's place until it lands);
+    // none, or no root: an empty list.
+    static qv::Ref<WidgetList> WidgetsUnderPoint(qv::Ref<TarvoEngine::GameObject> root, TarvoEngine::Vector2 point);
 
     // The panel managing the transform, joined (layer matched, registered, changed) when the widget
     // is enabled, active and has a material; a panel already set is kept.
@@ -122,14 +135,15 @@ class Widget : public TarvoEngine::GameBehaviour
     void CheckParent() { OnParentChanged(); }
     // True when the panel must take new geometry (refilled, or cleared once).
     bool RefreshGeometry(qv::Ref<WidgetPanel> p, bool forceVisible);
-    void CopyGeometryTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                        Vector4List* tangents);
+    void CopyGeometryTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                        qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents);
 
     void Start();
     void OnDisable();
     void OnDestroy();
 
   private:
+    static int32_t CompareByDepthDescending(qv::Ref<Widget> a, qv::Ref<Widget> b) { return CompareByDepth(b, a); }
     // The widget's rectangle in widget space: (x0, y0) top left, (x1, y1) bottom right.
     void LocalRect(float& x0, float& y0, float& x1, float& y1);
     void LeavePanel();

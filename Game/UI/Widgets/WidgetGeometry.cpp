@@ -71,40 +71,44 @@ bool WidgetGeometry::ToPanelSpace(const TarvoEngine::Matrix4x4& m)
     return true;
 }
 
-void WidgetGeometry::AppendTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                              Vector4List* tangents) const
+void WidgetGeometry::AppendTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                              qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents) const
 {
     const int32_t n = panelPositions->used;
     // A filler that broke the in-step rule writes nothing rather than read past its lists.
     if (n <= 0 || texCoords->used < n || vertexColors->used < n)
         return;
-    const int32_t at = vertices.used;
-    TarvoEngine::Vector3* v = ReserveFor(vertices, at + n);
-    TarvoEngine::Vector2* t = ReserveFor(uvs, uvs.used + n);
-    TarvoEngine::Color32* c = ReserveFor(colors, colors.used + n);
+    const int32_t at = vertices->used;
+    const int32_t uvAt = uvs->used;
+    const int32_t colourAt = colors->used;
+    TarvoEngine::Vector3* v = ReserveFor(*vertices, at + n);
+    TarvoEngine::Vector2* t = ReserveFor(*uvs, uvAt + n);
+    TarvoEngine::Color32* c = ReserveFor(*colors, colourAt + n);
     const TarvoEngine::Vector3* p = panelPositions->storage->Data();
     const TarvoEngine::Vector2* st = texCoords->storage->Data();
     const TarvoEngine::Color32* sc = vertexColors->storage->Data();
     for (int32_t i = 0; i < n; ++i)
     {
         v[at + i] = p[i];
-        t[uvs.used + i] = st[i];
-        c[colors.used + i] = sc[i];
+        t[uvAt + i] = st[i];
+        c[colourAt + i] = sc[i];
     }
-    vertices.used = at + n;
-    uvs.used += n;
-    colors.used += n;
-    if (normals != nullptr && tangents != nullptr)
+    vertices->used = at + n;
+    uvs->used = uvAt + n;
+    colors->used = colourAt + n;
+    if (!normals.IsNull() && !tangents.IsNull())
     {
-        TarvoEngine::Vector3* nv = ReserveFor(*normals, normals->used + n);
-        TarvoEngine::Vector4* tv = ReserveFor(*tangents, tangents->used + n);
+        const int32_t normalAt = normals->used;
+        const int32_t tangentAt = tangents->used;
+        TarvoEngine::Vector3* nv = ReserveFor(*normals, normalAt + n);
+        TarvoEngine::Vector4* tv = ReserveFor(*tangents, tangentAt + n);
         for (int32_t i = 0; i < n; ++i)
         {
-            nv[normals->used + i] = panelNormal;
-            tv[tangents->used + i] = panelTangent;
+            nv[normalAt + i] = panelNormal;
+            tv[tangentAt + i] = panelTangent;
         }
-        normals->used += n;
-        tangents->used += n;
+        normals->used = normalAt + n;
+        tangents->used = tangentAt + n;
     }
 }
 } // namespace Game

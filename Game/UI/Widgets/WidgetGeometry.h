@@ -38,8 +38,8 @@ class WidgetGeometry final : public System::Object
     bool ToPanelSpace(const TarvoEngine::Matrix4x4& widgetToPanel);
     // Appends each panel-space vertex with its coordinate and colour; with a normal list, the shared
     // normal and tangent once a vertex as well (the panel passes both lists or neither).
-    void AppendTo(Vector3List& vertices, Vector2List& uvs, Color32List& colors, Vector3List* normals,
-                  Vector4List* tangents) const;
+    void AppendTo(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs, qv::Ref<Color32List> colors,
+                  qv::Ref<Vector3List> normals, qv::Ref<Vector4List> tangents) const;
 };
 #undef GAME_WIDGET_GEOMETRY_FIELDS
 } // namespace Game

@@ -255,8 +255,8 @@ qv::Ref<WidgetDrawCall> WidgetPanel::FindDrawCall(qv::Ref<TarvoEngine::Material>
 
 void WidgetPanel::RebuildMaterial(qv::Ref<TarvoEngine::Material> material)
 {
-    Vector3List* normals = writeNormals ? normalBuffer.get() : nullptr;
-    Vector4List* tangents = writeNormals ? tangentBuffer.get() : nullptr;
+    qv::Ref<Vector3List> normals = writeNormals ? normalBuffer : nullptr;
+    qv::Ref<Vector4List> tangents = writeNormals ? tangentBuffer : nullptr;
     for (int32_t i = 0; i < widgets->used;)
     {
         qv::Ref<Widget> w = widgets->Get(i);
@@ -272,7 +272,7 @@ void WidgetPanel::RebuildMaterial(qv::Ref<TarvoEngine::Material> material)
         }
         if (qv::CompareRefs(w->get_Panel().get(), this))
         {
-            w->CopyGeometryTo(*vertexBuffer, *uvBuffer, *colourBuffer, normals, tangents);
+            w->CopyGeometryTo(vertexBuffer, uvBuffer, colourBuffer, normals, tangents);
             ++i;
         }
         else

@@ -26,7 +26,6 @@ enum class PanelClipMode : int32_t
     Soft = 3,
 };
 
-using WidgetList = FlatList<qv::Ref<Widget>>;
 using MaterialList = FlatList<qv::Ref<TarvoEngine::Material>>;
 using DrawCallList = FlatList<qv::Ref<WidgetDrawCall>>;
 
@@ -97,6 +96,12 @@ class WidgetPanel final : public TarvoEngine::GameBehaviour
     qv::Ref<TarvoEngine::GameObject> GetCachedGameObject();
     qv::Ref<TarvoEngine::Transform> GetCachedTransform();
     float GetClipChangeTime() const { return clipChangeTime; }
+    // The panel transform's world-to-local matrix, computed at most once a frame.
+    const TarvoEngine::Matrix4x4& GetWorldToLocal()
+    {
+        RefreshLocalMatrix();
+        return worldToLocal;
+    }
     qv::Ref<MaterialList> GetChangedMaterials() const { return changedMaterials; }
 
     // Registration by the widget base: a new widget queues its material and a re-sort.

@@ -139,6 +139,20 @@ TEST_F(WidgetTest, PixelPerfectSizesAndPivotOffsets)
     EXPECT_EQ(w->get_PivotOffset(), (Vector2{2, -3}));
 }
 
+TEST_F(WidgetTest, ANewPivotKeepsTheDrawnPlaceOnWholeUnits)
+{
+    qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
+    qv::Ref<QuadWidget> w = AddWidget(panel, MakeMaterial("A", Game::Names::kWidgetShader), 0);
+    qv::Ref<TarvoEngine::Transform> t = w->get_transform();
+    t->set_localPosition(Vector3{3.5f, 2.5f, 4});
+    ASSERT_EQ(w->get_Pivot(), WidgetPivot::Center);
+    w->RefreshGeometry(panel, true);
+    // Centre: the top-left corner at (3.5 - 5, 2.5 + 5); there it becomes the position, halves to even.
+    w->set_Pivot(WidgetPivot::TopLeft);
+    EXPECT_EQ(t->get_localPosition(), (Vector3{-2, 8, 4}));
+    EXPECT_TRUE(w->get_HasChanged());
+}
+
 TEST_F(WidgetTest, NonFiniteVerticesDrawNothingWithOneWarning)
 {
     qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
@@ -156,6 +170,16 @@ TEST_F(WidgetTest, NonFiniteVerticesDrawNothingWithOneWarning)
     w->SetColor(TarvoEngine::Color{0, 0, 0, 1});
     panel->LateUpdate();
     EXPECT_EQ(LinesOfType('2'), 1u);
+}
+
+TEST_F(WidgetTest, NoWidgetIsUnderAPointWithoutARootOrACameraForItsLayer)
+{
+    qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
+    AddWidget(panel, MakeMaterial("A", Game::Names::kWidgetShader), 0);
+    EXPECT_EQ(Game::Widget::WidgetsUnderPoint(nullptr, Vector2{0, 0})->used, 0);
+    qv::Ref<TarvoEngine::GameObject> root = panel->GetCachedTransform()->get_parent()->get_gameObject();
+    root->set_layer(30);
+    EXPECT_EQ(Game::Widget::WidgetsUnderPoint(root, Vector2{0, 0})->used, 0);
 }
 
 TEST(WidgetGeometry, PanelSpaceKeepsUnitDirectionsAndAppendsThreeOrFiveEntriesAVertex)
@@ -187,10 +211,10 @@ TEST(WidgetGeometry, PanelSpaceKeepsUnitDirectionsAndAppendsThreeOrFiveEntriesAV
     qv::Ref<Game::Vector2List> uv = qv::New<Game::Vector2List>();
     qv::Ref<Game::Color32List> c = qv::New<Game::Color32List>();
     qv::Ref<Game::Vector4List> t = qv::New<Game::Vector4List>();
-    g->AppendTo(*v, *uv, *c, nullptr, nullptr);
+    g->AppendTo(v, uv, c, nullptr, nullptr);
     EXPECT_EQ(v->used + uv->used + c->used, 12);
     EXPECT_EQ(n->used, 0);
-    g->AppendTo(*v, *uv, *c, n.get(), t.get());
+    g->AppendTo(v, uv, c, n, t);
     EXPECT_EQ(v->used, 8);
     EXPECT_EQ(n->used + t->used, 8);
     EXPECT_EQ(uv->Get(5), (Vector2{0, 1}));
