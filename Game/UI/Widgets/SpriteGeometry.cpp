@@ -219,14 +219,27 @@ namespace
 {
 const Corners kSpriteUnitQuad = {Vector2{0.0f, 0.0f}, Vector2{0.0f, 1.0f}, Vector2{1.0f, 1.0f}, Vector2{1.0f, 0.0f}};
 
-// The corners of a part given in the unit square of q (positions) and s (texture coordinates).
-void AddSpritePart(Quads& out, const Corners& q, const Corners& s, const Corners& a, const Corners& b, bool forward)
+// The corners of a part given in the unit square of q (positions) and s (texture coordinates),
+// turning the same way as every other quad of the widget (clockwise with y up), whatever the order
+// the quadrant's rotation left them in (a back-face-culling shader would drop the other way round).
+void AddSpritePart(Quads& out, const Corners& q, const Corners& s, const Corners& a, const Corners& b)
 {
+    Corners xy, uv;
+    for (int k = 0; k < 4; ++k)
+    {
+        xy[size_t(k)] =
+            Vector2{ClampedLerp(q[0].x, q[2].x, a[size_t(k)].x), ClampedLerp(q[0].y, q[2].y, a[size_t(k)].y)};
+        uv[size_t(k)] =
+            Vector2{ClampedLerp(s[0].x, s[2].x, b[size_t(k)].x), ClampedLerp(s[0].y, s[2].y, b[size_t(k)].y)};
+    }
+    float area = 0.0f;
+    for (size_t k = 0; k < 4; ++k)
+        area += xy[k].x * xy[(k + 1) % 4].y - xy[(k + 1) % 4].x * xy[k].y;
+    const bool forward = area <= 0.0f;
     for (int n = 0; n < 4; ++n)
     {
-        const int k = forward ? n : 3 - n;
-        out.Add(ClampedLerp(q[0].x, q[2].x, a[k].x), ClampedLerp(q[0].y, q[2].y, a[k].y),
-                Vector2{ClampedLerp(s[0].x, s[2].x, b[k].x), ClampedLerp(s[0].y, s[2].y, b[k].y)});
+        const size_t k = size_t(forward ? n : 3 - n);
+        out.Add(xy[k].x, xy[k].y, uv[k]);
     }
 }
 } // namespace
@@ -289,7 +302,7 @@ void AddPartial(Quads& out, Rect outerUV, FillDirection direction, float fill, b
                 b[k].y = ClampedLerp(lo, hi, b[k].y);
             }
             if (ClipRadially(a, b, 2.0f * f - static_cast<float>(i), i != 1))
-                AddSpritePart(out, q, s, a, b, invert ? i != 1 : i == 1);
+                AddSpritePart(out, q, s, a, b);
         }
         return;
     }
@@ -310,7 +323,7 @@ void AddPartial(Quads& out, Rect outerUV, FillDirection direction, float fill, b
             }
             const bool odd = i % 2 == 1;
             if (ClipRadially(a, b, 4.0f * f - static_cast<float>(i), !odd))
-                AddSpritePart(out, q, s, a, b, invert ? !odd : odd);
+                AddSpritePart(out, q, s, a, b);
         }
         return;
     }

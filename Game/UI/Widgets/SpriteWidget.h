@@ -22,13 +22,13 @@ QV_ENUM(Game::SpriteType, "", "SpriteType")
 namespace Game
 {
 #define GAME_SPRITE_WIDGET_FIELDS(F)                                                                                   \
-    F(protected, qv::Ref<WidgetAtlas>, atlas, )                                                                        \
-    F(protected, qv::Ref<System::String>, spriteName, )                                                                \
-    F(protected, bool, fillCenter, true)                                                                               \
-    F(protected, SpriteType, type, SpriteType::Simple)                                                                 \
-    F(protected, FillDirection, fillDirection, FillDirection::Radial360)                                               \
-    F(protected, float, fillAmount, 1.0f)                                                                              \
-    F(protected, bool, invert, )                                                                                       \
+    F(public, qv::Ref<WidgetAtlas>, atlas, )                                                                           \
+    F(public, qv::Ref<System::String>, spriteName, )                                                                   \
+    F(public, bool, fillCenter, true)                                                                                  \
+    F(public, SpriteType, type, SpriteType::Simple)                                                                    \
+    F(public, FillDirection, fillDirection, FillDirection::Radial360)                                                  \
+    F(public, float, fillAmount, 1.0f)                                                                                 \
+    F(public, bool, invert, )                                                                                          \
     F(protected_nonserialized, qv::Ref<AtlasSprite>, sprite, )                                                         \
     F(protected_nonserialized, TarvoEngine::Rect, inner, )                                                             \
     F(protected_nonserialized, TarvoEngine::Rect, innerUV, )                                                           \

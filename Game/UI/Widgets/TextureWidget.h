@@ -7,9 +7,9 @@
 namespace Game
 {
 #define GAME_TEXTURE_WIDGET_FIELDS(F)                                                                                  \
-    F(protected, TarvoEngine::Rect, uvRect, (TarvoEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f}))                               \
-    F(protected, qv::Ref<TarvoEngine::Shader>, shader, )                                                               \
-    F(protected, qv::Ref<TarvoEngine::Texture>, texture, )                                                             \
+    F(public, TarvoEngine::Rect, uvRect, (TarvoEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f}))                                  \
+    F(public, qv::Ref<TarvoEngine::Shader>, shader, )                                                                  \
+    F(public, qv::Ref<TarvoEngine::Texture>, texture, )                                                                \
     F(protected_nonserialized, qv::Ref<TarvoEngine::Material>, dynamicMaterial, )                                      \
     F(protected_nonserialized, bool, creatingMaterial, )                                                               \
     F(protected_nonserialized, int32_t, premultipliedState, -1)

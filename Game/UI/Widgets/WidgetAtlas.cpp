@@ -6,7 +6,6 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
 
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,19 +72,19 @@ bool WidgetAtlas::IsUsable(const qv::Ref<AtlasSprite>& sprite)
 
 template <class Visit> bool WidgetAtlas::WalkChain(Visit visit)
 {
-    std::array<qv::Ref<WidgetAtlas>, kMaxChainLinks + 1> seen;
+    qv::Ref<WidgetAtlas> seen[kMaxChainLinks + 1]; // on the stack, which the collector scans
     qv::Ref<WidgetAtlas> at = this;
     for (int32_t n = 0;; ++n)
     {
         if (visit(at))
             return true;
-        seen[size_t(n)] = at;
+        seen[n] = at;
         qv::Ref<WidgetAtlas> next = at->replacementAtlas;
         if (!next)
             return false;
         bool repeated = n + 1 > kMaxChainLinks;
         for (int32_t k = 0; k <= n && !repeated; ++k)
-            repeated = seen[size_t(k)].get() == next.get();
+            repeated = seen[k].get() == next.get();
         if (repeated)
         {
             if (!chainErrorLogged)
@@ -354,7 +353,7 @@ qv::Ref<StringList> WidgetAtlas::GetSpriteNames(qv::Ref<String> filter)
 void WidgetAtlas::RefreshUsers()
 {
     // The whole chain, its far end first (the walk is bounded, so a loop from scene data ends).
-    std::array<qv::Ref<WidgetAtlas>, kMaxChainLinks + 1> chain; // on the stack, where the collector looks
+    qv::Ref<WidgetAtlas> chain[kMaxChainLinks + 1]; // on the stack, which the collector scans
     size_t count = 0;
     WalkChain(
         [&](const qv::Ref<WidgetAtlas>& a)

@@ -265,6 +265,18 @@ TEST(SpriteGeometryTest, Radial360SweepsClockwiseFromTwelve)
                         continue;
                     EXPECT_EQ(Covered(q, x, y), turns < fill) << fill << " " << invert << " at " << x << ", " << y;
                 }
+            // Every part turns as the simple quad does (clockwise with y up), so culling keeps them all.
+            for (size_t base = 0; base + 4 <= q.positions.size(); base += 4)
+            {
+                float area = 0.0f;
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    const auto& p0 = q.positions[base + k];
+                    const auto& p1 = q.positions[base + (k + 1) % 4];
+                    area += p0.x * p1.y - p1.x * p0.y;
+                }
+                EXPECT_LE(area, 1e-6f) << fill << " " << invert;
+            }
             for (size_t k = 0; k < q.positions.size(); ++k)
             {
                 // The unit texture rectangle maps x straight and y flipped (v = 1 + y).

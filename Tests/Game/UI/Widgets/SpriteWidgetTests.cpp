@@ -1,7 +1,7 @@
 // Sprite and texture widgets on real atlases and textures: resolving records, change flags, pixel
 // snapping, fills through the widget (colours with panel alpha and premultiplied shaders) and the
 // texture widget's own material.
-#include "Tests/Game/UI/Widgets/WidgetTestSupport.h"
+#include "Tests/Game/UI/Widgets/SpriteTestSupport.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ using Game::TextureWidget;
 using TarvoEngine::Rect;
 using TarvoEngine::Vector3;
 
-class SpriteWidgetTest : public WidgetFixture
+class SpriteWidgetTest : public SpriteFixture
 {
   protected:
     // Fills the widget's geometry now (clearing its change flag).
@@ -185,6 +185,64 @@ TEST_F(SpriteWidgetTest, TextureWidgetMaterials)
     EXPECT_FALSE(w->get_HasDynamicMaterial());
     EndOfFrame();
     EXPECT_FALSE(qv::IsLive(made.get()));
+}
+} // namespace
+} // namespace GameTest
+
+namespace GameTest
+{
+namespace
+{
+TEST_F(SpriteWidgetTest, OneAtlasAndOneSceneMaterialBatchIntoOneDrawEach)
+{
+    // Eight sprites of one atlas in every mode, two texture widgets sharing a scene material and one
+    // without a material: three draw calls, the atlas's holding all eight sprites.
+    qv::Ref<Game::WidgetAtlas> atlas = FrameAtlas();
+    std::vector<qv::Ref<Game::Widget>> all;
+    const SpriteType types[8] = {SpriteType::Sliced, SpriteType::Sliced, SpriteType::Simple, SpriteType::Simple,
+                                 SpriteType::Filled, SpriteType::Filled, SpriteType::Tiled,  SpriteType::Simple};
+    int32_t spriteVertices = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        qv::Ref<SpriteWidget> s = UnderPanel<SpriteWidget>("Sprite");
+        s->get_transform()->set_localScale(Vector3{32, 32, 1});
+        s->get_transform()->set_localPosition(Vector3{float(40 * i), 0, 0});
+        s->set_Atlas(atlas);
+        s->set_Type(types[i]);
+        s->set_FillDirection(Game::FillDirection::Horizontal);
+        s->set_FillAmount(0.5f);
+        all.push_back(s);
+        spriteVertices += types[i] == SpriteType::Sliced  ? 36
+                          : types[i] == SpriteType::Tiled ? 64
+                                                          : 4; // tiled: 8-texel tiles on 32, 4 x 4
+    }
+    qv::Ref<TarvoEngine::Material> scene = MaterialWith(NamedShader(Game::Names::kWidgetShader), Texture(2, 2));
+    for (int i = 0; i < 2; ++i)
+    {
+        qv::Ref<TextureWidget> t = UnderPanel<TextureWidget>("Shared");
+        t->set_Material(scene);
+        t->get_transform()->set_localScale(Vector3{20, 20, 1});
+        all.push_back(t);
+    }
+    qv::Ref<TextureWidget> own = UnderPanel<TextureWidget>("Own");
+    own->set_MainTexture(Texture(2, 2));
+    own->get_transform()->set_localScale(Vector3{40, 40, 1});
+    all.push_back(own);
+    for (const qv::Ref<Game::Widget>& w : all)
+    {
+        w->Start();
+        w->Update();
+    }
+    panel->LateUpdate();
+    ASSERT_EQ(panel->GetDrawCalls()->used, 3);
+    qv::Ref<Game::WidgetDrawCall> sprites = panel->FindDrawCall(atlas->get_Material(), false);
+    qv::Ref<Game::WidgetDrawCall> shared = panel->FindDrawCall(scene, false);
+    qv::Ref<Game::WidgetDrawCall> made = panel->FindDrawCall(own->get_Material(), false);
+    ASSERT_TRUE(qv::IsLive(sprites.get()) && qv::IsLive(shared.get()) && qv::IsLive(made.get()));
+    EXPECT_TRUE(own->get_HasDynamicMaterial());
+    EXPECT_EQ(sprites->GetFilledMesh()->get_vertexCount(), spriteVertices);
+    EXPECT_EQ(shared->GetFilledMesh()->get_vertexCount(), 8);
+    EXPECT_EQ(made->GetFilledMesh()->get_vertexCount(), 4);
 }
 } // namespace
 } // namespace GameTest

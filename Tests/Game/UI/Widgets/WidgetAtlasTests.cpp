@@ -1,7 +1,7 @@
 // The sprite atlas: lookups, name filters, the replacement chain (with loops from scene data), the
 // pixel scale and its refresh, premultiplied detection and unit conversion.
 #include "Game/Core/GameNames.h"
-#include "Tests/Game/UI/Widgets/WidgetTestSupport.h"
+#include "Tests/Game/UI/Widgets/SpriteTestSupport.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@ using Game::AtlasSprite;
 using Game::WidgetAtlas;
 using TarvoEngine::Rect;
 
-class WidgetAtlasTest : public WidgetFixture
+class WidgetAtlasTest : public SpriteFixture
 {
   protected:
     static std::vector<std::string> Names(const qv::Ref<Game::StringList>& list)

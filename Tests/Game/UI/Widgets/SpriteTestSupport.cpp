@@ -1,48 +1,33 @@
-#include "Tests/Game/UI/Widgets/WidgetTestSupport.h"
+#include "Tests/Game/UI/Widgets/SpriteTestSupport.h"
 
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace GameTest
 {
-void WidgetFixture::TearDown()
+void SpriteFixture::TearDown()
 {
     panel = nullptr;
-    panelRoot = nullptr;
-    EndOfFrame();
-    GameFixture::TearDown();
-    for (::Shader* s : m_Shaders)
-        DestroySingleObject(s);
-    m_Shaders.clear();
-    for (int32_t id : m_Materials)
-        if (::Object* m = InstanceIDToObjectNoLoad(id))
-            DestroySingleObject(m);
-    m_Materials.clear();
+    WidgetFixture::TearDown();
     for (::Texture2D* t : m_Textures)
         DestroySingleObject(t);
     m_Textures.clear();
 }
 
-void WidgetFixture::EndOfFrame()
+qv::Ref<TarvoEngine::Shader> SpriteFixture::NamedShader(const char* name)
 {
-    GetDelayedCallManager().Update(0x7fffffff);
+    ::Shader* s = m_Mapper->FindShaderByName(name);
+    if (s == nullptr)
+        s = AddShader(name);
+    return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(s));
 }
 
-qv::Ref<TarvoEngine::Shader> WidgetFixture::NamedShader(const char* name)
-{
-    auto* shader = static_cast<::Shader*>(Object::Produce(TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    shader->SetName(name);
-    m_Shaders.push_back(shader);
-    return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(shader));
-}
-
-qv::Ref<TarvoEngine::Texture2D> WidgetFixture::Texture(int32_t width, int32_t height)
+qv::Ref<TarvoEngine::Texture2D> SpriteFixture::Texture(int32_t width, int32_t height)
 {
     auto* texture =
         static_cast<::Texture2D*>(Object::Produce(TypeOf<::Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -51,25 +36,24 @@ qv::Ref<TarvoEngine::Texture2D> WidgetFixture::Texture(int32_t width, int32_t he
     return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(texture));
 }
 
-qv::Ref<TarvoEngine::Material> WidgetFixture::MaterialWith(qv::Ref<TarvoEngine::Shader> shader,
+qv::Ref<TarvoEngine::Material> SpriteFixture::MaterialWith(qv::Ref<TarvoEngine::Shader> shader,
                                                            qv::Ref<TarvoEngine::Texture> texture)
 {
     qv::Ref<TarvoEngine::Material> m = TarvoEngine::Material::Create(shader);
-    // The test shaders declare no properties: the saved main-texture slot keeps the texture.
     auto* native = static_cast<::Material*>(GetCachedNativePointer(m.get()));
-    m_Materials.push_back(native->GetInstanceID());
+    m_Materials.push_back(native);
     native->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")];
     if (texture)
         m->set_mainTexture(texture);
     return m;
 }
 
-qv::Ref<Game::WidgetAtlas> WidgetFixture::Atlas(const char* name)
+qv::Ref<Game::WidgetAtlas> SpriteFixture::Atlas(const char* name)
 {
     return Make(name)->AddComponent<Game::WidgetAtlas>();
 }
 
-qv::Ref<Game::AtlasSprite> WidgetFixture::Record(const char* name, TarvoEngine::Rect outer, TarvoEngine::Rect inner)
+qv::Ref<Game::AtlasSprite> SpriteFixture::Record(const char* name, TarvoEngine::Rect outer, TarvoEngine::Rect inner)
 {
     qv::Ref<Game::AtlasSprite> s = qv::New<Game::AtlasSprite>();
     s->name = name == nullptr ? nullptr : System::String::FromUtf8(name);
@@ -78,7 +62,7 @@ qv::Ref<Game::AtlasSprite> WidgetFixture::Record(const char* name, TarvoEngine::
     return s;
 }
 
-qv::Ref<Game::WidgetAtlas> WidgetFixture::FrameAtlas(const char* shaderName)
+qv::Ref<Game::WidgetAtlas> SpriteFixture::FrameAtlas(const char* shaderName)
 {
     qv::Ref<Game::WidgetAtlas> atlas = Atlas("Atlas");
     atlas->set_Material(MaterialWith(NamedShader(shaderName), Texture(64, 64)));
