@@ -39,6 +39,8 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
@@ -127,6 +129,12 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&qv::TypeOfTraits<WidgetPivot>::s_Type, &WidgetGeometry::s_Type, &Widget::s_Type, &WidgetDrawCall::s_Type,
           &WidgetPanel::s_Type, &WidgetPanel::ChangeHandler::s_Type, &PanelGroupAlpha::s_Type, &SpringPosition::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Sprite atlases, the sprite widgets and the texture widget.
+    for (qv::TypeInfo* type :
+         {&qv::TypeOfTraits<AtlasUnits>::s_Type, &AtlasSprite::s_Type, &WidgetAtlas::s_Type,
+          &qv::TypeOfTraits<SpriteType>::s_Type, &qv::TypeOfTraits<FillDirection>::s_Type, &SpriteWidget::s_Type,
+          &SlicedSpriteWidget::s_Type, &TiledSpriteWidget::s_Type, &TextureWidget::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -96,6 +96,8 @@ class DebugMenu final : public TarvoEngine::GameBehaviour
         // With the switch on, a menu on the host; nothing otherwise.
         static void
         Create(qv::Ref<TarvoEngine::GameObject> host);
+    // The switch of the whole menu (on unless turned off before the menu is made).
+    static void set_Exists(bool value) { S().s_Exists = value; }
     // The root page (DebugMenuPage::get_Instance).
     static qv::Ref<DebugMenuPage> get_Instance() { return DebugMenuPage::get_Instance(); }
     void Awake();

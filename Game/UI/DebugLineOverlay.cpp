@@ -27,7 +27,7 @@ void DebugLineOverlay::AddLine(qv::Ref<System::String> text)
     if (s.lines->get_Count() >= kMaxLines)
         s.lines->RemoveAt(0);
     s.lines->Add(text);
-    if (s.instance.IsNull())
+    if (!s.instance)
     {
         qv::Ref<TarvoEngine::GameObject> go =
             TarvoEngine::GameObject::Create(GraphRuntimeLiterals::LineOverlayObject());

@@ -20,12 +20,12 @@ namespace Game
 {
 namespace
 {
-using StringArray = qv::Array<qv::Ref<System::String>>;
+using LanguageNameArray = qv::Array<qv::Ref<System::String>>;
 using TarvoEngine::SystemLanguage;
 
-qv::Ref<StringArray> MakeArray(std::initializer_list<qv::Ref<System::String>> items)
+qv::Ref<LanguageNameArray> MakeArray(std::initializer_list<qv::Ref<System::String>> items)
 {
-    qv::Ref<StringArray> a = StringArray::New(int32_t(items.size()));
+    qv::Ref<LanguageNameArray> a = LanguageNameArray::New(int32_t(items.size()));
     int32_t i = 0;
     for (const qv::Ref<System::String>& item : items)
         (*a)[i++] = item;
@@ -54,7 +54,7 @@ void LanguageManager::StaticConstructorBody(Statics& s)
 
 qv::Ref<System::String> LanguageManager::LanguageForSystem(int32_t systemLanguage)
 {
-    qv::Ref<StringArray> ids = S().identifiers;
+    qv::Ref<LanguageNameArray> ids = S().identifiers;
     switch (SystemLanguage(systemLanguage))
     {
     case SystemLanguage::Catalan:

@@ -2,7 +2,9 @@
 
 #include "Game/UI/DebugLineOverlay.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -218,10 +220,16 @@ void SceneUtil::PlaceWidget(qv::Ref<Transform> transform, qv::Ref<GameObject> pa
     transform->get_gameObject()->set_layer(parent->get_layer());
 }
 
-qv::Ref<SpriteWidget> SceneUtil::AddSprite(qv::Ref<GameObject>, qv::Ref<WidgetAtlas>, qv::Ref<System::String>)
+qv::Ref<SpriteWidget> SceneUtil::AddSprite(qv::Ref<GameObject> parent, qv::Ref<WidgetAtlas> atlas,
+                                           qv::Ref<System::String> spriteName)
 {
-    // Waits for the sprite widget.
-    return nullptr;
+    qv::Ref<AtlasSprite> sprite = atlas ? atlas->GetSprite(spriteName) : nullptr;
+    qv::Ref<SpriteWidget> widget = AddWidget<SpriteWidget>(parent);
+    const bool sliced = !sprite.IsNull() && !(sprite->innerRect == sprite->outerRect);
+    widget->set_Type(sliced ? SpriteType::Sliced : SpriteType::Simple);
+    widget->set_Atlas(atlas);
+    widget->set_SpriteName(spriteName);
+    return widget;
 }
 
 int32_t SceneUtil::NextWidgetDepth(qv::Ref<GameObject> gameObject)
@@ -484,6 +492,12 @@ bool SceneUtil::SaveFile(qv::Ref<System::String> fileName, qv::Ref<ByteArray> by
     }
     // A temporary beside the file renamed over it: a failed write keeps the old file whole.
     std::string error;
+    const std::string folder = System::IO::Path::GetDirectoryName(path);
+    if (!System::IO::Directory::Exists(folder) && !System::IO::Directory::CreateDirectory(folder, error))
+    {
+        DebugLineOverlay::AddLine(System::String::FromUtf8(error));
+        return false;
+    }
     if (!System::IO::File::WriteAllBytesAtomic(path, bytes->Data(), size_t(bytes->Length()), error))
     {
         DebugLineOverlay::AddLine(System::String::FromUtf8(error));

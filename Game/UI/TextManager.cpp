@@ -61,13 +61,13 @@ void TextManager::set_CurrentLanguage(qv::Ref<System::String> value)
             return;
         }
     }
-    table->Clear();
+    SetTable(qv::New<TextTable>());
 }
 
 void TextManager::Load(qv::Ref<TarvoEngine::TextAsset> asset)
 {
     currentLanguage = asset->get_name();
-    table = qv::New<TextLineReader>(asset)->ReadKeyValues();
+    SetTable(qv::New<TextLineReader>(asset)->ReadKeyValues());
     Broadcast();
 }
 
@@ -89,7 +89,7 @@ void TextManager::LoadLongest()
                     merged->set_Item(key, value);
             });
     }
-    table = merged;
+    SetTable(merged);
     currentLanguage = GraphRuntimeLiterals::TestLanguage();
     Broadcast();
 }
@@ -99,13 +99,26 @@ qv::Ref<System::String> TextManager::GetText(qv::Ref<System::String> key)
     if (key.IsNull())
         qv::ThrowArgumentNull("key");
     qv::Ref<System::String> value;
-    if (table->get_Count() == 0)
-        return key;
-    if (table->TryGetValue(System::String::Concat(key, GraphRuntimeLiterals::TextKeySuffix()), value))
+    if (suffixedTable->get_Count() > 0 && suffixedTable->TryGetValue(key, value))
         return value;
     if (table->TryGetValue(key, value))
         return value;
     return key;
+}
+
+void TextManager::SetTable(qv::Ref<TextTable> texts)
+{
+    table = texts;
+    qv::Ref<TextTable> suffixed = qv::New<TextTable>();
+    const std::u16string_view suffix = GraphRuntimeLiterals::TextKeySuffix()->View();
+    texts->ForEach(
+        [&](const qv::Ref<System::String>& key, const qv::Ref<System::String>& value)
+        {
+            const std::u16string_view k = key->View();
+            if (k.size() >= suffix.size() && k.ends_with(suffix))
+                suffixed->set_Item(System::String::FromUtf16(k.substr(0, k.size() - suffix.size())), value);
+        });
+    suffixedTable = suffixed;
 }
 
 void TextManager::Broadcast()

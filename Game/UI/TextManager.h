@@ -20,7 +20,8 @@ namespace Game
     F(public, qv::Ref<System::String>, startingLanguage, GraphRuntimeLiterals::DefaultLanguage())                      \
     F(public, qv::Ref<TextAssetArray>, languages, )                                                                    \
     F(private_nonserialized, qv::Ref<TextTable>, table, qv::New<TextTable>())                                          \
-    F(private_nonserialized, qv::Ref<System::String>, currentLanguage, )
+    F(private_nonserialized, qv::Ref<System::String>, currentLanguage, )                                               \
+    F(private_nonserialized, qv::Ref<TextTable>, suffixedTable, qv::New<TextTable>())
 class TextManager final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(TextManager, TarvoEngine::GameBehaviour)
@@ -43,6 +44,7 @@ class TextManager final : public TarvoEngine::GameBehaviour
     void LoadLongest();
     // key + suffix, else key, else the key itself. ArgumentNullException for a null key.
     qv::Ref<System::String> GetText(qv::Ref<System::String> key);
+    // The manager's own table (read only: it changes by loading).
     qv::Ref<TextTable> get_Table() const { return table; }
 
     void Awake();
@@ -51,6 +53,9 @@ class TextManager final : public TarvoEngine::GameBehaviour
 
   private:
     void Broadcast();
+    // The table, and beside it its suffixed keys' texts under their plain keys, so that a lookup
+    // makes no key + suffix text.
+    void SetTable(qv::Ref<TextTable> texts);
 };
 #undef GAME_TEXT_MANAGER_FIELDS
 } // namespace Game

@@ -1,5 +1,6 @@
 #include "Game/UI/WidgetMath.h"
 
+#include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Platform/Qorvex/Exception.h"
@@ -296,10 +297,31 @@ Bounds WidgetMath::RelativeWidgetBounds(qv::Ref<TarvoEngine::Transform> root, qv
     return BoundsFromMinMax(min, max);
 }
 
-Bounds WidgetMath::RelativeInnerBounds(qv::Ref<TarvoEngine::Transform> root, qv::Ref<SpriteWidget>)
+Bounds WidgetMath::RelativeInnerBounds(qv::Ref<TarvoEngine::Transform> root, qv::Ref<SpriteWidget> sprite)
 {
-    // Waits for the sprite widget.
-    return RelativeWidgetBounds(root, root);
+    qv::Ref<TarvoEngine::Transform> t = sprite->get_CachedTransform();
+    if (sprite->get_Type() != SpriteType::Sliced)
+        return RelativeWidgetBounds(root, t);
+    const Vector2 s = sprite->get_RelativeSize();
+    const Vector2 o = sprite->get_PivotOffset();
+    const Vector2 c{s.x * (o.x + 0.5f), s.y * (o.y - 0.5f)};
+    const Vector2 h{s.x * 0.5f, s.y * 0.5f};
+    const Vector3 k = t->get_localScale();
+    // Left, bottom, right, top in pixels; a zero scale leaves a side as it is.
+    const TarvoEngine::Vector4 b = sprite->get_Border();
+    const float left = k.x != 0.0f ? b.x / k.x : b.x;
+    const float right = k.x != 0.0f ? b.z / k.x : b.z;
+    const float bottom = k.y != 0.0f ? b.y / k.y : b.y;
+    const float top = k.y != 0.0f ? b.w / k.y : b.w;
+    const float x0 = c.x - h.x + left, x1 = c.x + h.x - right;
+    const float y0 = c.y - h.y + bottom, y1 = c.y + h.y - top;
+    const TarvoEngine::Matrix4x4 toRoot = root->get_worldToLocalMatrix();
+    auto map = [&](float x, float y) { return toRoot.MultiplyPoint3x4(t->TransformPoint(Vector3{x, y, 0})); };
+    Bounds bounds{map(x0, y0), Vector3{0, 0, 0}};
+    bounds.Encapsulate(map(x0, y1));
+    bounds.Encapsulate(map(x1, y1));
+    bounds.Encapsulate(map(x1, y0));
+    return bounds;
 }
 
 Vector3 WidgetMath::DampVelocity(Vector3& velocity, float strength, float deltaTime)

@@ -671,6 +671,28 @@ def case_cameras(args):
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
 
 
+def case_pillarbox(args):
+    # A 16:9 pillarbox camera (red) over a full-screen one (blue): on a 2:1 screen the red band is the
+    # centred 0.889 of the width with blue bars at the sides; on 4:3 the red fills the whole width.
+    folder = generate(args, "pillarbox")
+    target = os.path.join(args.work, "pillarbox.png")
+    for size, blue, red in (("720x360", [20, 700], [45, 360, 675]), ("640x480", [], [0, 20, 320, 620, 639])):
+        code, output = run_player(args, folder, "--screen-size", size, "--frames", "2", "--screenshot", target)
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check("%dx%d" % (width, height) == size, "screenshot size %dx%d" % (width, height), output)
+        pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+        for x in blue:
+            check(near(pixel(x, height // 2), (0, 0, 255)), "%s: a side bar at x = %d: %r" % (size, x, pixel(x, height // 2)),
+                  output)
+        for x in red:
+            check(near(pixel(x, height // 2), (255, 0, 0)), "%s: the band at x = %d: %r" % (size, x, pixel(x, height // 2)),
+                  output)
+
+
 def frame_pixels(args, variant, frames):
     # Runs a data variant for `frames` at 320x240 and reads its last frame: (pixel(x, y) -> RGB,
     # output), or (None, output) without EGL; a failed run or a frame of another size fails the case.
@@ -757,6 +779,51 @@ def case_text_generator(args):
               "character %d's rectangle %r holds no lit pixel" % (i, r), output)
 
 
+def case_sprites(args):
+    # Widget panels under an orthographic camera one unit a pixel (y from the bottom), clearing blue:
+    # sprites of one atlas sliced, filled and plain, texture widgets, a hard and a soft clip and a
+    # panel at half alpha (tools/datagen's "sprites" variant gives the places).
+    pixel, output = frame_pixels(args, "sprites", 3)
+    red, green, blue, yellow = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
+    white, magenta = (255, 255, 255), (255, 0, 255)
+    expected = [
+        # The 16 x 16 frame sliced to 100 x 40 keeps 4-pixel red bands round its green centre...
+        ((11, 210), red), ((13, 210), red), ((14, 210), green), ((108, 210), red), ((105, 210), green),
+        ((60, 191), red), ((60, 193), red), ((60, 194), green), ((60, 229), red), ((60, 225), green),
+        ((8, 210), blue), ((112, 210), blue), ((60, 188), blue), ((60, 232), blue),
+        # ...and without its centre the clear colour shows there.
+        ((131, 210), red), ((228, 210), red), ((180, 191), red), ((180, 228), red), ((180, 210), blue),
+        ((135, 200), blue),
+        # Horizontal 0.5: the left half (inverted: the right half).
+        ((12, 160), yellow), ((28, 160), yellow), ((32, 160), blue), ((48, 160), blue),
+        ((62, 160), blue), ((78, 160), blue), ((82, 160), yellow), ((98, 160), yellow),
+        # Radial 360 at 0.25: the top-right quadrant alone (inverted: the top-left); at 0 nothing.
+        ((140, 170), yellow), ((132, 178), yellow), ((148, 162), yellow), ((120, 170), blue), ((140, 150), blue),
+        ((120, 150), blue), ((170, 170), blue), ((190, 170), blue), ((170, 150), blue), ((190, 150), blue),
+        ((220, 170), yellow), ((240, 170), blue), ((220, 150), blue), ((240, 150), blue),
+        # Two texture widgets under one scene material (the 2 x 2 texture, 10 x 10 a texel).
+        ((15, 15), red), ((25, 15), green), ((15, 25), white), ((25, 25), magenta),
+        ((55, 15), red), ((65, 15), green), ((55, 25), white), ((65, 25), magenta),
+        # The hard clip (x 30..90) cuts the white row x 10..110 within a pixel of its edges.
+        ((28, 110), blue), ((32, 110), white), ((60, 110), white), ((88, 110), white), ((92, 110), blue),
+        # The soft clip's inside and outside.
+        ((60, 70), white), ((25, 70), blue), ((95, 70), blue),
+    ]
+    for (x, y), want in expected:
+        check(near(pixel(x, y), want), "(%d, %d) is %r, not %r" % (x, y, pixel(x, y), want), output)
+    # The point-filtered 2 x 2 texture over 40 x 40: four 20 x 20 quadrants of its texels.
+    for (i, j), want in [((0, 0), red), ((1, 0), green), ((0, 1), white), ((1, 1), magenta)]:
+        x0, y0 = 260 + 20 * i, 140 + 20 * j
+        for x in range(x0 + 1, x0 + 19):
+            for y in range(y0 + 1, y0 + 19):
+                check(near(pixel(x, y), want), "texel (%d, %d) at (%d, %d) is %r, not %r" %
+                      (i, j, x, y, pixel(x, y), want), output)
+    # Softness 10: 5 pixels inside the edge at half alpha (within 10 %).
+    r, g, b = pixel(35, 70)
+    check(abs(r - 127.5) <= 12.75 and abs(g - 127.5) <= 12.75 and b >= 250,
+          "the soft edge at (35, 70) is %r, not half white over blue" % ((r, g, b),), output)
+    # Panel alpha 0.5 blends white half over the clear colour.
+    check(near(pixel(180, 110), (127, 127, 255), 3), "the half-alpha panel shows %r" % (pixel(180, 110),), output)
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 

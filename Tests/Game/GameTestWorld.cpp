@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
@@ -114,6 +115,8 @@ const bool s_PhysicsClasses = AddSuiteClassList(&RegisterPhysicsClasses);
 const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
 const bool s_RenderingClasses = AddSuiteClassList(&RegisterRenderingClasses);
 const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
+// Atlases and texture widgets read their textures' sizes.
+const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 // The widget layer's draw calls fill meshes.
 const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
 

@@ -16,12 +16,17 @@
 #include "Game/Graphs/Check/SliderCheck.graph.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
+#include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
@@ -167,9 +172,14 @@ const Variant kVariants[] = {
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
                         "progress, save manager and hint manager, and the save check graph, which reaches a "
                         "checkpoint and asks for a save at its late start"},
+    {"sprites", "the default data plus an orthographic camera (one unit a pixel, clearing blue) over widget panels: "
+                "sliced, filled and simple sprites of one atlas, texture widgets with and without a scene material, "
+                "a row under a hard clip, one under a soft clip and a sprite on a panel at half alpha"},
     {"slider", "the default data plus a main camera facing a drawer slider (solved at its middle) and a push "
                "button, each with a touch receiver, the touch-screen controls, the save path's services and the "
                "slider check graph, which saves at a checkpoint when the drawer is solved"},
+    {"pillarbox", "a full-screen camera clearing blue under (depth 1) a camera clearing red whose 16:9 pillarbox "
+                  "narrows its viewport on wider screens"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -398,6 +408,175 @@ const char* const kFontTextEs2 = "#ifdef VERTEX\n"
                                  "void main() { gl_FragColor = vec4(tint.rgb, tint.a * texture2D(_MainTex, uv).a); }\n"
                                  "#endif\n";
 
+// The sprites scene on a 320 x 240 screen: an orthographic camera at (160, 120) one unit a pixel,
+// clearing blue, over four widget panels at the origin (world units are pixels from the bottom
+// left). The atlas texture (64 x 64, point sampled) holds "frame" (16 x 16 at the top left, 4-pixel
+// red borders round a green centre), "yellow" and "white" (16 x 16 each beside it). Widgets sit on
+// their centres, sized by their scale:
+// - main panel: the frame sliced to 100 x 40 at x 10..110, y 190..230 and again without its centre at
+//   x 130..230; yellow 40 x 40 filled horizontally to 0.5 at x 10..50 (inverted at 60..100), radially
+//   (360) to 0.25 at 110..150, to 0 at 160..200 and inverted to 0.25 at 210..250, all at y 140..180;
+//   white 10 x 10 at (300, 230); the 2 x 2 texture (texels red, green / white, magenta from the bottom
+//   left) without a material at x 260..300, y 140..180, and twice 20 x 20 under one scene material at
+//   (20, 20) and (60, 20);
+// - hard clip (mode 1, region centre (60, 110), 60 x 40): a white row x 10..110, y 100..120;
+// - soft clip (mode 3, region centre (60.5, 70), 60 x 40, softness 10): a white row x 10..110, y 60..80;
+// - alpha 0.5: white 40 x 40 at x 160..200, y 90..130.
+bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, ScriptMapper& mapper)
+{
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::WidgetAtlas::s_Type, &Game::WidgetPanel::s_Type, &Game::SpriteWidget::s_Type,
+                    &Game::TextureWidget::s_Type},
+                   {130, 131, 132, 133},
+                   700,
+                   {}};
+    if (!room.MakeScripts("sprites"))
+        return false;
+    Shader* widgetShader = mapper.FindShaderByName(kRuntimeWidgetShader);
+    auto* atlasTexture = Make<Texture2D>();
+    auto* pointTexture = Make<Texture2D>();
+    auto* atlasMaterial = Make<Material>();
+    auto* sceneMaterial = Make<Material>();
+    if (widgetShader == nullptr || atlasTexture == nullptr || pointTexture == nullptr || atlasMaterial == nullptr ||
+        sceneMaterial == nullptr || !atlasTexture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0) ||
+        !pointTexture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the sprite scene's shader, textures or materials cannot be made\n");
+    }
+    // Data row 0 is the texture's bottom; the atlas measures its rectangles from the top row.
+    atlasTexture->SetName("Sprites Atlas");
+    atlasTexture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* texels = atlasTexture->GetCPUImage()->GetData();
+    std::memset(texels, 0, 64 * 64 * 4);
+    for (int row = 48; row < 64; ++row)
+        for (int x = 0; x < 48; ++x)
+        {
+            uint8_t* t = texels + (row * 64 + x) * 4;
+            const int fx = x, fy = row - 48;
+            const bool border = fx < 4 || fx >= 12 || fy < 4 || fy >= 12;
+            const uint8_t frame[3] = {uint8_t(border ? 255 : 0), uint8_t(border ? 0 : 255), 0};
+            const uint8_t yellow[3] = {255, 255, 0};
+            const uint8_t white[3] = {255, 255, 255};
+            const uint8_t* rgb = x < 16 ? frame : x < 32 ? yellow : white;
+            t[0] = rgb[0];
+            t[1] = rgb[1];
+            t[2] = rgb[2];
+            t[3] = 255;
+        }
+    pointTexture->SetName("Sprites Point Texture");
+    pointTexture->GetSettingsForEdit().m_FilterMode = 0;
+    const uint8_t quadrants[16] = {255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 255, 0, 255, 255};
+    std::memcpy(pointTexture->GetCPUImage()->GetData(), quadrants, sizeof quadrants);
+    const FastPropertyName mainTex("_MainTex");
+    atlasMaterial->SetName("Sprites Atlas");
+    atlasMaterial->SetShader(widgetShader);
+    atlasMaterial->GetSavedProperties().m_TexEnvs[mainTex].m_Texture = atlasTexture;
+    sceneMaterial->SetName("Sprites Scene Material");
+    sceneMaterial->SetShader(widgetShader);
+    sceneMaterial->GetSavedProperties().m_TexEnvs[mainTex].m_Texture = pointTexture;
+    assets.objects.push_back({134, atlasTexture});
+    assets.objects.push_back({135, pointTexture});
+    assets.objects.push_back({136, atlasMaterial});
+    assets.objects.push_back({137, sceneMaterial});
+    GameObject& cameraObject = CreateGameObject("Sprites.Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(120.0f);
+    room.Place(cameraObject, Vector3f(160.0f, 120.0f, -10.0f));
+    level.objects.push_back({room.pathID++, camera});
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+    GameObject& atlasObject = CreateGameObject("Sprites.Atlas", {"Transform"});
+    room.Place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* atlas = static_cast<Game::WidgetAtlas*>(room.AddScriptInstance(atlasObject, 0));
+    if (atlas == nullptr)
+    atlas->material = qv::AsObject<TarvoEngine::Material>(wrap(atlasMaterial));
+    const struct
+        const char* name;
+        TarvoEngine::Rect outer, inner;
+    } records[] = {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}},
+                   {"yellow", {16, 0, 16, 16}, {16, 0, 16, 16}},
+                   {"white", {32, 0, 16, 16}, {32, 0, 16, 16}}};
+    for (const auto& r : records)
+        qv::Ref<Game::AtlasSprite> sprite = qv::New<Game::AtlasSprite>();
+        sprite->name = System::String::FromUtf8(r.name);
+        sprite->outerRect = r.outer;
+        sprite->innerRect = r.inner;
+        atlas->sprites->Add(sprite);
+    auto panel = [&](const char* name) -> Game::WidgetPanel*
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        room.Place(go, Vector3f(0.0f, 0.0f, 0.0f));
+        return static_cast<Game::WidgetPanel*>(room.AddScriptInstance(go, 1));
+    };
+    // A widget of the script `index` on a child of the panel, centred at (x, y), w x h pixels.
+    auto widget = [&](Game::WidgetPanel* parent, size_t index, float x, float y, float w, float h) -> ScriptingObjectPtr
+        GameObject& go = CreateGameObject("Sprites.Widget", {"Transform"});
+        auto* parentTransform = static_cast<Transform*>(GetCachedNativePointer(parent->get_transform().get()));
+        go.QueryTransform()->SetParent(parentTransform, Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
+        room.Place(go, Vector3f(x, y, 0.0f));
+        return room.AddScriptInstance(go, index);
+    auto sprite = [&](Game::WidgetPanel* parent, const char* name, Game::SpriteType type, float x, float y, float w,
+                      float h) -> Game::SpriteWidget*
+        auto* s = static_cast<Game::SpriteWidget*>(widget(parent, 2, x, y, w, h));
+        if (s != nullptr)
+            s->atlas = atlas;
+            s->spriteName = System::String::FromUtf8(name);
+            s->type = type;
+        return s;
+    Game::WidgetPanel* main = panel("Sprites.Panel");
+    Game::WidgetPanel* hard = panel("Sprites.HardClip");
+    Game::WidgetPanel* soft = panel("Sprites.SoftClip");
+    Game::WidgetPanel* faded = panel("Sprites.HalfAlpha");
+    if (main == nullptr || hard == nullptr || soft == nullptr || faded == nullptr)
+    hard->SetClipMode(1);
+    hard->SetClipRegion(TarvoEngine::Vector4{60.0f, 110.0f, 60.0f, 40.0f});
+    soft->SetClipMode(3);
+    soft->SetClipRegion(TarvoEngine::Vector4{60.5f, 70.0f, 60.0f, 40.0f});
+    soft->SetClipSoftness(TarvoEngine::Vector2{10.0f, 10.0f});
+    faded->SetAlpha(0.5f);
+    using Game::FillDirection;
+    using Game::SpriteType;
+    Game::SpriteWidget* made[] = {
+        sprite(main, "frame", SpriteType::Sliced, 60, 210, 100, 40),
+        sprite(main, "frame", SpriteType::Sliced, 180, 210, 100, 40),
+        sprite(main, "yellow", SpriteType::Filled, 30, 160, 40, 40),
+        sprite(main, "yellow", SpriteType::Filled, 80, 160, 40, 40),
+        sprite(main, "yellow", SpriteType::Filled, 130, 160, 40, 40),
+        sprite(main, "yellow", SpriteType::Filled, 180, 160, 40, 40),
+        sprite(main, "yellow", SpriteType::Filled, 230, 160, 40, 40),
+        sprite(main, "white", SpriteType::Simple, 300, 230, 10, 10),
+        sprite(hard, "white", SpriteType::Simple, 60, 110, 100, 20),
+        sprite(soft, "white", SpriteType::Simple, 60, 70, 100, 20),
+        sprite(faded, "white", SpriteType::Simple, 180, 110, 40, 40),
+    if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made))
+        std::fprintf(stderr, "tarvo-datagen: the sprites cannot be added: %s\n", room.error.c_str());
+    made[1]->fillCenter = false;
+        FillDirection direction;
+        float amount;
+        bool invert;
+    } fills[] = {{FillDirection::Horizontal, 0.5f, false},
+                 {FillDirection::Horizontal, 0.5f, true},
+                 {FillDirection::Radial360, 0.25f, false},
+                 {FillDirection::Radial360, 0.0f, false},
+                 {FillDirection::Radial360, 0.25f, true}};
+    for (size_t i = 0; i < std::size(fills); ++i)
+        made[2 + i]->fillDirection = fills[i].direction;
+        made[2 + i]->fillAmount = fills[i].amount;
+        made[2 + i]->invert = fills[i].invert;
+    auto* own = static_cast<Game::TextureWidget*>(widget(main, 3, 280, 160, 40, 40));
+    auto* sharedA = static_cast<Game::TextureWidget*>(widget(main, 3, 20, 20, 20, 20));
+    auto* sharedB = static_cast<Game::TextureWidget*>(widget(main, 3, 60, 20, 20, 20));
+    if (own == nullptr || sharedA == nullptr || sharedB == nullptr)
+    own->texture = qv::AsObject<TarvoEngine::Texture>(wrap(pointTexture));
+    for (Game::TextureWidget* t : {sharedA, sharedB})
+        t->set_Material(qv::AsObject<TarvoEngine::Material>(wrap(sceneMaterial)));
+    return true;
+}
 // The built-in font "Arial.ttf" (10102): a dynamic font over the bytes of DejaVu Sans, with its own
 // Alpha8 texture (10103). Null when the font file cannot be read.
 Font* MakeBuiltinFont(Texture2D*& texture)
@@ -1006,7 +1185,7 @@ int Generate(const Options& options)
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
-    if (v == "graph-start" || v == "save-checkpoint" || v == "slider")
+    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1250,6 +1429,44 @@ int Generate(const Options& options)
         level.scripts.push_back({objectID + 2, 1, scriptID});
         return true;
     };
+    // The pillarbox: a blue full-screen camera, then a red one narrowed by its AspectPillarbox (16:9).
+    if (v == "pillarbox")
+    {
+        GameScript* pillarboxScript = CreateGameScriptForClass(&Game::AspectPillarbox::s_Type);
+        struct PillarboxCamera
+        {
+            const char* name;
+            ColorRGBAf color;
+            float depth;
+        } const cameras[] = {{"Pillarbox.Full", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 0.0f},
+                             {"Pillarbox.Band", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f}};
+        int64_t pathID = 700;
+        Component* pillarbox = nullptr;
+        for (const PillarboxCamera& setup : cameras)
+        {
+            GameObject& go = CreateGameObject(setup.name, {"Transform", "Camera"});
+            Camera* camera = go.QueryComponent<Camera>();
+            camera->SetClearFlags(kCameraClearSolidColor);
+            camera->SetBackgroundColor(setup.color);
+            camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+            camera->SetDepth(setup.depth);
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+            level.objects.push_back({pathID++, camera});
+            if (setup.depth > 0.0f && pillarboxScript != nullptr)
+                pillarbox = AddComponent(go, TypeOf<GameBehaviour>(),
+                                         const_cast<qv::TypeInfo*>(&Game::AspectPillarbox::s_Type), &error);
+        }
+        if (pillarbox == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the pillarbox cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(pillarboxScript->GetInstanceID());
+        assets.objects.push_back({70, pillarboxScript});
+        level.objects.push_back({pathID, pillarbox});
+        level.scripts.push_back({pathID, 1, 70});
+    }
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;
@@ -1581,6 +1798,8 @@ int Generate(const Options& options)
             qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
         static_cast<PlayerCheck::TouchPickCheck*>(added[7])->raycastMask = 1;
     }
+    if (v == "sprites" && !AddSpriteScene(assets, level, *scripts, *mapper))
+        return 1;
     if (v == "animation")
     {
         // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.

@@ -5,6 +5,7 @@
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -23,6 +24,9 @@ QV_DEFINE_ENUM(Game::WidgetPivot, "", "WidgetPivot", qv::g_Int32Type,
                 {8, "BottomRight"}})
 QV_DEFINE_TYPE(Game::Widget, "", "Widget")
 {
+    // Scene data sets these: protected fields are stored only when marked.
+    for (const char* stored : {"material", "mainTexture", "colour", "pivot", "depth"})
+        t.FieldAttr(stored, &TarvoEngine::SerializeField::s_Type);
     constexpr uint32_t kVirtual = qv::kMethodAttrPublic | qv::kMethodAttrVirtual;
     t.Method<&Widget::get_Material>("get_Material", kVirtual);
     t.Method<&Widget::set_Material>("set_Material", kVirtual);

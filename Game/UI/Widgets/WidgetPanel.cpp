@@ -5,6 +5,7 @@
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/WidgetMath.h"
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
@@ -16,6 +17,9 @@
 QV_DEFINE_NESTED_DELEGATE(Game::WidgetPanel::ChangeHandler, "", "ChangeHandler", Game::WidgetPanel)
 QV_DEFINE_TYPE(Game::WidgetPanel, "", "WidgetPanel")
 {
+    // Scene data sets these: private fields are stored only when marked.
+    for (const char* stored : {"alpha", "debugMode", "clipMode", "clipRegion", "clipSoftness"})
+        t.FieldAttr(stored, &TarvoEngine::SerializeField::s_Type);
     t.Method<&WidgetPanel::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&WidgetPanel::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&WidgetPanel::OnEnable>("OnEnable", qv::kMethodAttrPrivate);

@@ -122,6 +122,10 @@ TEST(LanguageCodes, LocalesAndTheLanguageTable)
     };
     for (const LanguageCase& c : languages)
         EXPECT_EQ(SystemLanguageFromCode(c.code), c.value) << (c.code ? c.code : "null");
+    // $LANG as the game's language choice reads it: Catalan (5), English (10), Japanese (22).
+    const LanguageCase lang[] = {{"ca_ES.UTF-8", 5}, {"en_GB", 10}, {"ja_JP.eucJP", 22}};
+    for (const LanguageCase& c : lang)
+        EXPECT_EQ(SystemLanguageFromCode(LanguageCodeFromLocale(c.code).c_str()), c.value) << c.code;
 }
 
 TEST(LanguageCodes, FallbackFontsReorderForKoreanAndChinese)

@@ -148,9 +148,9 @@ TEST_F(TextManagerTest, SettingALanguageLoadsItsAssetOnceAndTellsEveryObject)
     EXPECT_EQ(Get(m, "hi"), "Bonjour");
     ASSERT_EQ(probe->calls, 1);
     EXPECT_EQ(probe->last, qv::Ref<System::Object>(m)) << "the manager is the argument";
-    m->get_Table()->set_Item(Text("hi"), Text("changed"));
+    qv::Ref<Game::TextTable> loaded = m->get_Table();
     m->set_CurrentLanguage(Text("French"));
-    EXPECT_EQ(Get(m, "hi"), "changed") << "the same language again reloads nothing";
+    EXPECT_EQ(m->get_Table(), loaded) << "the same language again reloads nothing";
     EXPECT_EQ(probe->calls, 1) << "and announces nothing";
     m->set_CurrentLanguage(Text("Klingon"));
     EXPECT_EQ(Get(m, "hi"), "hi") << "an unknown language leaves an empty table";
