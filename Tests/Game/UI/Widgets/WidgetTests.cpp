@@ -158,7 +158,7 @@ TEST_F(WidgetTest, NonFiniteVerticesDrawNothingWithOneWarning)
     qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
     qv::Ref<TarvoEngine::Material> a = MakeMaterial("A", Game::Names::kWidgetShader);
     qv::Ref<QuadWidget> w = AddWidget(panel, a, 0);
-    qv::Ref<QuadWidget> fine = AddWidget(panel, a, 1);
+    AddWidget(panel, a, 1);
     w->get_transform()->set_localScale(Vector3{std::numeric_limits<float>::infinity(), 1, 1});
     panel->LateUpdate();
     EXPECT_EQ(LinesOfType('2'), 1u);
