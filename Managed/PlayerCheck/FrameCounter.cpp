@@ -160,5 +160,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUIControlsCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GUILayoutCheck::s_Type);
     return assembly;
 }

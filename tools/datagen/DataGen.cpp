@@ -147,6 +147,8 @@ const Variant kVariants[] = {
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
                      "of 20 labels in the built-in skin"},
+    {"gui-layout", "the two-cameras scene plus a script whose OnGUI lays out the developer menu's shape (or, with the "
+                   "preference PlayerCheck.guiLayoutWindow 1, a window of a label and a slider) in the built-in skin"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
@@ -1180,6 +1182,12 @@ int Generate(const Options& options)
     {
         AddCameras(level, true);
         if (!addScriptObject("PlayerCheck.GUIControls", &PlayerCheck::GUIControlsCheck::s_Type, 47, 210))
+            return 1;
+    }
+    if (v == "gui-layout")
+    {
+        AddCameras(level, true);
+        if (!addScriptObject("PlayerCheck.GUILayout", &PlayerCheck::GUILayoutCheck::s_Type, 47, 210))
             return 1;
     }
     // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and
