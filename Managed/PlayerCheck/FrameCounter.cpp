@@ -4,6 +4,7 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
@@ -161,5 +162,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUIControlsCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUILayoutCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::TextFieldCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
     return assembly;
 }

@@ -16,6 +16,7 @@
 namespace TarvoEngine
 {
 class GUI;
+class TextEditor;
 
 // The texts the controls work with: the suffixes under which toolbars and scroll bars find their
 // part styles by name (the skin registers "horizontalscrollbarthumb", "buttonleft", ...), and the
@@ -132,6 +133,27 @@ class GUI final : public System::Object
     // A function that throws leaves the window's skin current until the next pass sets the skin.
     static void CallWindowDelegate(qv::Ref<WindowFunction> func, int32_t id, int32_t instanceID, qv::Ref<GUISkin> skin,
                                    int32_t forceRect, float width, float height, qv::Ref<GUIStyle> style);
+
+    // Text fields, text areas and password fields: one engine over a TextEditor per control ID.
+    // A maximum length below 0 means no limit. With an on-screen keyboard (always here) a press
+    // opens the keyboard and every repaint copies its text; elsewhere the field takes pointer and
+    // key events itself.
+    static qv::Ref<System::String> TextField(Rect position, qv::Ref<System::String> text, int32_t maxLength,
+                                             qv::Ref<GUIStyle> style);
+    static qv::Ref<System::String> TextArea(Rect position, qv::Ref<System::String> text, int32_t maxLength,
+                                            qv::Ref<GUIStyle> style);
+    static qv::Ref<System::String> PasswordField(Rect position, qv::Ref<System::String> password, char16_t maskChar,
+                                                 int32_t maxLength, qv::Ref<GUIStyle> style);
+    // The mask repeated once a character on repaint and press events, else the password itself.
+    static qv::Ref<System::String> PasswordFieldGetStrToShow(qv::Ref<System::String> password, char16_t maskChar);
+    static void DoTextField(Rect position, int32_t id, qv::Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                            qv::Ref<GUIStyle> style, qv::Ref<System::String> secureText, char16_t maskChar);
+    static void HandleTextFieldEventForTouchscreen(Rect position, int32_t id, qv::Ref<GUIContent> content,
+                                                   bool multiline, int32_t maxLength, qv::Ref<GUIStyle> style,
+                                                   qv::Ref<System::String> secureText, char16_t maskChar,
+                                                   qv::Ref<TextEditor> editor);
+    static void HandleTextFieldEventForDesktop(Rect position, int32_t id, qv::Ref<GUIContent> content, bool multiline,
+                                               int32_t maxLength, qv::Ref<GUIStyle> style, qv::Ref<TextEditor> editor);
 
     static int32_t get_scrollTroughSide() { return S().scrollTroughSide; }
     static void set_scrollTroughSide(int32_t value) { S().scrollTroughSide = value; }

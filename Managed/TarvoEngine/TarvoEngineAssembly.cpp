@@ -38,6 +38,7 @@
 #include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/TextEditor.h"
 #include "Managed/TarvoEngine/TextGenerator.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -185,6 +186,10 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUIStateObjects::s_Type,
         &TarvoEngine::SliderState::s_Type,
         &TarvoEngine::ScrollViewState::s_Type,
+        &TarvoEngine::TextEditor::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextEditOp>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextEditorDblClickSnapping>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextEditorCharacterType>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::ScaleMode>::s_Type,
         &TarvoEngine::GUITargetAttribute::s_Type,
         &TarvoEngine::ExitGUIException::s_Type,

@@ -944,6 +944,62 @@ def case_gui_window(args):
                 check(at(x, gy) == background, "drawn outside the window at (%d, %d): %r" % (x, gy, at(x, gy)), "")
 
 
+def case_text_field(args):
+    # A script's OnGUI draws GUI.TextField at (16, 16, 160, 28) in the built-in skin (padding 4, 4,
+    # 3, 3: content x 20..171, GUI y 19..40, text grey 204). A replayed touch presses it, which opens
+    # the on-screen keyboard with the field's empty text; the replay types "Tarvo" and ends with
+    # done. The field returns "Tarvo" from the repaint after the typing and commits (changed) only
+    # in the repaint that sees done. The last frame shows the text inside the content rectangle
+    # only (2 pixels of slack), the same text as GUI.Label draws in the field's style (a second run
+    # on its own data), whatever background each state gives the field.
+    replay = os.path.join(args.work, "text-field-touches.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("2 touch 1 began 60 30\n3 touch 1 ended 60 30\n5 text Tarvo\n7 done\n")
+    images = {}
+    for variant, extra in (("text-field", ["--touches", replay]), ("text-field-label", [])):
+        target = os.path.join(args.work, variant + ".png")
+        code, output = run_player(args, generate(args, variant), "--frames", "10", "--fixed-frame-time", "1/60",
+                                  "--screenshot", target, *extra, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "%s: exit status %d" % (variant, code), output)
+        check("MissingMethodException" not in output and "Exception" not in output, "%s: an exception" % variant,
+              output)
+        if variant == "text-field":
+            check("Keyboard input" not in output, "the replay typed into no keyboard", output)
+            lines = re.findall(r'TextFieldCheck: (text "[^"]*"|changed)\n', output)
+            check(lines == ['text "Tarvo"', "changed"], "the field's texts and commit %s" % lines, output)
+        if not has_egl(output):
+            return
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "%s: screenshot size %dx%d" % (variant, width, height), output)
+        images[variant] = rows
+    field, label = images["text-field"], images["text-field-label"]
+    at = lambda rows, x, gy: tuple(rows[gy][4 * x:4 * x + 3])
+    inside_field = lambda x, gy: 16 <= x < 176 and 16 <= gy < 44
+    for x in range(0, 320, 3):
+        for gy in range(0, 240, 3):
+            if not inside_field(x, gy):
+                check(near(at(field, x, gy), at(label, x, gy)), "outside the field at (%d, %d): %r, %r" %
+                      (x, gy, at(field, x, gy), at(label, x, gy)), "")
+    # The share of text grey over each run's own background, pixel by pixel.
+    def coverage(rows, x, gy, background):
+        return (at(rows, x, gy)[1] - background) / float(204 - background)
+    background_field, background_label = at(field, 170, 39)[1], at(label, 170, 39)[1]
+    text_pixels = 0
+    for x in range(16, 176):
+        for gy in range(16, 44):
+            a, b = coverage(field, x, gy, background_field), coverage(label, x, gy, background_label)
+            check(abs(a - b) <= 0.12, "the field's text differs from the label's at (%d, %d): %.2f, %.2f" %
+                  (x, gy, a, b), "")
+            if a > 0.1:
+                check(18 <= x < 174 and 17 <= gy < 43, "text outside the content rectangle at (%d, %d)" % (x, gy),
+                      "")
+            if a > 0.5:
+                text_pixels += 1
+    check(text_pixels >= 20, "no text inside the field (%d pixels)" % text_pixels, "")
+
+
 def case_ongui(args):
     # A script's OnGUI draws the built-in skin's button style at (16, 16, 96, 32) over the red camera
     # pair, active while its control is hot: a touch presses it at tick 2 and lifts at tick 5. The

@@ -28,6 +28,7 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
@@ -149,6 +150,10 @@ const Variant kVariants[] = {
                      "of 20 labels in the built-in skin"},
     {"gui-layout", "the two-cameras scene plus a script whose OnGUI lays out the developer menu's shape (or, with the "
                    "preference PlayerCheck.guiLayoutWindow 1, a window of a label and a slider) in the built-in skin"},
+    {"text-field", "the two-cameras scene plus a script whose OnGUI draws a text field at (16, 16, 160, 28) in the "
+                   "built-in skin, edited through the on-screen keyboard"},
+    {"text-field-label", "the two-cameras scene plus a script whose OnGUI draws \"Tarvo\" with GUI.Label in the "
+                         "built-in skin's text field style at (16, 16, 160, 28)"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
@@ -1188,6 +1193,15 @@ int Generate(const Options& options)
     {
         AddCameras(level, true);
         if (!addScriptObject("PlayerCheck.GUILayout", &PlayerCheck::GUILayoutCheck::s_Type, 47, 210))
+            return 1;
+    }
+    if (v == "text-field" || v == "text-field-label")
+    {
+        AddCameras(level, true);
+        const bool field = v == "text-field";
+        if (!addScriptObject(field ? "PlayerCheck.TextField" : "PlayerCheck.TextFieldLabel",
+                             field ? &PlayerCheck::TextFieldCheck::s_Type : &PlayerCheck::TextFieldLabelCheck::s_Type,
+                             47, 210))
             return 1;
     }
     // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and
