@@ -10,6 +10,7 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <cstdlib>
 #include <string>
 
 QV_DEFINE_TYPE(PlayerCheck::GUICheck, "PlayerCheck", "GUICheck")
@@ -150,6 +151,17 @@ void GUILayoutCheck::DrawMenu()
     GUILayout::Box(LayoutCheckText("Number"));
     if (GUILayout::Button(LayoutCheckText("-")))
         --m_Number;
+    qv::Ref<System::String> typed = GUILayout::TextField(m_Text.IsNull() ? LayoutCheckText("") : m_Text);
+    if (m_Text.IsNull() || !System::String::Equals(typed, m_Text))
+    {
+        const bool first = m_Text.IsNull();
+        m_Text = typed;
+        const std::string text = typed->ToUtf8();
+        char* end = nullptr;
+        const long number = std::strtol(text.c_str(), &end, 10);
+        if (!first && !text.empty() && end != nullptr && *end == '\0')
+            PrintToConsole("GUILayoutCheck: read %ld\n", number);
+    }
     if (GUILayout::Button(LayoutCheckText("+")))
         ++m_Number;
     GUILayout::EndHorizontal();

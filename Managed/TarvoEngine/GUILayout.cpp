@@ -4,6 +4,7 @@
 #include "Managed/TarvoEngine/GUILayout.h"
 
 #include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -39,6 +40,20 @@ void DrawGroupBackground(const qv::Ref<GUILayoutGroup>& g, const qv::Ref<GUICont
 qv::Ref<GUIContent> GUILayout::SampleContent(const char* sample)
 {
     return GUIContent::Temp(System::String::FromUtf8(sample));
+}
+
+qv::Ref<System::String> GUILayout::DoTextField(qv::Ref<System::String> text, int32_t maxLength, bool multiline,
+                                               qv::Ref<GUIStyle> style, qv::Ref<GUILayoutOptionArray> options)
+{
+    const int32_t id = GUIUtility::GetControlID(FocusType::Keyboard);
+    qv::Ref<GUIContent> content = GUIUtility::get_keyboardControl() == id
+                                      ? GUIContent::Temp(System::String::Concat(text, Input::get_compositionString()))
+                                      : GUIContent::Temp(text);
+    const Rect position = GUILayoutUtility::GetRect(content, style, options);
+    if (GUIUtility::get_keyboardControl() == id)
+        content = GUIContent::Temp(text);
+    GUI::DoTextField(position, id, content, multiline, maxLength, style);
+    return content->get_text();
 }
 
 int32_t GUILayout::Toolbar(int32_t selected, qv::Ref<ContentArray> contents, qv::Ref<GUIStyle> style,

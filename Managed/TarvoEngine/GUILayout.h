@@ -21,6 +21,10 @@ class GUILayout final : public System::Object
   public:
     using ContentArray = qv::Array<qv::Ref<GUIContent>>;
 
+    // While the field holds the keyboard focus it is measured with the input method's composition
+    // text after its own.
+    static qv::Ref<System::String> DoTextField(qv::Ref<System::String> text, int32_t maxLength, bool multiline,
+                                               qv::Ref<GUIStyle> style, qv::Ref<GUILayoutOptionArray> options);
     // Every button counts as wide as the widest; the gaps between them collapse to the larger of the
     // neighbouring margins.
     static int32_t Toolbar(int32_t selected, qv::Ref<ContentArray> contents, qv::Ref<GUIStyle> style,

@@ -856,9 +856,10 @@ def layout_rects(output):
 def case_gui_layout(args):
     # The developer menu's shape laid out by GUILayout at GUI depth -100 in the built-in skin: a
     # column in the window style (grey 80, padding 4 and 3) at least 200 wide holding a title box
-    # (90), buttons First and Second (140) and a row of a box and two buttons. The script reports the
-    # rectangles the layout gave; the screenshot shows each background there, stacked in call order
-    # over the column's; a tap on Second, placed from the reported rectangle, is clicked once.
+    # (90), buttons First and Second (140) and a row of a box, a button, a text field (30) and a
+    # button. The script reports the rectangles the layout gave; the screenshot shows each background
+    # there, stacked in call order over the column's; a tap on Second, placed from the reported
+    # rectangle, is clicked once; a tap on the field, then "text 42" and done, makes the script read 42.
     folder = generate(args, "gui-layout")
     target = os.path.join(args.work, "gui-layout.png")
     settings = {"TARVO_SCREEN_SIZE": "320x240"}
@@ -866,7 +867,7 @@ def case_gui_layout(args):
                               settings=settings)
     check(code == 0, "exit status %d" % code, output)
     rects = layout_rects(output)
-    expected = {"c": 80, "c.0": 90, "c.1": 140, "c.2": 140, "c.3.0": 90, "c.3.1": 140, "c.3.2": 140}
+    expected = {"c": 80, "c.0": 90, "c.1": 140, "c.2": 140, "c.3.0": 90, "c.3.1": 140, "c.3.2": 30, "c.3.3": 140}
     check(all(p in rects for p in list(expected) + ["c.3"]), "the reported rectangles %r" % rects, output)
     column = rects["c"]
     check(column[2] >= 200, "the column is %g wide" % column[2], output)
@@ -901,6 +902,14 @@ def case_gui_layout(args):
     check(code == 0, "tap: exit status %d" % code, output)
     check(output.count("GUILayoutCheck: clicked Second") == 1, "Second was not clicked once", output)
     check("GUILayoutCheck: clicked First" not in output, "First was clicked", output)
+    x, y, w, h = rects["c.3.2"]
+    tap = (int(x + w / 2), int(y + h / 2))
+    with open(replay, "w") as f:
+        f.write("2 touch 1 began %d %d\n3 touch 1 ended %d %d\n5 text 42\n7 done\n" % (tap + tap))
+    code, output = run_player(args, folder, "--frames", "10", "--fixed-frame-time", "1/60", "--touches", replay,
+                              settings=settings)
+    check(code == 0, "field: exit status %d" % code, output)
+    check(re.findall(r"GUILayoutCheck: read (-?\d+)", output) == ["42"], "the field did not read 42", output)
 
 
 def case_gui_window(args):

@@ -1,9 +1,10 @@
 // The automatic-layout controls and the GUI's windows in managed code: group backgrounds, spaces in
-// their group's direction, flexible spaces, toolbar and grid requests, areas and scroll views; the
-// window callback's layout and skin, and windows through the GUI module's window pass (the state a
-// window function sees, shared records, nested declarations, a forced rectangle).
+// their group's direction, flexible spaces, toolbar and grid requests, areas, scroll views and text
+// fields; the window callback's layout and skin, and windows through the GUI module's window pass
+// (the state a window function sees, shared records, nested declarations, a forced rectangle).
 #include "Managed/TarvoEngine/GUILayout.h"
 #include "Managed/TarvoEngine/GUISkin.h"
+#include "Managed/TarvoEngine/TextEditor.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Runtime/Bindings/IMGUIBindings.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -12,10 +13,14 @@
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
+#include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -665,4 +670,77 @@ TEST_F(GUIWindowsThroughTheModule, ALayoutScriptAskingForOneMoreRectangleInTheRe
     Frame();
     EXPECT_EQ(drawn, 1);
     EXPECT_EQ(console.Count("Getting control"), 1u) << console.Text();
+}
+
+namespace
+{
+void SetLayoutCompositionString(const std::string& text)
+{
+    GetInputManager().SetCompositionString(core::string(text.c_str()));
+}
+} // namespace
+
+// Text fields over a text module of 10 pixels a character: a focused field is measured with the
+// input method's composition text after its own; the overload with a maximum length and a style
+// is multi-line, as a text area; a password field measures with the skin's text-field style.
+TEST_F(ManagedGUILayoutControls, TextFieldsMeasureTheCompositionWhileFocusedAndKeepTheirQuirks)
+{
+    MeasuringTextModule text;
+    ScopedGlobal<TextRendering::ITextRendering*> module{&SetTextRenderingModule, &text, GetTextRenderingModule()};
+    auto* input = Keep(
+        static_cast<InputManager*>(Object::Produce(::TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    ScopedManager installed(kInputManager, input);
+    Font* font = Keep(static_cast<Font*>(Object::Produce(::TypeOf<Font>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    font->ResetDefaults();
+    font->m_FontSize = 10;
+    font->m_LineSpacing = 16;
+    qv::Ref<TarvoEngine::Font> managedFont = qv::AsObject<TarvoEngine::Font>(GetOrCreateScriptingWrapper(font));
+    m_Skin->get_textField()->set_font(managedFont);
+    m_Skin->get_textField()->set_stretchWidth(false);
+    auto fieldWidth = [&]
+    {
+        qv::Ref<GUILayoutGroup> top = GUILayoutUtility::CurrentTopLevel();
+        return (*top->entries)[0]->minWidth;
+    };
+    qv::Ref<System::String> shown;
+    auto field = [&] { shown = GUILayout::TextField(System::String::FromUtf8("ab")); };
+    Pass(EventType::Layout, field);
+    const float unfocused = fieldWidth();
+    const int32_t id = m_IDs.ids[0].id;
+    ScopedGlobal<std::string> composition{&SetLayoutCompositionString, std::string("cde"), std::string()};
+    Pass(EventType::Layout, field);
+    EXPECT_EQ(fieldWidth(), unfocused) << "not focused: the composition is not its text";
+    GUIUtility::set_keyboardControl(id);
+    Pass(EventType::Layout, field);
+    EXPECT_EQ(fieldWidth(), unfocused + 30.0f);
+    EXPECT_EQ(shown->ToUtf8(), "ab") << "the field edits its own text";
+    GUIUtility::set_keyboardControl(0);
+
+    auto editorOf = [](int32_t control)
+    {
+        return qv::Cast<TarvoEngine::TextEditor>(
+            GUIUtility::GetStateObject(qv::GetTypeObject(&TarvoEngine::TextEditor::s_Type), control));
+    };
+    const qv::Ref<System::String> ab = System::String::FromUtf8("ab");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        bool multiline;
+    } cases[] = {
+        {"plain", [&] { GUILayout::TextField(ab); }, false},
+        {"maximum and style", [&] { GUILayout::TextField(ab, 5, m_Skin->get_textField()); }, true},
+        {"area", [&] { GUILayout::TextArea(ab, 5, m_Skin->get_textField()); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Pass(EventType::Layout, c.call);
+        EXPECT_EQ(editorOf(m_IDs.ids[0].id)->multiline, c.multiline);
+    }
+
+    // A password field with a wide style of its own measures in the skin's text-field style.
+    qv::Ref<LayoutStyle> wide = Style(300, 20);
+    Pass(EventType::Layout, [&] { GUILayout::PasswordField(ab, u'*', -1, wide); });
+    EXPECT_EQ(fieldWidth(), unfocused);
 }
