@@ -89,6 +89,10 @@ class ManagedGUILayoutControls : public QueryFixture
         if (m_InPass)
             EndControlIDPass(GetGUIState(0));
         GUIClip::EndOnGUI(GetGUIState(0).clip, Native());
+        // The fields' editors and other per-control state: the next fixture's control IDs start
+        // again at 1.
+        TarvoEngine::GUIStateObjects::S().s_StateCache->Clear();
+        GUIUtility::set_keyboardControl(0);
 #define TARVO_TEST_LAYOUT_SKIN_STYLE(property, field, registered)                                                      \
     if (!m_Skin->get_##property().IsNull())                                                                            \
         m_Made.push_back(m_Skin->get_##property());
