@@ -5,6 +5,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Data/FlatList.h"
+#include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Objects/AnimationSaver.h"
@@ -14,6 +15,7 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
@@ -29,7 +31,18 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/DebugLineOverlay.h"
+#include "Game/UI/LanguageManager.h"
+#include "Game/UI/SceneUtil.h"
+#include "Game/UI/TextLineReader.h"
+#include "Game/UI/TextManager.h"
+#include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/WidgetDrawCall.h"
+#include "Game/UI/Widgets/WidgetGeometry.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
@@ -41,6 +54,7 @@
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -101,6 +115,19 @@ qv::Assembly* RegisterGameAssembly()
           &GameLoadedEvent::Handler::s_Type, &MaterialToggleButton::s_Type, &CooldownNode::s_Type,
           &CooldownNode::Handler::s_Type, &TextureScroller::s_Type, &SimpleImageEffect::s_Type, &GameUtil::s_Type})
         qv::RegisterType(assembly, *type);
+    // The scene and UI tools, the widget math, the line overlay, localised text and the language
+    // choice, the developer menu (least form) and the pillarbox camera.
+    for (qv::TypeInfo* type :
+         {&SceneUtil::s_Type, &WidgetMath::s_Type, &DebugLineOverlay::s_Type, &TextLineReader::s_Type,
+          &TextManager::s_Type, &LanguageManager::s_Type, &LanguageManager::Handler::s_Type,
+          &qv::TypeOfTraits<DebugMenuAction>::s_Type, &DebugMenuEntry::s_Type, &DebugMenuItem::s_Type,
+          &DebugMenuItem::Callback::s_Type, &DebugMenuPage::s_Type, &DebugMenu::s_Type, &AspectPillarbox::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
+    for (qv::TypeInfo* type :
+         {&qv::TypeOfTraits<WidgetPivot>::s_Type, &WidgetGeometry::s_Type, &Widget::s_Type, &WidgetDrawCall::s_Type,
+          &WidgetPanel::s_Type, &WidgetPanel::ChangeHandler::s_Type, &PanelGroupAlpha::s_Type, &SpringPosition::s_Type})
+        qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
     GAME_EVENT_SENDING_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -120,6 +147,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GAME_OBJECT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
 #undef GAME_REGISTER_CLASS_
     return assembly;

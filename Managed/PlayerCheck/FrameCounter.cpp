@@ -3,7 +3,9 @@
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
@@ -162,7 +164,9 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUIControlsCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUILayoutCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::TextGeneratorCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
     return assembly;
 }

@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/CullingGroup.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/EngineString.h"
@@ -26,6 +27,7 @@
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/ParticleSystem.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
@@ -242,11 +244,22 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::DepthTextureMode>::s_Type,
         &TarvoEngine::Camera::s_Type,
         &TarvoEngine::Camera::CameraCallback::s_Type,
+        &TarvoEngine::CullingGroupEvent::s_Type,
+        &TarvoEngine::CullingGroup::s_Type,
+        &TarvoEngine::CullingGroup::StateChanged::s_Type,
         &TarvoEngine::GUIElement::s_Type,
         &TarvoEngine::GUILayer::s_Type,
         &TarvoEngine::SendMouseEvents::s_Type,
         &TarvoEngine::SendMouseEvents::HitInfo::s_Type,
         &TarvoEngine::Light::s_Type,
+        // Particle systems and the legacy emitter.
+        &qv::TypeOfTraits<TarvoEngine::ParticleSystemStopBehavior>::s_Type,
+        &TarvoEngine::ParticleSystem::s_Type,
+        &TarvoEngine::ParticleSystem::IteratorDelegate::s_Type,
+        &TarvoEngine::ParticleSystemEmissionModule::s_Type,
+        &TarvoEngine::ParticleSystemMinMaxCurve::s_Type,
+        &TarvoEngine::ParticleSystemParticle::s_Type,
+        &TarvoEngine::ParticleEmitter::s_Type,
         // Fonts.
         &qv::TypeOfTraits<TarvoEngine::FontStyle>::s_Type,
         &TarvoEngine::CharacterInfo::s_Type,

@@ -5,15 +5,18 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <exception>
 #include <gc/gc.h>
 #include <link.h>
 #include <mutex>
 #include <sched.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's "stack use after return" mode moves locals into heap-allocated fake frames
@@ -27,6 +30,45 @@ extern "C" __attribute__((weak, visibility("default"))) const char* __asan_defau
     return "detect_stack_use_after_return=0:intercept_tls_get_addr=0";
 }
 extern "C" void* __asan_get_current_fake_stack();
+
+// Every instrumented translation unit hands the sanitizer an array of descriptors of its globals.
+// The arrays, and the globals UndefinedBehaviorSanitizer makes for each check (source locations and
+// type records, each padded by AddressSanitizer), are most of a test program's writable data (60 of
+// 70 MB) and hold no managed reference; the collector scanned them on every collection, four
+// fifths of a collect-on-every-allocation run. The arrays are noted on their way to the sanitizer
+// and left out of the roots at start (ExcludeSanitizerGlobalRecords).
+namespace
+{
+struct AsanGlobal // the sanitizer's descriptor of one global
+{
+    const char* begin;
+    size_t size;
+    size_t sizeWithRedzone;
+    const char* name;
+    const char* module;
+    size_t hasDynamicInit;
+    const void* location;
+    size_t odrIndicator;
+};
+struct DescriptorArray
+{
+    const AsanGlobal* first;
+    size_t count;
+};
+constexpr size_t kMaxDescriptorArrays = 8192;
+constinit DescriptorArray s_DescriptorArrays[kMaxDescriptorArrays] = {};
+constinit size_t s_DescriptorArrayCount = 0;
+} // namespace
+
+extern "C" void __asan_register_globals(void* globals, size_t count)
+{
+    using Register = void (*)(void*, size_t);
+    static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__asan_register_globals"));
+    if (s_DescriptorArrayCount < kMaxDescriptorArrays && count > 0)
+        s_DescriptorArrays[s_DescriptorArrayCount++] = {static_cast<const AsanGlobal*>(globals), count};
+    if (next != nullptr)
+        next(globals, count);
+}
 #endif
 
 namespace qv
@@ -92,6 +134,54 @@ int ExcludeSanitizerRuntimeData(dl_phdr_info* info, size_t, void*)
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer poisons the memory around its descriptor arrays: reading them is not checked.
+__attribute__((no_sanitize_address)) void ExcludeSanitizerGlobalRecords()
+{
+    struct Range
+    {
+        const char* start;
+        const char* end;
+    };
+    std::vector<Range> ranges;
+    constexpr char kCheckRecord[] = "*.Lubsan_";
+    for (size_t i = 0; i < s_DescriptorArrayCount; ++i)
+    {
+        const DescriptorArray& array = s_DescriptorArrays[i];
+        const char* start = reinterpret_cast<const char*>(array.first);
+        ranges.push_back({start, start + array.count * sizeof(AsanGlobal)});
+        for (size_t g = 0; g < array.count; ++g)
+        {
+            const AsanGlobal& global = array.first[g];
+            if (global.name == nullptr || std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) != 0)
+                continue;
+            const Range record{global.begin, global.begin + global.sizeWithRedzone};
+            if (ranges.back().end == record.start)
+                ranges.back().end = record.end; // a unit lays its records out one after another
+            else
+                ranges.push_back(record);
+        }
+    }
+    // Records laid end to end become one range; ranges with anything between them stay apart.
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    std::vector<Range> merged;
+    for (const Range& range : ranges)
+    {
+        if (!merged.empty() && range.start <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, range.end);
+        else
+            merged.push_back(range);
+    }
+    // The collector keeps a short table of exclusions (it aborts past about 500): the largest go in.
+    constexpr size_t kMaxExclusions = 400;
+    const size_t kept = std::min(merged.size(), kMaxExclusions);
+    std::partial_sort(merged.begin(), merged.begin() + ptrdiff_t(kept), merged.end(),
+                      [](const Range& a, const Range& b) { return a.end - a.start > b.end - b.start; });
+    for (size_t i = 0; i < kept; ++i)
+        GC_exclude_static_roots(const_cast<char*>(merged[i].start), const_cast<char*>(merged[i].end));
+}
+#endif
+
 void WarnProc(char* msg, GC_word arg)
 {
     // Large-allocation and blacklisting notes are not engine errors.
@@ -120,6 +210,9 @@ bool Start()
         GC_set_markers_count(unsigned(CPU_COUNT(&cpus)));
     GC_INIT();
     dl_iterate_phdr(ExcludeSanitizerRuntimeData, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    ExcludeSanitizerGlobalRecords();
+#endif
     GC_allow_register_threads();
     GC_set_warn_proc(WarnProc);
     GC_expand_hp(16u << 20);

@@ -524,3 +524,11 @@ template <class T> const ValueOps* StructValueOpsOf()
                                nullptr, nullptr, nullptr, ::qv::StructValueOpsOf<Cls>());                              \
     QV_LINK_DEFINED_TYPE(Cls)                                                                                          \
     void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)
+// A value type declared inside the class Outer (its C++ type may live outside it).
+#define QV_DEFINE_NESTED_STRUCT(Cls, Outer, Name)                                                                      \
+    ::qv::TypeInfo Cls::s_Type(                                                                                        \
+        Name, "", &::qv::g_ValueTypeType, 16 + sizeof(Cls), ::qv::kTypeValueType | ::qv::kPointerFreeFlag<Cls>,        \
+        ::qv::kTypeAttrNestedPublic | ::qv::kTypeAttrSealed, ::qv::kElemValueType, &Outer::s_Type, nullptr,            \
+        &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, nullptr, nullptr, nullptr, ::qv::StructValueOpsOf<Cls>());        \
+    QV_LINK_DEFINED_TYPE(Cls)                                                                                          \
+    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)

@@ -1,15 +1,18 @@
 // The natives of Camera that do more than one native expression: the point-to-ray conversion, the
 // camera lists and the event raycasts (their raycast helper serves the list's RaycastTry line); the
-// script callbacks' hooks.
+// script callbacks' hooks; the culling group's Dispose and finalizer complaint.
 #include "Runtime/Bindings/CameraBindings.h"
 
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Camera.raisers.h"
+#include "Managed/TarvoEngine/CullingGroup.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CullingGroup.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -100,5 +103,35 @@ qv::Ref<TarvoEngine::GUIElement> GUILayer_INTERNAL_CALL_HitTest(qv::Ref<TarvoEng
     return WrapperOf<TarvoEngine::GUIElement>(GUILayer::HitTest(layer, screenPosition.x, screenPosition.y));
 }
 
-// The native adaptors and tables generated from Camera.api.
+// ---- CullingGroup: the managed group's first field holds the engine one ---------------------------
+
+namespace
+{
+// Zeroed before the free: a finalizer after an explicit Dispose finds nothing to free.
+void FreeCullingGroupOf(TarvoEngine::CullingGroup& group)
+{
+    CullingGroup* native = static_cast<CullingGroup*>(group.GetNative());
+    group.SetNativeOperation(0);
+    DestroyCullingGroup(native);
+}
+} // namespace
+
+void CullingGroup_Dispose(qv::Ref<TarvoEngine::CullingGroup> self)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    FreeCullingGroupOf(*self);
+}
+
+void CullingGroup_FinalizerFailure(qv::Ref<TarvoEngine::CullingGroup> self)
+{
+    if (self.IsNull())
+        qv::ThrowNullReference();
+    ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will "
+                "likely result in a crash.");
+    FreeCullingGroupOf(*self);
+}
+
+// The native adaptors and tables generated from Camera.api and CullingGroup.api.
 #include "Managed/TarvoEngine/Camera.natives.inc"
+#include "Managed/TarvoEngine/CullingGroup.natives.inc"

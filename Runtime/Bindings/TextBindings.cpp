@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/TextGenerator.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextGenerator.h"
@@ -120,9 +121,9 @@ bool TextGenerator_INTERNAL_CALL_Populate_Internal_cpp(
     settings.pivot = Vector2f(pivotX, pivotY);
     settings.generateOutOfBounds = generateOutOfBounds;
     settings.alignByGeometry = alignByGeometry;
-    const std::string utf8 = str.IsNull() ? std::string() : str->ToUtf8();
     error = 0;
-    generator.Populate(core::string(utf8.data(), utf8.size()), nativeFont, settings, &error);
+    // One conversion straight into the engine's string (a null string is empty).
+    generator.Populate(ScriptingStringObjectToCoreString(str.get()), nativeFont, settings, &error);
     return generator.m_Valid;
 }
 

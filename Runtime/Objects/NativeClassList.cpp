@@ -194,7 +194,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(Canvas, Behaviour, 223, "UI", false, true);
     TARVO_STUB_CLASS(CanvasGroup, Behaviour, 225, "UI", false, true);
     TARVO_STUB_CLASS(CanvasRenderer, Component, 222, "UI", false, true);
-    TARVO_STUB_CLASS(ParticleEmitter, Component, 88, "", true, false);
+    TARVO_STUB_CLASS(ParticleEmitter, Component, 88, "", true, false); // completed by the particle system module
     TARVO_STUB_CLASS(MeshRenderer, Renderer, 23, "", false, true);
     TARVO_STUB_CLASS(AudioMixerGroup, NamedObject, 273, "", false, false);
     TARVO_STUB_CLASS(FlareLayer, Behaviour, 124, "", false, false);
@@ -224,7 +224,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(MasterServerInterface, GlobalGameManager, 155, "", false, false);
     TARVO_STUB_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager, 300, "", false, false);
     TARVO_STUB_CLASS(LightmapSettings, LevelGameManager, 157, "", false, false);
-    TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true);
+    TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true); // completed by the particle system module
     TARVO_STUB_CLASS(MeshCollider, Collider, 64, "", false, true);
     TARVO_STUB_CLASS(SkinnedMeshRenderer, Renderer, 137, "", false, false);
 }

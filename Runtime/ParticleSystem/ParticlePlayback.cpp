@@ -5,10 +5,15 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/Physics2DInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +121,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (Transform* t = GetGameObject().QueryTransform())
             UpdateEmitterMatrices(*t, st.localToWorld, st.emitterRotation, st.shapeScale, st.particleScale);
         Matrix4x4f::Invert_Affine(st.localToWorld, st.worldToLocal);
-        // The renderer takes the new world bounds here once it exists.
+        ReportBoundsToRenderer();
         Cull();
     }
     else
@@ -458,14 +463,56 @@ void ParticleSystem::GetParticles(ScriptParticle* particles, size_t count)
 void ParticleSystem::PrepareFrame()
 {
     ParticlePlaybackState& st = *m_State;
+    // What the bounds of this update need of the renderer's settings.
+    st.renderer = ParticleBoundsRendererValues();
+    if (const ParticleSystemRenderer* renderer = FindParticleSystemRenderer(*this))
+        renderer->FillBoundsValues(st.renderer);
     st.previousEmitterPosition = st.localToWorld.GetPosition();
     if (GetGameObjectPtr() != nullptr)
         if (Transform* t = GetGameObject().QueryTransform())
             UpdateEmitterMatrices(*t, st.localToWorld, st.emitterRotation, st.shapeScale, st.particleScale);
     Matrix4x4f::Invert_Affine(st.localToWorld, st.worldToLocal);
-    // A rigid body's velocity is taken here once the physics module reports bodies to particles.
-    if (m_Settings->moveWithTransform != 1)
-        st.hasRigidbody = false;
+    UpdateBodyVelocity();
+}
+
+void ParticleSystem::UpdateBodyVelocity()
+{
+    ParticlePlaybackState& st = *m_State;
+    const bool hadBody = st.hasRigidbody;
+    st.hasRigidbody = false;
+    if (m_Settings->moveWithTransform != 1 || GetGameObjectPtr() == nullptr)
+        return;
+    // The nearest body on the game object or above it, 3D first; the physics modules answer for
+    // their own classes (a kinematic body gives no velocity). Without a module nothing is a body.
+    Vector3f velocity;
+    Component* found = nullptr;
+    bool kinematic = false;
+    if (IPhysics* physics = GetPhysicsModule())
+        if ((found = GetComponentInParents(GetGameObject(), TypeOf<Rigidbody>())) != nullptr)
+        {
+            auto& body = *reinterpret_cast<Rigidbody*>(found);
+            kinematic = physics->IsRigidbodyKinematic(body);
+            velocity = physics->GetRigidbodyVelocity(body);
+        }
+    if (found == nullptr)
+        if (IPhysics2D* physics2D = GetPhysics2DModule())
+            if ((found = GetComponentInParents(GetGameObject(), TypeOf<Rigidbody2D>())) != nullptr)
+            {
+                const auto& body = *reinterpret_cast<const Rigidbody2D*>(found);
+                kinematic = physics2D->IsRigidbodyKinematic(body);
+                const Vector2f v = physics2D->GetRigidbodyVelocity(body);
+                velocity = Vector3f(v.x, v.y, 0.0f);
+            }
+    if (found == nullptr || kinematic || found->GetGameObjectPtr() == nullptr)
+        return;
+    Transform* bodyTransform = found->GetGameObject().QueryTransform();
+    if (bodyTransform == nullptr)
+        return;
+    const Vector3f position = bodyTransform->GetPosition();
+    st.bodyVelocity = velocity;
+    st.previousBodyPosition = st.firstUpdateAfterPlay || !hadBody ? position : st.currentBodyPosition;
+    st.currentBodyPosition = position;
+    st.hasRigidbody = true;
 }
 
 void ParticleSystem::UpdateEmitterMatrices(Transform& transform, Matrix4x4f& localToWorld, Matrix3x3f& emitterRotation,
@@ -567,11 +614,21 @@ void ParticleSystem::SyncJobs(bool waitForRendering)
 
 void ParticleSystem::ApplyJobResults()
 {
-    // The renderer takes the world bounds here once it exists.
+    ReportBoundsToRenderer();
     SendParticleEvents();
     ParticlePlaybackState& st = *m_State;
     if (st.transformChangePending)
         st.transformChangePending = false;
+}
+
+void ParticleSystem::ReportBoundsToRenderer()
+{
+    ParticleSystemRenderer* renderer = FindParticleSystemRenderer(*this);
+    if (renderer == nullptr)
+        return;
+    Vector3f center, extents;
+    ComputeWorldBounds(center, extents);
+    renderer->SetWorldBounds(AABB(center, extents));
 }
 
 void ParticleSystem::SyncRenderingJobs()
@@ -657,4 +714,20 @@ void ParticleSystem::ScriptClear()
 {
     SyncJobs(true);
     Clear();
+}
+
+void ParticleSystem::ScriptSetEmissionEnabled(bool enabled)
+{
+    SyncJobs(true);
+    m_Modules->emissionModule.enabled = enabled;
+    m_State->nonProcedural = true;
+    m_State->proceduralAllowed = SupportsProceduralMode();
+}
+
+void ParticleSystem::ScriptSetRateOverTime(const MinMaxCurve& rate)
+{
+    SyncJobs(true);
+    m_Modules->emissionModule.rateOverTime = rate;
+    m_State->nonProcedural = true;
+    m_State->proceduralAllowed = SupportsProceduralMode();
 }

@@ -12,7 +12,9 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleEmitter.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <ctime>
@@ -141,7 +143,8 @@ void ParticleSystem::ResetWithContext()
 
 void ParticleSystem::Deactivate(int mode)
 {
-    SyncJobs(false);
+    // The geometry jobs read the arrays this clears.
+    SyncJobs(true);
     Component::Deactivate(mode);
     m_State->playState = 0;
     m_Arrays->Resize(0);
@@ -331,4 +334,7 @@ void RegisterParticleSystemModule()
 {
     RegisterParticleSystemModuleCallbacks(GetModuleRegistry());
     RegisterParticleSystemClass();
+    // The legacy emitter's record: its settings are what scripts write so far.
+    RegisterParticleEmitterClass();
+    RegisterParticleSystemRendererClass();
 }

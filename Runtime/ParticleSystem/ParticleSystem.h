@@ -163,18 +163,27 @@ class ParticleSystem : public Component
     // A stop behaviour other than 0 keeps the particles.
     void ScriptStop(int32_t stopBehavior);
     void ScriptClear();
+    // The emission module as scripts change it: the switch and the rate over time (copied). Either
+    // change means the particles so far no longer follow from the settings alone.
+    void ScriptSetEmissionEnabled(bool enabled);
+    void ScriptSetRateOverTime(const MinMaxCurve& rate);
 
     // --- Bounds and capacity ---
     void UpdateBounds();
     static void UpdateBounds(const ParticleModuleSet& modules, const ParticleSystemSettings& settings,
                              ParticlePlaybackState& state, ParticleArrays& arrays);
     void ComputeWorldBounds(Vector3f& center, Vector3f& extents) const;
+    // The world bounds go to the renderer on the same game object, whose culling follows.
+    void ReportBoundsToRenderer();
     bool SupportsProceduralMode() const;
     uint64_t EstimateMaxParticles() const;
     void ReserveForExpectedParticles();
 
     // --- Frame preparation and jobs (main thread) ---
     void PrepareFrame();
+    // In world space: the velocity and positions of the nearest rigid body (3D, else 2D) on the
+    // game object or above it; none, or a kinematic one, leaves hasRigidbody false.
+    void UpdateBodyVelocity();
     void UpdateEmitterMatrices(Transform& transform, Matrix4x4f& localToWorld, Matrix3x3f& emitterRotation,
                                Vector3f& shapeScale, Vector3f& particleScale);
     // A job data for this system (time values copied now); the caller runs or schedules it.

@@ -34,8 +34,8 @@ class ParticleSystemSettings
 
     template <typename TF> void Transfer(TF& transfer);
 
-  private:
-    // Version-tolerant reads of fields whose stored type changed: whether the field was stored.
+    // Version-tolerant reads of fields whose stored type changed (the renderer's stream mask too):
+    // whether the field was stored.
     template <typename TF, typename T> static bool ReadIfStored(TF& transfer, T& value, const char* name);
 };
 

@@ -41,6 +41,7 @@
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
+    METHOD(cullingGroupSendEvents, "TarvoEngine", "CullingGroup", "SendEvents", true)                                  \
     CLASS(defaultExecutionOrder, "TarvoEngine", "DefaultExecutionOrder", false)                                        \
     CLASS(display, "TarvoEngine", "Display", false)                                                                    \
     METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", true)                                 \

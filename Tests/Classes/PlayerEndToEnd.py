@@ -731,6 +731,32 @@ def case_canvas(args):
         check(near(pixel(x, y), (0, 0, 255)), "outside the quad at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+def case_text_generator(args):
+    # A script lays "Tarvo" out with a TextGenerator (the built-in font at 24, centred in 200 x 60) and
+    # draws the vertices with the font's material on an overlay canvas whose element sits at the
+    # screen's centre (160, 120), over a camera clearing to black. Every lit pixel lies within a
+    # pixel of a character rectangle the generator reported, and every rectangle holds lit pixels.
+    pixel, output = frame_pixels(args, "text-generator", 3)
+    if pixel is None:
+        return
+    check('TextGeneratorCheck: populated true, 5 characters drawn, material "Font Material"' in output,
+          "the script did not lay the text out and draw it with the font's material", output)
+    number = r"(-?[0-9.e+-]+)"
+    rects = [tuple(float(v) for v in m) for m in
+             re.findall(r"TextGeneratorCheck: character \d+ at \(%s, %s, %s, %s\)" % ((number,) * 4), output)]
+    check(len(rects) == 5, "expected five character rectangles, got %d" % len(rects), output)
+    moved = [(x0 + 160, y0 + 120, x1 + 160, y1 + 120) for x0, y0, x1, y1 in rects]
+    inside = lambda x, y, r: r[0] - 1 <= x + 0.5 <= r[2] + 1 and r[1] - 1 <= y + 0.5 <= r[3] + 1
+    lit = [(x, y) for y in range(240) for x in range(320) if pixel(x, y) != (0, 0, 0)]
+    check(len(lit) > 0, "nothing was drawn", output)
+    for x, y in lit:
+        check(any(inside(x, y, r) for r in moved), "lit pixel (%d, %d) %r outside every character" %
+              (x, y, pixel(x, y)), output)
+    for i, r in enumerate(moved):
+        check(any(r[0] <= x + 0.5 <= r[2] and r[1] <= y + 0.5 <= r[3] for x, y in lit),
+              "character %d's rectangle %r holds no lit pixel" % (i, r), output)
+
+
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 
@@ -1360,6 +1386,29 @@ def case_physics2d(args):
         check(abs(centre - expected) <= 2.0, "the quad's centre row is %.1f, Euler puts it at %.1f" %
               (centre, expected), output)
     check(frames[0] == frames[1], "two runs gave different pictures")
+
+
+def case_particles(args):
+    # A system emitting 50 a second (lifetime 10 s) with a child system, both playing on awake and
+    # simulated by the player's particle steps; the check script reads them every LateUpdate
+    # through the managed API, stops both at frame 12 (particles kept) and clears both at 24.
+    code, output = run_player(args, generate(args, "particles"), "--frames", "30", "--fixed-frame-time", "1/30")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 30)
+    check("ParticleCheck: rate 200.0\n" in output, "the emission rate set by script did not read back", output)
+    reports = {int(f): (int(c), int(k), int(p)) for f, c, k, p in
+               re.findall(r"ParticleCheck: frame (\d+) count (\d+) child (\d+) playing (\d)", output)}
+    check(sorted(reports) == list(range(1, 31)), "the check script reported frames %r" % sorted(reports), output)
+    check(reports[11][0] > reports[5][0] > 0 and reports[11][1] > reports[5][1] > 0,
+          "the systems did not emit: %r" % [reports[5], reports[11]], output)
+    # Frames 6 to 11 at 200 a second against 50 before: the parent gains faster than its child.
+    check(reports[11][0] - reports[6][0] > reports[11][1] - reports[6][1], "the new rate did not take", output)
+    for frame in range(13, 24):
+        check(reports[frame][:2] == reports[12][:2], "frame %d: %r after the stop at %r" %
+              (frame, reports[frame], reports[12]), output)
+    check(reports[12][0] > 0 and reports[23][2] == 1, "the stop did not keep the living particles", output)
+    for frame in range(24, 31):
+        check(reports[frame][:2] == (0, 0), "frame %d: %r after the clear" % (frame, reports[frame]), output)
 
 
 def case_screen_settings(args):

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
@@ -21,6 +22,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
+#include "Tests/Game/UI/WidgetTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
@@ -76,7 +78,7 @@ qv::Assembly* RegisterGameTestAssembly()
                             &CustomEventProbe::s_Type, &TouchProbe::s_Type,          &SaveProbe::s_Type,
                             &PlainSaveable::s_Type,    &SaveProbeBase::s_Type,       &SaveProbeDerived::s_Type,
                             &ProbeItemState::s_Type,   &ProbeItem::s_Type,           &FloatRecord::s_Type,
-                            &FloatSaveable::s_Type,    &OddSaveable::s_Type})
+                            &FloatSaveable::s_Type,    &OddSaveable::s_Type,         &QuadWidget::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
@@ -112,6 +114,8 @@ const bool s_PhysicsClasses = AddSuiteClassList(&RegisterPhysicsClasses);
 const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
 const bool s_RenderingClasses = AddSuiteClassList(&RegisterRenderingClasses);
 const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
+// The widget layer's draw calls fill meshes.
+const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
 
 bool CreateGameWorld()
 {

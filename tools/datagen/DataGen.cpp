@@ -27,7 +27,9 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
+#include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
@@ -56,6 +58,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -70,6 +73,7 @@
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
@@ -78,6 +82,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/WidgetShaders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -144,6 +149,8 @@ const Variant kVariants[] = {
     {"physics2d",
      "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
      "(no collider) whose script reports the fixed steps and its height"},
+    {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
+                  "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
@@ -156,6 +163,9 @@ const Variant kVariants[] = {
                          "built-in skin's text field style at (16, 16, 160, 28)"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
+    {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
+                       "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
+                       "canvas, over a camera clearing to black"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
                         "progress, save manager and hint manager, and the save check graph, which reaches a "
                         "checkpoint and asks for a save at its late start"},
@@ -344,6 +354,52 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     return ok;
 }
 
+// The built-in font's material shader "GUI/Text Shader" ("Font.shader", 10101): the vertex colour
+// with the glyph coverage (the texture's alpha) as its alpha, blended.
+const char* const kFontTextEs3 = "#ifdef VERTEX\n"
+                                 "#version 300 es\n"
+                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                 "uniform highp mat4 tarvo_MatrixVP;\n"
+                                 "in highp vec4 in_POSITION0;\n"
+                                 "in lowp vec4 in_COLOR0;\n"
+                                 "in highp vec2 in_TEXCOORD0;\n"
+                                 "out lowp vec4 tint;\n"
+                                 "out highp vec2 uv;\n"
+                                 "void main() {\n"
+                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                 "    tint = in_COLOR0;\n"
+                                 "    uv = in_TEXCOORD0;\n"
+                                 "}\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "#version 300 es\n"
+                                 "uniform lowp sampler2D _MainTex;\n"
+                                 "in lowp vec4 tint;\n"
+                                 "in highp vec2 uv;\n"
+                                 "out mediump vec4 SV_Target0;\n"
+                                 "void main() { SV_Target0 = vec4(tint.rgb, tint.a * texture(_MainTex, uv).a); }\n"
+                                 "#endif\n";
+const char* const kFontTextEs2 = "#ifdef VERTEX\n"
+                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                 "uniform highp mat4 tarvo_MatrixVP;\n"
+                                 "attribute highp vec4 _glesVertex;\n"
+                                 "attribute lowp vec4 _glesColor;\n"
+                                 "attribute highp vec2 _glesMultiTexCoord0;\n"
+                                 "varying lowp vec4 tint;\n"
+                                 "varying highp vec2 uv;\n"
+                                 "void main() {\n"
+                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                 "    tint = _glesColor;\n"
+                                 "    uv = _glesMultiTexCoord0;\n"
+                                 "}\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "uniform lowp sampler2D _MainTex;\n"
+                                 "varying lowp vec4 tint;\n"
+                                 "varying highp vec2 uv;\n"
+                                 "void main() { gl_FragColor = vec4(tint.rgb, tint.a * texture2D(_MainTex, uv).a); }\n"
+                                 "#endif\n";
+
 // The built-in font "Arial.ttf" (10102): a dynamic font over the bytes of DejaVu Sans, with its own
 // Alpha8 texture (10103). Null when the font file cannot be read.
 Font* MakeBuiltinFont(Texture2D*& texture)
@@ -524,7 +580,8 @@ bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
 }
 
 // "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
-// cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103). The shaders'
+// cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
+// (10100) over the text shader (10101). The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
 bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
@@ -565,6 +622,21 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
         std::fprintf(stderr, "tarvo-datagen: the built-in font cannot be made (DejaVuSans.ttf)\n");
         return false;
     }
+    // The font's material: the text shader drawing the font texture.
+    std::vector<uint8_t> fontShaderBytes;
+    const GlslShaderForTools fontShaderDesc{"GUI/Text Shader", kFontTextEs3, kFontTextEs2, "", "Transparent", true};
+    auto* fontShader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* fontMaterial = Make<Material>();
+    if (fontShader == nullptr || fontMaterial == nullptr || !WriteGlslShaderForTools(fontShaderDesc, fontShaderBytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the built-in font's material cannot be made\n");
+        return false;
+    }
+    fontShader->SetName(fontShaderDesc.name);
+    fontMaterial->SetName("Font Material");
+    fontMaterial->SetShader(fontShader);
+    fontMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = fontTexture;
+    font->m_DefaultMaterial = PPtr<Material>(fontMaterial);
     BuiltinSkin skin;
     if (!MakeBuiltinSkin(*font, skin))
     {
@@ -575,6 +647,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     const int stream = pm.InsertPathName("tarvo default resources", true);
     pm.BindForWrite(font->GetInstanceID(), stream, 10102);
     pm.BindForWrite(fontTexture->GetInstanceID(), stream, 10103);
+    pm.BindForWrite(fontMaterial->GetInstanceID(), stream, 10100);
+    pm.BindForWrite(fontShader->GetInstanceID(), stream, 10101);
     pm.BindForWrite(skin.behaviour->GetInstanceID(), stream, 11000);
     for (size_t i = 0; i < skin.textures.size(); ++i)
         pm.BindForWrite(skin.textures[i]->GetInstanceID(), stream, 11001 + static_cast<int64_t>(i));
@@ -584,7 +658,9 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
               writer.AddRawObject(68, type, clearShader.data(), clearShader.size()) &&
               WriteObject(writer, 10001, *soft) && WriteObject(writer, 10102, *font, kReadWriteFromSerializedFile) &&
-              WriteObject(writer, 10103, *fontTexture, kReadWriteFromSerializedFile);
+              WriteObject(writer, 10103, *fontTexture, kReadWriteFromSerializedFile) &&
+              WriteObject(writer, 10100, *fontMaterial) &&
+              writer.AddRawObject(10101, type, fontShaderBytes.data(), fontShaderBytes.size());
     for (size_t i = 0; ok && i < skin.textures.size(); ++i)
         ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
     ok = ok && WriteObject(writer, 12001, *skin.script) &&
@@ -595,6 +671,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     DestroySingleObject(soft);
     DestroySingleObject(font);
     DestroySingleObject(fontTexture);
+    DestroySingleObject(fontMaterial);
+    DestroySingleObject(fontShader);
     if (!ok)
         std::fprintf(stderr, "tarvo-datagen: writing 'tarvo default resources' failed\n");
     return ok;
@@ -893,8 +971,11 @@ int Generate(const Options& options)
     }
     guiTexture->SetName("Hidden/Internal-GUITexture");
     mapper->AddShader(guiTexture->GetInstanceID(), "Hidden/Internal-GUITexture");
-    // The engine's lit, unlit, textured and transparent shaders, found by name from scripts.
-    const std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
+    // The engine's lit, unlit, textured and transparent shaders, found by name from scripts, then the
+    // widget layer's UI shader, its clip variants and its depth-only shader.
+    std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
+    for (const GlslShaderForTools& widgetShader : WidgetShaders::ShadersFoundByName())
+        namedShaders.push_back(widgetShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
     std::vector<Shader*> namedShaderObjects;
     for (size_t i = 0; i < namedShaders.size(); ++i)
@@ -1176,6 +1257,36 @@ int Generate(const Options& options)
         return 1;
     if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
         return 1;
+    // Particles: the check script's object carries a system, a child object another; both play on
+    // awake (no renderer: the particle renderer comes later).
+    if (v == "particles")
+    {
+        if (!addScriptObject("PlayerCheck.Particles", &PlayerCheck::ParticleCheck::s_Type, 49, 220))
+            return 1;
+        auto* parent = static_cast<GameObject*>(level.objects[level.objects.size() - 3].second);
+        GameObject& child = CreateGameObject("PlayerCheck.ParticlesChild", {"Transform"});
+        child.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        int64_t pathID = 223;
+        for (GameObject* go : {parent, &child})
+        {
+            auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+            if (ps == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
+                return 1;
+            }
+            ps->GetSettings().autoRandomSeed = false;
+            ps->GetSettings().randomSeed = 7;
+            ps->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 50.0f);
+            ps->GetModules().initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+            if (go == &child)
+            {
+                level.objects.push_back({pathID++, go});
+                level.objects.push_back({pathID++, go->QueryTransform()});
+            }
+            level.objects.push_back({pathID++, ps});
+        }
+    }
     // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.
     if (v == "ongui")
     {
@@ -1242,6 +1353,39 @@ int Generate(const Options& options)
         level.objects.push_back({205, quad.QueryComponent<CanvasRenderer>()});
         level.objects.push_back({206, check});
         level.scripts.push_back({206, 1, 46});
+    }
+    // An overlay canvas with one element, 200 x 60 at its centre, whose script lays "Tarvo" out with
+    // a text generator and draws the mesh of its vertices with the built-in font's material.
+    if (v == "text-generator")
+    {
+        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::TextGeneratorCheck::s_Type);
+        GameObject& root = CreateGameObject("PlayerCheck.TextCanvas", {"RectTransform", "Canvas"});
+        GameObject& text = CreateGameObject("PlayerCheck.Text", {"RectTransform", "CanvasRenderer"});
+        auto* rootRect = static_cast<RectTransform*>(root.QueryTransform());
+        auto* textRect = static_cast<RectTransform*>(text.QueryTransform());
+        Component* check =
+            checkScript == nullptr
+                ? nullptr
+                : AddComponent(text, TypeOf<GameBehaviour>(),
+                               const_cast<qv::TypeInfo*>(&PlayerCheck::TextGeneratorCheck::s_Type), &error);
+        if (check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the text generator check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        root.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        textRect->SetParent(rootRect, Transform::kLocalPositionStays);
+        textRect->SetSizeDelta(Vector2f(200.0f, 60.0f));
+        scripts->GetScripts().push_back(checkScript->GetInstanceID());
+        assets.objects.push_back({49, checkScript});
+        level.objects.push_back({200, &root});
+        level.objects.push_back({201, rootRect});
+        level.objects.push_back({202, root.QueryComponent<Canvas>()});
+        level.objects.push_back({203, &text});
+        level.objects.push_back({204, textRect});
+        level.objects.push_back({205, text.QueryComponent<CanvasRenderer>()});
+        level.objects.push_back({206, check});
+        level.scripts.push_back({206, 1, 49});
     }
     // The master object with the runtime's component, and the check graph's component on an object
     // of its own; the graph adds the start event component to the master object.

@@ -5,41 +5,21 @@
 // tools/run-benchmarks.sh --full, 5 rounds on a loaded machine): 1.07 ms against 0.96 ms, ratio
 // 1.05 (0.72-1.27).
 #include "Benchmarks/Common/BenchmarkSupport.h"
-#include "Benchmarks/Common/SceneBenchSupport.h"
-#include "Game/GameAssembly.h"
+#include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
-#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
-#include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Runtime.h"
-#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Scripting/RegistrationLists.h"
-#include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/Scripting/TextAsset.h"
 
-#include <array>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <string>
 
 namespace
 {
-#define CHILD_WALK_BENCH_TABLE_(Table, Name) {Name, &Table},
-const InternalCallTable kChildWalkCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(CHILD_WALK_BENCH_TABLE_)};
-#undef CHILD_WALK_BENCH_TABLE_
-const std::array<ManagedAssemblyEntry, 3> kChildWalkAssemblies = {{
-    {"mscorlib.dll", &qv::RegisterClassLibrary},
-    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
-    {"TarvoGame.dll", &Game::RegisterGameAssembly},
-}};
-const EngineRegistrationLists kChildWalkLists = {
-    nullptr, 0, kChildWalkCalls, std::size(kChildWalkCalls), kChildWalkAssemblies.data(), kChildWalkAssemblies.size()};
-
 using GameObjectList = System::Collections::Generic::List<qv::Ref<TarvoEngine::GameObject>>;
 
 // The root of the hierarchy, in static storage the collector scans.
@@ -60,21 +40,7 @@ qv::Ref<TarvoEngine::GameObject> Root()
 {
     static const bool built = []
     {
-        StartSceneBenchEngine(
-            []
-            {
-                RegisterScriptingNativeClasses();
-                RegisterScriptAssetClasses();
-            });
-        SetEngineRegistrationLists(&kChildWalkLists);
-        const char* argv[] = {"tarvo_game_bench"};
-        if (!InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv))
-            std::abort();
-        auto* manager = static_cast<ScriptRuntimeManager*>(
-            Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
-        manager->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-        manager->OnAfterLoad(0);
+        GameBench::EnsureGameBenchWorld();
         g_Root = MakeChild(nullptr);
         for (int a = 0; a < 50; ++a)
         {

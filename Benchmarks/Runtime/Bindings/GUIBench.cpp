@@ -3,14 +3,17 @@
 // GUIStyle.CalcSize through its internal call against the native style's CalcSize with a content
 // converted once; Event.type and GUIUtility.GetControlID through their wrappers against the native
 // event filter and GetControlID; GUI.Button in a repaint against GUIStyle.Draw of the same
-// rectangle and content.
+// rectangle and content; TextEditor.MoveWordRight stepped across 100,000 characters against one
+// letter-or-digit scan of them.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Managed/TarvoEngine/TextEditor.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
+#include "Platform/ClassLibrary/System/Text/StringExtras.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -117,6 +120,7 @@ GUIBenchData& Data()
                 TarvoEngine::GUISkin::get_error()->Finalize();
                 held.style->Finalize();
                 held.event->Finalize();
+                TarvoEngine::GUIStyle::get_none()->Finalize();
                 DestroyGUIStates();
             });
         return d;
@@ -269,5 +273,54 @@ void BM_GUIStyleDrawRepaint(benchmark::State& state)
     benchmark::ClobberMemory();
 }
 BENCHMARK(BM_GUIStyleDrawRepaint);
+
+// A text of 100,000 characters: words of letters, digits and apostrophes between spaces and
+// punctuation.
+qv::Ref<System::String> WordText()
+{
+    std::u16string text;
+    const char16_t* const pieces[] = {u"word", u" ", u"it's", u", ", u"42", u"  ", u"tarvo", u". "};
+    for (int i = 0; text.size() < 100000; ++i)
+        text += pieces[i % 8];
+    text.resize(100000);
+    return System::String::FromUtf16(text);
+}
+
+void BM_TextEditorMoveWordRight(benchmark::State& state)
+{
+    Data();
+    qv::Ref<TarvoEngine::TextEditor> editor = qv::New<TarvoEngine::TextEditor>();
+    editor->set_text(WordText());
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        editor->MoveTextStart();
+        while (editor->get_cursorIndex() < 100000)
+        {
+            editor->MoveWordRight();
+            ++steps;
+        }
+    }
+    benchmark::DoNotOptimize(steps);
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_TextEditorMoveWordRight);
+
+// Baseline: one pass over the same text with the class library's letter-or-digit test.
+void BM_LetterOrDigitScan(benchmark::State& state)
+{
+    Data();
+    qv::Ref<System::String> text = WordText();
+    int64_t letters = 0;
+    for (auto _ : state)
+    {
+        const char16_t* chars = text->Chars();
+        for (int32_t i = 0; i < text->Length(); ++i)
+            letters += System::Char::IsLetterOrDigit(chars[i]) ? 1 : 0;
+        benchmark::DoNotOptimize(letters);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_LetterOrDigitScan);
 } // namespace
 } // namespace GUIBench

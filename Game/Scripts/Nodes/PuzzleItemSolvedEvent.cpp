@@ -2,6 +2,7 @@
 
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -12,6 +13,8 @@ QV_DEFINE_TYPE(Game::PuzzleItemSolvedEvent, "", "PuzzleItemSolvedEvent")
     t.Attr(&MetaFriendlyName::s_Type, "Puzzle Item Solved");
     t.Attr(&MetaDescription::s_Type, "Fired when the attached PuzzleItem is solved.");
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Nodeloom/Events/PuzzleItemSolved");
+    // Class data for the designer: adding the component does not add the item, so Start still checks.
+    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, "PuzzleItem, TarvoGame");
     t.FieldAttr("OnSolved", &MetaFriendlyName::s_Type, "On Solved");
     t.Method<&PuzzleItemSolvedEvent::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&PuzzleItemSolvedEvent::OnItemSolved>("OnItemSolved", qv::kMethodAttrPrivate);

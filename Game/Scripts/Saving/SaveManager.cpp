@@ -672,8 +672,8 @@ void SaveManager::CollectSaveables()
         qv::Ref<SaveableBehaviour> c = found->Data()[i];
         if (!qv::IsLive(c.get()) || !c->get_isActiveAndEnabled())
             continue;
+        // Register comes back to RegisterSaveable on the instance.
         c->Register();
-        RegisterSaveable(c);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 
 #include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -212,6 +213,10 @@ void SaveableBehaviour::ApplyFields(qv::Ref<SavedState> state)
 
 void SaveableBehaviour::Register()
 {
+    // Without a save manager (a scene run on its own) the component only builds its field list.
+    qv::Ref<SaveManager> manager = SaveManager::get_Instance();
+    if (qv::IsLive(manager.get()))
+        manager->RegisterSaveable(this);
     auto fields = qv::New<System::Collections::Generic::List<qv::Ref<System::String>>>();
     ForEachSaveableCandidate(
         GetClass(),

@@ -64,7 +64,8 @@ class SaveableBehaviour : public TarvoEngine::GameBehaviour
     // Writes the stored pairs back by name; a value of another type than the field's (or a key
     // naming a component of another class) keeps the field and is asserted, naming key and field.
     void ApplyFields(qv::Ref<SavedState> state);
-    // Rebuilds the saved-field list (the save manager's table takes the component by GetKey).
+    // Registers the component with the save manager's instance under GetKey (none: nothing), then
+    // rebuilds the saved-field list.
     void Register();
     qv::Ref<System::String> GetKey();
     static qv::Ref<System::String> KeyOf(qv::Ref<SavedState> state);

@@ -284,6 +284,47 @@ TEST(QorvexGC, AttachedThreadStackIsARoot)
     qv::FreeHandle(weak);
 }
 
+// Program globals stay roots however the sanitizer's own records around them are left out: one in
+// initialised data, one zero-initialised. A reference the collector cannot see (a masked pointer)
+// is collected, which is what the collect-on-every-allocation runs rely on to find hidden ones.
+struct DataHolder
+{
+    int tag = 1; // non-zero: the holder lives in initialised data
+    Node* node = nullptr;
+};
+DataHolder g_InData;
+Node* g_InZeroData = nullptr;
+uintptr_t g_Masked = 0;
+
+TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
+{
+    constexpr uintptr_t kMask = 0x5a5a5a5a5a5a5a5a;
+    int64_t weak[3];
+    std::thread(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            g_InData.node = New<Node>().get();
+            g_InZeroData = New<Node>().get();
+            Node* hidden = New<Node>().get();
+            g_Masked = reinterpret_cast<uintptr_t>(hidden) ^ kMask;
+            weak[0] = qv::NewHandle(g_InData.node, qv::HandleKind::Weak);
+            weak[1] = qv::NewHandle(g_InZeroData, qv::HandleKind::Weak);
+            weak[2] = qv::NewHandle(hidden, qv::HandleKind::Weak);
+            qv::DetachCurrentThread();
+        })
+        .join();
+    qv::Heap::Collect();
+    qv::Heap::Collect();
+    EXPECT_EQ(qv::HandleTarget(weak[0]), g_InData.node);
+    EXPECT_EQ(qv::HandleTarget(weak[1]), g_InZeroData);
+    EXPECT_EQ(qv::HandleTarget(weak[2]), nullptr);
+    g_InData.node = nullptr;
+    g_InZeroData = nullptr;
+    for (int64_t h : weak)
+        qv::FreeHandle(h);
+}
+
 TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
 {
     int64_t weak = qv::kInvalidHandle;

@@ -13,6 +13,9 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <atomic>
+#if defined(__SANITIZE_THREAD__)
+#include <gc.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,6 +54,23 @@ class ManagedFonts : public QueryFixture
             *out = font;
         return qv::AsObject<TarvoEngine::Font>(GetOrCreateScriptingWrapper(font));
     }
+};
+
+// ThreadSanitizer holds back the collector's stop-the-world signals from a thread waiting on the
+// collector's allocation lock, so a collection among four allocating threads never ends there: under
+// it the threads run without collections (the race checks are the point), else as they are.
+struct CollectorPauseUnderTsan
+{
+#if defined(__SANITIZE_THREAD__)
+    CollectorPauseUnderTsan()
+    {
+        GC_disable();
+    }
+    ~CollectorPauseUnderTsan()
+    {
+        GC_enable();
+    }
+#endif
 };
 
 ManagedGlyph Sentinel()
@@ -203,6 +223,7 @@ TEST_F(ManagedFonts, FourThreadsAddingHandlersKeepEveryOne)
     static const int kEach = std::getenv("QV_GC_TORTURE") != nullptr ? 100 : 1000;
     static std::atomic<int> s_Calls{0};
     s_Calls = 0;
+    [[maybe_unused]] const CollectorPauseUnderTsan pause;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(

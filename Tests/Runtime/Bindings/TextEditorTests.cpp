@@ -9,18 +9,26 @@
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/TextEditor.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 #include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +144,9 @@ class ManagedTextEditor : public QueryFixture
         DestroyGUIStates();
         TarvoEngine::GUISkin::ReleaseStatics();
         DestroyShellKeyboard();
+        // Later suites start before any GUI event, with no field holding the keyboard.
+        Event::S().s_Current = nullptr;
+        GUI::S().s_HotTextField = -1;
         // The material drawn text makes.
         if (Material* made = GetGUIClipTextMaterial())
             DestroySingleObject(made);
@@ -670,3 +681,72 @@ TEST_F(ManagedTextEditor, DesktopKeysDropLineFeedsAndCharactersTheFontLacks)
     press(u'a', EventModifiers::None, true);
     EXPECT_EQ(EditUtf8(content->get_text()), "x\na");
 }
+
+TEST_F(ManagedTextEditor, DesktopPointerEventsSelectWordsAndDrawTheCursor)
+{
+    // The input manager answers the (empty) composition string.
+    auto* input =
+        static_cast<InputManager*>(Object::Produce(::TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::optional<ScopedManager> installed;
+    installed.emplace(kInputManager, input);
+    // The time manager the cursor blinks by.
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(::TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    time->ResetTime(true);
+    std::optional<ScopedManager> clock;
+    clock.emplace(kTimeManager, time);
+    // The device the selection and cursor quads go to.
+    CreateBuiltinTextures();
+    QuadRecordingDevice device;
+    std::optional<ScopedGlobal<GfxDevice*>> deviceScope;
+    deviceScope.emplace(&SetGfxDevice, &device, GetGfxDevicePtr());
+    qv::Ref<EditorStyle> style = MeasuredStyle();
+    const Rect r{0, 0, 300, 20};
+    Send(EventType::Layout);
+    const int32_t id = GUIUtility::GetControlID(TarvoEngine::FocusType::Keyboard, r);
+    qv::Ref<TextEditor> editor = EditorOf(id);
+    qv::Ref<TarvoEngine::GUIContent> content = qv::New<TarvoEngine::GUIContent>(EditText("one two three"));
+    auto pass = [&](EventType type, float x, int32_t clicks)
+    {
+        Send(type, x, 5);
+        Native().clickCount = clicks;
+        editor->set_text(content->get_text());
+        editor->style = style;
+        editor->controlID = id;
+        editor->set_position(r);
+        editor->DetectFocusChange();
+        GUI::HandleTextFieldEventForDesktop(r, id, content, false, -1, style, editor);
+    };
+    ASSERT_TRUE(m_Skin->get_settings()->get_doubleClickSelectsWord());
+    pass(EventType::MouseDown, 51, 2);
+    EXPECT_EQ(GUIUtility::get_hotControl(), id);
+    EXPECT_EQ(GUIUtility::get_keyboardControl(), id);
+    EXPECT_EQ(editor->get_cursorIndex(), 7);
+    EXPECT_EQ(editor->get_selectIndex(), 4);
+    pass(EventType::MouseDrag, 101, 0);
+    EXPECT_EQ(editor->get_cursorIndex(), 13);
+    EXPECT_EQ(editor->get_selectIndex(), 4);
+    pass(EventType::MouseUp, 101, 0);
+    EXPECT_EQ(GUIUtility::get_hotControl(), 0);
+    pass(EventType::Repaint, 0, 0);
+    EXPECT_EQ(EditUtf8(editor->get_text()), "one two three") << "the real text is back after drawing";
+    EXPECT_EQ(EditUtf8(content->get_text()), "one two three");
+
+    // A null text raises when the editor reads its length.
+    Send(EventType::Layout);
+    EXPECT_FALSE(qv::Catch([&] { GUI::TextField(r, nullptr); }).IsNull());
+    EXPECT_FALSE(qv::Catch([&] { GUI::TextField(r, nullptr, 3); }).IsNull());
+    installed.reset();
+    DestroySingleObject(input);
+    clock.reset();
+    DestroySingleObject(time);
+    for (Object* made : {static_cast<Object*>(GetGUIClipMaterial()), static_cast<Object*>(GetGUIBlitMaterial()),
+                         static_cast<Object*>(EnsureGUIClipTexture())})
+        if (made != nullptr)
+            DestroySingleObject(made);
+    DestroyBuiltinTextures();
+    DestroySingleObject(GetGUITextureMaterial());
+    ForgetGUITextureMaterial();
+    deviceScope.reset();
+}
+#undef EXPECT_EDIT

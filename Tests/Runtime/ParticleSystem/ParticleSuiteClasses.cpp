@@ -1,8 +1,11 @@
-// The particle system class joins the suite's class list: its init makes the process globals.
+// The particle system and renderer classes join the suite's class list: the system's init makes
+// the process globals, the renderer's registers its camera preparation.
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 namespace
 {
 const bool s_ParticleClasses = AddSuiteClassList(&RegisterParticleSystemClass);
-}
+const bool s_ParticleRendererClasses = AddSuiteClassList(&RegisterParticleSystemRendererClass);
+} // namespace

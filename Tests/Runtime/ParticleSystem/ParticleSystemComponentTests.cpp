@@ -2,6 +2,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleKernelData.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -129,11 +130,13 @@ TEST(ParticleSystemComponent, ResetDrawsSeedsFromTheGlobalGenerator)
     const auto twoResets = []
     {
         SystemOnObject a, b;
-        ConsoleCapture console; // the renderer class has no factory yet: its refusal is logged
+        ConsoleCapture console;
         a.system->GetSettings().lengthInSec = 50.0f;
         a.system->ResetWithContext();
         b.system->ResetWithContext();
-        EXPECT_EQ(a.system->GetSettings().lengthInSec, 5.0f) << "the reset goes on after the refusal";
+        EXPECT_EQ(a.system->GetSettings().lengthInSec, 5.0f);
+        EXPECT_NE(FindParticleSystemRenderer(*a.system), nullptr) << "a reset gives the system its renderer";
+        EXPECT_EQ(console.Text(), "");
         return std::pair<uint32_t, uint32_t>(a.system->GetSettings().randomSeed, b.system->GetSettings().randomSeed);
     };
     const auto [first, second] = twoResets();

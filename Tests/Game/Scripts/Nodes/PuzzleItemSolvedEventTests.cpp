@@ -1,6 +1,8 @@
 // The solved event component: relays each solve of its object's item to the graphs in
-// subscription order, from its own Start on; without an item it reports once and never fires.
+// subscription order, from its own Start on; without an item it reports once and never fires (the
+// item is its class's required component, which adding the relay does not add).
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Tests/Game/GameTestWorld.h"
 
 #include <algorithm>
@@ -73,6 +75,13 @@ TEST_F(PuzzleItemSolvedEventTest, WithoutAnItemItReportsOnceAndNeverFires)
 {
     qv::Ref<TarvoEngine::GameObject> go = Make("Bare");
     relay = Add<PuzzleItemSolvedEvent>(go);
+    // The class names the item as its required component; adding the relay does not add one.
+    qv::Ref<qv::Array<qv::Ref<System::Type>>> required =
+        TarvoEngine::AttributeHelperEngine::GetRequiredComponents(TarvoEngine::TypeObjectOf<PuzzleItemSolvedEvent>());
+    ASSERT_FALSE(required.IsNull());
+    ASSERT_GE(required->Length(), 1);
+    EXPECT_EQ((*required)[0].get(), TarvoEngine::TypeObjectOf<PuzzleItem>().get());
+    EXPECT_TRUE(go->GetComponent<PuzzleItem>().IsNull());
     relay->add_OnSolved(Graph("graph"));
     relay->Start();
     EXPECT_EQ(Errors(), 1u);

@@ -477,3 +477,27 @@ TEST_F(SaveManagerTest, QuittingWaitsForARunningWrite)
     EXPECT_EQ(LinesOf('2'), 0u);
 }
 } // namespace
+
+// A component's own Register reaches the manager's table under its key (a second with the same
+// key is asserted once and left out); the collection registers only through it.
+TEST_F(SaveManagerTest, RegisterPutsTheComponentInTheManagersTableOnce)
+{
+    auto probe = Add<GameTest::SaveProbe>(Make("Drawer"));
+    probe->count = 6;
+    probe->Register();
+    EXPECT_EQ(probe->get_SavedFields()->get_Count(), 5);
+    auto twin = Add<GameTest::SaveProbe>(Make("Drawer"));
+    GameTest::LogLines().clear();
+    twin->Register();
+    EXPECT_EQ(LinesWith('0', "share the key DrawerGameTest.SaveProbe"), 1u);
+    qv::Ref<LevelStateDocument> captured = m_Saver->CaptureLevelState();
+    ASSERT_EQ(captured->states->get_Count(), 1);
+    EXPECT_EQ(qv::Unbox<int32_t>(captured->states->get_Item(0)->fieldValues->get_Item(0)->value), 6);
+
+    // The collection rebuilds the table: each component once, the twin still left out.
+    twin->set_enabled(false);
+    GameTest::LogLines().clear();
+    m_Saver->CollectSaveables();
+    EXPECT_EQ(m_Saver->CaptureLevelState()->states->get_Count(), 1);
+    EXPECT_EQ(LinesWith('0', "share the key"), 0u);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// TextGeneratorCheck, on the element of the text data's overlay canvas (200 x 60 at the screen's
+// centre): lays "Tarvo" out with a TextGenerator (the built-in font at size 24, centred, extents
+// 200 x 60), prints each character's rectangle from the generator's vertices (element units, y up,
+// the element's centre at 0, 0), and draws the mesh of those vertices with the font's material over
+// a camera that clears to black.
+#include "Managed/TarvoEngine/UI.h"
+
+namespace PlayerCheck
+{
+class TextGeneratorCheck : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(TextGeneratorCheck, TarvoEngine::GameBehaviour)
+  public:
+    TextGeneratorCheck() = default;
+    void Start();
+};
+} // namespace PlayerCheck

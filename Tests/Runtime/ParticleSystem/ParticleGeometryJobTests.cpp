@@ -1,0 +1,416 @@
+// Particle geometry jobs: the records and buffer bookkeeping one camera's preparation builds, the
+// shared quad indices, the render-time sort keys and the reference each job drops (a destroyed
+// system is freed by its last job). The stress test runs under the tsan preset (it found the
+// deactivation clearing arrays that geometry jobs still read).
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct SystemWithRenderer
+{
+    GameObject* go;
+    ParticleSystem* system;
+    ParticleSystemRenderer* renderer;
+    explicit SystemWithRenderer(size_t particles, int mode = kParticleRenderBillboard)
+        : go(MakeGameObject("Particles", true)), system(AddComponent<ParticleSystem>(go)),
+          renderer(AddComponent<ParticleSystemRenderer>(go))
+    {
+        renderer->SetRenderMode(mode);
+        ParticleArrays& p = system->GetArrays();
+        p.Resize(particles);
+        for (size_t i = 0; i < particles; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+            {
+                p.position[a][i] = 0.0f;
+                p.velocity[a][i] = 0.0f;
+                p.animatedVelocity[a][i] = 0.0f;
+            }
+            p.position[2][i] = static_cast<float>(i);
+            p.size[0][i] = 1.0f;
+            p.rotation[2][i] = 0.0f;
+            p.color[i] = 0xFFFFFFFFu;
+            p.agePercent[i] = static_cast<float>(i % 100);
+            p.invStartLifetime[i] = 1.0f;
+            p.randomSeed[i] = static_cast<uint32_t>(i * 7919u);
+        }
+    }
+    ~SystemWithRenderer()
+    {
+        if (go != nullptr)
+            DestroyGameObjectTree(go);
+    }
+    SystemWithRenderer(const SystemWithRenderer&) = delete;
+    SystemWithRenderer& operator=(const SystemWithRenderer&) = delete;
+};
+
+Matrix4x4f Identity()
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    return m;
+}
+
+// The jobs on this thread, then the block's release, as the device would.
+void RunInline(ParticleGeometryJobHeader* header, void (*job)(void*, unsigned))
+{
+    if (header == nullptr)
+        return;
+    DynamicGeometryJobData* outputs = header->Outputs();
+    for (int i = 0; i < header->jobCount; ++i)
+        job(outputs, static_cast<unsigned>(i));
+    ReleaseParticleGeometryJobData(outputs);
+}
+
+void RunInline(ParticleGeometryBatches& b)
+{
+    RunInline(b.geometry, &ParticleGeometryJob);
+    RunInline(b.trails, &ParticleTrailJob);
+    b = ParticleGeometryBatches();
+}
+
+struct QuadMesh
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    QuadMesh()
+    {
+        mesh->ResetDefaults();
+        const Vector3f positions[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        mesh->SetVertices(positions, 4);
+        const uint16_t list[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(list, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    }
+    ~QuadMesh()
+    {
+        mesh->ReleaseBeforeDestroy();
+        DestroySingleObject(mesh);
+    }
+    QuadMesh(const QuadMesh&) = delete;
+    QuadMesh& operator=(const QuadMesh&) = delete;
+};
+} // namespace
+
+TEST(ParticleGeometryPreparation, BillboardsGetWholeQuadGroupsAndOneSharedIndexJob)
+{
+    SystemWithRenderer a(10), b(3);
+    ParticleSystemRenderer* const renderers[] = {a.renderer, b.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    EXPECT_EQ(batches.trails, nullptr);
+    ASSERT_EQ(batches.geometry->jobCount, 3);
+    const DynamicGeometryJobData* out = batches.geometry->Outputs();
+    EXPECT_EQ(out[0].vertexCount, 48u);
+    EXPECT_EQ(out[1].vertexCount, 16u);
+    EXPECT_EQ(out[0].stride, 36u);
+    EXPECT_EQ(batches.maxQuads, 12u);
+    EXPECT_EQ(out[2].vertexCount, 0u);
+    EXPECT_EQ(out[2].indexCount, 72u);
+    EXPECT_EQ(out[2].stride, 1u);
+    EXPECT_EQ(batches.geometry->GeometryRecords()[2].shared.arrays, nullptr);
+    EXPECT_EQ(a.renderer->GetDrawState().vertexByteOffset, 0u);
+    EXPECT_EQ(b.renderer->GetDrawState().vertexByteOffset, 48u * 36u);
+    EXPECT_EQ(a.renderer->GetDrawState().indexOffset, 0u);
+    EXPECT_EQ(b.renderer->GetDrawState().indexOffset, 0u);
+    EXPECT_EQ(a.renderer->GetDrawState().particleCount, 10u);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 2) << "the record holds a reference";
+    RunInline(batches);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 1) << "the job dropped it";
+    EXPECT_EQ(b.system->GetArrays().refCount.load(), 1);
+}
+
+TEST(ParticleGeometryPreparation, TheSharedIndicesStopAtSixteenThousandQuads)
+{
+    SystemWithRenderer big(20000);
+    ParticleSystemRenderer* const renderers[] = {big.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    const DynamicGeometryJobData* out = batches.geometry->Outputs();
+    EXPECT_EQ(out[0].vertexCount, 80000u);
+    EXPECT_EQ(out[1].indexCount, 16384u * 6u);
+    RunInline(batches);
+}
+
+TEST(ParticleGeometryPreparation, MeshIndicesComeBeforeTheQuadIndices)
+{
+    QuadMesh quad;
+    SystemWithRenderer meshes(5, kParticleRenderMesh), billboard(2);
+    meshes.renderer->SetMesh(0, quad.mesh);
+    meshes.renderer->RefreshMeshes();
+    ParticleSystemRenderer* const renderers[] = {meshes.renderer, billboard.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    ASSERT_EQ(batches.geometry->jobCount, 3);
+    const DynamicGeometryJobData* out = batches.geometry->Outputs();
+    EXPECT_EQ(out[0].vertexCount, 20u);
+    EXPECT_EQ(out[0].indexCount, 30u);
+    const ParticleRendererDrawState& mesh = meshes.renderer->GetDrawState();
+    EXPECT_EQ(mesh.meshChunks.meshCount, 1);
+    EXPECT_EQ(mesh.meshChunks.chunkCount, 1);
+    EXPECT_EQ(mesh.indexOffset, 0u);
+    EXPECT_EQ(billboard.renderer->GetDrawState().indexOffset, 2u * 30u);
+    EXPECT_EQ(billboard.renderer->GetDrawState().vertexByteOffset % 36u, 0u) << "rounded up to its stride";
+    const ParticleGeometryJobRecord& record = batches.geometry->GeometryRecords()[0];
+    EXPECT_NE(record.flags & kParticleFlagsLocalSpaceMeshes, 0u) << "local simulation space";
+    EXPECT_EQ(record.meshChunks.meshes[0].indexCount, 6u);
+    RunInline(batches);
+
+    // A mesh renderer without a usable mesh gets no job.
+    SystemWithRenderer empty(5, kParticleRenderMesh);
+    ParticleSystemRenderer* const alone[] = {empty.renderer};
+    ParticleGeometryBatches none = BuildParticleGeometryJobs(alone, 1, ParticleCameraValues(), Identity());
+    EXPECT_EQ(none.geometry, nullptr);
+    EXPECT_EQ(empty.system->GetArrays().refCount.load(), 1);
+}
+
+TEST(ParticleGeometryPreparation, CameraSizeLimitsModeNoneAndMissingSystems)
+{
+    SystemWithRenderer s(4);
+    s.renderer->SetMinParticleSize(0.1f);
+    s.renderer->SetMaxParticleSize(std::numeric_limits<float>::infinity());
+    ParticleSystemRenderer* const renderers[] = {s.renderer};
+    ParticleCameraValues ortho;
+    ortho.orthographic = true;
+    ortho.viewWidth = 20.0f;
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ortho, Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    const ParticleGeometryJobRecord& o = batches.geometry->GeometryRecords()[0];
+    EXPECT_FLOAT_EQ(o.minSizeConstant, 2.0f);
+    EXPECT_EQ(o.maxSizeConstant, -1.0f) << "no upper limit";
+    EXPECT_EQ(o.minSizePerDepth, 0.0f);
+    EXPECT_EQ(o.flags, 4097u);
+    RunInline(batches);
+
+    s.renderer->SetMaxParticleSize(0.5f);
+    ParticleCameraValues perspective;
+    perspective.viewWidth = 2.0f;
+    perspective.nearPlane = 0.5f;
+    batches = BuildParticleGeometryJobs(renderers, 1, perspective, Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    const ParticleGeometryJobRecord& p = batches.geometry->GeometryRecords()[0];
+    EXPECT_FLOAT_EQ(p.minSizePerDepth, 0.1f * -4.0f);
+    EXPECT_FLOAT_EQ(p.maxSizePerDepth, 0.5f * -4.0f);
+    EXPECT_EQ(p.maxSizeConstant, 0.0f);
+    RunInline(batches);
+
+    // Mode 5 draws nothing but trails: no record, no reference kept.
+    s.renderer->SetRenderMode(kParticleRenderNone);
+    batches = BuildParticleGeometryJobs(renderers, 1, perspective, Identity());
+    EXPECT_EQ(batches.geometry, nullptr);
+    EXPECT_EQ(s.system->GetArrays().refCount.load(), 1);
+
+    // A renderer without a system has no particles.
+    GameObject* go = MakeGameObject("Lonely", true);
+    auto* lonely = AddComponent<ParticleSystemRenderer>(go);
+    ParticleSystemRenderer* const alone[] = {lonely};
+    batches = BuildParticleGeometryJobs(alone, 1, perspective, Identity());
+    EXPECT_EQ(batches.geometry, nullptr);
+    EXPECT_EQ(lonely->GetDrawState().particleCount, 0u);
+    DestroyGameObjectTree(go);
+}
+
+TEST(ParticleGeometryPreparation, TrailsGetTheirOwnBlockAndModeNoneOnlyTrails)
+{
+    SystemWithRenderer a(4, kParticleRenderNone), b(4);
+    for (SystemWithRenderer* s : {&a, &b})
+    {
+        s->system->GetModules().trailModule.enabled = true;
+        s->system->GetModules().trailModule.worldSpace = true;
+    }
+    a.system->GetModules().trailModule.trailVertexCount = 10;
+    b.system->GetModules().trailModule.trailVertexCount = 6;
+    a.system->GetSettings().moveWithTransform = 0;
+    ParticleSystemRenderer* const renderers[] = {a.renderer, b.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.trails, nullptr);
+    ASSERT_EQ(batches.trails->jobCount, 2);
+    const DynamicGeometryJobData* trails = batches.trails->Outputs();
+    EXPECT_EQ(trails[0].vertexCount, 10u);
+    EXPECT_EQ(trails[0].stride, 24u);
+    EXPECT_EQ(trails[1].vertexCount, 6u);
+    EXPECT_EQ(a.renderer->GetDrawState().trailVertexCount, 10u);
+    EXPECT_EQ(b.renderer->GetDrawState().trailVertexByteOffset, 10u * 24u);
+    EXPECT_TRUE(batches.trails->TrailRecords()[0].worldSpace);
+    // Mode 5 has no quad job; the billboard's is the first record.
+    ASSERT_NE(batches.geometry, nullptr);
+    EXPECT_EQ(batches.geometry->jobCount, 2);
+    EXPECT_EQ(batches.geometry->GeometryRecords()[0].shared.arrays, &b.system->GetArrays());
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 2) << "the trail record's reference";
+    EXPECT_EQ(b.system->GetArrays().refCount.load(), 3);
+    RunInline(batches);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 1);
+    EXPECT_EQ(b.system->GetArrays().refCount.load(), 1);
+    // Without trail vertices this frame no trail job is made and the reference goes back.
+    a.system->GetModules().trailModule.trailVertexCount = 0;
+    b.system->GetModules().trailModule.enabled = false;
+    batches = BuildParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    EXPECT_EQ(batches.trails, nullptr);
+    EXPECT_EQ(a.renderer->GetDrawState().trailVertexCount, 0u);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 1);
+    RunInline(batches);
+}
+
+TEST(ParticleGeometryExecution, QuadIndicesSortKeysAndPadding)
+{
+    std::vector<uint16_t> indices(18, 0xFFFF);
+    WriteParticleQuadIndices(indices.data(), 18);
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11}));
+
+    ParticleArrays p;
+    p.Resize(5);
+    const float depths[5] = {-3.0f, 0.0f, -1.0f, -7.0f, 2.0f}; // camera at the origin looking down -z
+    const float ages[5] = {10.0f, 150.0f, 50.0f, 99.0f, 0.0f};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        p.position[0][i] = p.position[1][i] = 0.0f;
+        p.position[2][i] = depths[i];
+        p.agePercent[i] = ages[i];
+    }
+    ParticleJobScratch scratch;
+    ASSERT_TRUE(AllocateParticleRenderScratch(scratch, 5, false, false, true));
+    const Matrix4x4f view = Identity();
+    SortParticlesForRender(view, view, p, kParticleSortByDistance, scratch);
+    ASSERT_EQ(scratch.sortCount, 8u) << "padded to whole groups of four";
+    EXPECT_EQ(scratch.sortEntries[0].index, 3u) << "farthest first";
+    EXPECT_EQ(scratch.sortEntries[0].key, -7.0f);
+    // On the camera plane and behind it: the forced-negative key, last.
+    EXPECT_EQ(scratch.sortEntries[3].key, -1.1920929e-7f);
+    EXPECT_EQ(scratch.sortEntries[4].key, -1.1920929e-7f);
+    for (size_t i = 5; i < 8; ++i)
+    {
+        EXPECT_EQ(scratch.sortEntries[i].index, scratch.sortEntries[4].index);
+        EXPECT_EQ(scratch.sortEntries[i].key, scratch.sortEntries[4].key);
+    }
+    SortParticlesForRender(view, view, p, kParticleSortYoungestFirst, scratch);
+    EXPECT_EQ(scratch.sortEntries[0].index, 4u) << "the youngest first";
+    EXPECT_EQ(scratch.sortEntries[4].index, 1u) << "past 100 keys 0, drawn last";
+    EXPECT_EQ(scratch.sortEntries[4].key, 0.0f);
+    SortParticlesForRender(view, view, p, kParticleSortOldestFirst, scratch);
+    EXPECT_EQ(scratch.sortEntries[0].index, 1u);
+    FreeParticleRenderScratch(scratch);
+}
+
+TEST(ParticleGeometryExecution, AxesNormalsAndTheGeneratorChoice)
+{
+    SystemWithRenderer s(4);
+    ParticleGeometryJobRecord r;
+    r.worldToCamera = r.cameraToWorld = r.particleToCamera = Identity();
+    r.shared = s.system->AcquireJobData();
+    ParticleJobScratch scratch;
+    ASSERT_TRUE(AllocateParticleRenderScratch(scratch, 4, false, false, false));
+    r.settings.normalDirection = 1.0f;
+    PrepareParticleJobAxes(s.system->GetModules(), scratch, s.system->GetArrays(), r);
+    EXPECT_NEAR(r.normalBase.z, 1.0f, 1e-6f) << "the camera's backward axis";
+    EXPECT_NEAR(r.normalBlend, 0.0f, 1e-6f);
+    EXPECT_EQ(r.axisA.x, -1.0f);
+    EXPECT_EQ(r.axisB.z, 1.0f);
+    EXPECT_EQ(r.tileCount, 1.0f);
+    r.settings.normalDirection = 0.0f;
+    PrepareParticleJobAxes(s.system->GetModules(), scratch, s.system->GetArrays(), r);
+    EXPECT_FLOAT_EQ(r.normalBlend, 0.70710677f);
+    EXPECT_EQ(r.normalBase.z, 0.0f);
+    FreeParticleRenderScratch(scratch);
+
+    const struct
+    {
+        int mode, alignment;
+        Vector3f pivot;
+        ParticleGenerator generator;
+        bool general;
+    } cases[] = {
+        {kParticleRenderBillboard, 0, {0, 0, 0}, ParticleGenerator::ViewWorldLocal, false},
+        {kParticleRenderBillboard, 3, {0, 0, 0}, ParticleGenerator::Facing, false},
+        {kParticleRenderBillboard, 0, {0.5f, 0, 0}, ParticleGenerator::ViewWorldLocal, true},
+        {kParticleRenderStretched, 0, {0, 0, 0}, ParticleGenerator::Stretched, false},
+        {kParticleRenderHorizontal, 0, {0, 0, 0}, ParticleGenerator::Horizontal, false},
+        {kParticleRenderVertical, 0, {0, 0, 0}, ParticleGenerator::Vertical, false},
+    };
+    for (const auto& c : cases)
+    {
+        r.settings.renderMode = static_cast<uint16_t>(c.mode);
+        r.settings.renderAlignment = c.alignment;
+        r.settings.pivot = c.pivot;
+        const ParticleGeneratorChoice choice = ChooseParticleGenerator(r, s.system->GetArrays());
+        EXPECT_EQ(choice.generator, c.generator);
+        EXPECT_EQ(choice.generalFamily, c.general);
+    }
+    r.meshChunks.meshCount = 2;
+    EXPECT_EQ(ChooseParticleGenerator(r, s.system->GetArrays()).generator, ParticleGenerator::MultiMesh);
+    r.meshChunks.meshCount = 0;
+    ReleaseParticleJobData(r.shared);
+}
+
+TEST(ParticleGeometryExecution, ADestroyedSystemIsFreedByItsJob)
+{
+    auto s = std::make_unique<SystemWithRenderer>(8);
+    ParticleSystemRenderer* const renderers[] = {s->renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    ParticleArrays* arrays = batches.geometry->GeometryRecords()[0].shared.arrays;
+    s.reset(); // the component goes; its arrays live on in the record
+    EXPECT_EQ(arrays->refCount.load(), 1);
+    // The leak check of the suite sees the arrays and module set freed by the job.
+    RunInline(batches);
+}
+
+TEST(ParticleGeometryExecution, ScheduledOnTheDeviceTheIndexJobFillsTheChunk)
+{
+    const ScopedJobWorkers workers(2);
+    TestRecordingDevice device;
+    ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, GetGfxDevicePtr());
+    SystemWithRenderer a(5), b(2);
+    ParticleSystemRenderer* const renderers[] = {a.renderer, b.renderer};
+    PrepareParticleGeometryJobs(renderers, 2, ParticleCameraValues(), Identity());
+    device.FinishDynamicGeometryJobs();
+    const ParticleRendererDrawState& draw = a.renderer->GetDrawState();
+    ASSERT_NE(draw.chunk.indices, nullptr);
+    EXPECT_EQ(draw.chunk.indexCount, 8u * 6u);
+    EXPECT_EQ(b.renderer->GetDrawState().chunk.id, draw.chunk.id);
+    const uint16_t* indices = draw.chunk.indices + draw.indexOffset / 2;
+    EXPECT_EQ(indices[6], 4);
+    EXPECT_EQ(indices[47], 31);
+    EXPECT_EQ(a.system->GetArrays().refCount.load(), 1);
+    ParticleSystem::SyncRenderingJobs();
+    device.EndGeometryJobFrame();
+}
+
+TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
+{
+    const ScopedJobWorkers workers(4);
+    TestRecordingDevice device;
+    ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, GetGfxDevicePtr());
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<std::unique_ptr<SystemWithRenderer>> systems;
+        std::vector<ParticleSystemRenderer*> renderers;
+        for (int i = 0; i < 12; ++i)
+        {
+            systems.push_back(std::make_unique<SystemWithRenderer>(static_cast<size_t>(50 + 37 * i)));
+            systems.back()->renderer->SetSortMode(1 + i % 3);
+            renderers.push_back(systems.back()->renderer);
+        }
+        PrepareParticleGeometryJobs(renderers.data(), static_cast<int>(renderers.size()), ParticleCameraValues(),
+                                    Identity());
+        // Half the systems go while their jobs may still run: a deactivation waits for the geometry
+        // jobs before it clears the arrays, and the last reference frees them.
+        for (size_t i = 0; i < systems.size(); i += 2)
+            systems[i].reset();
+        device.FinishDynamicGeometryJobs();
+        for (size_t i = 1; i < systems.size(); i += 2)
+            EXPECT_EQ(systems[i]->system->GetArrays().refCount.load(), 1);
+        device.EndGeometryJobFrame();
+    }
+}
