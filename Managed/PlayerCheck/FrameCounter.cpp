@@ -163,6 +163,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUIControlsCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GUILayoutCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextGeneratorCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);

@@ -1,13 +1,16 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUILayout.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <cstdlib>
 #include <string>
 
 QV_DEFINE_TYPE(PlayerCheck::GUICheck, "PlayerCheck", "GUICheck")
@@ -18,6 +21,11 @@ QV_DEFINE_TYPE(PlayerCheck::GUICheck, "PlayerCheck", "GUICheck")
 QV_DEFINE_TYPE(PlayerCheck::GUIControlsCheck, "PlayerCheck", "GUIControlsCheck")
 {
     t.Method<&GUIControlsCheck::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::GUILayoutCheck, "PlayerCheck", "GUILayoutCheck")
+{
+    t.Method<&GUILayoutCheck::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
 }
 
 namespace PlayerCheck
@@ -85,5 +93,109 @@ void GUIControlsCheck::OnGUI()
         GUI::Label(Rect{0, static_cast<float>(i * 20), 130, 20},
                    System::String::FromUtf8(("Row " + std::to_string(i)).c_str()));
     GUI::EndScrollView();
+}
+} // namespace PlayerCheck
+
+namespace PlayerCheck
+{
+namespace
+{
+qv::Ref<System::String> LayoutCheckText(const char* text)
+{
+    return System::String::FromUtf8(text);
+}
+
+void ReportLayoutRect(const std::string& path, const TarvoEngine::Rect& r)
+{
+    PrintToConsole("GUILayoutCheck: rect %s %g %g %g %g\n", path.c_str(), static_cast<double>(r.m_XMin),
+                   static_cast<double>(r.m_YMin), static_cast<double>(r.m_Width), static_cast<double>(r.m_Height));
+}
+
+// A group's rectangle and then its entries', depth first.
+void ReportLayoutTree(const std::string& path, const qv::Ref<TarvoEngine::GUILayoutEntry>& entry)
+{
+    ReportLayoutRect(path, entry->rect);
+    qv::Ref<TarvoEngine::GUILayoutGroup> group = qv::As<TarvoEngine::GUILayoutGroup>(entry);
+    if (group.IsNull())
+        return;
+    for (int32_t i = 0; i < group->entries->Count(); ++i)
+        ReportLayoutTree(path + "." + std::to_string(i), (*group->entries)[i]);
+}
+} // namespace
+
+void GUILayoutCheck::OnGUI()
+{
+    if (m_Mode < 0)
+        m_Mode = TarvoEngine::PlayerPrefs::GetInt(LayoutCheckText("PlayerCheck.guiLayoutWindow"), 0);
+    if (m_Mode == 1)
+        DrawWindow();
+    else
+        DrawMenu();
+}
+
+void GUILayoutCheck::DrawMenu()
+{
+    using namespace TarvoEngine;
+    GUI::set_depth(-100);
+    qv::Ref<GUISkin> skin = GUI::get_skin();
+    auto minWidth = GUILayoutOptionArray::New(1);
+    (*minWidth)[0] = GUILayout::MinWidth(200);
+    GUILayout::BeginVertical(LayoutCheckText(""), skin->get_window(), minWidth);
+    qv::Ref<GUILayoutGroup> column = GUILayoutUtility::CurrentTopLevel();
+    GUILayout::Box(LayoutCheckText("Menu"));
+    if (GUILayout::Button(LayoutCheckText("First")))
+        PrintToConsole("GUILayoutCheck: clicked First\n");
+    if (GUILayout::Button(LayoutCheckText("Second")))
+        PrintToConsole("GUILayoutCheck: clicked Second\n");
+    GUILayout::BeginHorizontal();
+    GUILayout::Box(LayoutCheckText("Number"));
+    if (GUILayout::Button(LayoutCheckText("-")))
+        --m_Number;
+    qv::Ref<System::String> typed = GUILayout::TextField(m_Text.IsNull() ? LayoutCheckText("") : m_Text);
+    if (m_Text.IsNull() || !System::String::Equals(typed, m_Text))
+    {
+        const bool first = m_Text.IsNull();
+        m_Text = typed;
+        const std::string text = typed->ToUtf8();
+        char* end = nullptr;
+        const long number = std::strtol(text.c_str(), &end, 10);
+        if (!first && !text.empty() && end != nullptr && *end == '\0')
+            PrintToConsole("GUILayoutCheck: read %ld\n", number);
+    }
+    if (GUILayout::Button(LayoutCheckText("+")))
+        ++m_Number;
+    GUILayout::EndHorizontal();
+    GUILayout::EndVertical();
+    if (!m_Reported && Event::get_current()->get_type() == EventType::Repaint)
+    {
+        m_Reported = true;
+        ReportLayoutTree("c", column);
+    }
+}
+
+void GUILayoutCheck::DrawWindow()
+{
+    using namespace TarvoEngine;
+    auto function = qv::MakeDelegateFromLambda<GUIWindowFunction>(
+        [this](int32_t)
+        {
+            qv::Ref<GUISkin> windowSkin = GUI::get_skin();
+            GUILayout::Label(LayoutCheckText("Inside"));
+            m_Slider = GUILayout::HorizontalSlider(m_Slider, 0, 100, windowSkin->get_horizontalSlider(),
+                                                   windowSkin->get_horizontalSliderThumb());
+        });
+    const Rect returned = GUI::Window(0, Rect{20, 20, 200, 150}, function, GUIContent::Temp(LayoutCheckText("")));
+    if (!(returned == m_LastWindow))
+    {
+        m_LastWindow = returned;
+        PrintToConsole("GUILayoutCheck: window %g %g %g %g\n", static_cast<double>(returned.m_XMin),
+                       static_cast<double>(returned.m_YMin), static_cast<double>(returned.m_Width),
+                       static_cast<double>(returned.m_Height));
+    }
+    if (Event::get_current()->get_type() == EventType::Layout && ++m_Declarations == 3)
+    {
+        Rect moved{60, 50, 200, 150};
+        icall::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(0, moved);
+    }
 }
 } // namespace PlayerCheck

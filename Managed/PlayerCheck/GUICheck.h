@@ -31,4 +31,35 @@ class GUIControlsCheck : public TarvoEngine::GameBehaviour
     float m_Value = 0;
     TarvoEngine::Vector2 m_Scroll{0, 0};
 };
+
+// GUILayoutCheck, in the gui-layout data. With the preference "PlayerCheck.guiLayoutWindow" 0 (the
+// default) the developer menu's shape at GUI depth -100: a column (BeginVertical with the skin's
+// window style and MinWidth(200)) of a title box, buttons "First" and "Second" and a row of a box,
+// a button, a text field and a button; it reports the laid-out rectangles once ("GUILayoutCheck:
+// rect PATH X Y W H", PATH "c" for the column and "c.I" / "c.3.I" for its entries), each click
+// ("GUILayoutCheck: clicked NAME") and each number the field's new text reads as
+// ("GUILayoutCheck: read N").
+// With 1 a window at (20, 20, 200, 150) holding a label and a horizontal slider, moved to (60, 50)
+// through the window list after its third layout declaration; it reports each rectangle a
+// declaration returns that differs from the one before ("GUILayoutCheck: window X Y W H").
+#define TARVO_GUI_LAYOUT_CHECK_FIELDS(F)                                                                               \
+    F(private, int32_t, m_Mode, -1)                                                                                    \
+    F(private, bool, m_Reported, )                                                                                     \
+    F(private, int32_t, m_Declarations, )                                                                              \
+    F(private, TarvoEngine::Rect, m_LastWindow, )                                                                      \
+    F(private, float, m_Slider, 30)                                                                                    \
+    F(private, int32_t, m_Number, 7)                                                                                   \
+    F(private, qv::Ref<System::String>, m_Text, )
+class GUILayoutCheck : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(GUILayoutCheck, TarvoEngine::GameBehaviour)
+    QV_FIELDS(GUILayoutCheck, TARVO_GUI_LAYOUT_CHECK_FIELDS)
+  public:
+    void OnGUI();
+
+  private:
+    void DrawMenu();
+    void DrawWindow();
+};
+#undef TARVO_GUI_LAYOUT_CHECK_FIELDS
 } // namespace PlayerCheck

@@ -1,8 +1,13 @@
 #include "Managed/TarvoEngine/GUI.h"
 
+#include "Managed/TarvoEngine/GUILayout.h"
 #include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(TarvoEngine::GUI, "TarvoEngine", "GUI") {}
+QV_DEFINE_TYPE(TarvoEngine::GUI, "TarvoEngine", "GUI")
+{
+    t.Method<&TarvoEngine::GUI::CallWindowDelegate>("CallWindowDelegate", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_NESTED_DELEGATE(TarvoEngine::GUIWindowFunction, "TarvoEngine", "WindowFunction", TarvoEngine::GUI)
 
 namespace TarvoEngine
@@ -53,6 +58,35 @@ void GUI::DoSetSkin(qv::Ref<GUISkin> newSkin)
     S().s_Skin = newSkin;
     if (!newSkin.IsNull())
         newSkin->MakeCurrent();
+}
+
+void GUI::CallWindowDelegate(qv::Ref<WindowFunction> func, int32_t id, int32_t, qv::Ref<GUISkin> skin,
+                             int32_t forceRect, float width, float height, qv::Ref<GUIStyle> style)
+{
+    GUILayoutUtility::SelectIDList(id, true);
+    qv::Ref<GUISkin> kept = get_skin();
+    if (Event::get_current()->get_type() == EventType::Layout)
+    {
+        qv::Ref<GUILayoutOptionArray> options;
+        if (forceRect != 0)
+        {
+            options = GUILayoutOptionArray::New(2);
+            (*options)[0] = GUILayout::Width(width);
+            (*options)[1] = GUILayout::Height(height);
+        }
+        GUILayoutUtility::BeginWindow(id, style, options);
+    }
+    else
+    {
+        GUILayoutUtility::BeginWindow(id, GUIStyle::get_none(), nullptr);
+    }
+    set_skin(skin);
+    if (func.IsNull())
+        qv::ThrowNullReference();
+    func->Invoke(id);
+    if (Event::get_current()->get_type() == EventType::Layout)
+        GUILayoutUtility::Layout();
+    set_skin(kept);
 }
 } // namespace TarvoEngine
 

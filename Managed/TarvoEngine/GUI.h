@@ -17,6 +17,23 @@ namespace TarvoEngine
 {
 class GUI;
 class TextEditor;
+
+// The texts the controls work with: the suffixes under which toolbars and scroll bars find their
+// part styles by name (the skin registers "horizontalscrollbarthumb", "buttonleft", ...), and the
+// sample texts whose size in a control's style gives the automatic-layout sliders and scroll bars
+// their natural size: A for the horizontal slider and scroll bar, B for the vertical slider, C for
+// the vertical scroll bar.
+struct GUIControlTexts
+{
+    static constexpr const char* kScrollbarThumbSuffix = "thumb";
+    static constexpr const char* kToolbarFirstSuffix = "left";
+    static constexpr const char* kToolbarMidSuffix = "mid";
+    static constexpr const char* kToolbarLastSuffix = "right";
+    static constexpr const char* kSampleA = "mmmm";
+    static constexpr const char* kSampleB = "m\nm\nm\nm";
+    static constexpr const char* kSampleC = "m\nm\nm\nm\nm";
+};
+
 // GUI.WindowFunction, a window's function given the window's ID (declared here, nested in GUI by
 // its type record, so that the generated stubs can name it).
 class GUIWindowFunction : public qv::DelegateOf<void(int32_t)>
@@ -110,6 +127,12 @@ class GUI final : public System::Object
                                    bool alwaysShowVertical, qv::Ref<GUIStyle> horizontalScrollbar,
                                    qv::Ref<GUIStyle> verticalScrollbar, qv::Ref<GUIStyle> background);
     static void EndScrollView(bool handleScrollWheel);
+
+    // Called back by the native window pass (found by name): the window's layout group, its skin
+    // while the function runs, the layout run after a Layout event. The instance ID is not used.
+    // A function that throws leaves the window's skin current until the next pass sets the skin.
+    static void CallWindowDelegate(qv::Ref<WindowFunction> func, int32_t id, int32_t instanceID, qv::Ref<GUISkin> skin,
+                                   int32_t forceRect, float width, float height, qv::Ref<GUIStyle> style);
 
     // Text fields, text areas and password fields: one engine over a TextEditor per control ID.
     // A maximum length below 0 means no limit. With an on-screen keyboard (always here) a press

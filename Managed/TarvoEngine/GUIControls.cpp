@@ -30,12 +30,10 @@ float GUIControlsRoundHalfEven(float value)
     return static_cast<float>(std::nearbyint(static_cast<double>(value)));
 }
 
-// A scroll bar's part styles are found under its name and these suffixes (the skin registers
-// "horizontalscrollbarthumb", "horizontalscrollbarleftbutton", ...).
-constexpr const char* kScrollbarThumbSuffix = "thumb";
-constexpr const char* kToolbarFirstSuffix = "left";
-constexpr const char* kToolbarMidSuffix = "mid";
-constexpr const char* kToolbarLastSuffix = "right";
+constexpr const char* kScrollbarThumbSuffix = GUIControlTexts::kScrollbarThumbSuffix;
+constexpr const char* kToolbarFirstSuffix = GUIControlTexts::kToolbarFirstSuffix;
+constexpr const char* kToolbarMidSuffix = GUIControlTexts::kToolbarMidSuffix;
+constexpr const char* kToolbarLastSuffix = GUIControlTexts::kToolbarLastSuffix;
 constexpr float kScrollViewWheelStep = 20.0f;
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUIContent.h"
+#include "Managed/TarvoEngine/GUILayout.h"
 #include "Managed/TarvoEngine/GUILayoutUtility.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
@@ -379,6 +380,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUIGridSizer::s_Type,
         &TarvoEngine::GUILayoutUtility::s_Type,
         &TarvoEngine::GUILayoutUtilityLayoutCache::s_Type,
+        &TarvoEngine::GUILayout::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -156,6 +156,30 @@ void RestoreState(GUIState& state, const SavedWindowState& saved)
     state.enabled = saved.enabled;
 }
 
+// The window's function runs as a GUI call of its own: white tints, enabled, unchanged, depth 1 and
+// one more nesting level (so the GUI functions accept the call). Afterwards the pending control name
+// and both tooltips are cleared and the tints and enabled come back; what the function set does not
+// outlast it.
+void RunWindowFunction(GUIState& state, GUIWindow& w)
+{
+    const ColorRGBAf color = state.color, backgroundColor = state.backgroundColor, contentColor = state.contentColor;
+    const uint32_t enabled = state.enabled;
+    state.color = state.backgroundColor = state.contentColor = ColorRGBAf(1, 1, 1, 1);
+    state.enabled = 1;
+    state.changed = 0;
+    state.depth = 1;
+    ++state.onGUIDepth;
+    g_WindowHooks.callFunction(state, w);
+    --state.onGUIDepth;
+    SetNextControlName(state, nullptr);
+    SetMouseTooltip(state, nullptr);
+    SetKeyboardTooltip(state, nullptr);
+    state.color = color;
+    state.backgroundColor = backgroundColor;
+    state.contentColor = contentColor;
+    state.enabled = enabled;
+}
+
 void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& w)
 {
     InputEvent& e = *state.event;
@@ -180,7 +204,7 @@ void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& w)
     BeginControlIDPass(state, w.controlIDs);
     state.keyboardFocusAllowed = focused ? 1 : 0;
     if (g_WindowHooks.callFunction != nullptr && w.function.HasTarget())
-        g_WindowHooks.callFunction(state, w);
+        RunWindowFunction(state, w);
     EndControlIDPass(state);
     state.currentControlIDs = previousIDs;
     GUIClip::Pop(state.clip, *state.event);

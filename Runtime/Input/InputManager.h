@@ -96,6 +96,8 @@ class InputManager : public GlobalGameManager
     }
     const core::string& GetInputString() const { return m_InputString; }
     const core::string& GetCompositionString() const { return m_CompositionString; }
+    // The input method's text being composed; no input method on this platform feeds it.
+    void SetCompositionString(const core::string& text) { m_CompositionString = text; }
     float compositionCursorPosition[2] = {0.0f, 0.0f};
     bool textFieldHasFocus = false;
     int32_t imeCompositionMode = 0;

@@ -940,6 +940,112 @@ def case_gui_controls(args):
             check(at(x, gy) == at(x, 238), "a label beyond the view's edge at (%d, %d): %r" % (x, gy, at(x, gy)), "")
 
 
+def layout_rects(output):
+    # "GUILayoutCheck: rect PATH X Y W H" as {PATH: (x, y, w, h)}.
+    return {m[0]: tuple(float(v) for v in m[1:]) for m in
+            re.findall(r"GUILayoutCheck: rect (\S+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)", output)}
+
+
+def case_gui_layout(args):
+    # The developer menu's shape laid out by GUILayout at GUI depth -100 in the built-in skin: a
+    # column in the window style (grey 80, padding 4 and 3) at least 200 wide holding a title box
+    # (90), buttons First and Second (140) and a row of a box, a button, a text field (30) and a
+    # button. The script reports the rectangles the layout gave; the screenshot shows each background
+    # there, stacked in call order over the column's; a tap on Second, placed from the reported
+    # rectangle, is clicked once; a tap on the field, then "text 42" and done, makes the script read 42.
+    folder = generate(args, "gui-layout")
+    target = os.path.join(args.work, "gui-layout.png")
+    settings = {"TARVO_SCREEN_SIZE": "320x240"}
+    code, output = run_player(args, folder, "--frames", "6", "--fixed-frame-time", "1/60", "--screenshot", target,
+                              settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    rects = layout_rects(output)
+    expected = {"c": 80, "c.0": 90, "c.1": 140, "c.2": 140, "c.3.0": 90, "c.3.1": 140, "c.3.2": 30, "c.3.3": 140}
+    check(all(p in rects for p in list(expected) + ["c.3"]), "the reported rectangles %r" % rects, output)
+    column = rects["c"]
+    check(column[2] >= 200, "the column is %g wide" % column[2], output)
+    # Stacked in call order: each entry of the column starts where the one before ends.
+    order = ["c.0", "c.1", "c.2", "c.3"]
+    for a, b in zip(order, order[1:]):
+        check(abs(rects[a][1] + rects[a][3] - rects[b][1]) <= 1, "%s does not follow %s: %r" % (b, a, rects), output)
+    check(rects["c.3.1"][0] >= rects["c.3.0"][0] + rects["c.3.0"][2] - 1, "the row is not horizontal", output)
+    if has_egl(output):
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+        at = lambda x, gy: tuple(rows[gy][4 * x:4 * x + 3])
+        for path, grey in expected.items():
+            x, y, w, h = (int(round(v)) for v in rects[path])
+            # The corners inside the padding show the background, not the text (within a pixel).
+            for px, py in ((x + 1, y + 1), (x + w - 2, y + 1), (x + 1, y + h - 2), (x + w - 2, y + h - 2)):
+                check(near(at(px, py), (grey, grey, grey)), "%s at (%d, %d): %r, not grey %d" %
+                      (path, px, py, at(px, py), grey), "")
+        # Outside the column: the cameras' frame, as far from it as the screen's corner.
+        x, y, w, h = (int(round(v)) for v in column)
+        for px, py in ((x + w + 1, y + 2), (x + 2, y + h + 1)):
+            check(at(px, py) == at(319, 239), "beyond the column at (%d, %d): %r" % (px, py, at(px, py)), "")
+    # A tap in the middle of Second.
+    x, y, w, h = rects["c.2"]
+    tap = (int(x + w / 2), int(y + h / 2))
+    replay = os.path.join(args.work, "gui-layout-touches.txt")
+    with open(replay, "w") as f:
+        f.write("2 touch 1 began %d %d\n4 touch 1 ended %d %d\n" % (tap + tap))
+    code, output = run_player(args, folder, "--frames", "8", "--fixed-frame-time", "1/60", "--touches", replay,
+                              settings=settings)
+    check(code == 0, "tap: exit status %d" % code, output)
+    check(output.count("GUILayoutCheck: clicked Second") == 1, "Second was not clicked once", output)
+    check("GUILayoutCheck: clicked First" not in output, "First was clicked", output)
+    x, y, w, h = rects["c.3.2"]
+    tap = (int(x + w / 2), int(y + h / 2))
+    with open(replay, "w") as f:
+        f.write("2 touch 1 began %d %d\n3 touch 1 ended %d %d\n5 text 42\n7 done\n" % (tap + tap))
+    code, output = run_player(args, folder, "--frames", "10", "--fixed-frame-time", "1/60", "--touches", replay,
+                              settings=settings)
+    check(code == 0, "field: exit status %d" % code, output)
+    check(re.findall(r"GUILayoutCheck: read (-?\d+)", output) == ["42"], "the field did not read 42", output)
+
+
+def case_gui_window(args):
+    # A window at (20, 20, 200, 150) in the built-in skin's window style (grey 80) holding a label
+    # and a horizontal slider (trough 70, thumb 150), laid out inside it; nothing is drawn outside.
+    # After the third layout declaration the script moves it to (60, 50) through the window list:
+    # the next declaration answers the moved rectangle, the one after the given one again.
+    home = os.path.join(args.work, "gui-window-home")
+    shutil.rmtree(home, ignore_errors=True)
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    with open(os.path.join(prefs, "player.prefs"), "w") as f:
+        f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"PlayerCheck.guiLayoutWindow","int":1}]}\n')
+    target = os.path.join(args.work, "gui-window.png")
+    code, output = run_player(args, generate(args, "gui-layout"), "--frames", "8", "--fixed-frame-time", "1/60",
+                              "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240", "XDG_DATA_HOME": home})
+    check(code == 0, "exit status %d" % code, output)
+    check("GUILayoutCheck: rect" not in output, "the preference did not reach the script", output)
+    windows = re.findall(r"GUILayoutCheck: window ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)", output)
+    check(windows == [("20", "20", "200", "150"), ("60", "50", "200", "150"), ("20", "20", "200", "150")],
+          "the declarations answered %r" % windows, output)
+    check("Exception" not in output and "GUI Error" not in output, "the window function failed", output)
+    if not has_egl(output):
+        return
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    at = lambda x, gy: tuple(rows[gy][4 * x:4 * x + 3])
+    inside = lambda x, gy: 20 <= x < 220 and 20 <= gy < 170
+    for px, py in ((21, 21), (218, 21), (21, 168), (218, 168)):
+        check(near(at(px, py), (80, 80, 80)), "the window's corner (%d, %d): %r" % (px, py, at(px, py)), "")
+    trough = sum(1 for x in range(20, 220) for gy in range(20, 170) if near(at(x, gy), (70, 70, 70)))
+    thumb = sum(1 for x in range(20, 220) for gy in range(20, 170) if near(at(x, gy), (150, 150, 150)))
+    text = sum(1 for x in range(20, 220) for gy in range(20, 170) if min(at(x, gy)) >= 180)
+    check(trough > 0 and thumb > 0, "no slider inside the window (%d trough, %d thumb pixels)" % (trough, thumb), "")
+    check(text > 0, "no label text inside the window", "")
+    background = at(319, 239)
+    for x in range(0, 320, 3):
+        for gy in range(0, 240, 3):
+            if not inside(x, gy):
+                check(at(x, gy) == background, "drawn outside the window at (%d, %d): %r" % (x, gy, at(x, gy)), "")
+
+
 def case_text_field(args):
     # A script's OnGUI draws GUI.TextField at (16, 16, 160, 28) in the built-in skin (padding 4, 4,
     # 3, 3: content x 20..171, GUI y 19..40, text grey 204). A replayed touch presses it, which opens

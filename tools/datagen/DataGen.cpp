@@ -160,6 +160,8 @@ const Variant kVariants[] = {
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
                      "of 20 labels in the built-in skin"},
+    {"gui-layout", "the two-cameras scene plus a script whose OnGUI lays out the developer menu's shape (or, with the "
+                   "preference PlayerCheck.guiLayoutWindow 1, a window of a label and a slider) in the built-in skin"},
     {"text-field", "the two-cameras scene plus a script whose OnGUI draws a text field at (16, 16, 160, 28) in the "
                    "built-in skin, edited through the on-screen keyboard"},
     {"text-field-label", "the two-cameras scene plus a script whose OnGUI draws \"Tarvo\" with GUI.Label in the "
@@ -1513,6 +1515,12 @@ int Generate(const Options& options)
     {
         AddCameras(level, true);
         if (!addScriptObject("PlayerCheck.GUIControls", &PlayerCheck::GUIControlsCheck::s_Type, 47, 210))
+            return 1;
+    }
+    if (v == "gui-layout")
+    {
+        AddCameras(level, true);
+        if (!addScriptObject("PlayerCheck.GUILayout", &PlayerCheck::GUILayoutCheck::s_Type, 47, 210))
             return 1;
     }
     if (v == "text-field" || v == "text-field-label")

@@ -646,7 +646,7 @@ TEST_F(ManagedGUI, AQueuedPressRestartsTheCursorBlinkFromItsRealTime)
     EXPECT_EQ(GetGUIState(0).cursorFlashOffset, 0.0f) << "another display's blink is its own";
 }
 
-TEST_F(ManagedGUI, TheClassTableFindsItsEntriesAndReportsAMissingOneOnce)
+TEST_F(ManagedGUI, TheClassTableFindsEveryEntry)
 {
     ClearIMGUIScriptingClasses();
     ConsoleCapture console;
@@ -661,9 +661,9 @@ TEST_F(ManagedGUI, TheClassTableFindsItsEntriesAndReportsAMissingOneOnce)
     // The slider state comes with the controls; the window delegate with its own class.
     EXPECT_EQ(classes.sliderState, &TarvoEngine::SliderState::s_Type);
     EXPECT_EQ(console.Count("SliderState"), 0u) << console.Text();
-    EXPECT_TRUE(classes.callWindowDelegate.IsNull());
-    EXPECT_EQ(console.Count("CallWindowDelegate"), 1u) << console.Text();
-    GetIMGUIScriptingClasses();
-    EXPECT_EQ(console.Count("CallWindowDelegate"), 1u);
+    // The window callback comes with GUI.Window.
+    EXPECT_FALSE(classes.callWindowDelegate.IsNull());
+    EXPECT_STREQ(classes.callWindowDelegate.method->name, "CallWindowDelegate");
+    EXPECT_EQ(console.Count("CallWindowDelegate"), 0u) << console.Text();
 }
 } // namespace

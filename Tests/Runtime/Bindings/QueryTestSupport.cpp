@@ -164,6 +164,11 @@ QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
     t.Interface<IHittable>();
     t.Method<&Target::Ping>("Ping");
 }
+std::function<void(QueryTest::GUIScript&)>& QueryTest::GUIScriptBody()
+{
+    static std::function<void(GUIScript&)> body;
+    return body;
+}
 void QueryTest::GUIScript::OnGUI()
 {
     qv::Ref<TarvoEngine::Event> current = TarvoEngine::Event::get_current();
@@ -171,6 +176,8 @@ void QueryTest::GUIScript::OnGUI()
     Calls().push_back(std::string(get_gameObject()->get_name()->ToUtf8().c_str()) + ".OnGUI:" + std::to_string(type));
     if (mode == 1)
         qv::ThrowArgument("OnGUI failed");
+    if (mode == 3 && GUIScriptBody())
+        GUIScriptBody()(*this);
     if (mode == 2)
     {
         current->Use();

@@ -11,6 +11,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -136,8 +137,10 @@ class GUIScript : public TarvoEngine::GameBehaviour
   public:
     GUIScript() = default;
     void OnGUI();
-    int32_t mode = 0; // 0 note, 1 throw, 2 use and exit
+    int32_t mode = 0; // 0 note, 1 throw, 2 use and exit, 3 note and run GUIScriptBody
 };
+// What a GUIScript in mode 3 runs after noting the event (empty: nothing).
+std::function<void(GUIScript&)>& GUIScriptBody();
 
 class Settings : public TarvoEngine::ScriptableObject
 {
