@@ -784,6 +784,8 @@ def case_sprites(args):
     # sprites of one atlas sliced, filled and plain, texture widgets, a hard and a soft clip and a
     # panel at half alpha (tools/datagen's "sprites" variant gives the places).
     pixel, output = frame_pixels(args, "sprites", 3)
+    if pixel is None:
+        return
     red, green, blue, yellow = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
     white, magenta = (255, 255, 255), (255, 0, 255)
     expected = [
@@ -824,6 +826,8 @@ def case_sprites(args):
           "the soft edge at (35, 70) is %r, not half white over blue" % ((r, g, b),), output)
     # Panel alpha 0.5 blends white half over the clear colour.
     check(near(pixel(180, 110), (127, 127, 255), 3), "the half-alpha panel shows %r" % (pixel(180, 110),), output)
+
+
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 

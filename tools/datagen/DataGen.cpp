@@ -446,6 +446,7 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
         !pointTexture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0))
     {
         std::fprintf(stderr, "tarvo-datagen: the sprite scene's shader, textures or materials cannot be made\n");
+        return false;
     }
     // Data row 0 is the texture's bottom; the atlas measures its rectangles from the top row.
     atlasTexture->SetName("Sprites Atlas");
@@ -482,6 +483,7 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     assets.objects.push_back({135, pointTexture});
     assets.objects.push_back({136, atlasMaterial});
     assets.objects.push_back({137, sceneMaterial});
+
     GameObject& cameraObject = CreateGameObject("Sprites.Camera", {"Transform", "Camera"});
     Camera* camera = cameraObject.QueryComponent<Camera>();
     camera->SetClearFlags(kCameraClearSolidColor);
@@ -491,50 +493,64 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     camera->SetOrthographicSize(120.0f);
     room.Place(cameraObject, Vector3f(160.0f, 120.0f, -10.0f));
     level.objects.push_back({room.pathID++, camera});
+
     auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
     GameObject& atlasObject = CreateGameObject("Sprites.Atlas", {"Transform"});
     room.Place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
     auto* atlas = static_cast<Game::WidgetAtlas*>(room.AddScriptInstance(atlasObject, 0));
     if (atlas == nullptr)
+        return false;
     atlas->material = qv::AsObject<TarvoEngine::Material>(wrap(atlasMaterial));
     const struct
+    {
         const char* name;
         TarvoEngine::Rect outer, inner;
     } records[] = {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}},
                    {"yellow", {16, 0, 16, 16}, {16, 0, 16, 16}},
                    {"white", {32, 0, 16, 16}, {32, 0, 16, 16}}};
     for (const auto& r : records)
+    {
         qv::Ref<Game::AtlasSprite> sprite = qv::New<Game::AtlasSprite>();
         sprite->name = System::String::FromUtf8(r.name);
         sprite->outerRect = r.outer;
         sprite->innerRect = r.inner;
         atlas->sprites->Add(sprite);
+    }
+
     auto panel = [&](const char* name) -> Game::WidgetPanel*
+    {
         GameObject& go = CreateGameObject(name, {"Transform"});
         room.Place(go, Vector3f(0.0f, 0.0f, 0.0f));
         return static_cast<Game::WidgetPanel*>(room.AddScriptInstance(go, 1));
     };
     // A widget of the script `index` on a child of the panel, centred at (x, y), w x h pixels.
     auto widget = [&](Game::WidgetPanel* parent, size_t index, float x, float y, float w, float h) -> ScriptingObjectPtr
+    {
         GameObject& go = CreateGameObject("Sprites.Widget", {"Transform"});
         auto* parentTransform = static_cast<Transform*>(GetCachedNativePointer(parent->get_transform().get()));
         go.QueryTransform()->SetParent(parentTransform, Transform::kLocalPositionStays);
         go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
         room.Place(go, Vector3f(x, y, 0.0f));
         return room.AddScriptInstance(go, index);
+    };
     auto sprite = [&](Game::WidgetPanel* parent, const char* name, Game::SpriteType type, float x, float y, float w,
                       float h) -> Game::SpriteWidget*
+    {
         auto* s = static_cast<Game::SpriteWidget*>(widget(parent, 2, x, y, w, h));
         if (s != nullptr)
+        {
             s->atlas = atlas;
             s->spriteName = System::String::FromUtf8(name);
             s->type = type;
+        }
         return s;
+    };
     Game::WidgetPanel* main = panel("Sprites.Panel");
     Game::WidgetPanel* hard = panel("Sprites.HardClip");
     Game::WidgetPanel* soft = panel("Sprites.SoftClip");
     Game::WidgetPanel* faded = panel("Sprites.HalfAlpha");
     if (main == nullptr || hard == nullptr || soft == nullptr || faded == nullptr)
+        return false;
     hard->SetClipMode(1);
     hard->SetClipRegion(TarvoEngine::Vector4{60.0f, 110.0f, 60.0f, 40.0f});
     soft->SetClipMode(3);
@@ -555,9 +571,15 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
         sprite(hard, "white", SpriteType::Simple, 60, 110, 100, 20),
         sprite(soft, "white", SpriteType::Simple, 60, 70, 100, 20),
         sprite(faded, "white", SpriteType::Simple, 180, 110, 40, 40),
+    };
     if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made))
+    {
         std::fprintf(stderr, "tarvo-datagen: the sprites cannot be added: %s\n", room.error.c_str());
+        return false;
+    }
     made[1]->fillCenter = false;
+    const struct
+    {
         FillDirection direction;
         float amount;
         bool invert;
@@ -567,18 +589,22 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
                  {FillDirection::Radial360, 0.0f, false},
                  {FillDirection::Radial360, 0.25f, true}};
     for (size_t i = 0; i < std::size(fills); ++i)
+    {
         made[2 + i]->fillDirection = fills[i].direction;
         made[2 + i]->fillAmount = fills[i].amount;
         made[2 + i]->invert = fills[i].invert;
+    }
     auto* own = static_cast<Game::TextureWidget*>(widget(main, 3, 280, 160, 40, 40));
     auto* sharedA = static_cast<Game::TextureWidget*>(widget(main, 3, 20, 20, 20, 20));
     auto* sharedB = static_cast<Game::TextureWidget*>(widget(main, 3, 60, 20, 20, 20));
     if (own == nullptr || sharedA == nullptr || sharedB == nullptr)
+        return false;
     own->texture = qv::AsObject<TarvoEngine::Texture>(wrap(pointTexture));
     for (Game::TextureWidget* t : {sharedA, sharedB})
         t->set_Material(qv::AsObject<TarvoEngine::Material>(wrap(sceneMaterial)));
     return true;
 }
+
 // The built-in font "Arial.ttf" (10102): a dynamic font over the bytes of DejaVu Sans, with its own
 // Alpha8 texture (10103). Null when the font file cannot be read.
 Font* MakeBuiltinFont(Texture2D*& texture)
