@@ -364,51 +364,58 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     return ok;
 }
 
+// The two shaders below share their vertex stage and the fragment stage's inputs: the vertex colour
+// as "tint" and the first texture coordinates as "uv".
+#define TARVO_TINT_UV_VERTEX_ES3                                                                                       \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in lowp vec4 in_COLOR0;\n"                                                                                        \
+    "in highp vec2 in_TEXCOORD0;\n"                                                                                    \
+    "out lowp vec4 tint;\n"                                                                                            \
+    "out highp vec2 uv;\n"                                                                                             \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                                       \
+    "    tint = in_COLOR0;\n"                                                                                          \
+    "    uv = in_TEXCOORD0;\n"                                                                                         \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "#version 300 es\n"                                                                                                \
+    "uniform lowp sampler2D _MainTex;\n"                                                                               \
+    "in lowp vec4 tint;\n"                                                                                             \
+    "in highp vec2 uv;\n"                                                                                              \
+    "out mediump vec4 SV_Target0;\n"
+#define TARVO_TINT_UV_VERTEX_ES2                                                                                       \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "attribute highp vec4 _glesVertex;\n"                                                                              \
+    "attribute lowp vec4 _glesColor;\n"                                                                                \
+    "attribute highp vec2 _glesMultiTexCoord0;\n"                                                                      \
+    "varying lowp vec4 tint;\n"                                                                                        \
+    "varying highp vec2 uv;\n"                                                                                         \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"                                        \
+    "    tint = _glesColor;\n"                                                                                         \
+    "    uv = _glesMultiTexCoord0;\n"                                                                                  \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "uniform lowp sampler2D _MainTex;\n"                                                                               \
+    "varying lowp vec4 tint;\n"                                                                                        \
+    "varying highp vec2 uv;\n"
+
 // The built-in font's material shader "GUI/Text Shader" ("Font.shader", 10101): the vertex colour
 // with the glyph coverage (the texture's alpha) as its alpha, blended.
-const char* const kFontTextEs3 = "#ifdef VERTEX\n"
-                                 "#version 300 es\n"
-                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                 "uniform highp mat4 tarvo_MatrixVP;\n"
-                                 "in highp vec4 in_POSITION0;\n"
-                                 "in lowp vec4 in_COLOR0;\n"
-                                 "in highp vec2 in_TEXCOORD0;\n"
-                                 "out lowp vec4 tint;\n"
-                                 "out highp vec2 uv;\n"
-                                 "void main() {\n"
-                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                                 "    tint = in_COLOR0;\n"
-                                 "    uv = in_TEXCOORD0;\n"
-                                 "}\n"
-                                 "#endif\n"
-                                 "#ifdef FRAGMENT\n"
-                                 "#version 300 es\n"
-                                 "uniform lowp sampler2D _MainTex;\n"
-                                 "in lowp vec4 tint;\n"
-                                 "in highp vec2 uv;\n"
-                                 "out mediump vec4 SV_Target0;\n"
-                                 "void main() { SV_Target0 = vec4(tint.rgb, tint.a * texture(_MainTex, uv).a); }\n"
-                                 "#endif\n";
-const char* const kFontTextEs2 = "#ifdef VERTEX\n"
-                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                 "uniform highp mat4 tarvo_MatrixVP;\n"
-                                 "attribute highp vec4 _glesVertex;\n"
-                                 "attribute lowp vec4 _glesColor;\n"
-                                 "attribute highp vec2 _glesMultiTexCoord0;\n"
-                                 "varying lowp vec4 tint;\n"
-                                 "varying highp vec2 uv;\n"
-                                 "void main() {\n"
-                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
-                                 "    tint = _glesColor;\n"
-                                 "    uv = _glesMultiTexCoord0;\n"
-                                 "}\n"
-                                 "#endif\n"
-                                 "#ifdef FRAGMENT\n"
-                                 "uniform lowp sampler2D _MainTex;\n"
-                                 "varying lowp vec4 tint;\n"
-                                 "varying highp vec2 uv;\n"
-                                 "void main() { gl_FragColor = vec4(tint.rgb, tint.a * texture2D(_MainTex, uv).a); }\n"
-                                 "#endif\n";
+const char* const kFontTextEs3 =
+    TARVO_TINT_UV_VERTEX_ES3 "void main() { SV_Target0 = vec4(tint.rgb, tint.a * texture(_MainTex, uv).a); }\n"
+                             "#endif\n";
+const char* const kFontTextEs2 =
+    TARVO_TINT_UV_VERTEX_ES2 "void main() { gl_FragColor = vec4(tint.rgb, tint.a * texture2D(_MainTex, uv).a); }\n"
+                             "#endif\n";
 
 // The sprites scene on a 320 x 240 screen: an orthographic camera at (160, 120) one unit a pixel,
 // clearing blue, over four widget panels at the origin (world units are pixels from the bottom
@@ -1048,49 +1055,14 @@ const char* const kInvertEs2 =
                               "#endif\n";
 
 // The canvas variant's "UI/Default": "_MainTex" times the vertex colour, blended.
-const char* const kCanvasDefaultEs3 = "#ifdef VERTEX\n"
-                                      "#version 300 es\n"
-                                      "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                      "uniform highp mat4 tarvo_MatrixVP;\n"
-                                      "in highp vec4 in_POSITION0;\n"
-                                      "in lowp vec4 in_COLOR0;\n"
-                                      "in highp vec2 in_TEXCOORD0;\n"
-                                      "out lowp vec4 tint;\n"
-                                      "out highp vec2 uv;\n"
-                                      "void main() {\n"
-                                      "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                                      "    tint = in_COLOR0;\n"
-                                      "    uv = in_TEXCOORD0;\n"
-                                      "}\n"
-                                      "#endif\n"
-                                      "#ifdef FRAGMENT\n"
-                                      "#version 300 es\n"
-                                      "uniform lowp sampler2D _MainTex;\n"
-                                      "in lowp vec4 tint;\n"
-                                      "in highp vec2 uv;\n"
-                                      "out mediump vec4 SV_Target0;\n"
-                                      "void main() { SV_Target0 = texture(_MainTex, uv) * tint; }\n"
-                                      "#endif\n";
-const char* const kCanvasDefaultEs2 = "#ifdef VERTEX\n"
-                                      "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                      "uniform highp mat4 tarvo_MatrixVP;\n"
-                                      "attribute highp vec4 _glesVertex;\n"
-                                      "attribute lowp vec4 _glesColor;\n"
-                                      "attribute highp vec2 _glesMultiTexCoord0;\n"
-                                      "varying lowp vec4 tint;\n"
-                                      "varying highp vec2 uv;\n"
-                                      "void main() {\n"
-                                      "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
-                                      "    tint = _glesColor;\n"
-                                      "    uv = _glesMultiTexCoord0;\n"
-                                      "}\n"
-                                      "#endif\n"
-                                      "#ifdef FRAGMENT\n"
-                                      "uniform lowp sampler2D _MainTex;\n"
-                                      "varying lowp vec4 tint;\n"
-                                      "varying highp vec2 uv;\n"
-                                      "void main() { gl_FragColor = texture2D(_MainTex, uv) * tint; }\n"
-                                      "#endif\n";
+const char* const kCanvasDefaultEs3 =
+    TARVO_TINT_UV_VERTEX_ES3 "void main() { SV_Target0 = texture(_MainTex, uv) * tint; }\n"
+                             "#endif\n";
+const char* const kCanvasDefaultEs2 =
+    TARVO_TINT_UV_VERTEX_ES2 "void main() { gl_FragColor = texture2D(_MainTex, uv) * tint; }\n"
+                             "#endif\n";
+#undef TARVO_TINT_UV_VERTEX_ES3
+#undef TARVO_TINT_UV_VERTEX_ES2
 
 bool MakeFolder(const std::string& path)
 {
