@@ -267,12 +267,18 @@ TEST_F(GLESDeviceTest, ThePresentHookGetsTheBackBufferAndPlugInErrorsAreReported
     ScopedShellHooksGLES scoped(hooks);
     g_PresentedFramebuffer = 0;
     D().BeginFrame();
+    D().GetFrameStats().renderThread.drawCalls = 3;
     D().EndFrame();
     D().PresentFrame();
     EXPECT_NE(g_PresentedFramebuffer, 0u);
     EXPECT_EQ(g_PresentedSize[0], D().GetBackBufferWidthGLES());
     EXPECT_EQ(g_PresentedSize[1], D().GetBackBufferHeightGLES());
     EXPECT_EQ(GetGLESFrameSink().GetFrameCount(), 1u);
+    // The frame's statistics go with it and outlive the reset at the frame's end.
+    D().ResetFrameStats();
+    GfxDeviceStats presented;
+    ASSERT_TRUE(GetPresentedFrameStatsGLES(presented));
+    EXPECT_EQ(presented.renderThread.drawCalls, 3u);
 
     // A plug-in that leaves a GL error behind is reported after it ran; the state is re-applied.
     ConsoleCapture capture;
