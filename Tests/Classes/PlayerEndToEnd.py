@@ -1741,16 +1741,24 @@ def case_client_frames(args):
         folder = generate(args, variant)
         settings = {"TARVO_SCREEN_SIZE": "320x240"}
         direct = os.path.join(args.work, variant + "-direct.png")
-        code, output = run_player(args, folder, *extra, "--screenshot", direct, settings=settings)
+        direct_stats = direct + ".txt"
+        code, output = run_player(args, folder, *extra, "--screenshot", direct, "--frame-stats", direct_stats,
+                                  settings=settings)
         if not has_egl(output):
             return
         check(code == 0, "%s direct: exit status %d" % (variant, code), output)
         with open(direct, "rb") as f:
             reference = decode_png_rgba(f.read())
+        reference_stats = read_frame_stats(direct_stats, output)
         for mode, threaded in (("threaded", 1), ("single", 0)):
             target = os.path.join(args.work, "%s-%s.png" % (variant, mode))
-            code, output = run_player(client, folder, *extra, "--screenshot", target,
+            code, output = run_player(client, folder, *extra, "--screenshot", target, "--frame-stats", target + ".txt",
                                       settings=dict(settings, TARVO_TEST_DEVICE_CLIENT=mode))
+            # The render thread counts the frame's draws, resets them at its end and presents them.
+            stats = read_frame_stats(target + ".txt", output)
+            for name in ("drawCalls", "primitives", "vertices"):
+                check(stats[name] == reference_stats[name], "%s %s: %s %d, directly %d" %
+                      (variant, mode, name, stats[name], reference_stats[name]), output)
             check(code == 0, "%s %s: exit status %d" % (variant, mode, code), output)
             check("GfxDevice: creating device client; threaded=%d" % threaded in output,
                   "%s %s: no device client was made" % (variant, mode), output)
