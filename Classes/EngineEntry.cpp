@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -166,6 +167,8 @@ void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
 void TarvoLoadApplication()
 {
     PlayerLoadFirstScene(false, &g_Entry.firstSceneLoaded);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().BeginFrameStatsTiming();
 }
 
 bool TarvoFirstSceneLoaded()

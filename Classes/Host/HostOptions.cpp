@@ -91,6 +91,7 @@ const char* GetHostUsageText()
            "  --data DIR         folder holding \"Data\" (default: the folder of the executable)\n"
            "  --frames N         run N frames, then quit cleanly\n"
            "  --screenshot FILE  write the last presented frame as PNG (OpenGL ES only)\n"
+           "  --frame-stats FILE the counters of that frame (\"drawCalls N\" and the like, one a line)\n"
            "  --frames-out DIR   write presented frames as DIR/frame-NNNNNN.png (DIR made when missing)\n"
            "  --frames-every N   with --frames-out: every Nth frame only (default 1)\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
@@ -156,6 +157,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.dataFolder;
         else if (std::strcmp(arg, "--screenshot") == 0)
             text = &out.screenshotFile;
+        else if (std::strcmp(arg, "--frame-stats") == 0)
+            text = &out.frameStatsFile;
         else if (std::strcmp(arg, "--frames-out") == 0)
             text = &out.framesOutFolder;
         else if (std::strcmp(arg, "--touches") == 0)

@@ -11,6 +11,7 @@ struct HostOptions
     std::string dataFolder;      // --data DIR: the folder holding "Data" (the bundle); empty: default
     int64_t frames = -1;         // --frames N: quit cleanly after N frames; -1: run until told to quit
     std::string screenshotFile;  // --screenshot FILE
+    std::string frameStatsFile;  // --frame-stats FILE: the last presented frame's counters as text
     std::string touchesFile;     // --touches FILE: replayed control lines
     std::string controlPath;     // --control PATH: a FIFO of control lines; "-" standard input; empty: none
     std::string framesOutFolder; // --frames-out DIR: presented frames as numbered PNG files

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -420,6 +422,43 @@ std::string FolderOf(const std::string& file)
     return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The counters of the last presented frame, one "name value" line each; false (logged) when no
+// frame was presented or the file cannot be written.
+bool WriteFrameStats(const std::string& path)
+{
+    GfxDeviceStats stats;
+    if (!GetPresentedFrameStatsGLES(stats))
+    {
+        PrintErrorToConsole("tarvo-player: --frame-stats: no frame was presented\n");
+        return false;
+    }
+    const GfxDeviceStats::RenderThreadCounters& c = stats.renderThread;
+    const struct
+    {
+        const char* name;
+        unsigned long long value;
+    } lines[] = {{"drawCalls", c.drawCalls},
+                 {"primitives", c.primitives},
+                 {"vertices", c.vertices},
+                 {"dynamicBatches", c.dynamicBatches},
+                 {"dynamicBatchedDrawCalls", c.dynamicBatchedDrawCalls},
+                 {"setPassCalls", c.setPassCalls},
+                 {"renderTargetChanges", c.renderTargetChanges},
+                 {"vertexBufferUploads", c.vertexBufferUploads},
+                 {"vertexBufferBytes", c.vertexBufferBytes},
+                 {"indexBufferUploads", c.indexBufferUploads},
+                 {"indexBufferBytes", c.indexBufferBytes}};
+    FILE* out = std::fopen(path.c_str(), "w");
+    bool written = out != nullptr;
+    for (size_t i = 0; written && i < std::size(lines); ++i)
+        written = std::fprintf(out, "%s %llu\n", lines[i].name, lines[i].value) > 0;
+    if (out != nullptr && std::fclose(out) != 0)
+        written = false;
+    if (!written)
+        PrintErrorToConsole("tarvo-player: --frame-stats: cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
+    return written;
+}
+
 void WaitForEvents(HostLoop& loop, MainThreadTaskQueue& tasks, int timeoutMs)
 {
     epoll_event events[8];
@@ -502,6 +541,7 @@ int RunLinuxHost(const HostOptions& options)
         }
     }
     if ((!options.screenshotFile.empty() && !CheckOutputFolder("--screenshot", FolderOf(options.screenshotFile))) ||
+        (!options.frameStatsFile.empty() && !CheckOutputFolder("--frame-stats", FolderOf(options.frameStatsFile))) ||
         (!options.framesOutFolder.empty() &&
          (MakeFolders(options.framesOutFolder), !CheckOutputFolder("--frames-out", options.framesOutFolder))) ||
         (!settings.audioWavPath.empty() && !CheckOutputFolder("--audio-wav", FolderOf(settings.audioWavPath))))
@@ -596,6 +636,15 @@ int RunLinuxHost(const HostOptions& options)
             GetGfxDevice().FinishRendering();
         if (GetGLESFrameSink().WriteLastFramePNG(options.screenshotFile.c_str()))
             PrintToConsole("tarvo-player: wrote %s\n", options.screenshotFile.c_str());
+        else
+            failed = true;
+    }
+    if (!options.frameStatsFile.empty() && !failed)
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().FinishRendering();
+        if (WriteFrameStats(options.frameStatsFile))
+            PrintToConsole("tarvo-player: wrote %s\n", options.frameStatsFile.c_str());
         else
             failed = true;
     }

@@ -87,12 +87,14 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.touchesFile, "t.txt");
     EXPECT_EQ(options.controlPath, "-");
 
-    const char* more[] = {"p", "-h", "--version", "--frames-out", "frames", "--frames-every", "10"};
-    ASSERT_TRUE(ParseHostOptions(7, more, options, error)) << error;
+    const char* more[] = {
+        "p", "-h", "--version", "--frames-out", "frames", "--frames-every", "10", "--frame-stats", "stats.txt"};
+    ASSERT_TRUE(ParseHostOptions(9, more, options, error)) << error;
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.version);
     EXPECT_EQ(options.framesOutFolder, "frames");
     EXPECT_EQ(options.framesEvery, 10);
+    EXPECT_EQ(options.frameStatsFile, "stats.txt");
 }
 
 TEST(HostOptions, EveryEngineSwitchTheUsageNamesIsKnown)

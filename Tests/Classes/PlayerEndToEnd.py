@@ -693,11 +693,11 @@ def case_pillarbox(args):
                   output)
 
 
-def frame_pixels(args, variant, frames):
+def frame_pixels(args, variant, frames, *extra):
     # Runs a data variant for `frames` at 320x240 and reads its last frame: (pixel(x, y) -> RGB,
     # output), or (None, output) without EGL; a failed run or a frame of another size fails the case.
     target = os.path.join(args.work, variant + ".png")
-    code, output = run_player(args, generate(args, variant), "--frames", str(frames), "--screenshot", target,
+    code, output = run_player(args, generate(args, variant), "--frames", str(frames), "--screenshot", target, *extra,
                               settings={"TARVO_SCREEN_SIZE": "320x240"})
     if not has_egl(output):
         return None, output
@@ -783,9 +783,11 @@ def case_sprites(args):
     # Widget panels under an orthographic camera one unit a pixel (y from the bottom), clearing blue:
     # sprites of one atlas sliced, filled and plain, texture widgets, a hard and a soft clip and a
     # panel at half alpha (tools/datagen's "sprites" variant gives the places).
-    pixel, output = frame_pixels(args, "sprites", 3)
+    stats_file = os.path.join(args.work, "sprites-stats.txt")
+    pixel, output = frame_pixels(args, "sprites", 3, "--frame-stats", stats_file)
     if pixel is None:
         return
+    check_sprite_draws(args, read_frame_stats(stats_file, output), output)
     red, green, blue, yellow = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
     white, magenta = (255, 255, 255), (255, 0, 255)
     expected = [
@@ -826,6 +828,38 @@ def case_sprites(args):
           "the soft edge at (35, 70) is %r, not half white over blue" % ((r, g, b),), output)
     # Panel alpha 0.5 blends white half over the clear colour.
     check(near(pixel(180, 110), (127, 127, 255), 3), "the half-alpha panel shows %r" % (pixel(180, 110),), output)
+
+
+def read_frame_stats(path, output):
+    # The "name value" lines --frame-stats writes, as a dict of numbers.
+    check(os.path.isfile(path), "--frame-stats wrote no file", output)
+    stats = {}
+    with open(path) as f:
+        for line in f:
+            name, value = line.split()
+            stats[name] = int(value)
+    return stats
+
+
+def check_sprite_draws(args, third, output):
+    # One draw per material: the atlas (the main panel's eight sprites, and the half-alpha panel's
+    # sprite, which keeps the atlas material and joins that batch), the scene material of the two
+    # texture widgets, the material the texture widget without one made itself, and the clip copies
+    # of the hard and the soft panel. The camera's clear is no draw. 56 triangles: the sliced frame
+    # 9 quads, without its centre 8, each shown fill and the white sprites 1, the texture widgets 3.
+    want = {"drawCalls": 5, "primitives": 56, "vertices": 168}
+    got = {name: third.get(name) for name in want}
+    check(got == want, "the third frame's statistics are %r, not %r" % (got, want), output)
+    # The counters are reset at every frame's end: the first frame (all geometry new) and the third
+    # (nothing changed, nothing refilled) count the same draws, not three frames' worth.
+    first_file = os.path.join(args.work, "sprites-stats-1.txt")
+    code, first_output = run_player(args, os.path.join(args.work, "sprites"), "--frames", "1", "--frame-stats",
+                                    first_file, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d of the one-frame run" % code, first_output)
+    first = read_frame_stats(first_file, first_output)
+    for name in ("drawCalls", "primitives", "vertices", "setPassCalls"):
+        check(first[name] == third[name], "%s: %d in the first frame, %d in the third" % (name, first[name],
+                                                                                          third[name]), output)
 
 
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
@@ -1585,6 +1619,14 @@ def case_failed_outputs(args):
         check(code == 1, "%s: no frame to write must fail the run (status %d)" % (extra, code), out + err)
         check("Frame sink: no frame to write to" in err, "%s: the reason is not on stderr" % extra, out + err)
         check(not os.path.exists(target), "%s: a screenshot appeared without a frame" % extra)
+    # The frame statistics need a presented frame too, and a folder they can go into.
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frame-stats", missing + ".txt")
+    check(code == 1 and "--frame-stats: cannot write into" in err, "frame statistics into a missing folder", out + err)
+    stats = os.path.join(args.work, "stats.txt")
+    code, out, err = run_player_streams(args, folder, "--frames", "3", "-batchmode", "--frame-stats", stats)
+    check(code == 1 and "--frame-stats: no frame was presented" in err, "frame statistics in batch mode (status %d)"
+          % code, out + err)
+    check(not os.path.exists(stats), "frame statistics appeared without a frame")
 
 
 def case_broken_archive(args):
@@ -1699,16 +1741,24 @@ def case_client_frames(args):
         folder = generate(args, variant)
         settings = {"TARVO_SCREEN_SIZE": "320x240"}
         direct = os.path.join(args.work, variant + "-direct.png")
-        code, output = run_player(args, folder, *extra, "--screenshot", direct, settings=settings)
+        direct_stats = direct + ".txt"
+        code, output = run_player(args, folder, *extra, "--screenshot", direct, "--frame-stats", direct_stats,
+                                  settings=settings)
         if not has_egl(output):
             return
         check(code == 0, "%s direct: exit status %d" % (variant, code), output)
         with open(direct, "rb") as f:
             reference = decode_png_rgba(f.read())
+        reference_stats = read_frame_stats(direct_stats, output)
         for mode, threaded in (("threaded", 1), ("single", 0)):
             target = os.path.join(args.work, "%s-%s.png" % (variant, mode))
-            code, output = run_player(client, folder, *extra, "--screenshot", target,
+            code, output = run_player(client, folder, *extra, "--screenshot", target, "--frame-stats", target + ".txt",
                                       settings=dict(settings, TARVO_TEST_DEVICE_CLIENT=mode))
+            # The render thread counts the frame's draws, resets them at its end and presents them.
+            stats = read_frame_stats(target + ".txt", output)
+            for name in ("drawCalls", "primitives", "vertices"):
+                check(stats[name] == reference_stats[name], "%s %s: %s %d, directly %d" %
+                      (variant, mode, name, stats[name], reference_stats[name]), output)
             check(code == 0, "%s %s: exit status %d" % (variant, mode, code), output)
             check("GfxDevice: creating device client; threaded=%d" % threaded in output,
                   "%s %s: no device client was made" % (variant, mode), output)

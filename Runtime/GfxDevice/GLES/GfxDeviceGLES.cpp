@@ -220,7 +220,8 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     FramebufferCacheGLES& cache = GetFramebufferCacheGLES();
-    PresentGLESFrame(cache.GetBackBufferFramebuffer().name, GetBackBufferWidthGLES(), GetBackBufferHeightGLES());
+    PresentGLESFrame(cache.GetBackBufferFramebuffer().name, GetBackBufferWidthGLES(), GetBackBufferHeightGLES(),
+                     GetFrameStats());
 }
 
 bool GfxDeviceGLES::IsValidState()

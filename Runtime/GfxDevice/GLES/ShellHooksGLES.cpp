@@ -2,6 +2,7 @@
 
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/OpenGLES/HeadlessDisplayGLES.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 
 namespace
@@ -12,6 +13,11 @@ HeadlessDisplayGLES* g_HeadlessDisplay = nullptr;
 int g_HeadlessDisplayUsers = 0;
 int g_HeadlessWidth = 64;
 int g_HeadlessHeight = 64;
+
+// Written on the thread that presents (the render thread of a threaded device), read by the host.
+Mutex g_PresentedStatsMutex;
+GfxDeviceStats g_PresentedStats;
+bool g_HasPresentedStats = false;
 
 bool HeadlessInitMainDisplay(int level)
 {
@@ -108,14 +114,32 @@ bool CheckGLESContextLost(bool* lost)
     return g_ShellHooksGLES->checkContextLost(lost);
 }
 
-void PresentGLESFrame(uint32_t framebuffer, int width, int height)
+void PresentGLESFrame(uint32_t framebuffer, int width, int height, const GfxDeviceStats& stats)
 {
+    {
+        Mutex::AutoLock lock(g_PresentedStatsMutex);
+        CopyRenderThreadStats(g_PresentedStats, stats);
+        CopyMainThreadStats(g_PresentedStats, stats);
+        g_HasPresentedStats = true;
+    }
     g_ShellHooksGLES->presentFrame(framebuffer, width, height);
+}
+
+bool GetPresentedFrameStatsGLES(GfxDeviceStats& out)
+{
+    Mutex::AutoLock lock(g_PresentedStatsMutex);
+    if (!g_HasPresentedStats)
+        return false;
+    CopyRenderThreadStats(out, g_PresentedStats);
+    CopyMainThreadStats(out, g_PresentedStats);
+    return true;
 }
 
 void ReleaseShellGLESObjects()
 {
     g_ShellHooksGLES->releaseShellObjects();
+    Mutex::AutoLock lock(g_PresentedStatsMutex);
+    g_HasPresentedStats = false;
 }
 
 void GetMainDisplaySizeGLES(int* width, int* height)

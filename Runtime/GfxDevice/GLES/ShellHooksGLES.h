@@ -3,6 +3,8 @@
 // taking and giving back the context on a thread, context loss and presenting. The shell installs
 // its own hooks; without them a headless display (a context and a size) stands in, and presenting
 // hands the device's back buffer to the frame sink.
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+
 #include <cstdint>
 
 struct ShellHooksGLES
@@ -30,6 +32,11 @@ bool InitMainDisplayRenderingGLES(int level);
 bool MakeGLESContextCurrent();
 void ClearCurrentGLESContext();
 bool CheckGLESContextLost(bool* lost);
-void PresentGLESFrame(uint32_t framebuffer, int width, int height);
+// Hands the frame's statistics to the shell with the frame: they are kept as the last presented
+// frame's (the counters are reset at the end of each player-loop frame, after the present).
+void PresentGLESFrame(uint32_t framebuffer, int width, int height, const GfxDeviceStats& stats);
+// The statistics handed over with the last presented frame; false when none was presented since
+// the shell's objects were released. Any thread may ask.
+bool GetPresentedFrameStatsGLES(GfxDeviceStats& out);
 void ReleaseShellGLESObjects();
 void GetMainDisplaySizeGLES(int* width, int* height);

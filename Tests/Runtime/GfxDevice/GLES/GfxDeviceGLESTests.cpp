@@ -9,6 +9,7 @@
 #include "Tests/Common/ScopedCommandLine.h"
 #include "Tests/Common/ScopedGlobal.h"
 
+#include <atomic>
 #include <png.h>
 #include <thread>
 #include <vector>
@@ -267,12 +268,18 @@ TEST_F(GLESDeviceTest, ThePresentHookGetsTheBackBufferAndPlugInErrorsAreReported
     ScopedShellHooksGLES scoped(hooks);
     g_PresentedFramebuffer = 0;
     D().BeginFrame();
+    D().GetFrameStats().renderThread.drawCalls = 3;
     D().EndFrame();
     D().PresentFrame();
     EXPECT_NE(g_PresentedFramebuffer, 0u);
     EXPECT_EQ(g_PresentedSize[0], D().GetBackBufferWidthGLES());
     EXPECT_EQ(g_PresentedSize[1], D().GetBackBufferHeightGLES());
     EXPECT_EQ(GetGLESFrameSink().GetFrameCount(), 1u);
+    // The frame's statistics go with it and outlive the reset at the frame's end.
+    D().ResetFrameStats();
+    GfxDeviceStats presented;
+    ASSERT_TRUE(GetPresentedFrameStatsGLES(presented));
+    EXPECT_EQ(presented.renderThread.drawCalls, 3u);
 
     // A plug-in that leaves a GL error behind is reported after it ran; the state is re-applied.
     ConsoleCapture capture;
@@ -282,6 +289,56 @@ TEST_F(GLESDeviceTest, ThePresentHookGetsTheBackBufferAndPlugInErrorsAreReported
     D().EndPluginRendering();
     EXPECT_TRUE(capture.Contains("OPENGL NATIVE PLUG-IN ERROR")) << capture.Text();
     EXPECT_FALSE(D().IsScissorEnabled());
+}
+
+void IgnorePresentForStatsTests(uint32_t, int, int) {}
+void IgnoreReleaseForStatsTests() {}
+
+// The render thread presents while the host reads the last frame's statistics: every read sees one
+// whole record, never an older frame after a newer one; releasing the shell's objects forgets it.
+TEST(PresentedFrameStatsGLES, ReadsWhilePresentingSeeWholeRecordsInOrder)
+{
+    ShellHooksGLES hooks = GetHeadlessShellHooksGLES();
+    hooks.presentFrame = &IgnorePresentForStatsTests;
+    hooks.releaseShellObjects = &IgnoreReleaseForStatsTests;
+    ScopedShellHooksGLES scoped(hooks);
+    ReleaseShellGLESObjects();
+    GfxDeviceStats seen;
+    EXPECT_FALSE(GetPresentedFrameStatsGLES(seen));
+
+    constexpr uint32_t kFrames = 20000;
+    std::atomic<bool> done{false};
+    std::thread presenter(
+        [&done]
+        {
+            GfxDeviceStats stats;
+            for (uint32_t i = 1; i <= kFrames; ++i)
+            {
+                stats.renderThread.drawCalls = i;
+                stats.renderThread.primitives = 2 * i;
+                stats.renderThread.vertices = 6 * i;
+                PresentGLESFrame(0, 1, 1, stats);
+            }
+            done.store(true);
+        });
+    int torn = 0, backwards = 0;
+    uint32_t last = 0;
+    while (!done.load())
+    {
+        if (!GetPresentedFrameStatsGLES(seen))
+            continue;
+        const GfxDeviceStats::RenderThreadCounters& c = seen.renderThread;
+        torn += c.primitives != 2 * c.drawCalls || c.vertices != 6 * c.drawCalls;
+        backwards += c.drawCalls < last;
+        last = c.drawCalls;
+    }
+    presenter.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(backwards, 0);
+    ASSERT_TRUE(GetPresentedFrameStatsGLES(seen));
+    EXPECT_EQ(seen.renderThread.drawCalls, kFrames);
+    ReleaseShellGLESObjects();
+    EXPECT_FALSE(GetPresentedFrameStatsGLES(seen));
 }
 
 // ---- Frames and the frame sink ----
