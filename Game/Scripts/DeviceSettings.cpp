@@ -161,7 +161,8 @@ bool DeviceProfileDatabase::LoadFromFile(qv::Ref<System::String> path)
 void DeviceProfileDatabase::LoadFromResources()
 {
     Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + "loading the built-in profiles"));
-    qv::Ref<TarvoEngine::TextAsset> asset = TarvoEngine::Resources::Load<TarvoEngine::TextAsset>(L::DeviceProfileResource());
+    qv::Ref<TarvoEngine::TextAsset> asset =
+        TarvoEngine::Resources::Load<TarvoEngine::TextAsset>(L::DeviceProfileResource());
     if (asset.IsNull())
         return;
     qv::Ref<qv::Array<uint8_t>> bytes = asset->get_bytes();
@@ -201,8 +202,8 @@ void DeviceProfileDatabase::ApplyTo(qv::Ref<DeviceQualitySettings> settings)
     const bool sizeOk = !candidate->OverrideResolution ||
                         (from->Width >= DeviceSettings::kMinSize && from->Width <= DeviceSettings::kMaxSize &&
                          from->Height >= DeviceSettings::kMinSize && from->Height <= DeviceSettings::kMaxSize);
-    const bool lodOk = !candidate->OverrideShaderLod ||
-                       (from->ShaderLod >= DeviceSettings::kMinShaderLod && from->ShaderLod <= DeviceSettings::kMaxShaderLod);
+    const bool lodOk = !candidate->OverrideShaderLod || (from->ShaderLod >= DeviceSettings::kMinShaderLod &&
+                                                         from->ShaderLod <= DeviceSettings::kMaxShaderLod);
     if (!sizeOk || !lodOk)
     {
         Debug::LogError(System::String::Concat(L::DeviceProfileOutOfRange(), candidate->Model));
@@ -420,7 +421,8 @@ void DeviceSettings::Detect()
     settings->HighFrameRate = false;
     s.s_Instance = settings;
 
-    if (Contains(model, L::DeviceLargeTabletModel()) && SameText(SystemInfo::get_graphicsDeviceName(), L::DeviceLargeTabletGpu()))
+    if (Contains(model, L::DeviceLargeTabletModel()) &&
+        SameText(SystemInfo::get_graphicsDeviceName(), L::DeviceLargeTabletGpu()))
     {
         settings->Width = 1368;
         settings->Height = 1026;
@@ -432,8 +434,8 @@ void DeviceSettings::Detect()
         settings->Height = 1080;
     }
     const float dpi = Screen::get_dpi();
-    float diagonal = dpi > 0.0f ? std::sqrt((float(w) / dpi) * (float(w) / dpi) + (float(h) / dpi) * (float(h) / dpi))
-                                : 0.0f;
+    float diagonal =
+        dpi > 0.0f ? std::sqrt((float(w) / dpi) * (float(w) / dpi) + (float(h) / dpi) * (float(h) / dpi)) : 0.0f;
     const bool tallPhone = Contains(model, L::DeviceTallPhoneModel());
     if (tallPhone)
         diagonal = 5.8f;
@@ -579,9 +581,8 @@ void DeviceSettings::AddDebugPage()
         for (int32_t i = 0; i < kItemCount; ++i)
             (*s.s_ItemCallbacks)[i] = made[i];
     }
-    const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400", "Shader LOD 600",
-                                      "Wider",          "Narrower",       "Unload unused assets",
-                                      "Frame rate",     "Small screen"};
+    const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400",       "Shader LOD 600", "Wider",
+                                      "Narrower",       "Unload unused assets", "Frame rate",     "Small screen"};
     s.s_Page = root->GetOrAddPage(L::DeviceMenuPage());
     for (int32_t i = 0; i < kItemCount; ++i)
         s.s_Page->AddItem(qv::New<DebugMenuItem>(DeviceText(labels[i]), (*s.s_ItemCallbacks)[i]));
