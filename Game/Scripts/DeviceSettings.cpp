@@ -485,11 +485,17 @@ void DeviceSettings::ApplyPreferences()
     }
 }
 
+int32_t DeviceSettings::NativeHeightFor(int32_t width)
+{
+    // Rounded, not truncated: the native width must give back the native height (768 / 1366 * 1366
+    // is 767.99994 in floats).
+    return std::clamp(int32_t(std::lround(float(width) * S().s_NativeAspect)), kMinSize, kMaxSize);
+}
+
 void DeviceSettings::SetResolutionForWidth(int32_t width)
 {
     const int32_t w = std::clamp(width, kMinSize, kMaxSize);
-    const int32_t h = std::clamp(int32_t(float(w) * S().s_NativeAspect), kMinSize, kMaxSize);
-    Screen::SetResolution(w, h, true);
+    Screen::SetResolution(w, NativeHeightFor(w), true);
 }
 
 void DeviceSettings::Apply()
@@ -505,9 +511,9 @@ void DeviceSettings::Apply()
         width = std::min(width, s.s_NativeWidth);
     const int32_t rate = settings->HighFrameRate ? 60 : 30;
     TarvoEngine::QualitySettings::set_vSyncCount(settings->HighFrameRate ? 1 : 2);
-    DeviceInfo("frame rate ", rate);
     const int32_t w = std::clamp(width, kMinSize, kMaxSize);
-    const int32_t h = std::clamp(int32_t(float(w) * s.s_NativeAspect), kMinSize, kMaxSize);
+    const int32_t h = NativeHeightFor(w);
+    DeviceInfo("frame rate ", std::to_string(rate) + ", resolution " + std::to_string(w) + "x" + std::to_string(h));
     Screen::SetResolution(w, h, true, rate);
     TarvoEngine::Application::set_targetFrameRate(rate);
     s.s_Applied = true;

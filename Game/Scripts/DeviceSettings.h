@@ -151,6 +151,7 @@ class DeviceSettings final : public System::Object
     static void RecordNative();
     // The resolution for a width at the native aspect (0.75 when the screen had no width).
     static void SetResolutionForWidth(int32_t width);
+    static int32_t NativeHeightFor(int32_t width);
 };
 #undef GAME_DEVICE_SETTINGS_STATICS
 } // namespace Game
