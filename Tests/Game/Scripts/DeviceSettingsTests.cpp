@@ -94,8 +94,8 @@ struct DeviceScopes
     ScopedInternalCall<decltype(icall::Screen_get_dpi)> dpi{icall::Screen_get_dpi, &StubDpi};
     ScopedInternalCall<decltype(icall::SystemInfo_get_deviceModel)> model{icall::SystemInfo_get_deviceModel,
                                                                           &StubModel};
-    ScopedInternalCall<decltype(icall::SystemInfo_get_graphicsDeviceName)> gpu{
-        icall::SystemInfo_get_graphicsDeviceName, &StubGpu};
+    ScopedInternalCall<decltype(icall::SystemInfo_get_graphicsDeviceName)> gpu{icall::SystemInfo_get_graphicsDeviceName,
+                                                                               &StubGpu};
     ScopedInternalCall<decltype(icall::SystemInfo_get_graphicsDeviceVendor)> vendor{
         icall::SystemInfo_get_graphicsDeviceVendor, &StubVendor};
     ScopedInternalCall<decltype(icall::SystemInfo_get_deviceName)> name{icall::SystemInfo_get_deviceName, &StubName};
@@ -137,10 +137,7 @@ class DeviceSettingsTest : public UiFixture
     {
         return DataFolder() + "/" + Game::GraphRuntimeLiterals::DeviceProfileFile()->ToUtf8();
     }
-    void WriteProfileFile(const std::string& text) const
-    {
-        std::ofstream(ProfilePath(), std::ios::binary) << text;
-    }
+    void WriteProfileFile(const std::string& text) const { std::ofstream(ProfilePath(), std::ios::binary) << text; }
     static std::string Document(const std::vector<ProfileSpec>& specs)
     {
         qv::Ref<Game::DeviceProfileList> list = qv::New<Game::DeviceProfileList>();
@@ -171,7 +168,8 @@ class DeviceSettingsTest : public UiFixture
     static size_t Errors()
     {
         const std::string download = Game::GraphRuntimeLiterals::DeviceProfileNoDownload()->ToUtf8();
-        return size_t(std::count_if(LogLines().begin(), LogLines().end(), [&](const std::string& l)
+        return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                    [&](const std::string& l)
                                     { return !l.empty() && l[0] == '0' && l.find(download) == l.npos; }));
     }
     static bool LoggedEmptyDownload()
@@ -231,7 +229,9 @@ TEST_F(DeviceSettingsTest, TheLastFullMatchElseTheFirstModelMatchApplies)
         int32_t width;
     } cases[] = {
         {"model only, then full", {{"TabletX", "Other", "Other", 801}, {"TabletX", "GPU One", "Vendor One", 802}}, 802},
-        {"two full matches", {{"TabletX", "GPU One", "Vendor One", 803}, {"TabletX", "GPU One", "Vendor One", 804}}, 804},
+        {"two full matches",
+         {{"TabletX", "GPU One", "Vendor One", 803}, {"TabletX", "GPU One", "Vendor One", 804}},
+         804},
         {"full, then model only", {{"TabletX", "GPU One", "Vendor One", 805}, {"TabletX", "Other", "Other", 806}}, 805},
         {"two model matches", {{"TabletX", "A", "A", 807}, {"TabletX", "B", "B", 808}}, 807},
         {"other models", {{"PhoneY", "GPU One", "Vendor One", 809}}, 1024},
@@ -336,7 +336,8 @@ TEST_F(DeviceSettingsTest, HostileProfileFilesAreRefusedWithOneErrorAndTheDetect
         EXPECT_EQ(s->Height, 768) << c.what;
         EXPECT_EQ(s->ShaderLod, 600) << c.what;
         // A refused profile (not a refused document) is named by its model.
-        if (c.text.find("<Model>TabletX") != std::string::npos && c.text.size() < 4096 && c.what != std::string("depth 5"))
+        if (c.text.find("<Model>TabletX") != std::string::npos && c.text.size() < 4096 &&
+            c.what != std::string("depth 5"))
         {
             EXPECT_TRUE(std::any_of(LogLines().begin(), LogLines().end(),
                                     [](const std::string& l) { return l[0] == '0' && l.find("TabletX") != l.npos; }))
@@ -345,8 +346,9 @@ TEST_F(DeviceSettingsTest, HostileProfileFilesAreRefusedWithOneErrorAndTheDetect
     }
     // Unknown elements are skipped.
     DeviceSettings::ForgetRun();
-    WriteProfileFile("<DeviceProfiles><Unknown/>" + profile("<Colour>red</Colour><Settings><Width>900</Width>"
-                                                            "<Height>700</Height><ShaderLod>500</ShaderLod></Settings>") +
+    WriteProfileFile("<DeviceProfiles><Unknown/>" +
+                     profile("<Colour>red</Colour><Settings><Width>900</Width>"
+                             "<Height>700</Height><ShaderLod>500</ShaderLod></Settings>") +
                      "</DeviceProfiles>");
     EXPECT_EQ(DeviceSettings::get_Instance()->Width, 900);
 }
@@ -386,12 +388,12 @@ TEST_F(DeviceSettingsTest, TheDownloadStartsOnceAndItsEmptyAnswerChangesNothing)
 TEST_F(DeviceSettingsTest, OnlyHttpsAddressesAreRequested)
 {
     int calls = 0;
-    qv::Ref<Game::SignedDownloadCallback> done =
-        qv::MakeDelegateFromLambda<Game::SignedDownloadCallback>([&calls](qv::Ref<Game::SignedDownload> d)
-                                                                 {
-                                                                     EXPECT_TRUE(d.IsNull());
-                                                                     ++calls;
-                                                                 });
+    qv::Ref<Game::SignedDownloadCallback> done = qv::MakeDelegateFromLambda<Game::SignedDownloadCallback>(
+        [&calls](qv::Ref<Game::SignedDownload> d)
+        {
+            EXPECT_TRUE(d.IsNull());
+            ++calls;
+        });
     LogLines().clear();
     Game::SignedDownload::Start(System::String::FromUtf8("http://profiles.example/list.xml"), nullptr, done);
     EXPECT_EQ(Errors(), 1u);
