@@ -289,6 +289,9 @@ void DeviceProfileDatabase::LogFile()
 
 int32_t DeviceProfileDatabase::Compare(qv::Ref<DeviceProfile> a, qv::Ref<DeviceProfile> b)
 {
+    // An empty entry (a list read from outside may hold one) sorts first.
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
     for (int field = 0; field < 3; ++field)
     {
         const qv::Ref<System::String> x =
@@ -304,14 +307,11 @@ int32_t DeviceProfileDatabase::Compare(qv::Ref<DeviceProfile> a, qv::Ref<DeviceP
 
 void DeviceProfileDatabase::Sort()
 {
-    std::vector<qv::Ref<DeviceProfile>> items;
-    for (int32_t i = 0; i < Profiles->get_Count(); ++i)
-        items.push_back(Profiles->get_Item(i));
-    std::stable_sort(items.begin(), items.end(),
-                     [](const qv::Ref<DeviceProfile>& a, const qv::Ref<DeviceProfile>& b)
-                     { return !a.IsNull() && !b.IsNull() && Compare(a, b) < 0; });
-    for (int32_t i = 0; i < Profiles->get_Count(); ++i)
-        Profiles->set_Item(i, items[size_t(i)]);
+    Statics& st = S();
+    if (st.s_Comparison.IsNull())
+        st.s_Comparison =
+            qv::MakeDelegate<System::Comparison<qv::Ref<DeviceProfile>>, &DeviceProfileDatabase::Compare>();
+    Profiles->Sort(st.s_Comparison);
 }
 
 void DeviceProfileDatabase::StartDownload(qv::Ref<DeviceProfileDatabase> database)

@@ -7,6 +7,7 @@
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/SignedDownload.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
+#include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/Qorvex/Statics.h"
 
 #include <string>
@@ -55,7 +56,8 @@ using DeviceProfileList = System::Collections::Generic::List<qv::Ref<DeviceProfi
 #define GAME_DEVICE_PROFILE_DATABASE_FIELDS(F)                                                                         \
     F(public, qv::Ref<DeviceProfileList>, Profiles, )                                                                  \
     F(public, qv::Ref<System::String>, FilePath, )
-#define GAME_DEVICE_PROFILE_DATABASE_STATICS(F) F(private, qv::Ref<SignedDownloadCallback>, s_DownloadCallback, )
+#define GAME_DEVICE_PROFILE_DATABASE_STATICS(F)                                                                        \
+    F(private, qv::Ref<System::Comparison<qv::Ref<DeviceProfile>>>, s_Comparison, )
 class DeviceProfileDatabase final : public System::Object
 {
     QV_CLASS(DeviceProfileDatabase, System::Object)
