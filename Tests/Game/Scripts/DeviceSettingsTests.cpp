@@ -428,5 +428,31 @@ TEST_F(DeviceSettingsTest, SavedProfilesRoundTripSortedAndTheNarrowActionStopsAt
     EXPECT_EQ(Device().resolutions.back()[0], 320);
     EXPECT_EQ(Device().resolutions.back()[1], 240);
 }
+
+TEST_F(DeviceSettingsTest, TheDeveloperPageIsAddedOnceAndItsItemsAnswerNone)
+{
+    DeviceSettings::AddDebugPage();
+    EXPECT_EQ(DeviceSettings::get_NativeAspect(), -1.0f) << "no menu: nothing happens";
+    Game::DebugMenu::Create(Make("Menu"));
+    DeviceSettings::AddDebugPage();
+    EXPECT_FLOAT_EQ(DeviceSettings::get_NativeAspect(), 0.75f) << "the page fixes the native aspect";
+    qv::Ref<Game::DebugMenuPage> page =
+        Game::DebugMenu::get_Instance()->FindPage(Game::GraphRuntimeLiterals::DeviceMenuPage());
+    ASSERT_FALSE(page.IsNull());
+    ASSERT_EQ(page->get_Entries()->get_Count(), DeviceSettings::kItemCount);
+    LogLines().clear();
+    DeviceSettings::AddDebugPage();
+    EXPECT_EQ(page->get_Entries()->get_Count(), DeviceSettings::kItemCount);
+    EXPECT_EQ(Errors(), 0u) << "a second call finds the page and adds nothing";
+    auto press = [&](int32_t i) { return qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
+    EXPECT_EQ(press(0), Game::DebugMenuAction::None);
+    EXPECT_EQ(Device().lastLod, 200);
+    EXPECT_EQ(press(3), Game::DebugMenuAction::None);
+    EXPECT_EQ(Device().resolutions.back(), (std::array<int32_t, 3>{1024, 768, 0})) << "wider stops at the native width";
+    const bool small = DeviceSettings::get_Instance()->SmallScreen;
+    EXPECT_EQ(press(7), Game::DebugMenuAction::None);
+    EXPECT_NE(DeviceSettings::get_Instance()->SmallScreen, small);
+    Game::DebugMenuPage::set_Instance(nullptr);
+}
 } // namespace
 } // namespace GameTest
