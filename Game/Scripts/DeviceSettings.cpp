@@ -8,6 +8,7 @@
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Resources.h"
+#include "Managed/TarvoEngine/Texture.h"
 #include "Platform/ClassLibrary/System/IO/File.h"
 #include "Platform/ClassLibrary/System/Xml/XmlSerializer.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -583,12 +584,14 @@ void DeviceSettings::AddDebugPage()
                                 qv::MakeDelegate<Item, &DeviceSettings::OnNarrow>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnUnloadAssets>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnToggleFrameRate>(),
-                                qv::MakeDelegate<Item, &DeviceSettings::OnToggleSmallScreen>()};
+                                qv::MakeDelegate<Item, &DeviceSettings::OnToggleSmallScreen>(),
+                                qv::MakeDelegate<Item, &DeviceSettings::OnListTextures>()};
         for (int32_t i = 0; i < kItemCount; ++i)
             (*s.s_ItemCallbacks)[i] = made[i];
     }
-    const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400",       "Shader LOD 600", "Wider",
-                                      "Narrower",       "Unload unused assets", "Frame rate",     "Small screen"};
+    const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400", "Shader LOD 600",
+                                      "Wider",          "Narrower",       "Unload unused assets",
+                                      "Frame rate",     "Small screen",   "List textures"};
     s.s_Page = root->GetOrAddPage(L::DeviceMenuPage());
     for (int32_t i = 0; i < kItemCount; ++i)
         s.s_Page->AddItem(qv::New<DebugMenuItem>(DeviceText(labels[i]), (*s.s_ItemCallbacks)[i]));
@@ -647,6 +650,50 @@ DebugMenuAction DeviceSettings::OnToggleSmallScreen(qv::Ref<DebugMenuItem>)
 {
     qv::Ref<DeviceQualitySettings> settings = get_Instance();
     settings->SmallScreen = !settings->SmallScreen;
+    return DebugMenuAction::None;
+}
+int64_t DeviceSettings::TextureBytes(int32_t width, int32_t height, int64_t bytesPerPixel, int32_t mipCount)
+{
+    int64_t level = int64_t(std::max(width, 0)) * int64_t(std::max(height, 0)) * bytesPerPixel;
+    int64_t size = 0;
+    for (int32_t m = 0; m < std::min(mipCount, 32); ++m, level /= 4)
+        size += level;
+    return size;
+}
+
+DebugMenuAction DeviceSettings::OnListTextures(qv::Ref<DebugMenuItem>)
+{
+    using TarvoEngine::TextureFormat;
+    qv::Ref<System::Array> all =
+        TarvoEngine::Resources::FindObjectsOfTypeAll(TarvoEngine::TypeObjectOf<TarvoEngine::Texture2D>());
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Texture2D>>> textures =
+        TarvoEngine::ArrayOfClass<TarvoEngine::Texture2D>(all);
+    int64_t total = 0;
+    for (int32_t i = 0; !textures.IsNull() && i < textures->Length(); ++i)
+    {
+        qv::Ref<TarvoEngine::Texture2D> t = (*textures)[i];
+        if (t.IsNull() || Utf8Of(t->get_name()).empty())
+            continue;
+        int64_t bytesPerPixel = 0;
+        switch (t->get_format())
+        {
+        case TextureFormat::ARGB4444:
+        case TextureFormat::RGBA4444:
+            bytesPerPixel = 2;
+            break;
+        case TextureFormat::RGBA32:
+        case TextureFormat::ARGB32:
+        case TextureFormat::BGRA32:
+            bytesPerPixel = 4;
+            break;
+        default:
+            continue;
+        }
+        const int64_t size = TextureBytes(t->get_width(), t->get_height(), bytesPerPixel, t->get_mipmapCount());
+        total += size;
+        DeviceInfo("texture ", Utf8Of(t->get_name()) + " size " + std::to_string(size));
+    }
+    DeviceInfo("textures in all ", total);
     return DebugMenuAction::None;
 }
 } // namespace Game

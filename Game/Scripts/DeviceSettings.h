@@ -115,7 +115,7 @@ class DeviceSettings final : public System::Object
     static constexpr int32_t kMinShaderLod = 100;
     static constexpr int32_t kMaxShaderLod = 1000;
     static constexpr int32_t kNarrowestWidth = 320;
-    static constexpr int32_t kItemCount = 8;
+    static constexpr int32_t kItemCount = 9;
 
     static qv::Ref<DeviceQualitySettings> get_Instance();
     static bool get_Applied() { return S().s_Applied; }
@@ -145,6 +145,10 @@ class DeviceSettings final : public System::Object
     static DebugMenuAction OnUnloadAssets(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnToggleFrameRate(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnToggleSmallScreen(qv::Ref<DebugMenuItem>);
+    // Logs each loaded 2D texture of a 16- or 32-bit format with its size over its mip levels, then the total.
+    static DebugMenuAction OnListTextures(qv::Ref<DebugMenuItem>);
+    // The first level's pixels times the bytes a pixel, a quarter of the level before for each further one.
+    static int64_t TextureBytes(int32_t width, int32_t height, int64_t bytesPerPixel, int32_t mipCount);
 
     // Test seam: forgets the run's state (the next reader detects again, the download may start).
     static void ForgetRun();

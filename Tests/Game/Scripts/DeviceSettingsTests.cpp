@@ -452,6 +452,14 @@ TEST_F(DeviceSettingsTest, TheDeveloperPageIsAddedOnceAndItsItemsAnswerNone)
     const bool small = DeviceSettings::get_Instance()->SmallScreen;
     EXPECT_EQ(press(7), Game::DebugMenuAction::None);
     EXPECT_NE(DeviceSettings::get_Instance()->SmallScreen, small);
+    // The texture listing ends with its total (this suite's world has no graphics device to make one).
+    LogLines().clear();
+    EXPECT_EQ(press(8), Game::DebugMenuAction::None);
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_NE(LogLines().back().find("textures in all "), std::string::npos) << LogLines().back();
+    EXPECT_EQ(DeviceSettings::TextureBytes(4, 4, 4, 3), 64 + 16 + 4);
+    EXPECT_EQ(DeviceSettings::TextureBytes(8, 2, 2, 4), 32 + 8 + 2 + 0) << "integer quarters";
+    EXPECT_EQ(DeviceSettings::TextureBytes(4, 4, 4, 0), 0);
     Game::DebugMenuPage::set_Instance(nullptr);
 }
 } // namespace
