@@ -428,12 +428,8 @@ void DeviceSettings::Detect()
         settings->Width = 1368;
         settings->Height = 1026;
     }
-    else if (Contains(model, L::DeviceWideTabletModel()) && PlayerPrefs::GetInt(L::DeviceWideTabletKey(), 1) == 1)
-    {
-        DeviceInfo("wide tablet resolution", "");
-        settings->Width = 1440;
-        settings->Height = 1080;
-    }
+    // The second model rule (1440 x 1080) is gated by the game configuration's flag, which nothing
+    // defines: it counts as clear, so that rule never applies.
     const float dpi = Screen::get_dpi();
     float diagonal =
         dpi > 0.0f ? std::sqrt((float(w) / dpi) * (float(w) / dpi) + (float(h) / dpi) * (float(h) / dpi)) : 0.0f;

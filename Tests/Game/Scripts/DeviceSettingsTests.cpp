@@ -218,6 +218,28 @@ TEST_F(DeviceSettingsTest, TheNativeAspectIsFixedByTheFirstDetection)
     qv::Ref<DeviceQualitySettings> phone = DeviceSettings::get_Instance();
     EXPECT_TRUE(phone->SmallScreen);
     EXPECT_FALSE(phone->DepthOfField);
+
+    // The model rules: the large tablet with its graphics device gets 1368 x 1026; the tall phone
+    // counts as 5.8 inches whatever its dpi.
+    struct Rule
+    {
+        const char* model;
+        const char* gpu;
+        int32_t width;
+        bool small;
+    } rules[] = {{"TabletL 3", "Tile GPU 554", 1368, false},
+                 {"TabletL 3", "Other GPU", 1024, false},
+                 {"PhoneT 2", "GPU One", 1024, true}};
+    for (const Rule& r : rules)
+    {
+        DeviceSettings::ForgetRun();
+        Device() = FakeDevice{};
+        Device().model = r.model;
+        Device().gpu = r.gpu;
+        qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+        EXPECT_EQ(s->Width, r.width) << r.model << " " << r.gpu;
+        EXPECT_EQ(s->SmallScreen, r.small) << r.model;
+    }
 }
 
 TEST_F(DeviceSettingsTest, TheLastFullMatchElseTheFirstModelMatchApplies)
