@@ -8,6 +8,7 @@
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
+#include "Game/Core/SignedDownload.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/GameDebug.h"
@@ -16,6 +17,7 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
+#include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
@@ -124,6 +126,11 @@ qv::Assembly* RegisterGameAssembly()
           &TextManager::s_Type, &LanguageManager::s_Type, &LanguageManager::Handler::s_Type,
           &qv::TypeOfTraits<DebugMenuAction>::s_Type, &DebugMenuEntry::s_Type, &DebugMenuItem::s_Type,
           &DebugMenuItem::Callback::s_Type, &DebugMenuPage::s_Type, &DebugMenu::s_Type, &AspectPillarbox::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The download service (least form) and the device and quality profiles.
+    for (qv::TypeInfo* type :
+         {&SignedDownload::s_Type, &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
+          &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
         qv::RegisterType(assembly, *type);
     // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
     for (qv::TypeInfo* type :

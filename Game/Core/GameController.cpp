@@ -1,6 +1,7 @@
 #include "Game/Core/GameController.h"
 
 #include "Game/Core/LevelLoader.h"
+#include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
@@ -11,6 +12,7 @@
 QV_DEFINE_TYPE(Game::GameController, "", "GameController")
 {
     t.Method<&GameController::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&GameController::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&GameController::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
     t.Method<&GameController::get_CameraTouchReceiver>("get_CameraTouchReceiver");
     t.Method<&GameController::LateUpdate>("LateUpdate", qv::kMethodAttrPrivate);
@@ -24,6 +26,12 @@ void GameController::Awake()
         TarvoEngine::Debug::LogError(QV_STR(u"GameController: the delay node cannot block input"));
     if (S().s_Instance == nullptr)
         S().s_Instance = this;
+    DeviceSettings::AddDebugPage();
+}
+
+void GameController::Start()
+{
+    DeviceSettings::Apply();
 }
 
 void GameController::OnDestroy()

@@ -21,8 +21,12 @@ class GameController final : public TarvoEngine::GameBehaviour
     QV_FIELDS(GameController, GAME_GAME_CONTROLLER_FIELDS)
     QV_API_Game_GameController
 
+        // Also adds the device page to the developer menu.
         void
         Awake();
+    // Applies the device settings once a run (standing in for the camera controller, which does it
+    // once it lands).
+    void Start();
     void OnDestroy();
     // The per-frame saver step, after every script's Update. On the first frame, after every Start,
     // the save manager collects the level's saveables and, for a level continued from its slot (not

@@ -693,6 +693,46 @@ def case_pillarbox(args):
                   output)
 
 
+def case_device_profiles(args):
+    # The game controller applies the device settings once a run. Without a profile file the detected
+    # values hold (30 frames a second); a profile of this device's model in the persistent data
+    # folder's file brings 60 and its size, capped at the native width. The empty download changes
+    # nothing, and no run logs the device's identifier.
+    home = os.path.join(args.work, "device-profiles-home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    settings = {"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "320x240"}
+    folder = generate(args, "device-profiles")
+    code, output = run_player(args, folder, "--frames", "3", settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check(output.count("Device: frame rate ") == 1, "the settings were not applied exactly once", output)
+    check("Device: frame rate 30, resolution 320x240" in output, "the detected values were not applied", output)
+    check(output.count("Device profiles: the download brought nothing") == 1, "the download ran other than once", output)
+    check("identifier" not in output.replace("graphics device identifier", "").replace(
+        "graphics vendor identifier", ""), "a device identifier was logged", output)
+    path = re.search(r"Device: no profile file at (\S+)", output)
+    model = re.search(r"Device: model (.*)", output)
+    check(path is not None and model is not None, "the profile file's path or the model was not logged", output)
+    profile = ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DeviceProfiles><DeviceProfile><Model>%s</Model>"
+               "<OverrideShaderLod>true</OverrideShaderLod><OverrideResolution>true</OverrideResolution>"
+               "<Settings><ShaderLod>300</ShaderLod><Width>%d</Width><Height>150</Height>"
+               "<HighFrameRate>true</HighFrameRate></Settings></DeviceProfile></DeviceProfiles>\n")
+    with open(path.group(1), "w") as f:
+        f.write(profile % (model.group(1).strip(), 200))
+    code, output = run_player(args, folder, "--frames", "3", settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check("Device: frame rate 60, resolution 200x150" in output, "the profile was not applied", output)
+    check(output.count("Device: frame rate ") == 1, "the settings were applied more than once", output)
+    # A width past the native one is capped; a hostile width is refused and the detected values hold.
+    for width, expected in ((4000, "Device: frame rate 60, resolution 320x240"),
+                            (9000, "Device: frame rate 30, resolution 320x240")):
+        with open(path.group(1), "w") as f:
+            f.write(profile % (model.group(1).strip(), width))
+        code, output = run_player(args, folder, "--frames", "2", settings=settings)
+        check(code == 0, "exit status %d" % code, output)
+        check(expected in output, "width %d: not %s" % (width, expected), output)
+
+
 def frame_pixels(args, variant, frames, *extra):
     # Runs a data variant for `frames` at 320x240 and reads its last frame: (pixel(x, y) -> RGB,
     # output), or (None, output) without EGL; a failed run or a frame of another size fails the case.

@@ -182,6 +182,8 @@ const Variant kVariants[] = {
                "slider check graph, which saves at a checkpoint when the drawer is solved"},
     {"pillarbox", "a full-screen camera clearing blue under (depth 1) a camera clearing red whose 16:9 pillarbox "
                   "narrows its viewport on wider screens"},
+    {"device-profiles", "the default data plus the game controller, which applies the device settings (the "
+                        "profile file of the persistent data folder, else none) at its start"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -1185,7 +1187,8 @@ int Generate(const Options& options)
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
-    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox")
+    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
+        v == "device-profiles")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1467,6 +1470,8 @@ int Generate(const Options& options)
         level.objects.push_back({pathID, pillarbox});
         level.scripts.push_back({pathID, 1, 70});
     }
+    if (v == "device-profiles" && !addScriptObject("Game Controller", &Game::GameController::s_Type, 80, 230))
+        return 1;
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;

@@ -241,3 +241,37 @@ TEST(XmlSerializer, HostileDocumentsAreRefusedWithAMessage)
     EXPECT_FALSE(ReadRecord(nest(64), error).IsNull()) << "64 levels are allowed: " << error;
 }
 } // namespace
+
+namespace
+{
+using ItemList = System::Collections::Generic::List<qv::Ref<XmlTest::Item>>;
+
+// A list root under a fixed element name, read back, and a tighter nesting bound that refuses one
+// level more and takes exactly its own.
+TEST(XmlSerializer, AListRootTakesItsNameAndTheTighterNestingBound)
+{
+    const XmlSerializer s(qv::TypeOf<ItemList>(), {}, "Items", 3);
+    EXPECT_EQ(s.RootName(), "Items");
+    EXPECT_EQ(s.MaxDepth(), 3);
+    qv::Ref<ItemList> list = qv::New<ItemList>();
+    list->Add(qv::New<Item>());
+    list->get_Item(0)->id = 7;
+    std::string xml;
+    std::string error;
+    ASSERT_TRUE(s.Serialize(list, xml, error)) << error;
+    EXPECT_NE(xml.find("<Items "), std::string::npos) << xml;
+    auto read = [&](const std::string& text)
+    {
+        error.clear();
+        return qv::As<ItemList>(s.Deserialize(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error));
+    };
+    qv::Ref<ItemList> back = read(xml);
+    ASSERT_FALSE(back.IsNull()) << error;
+    ASSERT_EQ(back->get_Count(), 1);
+    EXPECT_EQ(back->get_Item(0)->id, 7);
+    EXPECT_TRUE(read("<Items><Item><id><x/></id></Item></Items>").IsNull());
+    EXPECT_NE(error.find("deeper than 3"), std::string::npos) << error;
+    EXPECT_TRUE(read("<List><Item/></List>").IsNull()) << "the class name is not the root name";
+    EXPECT_EQ(XmlSerializer(qv::TypeOf<Item>(), {}, "Item", 1000).MaxDepth(), XmlSerializer::kMaxDepth);
+}
+} // namespace

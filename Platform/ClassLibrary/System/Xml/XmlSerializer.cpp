@@ -7,6 +7,7 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/String.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -298,9 +299,9 @@ struct XmlWriterState
     // One element `name` for the value of declared class `declared` stored at `slot`.
     bool Value(const std::string& name, const qv::TypeInfo* declared, const void* slot, bool root = false)
     {
-        if (depth > XmlSerializer::kMaxDepth)
+        if (depth > s.MaxDepth())
         {
-            error = "object graph deeper than " + std::to_string(XmlSerializer::kMaxDepth) + " levels";
+            error = "object graph deeper than " + std::to_string(s.MaxDepth()) + " levels";
             return false;
         }
         const void* p = slot;
@@ -466,7 +467,7 @@ void AppendUtf8(std::string& out, uint32_t cp)
 class XmlParser
 {
   public:
-    XmlParser(const char* data, size_t size) : m_P(data), m_End(data + size) {}
+    XmlParser(const char* data, size_t size, int maxDepth) : m_P(data), m_End(data + size), m_MaxDepth(maxDepth) {}
     std::vector<XmlNode> nodes;
     std::string error;
 
@@ -490,6 +491,7 @@ class XmlParser
   private:
     const char* m_P;
     const char* m_End;
+    int m_MaxDepth;
 
     bool Fail(const std::string& what)
     {
@@ -591,8 +593,8 @@ class XmlParser
     }
     bool Element(int depth)
     {
-        if (depth > XmlSerializer::kMaxDepth)
-            return Fail("elements nest deeper than " + std::to_string(XmlSerializer::kMaxDepth) + " levels");
+        if (depth > m_MaxDepth)
+            return Fail("elements nest deeper than " + std::to_string(m_MaxDepth) + " levels");
         ++m_P; // '<'
         if (nodes.size() >= XmlSerializer::kMaxElements)
             return Fail("more than " + std::to_string(XmlSerializer::kMaxElements) + " elements");
@@ -915,7 +917,14 @@ struct XmlReaderState
 } // namespace
 
 XmlSerializer::XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes)
-    : m_Root(rootType), m_Extra(std::move(extraTypes))
+    : m_Root(rootType), m_Extra(std::move(extraTypes)), m_RootName(rootType->name)
+{
+}
+
+XmlSerializer::XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes,
+                             std::string rootName, int maxDepth)
+    : m_Root(rootType), m_Extra(std::move(extraTypes)), m_RootName(std::move(rootName)),
+      m_MaxDepth(std::clamp(maxDepth, 1, kMaxDepth))
 {
 }
 
@@ -957,7 +966,7 @@ bool XmlSerializer::Serialize(qv::Ref<System::Object> value, std::string& out, s
         return false;
     }
     XmlWriterState w{*this, "<?xml version=\"1.0\" encoding=\"utf-8\"?>", {}, 0};
-    if (!w.Value(m_Root->name, m_Root, &value, true))
+    if (!w.Value(m_RootName, m_Root, &value, true))
     {
         error = w.error;
         return false;
@@ -969,16 +978,16 @@ bool XmlSerializer::Serialize(qv::Ref<System::Object> value, std::string& out, s
 
 qv::Ref<System::Object> XmlSerializer::Deserialize(const uint8_t* data, size_t size, std::string& error) const
 {
-    XmlParser parser(reinterpret_cast<const char*>(data), size);
+    XmlParser parser(reinterpret_cast<const char*>(data), size, m_MaxDepth);
     if (!parser.Parse())
     {
         error = "malformed XML: " + parser.error;
         return nullptr;
     }
     const XmlNode& root = parser.nodes[0];
-    if (root.name != m_Root->name)
+    if (root.name != m_RootName)
     {
-        error = "root element <" + root.name + "> is not <" + m_Root->name + ">";
+        error = "root element <" + root.name + "> is not <" + m_RootName + ">";
         return nullptr;
     }
     XmlReaderState r{*this, parser.nodes, {}};

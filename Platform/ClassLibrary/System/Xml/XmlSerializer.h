@@ -27,6 +27,10 @@ class XmlSerializer
 
     // `extraTypes`: the classes a polymorphic field or list item may hold (records, boxed values).
     XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes);
+    // A document of a fixed root element name (a list root has no class name of its own) and a
+    // tighter nesting bound (1 .. kMaxDepth; the root element is level 1).
+    XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes, std::string rootName,
+                  int maxDepth);
 
     // UTF-8 document of `value` (an instance of the root class). False with `error` for a value of an
     // undeclared class or of a kind the serializer does not write.
@@ -38,9 +42,13 @@ class XmlSerializer
     // The declared class of that name (the root or an extra class), or null.
     const qv::TypeInfo* FindDeclared(const std::string& name) const;
     bool IsDeclared(const qv::TypeInfo* type) const;
+    const std::string& RootName() const { return m_RootName; }
+    int MaxDepth() const { return m_MaxDepth; }
 
   private:
     const qv::TypeInfo* m_Root;
     std::vector<const qv::TypeInfo*> m_Extra;
+    std::string m_RootName;
+    int m_MaxDepth = kMaxDepth;
 };
 } // namespace System::Xml::Serialization

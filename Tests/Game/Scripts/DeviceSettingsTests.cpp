@@ -1,0 +1,488 @@
+// Device and quality profiles: detection and the native aspect, profile matching from the stored
+// file, preferences over profiles, applying once, the hostile-file table (each refused with one
+// error, the detected values kept), the download started once whose empty answer changes nothing,
+// and no device identifier in the log.
+#include "Game/Core/SignedDownload.h"
+#include "Game/Scripts/DeviceSettings.h"
+#include "Managed/TarvoEngine/Material.h"
+#include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/UI/UiTestSupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+namespace GameTest
+{
+namespace
+{
+using Game::DeviceProfile;
+using Game::DeviceProfileDatabase;
+using Game::DeviceQualitySettings;
+using Game::DeviceSettings;
+namespace icall = TarvoEngine::icall;
+
+struct FakeDevice
+{
+    int32_t width = 1024;
+    int32_t height = 768;
+    float dpi = 132.0f;
+    std::string model = "TabletX";
+    std::string gpu = "GPU One";
+    std::string vendor = "Vendor One";
+    std::string name = "Test Device";
+    bool depthTextures = true;
+    int32_t lastLod = -1;
+    std::vector<std::array<int32_t, 3>> resolutions; // width, height, refresh rate
+};
+FakeDevice& Device()
+{
+    static FakeDevice d;
+    return d;
+}
+constexpr const char* kUniqueId = "UNIQUE-ID-4f2a9c";
+
+int32_t StubWidth()
+{
+    return Device().width;
+}
+int32_t StubHeight()
+{
+    return Device().height;
+}
+float StubDpi()
+{
+    return Device().dpi;
+}
+qv::Ref<System::String> StubModel()
+{
+    return System::String::FromUtf8(Device().model);
+}
+qv::Ref<System::String> StubGpu()
+{
+    return System::String::FromUtf8(Device().gpu);
+}
+qv::Ref<System::String> StubVendor()
+{
+    return System::String::FromUtf8(Device().vendor);
+}
+qv::Ref<System::String> StubName()
+{
+    return System::String::FromUtf8(Device().name);
+}
+qv::Ref<System::String> StubUniqueId()
+{
+    return System::String::FromUtf8(kUniqueId);
+}
+bool StubSupports(TarvoEngine::RenderTextureFormat)
+{
+    return Device().depthTextures;
+}
+void StubSetLod(int32_t lod)
+{
+    Device().lastLod = lod;
+}
+void StubSetResolution(int32_t w, int32_t h, bool, int32_t rate)
+{
+    Device().resolutions.push_back({w, h, rate});
+}
+
+struct DeviceScopes
+{
+    ScopedInternalCall<decltype(icall::Screen_get_width)> width{icall::Screen_get_width, &StubWidth};
+    ScopedInternalCall<decltype(icall::Screen_get_height)> height{icall::Screen_get_height, &StubHeight};
+    ScopedInternalCall<decltype(icall::Screen_get_dpi)> dpi{icall::Screen_get_dpi, &StubDpi};
+    ScopedInternalCall<decltype(icall::SystemInfo_get_deviceModel)> model{icall::SystemInfo_get_deviceModel,
+                                                                          &StubModel};
+    ScopedInternalCall<decltype(icall::SystemInfo_get_graphicsDeviceName)> gpu{icall::SystemInfo_get_graphicsDeviceName,
+                                                                               &StubGpu};
+    ScopedInternalCall<decltype(icall::SystemInfo_get_graphicsDeviceVendor)> vendor{
+        icall::SystemInfo_get_graphicsDeviceVendor, &StubVendor};
+    ScopedInternalCall<decltype(icall::SystemInfo_get_deviceName)> name{icall::SystemInfo_get_deviceName, &StubName};
+    ScopedInternalCall<decltype(icall::SystemInfo_get_deviceUniqueIdentifier)> unique{
+        icall::SystemInfo_get_deviceUniqueIdentifier, &StubUniqueId};
+    ScopedInternalCall<decltype(icall::SystemInfo_SupportsRenderTextureFormat)> supports{
+        icall::SystemInfo_SupportsRenderTextureFormat, &StubSupports};
+    ScopedInternalCall<decltype(icall::Shader_set_globalMaximumLOD)> lod{icall::Shader_set_globalMaximumLOD,
+                                                                         &StubSetLod};
+    ScopedInternalCall<decltype(icall::Screen_SetResolution)> resolution{icall::Screen_SetResolution,
+                                                                         &StubSetResolution};
+};
+
+// One profile of the list: which fields it overrides and the values.
+struct ProfileSpec
+{
+    std::string model, gpu, vendor;
+    int32_t width = 800, height = 600, lod = 300;
+    bool withSettings = true;
+};
+
+class DeviceSettingsTest : public UiFixture
+{
+  protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        Device() = FakeDevice{};
+        m_Scopes.emplace();
+        DeviceSettings::ForgetRun();
+    }
+    void TearDown() override
+    {
+        DeviceSettings::ForgetRun();
+        m_Scopes.reset();
+        UiFixture::TearDown();
+    }
+    std::string ProfilePath() const
+    {
+        return DataFolder() + "/" + Game::GraphRuntimeLiterals::DeviceProfileFile()->ToUtf8();
+    }
+    void WriteProfileFile(const std::string& text) const { std::ofstream(ProfilePath(), std::ios::binary) << text; }
+    static std::string Document(const std::vector<ProfileSpec>& specs)
+    {
+        qv::Ref<Game::DeviceProfileList> list = qv::New<Game::DeviceProfileList>();
+        for (const ProfileSpec& spec : specs)
+        {
+            qv::Ref<DeviceProfile> p = qv::New<DeviceProfile>();
+            p->Model = System::String::FromUtf8(spec.model);
+            p->GraphicsDeviceName = System::String::FromUtf8(spec.gpu);
+            p->GraphicsDeviceVendor = System::String::FromUtf8(spec.vendor);
+            p->OverrideShaderLod = true;
+            p->OverrideResolution = true;
+            if (spec.withSettings)
+            {
+                p->Settings = qv::New<DeviceQualitySettings>();
+                p->Settings->Width = spec.width;
+                p->Settings->Height = spec.height;
+                p->Settings->ShaderLod = spec.lod;
+                p->Settings->HighFrameRate = true;
+            }
+            list->Add(p);
+        }
+        std::string text;
+        std::string error;
+        EXPECT_TRUE(DeviceProfileDatabase::Format(list, text, error)) << error;
+        return text;
+    }
+    // Error lines, the empty download's own left out (every first Initialise of a run starts one).
+    static size_t Errors()
+    {
+        const std::string download = Game::GraphRuntimeLiterals::DeviceProfileNoDownload()->ToUtf8();
+        return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                    [&](const std::string& l)
+                                    { return !l.empty() && l[0] == '0' && l.find(download) == l.npos; }));
+    }
+    static bool LoggedEmptyDownload()
+    {
+        const std::string download = Game::GraphRuntimeLiterals::DeviceProfileNoDownload()->ToUtf8();
+        return std::any_of(LogLines().begin(), LogLines().end(),
+                           [&](const std::string& l) { return l[0] == '0' && l.find(download) != l.npos; });
+    }
+
+  private:
+    std::optional<DeviceScopes> m_Scopes;
+};
+
+TEST_F(DeviceSettingsTest, TheNativeAspectIsFixedByTheFirstDetection)
+{
+    EXPECT_EQ(DeviceSettings::get_NativeAspect(), -1.0f);
+    DeviceSettings::Detect();
+    EXPECT_FLOAT_EQ(DeviceSettings::get_NativeAspect(), 0.75f);
+    EXPECT_EQ(DeviceSettings::get_NativeWidth(), 1024);
+    qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+    EXPECT_EQ(s->ShaderLod, 600);
+    EXPECT_EQ(s->Width, 1024);
+    EXPECT_EQ(s->Height, 768);
+    EXPECT_TRUE(s->DepthOfField);
+    EXPECT_TRUE(s->PreferenceFlagA);
+    EXPECT_FALSE(s->PreferenceFlagB);
+    EXPECT_FALSE(s->SmallScreen) << "9.7 inches";
+    Device().width = 640;
+    Device().height = 640;
+    DeviceSettings::Reset();
+    EXPECT_FLOAT_EQ(DeviceSettings::get_NativeAspect(), 0.75f) << "later sizes do not alter it";
+    EXPECT_EQ(DeviceSettings::get_NativeWidth(), 1024);
+
+    // A screen without a width has no aspect of its own; a phone-sized one is small.
+    DeviceSettings::ForgetRun();
+    Device().width = 0;
+    Device().height = 0;
+    DeviceSettings::Detect();
+    EXPECT_FLOAT_EQ(DeviceSettings::get_NativeAspect(), 0.75f);
+    DeviceSettings::ForgetRun();
+    Device() = FakeDevice{};
+    Device().width = 640;
+    Device().height = 1136;
+    Device().dpi = 326.0f;
+    Device().depthTextures = false;
+    qv::Ref<DeviceQualitySettings> phone = DeviceSettings::get_Instance();
+    EXPECT_TRUE(phone->SmallScreen);
+    EXPECT_FALSE(phone->DepthOfField);
+
+    // The model rules: the large tablet with its graphics device gets 1368 x 1026; the tall phone
+    // counts as 5.8 inches whatever its dpi.
+    struct Rule
+    {
+        const char* model;
+        const char* gpu;
+        int32_t width;
+        bool small;
+    } rules[] = {{"TabletL 3", "Tile GPU 554", 1368, false},
+                 {"TabletL 3", "Other GPU", 1024, false},
+                 {"PhoneT 2", "GPU One", 1024, true}};
+    for (const Rule& r : rules)
+    {
+        DeviceSettings::ForgetRun();
+        Device() = FakeDevice{};
+        Device().model = r.model;
+        Device().gpu = r.gpu;
+        qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+        EXPECT_EQ(s->Width, r.width) << r.model << " " << r.gpu;
+        EXPECT_EQ(s->SmallScreen, r.small) << r.model;
+    }
+}
+
+TEST_F(DeviceSettingsTest, TheLastFullMatchElseTheFirstModelMatchApplies)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<ProfileSpec> profiles;
+        int32_t width;
+    } cases[] = {
+        {"model only, then full", {{"TabletX", "Other", "Other", 801}, {"TabletX", "GPU One", "Vendor One", 802}}, 802},
+        {"two full matches",
+         {{"TabletX", "GPU One", "Vendor One", 803}, {"TabletX", "GPU One", "Vendor One", 804}},
+         804},
+        {"full, then model only", {{"TabletX", "GPU One", "Vendor One", 805}, {"TabletX", "Other", "Other", 806}}, 805},
+        {"two model matches", {{"TabletX", "A", "A", 807}, {"TabletX", "B", "B", 808}}, 807},
+        {"other models", {{"PhoneY", "GPU One", "Vendor One", 809}}, 1024},
+        {"empty list", {}, 1024},
+    };
+    for (const Case& c : cases)
+    {
+        DeviceSettings::ForgetRun();
+        WriteProfileFile(Document(c.profiles));
+        qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+        EXPECT_EQ(s->Width, c.width) << c.what;
+        EXPECT_EQ(s->ShaderLod, c.width == 1024 ? 600 : 300) << c.what;
+        EXPECT_EQ(s->HighFrameRate, c.width != 1024) << c.what << ": always copied from the match";
+    }
+}
+
+TEST_F(DeviceSettingsTest, PreferencesOverrideTheFlagsAndMinusOneKeepsThem)
+{
+    namespace L = Game::GraphRuntimeLiterals;
+    EXPECT_TRUE(DeviceSettings::get_Instance()->PreferenceFlagA);
+    DeviceSettings::SetPreferenceFlagA(false);
+    DeviceSettings::SetPreferenceFlagB(true);
+    EXPECT_EQ(TarvoEngine::PlayerPrefs::GetInt(L::DevicePreferenceKeyA(), 7), 0);
+    DeviceSettings::ForgetRun();
+    qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+    EXPECT_FALSE(s->PreferenceFlagA);
+    EXPECT_TRUE(s->PreferenceFlagB);
+
+    TarvoEngine::PlayerPrefs::SetInt(L::DevicePreferenceKeyA(), -1);
+    TarvoEngine::PlayerPrefs::SetInt(L::DevicePreferenceKeyB(), -1);
+    DeviceSettings::ForgetRun();
+    s = DeviceSettings::get_Instance();
+    EXPECT_TRUE(s->PreferenceFlagA) << "-1 keeps the detected flag";
+    EXPECT_FALSE(s->PreferenceFlagB);
+
+    DeviceSettings::SetPreferenceFlagA(false);
+    s = DeviceSettings::Reset();
+    EXPECT_FALSE(TarvoEngine::PlayerPrefs::HasKey(L::DevicePreferenceKeyA()));
+    EXPECT_TRUE(s->PreferenceFlagA) << "reset detects again without the preference";
+}
+
+TEST_F(DeviceSettingsTest, ApplyTwiceAppliesOnceAndReapplyAgain)
+{
+    WriteProfileFile(Document({{"TabletX", "GPU One", "Vendor One", 2048, 1536, 400}}));
+    DeviceSettings::Apply();
+    DeviceSettings::Apply();
+    ASSERT_EQ(Device().resolutions.size(), 1u);
+    EXPECT_EQ(Device().resolutions[0], (std::array<int32_t, 3>{1024, 768, 60})) << "capped at the native width";
+    EXPECT_EQ(Device().lastLod, 400);
+    EXPECT_EQ(TarvoEngine::Application::get_targetFrameRate(), 60);
+    EXPECT_TRUE(DeviceSettings::get_Applied());
+    DeviceSettings::Reapply();
+    EXPECT_EQ(Device().resolutions.size(), 2u);
+
+    // The uncapped reference device takes the profile's width as it is.
+    DeviceSettings::ForgetRun();
+    Device().name = Game::GraphRuntimeLiterals::DeviceUncappedName()->ToUtf8();
+    DeviceSettings::Apply();
+    ASSERT_EQ(Device().resolutions.size(), 3u);
+    EXPECT_EQ(Device().resolutions[2], (std::array<int32_t, 3>{2048, 1536, 60}));
+}
+
+TEST_F(DeviceSettingsTest, HostileProfileFilesAreRefusedWithOneErrorAndTheDetectedValuesKept)
+{
+    auto profile = [](const std::string& inner)
+    {
+        return "<DeviceProfile><Model>TabletX</Model><GraphicsDeviceName>GPU One</GraphicsDeviceName>"
+               "<GraphicsDeviceVendor>Vendor One</GraphicsDeviceVendor><OverrideShaderLod>true</OverrideShaderLod>"
+               "<OverrideResolution>true</OverrideResolution>" +
+               inner + "</DeviceProfile>";
+    };
+    std::string many = "<DeviceProfiles>";
+    for (int i = 0; i < 513; ++i)
+        many += "<DeviceProfile><Model>M" + std::to_string(i) + "</Model></DeviceProfile>";
+    many += "</DeviceProfiles>";
+    std::string big = "<DeviceProfiles>" + profile("<Settings><Width>900</Width></Settings>");
+    big += "<!--" + std::string(300 * 1024, 'x') + "-->" + "</DeviceProfiles>";
+    const std::string deep =
+        "<DeviceProfiles>" + profile("<Settings><Width><Extra>1</Extra></Width></Settings>") + "</DeviceProfiles>";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"300 KB file", big},
+        {"depth 5", deep},
+        {"513 profiles", many},
+        {"not XML", "<DeviceProfiles><DeviceProfile>"},
+        {"Width 0", Document({{"TabletX", "GPU One", "Vendor One", 0, 600, 300}})},
+        {"Width 9000", Document({{"TabletX", "GPU One", "Vendor One", 9000, 600, 300}})},
+        {"ShaderLod 50", Document({{"TabletX", "GPU One", "Vendor One", 800, 600, 50}})},
+        {"no settings", Document({{"TabletX", "GPU One", "Vendor One", 800, 600, 300, false}})},
+    };
+    for (const Case& c : cases)
+    {
+        DeviceSettings::ForgetRun();
+        WriteProfileFile(c.text);
+        LogLines().clear();
+        qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+        EXPECT_EQ(Errors(), 1u) << c.what;
+        EXPECT_EQ(s->Width, 1024) << c.what;
+        EXPECT_EQ(s->Height, 768) << c.what;
+        EXPECT_EQ(s->ShaderLod, 600) << c.what;
+        // A refused profile (not a refused document) is named by its model.
+        if (c.text.find("<Model>TabletX") != std::string::npos && c.text.size() < 4096 &&
+            c.what != std::string("depth 5"))
+        {
+            EXPECT_TRUE(std::any_of(LogLines().begin(), LogLines().end(),
+                                    [](const std::string& l) { return l[0] == '0' && l.find("TabletX") != l.npos; }))
+                << c.what << ": the error names the model";
+        }
+    }
+    // Unknown elements are skipped.
+    DeviceSettings::ForgetRun();
+    WriteProfileFile("<DeviceProfiles><Unknown/>" +
+                     profile("<Colour>red</Colour><Settings><Width>900</Width>"
+                             "<Height>700</Height><ShaderLod>500</ShaderLod></Settings>") +
+                     "</DeviceProfiles>");
+    EXPECT_EQ(DeviceSettings::get_Instance()->Width, 900);
+}
+
+TEST_F(DeviceSettingsTest, TheDownloadStartsOnceAndItsEmptyAnswerChangesNothing)
+{
+    const std::string document = Document({{"TabletX", "GPU One", "Vendor One", 900, 700, 500}});
+    WriteProfileFile(document);
+    const int32_t before = Game::SignedDownload::get_RequestCount();
+    LogLines().clear();
+    DeviceSettings::get_Instance();
+    DeviceSettings::Reapply();
+    DeviceSettings::Reset();
+    DeviceSettings::Apply();
+    EXPECT_EQ(Game::SignedDownload::get_RequestCount(), before + 1);
+    EXPECT_TRUE(DeviceSettings::get_DownloadStarted());
+    EXPECT_EQ(DeviceSettings::get_Instance()->Width, 900);
+    ASSERT_EQ(DeviceSettings::get_Database()->Profiles->get_Count(), 1);
+    std::ifstream in(ProfilePath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), document) << "the file is kept";
+    for (const std::string& line : LogLines())
+        EXPECT_EQ(line.find(kUniqueId), std::string::npos) << line;
+    EXPECT_EQ(Errors(), 0u);
+    EXPECT_TRUE(LoggedEmptyDownload());
+
+    // A downloaded list replaces the list and the file; a malformed one leaves both.
+    qv::Ref<DeviceProfileDatabase> db = DeviceSettings::get_Database();
+    const std::string fresh = Document({{"TabletX", "GPU One", "Vendor One", 640, 480, 200}});
+    db->OnDownloaded(qv::New<Game::SignedDownload>(nullptr, System::String::FromUtf8("<DeviceProfiles>")));
+    EXPECT_EQ(db->Profiles->get_Item(0)->Settings->Width, 900);
+    db->OnDownloaded(qv::New<Game::SignedDownload>(nullptr, System::String::FromUtf8(fresh)));
+    EXPECT_EQ(db->Profiles->get_Item(0)->Settings->Width, 640);
+    std::ifstream again(ProfilePath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), fresh);
+}
+
+TEST_F(DeviceSettingsTest, OnlyHttpsAddressesAreRequested)
+{
+    int calls = 0;
+    qv::Ref<Game::SignedDownloadCallback> done = qv::MakeDelegateFromLambda<Game::SignedDownloadCallback>(
+        [&calls](qv::Ref<Game::SignedDownload> d)
+        {
+            EXPECT_TRUE(d.IsNull());
+            ++calls;
+        });
+    LogLines().clear();
+    Game::SignedDownload::Start(System::String::FromUtf8("http://profiles.example/list.xml"), nullptr, done);
+    EXPECT_EQ(Errors(), 1u);
+    Game::SignedDownload::Start(System::String::FromUtf8("https://profiles.example/list.xml"), nullptr, done);
+    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(calls, 2) << "called back once a request";
+}
+
+TEST_F(DeviceSettingsTest, SavedProfilesRoundTripSortedAndTheNarrowActionStopsAt320)
+{
+    qv::Ref<DeviceProfileDatabase> db = qv::New<DeviceProfileDatabase>();
+    qv::Ref<DeviceQualitySettings> settings = DeviceSettings::get_Instance();
+    settings->Width = 1000;
+    db->SaveProfile(settings, nullptr);
+    db->SaveProfile(settings, nullptr);
+    ASSERT_EQ(db->Profiles->get_Count(), 1) << "this device's entry is reused";
+    qv::Ref<DeviceProfile> other = qv::New<DeviceProfile>();
+    other->Model = System::String::FromUtf8("Alpha");
+    db->Profiles->Add(other);
+    db->Sort();
+    EXPECT_EQ(db->Profiles->get_Item(0)->Model->ToUtf8(), "Alpha");
+    db->SaveProfile(nullptr, nullptr);
+    qv::Ref<DeviceProfileDatabase> read = qv::New<DeviceProfileDatabase>();
+    ASSERT_TRUE(read->LoadFromFile(nullptr));
+    ASSERT_EQ(read->Profiles->get_Count(), 2);
+    EXPECT_EQ(read->Profiles->get_Item(1)->Settings->Width, 1000);
+    EXPECT_EQ(DeviceProfileDatabase::Compare(read->Profiles->get_Item(0), read->Profiles->get_Item(1)), -1);
+
+    Device().width = 340;
+    DeviceSettings::OnNarrow(nullptr);
+    ASSERT_FALSE(Device().resolutions.empty());
+    EXPECT_EQ(Device().resolutions.back()[0], 320);
+    EXPECT_EQ(Device().resolutions.back()[1], 240);
+}
+
+TEST_F(DeviceSettingsTest, TheDeveloperPageIsAddedOnceAndItsItemsAnswerNone)
+{
+    DeviceSettings::AddDebugPage();
+    EXPECT_EQ(DeviceSettings::get_NativeAspect(), -1.0f) << "no menu: nothing happens";
+    Game::DebugMenu::Create(Make("Menu"));
+    DeviceSettings::AddDebugPage();
+    EXPECT_FLOAT_EQ(DeviceSettings::get_NativeAspect(), 0.75f) << "the page fixes the native aspect";
+    qv::Ref<Game::DebugMenuPage> page =
+        Game::DebugMenu::get_Instance()->FindPage(Game::GraphRuntimeLiterals::DeviceMenuPage());
+    ASSERT_FALSE(page.IsNull());
+    ASSERT_EQ(page->get_Entries()->get_Count(), DeviceSettings::kItemCount);
+    LogLines().clear();
+    DeviceSettings::AddDebugPage();
+    EXPECT_EQ(page->get_Entries()->get_Count(), DeviceSettings::kItemCount);
+    EXPECT_EQ(Errors(), 0u) << "a second call finds the page and adds nothing";
+    auto press = [&](int32_t i) { return qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
+    EXPECT_EQ(press(0), Game::DebugMenuAction::None);
+    EXPECT_EQ(Device().lastLod, 200);
+    EXPECT_EQ(press(3), Game::DebugMenuAction::None);
+    EXPECT_EQ(Device().resolutions.back(), (std::array<int32_t, 3>{1024, 768, 0})) << "wider stops at the native width";
+    const bool small = DeviceSettings::get_Instance()->SmallScreen;
+    EXPECT_EQ(press(7), Game::DebugMenuAction::None);
+    EXPECT_NE(DeviceSettings::get_Instance()->SmallScreen, small);
+    // The texture listing ends with its total (this suite's world has no graphics device to make one).
+    LogLines().clear();
+    EXPECT_EQ(press(8), Game::DebugMenuAction::None);
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_NE(LogLines().back().find("textures in all "), std::string::npos) << LogLines().back();
+    EXPECT_EQ(DeviceSettings::TextureBytes(4, 4, 4, 3), 64 + 16 + 4);
+    EXPECT_EQ(DeviceSettings::TextureBytes(8, 2, 2, 4), 32 + 8 + 2 + 0) << "integer quarters";
+    EXPECT_EQ(DeviceSettings::TextureBytes(4, 4, 4, 0), 0);
+    Game::DebugMenuPage::set_Instance(nullptr);
+}
+} // namespace
+} // namespace GameTest
