@@ -148,6 +148,17 @@ TEST_F(LabelWidgetTest, FillDrawsThroughTheFontAndSnapsToTheFontSize)
     EXPECT_EQ(label->get_transform()->get_localScale().x, 10.0f);
 }
 
+TEST_F(LabelWidgetTest, ThreeLabelsOfOneFontOnOnePanelAreOneDraw)
+{
+    qv::Ref<WidgetFont> font = TestFont();
+    const char* texts[] = {"AB", "A", "B A"};
+    for (const char* t : texts)
+        Label(font, t);
+    panel->LateUpdate();
+    ASSERT_EQ(panel->GetDrawCalls()->used, 1);
+    EXPECT_EQ(panel->GetDrawCalls()->Get(0)->GetTriangleCount(), 2 * 5);
+}
+
 TEST_F(LabelWidgetTest, AnAtlasChangeRefreshesItsFontsAndTheirLabels)
 {
     qv::Ref<Game::WidgetAtlas> atlas = FrameAtlas();
