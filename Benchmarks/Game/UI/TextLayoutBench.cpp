@@ -1,7 +1,8 @@
 // The widget font's glyph quads for a 2,000-character bitmap-font text (colour, kerning, the
 // texture rectangle; no codes, no effect) against a plain loop appending the same quads from the
 // same glyph table into vectors. The counter is the managed bytes of one layout (none is made per
-// character). Figures in the note of the commit that added it.
+// character). Figures (release preset, 3 runs of 0.5 s on a loaded machine): 53-65 us against
+// 36-40 us, ratio 1.6 (goal 2); 0 managed bytes a layout.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/UI/Widgets/WidgetFont.h"
 #include "Managed/TarvoEngine/GameObject.h"

@@ -1,6 +1,9 @@
 // The widget font: clamped scales and sizes, the forward chain (self links, two-font swaps,
 // refused loops, bounded walks over loops from scene data), sprite resolution with its fallback,
 // clearing the atlas, and the text layout: measuring, wrapping, fitting, aligning and the quads.
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Tests/Game/UI/Widgets/FontTestSupport.h"
 
 #include <string>
@@ -244,6 +247,35 @@ TEST_F(WidgetFontTest, SymbolsMeasureByWidthAdvanceByAdvanceAndTheFirstMatchWins
     Quads q = Print(font, ":)A");
     EXPECT_EQ(q.v->used, 8);
     EXPECT_FLOAT_EQ(q.v->Get(7).x, 4.9f); // A at pen 48 + 1
+}
+TEST_F(WidgetFontTest, AnEngineFontGivesTheBaselineFromTheTopOfJAndItsCharacterMetrics)
+{
+    auto* native = static_cast<::Font*>(Object::Produce(::TypeOf<::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+    native->ResetDefaults();
+    native->m_FontSize = 16;
+    native->AddCharacterInfo(Rectf(0, 0, 0.1f, 0.1f), Rectf(1, 2, 4, -14), 'j', false, 16, 0, 6.0f, 1.0f);
+    native->AddCharacterInfo(Rectf(0.5f, 0.5f, 0.25f, 0.25f), Rectf(1, 0, 8, -12), 'A', false, 16, 0, 10.0f, 1.0f);
+    qv::Ref<WidgetFont> font = TestFont();
+    font->SetEngineFontSize(16);
+    font->SetEngineFont(qv::AsObject<TarvoEngine::Font>(GetOrCreateScriptingWrapper(native)));
+    EXPECT_TRUE(font->UsesEngineFont());
+    EXPECT_EQ(font->GetNominalSize(), 16);
+    EXPECT_FLOAT_EQ(font->GetEngineBaseline(), 18.0f); // 16 + the top of "j"
+    const Vector2 size = font->MeasureText(Text("AA"), false, 0);
+    EXPECT_FLOAT_EQ(size.x, 20.0f / 16.0f);
+    EXPECT_FLOAT_EQ(size.y, 1.0f);
+    EXPECT_FLOAT_EQ(font->MeasureText(Text(""), false, 0).y, 1.0f);
+    // One quad for "A" (a character the font lacks is skipped), never an effect copy.
+    Quads q = Print(font, "Az", true, 2);
+    ASSERT_EQ(q.v->used, 4);
+    EXPECT_FLOAT_EQ(q.v->Get(0).x, 9.0f / 16.0f);   // right
+    EXPECT_FLOAT_EQ(q.v->Get(0).y, -18.0f / 16.0f); // top: the baseline below the line's top
+    EXPECT_FLOAT_EQ(q.v->Get(1).x, 1.0f / 16.0f);   // left, top
+    EXPECT_FLOAT_EQ(q.v->Get(2).y, -30.0f / 16.0f); // bottom
+    EXPECT_FLOAT_EQ(q.uv->Get(0).x, 0.75f);         // not flipped: right, bottom first
+    EXPECT_FLOAT_EQ(q.uv->Get(0).y, 0.5f);
+    font->SetEngineFont(nullptr);
+    DestroySingleObject(native);
 }
 } // namespace
 } // namespace GameTest
