@@ -195,5 +195,30 @@ TEST_F(LabelWidgetTest, LocalizeTakesTheLabelTextAsKeyOnceAndFollowsLanguageChan
     EXPECT_EQ(label->GetText()->ToUtf8(), "Bonjour");
     EXPECT_EQ(loc->language->ToUtf8(), "French");
 }
+TEST_F(LabelWidgetTest, LocalizeSetsAnInputFieldsDefaultTextOrASpritesName)
+{
+    qv::Ref<TextManager> m = Manager("hi=Hello\nicon=dot\n", "hi=Bonjour\nicon=frame\n");
+    m->set_CurrentLanguage(Text("English"));
+    // A field's own label: the default text changes, and a label still showing the old one follows.
+    qv::Ref<LabelWidget> label = Label(TestFont(), "old");
+    qv::Ref<Game::TextInputWidget> input =
+        label->get_transform()->get_parent()->get_gameObject()->AddComponent<Game::TextInputWidget>();
+    input->label = label;
+    input->defaultText = Text("old");
+    qv::Ref<LocalizeComponent> loc = label->get_gameObject()->AddComponent<LocalizeComponent>();
+    loc->key = Text("hi");
+    loc->Localize();
+    EXPECT_EQ(input->GetDefaultText()->ToUtf8(), "Hello");
+    EXPECT_EQ(label->GetText()->ToUtf8(), "Hello");
+    // A sprite widget without a label takes the text as its sprite name.
+    qv::Ref<Game::SpriteWidget> sprite = UnderPanel<Game::SpriteWidget>("Icon");
+    sprite->set_Atlas(FrameAtlas());
+    qv::Ref<LocalizeComponent> icon = sprite->get_gameObject()->AddComponent<LocalizeComponent>();
+    icon->key = Text("icon");
+    icon->Localize();
+    EXPECT_EQ(sprite->get_SpriteName()->ToUtf8(), "dot");
+    m->set_CurrentLanguage(Text("French"));
+    EXPECT_EQ(sprite->get_SpriteName()->ToUtf8(), "frame");
+}
 } // namespace
 } // namespace GameTest

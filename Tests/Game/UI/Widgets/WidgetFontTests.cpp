@@ -1,6 +1,7 @@
 // The widget font: clamped scales and sizes, the forward chain (self links, two-font swaps,
 // refused loops, bounded walks over loops from scene data), sprite resolution with its fallback,
 // clearing the atlas, and the text layout: measuring, wrapping, fitting, aligning and the quads.
+#include "Managed/TarvoEngine/Font.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/TextRendering/Font.h"
