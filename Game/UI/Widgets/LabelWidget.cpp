@@ -233,6 +233,8 @@ qv::Ref<String> LabelWidget::GetProcessedText()
 
 void LabelWidget::LayoutText()
 {
+    if (!text)
+        text = String::Empty(); // stored data may hold none
     changed = true;
     SetChanged(false);
     qv::Ref<TarvoEngine::Transform> t = get_CachedTransform();

@@ -254,7 +254,7 @@ void WidgetFont::ClipGlyphsToSprite()
 {
     qv::Ref<TarvoEngine::Texture> tex = spriteAtlas ? spriteAtlas->get_Texture() : nullptr;
     qv::Ref<AtlasSprite> sprite = spriteCache;
-    if (!tex || !sprite)
+    if (!tex || !sprite || !glyphData)
         return;
     const int32_t w = tex->get_width(), h = tex->get_height();
     const Rect full = WidgetMath::UvToPixels(textureRect, w, h, true);
@@ -280,13 +280,14 @@ void WidgetFont::SetTextureRect(Rect rect)
 
 qv::Ref<String> WidgetFont::GetSpriteName()
 {
-    return GetGlyphData()->SpriteName;
+    qv::Ref<BitmapFont> g = GetGlyphData();
+    return g ? g->SpriteName : nullptr;
 }
 
 void WidgetFont::SetSpriteName(qv::Ref<String> name)
 {
     qv::Ref<WidgetFont> f = FinalFont();
-    if (String::CompareOrdinal(f->glyphData->SpriteName, name) == 0)
+    if (!f->glyphData || String::CompareOrdinal(f->glyphData->SpriteName, name) == 0)
         return;
     f->glyphData->SpriteName = name;
     f->NotifyChanged();
@@ -431,7 +432,10 @@ qv::Ref<AtlasSprite> WidgetFont::ResolveSprite()
 
 qv::Ref<BitmapSymbol> WidgetFont::FindOrCreateSymbol(qv::Ref<String> sequence, bool create)
 {
-    qv::Ref<BitmapSymbolList> list = GetSymbolList();
+    qv::Ref<WidgetFont> f = FinalFont();
+    if (!f->symbolList)
+        f->symbolList = qv::New<BitmapSymbolList>();
+    qv::Ref<BitmapSymbolList> list = f->symbolList;
     for (int32_t i = 0; i < list->Count(); ++i)
     {
         qv::Ref<BitmapSymbol> s = (*list)[i];
@@ -476,7 +480,7 @@ bool WidgetFont::DependsOnSprite(qv::Ref<String> name)
     if (g && String::CompareOrdinal(g->SpriteName, name) == 0)
         return true;
     qv::Ref<BitmapSymbolList> list = GetSymbolList();
-    for (int32_t i = 0; i < list->Count(); ++i)
+    for (int32_t i = 0; list && i < list->Count(); ++i)
         if (qv::Ref<BitmapSymbol> s = (*list)[i]; s && String::CompareOrdinal(s->SpriteName, name) == 0)
             return true;
     return false;

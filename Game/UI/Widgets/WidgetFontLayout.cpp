@@ -173,7 +173,7 @@ qv::Ref<String> WidgetFont::WrapLines(qv::Ref<String> text, float lineWidth, int
     if (f.get() != this)
         return f->WrapLines(text, lineWidth, maxLines, encoding, symbolStyle);
     const int32_t full = RoundEven(float(GetNominalSize()) * lineWidth);
-    if (!text || full < 1)
+    if (!text || full < 1 || (!engineFont && !glyphData))
         return text;
     RequestCharacters(text);
     const bool symbols = SymbolsTakePart(encoding, symbolStyle);
@@ -294,7 +294,7 @@ qv::Ref<String> WidgetFont::TailThatFits(qv::Ref<String> text, float lineWidth, 
     if (f.get() != this)
         return f->TailThatFits(text, lineWidth, encoding, symbolStyle);
     int32_t remaining = RoundEven(float(GetNominalSize()) * lineWidth);
-    if (!text || remaining < 1)
+    if (!text || remaining < 1 || (!engineFont && !glyphData))
         return text;
     RequestCharacters(text);
     const bool symbols = SymbolsTakePart(encoding, symbolStyle);

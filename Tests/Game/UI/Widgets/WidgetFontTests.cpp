@@ -13,6 +13,7 @@ namespace GameTest
 {
 namespace
 {
+using Game::LabelWidget;
 using Game::WidgetFont;
 using TarvoEngine::Rect;
 using TarvoEngine::Vector2;
@@ -249,6 +250,26 @@ TEST_F(WidgetFontTest, SymbolsMeasureByWidthAdvanceByAdvanceAndTheFirstMatchWins
     EXPECT_EQ(q.v->used, 8);
     EXPECT_FLOAT_EQ(q.v->Get(7).x, 4.9f); // A at pen 48 + 1
 }
+TEST_F(WidgetFontTest, StoredDataWithoutGlyphsOrSymbolsDrawsNothingAndNeverCrashes)
+{
+    qv::Ref<WidgetFont> font = TestFont();
+    font->glyphData = nullptr;
+    font->symbolList = nullptr;
+    EXPECT_EQ(font->WrapLines(Text("AB AB"), 2.0f, 0)->ToUtf8(), "AB AB");
+    EXPECT_EQ(font->TailThatFits(Text("AB"), 1.0f, false, 0)->ToUtf8(), "AB");
+    EXPECT_EQ(font->MeasureText(Text("AB"), true, 1).x, 0.0f);
+    EXPECT_EQ(Print(font, "AB").v->used, 0);
+    EXPECT_EQ(font->FindSymbolAt(Text(":)"), 0, 2), nullptr);
+    EXPECT_FALSE(font->DependsOnSprite(Text("dot")));
+    EXPECT_EQ(font->GetSpriteName(), nullptr);
+    EXPECT_EQ(font->FindOrCreateSymbol(Text(":)"), false), nullptr);
+    qv::Ref<LabelWidget> label = UnderPanel<LabelWidget>("Label");
+    label->SetFont(font);
+    label->text = nullptr; // as stored data may hold it
+    label->get_transform()->set_localScale(Vector3{10, 10, 1});
+    EXPECT_EQ(label->GetProcessedText()->ToUtf8(), "");
+}
+
 TEST_F(WidgetFontTest, AnEngineFontGivesTheBaselineFromTheTopOfJAndItsCharacterMetrics)
 {
     auto* native = static_cast<::Font*>(Object::Produce(::TypeOf<::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
