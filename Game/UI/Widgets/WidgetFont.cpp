@@ -526,6 +526,15 @@ void WidgetFont::NotifyOne()
             s->MarkAsChanged();
 }
 
+void WidgetFont::OnEngineFontRebuilt()
+{
+    if (inRebuildNotice)
+        return;
+    inRebuildNotice = true;
+    NotifyChanged();
+    inRebuildNotice = false;
+}
+
 bool WidgetFont::UpdateDynamicBaseline()
 {
     if (!engineFont)

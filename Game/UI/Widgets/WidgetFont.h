@@ -35,6 +35,7 @@ namespace Game
     F(private_nonserialized, qv::Ref<ColorList>, colorStack, qv::New<ColorList>())                                     \
     F(private_nonserialized, bool, rectFromSprite, )                                                                   \
     F(private_nonserialized, bool, chainErrorLogged, )                                                                 \
+    F(private_nonserialized, bool, inRebuildNotice, )                                                                  \
     F(private_nonserialized, qv::Ref<TarvoEngine::Font::FontTextureRebuildCallback>, rebuiltCallback, )
 class WidgetFont final : public TarvoEngine::GameBehaviour
 {
@@ -100,7 +101,8 @@ class WidgetFont final : public TarvoEngine::GameBehaviour
     // The chain from its far end: baseline, sprite and symbols again, and every active label of a
     // related font takes its font again.
     void NotifyChanged();
-    void OnEngineFontRebuilt() { NotifyChanged(); }
+    // A rebuild during the notice's own baseline request is not noticed again.
+    void OnEngineFontRebuilt();
     bool UpdateDynamicBaseline();
 
     // Text layout, in font units (pixels divided by the nominal size).
