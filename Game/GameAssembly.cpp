@@ -41,6 +41,7 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/Widget.h"
@@ -142,6 +143,10 @@ qv::Assembly* RegisterGameAssembly()
          {&qv::TypeOfTraits<AtlasUnits>::s_Type, &AtlasSprite::s_Type, &WidgetAtlas::s_Type,
           &qv::TypeOfTraits<SpriteType>::s_Type, &qv::TypeOfTraits<FillDirection>::s_Type, &SpriteWidget::s_Type,
           &SlicedSpriteWidget::s_Type, &TiledSpriteWidget::s_Type, &TextureWidget::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Bitmap fonts, widget fonts, labels and their localize component.
+    for (qv::TypeInfo* type : {&BitmapGlyph::s_Type, &BitmapFont::s_Type, &BitmapSymbol::s_Type, &WidgetFont::s_Type,
+                               &LabelWidget::s_Type, &TextInputWidget::s_Type, &LocalizeComponent::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

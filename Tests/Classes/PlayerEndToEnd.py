@@ -902,6 +902,38 @@ def check_sprite_draws(args, third, output):
                                                                                           third[name]), output)
 
 
+def case_labels(args):
+    # Labels of one bitmap font packed into an atlas, one panel under an orthographic camera one unit
+    # a pixel (y from the bottom), clearing blue. Glyphs are solid blocks: "A" 5 x 8 one pixel right
+    # and down of the pen advancing 8, "B" 5 x 8 one down advancing 7 and kerned -1 after "A", code
+    # characters 4 x 8 advancing 6 (tools/datagen's "labels" variant gives the places).
+    pixel, output = frame_pixels(args, "labels", 3)
+    if pixel is None:
+        return
+    red, green, blue, white = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)
+    expected = [
+        # "ABA" at (20, 220): A x 21..25, B (pen 8 - 1) 27..31, A (pen 14) 35..39, y 211..218.
+        ((21, 211), white), ((25, 218), white), ((23, 215), white), ((29, 215), white), ((37, 215), white),
+        ((20, 215), blue), ((26, 215), blue), ((32, 215), blue), ((34, 215), blue), ((40, 215), blue),
+        ((23, 219), blue), ((23, 210), blue),
+        # "[FF0000]A[-]B" in a green label: A red, B green; with codes off all 13 characters in green.
+        ((23, 185), red), ((29, 185), green), ((26, 185), blue), ((33, 185), blue),
+        ((121, 185), green), ((124, 185), blue), ((127, 185), green), ((151, 185), green), ((196, 185), green),
+        ((200, 185), blue),
+        # A shadow at (1, 1): a red copy one pixel right and down, under the white glyph.
+        ((23, 155), white), ((21, 158), white), ((26, 155), red), ((23, 150), red), ((26, 158), blue),
+        ((21, 150), blue), ((27, 155), blue),
+        # "AB AB" at width 20 wraps into two lines one line height (10) apart.
+        ((23, 125), white), ((29, 125), white), ((23, 115), white), ((29, 115), white),
+        ((23, 119), blue), ((23, 120), blue), ((37, 125), blue), ((43, 125), blue),
+        # "AB" centred on the odd width 21 (pivot top at x 250) lands on whole pixels.
+        ((244, 215), blue), ((245, 215), white), ((249, 215), white), ((250, 215), blue), ((251, 215), white),
+        ((255, 215), white), ((256, 215), blue),
+    ]
+    for (x, y), want in expected:
+        check(near(pixel(x, y), want), "(%d, %d) is %r, not %r" % (x, y, pixel(x, y), want), output)
+
+
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 

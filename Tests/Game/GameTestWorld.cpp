@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -119,6 +120,8 @@ const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
 const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 // The widget layer's draw calls fill meshes.
 const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
+// Widget fonts may draw with an engine font.
+const bool s_TextRenderingClasses = AddSuiteClassList(&RegisterTextRenderingClasses);
 
 bool CreateGameWorld()
 {

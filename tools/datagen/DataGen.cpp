@@ -23,6 +23,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
@@ -177,6 +178,9 @@ const Variant kVariants[] = {
     {"sprites", "the default data plus an orthographic camera (one unit a pixel, clearing blue) over widget panels: "
                 "sliced, filled and simple sprites of one atlas, texture widgets with and without a scene material, "
                 "a row under a hard clip, one under a soft clip and a sprite on a panel at half alpha"},
+    {"labels", "the default data plus an orthographic camera (one unit a pixel, clearing blue) over one widget "
+               "panel of labels drawn with a bitmap font packed into an atlas: plain, colour-coded (and with "
+               "codes off), shadowed, wrapped and centred on an odd line width"},
     {"slider", "the default data plus a main camera facing a drawer slider (solved at its middle) and a push "
                "button, each with a touch receiver, the touch-screen controls, the save path's services and the "
                "slider check graph, which saves at a checkpoint when the drawer is solved"},
@@ -611,6 +615,139 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     own->texture = qv::AsObject<TarvoEngine::Texture>(wrap(pointTexture));
     for (Game::TextureWidget* t : {sharedA, sharedB})
         t->set_Material(qv::AsObject<TarvoEngine::Material>(wrap(sceneMaterial)));
+    return true;
+}
+
+// The labels scene on a 320 x 240 screen: the sprites scene's camera over one panel. The atlas
+// texture (64 x 64, point sampled) is white; its sprite "font" (16 x 16 at the top left) holds the
+// font's texture. Every glyph is a solid block of it (the font's size 10, its texture 16 x 16): "A"
+// 5 x 8 one pixel right and down of the pen advancing 8, "B" 5 x 8 one down advancing 7 and kerned
+// -1 after "A", the space advancing 4, "[", "]", "-", "F" and "0" 4 x 8 one down advancing 6. Labels
+// (scale 10, so one font pixel is one screen pixel; pivot top left unless told) at their transform:
+// - "ABA" white at (20, 220);
+// - "[FF0000]A[-]B" green at (20, 190), and with codes off at (120, 190);
+// - "A" white with a red shadow at distance (1, 1) at (20, 160);
+// - "AB AB" white, line width 20 (between "AB", 14, and "AB AB", 32), at (20, 130);
+// - "AB" white, pivot top, line width 21 (odd), at (250, 220).
+bool AddLabelScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, ScriptMapper& mapper)
+{
+    TouchRoom room{
+        assets,
+        level,
+        scripts,
+        {&Game::WidgetAtlas::s_Type, &Game::WidgetPanel::s_Type, &Game::WidgetFont::s_Type, &Game::LabelWidget::s_Type},
+        {130, 131, 132, 133},
+        700,
+        {}};
+    if (!room.MakeScripts("labels"))
+        return false;
+    Shader* widgetShader = mapper.FindShaderByName(kRuntimeWidgetShader);
+    auto* atlasTexture = Make<Texture2D>();
+    auto* atlasMaterial = Make<Material>();
+    if (widgetShader == nullptr || atlasTexture == nullptr || atlasMaterial == nullptr ||
+        !atlasTexture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the label scene's shader, texture or material cannot be made\n");
+        return false;
+    }
+    atlasTexture->SetName("Labels Atlas");
+    atlasTexture->GetSettingsForEdit().m_FilterMode = 0;
+    std::memset(atlasTexture->GetCPUImage()->GetData(), 255, 64 * 64 * 4);
+    atlasMaterial->SetName("Labels Atlas");
+    atlasMaterial->SetShader(widgetShader);
+    atlasMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = atlasTexture;
+    assets.objects.push_back({134, atlasTexture});
+    assets.objects.push_back({135, atlasMaterial});
+
+    GameObject& cameraObject = CreateGameObject("Labels.Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(120.0f);
+    room.Place(cameraObject, Vector3f(160.0f, 120.0f, -10.0f));
+    level.objects.push_back({room.pathID++, camera});
+
+    GameObject& atlasObject = CreateGameObject("Labels.Atlas", {"Transform"});
+    room.Place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* atlas = static_cast<Game::WidgetAtlas*>(room.AddScriptInstance(atlasObject, 0));
+    GameObject& fontObject = CreateGameObject("Labels.Font", {"Transform"});
+    room.Place(fontObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* font = static_cast<Game::WidgetFont*>(room.AddScriptInstance(fontObject, 2));
+    GameObject& panelObject = CreateGameObject("Labels.Panel", {"Transform"});
+    room.Place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* panel = static_cast<Game::WidgetPanel*>(room.AddScriptInstance(panelObject, 1));
+    if (atlas == nullptr || font == nullptr || panel == nullptr)
+        return false;
+    atlas->material = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(atlasMaterial));
+    qv::Ref<Game::AtlasSprite> fontSprite = qv::New<Game::AtlasSprite>();
+    fontSprite->name = System::String::FromUtf8("font");
+    fontSprite->outerRect = TarvoEngine::Rect{0, 0, 16, 16};
+    fontSprite->innerRect = TarvoEngine::Rect{0, 0, 16, 16};
+    atlas->sprites->Add(fontSprite);
+    font->spriteAtlas = atlas;
+    qv::Ref<Game::BitmapFont> data = font->glyphData;
+    data->CharSize = 10;
+    data->TexWidth = 16;
+    data->TexHeight = 16;
+    data->SpriteName = System::String::FromUtf8("font");
+    auto glyph = [&](char16_t code, int32_t width, int32_t offsetX, int32_t advance)
+    {
+        qv::Ref<Game::BitmapGlyph> g = data->GetGlyph(code, true);
+        g->Width = width;
+        g->Height = width > 0 ? 8 : 0;
+        g->OffsetX = offsetX;
+        g->OffsetY = width > 0 ? 1 : 0;
+        g->Advance = advance;
+        return g;
+    };
+    glyph(u'A', 5, 1, 8);
+    glyph(u'B', 5, 0, 7)->SetKerning(u'A', -1);
+    glyph(u' ', 0, 0, 4);
+    for (char16_t c : {u'[', u']', u'-', u'F', u'0'})
+        glyph(c, 4, 0, 6);
+
+    struct LabelPlace
+    {
+        const char* text;
+        float x, y;
+        TarvoEngine::Color colour;
+        bool encoding;
+        int32_t effect, lineWidth;
+        Game::WidgetPivot pivot;
+    };
+    const TarvoEngine::Color white{1, 1, 1, 1}, green{0, 1, 0, 1};
+    const LabelPlace places[] = {
+        {"ABA", 20, 220, white, true, 0, 0, Game::WidgetPivot::TopLeft},
+        {"[FF0000]A[-]B", 20, 190, green, true, 0, 0, Game::WidgetPivot::TopLeft},
+        {"[FF0000]A[-]B", 120, 190, green, false, 0, 0, Game::WidgetPivot::TopLeft},
+        {"A", 20, 160, white, true, 1, 0, Game::WidgetPivot::TopLeft},
+        {"AB AB", 20, 130, white, true, 0, 20, Game::WidgetPivot::TopLeft},
+        {"AB", 250, 220, white, true, 0, 21, Game::WidgetPivot::Top},
+    };
+    for (const LabelPlace& p : places)
+    {
+        GameObject& go = CreateGameObject("Labels.Label", {"Transform"});
+        go.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(10.0f, 10.0f, 1.0f));
+        room.Place(go, Vector3f(p.x, p.y, 0.0f));
+        auto* label = static_cast<Game::LabelWidget*>(room.AddScriptInstance(go, 3));
+        if (label == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the labels cannot be added: %s\n", room.error.c_str());
+            return false;
+        }
+        label->font = font;
+        label->text = System::String::FromUtf8(p.text);
+        label->encoding = p.encoding;
+        label->effectStyle = p.effect;
+        label->effectColor = TarvoEngine::Color{1, 0, 0, 1};
+        label->lineWidth = p.lineWidth;
+        label->SetColor(p.colour);
+        label->set_Pivot(p.pivot);
+        go.QueryTransform()->SetPosition(Vector3f(p.x, p.y, 0.0f)); // the pivot setter keeps the drawn place
+    }
     return true;
 }
 
@@ -1189,6 +1326,8 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles")
+    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
+        v == "labels")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1810,6 +1949,8 @@ int Generate(const Options& options)
         static_cast<PlayerCheck::TouchPickCheck*>(added[7])->raycastMask = 1;
     }
     if (v == "sprites" && !AddSpriteScene(assets, level, *scripts, *mapper))
+        return 1;
+    if (v == "labels" && !AddLabelScene(assets, level, *scripts, *mapper))
         return 1;
     if (v == "animation")
     {

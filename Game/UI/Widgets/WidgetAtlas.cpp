@@ -2,6 +2,7 @@
 
 #include "Game/Core/GameNames.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -378,6 +379,32 @@ void WidgetAtlas::RefreshOwnUsers()
         qv::Ref<WidgetAtlas> atlas = w->get_Atlas();
         w->set_Atlas(nullptr);
         w->set_Atlas(atlas);
+    }
+    // The fonts packed into a related atlas take it again (material and rectangle found again),
+    // then the labels drawing with them take their font again.
+    if (auto fonts = TarvoEngine::Object::FindObjectsOfType<WidgetFont>())
+    {
+        for (int32_t i = 0; i < fonts->Length(); ++i)
+        {
+            qv::Ref<WidgetFont> f = fonts->Data()[i];
+            if (!f || !AreRelated(f->GetAtlas(), this))
+                continue;
+            qv::Ref<WidgetAtlas> atlas = f->GetAtlas();
+            f->SetAtlas(nullptr);
+            f->SetAtlas(atlas);
+        }
+    }
+    if (auto labels = TarvoEngine::Object::FindObjectsOfType<LabelWidget>())
+    {
+        for (int32_t i = 0; i < labels->Length(); ++i)
+        {
+            qv::Ref<LabelWidget> l = labels->Data()[i];
+            qv::Ref<WidgetFont> f = l ? l->GetFont() : nullptr;
+            if (!f || !AreRelated(f->GetAtlas(), this))
+                continue;
+            l->SetFont(nullptr);
+            l->SetFont(f);
+        }
     }
 }
 

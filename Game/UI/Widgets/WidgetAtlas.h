@@ -95,8 +95,8 @@ class WidgetAtlas final : public TarvoEngine::GameBehaviour
     qv::Ref<StringList> GetSpriteNames(qv::Ref<System::String> filter);
     bool ChainContains(qv::Ref<WidgetAtlas> atlas);
     static bool AreRelated(qv::Ref<WidgetAtlas> a, qv::Ref<WidgetAtlas> b);
-    // The chain from its far end, then every active sprite widget of a related atlas takes its
-    // atlas again (material and sprite re-resolved).
+    // The chain from its far end, then every active sprite widget and every font of a related atlas
+    // takes its atlas again (material and sprite re-resolved), then every label of such a font its font.
     void RefreshUsers();
     static int32_t CompareNames(qv::Ref<System::String> a, qv::Ref<System::String> b);
     // The record is one GetSprite may hand out.
