@@ -43,6 +43,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
@@ -135,6 +136,10 @@ qv::Assembly* RegisterGameAssembly()
          {&qv::TypeOfTraits<AtlasUnits>::s_Type, &AtlasSprite::s_Type, &WidgetAtlas::s_Type,
           &qv::TypeOfTraits<SpriteType>::s_Type, &qv::TypeOfTraits<FillDirection>::s_Type, &SpriteWidget::s_Type,
           &SlicedSpriteWidget::s_Type, &TiledSpriteWidget::s_Type, &TextureWidget::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The UI event camera, its pointers and highlight counts.
+    for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
+                               &CustomInputHandler::s_Type, &WidgetEventCamera::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
