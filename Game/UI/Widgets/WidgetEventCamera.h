@@ -99,6 +99,8 @@ QV_ENUM(Game::ClickMode, "", "ClickMode")
 
 namespace Game
 {
+inline constexpr float kNeverClicked = -1.0e9f;
+
 #define GAME_POINTER_FIELDS(F)                                                                                         \
     F(public, TarvoEngine::Vector2, position, )                                                                        \
     F(public, TarvoEngine::Vector2, frameDelta, )                                                                      \
@@ -107,12 +109,13 @@ namespace Game
     F(public, qv::Ref<TarvoEngine::GameObject>, currentObject, )                                                       \
     F(public, qv::Ref<TarvoEngine::GameObject>, pressedObject, )                                                       \
     F(public, qv::Ref<TarvoEngine::GameObject>, draggedObject, )                                                       \
-    F(public, float, lastClickTime, )                                                                                  \
+    F(public, float, lastClickTime, kNeverClicked)                                                                     \
     F(public, ClickMode, clickMode, ClickMode::Always)                                                                 \
     F(public, bool, touchJustBegan, true)                                                                              \
     F(public, bool, pressActive, )                                                                                     \
     F(public, bool, dragActive, )
-// One mouse button, touch id or the keys and controller.
+// One mouse button, touch id or the keys and controller. A pointer that never clicked has its last
+// click far in the past: with 0 a first click in the program's first 0.35 s would be a double click.
 class Pointer final : public System::Object
 {
     QV_CLASS(Pointer, System::Object)

@@ -228,8 +228,11 @@ TEST_F(WidgetEventCameraTest, ClicksCloserThanTheDoubleClickTimeAddADoubleClick)
     qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
     MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
     const Vector3 p{100, 100, 0};
-    // Two frames between the clicks' releases: 0.3 s, then 0.4 s.
+    // Early in the run: a pointer's first click is no double click.
+    Device().now = 0.1f;
     MouseClick(ec, p, p);
+    EXPECT_EQ(Count("A OnDoubleClick"), 0u);
+    // The clicks' releases 0.3 s apart, then 0.4 s.
     Device().now += 0.3f - 3.0f / 60.0f;
     MouseClick(ec, p, p);
     EXPECT_EQ(Count("A OnDoubleClick"), 1u);
