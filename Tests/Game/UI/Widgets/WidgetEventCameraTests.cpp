@@ -377,6 +377,39 @@ TEST_F(WidgetEventCameraTest, AReceiverDestroyingTheEventCameraDoesNotBreakTheWa
     EXPECT_FALSE(WidgetEventCamera::HitTest(Vector3{100, 100, 0}, hit));
 }
 
+TEST_F(WidgetEventCameraTest, TheRestingMouseHoversScrollsAndShowsItsTooltipAndTheObserverHearsEverything)
+{
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    ec->touchInput = false;
+    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
+    MakeButton("B", kUiLayer, Vector4{301, 0, 600, 200});
+    qv::Ref<TarvoEngine::GameObject> observer = MakeButton("Observer", 20, Vector4{-2, -2, -1, -1});
+    WidgetEventCamera::S().messageObserver = observer;
+    // The time scale below 0.9 makes the frame step test the mouse.
+    Device().timeScale = 0.5f;
+    Device().mouse = Vector3{100, 100, 0};
+    Frame(ec);
+    EXPECT_EQ(WidgetEventCamera::S().mouseHover, WidgetEventCamera::S().objectUnderPointer);
+    Device().axes["Mouse ScrollWheel"] = 0.5f;
+    Frame(ec);
+    Device().axes.clear();
+    for (int i = 0; i < 60; ++i)
+        Frame(ec);
+    Device().mouse = Vector3{400, 100, 0};
+    Frame(ec);
+    EXPECT_EQ(UiCalls(), (Lines{"A OnHover True", "Observer OnHover True", "A OnScroll 0.500000",
+                                "Observer OnScroll 0.500000", "A OnTooltip True", "Observer OnTooltip True",
+                                "A OnTooltip False", "Observer OnTooltip False", "A OnHover False",
+                                "Observer OnHover False", "B OnHover True", "Observer OnHover True"}));
+    // Between frames the fixed step refreshes what the mouse is over (a miss: the miss target).
+    qv::Ref<TarvoEngine::GameObject> miss = Make("Miss");
+    WidgetEventCamera::S().missTarget = miss;
+    Device().mouse = Vector3{800, 400, 0};
+    ec->FixedUpdate();
+    EXPECT_EQ(WidgetEventCamera::S().objectUnderPointer, miss);
+    EXPECT_EQ(WidgetEventCamera::S().mousePointers->Data()[2]->currentObject, miss);
+}
+
 // Messages go by exact method name: no class of the game or the engine answers the long "OnUi"
 // spellings, and every answer to one of the fifteen takes at most its one argument.
 TEST_F(WidgetEventCameraTest, EveryReceiverClassUsesTheFifteenShortNames)
