@@ -397,10 +397,10 @@ TEST_F(WidgetEventCameraTest, TheRestingMouseHoversScrollsAndShowsItsTooltipAndT
         Frame(ec);
     Device().mouse = Vector3{400, 100, 0};
     Frame(ec);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnHover True", "Observer OnHover True", "A OnScroll 0.500000",
-                                "Observer OnScroll 0.500000", "A OnTooltip True", "Observer OnTooltip True",
-                                "A OnTooltip False", "Observer OnTooltip False", "A OnHover False",
-                                "Observer OnHover False", "B OnHover True", "Observer OnHover True"}));
+    EXPECT_EQ(UiCalls(),
+              (Lines{"A OnHover True", "Observer OnHover True", "A OnScroll 0.500000", "Observer OnScroll 0.500000",
+                     "A OnTooltip True", "Observer OnTooltip True", "A OnTooltip False", "Observer OnTooltip False",
+                     "A OnHover False", "Observer OnHover False", "B OnHover True", "Observer OnHover True"}));
     // Between frames the fixed step refreshes what the mouse is over (a miss: the miss target).
     qv::Ref<TarvoEngine::GameObject> miss = Make("Miss");
     WidgetEventCamera::S().missTarget = miss;
