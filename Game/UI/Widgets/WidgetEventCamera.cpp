@@ -11,6 +11,7 @@
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,13 @@ qv::Ref<Camera> WidgetEventCamera::get_OwnCamera()
 
 int32_t WidgetEventCamera::CompareByDepth(qv::Ref<WidgetEventCamera> a, qv::Ref<WidgetEventCamera> b)
 {
-    const float da = a->get_OwnCamera()->get_depth(), db = b->get_OwnCamera()->get_depth();
+    // An event camera without a camera (or destroyed) sorts behind every camera.
+    auto depthOf = [](const qv::Ref<WidgetEventCamera>& c)
+    {
+        qv::Ref<Camera> cam = qv::IsLive(c.get()) ? c->get_OwnCamera() : nullptr;
+        return qv::IsLive(cam.get()) ? cam->get_depth() : -std::numeric_limits<float>::infinity();
+    };
+    const float da = depthOf(a), db = depthOf(b);
     return da < db ? 1 : (da > db ? -1 : 0);
 }
 
@@ -191,10 +198,6 @@ void WidgetEventCamera::Start()
 {
     if (S().depthComparer.IsNull())
         S().depthComparer = qv::MakeDelegate<EventCameraComparison, &WidgetEventCamera::CompareByDepth>();
-    // Cameras destroyed since they woke cannot be compared.
-    for (int32_t i = S().cameras->used - 1; i >= 0; --i)
-        if (!qv::IsLive(S().cameras->Get(i).get()) || !qv::IsLive(S().cameras->Get(i)->get_OwnCamera().get()))
-            S().cameras->RemoveAt(i);
     S().cameras->Sort(S().depthComparer);
 }
 

@@ -213,7 +213,8 @@ class WidgetEventCamera final : public TarvoEngine::GameBehaviour
     static qv::Ref<TarvoEngine::Camera> get_MainHandlerCamera();
     // The first registered camera (front-most first) that is enabled and active, or null.
     static qv::Ref<WidgetEventCamera> get_MainHandler();
-    // 1 when a's camera is behind b's, -1 when in front, 0 when level: sorting puts the front first.
+    // 1 when a's camera is behind b's, -1 when in front, 0 when level: sorting puts the front first;
+    // an event camera without a camera counts as the farthest back.
     static int32_t CompareByDepth(qv::Ref<WidgetEventCamera> a, qv::Ref<WidgetEventCamera> b);
     static bool HitTest(TarvoEngine::Vector3 screenPosition, TarvoEngine::RaycastHit& hit);
     // No panel above the hit object, or the panel shows the hit point.

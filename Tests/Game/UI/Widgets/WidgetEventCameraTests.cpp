@@ -72,6 +72,12 @@ TEST_F(WidgetEventCameraTest, TheDeeperCameraHandlesInputUntilDisabledAndAnEmpty
     qv::Ref<WidgetEventCamera> back = MakeEventCamera("Back", kUiMask, 0);
     qv::Ref<WidgetEventCamera> front = MakeEventCamera("Front", kUiMask, 5);
     EXPECT_EQ(WidgetEventCamera::S().cameras->Get(0), front) << "the deeper camera first";
+    // One without a camera sorts last and breaks nothing.
+    qv::Ref<WidgetEventCamera> bare = Add<WidgetEventCamera>(Make("Bare"));
+    bare->Start();
+    EXPECT_EQ(WidgetEventCamera::S().cameras->Get(2), bare);
+    EXPECT_EQ(WidgetEventCamera::CompareByDepth(bare, back), 1);
+    TarvoEngine::Object::DestroyImmediate(bare->get_gameObject());
     EXPECT_EQ(WidgetEventCamera::get_MainHandler(), front);
     EXPECT_TRUE(front->get_IsMainHandler());
     EXPECT_FALSE(back->get_IsMainHandler());
