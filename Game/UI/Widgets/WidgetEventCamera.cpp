@@ -58,23 +58,23 @@ using TarvoEngine::Vector3;
 
 namespace
 {
-float Now()
+float RealNow()
 {
     return TarvoEngine::Time::get_realtimeSinceStartup();
 }
-bool KeyDown(int32_t key)
+bool KeyWentDown(int32_t key)
 {
     return key != 0 && Input::GetKeyDown(static_cast<KeyCode>(key));
 }
-bool KeyUp(int32_t key)
+bool KeyWentUp(int32_t key)
 {
     return key != 0 && Input::GetKeyUp(static_cast<KeyCode>(key));
 }
-qv::Ref<System::Object> BoxBool(bool b)
+qv::Ref<System::Object> BoxedFlag(bool b)
 {
     return qv::BoxOf(b);
 }
-bool SameObject(const qv::Ref<GameObject>& a, const qv::Ref<GameObject>& b)
+bool IsSameObject(const qv::Ref<GameObject>& a, const qv::Ref<GameObject>& b)
 {
     return qv::CompareRefs(a.get(), b.get());
 }
@@ -276,7 +276,7 @@ qv::Ref<GameObject> WidgetEventCamera::ObjectUnderHit(bool hitSomething)
 
 void WidgetEventCamera::set_Selected(qv::Ref<GameObject> value)
 {
-    if (SameObject(value, S().selected))
+    if (IsSameObject(value, S().selected))
         return;
     qv::Ref<GameObject> old = S().selected;
     if (qv::IsLive(old.get()))
@@ -286,7 +286,7 @@ void WidgetEventCamera::set_Selected(qv::Ref<GameObject> value)
         {
             S().activeEventCamera = ec;
             S().activeCamera = ec->get_OwnCamera();
-            SendUiMessage(old, UiMessages::Select(), BoxBool(false));
+            SendUiMessage(old, UiMessages::Select(), BoxedFlag(false));
             if (ec->controllerInput || ec->keyboardInput)
                 SetHighlight(old, false);
             S().activeEventCamera = nullptr;
@@ -302,7 +302,7 @@ void WidgetEventCamera::set_Selected(qv::Ref<GameObject> value)
         S().activeCamera = ec->get_OwnCamera();
         if (ec->controllerInput || ec->keyboardInput)
             SetHighlight(value, true);
-        SendUiMessage(value, UiMessages::Select(), BoxBool(true));
+        SendUiMessage(value, UiMessages::Select(), BoxedFlag(true));
         S().activeEventCamera = nullptr;
         return;
     }
@@ -315,7 +315,7 @@ void WidgetEventCamera::SetSelection(qv::Ref<TarvoEngine::Component> component, 
     qv::Ref<GameObject> go = qv::IsLive(component.get()) ? component->get_gameObject() : nullptr;
     if (select)
         set_Selected(go);
-    else if (qv::IsLive(go.get()) && SameObject(go, S().selected))
+    else if (qv::IsLive(go.get()) && IsSameObject(go, S().selected))
         set_Selected(nullptr);
 }
 
@@ -342,7 +342,7 @@ int32_t WidgetEventCamera::get_DraggedPointerCount()
 bool WidgetEventCamera::HasHighlight(qv::Ref<GameObject> target)
 {
     for (int32_t i = S().highlights->used - 1; i >= 0; --i)
-        if (SameObject(S().highlights->Get(i)->target, target))
+        if (IsSameObject(S().highlights->Get(i)->target, target))
             return true;
     return false;
 }
@@ -360,7 +360,7 @@ void WidgetEventCamera::SetHighlight(qv::Ref<GameObject> target, bool on)
             list->RemoveAt(i);
             continue;
         }
-        if (!SameObject(e->target, target))
+        if (!IsSameObject(e->target, target))
             continue;
         if (on)
         {
@@ -370,7 +370,7 @@ void WidgetEventCamera::SetHighlight(qv::Ref<GameObject> target, bool on)
         if (--e->count > 0)
             return;
         list->RemoveAt(i);
-        SendUiMessage(target, UiMessages::Hover(), BoxBool(false));
+        SendUiMessage(target, UiMessages::Hover(), BoxedFlag(false));
         return;
     }
     if (!on)
@@ -379,7 +379,7 @@ void WidgetEventCamera::SetHighlight(qv::Ref<GameObject> target, bool on)
     e->target = target;
     e->count = 1;
     list->Add(e);
-    SendUiMessage(target, UiMessages::Hover(), BoxBool(true));
+    SendUiMessage(target, UiMessages::Hover(), BoxedFlag(true));
 }
 
 void WidgetEventCamera::SendUiMessage(qv::Ref<GameObject> target, qv::Ref<System::String> message,
@@ -389,7 +389,7 @@ void WidgetEventCamera::SendUiMessage(qv::Ref<GameObject> target, qv::Ref<System
     if (qv::IsLive(target.get()))
         target->SendMessage(message, argument, kNoReceiverNeeded);
     qv::Ref<GameObject> observer = S().messageObserver;
-    if (qv::IsLive(observer.get()) && !SameObject(observer, target))
+    if (qv::IsLive(observer.get()) && !IsSameObject(observer, target))
         observer->SendMessage(message, argument, kNoReceiverNeeded);
 }
 
@@ -408,7 +408,7 @@ qv::Ref<Pointer> WidgetEventCamera::GetPointer(int32_t id)
 void WidgetEventCamera::SetTooltipShown(bool show)
 {
     tooltipDueTime = 0.0f;
-    SendUiMessage(tooltipObject, UiMessages::Tooltip(), BoxBool(show));
+    SendUiMessage(tooltipObject, UiMessages::Tooltip(), BoxedFlag(show));
     if (!show)
         tooltipObject = nullptr;
 }
@@ -448,13 +448,13 @@ void WidgetEventCamera::Update()
     }
     if (!S().customInput.IsNull())
         S().customInput->Invoke();
-    if (mouseInput && qv::IsLive(S().selected.get()) && (KeyDown(cancelKeyA) || KeyDown(cancelKeyB)))
+    if (mouseInput && qv::IsLive(S().selected.get()) && (KeyWentDown(cancelKeyA) || KeyWentDown(cancelKeyB)))
         set_Selected(nullptr);
     if (qv::IsLive(S().selected.get()))
     {
         qv::Ref<System::String> text = Input::get_inputString();
         std::u16string typed = text.IsNull() ? std::u16string() : std::u16string(text->View());
-        if (keyboardInput && KeyDown(127))
+        if (keyboardInput && KeyWentDown(127))
             typed.push_back(u'\b');
         if (!typed.empty())
         {
@@ -473,7 +473,7 @@ void WidgetEventCamera::Update()
         if (value != 0.0f)
             SendUiMessage(S().mouseHover, UiMessages::Scroll(), qv::BoxOf(value));
         if (S().tooltipsEnabled && tooltipDueTime != 0.0f &&
-            (Now() > tooltipDueTime || Input::GetKey(static_cast<KeyCode>(304)) ||
+            (RealNow() > tooltipDueTime || Input::GetKey(static_cast<KeyCode>(304)) ||
              Input::GetKey(static_cast<KeyCode>(303))))
         {
             tooltipObject = S().mouseHover;
@@ -517,16 +517,16 @@ void WidgetEventCamera::PollMouse()
     }
     if (anyHeld)
         tooltipDueTime = 0.0f;
-    else if (mouseInput && moved && (!tooltipStays || !SameObject(S().mouseHover, p0->currentObject)))
+    else if (mouseInput && moved && (!tooltipStays || !IsSameObject(S().mouseHover, p0->currentObject)))
     {
         if (tooltipDueTime != 0.0f)
-            tooltipDueTime = Now() + tooltipWait;
+            tooltipDueTime = RealNow() + tooltipWait;
         else
             HideShownTooltip();
     }
     if (!mouseInput)
         return;
-    if (!anyHeld && qv::IsLive(S().mouseHover.get()) && !SameObject(S().mouseHover, p0->currentObject))
+    if (!anyHeld && qv::IsLive(S().mouseHover.get()) && !IsSameObject(S().mouseHover, p0->currentObject))
     {
         HideShownTooltip();
         SetHighlight(S().mouseHover, false);
@@ -541,9 +541,9 @@ void WidgetEventCamera::PollMouse()
         UpdatePointer(pressed, released);
     }
     S().activePointer = nullptr;
-    if (!anyHeld && !SameObject(S().mouseHover, p0->currentObject))
+    if (!anyHeld && !IsSameObject(S().mouseHover, p0->currentObject))
     {
-        tooltipDueTime = Now() + tooltipWait;
+        tooltipDueTime = RealNow() + tooltipWait;
         S().mouseHover = p0->currentObject;
         SetHighlight(S().mouseHover, true);
     }
@@ -576,7 +576,7 @@ void WidgetEventCamera::ReleaseLostTouches()
         S().activePointer = p;
         // Cancelled: the press ends without a click or a drop.
         if (qv::IsLive(p->pressedObject.get()))
-            SendUiMessage(p->pressedObject, UiMessages::Press(), BoxBool(false));
+            SendUiMessage(p->pressedObject, UiMessages::Press(), BoxedFlag(false));
         p->pressActive = p->dragActive = false;
         p->pressedObject = p->draggedObject = nullptr;
         RemovePointer(id);
@@ -607,7 +607,7 @@ void WidgetEventCamera::PollTouches()
         S().lastPointerPosition = p->position;
         UsePressCamera(pressed);
         if (touch.m_TapCount > 1)
-            p->lastClickTime = Now();
+            p->lastClickTime = RealNow();
         UpdatePointer(pressed, released);
         if (released)
             RemovePointer(id);
@@ -619,17 +619,17 @@ void WidgetEventCamera::PollTouches()
 
 int32_t WidgetEventCamera::GetKeyDirection(int32_t up, int32_t down)
 {
-    return KeyDown(up) ? 1 : (KeyDown(down) ? -1 : 0);
+    return KeyWentDown(up) ? 1 : (KeyWentDown(down) ? -1 : 0);
 }
 
 int32_t WidgetEventCamera::GetKeyDirection(int32_t upA, int32_t upB, int32_t downA, int32_t downB)
 {
-    return KeyDown(upA) || KeyDown(upB) ? 1 : (KeyDown(downA) || KeyDown(downB) ? -1 : 0);
+    return KeyWentDown(upA) || KeyWentDown(upB) ? 1 : (KeyWentDown(downA) || KeyWentDown(downB) ? -1 : 0);
 }
 
 int32_t WidgetEventCamera::GetAxisDirection(qv::Ref<System::String> axisName)
 {
-    const float now = Now();
+    const float now = RealNow();
     if (!(now > S().nextAxisTime))
         return 0;
     const float value = Input::GetAxis(axisName);
@@ -654,8 +654,8 @@ void WidgetEventCamera::PollKeys()
     qv::Ref<GameObject> sel = S().selected;
     // The text input widget arrives with its own component; until then no object carries one.
     S().textEntryActive = false;
-    const bool submitDown = KeyDown(submitKeyA) || KeyDown(submitKeyB);
-    const bool submitUp = KeyUp(submitKeyA) || KeyUp(submitKeyB);
+    const bool submitDown = KeyWentDown(submitKeyA) || KeyWentDown(submitKeyB);
+    const bool submitUp = KeyWentUp(submitKeyA) || KeyWentUp(submitKeyB);
     if (submitDown || submitUp)
     {
         pad->currentObject = sel;
@@ -687,11 +687,11 @@ void WidgetEventCamera::PollKeys()
         SendUiMessage(S().selected, UiMessages::Key(), qv::BoxOf<int32_t>(vertical > 0 ? 273 : 274));
     if (horizontal != 0)
         SendUiMessage(S().selected, UiMessages::Key(), qv::BoxOf<int32_t>(horizontal > 0 ? 275 : 276));
-    if (keyboardInput && KeyDown(9))
+    if (keyboardInput && KeyWentDown(9))
         SendUiMessage(S().selected, UiMessages::Key(), qv::BoxOf<int32_t>(9));
-    if (KeyDown(cancelKeyA))
+    if (KeyWentDown(cancelKeyA))
         SendUiMessage(S().selected, UiMessages::Key(), qv::BoxOf<int32_t>(27));
-    if (KeyDown(cancelKeyB))
+    if (KeyWentDown(cancelKeyB))
         SendUiMessage(S().selected, UiMessages::Key(), qv::BoxOf<int32_t>(27));
     S().activePointer = nullptr;
 }
@@ -709,14 +709,14 @@ void WidgetEventCamera::UpdatePointer(bool pressed, bool released)
     {
         HideShownTooltip();
         p->pressActive = true;
-        SendUiMessage(p->pressedObject, UiMessages::Press(), BoxBool(false));
+        SendUiMessage(p->pressedObject, UiMessages::Press(), BoxedFlag(false));
         p->pressedObject = p->currentObject;
         p->draggedObject = p->currentObject;
         p->clickMode = mode;
         p->travel = Vector2{0, 0};
         p->dragActive = false;
-        SendUiMessage(p->pressedObject, UiMessages::Press(), BoxBool(true));
-        if (!SameObject(p->pressedObject, S().selected))
+        SendUiMessage(p->pressedObject, UiMessages::Press(), BoxedFlag(true));
+        if (!IsSameObject(p->pressedObject, S().selected))
         {
             HideShownTooltip();
             set_Selected(nullptr);
@@ -724,12 +724,12 @@ void WidgetEventCamera::UpdatePointer(bool pressed, bool released)
     }
     else
     {
-        if (!keepPressOnExit && !released && p->pressActive && !SameObject(p->pressedObject, S().objectUnderPointer))
+        if (!keepPressOnExit && !released && p->pressActive && !IsSameObject(p->pressedObject, S().objectUnderPointer))
         {
             S().dragInProgress = true;
-            SendUiMessage(p->pressedObject, UiMessages::Press(), BoxBool(false));
+            SendUiMessage(p->pressedObject, UiMessages::Press(), BoxedFlag(false));
             p->pressedObject = S().objectUnderPointer;
-            SendUiMessage(p->pressedObject, UiMessages::Press(), BoxBool(true));
+            SendUiMessage(p->pressedObject, UiMessages::Press(), BoxedFlag(true));
             S().dragInProgress = false;
         }
         if (qv::IsLive(p->pressedObject.get()) && p->frameDelta.get_magnitude() != 0.0f)
@@ -759,20 +759,20 @@ void WidgetEventCamera::UpdatePointer(bool pressed, bool released)
     qv::Ref<GameObject> pressedObject = p->pressedObject;
     if (qv::IsLive(pressedObject.get()))
     {
-        SendUiMessage(pressedObject, UiMessages::Press(), BoxBool(false));
-        if (mouseInput && SameObject(pressedObject, S().mouseHover))
-            SendUiMessage(pressedObject, UiMessages::Hover(), BoxBool(true));
-        if (SameObject(p->draggedObject, p->currentObject) ||
+        SendUiMessage(pressedObject, UiMessages::Press(), BoxedFlag(false));
+        if (mouseInput && IsSameObject(pressedObject, S().mouseHover))
+            SendUiMessage(pressedObject, UiMessages::Hover(), BoxedFlag(true));
+        if (IsSameObject(p->draggedObject, p->currentObject) ||
             (p->clickMode != ClickMode::Off && p->travel.get_magnitude() < drag))
         {
-            if (!SameObject(pressedObject, S().selected))
+            if (!IsSameObject(pressedObject, S().selected))
             {
                 S().selected = pressedObject;
-                SendUiMessage(pressedObject, UiMessages::Select(), BoxBool(true));
+                SendUiMessage(pressedObject, UiMessages::Select(), BoxedFlag(true));
             }
             if (p->clickMode != ClickMode::Off)
             {
-                const float now = Now();
+                const float now = RealNow();
                 SendUiMessage(pressedObject, UiMessages::Click(), nullptr);
                 if (now < p->lastClickTime + kDoubleClickTime)
                     SendUiMessage(pressedObject, UiMessages::DoubleClick(), nullptr);

@@ -71,9 +71,9 @@ void UiProbe::OnDrop(qv::Ref<TarvoEngine::GameObject> dragged)
     Note("OnDrop", qv::IsLive(dragged.get()) ? dragged->get_name()->ToUtf8() : "null");
 }
 
-namespace
+// Named apart from the other suites' stand-ins, which share unity batches with this file.
+namespace UiStandIns
 {
-using namespace TarvoEngine::icall;
 UiDevice& D()
 {
     return UiDevice::Get();
@@ -196,33 +196,48 @@ bool Raycast(Vector3& origin, Vector3&, RaycastHit& hit, float maxDistance, int3
             hit = h;
     return true;
 }
-} // namespace
+} // namespace UiStandIns
 
 struct EventCameraFixture::Scopes
 {
-    ScopedInternalCall<decltype(Application_get_isPlaying)> playing{Application_get_isPlaying, &IsPlaying};
-    ScopedInternalCall<decltype(Application_get_platform)> platform{Application_get_platform, &Platform};
-    ScopedInternalCall<decltype(Time_get_realtimeSinceStartup)> realtime{Time_get_realtimeSinceStartup, &Realtime};
-    ScopedInternalCall<decltype(Time_get_timeScale)> scale{Time_get_timeScale, &TimeScale};
-    ScopedInternalCall<decltype(Input_GetKeyDownInt)> keyDown{Input_GetKeyDownInt, &KeyDown};
-    ScopedInternalCall<decltype(Input_GetKeyUpInt)> keyUp{Input_GetKeyUpInt, &KeyUp};
-    ScopedInternalCall<decltype(Input_GetKeyInt)> key{Input_GetKeyInt, &KeyHeld};
-    ScopedInternalCall<decltype(Input_GetMouseButton)> button{Input_GetMouseButton, &Button};
-    ScopedInternalCall<decltype(Input_GetMouseButtonDown)> buttonDown{Input_GetMouseButtonDown, &ButtonDown};
-    ScopedInternalCall<decltype(Input_GetMouseButtonUp)> buttonUp{Input_GetMouseButtonUp, &ButtonUp};
-    ScopedInternalCall<decltype(Input_INTERNAL_get_mousePosition)> mouse{Input_INTERNAL_get_mousePosition,
-                                                                         &MousePosition};
-    ScopedInternalCall<decltype(Input_GetAxis)> axis{Input_GetAxis, &Axis};
-    ScopedInternalCall<decltype(Input_get_inputString)> typed{Input_get_inputString, &Typed};
-    ScopedInternalCall<decltype(Input_get_touchCount)> count{Input_get_touchCount, &TouchCount};
-    ScopedInternalCall<decltype(Input_INTERNAL_CALL_GetTouch)> touch{Input_INTERNAL_CALL_GetTouch, &GetTouch};
-    ScopedInternalCall<decltype(Camera_INTERNAL_CALL_ScreenToViewportPoint)> viewport{
-        Camera_INTERNAL_CALL_ScreenToViewportPoint, &ToViewport};
-    ScopedInternalCall<decltype(Camera_INTERNAL_CALL_ScreenPointToRay)> ray{Camera_INTERNAL_CALL_ScreenPointToRay,
-                                                                            &ToRay};
-    ScopedInternalCall<decltype(Physics_INTERNAL_CALL_RaycastAll)> all{Physics_INTERNAL_CALL_RaycastAll, &RaycastAll};
-    ScopedInternalCall<decltype(Physics_INTERNAL_CALL_Internal_Raycast)> first{Physics_INTERNAL_CALL_Internal_Raycast,
-                                                                               &Raycast};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_isPlaying)> playing{
+        TarvoEngine::icall::Application_get_isPlaying, &UiStandIns::IsPlaying};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)> platform{
+        TarvoEngine::icall::Application_get_platform, &UiStandIns::Platform};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)> realtime{
+        TarvoEngine::icall::Time_get_realtimeSinceStartup, &UiStandIns::Realtime};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeScale)> scale{TarvoEngine::icall::Time_get_timeScale,
+                                                                               &UiStandIns::TimeScale};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetKeyDownInt)> keyDown{
+        TarvoEngine::icall::Input_GetKeyDownInt, &UiStandIns::KeyDown};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetKeyUpInt)> keyUp{TarvoEngine::icall::Input_GetKeyUpInt,
+                                                                              &UiStandIns::KeyUp};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetKeyInt)> key{TarvoEngine::icall::Input_GetKeyInt,
+                                                                          &UiStandIns::KeyHeld};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetMouseButton)> button{
+        TarvoEngine::icall::Input_GetMouseButton, &UiStandIns::Button};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetMouseButtonDown)> buttonDown{
+        TarvoEngine::icall::Input_GetMouseButtonDown, &UiStandIns::ButtonDown};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetMouseButtonUp)> buttonUp{
+        TarvoEngine::icall::Input_GetMouseButtonUp, &UiStandIns::ButtonUp};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_INTERNAL_get_mousePosition)> mouse{
+        TarvoEngine::icall::Input_INTERNAL_get_mousePosition, &UiStandIns::MousePosition};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetAxis)> axis{TarvoEngine::icall::Input_GetAxis,
+                                                                         &UiStandIns::Axis};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_get_inputString)> typed{
+        TarvoEngine::icall::Input_get_inputString, &UiStandIns::Typed};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_get_touchCount)> count{
+        TarvoEngine::icall::Input_get_touchCount, &UiStandIns::TouchCount};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Input_INTERNAL_CALL_GetTouch)> touch{
+        TarvoEngine::icall::Input_INTERNAL_CALL_GetTouch, &UiStandIns::GetTouch};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_ScreenToViewportPoint)> viewport{
+        TarvoEngine::icall::Camera_INTERNAL_CALL_ScreenToViewportPoint, &UiStandIns::ToViewport};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_ScreenPointToRay)> ray{
+        TarvoEngine::icall::Camera_INTERNAL_CALL_ScreenPointToRay, &UiStandIns::ToRay};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Physics_INTERNAL_CALL_RaycastAll)> all{
+        TarvoEngine::icall::Physics_INTERNAL_CALL_RaycastAll, &UiStandIns::RaycastAll};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Physics_INTERNAL_CALL_Internal_Raycast)> first{
+        TarvoEngine::icall::Physics_INTERNAL_CALL_Internal_Raycast, &UiStandIns::Raycast};
 };
 
 void EventCameraFixture::ResetEventCameraState()

@@ -16,18 +16,18 @@ using TarvoEngine::RaycastHit;
 using TarvoEngine::TouchPhase;
 using TarvoEngine::Vector3;
 using TarvoEngine::Vector4;
-using Lines = std::vector<std::string>;
+using UiLines = std::vector<std::string>;
 
-constexpr int32_t kUiLayer = 8;
-constexpr int32_t kUiMask = 1 << kUiLayer;
+constexpr int32_t kEventLayer = 8;
+constexpr int32_t kEventMask = 1 << kEventLayer;
 
 class WidgetEventCameraTest : public EventCameraFixture
 {
   protected:
     // The lines without hover messages (the mouse's hover follows the pointer in every case).
-    static Lines WithoutHover()
+    static UiLines WithoutHover()
     {
-        Lines out;
+        UiLines out;
         for (const std::string& l : UiCalls())
             if (l.find(" OnHover ") == std::string::npos)
                 out.push_back(l);
@@ -69,8 +69,8 @@ TEST_F(WidgetEventCameraTest, TheDeeperCameraHandlesInputUntilDisabledAndAnEmpty
     EXPECT_TRUE(WidgetEventCamera::get_MainHandler().IsNull());
     EXPECT_TRUE(WidgetEventCamera::get_MainHandlerCamera().IsNull());
 
-    qv::Ref<WidgetEventCamera> back = MakeEventCamera("Back", kUiMask, 0);
-    qv::Ref<WidgetEventCamera> front = MakeEventCamera("Front", kUiMask, 5);
+    qv::Ref<WidgetEventCamera> back = MakeEventCamera("Back", kEventMask, 0);
+    qv::Ref<WidgetEventCamera> front = MakeEventCamera("Front", kEventMask, 5);
     EXPECT_EQ(WidgetEventCamera::S().cameras->Get(0), front) << "the deeper camera first";
     // One without a camera sorts last and breaks nothing.
     qv::Ref<WidgetEventCamera> bare = Add<WidgetEventCamera>(Make("Bare"));
@@ -83,7 +83,7 @@ TEST_F(WidgetEventCameraTest, TheDeeperCameraHandlesInputUntilDisabledAndAnEmpty
     EXPECT_FALSE(back->get_IsMainHandler());
     EXPECT_EQ(WidgetEventCamera::get_MainHandlerCamera(), front->get_OwnCamera());
 
-    MakeButton("A", kUiLayer, Vector4{0, 0, 1000, 500});
+    MakeButton("A", kEventLayer, Vector4{0, 0, 1000, 500});
     ASSERT_TRUE(WidgetEventCamera::HitTest(Vector3{10, 10, 0}, hit));
     EXPECT_EQ(WidgetEventCamera::S().activeCamera, front->get_OwnCamera()) << "the front camera hit first";
     // Only the main handler reads input.
@@ -100,9 +100,9 @@ TEST_F(WidgetEventCameraTest, TheDeeperCameraHandlesInputUntilDisabledAndAnEmpty
 
 TEST_F(WidgetEventCameraTest, ViewportEdgesAreTestedAndTheLayerDefaultFollowsTheCamera)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask | 1, 0);
-    EXPECT_EQ(ec->receiverLayers, kUiMask | 1) << "-1 became the culling mask";
-    MakeButton("A", kUiLayer, Vector4{-10, -10, 1010, 510});
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask | 1, 0);
+    EXPECT_EQ(ec->receiverLayers, kEventMask | 1) << "-1 became the culling mask";
+    MakeButton("A", kEventLayer, Vector4{-10, -10, 1010, 510});
     RaycastHit hit{};
     for (Vector3 p : {Vector3{0, 0, 0}, Vector3{1000, 500, 0}, Vector3{0, 500, 0}})
         EXPECT_TRUE(WidgetEventCamera::HitTest(p, hit)) << p.x << " " << p.y;
@@ -116,14 +116,14 @@ TEST_F(WidgetEventCameraTest, ViewportEdgesAreTestedAndTheLayerDefaultFollowsThe
 TEST_F(WidgetEventCameraTest, TheTouchPlatformTurnsMouseKeysAndControllerOff)
 {
     Device().platform = 8;
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     EXPECT_FALSE(ec->mouseInput);
     EXPECT_TRUE(ec->touchInput);
     EXPECT_FALSE(ec->keyboardInput);
     EXPECT_FALSE(ec->controllerInput);
     EXPECT_EQ(ec->get_OwnCamera()->get_eventMask(), 0);
     // A single touch with id 5 counts while pressed.
-    MakeButton("A", kUiLayer, Vector4{0, 0, 200, 200});
+    MakeButton("A", kEventLayer, Vector4{0, 0, 200, 200});
     Device().touches = {DeviceTouch(5, 100, 100, TouchPhase::Began)};
     Frame(ec);
     EXPECT_EQ(WidgetEventCamera::get_PressedPointerCount(), 1);
@@ -136,17 +136,17 @@ TEST_F(WidgetEventCameraTest, TheTouchPlatformTurnsMouseKeysAndControllerOff)
 
 TEST_F(WidgetEventCameraTest, HoverCountsItsSourcesAndSelectionSendsFalseBeforeTrue)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     ec->keyboardInput = ec->controllerInput = false;
-    qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kUiLayer, Vector4{0, 0, 10, 10});
-    qv::Ref<TarvoEngine::GameObject> b = MakeButton("B", kUiLayer, Vector4{0, 0, 10, 10});
+    qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kEventLayer, Vector4{0, 0, 10, 10});
+    qv::Ref<TarvoEngine::GameObject> b = MakeButton("B", kEventLayer, Vector4{0, 0, 10, 10});
     WidgetEventCamera::SetHighlight(a, true);
     WidgetEventCamera::SetHighlight(a, true);
     WidgetEventCamera::SetHighlight(a, false);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnHover True"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnHover True"}));
     EXPECT_TRUE(WidgetEventCamera::HasHighlight(a));
     WidgetEventCamera::SetHighlight(a, false);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnHover True", "A OnHover False"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnHover True", "A OnHover False"}));
     EXPECT_FALSE(WidgetEventCamera::HasHighlight(a));
 
     UiCalls().clear();
@@ -155,7 +155,7 @@ TEST_F(WidgetEventCameraTest, HoverCountsItsSourcesAndSelectionSendsFalseBeforeT
     WidgetEventCamera::set_Selected(a);
     WidgetEventCamera::set_Selected(a);
     WidgetEventCamera::set_Selected(b);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnSelect True", "A OnSelect False", "B OnSelect True"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnSelect True", "A OnSelect False", "B OnSelect True"}));
     // SetSelection(false) clears only the selected object.
     WidgetEventCamera::SetSelection(a->get_transform(), false);
     EXPECT_EQ(WidgetEventCamera::get_Selected(), b);
@@ -165,12 +165,12 @@ TEST_F(WidgetEventCameraTest, HoverCountsItsSourcesAndSelectionSendsFalseBeforeT
     ec->keyboardInput = true;
     UiCalls().clear();
     WidgetEventCamera::set_Selected(a);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnHover True", "A OnSelect True"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnHover True", "A OnSelect True"}));
 }
 
 TEST_F(WidgetEventCameraTest, AnObjectNoEventCameraRendersStaysSelectedWithTheCameraCount)
 {
-    MakeEventCamera("Ui", kUiMask, 0);
+    MakeEventCamera("Ui", kEventMask, 0);
     qv::Ref<TarvoEngine::GameObject> far = MakeButton("Far", 20, Vector4{0, 0, 10, 10});
     LogLines().clear();
     WidgetEventCamera::set_Selected(far);
@@ -185,7 +185,7 @@ struct PointerCase
     const char* name;
     bool touch;
     float from, to;
-    Lines expected;
+    UiLines expected;
 };
 
 TEST_F(WidgetEventCameraTest, PressDragAndClickFollowTheThresholds)
@@ -213,9 +213,9 @@ TEST_F(WidgetEventCameraTest, PressDragAndClickFollowTheThresholds)
     for (const PointerCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
-        qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
-        qv::Ref<TarvoEngine::GameObject> b = MakeButton("B", kUiLayer, Vector4{301, 0, 600, 200});
+        qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
+        qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
+        qv::Ref<TarvoEngine::GameObject> b = MakeButton("B", kEventLayer, Vector4{301, 0, 600, 200});
         UiCalls().clear();
         if (c.touch)
             Tap(ec, c.from, c.to);
@@ -231,8 +231,8 @@ TEST_F(WidgetEventCameraTest, PressDragAndClickFollowTheThresholds)
 
 TEST_F(WidgetEventCameraTest, ClicksCloserThanTheDoubleClickTimeAddADoubleClick)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
-    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
+    MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
     const Vector3 p{100, 100, 0};
     // Early in the run: a pointer's first click is no double click.
     Device().now = 0.1f;
@@ -251,36 +251,36 @@ TEST_F(WidgetEventCameraTest, ClicksCloserThanTheDoubleClickTimeAddADoubleClick)
     // A tap of count 2 is a double click at once.
     UiCalls().clear();
     Tap(ec, 100, 100, 100, 2);
-    EXPECT_EQ(WithoutHover(), (Lines{"A OnPress True", "A OnPress False", "A OnClick", "A OnDoubleClick"}));
+    EXPECT_EQ(WithoutHover(), (UiLines{"A OnPress True", "A OnPress False", "A OnClick", "A OnDoubleClick"}));
 }
 
 TEST_F(WidgetEventCameraTest, WithoutKeepPressOnExitThePressMovesToTheObjectUnderThePointer)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     ec->keepPressOnExit = false;
-    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
-    MakeButton("B", kUiLayer, Vector4{301, 0, 600, 200});
+    MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
+    MakeButton("B", kEventLayer, Vector4{301, 0, 600, 200});
     Device().touches = {DeviceTouch(1, 100, 100, TouchPhase::Began)};
     Frame(ec);
     Device().touches = {DeviceTouch(1, 400, 100, TouchPhase::Moved)};
     Frame(ec);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnPress True", "A OnPress False*", "B OnPress True*", "A OnDrag (300, 0)"}))
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnPress True", "A OnPress False*", "B OnPress True*", "A OnDrag (300, 0)"}))
         << "* marks dragInProgress";
     EXPECT_FALSE(WidgetEventCamera::S().dragInProgress);
 }
 
 TEST_F(WidgetEventCameraTest, SubmitKeysPressAndClickTheSelectionAndKeysNavigate)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     ec->mouseInput = ec->touchInput = false;
-    qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
+    qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
     WidgetEventCamera::set_Selected(a);
     UiCalls().clear();
     Device().keysDown = {13};
     Frame(ec);
     Device().keysUp = {13};
     Frame(ec);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnPress True", "A OnPress False", "A OnClick"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnPress True", "A OnPress False", "A OnClick"}));
     // w/a/s/d go like the arrows; tab and escape are keys too.
     const std::pair<int32_t, const char*> keys[] = {{119, "A OnKey 273"}, {273, "A OnKey 273"}, {115, "A OnKey 274"},
                                                     {100, "A OnKey 275"}, {97, "A OnKey 276"},  {9, "A OnKey 9"},
@@ -290,21 +290,21 @@ TEST_F(WidgetEventCameraTest, SubmitKeysPressAndClickTheSelectionAndKeysNavigate
         UiCalls().clear();
         Device().keysDown = {key};
         Frame(ec);
-        EXPECT_EQ(UiCalls(), (Lines{line})) << key;
+        EXPECT_EQ(UiCalls(), (UiLines{line})) << key;
     }
     // Typed text (and delete as a backspace) goes to the selection.
     UiCalls().clear();
     Device().typed = "hi";
     Device().keysDown = {127};
     Frame(ec);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnInput hi\b"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnInput hi\b"}));
 }
 
 TEST_F(WidgetEventCameraTest, AHeldStickStepsEveryQuarterSecondAndExactlyTheThresholdNever)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     ec->mouseInput = ec->touchInput = ec->keyboardInput = false;
-    qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
+    qv::Ref<TarvoEngine::GameObject> a = MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
     WidgetEventCamera::set_Selected(a);
     UiCalls().clear();
     Device().axes["Vertical"] = 0.75f;
@@ -320,24 +320,24 @@ TEST_F(WidgetEventCameraTest, AHeldStickStepsEveryQuarterSecondAndExactlyTheThre
 
 TEST_F(WidgetEventCameraTest, SingleTouchModeTakesTheFirstTouchUnderIdOne)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     ec->multiTouch = false;
-    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
-    MakeButton("B", kUiLayer, Vector4{301, 0, 600, 200});
+    MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
+    MakeButton("B", kEventLayer, Vector4{301, 0, 600, 200});
     Device().touches = {DeviceTouch(3, 100, 100, TouchPhase::Began), DeviceTouch(4, 400, 100, TouchPhase::Began)};
     Frame(ec);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnPress True"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnPress True"}));
     EXPECT_EQ(WidgetEventCamera::S().touches->get_Count(), 1);
     EXPECT_TRUE(WidgetEventCamera::S().touches->ContainsKey(1));
 }
 
 TEST_F(WidgetEventCameraTest, ATouchFirstSeenEndingClicksAndALostTouchIsCancelled)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
-    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
+    MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
     Device().touches = {DeviceTouch(7, 100, 100, TouchPhase::Ended)};
     Frame(ec);
-    EXPECT_EQ(WithoutHover(), (Lines{"A OnPress True", "A OnPress False", "A OnSelect True", "A OnClick"}));
+    EXPECT_EQ(WithoutHover(), (UiLines{"A OnPress True", "A OnPress False", "A OnSelect True", "A OnClick"}));
     EXPECT_EQ(WidgetEventCamera::S().touches->get_Count(), 0);
     // A touch whose end never comes: released without a click once it is gone from the frame.
     UiCalls().clear();
@@ -345,21 +345,21 @@ TEST_F(WidgetEventCameraTest, ATouchFirstSeenEndingClicksAndALostTouchIsCancelle
     Frame(ec);
     Device().touches.clear();
     Frame(ec);
-    EXPECT_EQ(UiCalls(), (Lines{"A OnPress True", "A OnPress False"}));
+    EXPECT_EQ(UiCalls(), (UiLines{"A OnPress True", "A OnPress False"}));
     EXPECT_EQ(WidgetEventCamera::S().touches->get_Count(), 0);
     EXPECT_EQ(WidgetEventCamera::get_PressedPointerCount(), 0);
 }
 
 TEST_F(WidgetEventCameraTest, AHitClippedAwayByItsPanelYieldsToTheNextOnTheRay)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
     panel->SetClipMode(1);
     panel->SetClipRegion(Vector4{0, 0, 100, 100});
     panel->LateUpdate();
-    qv::Ref<TarvoEngine::GameObject> inside = MakeButton("Inside", kUiLayer, Vector4{0, 0, 1000, 500}, 10);
+    qv::Ref<TarvoEngine::GameObject> inside = MakeButton("Inside", kEventLayer, Vector4{0, 0, 1000, 500}, 10);
     inside->get_transform()->set_parent(panel->get_transform());
-    qv::Ref<TarvoEngine::GameObject> behind = MakeButton("Behind", kUiLayer, Vector4{0, 0, 1000, 500}, 20);
+    qv::Ref<TarvoEngine::GameObject> behind = MakeButton("Behind", kEventLayer, Vector4{0, 0, 1000, 500}, 20);
     RaycastHit hit{};
     ASSERT_TRUE(WidgetEventCamera::HitTest(Vector3{20, 20, 0}, hit));
     EXPECT_EQ(hit.m_Collider->get_gameObject(), inside) << "inside the clip area";
@@ -372,8 +372,8 @@ TEST_F(WidgetEventCameraTest, AHitClippedAwayByItsPanelYieldsToTheNextOnTheRay)
 
 TEST_F(WidgetEventCameraTest, AReceiverDestroyingTheEventCameraDoesNotBreakTheWalk)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
-    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
+    MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
     UiProbe::PressHook() = [ec] { TarvoEngine::Object::DestroyImmediate(ec); };
     Device().touches = {DeviceTouch(1, 100, 100, TouchPhase::Began)};
     Frame(ec);
@@ -385,10 +385,10 @@ TEST_F(WidgetEventCameraTest, AReceiverDestroyingTheEventCameraDoesNotBreakTheWa
 
 TEST_F(WidgetEventCameraTest, TheRestingMouseHoversScrollsAndShowsItsTooltipAndTheObserverHearsEverything)
 {
-    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kUiMask, 0);
+    qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     ec->touchInput = false;
-    MakeButton("A", kUiLayer, Vector4{0, 0, 300, 200});
-    MakeButton("B", kUiLayer, Vector4{301, 0, 600, 200});
+    MakeButton("A", kEventLayer, Vector4{0, 0, 300, 200});
+    MakeButton("B", kEventLayer, Vector4{301, 0, 600, 200});
     qv::Ref<TarvoEngine::GameObject> observer = MakeButton("Observer", 20, Vector4{-2, -2, -1, -1});
     WidgetEventCamera::S().messageObserver = observer;
     // The time scale below 0.9 makes the frame step test the mouse.
@@ -404,9 +404,9 @@ TEST_F(WidgetEventCameraTest, TheRestingMouseHoversScrollsAndShowsItsTooltipAndT
     Device().mouse = Vector3{400, 100, 0};
     Frame(ec);
     EXPECT_EQ(UiCalls(),
-              (Lines{"A OnHover True", "Observer OnHover True", "A OnScroll 0.500000", "Observer OnScroll 0.500000",
-                     "A OnTooltip True", "Observer OnTooltip True", "A OnTooltip False", "Observer OnTooltip False",
-                     "A OnHover False", "Observer OnHover False", "B OnHover True", "Observer OnHover True"}));
+              (UiLines{"A OnHover True", "Observer OnHover True", "A OnScroll 0.500000", "Observer OnScroll 0.500000",
+                       "A OnTooltip True", "Observer OnTooltip True", "A OnTooltip False", "Observer OnTooltip False",
+                       "A OnHover False", "Observer OnHover False", "B OnHover True", "Observer OnHover True"}));
     // Between frames the fixed step refreshes what the mouse is over (a miss: the miss target).
     qv::Ref<TarvoEngine::GameObject> miss = Make("Miss");
     WidgetEventCamera::S().missTarget = miss;
