@@ -782,13 +782,14 @@ def case_text_generator(args):
 def case_ui_buttons(args):
     # Touches replayed on the 320 x 240 screen over two buttons of the widget layer (A at x 61..139,
     # B at x 141..219, y 100..140; B's right half clipped by its panel): a tap on A, a drag of 50
-    # pixels from A released over B, and a tap on B's clipped half. The player reports platform 8, so
+    # pixels from A (30 of them below the drag distance) released over B, and a tap on B's clipped
+    # half. The player reports platform 8, so
     # everything arrives as touches.
     replay = os.path.join(args.work, "ui-taps.txt")
     os.makedirs(args.work, exist_ok=True)
     with open(replay, "w") as f:
         f.write("5 touch 1 began 100 120\n6 touch 1 ended 100 120\n"
-                "20 touch 2 began 120 120\n21 touch 2 moved 170 120\n22 touch 2 ended 170 120\n"
+                "20 touch 2 began 120 120\n21 touch 2 moved 150 120\n22 touch 2 moved 170 120\n23 touch 2 ended 170 120\n"
                 "40 touch 3 began 200 120\n41 touch 3 ended 200 120\n")
     code, output = run_player(args, generate(args, "ui-buttons"), "--fixed-frame-time", "1/60", "--touches", replay,
                               "--frames", "60", settings={"TARVO_SCREEN_SIZE": "320x240"})
