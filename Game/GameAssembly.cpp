@@ -46,6 +46,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
@@ -147,6 +148,10 @@ qv::Assembly* RegisterGameAssembly()
     // Bitmap fonts, widget fonts, labels and their localize component.
     for (qv::TypeInfo* type : {&BitmapGlyph::s_Type, &BitmapFont::s_Type, &BitmapSymbol::s_Type, &WidgetFont::s_Type,
                                &LabelWidget::s_Type, &TextInputWidget::s_Type, &LocalizeComponent::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The UI event camera, its pointers and highlight counts.
+    for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
+                               &CustomInputHandler::s_Type, &WidgetEventCamera::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

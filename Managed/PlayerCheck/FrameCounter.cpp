@@ -8,6 +8,7 @@
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Managed/PlayerCheck/UiMessageCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -158,6 +159,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::UiMessageCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::Physics2DCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CanvasCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);

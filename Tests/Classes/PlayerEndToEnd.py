@@ -819,6 +819,43 @@ def case_text_generator(args):
               "character %d's rectangle %r holds no lit pixel" % (i, r), output)
 
 
+def case_ui_buttons(args):
+    # Touches replayed on the 320 x 240 screen over two buttons of the widget layer (A at x 61..139,
+    # B at x 141..219, y 100..140; B's right half clipped by its panel): a tap on A, a drag of 50
+    # pixels from A (30 of them below the drag distance) released over B, a tap on B's clipped half
+    # and one on its shown half. The player reports platform 8, so
+    # everything arrives as touches.
+    replay = os.path.join(args.work, "ui-taps.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("5 touch 1 began 100 120\n6 touch 1 ended 100 120\n"
+                "20 touch 2 began 120 120\n21 touch 2 moved 150 120\n22 touch 2 moved 170 120\n23 touch 2 ended 170 120\n"
+                "40 touch 3 began 200 120\n41 touch 3 ended 200 120\n50 touch 4 began 160 120\n51 touch 4 ended 160 120\n")
+    code, output = run_player(args, generate(args, "ui-buttons"), "--fixed-frame-time", "1/60", "--touches", replay,
+                              "--frames", "60", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    lines = re.findall(r"UiMessageCheck: (.+)", output)
+    check("A OnClick" in lines, "the tap on A did not click: %s" % lines, output)
+    tap = lines[:lines.index("A OnClick") + 1]
+    check(tap == ["A OnPress True", "A OnPress False", "A OnSelect True", "A OnClick"], "the tap on A: %s" % lines,
+          output)
+    rest = lines[lines.index("A OnClick") + 1:]
+    check("A OnDoubleClick" not in rest[:1], "a first tap made a double click: %s" % lines, output)
+    drags = [l for l in rest if l.startswith("A OnDrag")]
+    check(drags[:1] == ["A OnDrag (50, 0)"], "the drag's first message carries the whole movement: %s" % rest,
+          output)
+    check("B OnDrop A" in rest, "no drop on B with A: %s" % rest, output)
+    check(rest.index(drags[0]) < rest.index("B OnDrop A"), "the drop came before the drag", output)
+    # The tap on B's clipped half reaches nothing; the last tap, on its shown half, clicks B.
+    after_drop = rest[rest.index("B OnDrop A") + 1:]
+    check(after_drop[-4:] == ["B OnPress True", "B OnPress False", "B OnSelect True", "B OnClick"],
+          "the tap on B's shown half: %s" % after_drop, output)
+    check(not any(l.startswith("B ") for l in after_drop[:-4]), "the tap on B's clipped half reached B: %s" %
+          after_drop, output)
+    expect_good_run(output, 60)
+
+
 def case_sprites(args):
     # Widget panels under an orthographic camera one unit a pixel (y from the bottom), clearing blue:
     # sprites of one atlas sliced, filled and plain, texture widgets, a hard and a soft clip and a

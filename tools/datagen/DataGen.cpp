@@ -27,6 +27,7 @@
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
@@ -38,6 +39,7 @@
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Managed/PlayerCheck/UiMessageCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
@@ -181,6 +183,10 @@ const Variant kVariants[] = {
     {"labels", "the default data plus an orthographic camera (one unit a pixel, clearing blue) over one widget "
                "panel of labels drawn with a bitmap font packed into an atlas: plain, colour-coded (and with "
                "codes off), shadowed, wrapped and centred on an odd line width"},
+    {"ui-buttons", "the default data plus an orthographic UI camera (one unit a pixel) with the widget event camera "
+                   "over two buttons with box colliders on the UI layer: A at x 61..139 and B at x 141..219 (y "
+                   "100..140), under a panel whose clip (x 60..180) hides B's right half; each reports its UI "
+                   "messages"},
     {"slider", "the default data plus a main camera facing a drawer slider (solved at its middle) and a push "
                "button, each with a touch receiver, the touch-screen controls, the save path's services and the "
                "slider check graph, which saves at a checkpoint when the drawer is solved"},
@@ -747,6 +753,59 @@ bool AddLabelScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager
         label->SetColor(p.colour);
         label->set_Pivot(p.pivot);
         go.QueryTransform()->SetPosition(Vector3f(p.x, p.y, 0.0f)); // the pivot setter keeps the drawn place
+    }
+    return true;
+}
+
+// The ui-buttons scene on a 320 x 240 screen: an orthographic camera at (160, 120) one unit a pixel
+// with the event camera, and a panel at the origin clipping (mode 1) to x 60..180, y 20..220. Below
+// it two buttons on the UI layer (5), box colliders sized by their scale: A centred (100, 120) and B
+// centred (180, 120), each 78 x 40; B's right half lies outside the clip. Both carry the check
+// that reports their UI messages.
+bool AddUiButtonScene(FileToWrite& level, FileToWrite& assets, ScriptRuntimeManager& scripts)
+{
+    constexpr int kUiLayer = 5;
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type, &PlayerCheck::UiMessageCheck::s_Type},
+                   {140, 141, 142},
+                   760,
+                   {}};
+    if (!room.MakeScripts("ui-buttons"))
+        return false;
+    GameObject& cameraObject = CreateGameObject("UiButtons.Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(120.0f);
+    camera->SetCullingMask(1u << kUiLayer);
+    room.Place(cameraObject, Vector3f(160.0f, 120.0f, -10.0f));
+    level.objects.push_back({room.pathID++, camera});
+    if (room.AddScript(cameraObject, 0) == nullptr)
+        return false;
+    GameObject& panelObject = CreateGameObject("UiButtons.Panel", {"Transform"});
+    panelObject.SetLayer(kUiLayer);
+    room.Place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* panel = static_cast<Game::WidgetPanel*>(room.AddScriptInstance(panelObject, 1));
+    if (panel == nullptr)
+        return false;
+    panel->SetClipMode(1);
+    panel->SetClipRegion(TarvoEngine::Vector4{120.0f, 120.0f, 120.0f, 200.0f});
+    for (const auto& [name, x] : {std::pair<const char*, float>{"A", 100.0f}, {"B", 180.0f}})
+    {
+        GameObject& button = CreateGameObject(name, {"Transform", "BoxCollider"});
+        button.SetLayer(kUiLayer);
+        button.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        button.QueryTransform()->SetLocalScale(Vector3f(78.0f, 40.0f, 1.0f));
+        room.Place(button, Vector3f(x, 120.0f, 0.0f));
+        level.objects.push_back({room.pathID++, &button.GetComponentAtIndex(1)});
+        if (room.AddScript(button, 2) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-buttons checks cannot be added: %s\n", room.error.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -1325,9 +1384,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
-        v == "device-profiles")
-    if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
-        v == "labels")
+        v == "device-profiles" || v == "labels" || v == "ui-buttons")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1346,6 +1403,8 @@ int Generate(const Options& options)
     SetManagerByIndex(kTimeManager, time);
     SetManagerByIndex(kDelayedCallManager, calls);
     SetManagerByIndex(kPhysicsManager, physics);
+    // The UI event camera reads the mouse as it wakes.
+    SetManagerByIndex(kInputManager, input);
 
     // The script asset and the scene.
     GameScript* script = CreateGameScriptForClass(&PlayerCheck::FrameCounter::s_Type);
@@ -1951,6 +2010,8 @@ int Generate(const Options& options)
     if (v == "sprites" && !AddSpriteScene(assets, level, *scripts, *mapper))
         return 1;
     if (v == "labels" && !AddLabelScene(assets, level, *scripts, *mapper))
+        return 1;
+    if (v == "ui-buttons" && !AddUiButtonScene(level, assets, *scripts))
         return 1;
     if (v == "animation")
     {

@@ -3,6 +3,7 @@
 #include "Game/Core/GameNames.h"
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
@@ -325,7 +326,10 @@ qv::Ref<WidgetList> Widget::WidgetsUnderPoint(qv::Ref<TarvoEngine::GameObject> r
     qv::Ref<WidgetList> result = qv::New<WidgetList>();
     if (!qv::IsLive(root.get()))
         return result;
-    qv::Ref<TarvoEngine::Camera> camera = SceneUtil::FindCameraForLayer(root->get_layer());
+    qv::Ref<WidgetEventCamera> eventCamera = WidgetEventCamera::FindCameraForLayer(root->get_layer());
+    if (!qv::IsLive(eventCamera.get()))
+        return result;
+    qv::Ref<TarvoEngine::Camera> camera = eventCamera->get_OwnCamera();
     if (!qv::IsLive(camera.get()))
         return result;
     qv::Ref<qv::Array<qv::Ref<Widget>>> all = root->GetComponentsInChildren<Widget>();

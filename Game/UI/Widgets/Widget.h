@@ -120,9 +120,8 @@ class Widget : public TarvoEngine::GameBehaviour
     qv::Ref<WidgetGeometry> get_Geometry() const { return geometry; }
     // 1, -1 or 0 as a's depth is above, below or equal to b's.
     static int32_t CompareByDepth(qv::Ref<Widget> a, qv::Ref<Widget> b);
-    // The widgets below `root` whose screen rectangle holds the point, highest depth first. The
-    // camera is the first one drawing root's layer (the UI event camera's place until it lands);
-    // none, or no root: an empty list.
+    // The widgets below `root` whose screen rectangle holds the point, highest depth first, through
+    // the camera of the UI event camera responsible for root's layer; none, or no root: an empty list.
     static qv::Ref<WidgetList> WidgetsUnderPoint(qv::Ref<TarvoEngine::GameObject> root, TarvoEngine::Vector2 point);
 
     // The panel managing the transform, joined (layer matched, registered, changed) when the widget

@@ -4,6 +4,7 @@
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -453,7 +454,10 @@ void WidgetPanel::SetLayerBelow(qv::Ref<TarvoEngine::Transform> t, int32_t layer
 
 void WidgetPanel::FindClipCamera()
 {
-    clipCamera = SceneUtil::FindCameraForLayer(cachedLayer);
+    qv::Ref<WidgetEventCamera> eventCamera = WidgetEventCamera::FindCameraForLayer(cachedLayer);
+    clipCamera = qv::IsLive(eventCamera.get()) ? eventCamera->get_OwnCamera() : nullptr;
+    if (!qv::IsLive(clipCamera.get()))
+        clipCamera = SceneUtil::FindCameraForLayer(cachedLayer);
 }
 
 void WidgetPanel::Awake()
