@@ -19,8 +19,7 @@ std::mutex& StateMutex()
     static std::mutex mutex;
     return mutex;
 }
-bool g_HasOverride = false;
-std::string g_Override;
+std::optional<std::string> g_Override;
 std::set<std::string>& NotDownloaded()
 {
     static std::set<std::string> paths;
@@ -67,21 +66,19 @@ std::string VersionsFolderOf(const std::string& path)
 std::string UbiquityContainerFolder()
 {
     std::lock_guard<std::mutex> lock(StateMutex());
-    return g_HasOverride ? g_Override : GetPlatformSettings().cloudFolder;
+    return g_Override ? *g_Override : GetPlatformSettings().cloudFolder;
 }
 
-void SetUbiquityContainerOverride(const std::string& folder)
+void SetUbiquityContainerOverride(const std::optional<std::string>& folder)
 {
     std::lock_guard<std::mutex> lock(StateMutex());
-    g_HasOverride = true;
     g_Override = folder;
 }
 
-void ClearUbiquityContainerOverride()
+std::optional<std::string> GetUbiquityContainerOverride()
 {
     std::lock_guard<std::mutex> lock(StateMutex());
-    g_HasOverride = false;
-    g_Override.clear();
+    return g_Override;
 }
 
 bool IsPlainDocumentName(const std::string& name)
@@ -176,12 +173,10 @@ void MetadataQuery::Scan()
         }
         items.push_back(std::move(item));
     }
-    std::sort(items.begin(), items.end(),
-              [](const MetadataItem& a, const MetadataItem& b) { return a.name < b.name; });
+    std::sort(items.begin(), items.end(), [](const MetadataItem& a, const MetadataItem& b) { return a.name < b.name; });
     const bool changed = items.size() != m_Results.size() ||
                          !std::equal(items.begin(), items.end(), m_Results.begin(),
-                                     [](const MetadataItem& a, const MetadataItem& b)
-                                     {
+                                     [](const MetadataItem& a, const MetadataItem& b) {
                                          return a.path == b.path && a.contentChangeNs == b.contentChangeNs &&
                                                 a.downloaded == b.downloaded;
                                      });
@@ -195,9 +190,8 @@ void MetadataQuery::Poll()
     if (!m_Started || m_UpdatesDisabled)
         return;
     Scan();
-    if (!m_Dirty)
+    if (!m_Dirty.exchange(false))
         return;
-    m_Dirty = false;
     if (m_Observer)
         m_Observer(*this, kUpdate);
 }

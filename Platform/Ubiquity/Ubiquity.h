@@ -6,9 +6,11 @@
 // reads and writes take one process lock. Conflict versions of "Documents/NAME" are the files of
 // "Documents/.versions/NAME/" (each file's name is the saving computer's name), so tests can stage
 // them. Paths are absolute; every name taken from outside is checked to stay one plain file name.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,10 @@ namespace ubiquity
 {
 // The container folder in force: the override when set, else the setting's; empty: none.
 std::string UbiquityContainerFolder();
-// Replaces the container folder (the host at start-up, tests); an empty text means none. Restores
-// the setting's folder after ClearUbiquityContainerOverride.
-void SetUbiquityContainerOverride(const std::string& folder);
-void ClearUbiquityContainerOverride();
+// Replaces the container folder (the host at start-up, tests); an empty text means none, no value
+// the setting's folder again.
+void SetUbiquityContainerOverride(const std::optional<std::string>& folder);
+std::optional<std::string> GetUbiquityContainerOverride();
 
 // True for a plain file name: not empty, not "." or "..", no "/", no NUL, not a dot name
 // (the stand-in's own ".versions" folder and hidden files are never documents).
@@ -59,7 +61,7 @@ class MetadataQuery
     void Stop();
     bool IsStarted() const { return m_Started; }
     // The main loop's tick: rescans and posts an update when the listing changed (also after
-    // NoteLocalChange). Nothing while stopped or while updates are disabled.
+    // NoteLocalChange, which any thread may call). Nothing while stopped or while updates are disabled.
     void Poll();
     void NoteLocalChange() { m_Dirty = true; }
     void DisableUpdates() { m_UpdatesDisabled = true; }
@@ -76,7 +78,8 @@ class MetadataQuery
     std::vector<MetadataItem> m_Results;
     bool m_Started = false;
     bool m_UpdatesDisabled = false;
-    bool m_Dirty = false;
+    // Noted from any thread (a save moved in from the writer thread).
+    std::atomic<bool> m_Dirty{false};
 };
 
 // The queries that run (the main loop polls them all).

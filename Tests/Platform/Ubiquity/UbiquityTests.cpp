@@ -1,11 +1,10 @@
 #include "Platform/Ubiquity/Ubiquity.h"
-
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,11 +53,14 @@ TEST(UbiquityPaths, PlainNamesAndLikePatterns)
 
 TEST(UbiquityContainer, TheOverrideReplacesTheSettingAndEmptyMeansNone)
 {
-    SetUbiquityContainerOverride("");
-    EXPECT_TRUE(UbiquityContainerFolder().empty());
-    SetUbiquityContainerOverride("/tmp/cloud");
+    using Override = std::optional<std::string>;
+    {
+        ScopedGlobal<Override> none{&SetUbiquityContainerOverride, Override(""), GetUbiquityContainerOverride()};
+        EXPECT_TRUE(UbiquityContainerFolder().empty());
+    }
+    ScopedGlobal<Override> folder{&SetUbiquityContainerOverride, Override("/tmp/cloud"),
+                                  GetUbiquityContainerOverride()};
     EXPECT_EQ(UbiquityContainerFolder(), "/tmp/cloud");
-    ClearUbiquityContainerOverride();
 }
 
 TEST(UbiquityQuery, GathersThenPostsAnUpdateOnlyWhenTheListingChanges)
