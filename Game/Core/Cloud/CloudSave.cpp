@@ -19,17 +19,17 @@ std::atomic<bool> g_PathFetched{false};
 std::mutex g_PathMutex;
 std::string g_DocumentsPath;
 
-qv::Ref<System::String> Managed(const std::string& s)
+qv::Ref<System::String> CloudText(const std::string& s)
 {
     return System::String::FromUtf8(s);
 }
 
-std::string Utf8(const qv::Ref<System::String>& s)
+std::string CloudUtf8(const qv::Ref<System::String>& s)
 {
     return s.IsNull() ? std::string() : s->ToUtf8();
 }
 
-std::string Normalised(const std::string& path)
+std::string NormalisedCloudPath(const std::string& path)
 {
     if (path.empty() || path[0] != '/')
         return std::string();
@@ -39,7 +39,7 @@ std::string Normalised(const std::string& path)
     return out;
 }
 
-std::string Utf8Of16(const std::u16string& text)
+std::string CloudUtf8Of16(const std::u16string& text)
 {
     return System::String::FromUtf16(text)->ToUtf8();
 }
@@ -68,7 +68,7 @@ std::string CloudSave::GetCloudDocumentsPath()
     std::lock_guard<std::mutex> lock(g_PathMutex);
     if (!g_PathFetched.load())
     {
-        g_DocumentsPath = Utf8(Plugin_GetDocumentsPath());
+        g_DocumentsPath = CloudUtf8(Plugin_GetDocumentsPath());
         g_PathFetched.store(true);
     }
     return g_DocumentsPath;
@@ -76,8 +76,8 @@ std::string CloudSave::GetCloudDocumentsPath()
 
 bool CloudSave::IsCloudPath(const std::string& path)
 {
-    const std::string root = Normalised(GetCloudDocumentsPath());
-    const std::string p = Normalised(path);
+    const std::string root = NormalisedCloudPath(GetCloudDocumentsPath());
+    const std::string p = NormalisedCloudPath(path);
     if (root.empty() || p.size() <= root.size() || p.compare(0, root.size(), root) != 0)
         return false;
     return p[root.size()] == '/';
@@ -85,17 +85,17 @@ bool CloudSave::IsCloudPath(const std::string& path)
 
 bool CloudSave::IsFileDownloaded(const std::string& path)
 {
-    return IsAvailable() && Plugin_IsFileDownloaded(Managed(path));
+    return IsAvailable() && Plugin_IsFileDownloaded(CloudText(path));
 }
 
 bool CloudSave::IsFileDownloading(const std::string& path)
 {
-    return IsAvailable() && Plugin_IsFileDownloading(Managed(path));
+    return IsAvailable() && Plugin_IsFileDownloading(CloudText(path));
 }
 
 bool CloudSave::HasFileBeenUpdated(const std::string& path)
 {
-    return IsAvailable() && Plugin_HasFileBeenUpdated(Managed(path));
+    return IsAvailable() && Plugin_HasFileBeenUpdated(CloudText(path));
 }
 
 int32_t CloudSave::GetUpdatedFileCount()
@@ -105,7 +105,7 @@ int32_t CloudSave::GetUpdatedFileCount()
 
 bool CloudSave::HasConflict(const std::string& path)
 {
-    return IsAvailable() && Plugin_HasConflict(Managed(path));
+    return IsAvailable() && Plugin_HasConflict(CloudText(path));
 }
 
 bool CloudSave::ReadField(std::u16string_view& text, std::u16string& field)
@@ -132,7 +132,7 @@ std::optional<std::vector<CloudSaveVersion>> CloudSave::GetConflictVersions(cons
     if (!IsAvailable())
         return std::nullopt;
     std::vector<CloudSaveVersion> versions;
-    qv::Ref<System::String> text = Plugin_GetConflictVersions(Managed(path));
+    qv::Ref<System::String> text = Plugin_GetConflictVersions(CloudText(path));
     if (text.IsNull())
         return versions;
     std::u16string_view rest = text->View();
@@ -145,11 +145,12 @@ std::optional<std::vector<CloudSaveVersion>> CloudSave::GetConflictVersions(cons
         if (!ok)
         {
             GameDebug::Warn(
-                Managed("CloudSave: malformed version text; " + std::to_string(versions.size()) + " records read"),
+                CloudText("CloudSave: malformed version text; " + std::to_string(versions.size()) + " records read"),
                 nullptr);
             break;
         }
-        versions.push_back({Utf8Of16(fields[0]), Utf8Of16(fields[1]), Utf8Of16(fields[2]), Utf8Of16(fields[3])});
+        versions.push_back(
+            {CloudUtf8Of16(fields[0]), CloudUtf8Of16(fields[1]), CloudUtf8Of16(fields[2]), CloudUtf8Of16(fields[3])});
     }
     return versions;
 }
@@ -157,24 +158,24 @@ std::optional<std::vector<CloudSaveVersion>> CloudSave::GetConflictVersions(cons
 void CloudSave::ResolveConflict(const CloudSaveVersion& version)
 {
     if (IsAvailable())
-        Plugin_ResolveConflict(Managed(version.filePath), Managed(version.versionPath));
+        Plugin_ResolveConflict(CloudText(version.filePath), CloudText(version.versionPath));
 }
 
 void CloudSave::MoveFileToCloud(const std::string& localPath)
 {
     if (IsAvailable())
-        Plugin_MoveFileToCloud(Managed(localPath));
+        Plugin_MoveFileToCloud(CloudText(localPath));
 }
 
 std::string CloudSave::MoveFileToTempDirectory(const std::string& cloudPath)
 {
-    return IsAvailable() ? Utf8(Plugin_MoveFileToTempDirectory(Managed(cloudPath))) : std::string();
+    return IsAvailable() ? CloudUtf8(Plugin_MoveFileToTempDirectory(CloudText(cloudPath))) : std::string();
 }
 
 void CloudSave::DeleteFile(const std::string& path)
 {
     if (IsAvailable() && IsCloudPath(path))
-        Plugin_DeleteFile(Managed(path));
+        Plugin_DeleteFile(CloudText(path));
 }
 
 bool CloudSave::ShowSaveChangedAlert(const std::string& titleKey, const std::string& messageKey,
@@ -182,9 +183,9 @@ bool CloudSave::ShowSaveChangedAlert(const std::string& titleKey, const std::str
 {
     if (!IsAvailable())
         return false;
-    qv::Ref<System::String> title = TextManager::Localize(Managed(titleKey));
-    qv::Ref<System::String> message = TextManager::Localize(Managed(messageKey));
-    qv::Ref<System::String> button = TextManager::Localize(Managed(buttonKey));
+    qv::Ref<System::String> title = TextManager::Localize(CloudText(titleKey));
+    qv::Ref<System::String> message = TextManager::Localize(CloudText(messageKey));
+    qv::Ref<System::String> button = TextManager::Localize(CloudText(buttonKey));
     Plugin_ShowSaveChangedAlert(title, message, button);
     return true;
 }
