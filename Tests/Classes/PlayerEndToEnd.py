@@ -187,6 +187,34 @@ def case_cloud_documents(args):
     check(os.path.exists(os.path.join(local, "held.save_local")), "the set-aside copy was touched", output)
 
 
+def case_cloud_save_checkpoint(args):
+    # The save check scene with a cloud container: the writer's file moves from Documents into the
+    # container (a safety copy stays), and the next run reads it back through the temporary copy.
+    home = os.path.join(args.work, "cloud-save-home")
+    shutil.rmtree(home, ignore_errors=True)
+    container = os.path.join(home, "container")
+    os.makedirs(container)
+    settings = {"XDG_DATA_HOME": home}
+    folder = generate(args, "save-checkpoint")
+    local = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    cloud = os.path.join(os.path.realpath(container), "Documents", "default.save")
+    run = ("--frames", "20", "--fixed-frame-time", "1/30", "--cloud-folder", container)
+    code, output = run_player(args, folder, *run, settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check("iCloudPlugin MoveFileToCloud to: %s\n" % cloud in output, "the save was not moved to the cloud", output)
+    check(os.path.isfile(cloud), "no save file at %s" % cloud, output)
+    check(not os.path.exists(local), "the save stayed local", output)
+    check(os.path.isfile(local + "_cloudBackup"), "no safety copy", output)
+    code, output = run_player(args, folder, *run, settings=settings)
+    check(code == 0, "second run: exit status %d" % code, output)
+    check("iCloudPlugin MoveFileToTempDirectory from: %s\n" % cloud in output, "the cloud file was not copied",
+          output)
+    check(output.count("SaveManager: level state loaded from '%s'" % cloud) == 1, "the save was not read back",
+          output)
+    check("cannot read save file" not in output, "the save file was refused", output)
+
+
 def case_batchmode(args):
     code, output = run_player(args, generate(args, "good"), "--frames", "8", "-BATCHMODE")
     check(code == 0, "exit status %d" % code, output)
