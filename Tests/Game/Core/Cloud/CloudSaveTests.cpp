@@ -1,14 +1,17 @@
 // CloudSave over fake plugin entry points: the unavailable answers, the cached availability, the
 // version text reader on good and hostile text, and the cloud-path test.
 #include "Game/Core/Cloud/CloudSave.h"
+#include "Platform/Qorvex/Heap.h"
 #include "Runtime/Bindings/CloudBindings.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -21,6 +24,7 @@ struct FakePlugin
     bool hasVersions = true;
     int calls = 0;
     std::string deleted;
+    std::atomic<int> moves{0};
 };
 FakePlugin* g_Fake = nullptr;
 
@@ -48,6 +52,7 @@ CloudPluginEntryPoints FakeEntryPoints()
     };
     e.moveFileToTempDirectory = [](const char*) -> char* { return ++g_Fake->calls, Copy("/tmp/a.save"); };
     e.deleteFile = [](const char* path) { g_Fake->deleted = path; };
+    e.moveFileToCloud = [](const char*) { g_Fake->moves.fetch_add(1); };
     e.showSaveChangedAlert = [](const char*, const char*, const char*) { ++g_Fake->calls; };
     e.isSaveChangedAlertDismissed = []() -> uint8_t { return ++g_Fake->calls, 0; };
     return e;
@@ -148,5 +153,23 @@ TEST_F(CloudSaveTest, CloudPathsAreAPrefixTestOnNormalisedPaths)
     EXPECT_TRUE(fake.deleted.empty()) << "a path outside the container is not deleted";
     CloudSave::DeleteFile("/c/Documents/a.save");
     EXPECT_EQ(fake.deleted, "/c/Documents/a.save");
+}
+TEST_F(CloudSaveTest, MovesFromTheWriterThreadWhileTheMainThreadResetsTheCache)
+{
+    std::thread writer(
+        []
+        {
+            qv::AttachCurrentThread();
+            for (int i = 0; i < 1000; ++i)
+                CloudSave::MoveFileToCloud("/local/slot" + std::to_string(i % 9) + ".save");
+            qv::DetachCurrentThread();
+        });
+    for (int i = 0; i < 1000; ++i)
+    {
+        CloudSave::Reset();
+        EXPECT_TRUE(CloudSave::IsCloudPath("/c/Documents/a.save"));
+    }
+    writer.join();
+    EXPECT_EQ(fake.moves.load(), 1000);
 }
 } // namespace
