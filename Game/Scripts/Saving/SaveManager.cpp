@@ -478,10 +478,13 @@ int32_t SaveManager::FindFreeSlot()
     return -1;
 }
 
-std::vector<std::string> SaveManager::GetCloudVersions(int32_t)
+std::vector<std::string> SaveManager::GetCloudVersions(int32_t slot)
 {
-    // The container is never available yet, so no file has cloud versions.
-    return {};
+    std::vector<std::string> paths;
+    if (const auto versions = CloudSave::GetConflictVersions(GetSaveSlotPath(slot)))
+        for (const CloudSaveVersion& version : *versions)
+            paths.push_back(version.versionPath);
+    return paths;
 }
 
 std::vector<std::string> SaveManager::ListLevelStates()
