@@ -185,6 +185,17 @@ def case_cloud_documents(args):
     with open(os.path.join(local, "new.save")) as f:
         check(f.read() == "fresh", "the safety copy did not become the save", output)
     check(os.path.exists(os.path.join(local, "held.save_local")), "the set-aside copy was touched", output)
+    # "alert N" is a control line: refused when malformed, and with no alert showing it says so.
+    replay = os.path.join(home, "alert.replay")
+    with open(replay, "w") as f:
+        f.write("1 alert 0\n")
+    code, output = run_player(args, folder, "--frames", "3", "--touches", replay, settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: alert: no alert is showing\n" in output, "the alert line was not handled", output)
+    with open(replay, "w") as f:
+        f.write("1 alert x\n")
+    code, output = run_player(args, folder, "--frames", "3", "--touches", replay, settings=settings)
+    check(code == 2, "a malformed alert line gave exit status %d" % code, output)
 
 
 def case_cloud_save_checkpoint(args):
