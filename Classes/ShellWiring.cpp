@@ -4,6 +4,7 @@
 #include "Classes/Display/NativeDisplayList.h"
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/PlatformScreenManager.h"
+#include "Classes/Plugins/CloudPlugin.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/LifecycleListeners.h"
@@ -15,12 +16,17 @@
 #include "Classes/Shell/SystemFonts.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Classes/ShellServices.h"
+#include "Runtime/Bindings/CloudBindings.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/Web/PlayerSessionService.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -150,6 +156,70 @@ void CurrentAcceleration(float* xyz)
     xyz[1] = last.y;
     xyz[2] = last.z;
 }
+// The frame's shell work: touches, then the cloud plugin's queries and alert.
+void ProcessShellFrame()
+{
+    ProcessShellTouchFrame();
+    iCloudPlugin::MainLoopTick();
+}
+
+// "alert N": answers the showing alert with button N (0-99).
+bool ParseAlertButton(const char* arguments, int32_t& button)
+{
+    char* end = nullptr;
+    const long value = std::strtol(arguments != nullptr ? arguments : "", &end, 10);
+    if (end == arguments || value < 0 || value > 99)
+        return false;
+    while (*end == ' ')
+        ++end;
+    if (*end != '\0')
+        return false;
+    button = static_cast<int32_t>(value);
+    return true;
+}
+
+bool HandleWiredControlCommand(const char* command, const char* arguments)
+{
+    if (std::strcmp(command, "alert") != 0)
+        return HandleShellControlCommand(command, arguments);
+    int32_t button = 0;
+    if (!ParseAlertButton(arguments, button))
+        std::fprintf(stderr, "tarvo-player: alert: cannot use '%s'\n", arguments != nullptr ? arguments : "");
+    else if (!iCloudPlugin::AnswerAlert(button))
+        std::fprintf(stderr, "tarvo-player: alert: no alert is showing\n");
+    return true;
+}
+
+bool CheckWiredControlCommand(const char* command, const char* arguments, bool* known)
+{
+    if (std::strcmp(command, "alert") != 0)
+        return CheckShellControlCommand(command, arguments, known);
+    if (known != nullptr)
+        *known = true;
+    int32_t button = 0;
+    return ParseAlertButton(arguments, button);
+}
+
+void InstallCloudPluginEntryPoints()
+{
+    CloudPluginEntryPoints e{};
+    e.isAvailable = &CloudPluginIsAvailable;
+    e.getDocumentsPath = &CloudPluginGetDocumentsPath;
+    e.moveFileToCloud = &CloudPluginMoveFileToCloud;
+    e.moveFileToTempDirectory = &CloudPluginMoveFileToTempDirectory;
+    e.deleteFile = &CloudPluginDeleteFile;
+    e.isFileDownloaded = &CloudPluginIsFileDownloaded;
+    e.isFileDownloading = &CloudPluginIsFileDownloading;
+    e.hasFileBeenUpdated = &CloudPluginHasFileBeenUpdated;
+    e.getUpdatedFileCount = &CloudPluginGetUpdatedFileCount;
+    e.hasConflict = &CloudPluginHasConflict;
+    e.getConflictVersions = &CloudPluginGetConflictVersions;
+    e.resolveConflict = &CloudPluginResolveConflict;
+    e.showSaveChangedAlert = &CloudPluginShowSaveChangedAlert;
+    e.isSaveChangedAlertDismissed = &CloudPluginIsSaveChangedAlertDismissed;
+    e.resetDownloadPass = &CloudPluginResetDownloadPass;
+    SetCloudPluginEntryPoints(e);
+}
 } // namespace
 
 void InstallLinuxShellServices()
@@ -166,11 +236,11 @@ void InstallLinuxShellServices()
     hooks.syncPreferences = &SyncShellPreferences;
     hooks.resetInputState = &ResetInputState;
     hooks.shutdownInputState = &ShutdownInputState;
-    hooks.processTouchFrame = &ProcessShellTouchFrame;
+    hooks.processTouchFrame = &ProcessShellFrame;
     hooks.sampleGyroscope = &SampleGyroscope;
     hooks.startMotionUpdates = &StartMotionUpdates;
-    hooks.handleControlCommand = &HandleShellControlCommand;
-    hooks.checkControlCommand = &CheckShellControlCommand;
+    hooks.handleControlCommand = &HandleWiredControlCommand;
+    hooks.checkControlCommand = &CheckWiredControlCommand;
     SetShellServiceHooks(hooks);
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
     SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
@@ -178,6 +248,7 @@ void InstallLinuxShellServices()
     SetSystemFontHooks({&FindShellSystemFont, &TarvoFallbackFontList});
     SetSessionPreferenceStore({&PlayerPrefs::GetString, &PlayerPrefs::SetString});
     InstallShellScriptingQueries();
+    InstallCloudPluginEntryPoints();
 }
 
 void InstallShellScriptingQueries()

@@ -4,6 +4,7 @@
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
+#include "Game/Core/Cloud/CloudSave.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
@@ -78,7 +79,7 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&LogicNode::s_Type, &EventNode::s_Type, &GraphComponent::s_Type, &GraphRuntime::s_Type,
           &GraphMasterComponent::s_Type, &CustomEventRecord::s_Type, &BroadcastCustomEventComponent::s_Type,
-          &ReceiveSignalEvent::s_Type, &GameController::s_Type, &GraphEventHandler::s_Type,
+          &ReceiveSignalEvent::s_Type, &GameController::s_Type, &CloudSave::s_Type, &GraphEventHandler::s_Type,
           &LevelLoadEventHandler::s_Type, &GraphStartEvent::s_Type, &GraphLifecycleEvent::s_Type,
           &GameObjectLifecycleEvent::s_Type, &LevelLoadEventArgs::s_Type, &LevelLoadEvent::s_Type, &DelayNode::s_Type})
         qv::RegisterType(assembly, *type);

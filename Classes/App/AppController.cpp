@@ -183,6 +183,7 @@ void TarvoAppController::DidFinishLaunching(const char* bundlePath)
     m_Calls.initApplicationNoGraphics(bundlePath);
     SelectRenderingAPI();
     CreateUI(bundlePath);
+    GetDefaultNotificationCenter().Post(kDidFinishLaunchingNotification);
 }
 
 void TarvoAppController::CreateUI(const char* bundlePath)
@@ -261,6 +262,7 @@ void TarvoAppController::DidBecomeActive()
 void TarvoAppController::WillResignActive()
 {
     PrintToConsole("-> applicationWillResignActive()\n");
+    GetDefaultNotificationCenter().Post(kWillResignActiveNotification);
     if (m_EngineReady)
     {
         m_Calls.setApplicationFocus(false);
@@ -284,6 +286,7 @@ void TarvoAppController::DidEnterBackground()
 void TarvoAppController::WillEnterForeground()
 {
     PrintToConsole("-> applicationWillEnterForeground()\n");
+    GetDefaultNotificationCenter().Post(kWillEnterForegroundNotification);
     if (m_EngineReady)
         RecreateSurfaceIfNeeded();
 }

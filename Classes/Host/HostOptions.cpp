@@ -106,6 +106,8 @@ const char* GetHostUsageText()
            "                     (TARVO_PARTICLE_SEED), so runs repeat\n"
            "  --audio-wav FILE   mix the audio into FILE (32-bit float WAV, TARVO_AUDIO_WAV) in step with\n"
            "                     the frames instead of the paced null output\n"
+           "  --cloud-folder DIR the cloud documents container, a local folder (TARVO_CLOUD_FOLDER;\n"
+           "                     default none: the cloud is unavailable)\n"
            "  --version          print the engine version\n"
            "  -h, --help         show this text\n"
            "Control lines: resign, activate, lowmem, quit, and the shell's input commands\n"
@@ -177,6 +179,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.particleSeed;
         else if (std::strcmp(arg, "--audio-wav") == 0)
             text = &out.audioWav;
+        else if (std::strcmp(arg, "--cloud-folder") == 0)
+            text = &out.cloudFolder;
         else if (std::strcmp(arg, "--frames") == 0)
             count = &out.frames;
         else if (std::strcmp(arg, "--frames-every") == 0)
@@ -232,6 +236,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         ParseParticleSeedSetting(options.particleSeed.c_str(), settings.particleSeed);
     if (!options.audioWav.empty())
         settings.audioWavPath = options.audioWav;
+    if (!options.cloudFolder.empty())
+        settings.cloudFolder = options.cloudFolder;
     // The player works in its Data folder: a relative name means the caller's folder.
     if (!settings.audioWavPath.empty() && settings.audioWavPath[0] != '/')
     {

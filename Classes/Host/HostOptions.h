@@ -26,6 +26,7 @@ struct HostOptions
     std::string fixedFrameTime; // --fixed-frame-time S|1/N
     std::string particleSeed;   // --particle-seed N
     std::string audioWav;       // --audio-wav FILE
+    std::string cloudFolder;    // --cloud-folder DIR: the cloud documents container
     // argv[0] and the engine switches with their values, in order (pointers into argv).
     std::vector<const char*> engineArguments;
 };

@@ -8,6 +8,7 @@
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/Movie/FullScreenMovie.h"
+#include "Classes/Plugins/CloudPlugin.h"
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Audio/AudioOutputPacing.h"
@@ -524,6 +525,8 @@ int RunLinuxHost(const HostOptions& options)
     loop.frameLimit = options.frames;
     loop.framesOut = options.framesOutFolder;
     loop.framesEvery = options.framesEvery;
+    // With a replay or a control channel an alert waits for its "alert N" line; else button 0 answers.
+    iCloudPlugin::SetAlertsAnsweredByControlLines(!options.touchesFile.empty() || !options.controlPath.empty());
     if (!options.touchesFile.empty())
     {
         std::string error;

@@ -14,6 +14,7 @@ const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
+const char* const kSettingCloudFolder = "TARVO_CLOUD_FOLDER";
 
 namespace
 {
@@ -188,6 +189,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         settings.audioWavPath = v;
     if (const char* v = lookup(kSettingGameService); v != nullptr && !ParseGameServiceSetting(v, settings.gameService))
         refuse(kSettingGameService, v);
+    if (const char* v = lookup(kSettingCloudFolder); v != nullptr)
+        settings.cloudFolder = v;
     if (const char* v = lookup(kSettingFixedFrameTime);
         v != nullptr && !ParseFixedFrameTimeSetting(v, settings.fixedFrameTime))
         refuse(kSettingFixedFrameTime, v);

@@ -31,6 +31,8 @@ struct PlatformSettings
     // The game service: 0 one local account that signs in, 1 that account stays signed out,
     // 2 the service is absent.
     int gameService = 0;
+    // The cloud documents container (a local folder); empty: none, the cloud is unavailable.
+    std::string cloudFolder;
     // The particle systems' automatic seeds start from this value instead of the wall clock, so
     // that runs repeat; -1: the clock.
     int64_t particleSeed = -1;
@@ -43,6 +45,7 @@ extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
 extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
 extern const char* const kSettingAudioWav;       // a file name; empty: no WAV output
 extern const char* const kSettingGameService;    // "account", "signed-out" or "absent"
+extern const char* const kSettingCloudFolder;    // a folder; empty: no cloud container
 extern const char* const kSettingParticleSeed;   // 0..4294967295; empty: the wall clock
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.

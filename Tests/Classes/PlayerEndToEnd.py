@@ -149,6 +149,83 @@ def case_preferences(args):
         check("FrameCounter: run %d\n" % run in output, "the preference did not survive the restart", output)
 
 
+def case_cloud_documents(args):
+    # The cloud plugin over a container folder: the first pass sets aside a save the cloud holds and
+    # uploads one it lacks; signed out at the next launch the safety copy becomes the save again.
+    home = os.path.join(args.work, "cloud-home")
+    shutil.rmtree(home, ignore_errors=True)
+    local = os.path.join(home, "tarvo3d", "Documents")
+    cloud = os.path.join(home, "container", "Documents")
+    os.makedirs(local)
+    os.makedirs(cloud)
+    for path, text in ((os.path.join(local, "held.save"), "mine"), (os.path.join(local, "new.save"), "fresh"),
+                       (os.path.join(cloud, "held.save"), "theirs")):
+        with open(path, "w") as f:
+            f.write(text)
+    settings = {"XDG_DATA_HOME": home}
+    folder = generate(args, "good")
+    code, output = run_player(args, folder, "--frames", "3", "--cloud-folder", os.path.join(home, "container"),
+                              settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check("iCloudPlugin iCloudURL is: %s\n" % os.path.realpath(cloud) in output or
+          "iCloudPlugin iCloudURL is: %s\n" % cloud in output, "the container was not found", output)
+    check("iCloudPlugin MetadataQueryDidUpdateNotification resultCount: 1\n" in output, "no sync pass ran", output)
+    check(os.path.exists(os.path.join(local, "held.save_local")), "the held save was not set aside", output)
+    with open(os.path.join(cloud, "held.save")) as f:
+        check(f.read() == "theirs", "the held save was uploaded", output)
+    with open(os.path.join(cloud, "new.save")) as f:
+        check(f.read() == "fresh", "the new save was not uploaded", output)
+    check(os.path.exists(os.path.join(local, "new.save_cloudBackup")), "no safety copy was left", output)
+    check(not os.path.exists(os.path.join(local, "new.save")), "the uploaded save stayed local", output)
+    expect_good_run(output, 3)
+
+    code, output = run_player(args, folder, "--frames", "3", settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check("iCloudPlugin iCloud is not available.\n" in output, "the cloud was not reported unavailable", output)
+    with open(os.path.join(local, "new.save")) as f:
+        check(f.read() == "fresh", "the safety copy did not become the save", output)
+    check(os.path.exists(os.path.join(local, "held.save_local")), "the set-aside copy was touched", output)
+    # "alert N" is a control line: refused when malformed, and with no alert showing it says so.
+    replay = os.path.join(home, "alert.replay")
+    with open(replay, "w") as f:
+        f.write("1 alert 0\n")
+    code, output = run_player(args, folder, "--frames", "3", "--touches", replay, settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: alert: no alert is showing\n" in output, "the alert line was not handled", output)
+    with open(replay, "w") as f:
+        f.write("1 alert x\n")
+    code, output = run_player(args, folder, "--frames", "3", "--touches", replay, settings=settings)
+    check(code == 2, "a malformed alert line gave exit status %d" % code, output)
+
+
+def case_cloud_save_checkpoint(args):
+    # The save check scene with a cloud container: the writer's file moves from Documents into the
+    # container (a safety copy stays), and the next run reads it back through the temporary copy.
+    home = os.path.join(args.work, "cloud-save-home")
+    shutil.rmtree(home, ignore_errors=True)
+    container = os.path.join(home, "container")
+    os.makedirs(container)
+    settings = {"XDG_DATA_HOME": home}
+    folder = generate(args, "save-checkpoint")
+    local = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    cloud = os.path.join(os.path.realpath(container), "Documents", "default.save")
+    run = ("--frames", "20", "--fixed-frame-time", "1/30", "--cloud-folder", container)
+    code, output = run_player(args, folder, *run, settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check("iCloudPlugin MoveFileToCloud to: %s\n" % cloud in output, "the save was not moved to the cloud", output)
+    check(os.path.isfile(cloud), "no save file at %s" % cloud, output)
+    check(not os.path.exists(local), "the save stayed local", output)
+    check(os.path.isfile(local + "_cloudBackup"), "no safety copy", output)
+    code, output = run_player(args, folder, *run, settings=settings)
+    check(code == 0, "second run: exit status %d" % code, output)
+    check("iCloudPlugin MoveFileToTempDirectory from: %s\n" % cloud in output, "the cloud file was not copied",
+          output)
+    check(output.count("SaveManager: level state loaded from '%s'" % cloud) == 1, "the save was not read back",
+          output)
+    check("cannot read save file" not in output, "the save file was refused", output)
+
+
 def case_batchmode(args):
     code, output = run_player(args, generate(args, "good"), "--frames", "8", "-BATCHMODE")
     check(code == 0, "exit status %d" % code, output)

@@ -93,7 +93,14 @@ bool ReadDecompressed(const std::string& path, std::vector<uint8_t>& content)
 {
     std::vector<uint8_t> packed;
     std::string error;
-    if (!File::ReadAllBytes(path, packed, error))
+    // A file of the cloud container is read through the plugin's temporary copy.
+    const std::string readable = CloudSave::IsCloudPath(path) ? CloudSave::MoveFileToTempDirectory(path) : path;
+    if (readable.empty())
+    {
+        ReadFault(path, "no readable copy of the cloud file");
+        return false;
+    }
+    if (!File::ReadAllBytes(readable, packed, error))
     {
         ReadFault(path, error);
         return false;
@@ -227,7 +234,8 @@ void SaveWriter::RunJob()
         {
             if (!SaveManager::WriteSaveFile(localPath, progress, levelState, error))
                 error = "writing '" + localPath + "' failed: " + error;
-            // The first upload of the slot to the cloud container belongs to the cloud service.
+            else if (!cloudPath.empty())
+                CloudSave::MoveFileToCloud(localPath);
         }
     }
     catch (System::Exception* e)
@@ -446,6 +454,8 @@ void SaveManager::DeleteSlot(int32_t slot)
     std::string local = GetLocalSlotPath(slot);
     if (File::Exists(local) && !File::Delete(local))
         GameDebug::Warn(SaveText("SaveManager: cannot delete '" + local + "'"), nullptr);
+    if (CloudSave::IsAvailable())
+        CloudSave::DeleteFile(GetSaveSlotPath(slot));
 }
 
 bool SaveManager::SlotExists(int32_t slot)
@@ -468,10 +478,13 @@ int32_t SaveManager::FindFreeSlot()
     return -1;
 }
 
-std::vector<std::string> SaveManager::GetCloudVersions(int32_t)
+std::vector<std::string> SaveManager::GetCloudVersions(int32_t slot)
 {
-    // The container is never available yet, so no file has cloud versions.
-    return {};
+    std::vector<std::string> paths;
+    if (const auto versions = CloudSave::GetConflictVersions(GetSaveSlotPath(slot)))
+        for (const CloudSaveVersion& version : *versions)
+            paths.push_back(version.versionPath);
+    return paths;
 }
 
 std::vector<std::string> SaveManager::ListLevelStates()

@@ -176,8 +176,8 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     static bool SlotExists(int32_t slot);
     static bool IsSlotReady(int32_t slot);
     static int32_t FindFreeSlot();
-    // The cloud's conflicting versions of the slot's file; none while the file is missing or the
-    // cloud service is unavailable (the cloud service's issue fills it).
+    // The paths of the cloud's versions of the slot's file (the current one first, a "_local" copy
+    // last); none while the file is missing or the cloud is unavailable.
     static std::vector<std::string> GetCloudVersions(int32_t slot);
     static std::vector<std::string> ListLevelStates();
     static bool DeleteLevelState(const std::string& fileName);
