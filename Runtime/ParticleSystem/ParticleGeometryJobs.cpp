@@ -681,6 +681,66 @@ ParticleGeneratorChoice ChooseParticleGenerator(const ParticleGeometryJobRecord&
     return choice;
 }
 
+namespace
+{
+// The custom streams' staging block: one record per particle, rounded up to four particles.
+struct ParticleStagingBlock
+{
+    uint8_t* data = nullptr;
+    uint8_t* slots[kMaxParticleStreams] = {};
+    uint8_t local[2000];
+    bool Fill(const ParticleGeometryJobRecord& r, const ParticleJobScratch& scratch, const ParticleArrays& p,
+              bool rotation3D, uint32_t recordBytes)
+    {
+        const size_t bytes = std::max<size_t>(RoundUp4(std::max<size_t>(p.Count(), 1)) * recordBytes, 1);
+        data = bytes < sizeof local
+                   ? local
+                   : static_cast<uint8_t*>(MallocWithLabel(bytes, 16, kMemTempJobAlloc,
+                                                           kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+        if (data == nullptr)
+            return false;
+        const ParticleStreamInputs in{&p, &scratch.values, r.tileCount, rotation3D};
+        const uint8_t* streams = r.settings.useCustomVertexStreams ? r.settings.vertexStreams : nullptr;
+        if (streams != nullptr)
+            WriteParticleStreams(streams, data, recordBytes, p.Count(), in, slots);
+        else
+            std::memset(data, 0, bytes);
+        return true;
+    }
+    ~ParticleStagingBlock()
+    {
+        if (data != nullptr && data != local)
+            TARVO_FREE(kMemTempJobAlloc, data);
+    }
+};
+} // namespace
+
+void GenerateParticleGeometry(const ParticleGeometryJobRecord& r, const ParticleModuleSet& modules,
+                              const ParticleJobScratch& scratch, const ParticleArrays& p,
+                              const DynamicGeometryJobData& out)
+{
+    const ParticleGenerator g = r.generator.generator;
+    if (g == ParticleGenerator::None || out.vertices == nullptr)
+        return;
+    const bool custom = r.settings.useCustomVertexStreams;
+    const uint32_t recordBytes = custom ? r.settings.layout.customStreamBytes : 0;
+    if (g == ParticleGenerator::SingleMesh || g == ParticleGenerator::MultiMesh)
+        return;
+    ParticleStagingBlock staging;
+    if (custom && !staging.Fill(r, scratch, p, r.generator.rotation3D, recordBytes))
+        return;
+    ParticleQuadSource source;
+    source.arrays = &p;
+    source.values = &scratch.values;
+    source.sortEntries = scratch.sortCount != 0 ? scratch.sortEntries : nullptr;
+    source.sortCount = scratch.sortCount;
+    source.flipU = modules.uvModule.flipU;
+    source.flipV = modules.uvModule.flipV;
+    source.staging = staging.data;
+    source.slots = staging.slots;
+    GenerateParticleQuads(r, source, static_cast<uint8_t*>(out.vertices));
+}
+
 void ParticleGeometryJob(void* outputs, unsigned index)
 {
     const DynamicGeometryJobData& out = static_cast<const DynamicGeometryJobData*>(outputs)[index];
@@ -702,6 +762,7 @@ void ParticleGeometryJob(void* outputs, unsigned index)
         {
             PrepareParticleJobAxes(modules, scratch, p, r);
             r.generator = ChooseParticleGenerator(r, p);
+            GenerateParticleGeometry(r, modules, scratch, p, out);
             FreeParticleRenderScratch(scratch);
         }
     }

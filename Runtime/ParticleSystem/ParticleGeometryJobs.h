@@ -156,5 +156,28 @@ void SortParticlesForRender(const Matrix4x4f& particleToCamera, const Matrix4x4f
 // tiles, axes, flags and normals).
 void PrepareParticleJobAxes(const ParticleModuleSet& modules, ParticleJobScratch& scratch,
                             const ParticleArrays& particles, ParticleGeometryJobRecord& record);
+
+// What a quad generator reads besides its record: the arrays, the job's per-particle values, the
+// sort order (null unsorted) and, with custom streams, the staging block WriteParticleStreams
+// filled (one record of the layout's custom bytes per particle) with its slot table.
+struct ParticleQuadSource
+{
+    const ParticleArrays* arrays = nullptr;
+    const ParticleRenderScratch* values = nullptr;
+    const ParticleSortEntry* sortEntries = nullptr;
+    size_t sortCount = 0;
+    float flipU = 0.0f, flipV = 0.0f;
+    uint8_t* staging = nullptr;
+    uint8_t* const* slots = nullptr;
+};
+// Writes four vertices per particle, whole groups of four (the lanes past the last particle
+// repeat it), in world space with the record's vertex layout, by the record's generator choice.
+void GenerateParticleQuads(const ParticleGeometryJobRecord& record, const ParticleQuadSource& source, uint8_t* out);
+// The job's generation step: the chosen generator over the job's output.
+void GenerateParticleGeometry(const ParticleGeometryJobRecord& record, const ParticleModuleSet& modules,
+                              const ParticleJobScratch& scratch, const ParticleArrays& particles,
+                              const DynamicGeometryJobData& out);
+// The generators' polynomial sine and cosine.
+void ParticleQuadSinCos(float angle, float& sine, float& cosine);
 ParticleGeneratorChoice ChooseParticleGenerator(const ParticleGeometryJobRecord& record,
                                                 const ParticleArrays& particles);

@@ -414,3 +414,29 @@ TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
         device.EndGeometryJobFrame();
     }
 }
+
+TEST(ParticleGeometryExecution, TheJobWritesItsQuadsThroughTheChosenGenerator)
+{
+    SystemWithRenderer a(5);
+    ParticleSystemRenderer* const renderers[] = {a.renderer};
+    ParticleCameraValues camera;
+    camera.viewWidth = 0.6f;
+    camera.worldToCamera.Get(2, 3) = -10.0f; // at z = 10 looking down -z: every particle in front
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, camera, camera.worldToCamera);
+    ASSERT_NE(batches.geometry, nullptr);
+    DynamicGeometryJobData* out = batches.geometry->Outputs();
+    ASSERT_EQ(out[0].vertexCount, 32u);
+    std::vector<float> vertices(32 * 9, std::numeric_limits<float>::quiet_NaN());
+    std::vector<uint16_t> indices(out[1].indexCount);
+    out[0].vertices = vertices.data();
+    out[1].indices = indices.data();
+    RunInline(batches);
+    // Particle k sits at z = k: half size 0.5 around (0, 0, k); whole groups of four written.
+    for (size_t v = 0; v < 32; ++v)
+    {
+        const size_t particle = std::min<size_t>(v / 4, 4);
+        EXPECT_NEAR(std::fabs(vertices[9 * v]), 0.5f, 1e-5f) << v;
+        EXPECT_EQ(vertices[9 * v + 2], static_cast<float>(particle)) << v;
+    }
+    EXPECT_EQ(indices[5], 3u);
+}
