@@ -198,6 +198,15 @@ void BuildMeshParticleChunks(const ParticleSystemRenderer& renderer, MeshParticl
             e.indices = e.data->GetIndices();
             e.indexCount = static_cast<uint32_t>(e.data->indexBuffer.size() / 2);
         }
+        if (!MeshParticleDataUsable(*e.data, e.indices, e.indexCount))
+        {
+            // Indices past the vertices or no float3 positions: the copies would read outside
+            // the mesh, so the list ends here as at a missing mesh.
+            e.data->Release(e.data->GetMemLabel());
+            e = MeshParticleChunks::MeshEntry{};
+            n = j;
+            break;
+        }
         vertexCounts[j] = e.data->GetVertexCount();
         c.maxVertexCount = std::max(c.maxVertexCount, vertexCounts[j]);
     }
@@ -724,8 +733,7 @@ void GenerateParticleGeometry(const ParticleGeometryJobRecord& r, const Particle
         return;
     const bool custom = r.settings.useCustomVertexStreams;
     const uint32_t recordBytes = custom ? r.settings.layout.customStreamBytes : 0;
-    if (g == ParticleGenerator::SingleMesh || g == ParticleGenerator::MultiMesh)
-        return;
+    const bool meshes = g == ParticleGenerator::SingleMesh || g == ParticleGenerator::MultiMesh;
     ParticleStagingBlock staging;
     if (custom && !staging.Fill(r, scratch, p, r.generator.rotation3D, recordBytes))
         return;
@@ -738,7 +746,10 @@ void GenerateParticleGeometry(const ParticleGeometryJobRecord& r, const Particle
     source.flipV = modules.uvModule.flipV;
     source.staging = staging.data;
     source.slots = staging.slots;
-    GenerateParticleQuads(r, source, static_cast<uint8_t*>(out.vertices));
+    if (meshes)
+        GenerateMeshParticles(r, source, out);
+    else
+        GenerateParticleQuads(r, source, static_cast<uint8_t*>(out.vertices));
 }
 
 void ParticleGeometryJob(void* outputs, unsigned index)
