@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -133,6 +134,10 @@ JobFence StoreTrailFence(const JobFence& fence)
 // The type-7 renderer callback.
 void PrepareParticlesForCamera(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f& view)
 {
+    // The shared scene's preparation passes no camera: the one being rendered is the manager's.
+    if (camera == nullptr)
+        if (RenderManager* manager = GetRenderManagerPtr())
+            camera = manager->GetCurrentCamera();
     if (count <= 0 || camera == nullptr)
         return;
     dynamic_array<ParticleSystemRenderer*> list(kMemTempAlloc);

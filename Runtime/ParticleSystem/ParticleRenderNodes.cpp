@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -44,6 +45,17 @@ void DrawParticles(GfxDevice& device, DynamicVBO& vbo, const RenderNode& node, c
 {
     if (data.particleCount == 0 || data.renderMode == kParticleRenderNone || data.vertexFormat == nullptr)
         return;
+    // The buffer binds its attributes with the chunk's stride: renderers of unequal strides in
+    // one frame share a chunk of their common multiple, which these ranges cannot address.
+    if (data.chunk.stride != data.drawStride)
+    {
+        static bool reported = false;
+        if (!reported)
+            ErrorString("ParticleSystemRenderer: particle vertex layouts of different sizes in one frame; the "
+                        "particles of other sizes are not drawn");
+        reported = true;
+        return;
+    }
     VertexDeclaration* declaration = GetVertexDeclarationForChannels(data.vertexFormat, channelMask, nullptr);
     const VertexChannelLayout& layout = data.vertexFormat->GetLayout();
     DrawBuffersRange onStack[kStackRanges];
