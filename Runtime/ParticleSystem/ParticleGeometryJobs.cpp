@@ -789,6 +789,19 @@ void ParticleGeometryJob(void* outputs, unsigned index)
 
 void ParticleTrailJob(void* outputs, unsigned index)
 {
+    const DynamicGeometryJobData& out = static_cast<const DynamicGeometryJobData*>(outputs)[index];
     ParticleTrailJobRecord& r = HeaderOf(outputs)->TrailRecords()[index];
+    if (out.vertices != nullptr)
+    {
+        const uint32_t written = GenerateParticleTrails(r, static_cast<uint8_t*>(out.vertices), out.vertexCount);
+        // A count that fell short of the schedule leaves degenerate vertices, never stale bytes.
+        if (written != 0 && written < out.vertexCount)
+            for (uint32_t v = written; v < out.vertexCount; ++v)
+                std::memcpy(static_cast<uint8_t*>(out.vertices) + size_t(v) * kParticleTrailVertexStride,
+                            static_cast<uint8_t*>(out.vertices) + size_t(written - 1) * kParticleTrailVertexStride,
+                            kParticleTrailVertexStride);
+        else if (written == 0)
+            std::memset(out.vertices, 0, size_t(out.vertexCount) * kParticleTrailVertexStride);
+    }
     ReleaseParticleJobData(r.shared);
 }

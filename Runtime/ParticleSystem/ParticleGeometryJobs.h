@@ -210,6 +210,10 @@ bool MeshParticleDataUsable(const SharedMeshData& mesh, const uint16_t* indices,
 // seeded choice among several), indices rebased per chunk, never past the output's counts.
 void GenerateMeshParticles(const ParticleGeometryJobRecord& record, const ParticleQuadSource& source,
                            const DynamicGeometryJobData& out);
+// Trail ribbons of one system into `out` (24-byte vertices: world position, colour, u, v):
+// per particle with u history points 2 (u + 2) vertices, head first; stops before a ribbon that
+// would pass `vertexCapacity`. Answers the vertices written.
+uint32_t GenerateParticleTrails(const ParticleTrailJobRecord& record, uint8_t* out, uint32_t vertexCapacity);
 // The job's generation step: the chosen generator over the job's output.
 void GenerateParticleGeometry(const ParticleGeometryJobRecord& record, const ParticleModuleSet& modules,
                               const ParticleJobScratch& scratch, const ParticleArrays& particles,
