@@ -96,7 +96,9 @@ struct QuadCorners
     V3 normal[4];
     float uv[4][2];
     float uv2[4][2];
+    bool uvSheet;
     V3 centre;
+    const float (*UV() const)[2] { return uvSheet ? uv : kDefaultUV; }
 };
 
 // T = D x R, D = diag(scale.x, scale.z, scale.y).
@@ -250,16 +252,23 @@ void CornersOf(const ParticleGeometryJobRecord& r, const QuadJobConstants& k, co
     }
 
     // Texture coordinates.
-    std::memcpy(q.uv, kDefaultUV, sizeof kDefaultUV);
-    std::memcpy(q.uv2, kDefaultUV, sizeof kDefaultUV);
+    // The default corners are the constant table (q.uv stays unwritten for them).
+    q.uvSheet = false;
     if (k.frames)
     {
         const float frame = s.animationFrames[i];
         if (k.uv0Frames)
+        {
             SheetCorners(frame, r.tileCount, k, 0.0f, q.uv);
+            q.uvSheet = true;
+        }
         if (k.uv1Frames)
             SheetCorners(frame, r.tileCount, k, 1.0f, q.uv2);
+        else
+            std::memcpy(q.uv2, kDefaultUV, sizeof kDefaultUV);
     }
+    else
+        std::memcpy(q.uv2, kDefaultUV, sizeof kDefaultUV);
 }
 
 inline void Store(uint8_t* out, V3 v)
@@ -310,7 +319,7 @@ void GenerateQuads(const ParticleGeometryJobRecord& r, const QuadJobConstants& k
                     Store(out, q.position[n]);
                     Store(out + 12, q.normal[n]);
                     std::memcpy(out + 24, &colour, 4);
-                    std::memcpy(out + 28, q.uv[n ^ flip], 8);
+                    std::memcpy(out + 28, q.UV()[n ^ flip], 8);
                     out += 36;
                 }
                 continue;
@@ -348,7 +357,7 @@ void GenerateQuads(const ParticleGeometryJobRecord& r, const QuadJobConstants& k
             for (int n = 0; n < 4; ++n)
             {
                 if (uvSlot != nullptr)
-                    std::memcpy(uvSlot, q.uv[n], 8);
+                    std::memcpy(uvSlot, q.UV()[n], 8);
                 if (uv2Slot != nullptr)
                     std::memcpy(uv2Slot, q.uv2[n], 8);
                 if (idSlot != nullptr)
