@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -133,6 +134,10 @@ JobFence StoreTrailFence(const JobFence& fence)
 // The type-7 renderer callback.
 void PrepareParticlesForCamera(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f& view)
 {
+    // The shared scene's preparation passes no camera: the one being rendered is the manager's.
+    if (camera == nullptr)
+        if (RenderManager* manager = GetRenderManagerPtr())
+            camera = manager->GetCurrentCamera();
     if (count <= 0 || camera == nullptr)
         return;
     dynamic_array<ParticleSystemRenderer*> list(kMemTempAlloc);
@@ -197,6 +202,15 @@ void BuildMeshParticleChunks(const ParticleSystemRenderer& renderer, MeshParticl
         {
             e.indices = e.data->GetIndices();
             e.indexCount = static_cast<uint32_t>(e.data->indexBuffer.size() / 2);
+        }
+        if (!MeshParticleDataUsable(*e.data, e.indices, e.indexCount))
+        {
+            // Indices past the vertices or no float3 positions: the copies would read outside
+            // the mesh, so the list ends here as at a missing mesh.
+            e.data->Release(e.data->GetMemLabel());
+            e = MeshParticleChunks::MeshEntry{};
+            n = j;
+            break;
         }
         vertexCounts[j] = e.data->GetVertexCount();
         c.maxVertexCount = std::max(c.maxVertexCount, vertexCounts[j]);
@@ -681,6 +695,68 @@ ParticleGeneratorChoice ChooseParticleGenerator(const ParticleGeometryJobRecord&
     return choice;
 }
 
+namespace
+{
+// The custom streams' staging block: one record per particle, rounded up to four particles.
+struct ParticleStagingBlock
+{
+    uint8_t* data = nullptr;
+    uint8_t* slots[kMaxParticleStreams] = {};
+    uint8_t local[2000];
+    bool Fill(const ParticleGeometryJobRecord& r, const ParticleJobScratch& scratch, const ParticleArrays& p,
+              bool rotation3D, uint32_t recordBytes)
+    {
+        const size_t bytes = std::max<size_t>(RoundUp4(std::max<size_t>(p.Count(), 1)) * recordBytes, 1);
+        data = bytes < sizeof local
+                   ? local
+                   : static_cast<uint8_t*>(MallocWithLabel(bytes, 16, kMemTempJobAlloc,
+                                                           kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+        if (data == nullptr)
+            return false;
+        const ParticleStreamInputs in{&p, &scratch.values, r.tileCount, rotation3D};
+        const uint8_t* streams = r.settings.useCustomVertexStreams ? r.settings.vertexStreams : nullptr;
+        if (streams != nullptr)
+            WriteParticleStreams(streams, data, recordBytes, p.Count(), in, slots);
+        else
+            std::memset(data, 0, bytes);
+        return true;
+    }
+    ~ParticleStagingBlock()
+    {
+        if (data != nullptr && data != local)
+            TARVO_FREE(kMemTempJobAlloc, data);
+    }
+};
+} // namespace
+
+void GenerateParticleGeometry(const ParticleGeometryJobRecord& r, const ParticleModuleSet& modules,
+                              const ParticleJobScratch& scratch, const ParticleArrays& p,
+                              const DynamicGeometryJobData& out)
+{
+    const ParticleGenerator g = r.generator.generator;
+    if (g == ParticleGenerator::None || out.vertices == nullptr)
+        return;
+    const bool custom = r.settings.useCustomVertexStreams;
+    const uint32_t recordBytes = custom ? r.settings.layout.customStreamBytes : 0;
+    const bool meshes = g == ParticleGenerator::SingleMesh || g == ParticleGenerator::MultiMesh;
+    ParticleStagingBlock staging;
+    if (custom && !staging.Fill(r, scratch, p, r.generator.rotation3D, recordBytes))
+        return;
+    ParticleQuadSource source;
+    source.arrays = &p;
+    source.values = &scratch.values;
+    source.sortEntries = scratch.sortCount != 0 ? scratch.sortEntries : nullptr;
+    source.sortCount = scratch.sortCount;
+    source.flipU = modules.uvModule.flipU;
+    source.flipV = modules.uvModule.flipV;
+    source.staging = staging.data;
+    source.slots = staging.slots;
+    if (meshes)
+        GenerateMeshParticles(r, source, out);
+    else
+        GenerateParticleQuads(r, source, static_cast<uint8_t*>(out.vertices));
+}
+
 void ParticleGeometryJob(void* outputs, unsigned index)
 {
     const DynamicGeometryJobData& out = static_cast<const DynamicGeometryJobData*>(outputs)[index];
@@ -702,6 +778,7 @@ void ParticleGeometryJob(void* outputs, unsigned index)
         {
             PrepareParticleJobAxes(modules, scratch, p, r);
             r.generator = ChooseParticleGenerator(r, p);
+            GenerateParticleGeometry(r, modules, scratch, p, out);
             FreeParticleRenderScratch(scratch);
         }
     }
@@ -712,6 +789,19 @@ void ParticleGeometryJob(void* outputs, unsigned index)
 
 void ParticleTrailJob(void* outputs, unsigned index)
 {
+    const DynamicGeometryJobData& out = static_cast<const DynamicGeometryJobData*>(outputs)[index];
     ParticleTrailJobRecord& r = HeaderOf(outputs)->TrailRecords()[index];
+    if (out.vertices != nullptr)
+    {
+        const uint32_t written = GenerateParticleTrails(r, static_cast<uint8_t*>(out.vertices), out.vertexCount);
+        // A count that fell short of the schedule leaves degenerate vertices, never stale bytes.
+        if (written != 0 && written < out.vertexCount)
+            for (uint32_t v = written; v < out.vertexCount; ++v)
+                std::memcpy(static_cast<uint8_t*>(out.vertices) + size_t(v) * kParticleTrailVertexStride,
+                            static_cast<uint8_t*>(out.vertices) + size_t(written - 1) * kParticleTrailVertexStride,
+                            kParticleTrailVertexStride);
+        else if (written == 0)
+            std::memset(out.vertices, 0, size_t(out.vertexCount) * kParticleTrailVertexStride);
+    }
     ReleaseParticleJobData(r.shared);
 }

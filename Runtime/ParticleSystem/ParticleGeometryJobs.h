@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class Camera;
+class SharedMeshData;
 
 constexpr uint32_t kMaxParticleQuadsPerDraw = 16384; // the shared quad indices
 constexpr uint32_t kParticleTrailVertexStride = 24;
@@ -156,5 +157,68 @@ void SortParticlesForRender(const Matrix4x4f& particleToCamera, const Matrix4x4f
 // tiles, axes, flags and normals).
 void PrepareParticleJobAxes(const ParticleModuleSet& modules, ParticleJobScratch& scratch,
                             const ParticleArrays& particles, ParticleGeometryJobRecord& record);
+
+// What a quad generator reads besides its record: the arrays, the job's per-particle values, the
+// sort order (null unsorted) and, with custom streams, the staging block WriteParticleStreams
+// filled (one record of the layout's custom bytes per particle) with its slot table.
+struct ParticleQuadSource
+{
+    const ParticleArrays* arrays = nullptr;
+    const ParticleRenderScratch* values = nullptr;
+    const ParticleSortEntry* sortEntries = nullptr;
+    size_t sortCount = 0;
+    float flipU = 0.0f, flipV = 0.0f;
+    uint8_t* staging = nullptr;
+    uint8_t* const* slots = nullptr;
+};
+// Writes four vertices per particle, whole groups of four (the lanes past the last particle
+// repeat it), in world space with the record's vertex layout, by the record's generator choice.
+void GenerateParticleQuads(const ParticleGeometryJobRecord& record, const ParticleQuadSource& source, uint8_t* out);
+// Mesh particles. Where a copy's vertex parts lie (the renderer's layout).
+struct MeshParticleLayout
+{
+    uint32_t stride = 0;
+    uint32_t normalOffset = 0, colorOffset = 0, customOffset = 0, tangentOffset = 0;
+    uint32_t uvSets = 0; // built-in streams: sets 0..n-1 after the colour, the second 16 bytes
+    bool hasNormal = false, hasColour = false, hasTangent = false;
+};
+// One particle's copy: column-major matrix (axes scaled by the size), its rotation alone, the
+// pivot offset added to every mesh position, the colour, the sheet frame, and with custom streams
+// the particle's record (copied whole into every vertex) with the per-vertex slots in it.
+struct MeshParticleCopy
+{
+    MeshParticleLayout layout;
+    float matrix[16] = {};
+    float rotation[9] = {};
+    float offset[3] = {};
+    uint8_t colour[4] = {255, 255, 255, 255};
+    bool sheet = false;
+    int sheetFrame = 0, tilesX = 1;
+    float sheetF = 0.0f, sheetBlend = 0.0f, tileWidth = 1.0f, tileHeight = 1.0f;
+    uint32_t uvChannelMask = 0;
+    uint8_t* record = nullptr;
+    uint32_t recordBytes = 0;
+    uint8_t* uvSlots[4] = {};
+    uint8_t* idSlot = nullptr;
+};
+// Appends the mesh's vertices transformed for one particle; nothing for a mesh without float3
+// positions. With `copy.sheet` the UV sets of the channel mask show the particle's sheet frame.
+void WriteMeshParticleVertices(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out);
+// Whether the job may copy this mesh: float3 positions and every index below the vertex count.
+bool MeshParticleDataUsable(const SharedMeshData& mesh, const uint16_t* indices, uint32_t indexCount);
+// The mesh-mode job: copies in draw order through the record's chunk plan (one mesh or the
+// seeded choice among several), indices rebased per chunk, never past the output's counts.
+void GenerateMeshParticles(const ParticleGeometryJobRecord& record, const ParticleQuadSource& source,
+                           const DynamicGeometryJobData& out);
+// Trail ribbons of one system into `out` (24-byte vertices: world position, colour, u, v):
+// per particle with u history points 2 (u + 2) vertices, head first; stops before a ribbon that
+// would pass `vertexCapacity`. Answers the vertices written.
+uint32_t GenerateParticleTrails(const ParticleTrailJobRecord& record, uint8_t* out, uint32_t vertexCapacity);
+// The job's generation step: the chosen generator over the job's output.
+void GenerateParticleGeometry(const ParticleGeometryJobRecord& record, const ParticleModuleSet& modules,
+                              const ParticleJobScratch& scratch, const ParticleArrays& particles,
+                              const DynamicGeometryJobData& out);
+// The generators' polynomial sine and cosine.
+void ParticleQuadSinCos(float angle, float& sine, float& cosine);
 ParticleGeneratorChoice ChooseParticleGenerator(const ParticleGeometryJobRecord& record,
                                                 const ParticleArrays& particles);

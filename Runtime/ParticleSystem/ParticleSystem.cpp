@@ -149,6 +149,9 @@ void ParticleSystem::Deactivate(int mode)
     m_State->playState = 0;
     m_Arrays->Resize(0);
     RemoveFromUpdateList();
+    // No particles are left to bound (a removed system is deactivated first).
+    if (ParticleSystemRenderer* renderer = FindParticleSystemRenderer(*this))
+        renderer->ForgetWorldBounds();
 }
 
 void ParticleSystem::EnsureArraysForModules()

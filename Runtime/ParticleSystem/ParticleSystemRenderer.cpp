@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
+#include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
@@ -381,6 +382,15 @@ void ParticleSystemRenderer::SetWorldBounds(const AABB& bounds)
     BoundsChanged();
 }
 
+void ParticleSystemRenderer::ForgetWorldBounds()
+{
+    if (!m_HasWorldBounds)
+        return;
+    m_HasWorldBounds = false;
+    m_WorldBounds = AABB::Zero();
+    BoundsChanged();
+}
+
 void ParticleSystemRenderer::UpdateTransform(const TransformAccess& transform, const RendererJobData& data)
 {
     TransformInfo& info = GetTransformInfo();
@@ -455,6 +465,7 @@ void InitializeParticleSystemRendererClass()
     GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleSystemRenderer>(), kOnDidModifyMeshDelete,
                                                 &OnParticleRendererMeshDeleted, nullptr);
     RegisterParticleGeometryPreparation();
+    RegisterParticleRenderNodes();
     // The cached transform data follow the system's bounds through the type's own job.
     if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
         manager->RegisterRendererType(ParticleSystemRenderer::kRendererType,

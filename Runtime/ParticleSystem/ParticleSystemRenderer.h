@@ -158,6 +158,8 @@ class ParticleSystemRenderer : public Renderer
 
     // The system's world bounds after its update; the renderer's culling follows.
     void SetWorldBounds(const AABB& bounds);
+    // The system is gone or inactive: the bounds collapse to the transform's position again.
+    void ForgetWorldBounds();
     const AABB& GetParticleWorldBounds() const { return m_WorldBounds; }
     // What the system's bounds need of these settings.
     void FillBoundsValues(ParticleBoundsRendererValues& values) const;

@@ -1537,6 +1537,44 @@ def case_smoke_room(args):
                                                                                         100 * share))
 
 
+PARTICLE_FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ParticleFrameReference.png")
+
+
+def case_particle_frame(args):
+    # Red alpha-blended billboards on the left and green cube particles on the right, both seeded:
+    # 30 fixed frames give the reviewed reference, and two runs the same bytes.
+    shots = []
+    folder = generate(args, "particle-frame")
+    for run in range(2):
+        target = os.path.join(args.work, "particle-frame-%d.png" % run)
+        code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/30", "--screenshot",
+                                  target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        check("draw range outside the chunk" not in output, "a particle range missed its chunk", output)
+        with open(target, "rb") as f:
+            shots.append(f.read())
+    check(shots[0] == shots[1], "two runs gave different frames")
+    width, height, rows = decode_png_rgba(shots[0])
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height))
+    with open(PARTICLE_FRAME_REFERENCE, "rb") as f:
+        _, _, reference = decode_png_rgba(f.read())
+    share = differing_share(rows, reference)
+    check(share <= 0.005, "%.2f%% of the pixels differ from the reference" % (100 * share))
+    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    check(max(pixel(0, 0)) <= 2 and max(pixel(319, 239)) <= 2, "a corner is not the clear colour: %r" % (pixel(0, 0),))
+    # The billboards' region: red over everything else.
+    cx, cy = project((-1.5, -0.5, 0.0))
+    region = [pixel(x, y) for y in range(cy - 20, cy + 21) for x in range(cx - 20, cx + 21)]
+    red = sum(p[0] for p in region)
+    check(red > 4 * sum(p[1] + p[2] for p in region) and red > 0, "the billboards' region is not red-dominant")
+    # The cubes' region holds green.
+    mx, my = project((1.5, -0.5, 0.0))
+    check(any(pixel(x, y)[1] > 200 for y in range(my - 40, my + 41) for x in range(mx - 40, mx + 41)),
+          "no mesh particle is drawn")
+
+
 def case_builtin_resources(args):
     # The built-in resource file at work in a frame: the default spot cookie bounds a spot light
     # without one to its cone, and a shader that compiles nowhere draws with the error shader.

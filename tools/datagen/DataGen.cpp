@@ -159,6 +159,8 @@ const Variant kVariants[] = {
      "(no collider) whose script reports the fixed steps and its height"},
     {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
                   "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
+    {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
+                       "at 200 a second) and green cube particles, both with fixed seeds"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
@@ -2107,6 +2109,23 @@ int Generate(const Options& options)
             shared.objects.push_back({pathID++, asset});
         pathID = 200;
         for (Object* object : skinnedStrip.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content particleScene;
+    if (v == "particle-frame")
+    {
+        if (!SmokeRoom::BuildParticleScene(particleScene))
+            return 1;
+        // Shared assets from 500 (the shader first), scene objects from 500.
+        int64_t pathID = 500;
+        shared.raw[pathID] = &particleScene.shaderBytes[0];
+        shared.objects.push_back({pathID++, particleScene.shaders[0]});
+        for (Object* asset : particleScene.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 500;
+        for (Object* object : particleScene.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }

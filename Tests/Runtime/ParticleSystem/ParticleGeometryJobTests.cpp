@@ -414,3 +414,193 @@ TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
         device.EndGeometryJobFrame();
     }
 }
+
+TEST(ParticleGeometryExecution, TheJobWritesItsQuadsThroughTheChosenGenerator)
+{
+    SystemWithRenderer a(5);
+    ParticleSystemRenderer* const renderers[] = {a.renderer};
+    ParticleCameraValues camera;
+    camera.viewWidth = 0.6f;
+    camera.worldToCamera.Get(2, 3) = -10.0f; // at z = 10 looking down -z: every particle in front
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, camera, camera.worldToCamera);
+    ASSERT_NE(batches.geometry, nullptr);
+    DynamicGeometryJobData* out = batches.geometry->Outputs();
+    ASSERT_EQ(out[0].vertexCount, 32u);
+    std::vector<float> vertices(32 * 9, std::numeric_limits<float>::quiet_NaN());
+    std::vector<uint16_t> indices(out[1].indexCount);
+    out[0].vertices = vertices.data();
+    out[1].indices = indices.data();
+    RunInline(batches);
+    // Particle k sits at z = k: half size 0.5 around (0, 0, k); whole groups of four written.
+    for (size_t v = 0; v < 32; ++v)
+    {
+        const size_t particle = std::min<size_t>(v / 4, 4);
+        EXPECT_NEAR(std::fabs(vertices[9 * v]), 0.5f, 1e-5f) << v;
+        EXPECT_EQ(vertices[9 * v + 2], static_cast<float>(particle)) << v;
+    }
+    EXPECT_EQ(indices[5], 3u);
+}
+
+namespace
+{
+// A mesh of `vertices` vertices along x with one triangle list over them (indices repeat
+// vertex 0 up to a whole triangle), optionally coloured and with one UV set.
+struct LineMesh
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    LineMesh(uint32_t vertices, uint32_t indexCount, const ColorRGBA32* colour = nullptr, bool uv = false)
+    {
+        mesh->ResetDefaults();
+        std::vector<Vector3f> positions(vertices);
+        for (uint32_t v = 0; v < vertices; ++v)
+            positions[v] = Vector3f(static_cast<float>(v % 7), 0.0f, 0.0f);
+        mesh->SetVertices(positions.data(), vertices);
+        if (colour != nullptr)
+        {
+            std::vector<ColorRGBA32> colours(vertices, *colour);
+            mesh->SetColors32(colours.data(), vertices);
+        }
+        if (uv)
+        {
+            std::vector<float> uvs(2 * vertices, 1.0f);
+            mesh->SetUVs(0, uvs.data(), 2, vertices);
+        }
+        std::vector<uint16_t> list(indexCount);
+        for (uint32_t k = 0; k < indexCount; ++k)
+            list[k] = static_cast<uint16_t>(k % vertices);
+        EXPECT_TRUE(mesh->SetIndices(list.data(), indexCount, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    }
+    ~LineMesh()
+    {
+        mesh->ReleaseBeforeDestroy();
+        DestroySingleObject(mesh);
+    }
+    LineMesh(const LineMesh&) = delete;
+    LineMesh& operator=(const LineMesh&) = delete;
+};
+
+// Runs the mesh job of `batches` into buffers of its planned size; returns the vertex bytes.
+std::vector<uint8_t> RunMeshJob(ParticleGeometryBatches& batches, std::vector<uint16_t>& indices)
+{
+    DynamicGeometryJobData* out = batches.geometry->Outputs();
+    std::vector<uint8_t> vertices(size_t(out[0].vertexCount) * out[0].stride + 64, 0xCD);
+    indices.assign(out[0].indexCount + 8, 0xEEEE);
+    out[0].vertices = vertices.data();
+    out[0].indices = indices.data();
+    RunInline(batches);
+    return vertices;
+}
+} // namespace
+
+TEST(MeshParticles, ChunksOfATwentyFourVertexMeshAndTheirRebasedIndices)
+{
+    LineMesh cube(24, 36);
+    SystemWithRenderer s(3000, kParticleRenderMesh);
+    s.renderer->SetMesh(0, cube.mesh);
+    s.renderer->RefreshMeshes();
+    ParticleSystemRenderer* const renderers[] = {s.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    const MeshParticleChunks& c = s.renderer->GetDrawState().meshChunks;
+    ASSERT_EQ(c.chunkCount, 2);
+    EXPECT_EQ(c.chunkEnds[0], 2730u);
+    EXPECT_EQ(c.chunkEnds[1], 3000u);
+    EXPECT_EQ(c.chunkVertices[0], 65520u);
+    EXPECT_EQ(c.chunkVertices[1], 72000u);
+    EXPECT_EQ(c.chunkIndices[1], 3000u * 36u);
+    std::vector<uint16_t> indices;
+    const std::vector<uint8_t> vertices = RunMeshJob(batches, indices);
+    EXPECT_EQ(indices[2729 * 36 + 35], 2729u * 24u + 11u) << "the last copy of the first chunk";
+    EXPECT_EQ(indices[2730 * 36], 0u) << "the second chunk starts at vertex 0";
+    EXPECT_EQ(indices[2999 * 36 + 35], 269u * 24u + 11u);
+    EXPECT_EQ(indices[3000 * 36], 0xEEEEu) << "no index past the plan";
+    // Particle k sits at z = k (local space: copies stay in particle space).
+    const uint32_t stride = s.renderer->GetDrawState().drawStride;
+    ASSERT_GT(stride, 0u);
+    float position[3];
+    std::memcpy(position, vertices.data() + size_t(2999 * 24 + 3) * stride, 12);
+    EXPECT_FLOAT_EQ(position[0], 3.0f);
+    EXPECT_FLOAT_EQ(position[2], 2999.0f);
+}
+
+TEST(MeshParticles, AMeshOfTheWholeChunkLimitDrawsSevenParticlesAndWarns)
+{
+    LineMesh big(65535, 3);
+    SystemWithRenderer s(9, kParticleRenderMesh);
+    s.renderer->SetMesh(0, big.mesh);
+    s.renderer->RefreshMeshes();
+    ParticleSystemRenderer* const renderers[] = {s.renderer};
+    ConsoleCapture console;
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ParticleCameraValues(), Identity());
+    EXPECT_TRUE(console.Contains("Mesh particle system has too many vertices - some particles will be ignored "
+                                 "(589815 exceeds limit of 524280)"))
+        << console.Text();
+    const MeshParticleChunks& c = s.renderer->GetDrawState().meshChunks;
+    ASSERT_EQ(c.chunkCount, 8);
+    EXPECT_EQ(c.chunkEnds[0], 0u) << "the first chunk is empty";
+    EXPECT_EQ(c.chunkEnds[7], 7u) << "particles 0-6 are drawn";
+    EXPECT_EQ(c.chunkVertices[7], 7u * 65535u);
+    std::vector<uint16_t> indices;
+    RunMeshJob(batches, indices);
+    for (int particle = 0; particle < 7; ++particle)
+        EXPECT_EQ(indices[3 * particle + 2], 2u) << "every copy opens its own chunk";
+    EXPECT_EQ(indices[21], 0xEEEEu);
+}
+
+TEST(MeshParticles, VertexColoursSheetFramesAndUnusableMeshes)
+{
+    const ColorRGBA32 meshColour(127, 255, 255, 255);
+    LineMesh coloured(3, 3, &meshColour, true);
+    SharedMeshData* data = coloured.mesh->AcquireSharedMeshData();
+    ParticleVertexLayout layout;
+    UpdateParticleVertexLayout(layout, false, ParticleRenderSettings().vertexStreams, true, coloured.mesh, false);
+    ASSERT_TRUE(layout.presentFixed & (1u << kParticleStreamColor));
+    MeshParticleCopy copy;
+    copy.layout = {layout.vertexStride,
+                   layout.normalOffset,
+                   layout.colorOffset,
+                   layout.customOffset,
+                   layout.tangentOffset,
+                   2,
+                   false,
+                   true,
+                   false};
+    copy.layout.stride = std::max<uint32_t>(copy.layout.stride, copy.layout.customOffset + 24);
+    copy.matrix[0] = copy.matrix[5] = copy.matrix[10] = copy.matrix[15] = 1.0f;
+    const uint8_t particle[4] = {255, 0, 0, 128};
+    std::memcpy(copy.colour, particle, 4);
+    // Sheet 4 x 2 at position 0.5: frame 4 in the first set, frame 5 in the second.
+    copy.sheet = true;
+    copy.tilesX = 4;
+    copy.tileWidth = 0.25f;
+    copy.tileHeight = 0.5f;
+    copy.uvChannelMask = 3;
+    copy.sheetF = 4.0f;
+    copy.sheetFrame = 4;
+    std::vector<uint8_t> out(3 * copy.layout.stride + 16, 0);
+    uint8_t* cursor = out.data();
+    WriteMeshParticleVertices(*data, copy, cursor);
+    EXPECT_EQ(cursor, out.data() + 3 * copy.layout.stride);
+    uint8_t colour[4];
+    std::memcpy(colour, out.data() + copy.layout.colorOffset, 4);
+    EXPECT_EQ(colour[0], 127);
+    EXPECT_EQ(colour[1], 0);
+    EXPECT_EQ(colour[2], 0);
+    EXPECT_EQ(colour[3], 128);
+    float uv[6];
+    std::memcpy(uv, out.data() + copy.layout.customOffset, sizeof uv);
+    EXPECT_FLOAT_EQ(uv[0], 0.25f);
+    EXPECT_FLOAT_EQ(uv[1], 0.5f);
+    EXPECT_FLOAT_EQ(uv[2], 0.5f) << "the second set repeats set 0, shown at frame 5";
+    EXPECT_FLOAT_EQ(uv[3], 0.5f);
+    EXPECT_FLOAT_EQ(uv[4], 0.0f);
+    EXPECT_FLOAT_EQ(uv[5], 4.0f);
+
+    // The job trusts only meshes whose indices stay below the vertex count.
+    EXPECT_TRUE(MeshParticleDataUsable(*data, data->GetIndices(), 3));
+    const uint16_t outside[3] = {0, 1, 3};
+    EXPECT_FALSE(MeshParticleDataUsable(*data, outside, 3));
+    SharedMeshData empty(kMemVertexData);
+    EXPECT_FALSE(MeshParticleDataUsable(empty, nullptr, 0)) << "no positions";
+    data->Release(data->GetMemLabel());
+}

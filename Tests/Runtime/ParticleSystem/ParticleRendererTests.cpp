@@ -1,8 +1,11 @@
+#include "Runtime/Objects/GameObjectUtility.h"
 // The particle renderer: its stored settings (older stream masks, long lists, clamps), its
+#include "Runtime/Objects/GameObjectUtility.h"
 // materials and meshes, the vertex layout its streams make, the stream writer and the sort.
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/ParticleSystem/ParticleSort.h"
@@ -567,6 +570,13 @@ TEST(ParticleRendererBounds, TheSystemsWorldBoundsReachTheRendererAndItsCulling)
         EXPECT_EQ(info.worldAABB.m_Extent, Vector3f(1.0f, 2.0f, 0.0f));
         EXPECT_EQ(info.localAABB.m_Center, Vector3f(-8.0f, 4.0f, 3.0f));
         EXPECT_EQ(scene.GetBounds()[renderer->GetSceneHandle()].m_Center, info.worldAABB.m_Center) << "culling";
+
+        // Removing the system collapses the bounds to the transform's position.
+        DestroyObjectChecked(system, true);
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_EQ(renderer->GetTransformInfo().worldAABB.m_Center, Vector3f(10.0f, 0.0f, 0.0f));
+        EXPECT_EQ(renderer->GetTransformInfo().worldAABB.m_Extent, Vector3f(0.0f, 0.0f, 0.0f));
         DestroyGameObjectTree(go);
     }
     DestroyTransformDispatches();

@@ -1,8 +1,10 @@
+#include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -203,4 +205,72 @@ TEST(TrailModule, ParticlesOutliveTheirTrailsWhenTheyDoNotDieWithThem)
             EXPECT_EQ(counts.back(), 0u) << "gone once its last point expired";
         }
     }
+}
+
+namespace
+{
+struct TrailVertex
+{
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+std::vector<TrailVertex> Ribbon(TrailSystem& s, const Vector3f& scale = Vector3f(1, 1, 1))
+{
+    ParticleTrailJobRecord r;
+    r.shared = {&s.P(), &s.ps->GetModules()};
+    r.viewMatrix.SetIdentity();
+    r.cameraToWorld.SetIdentity();
+    r.systemLocalToWorld.SetIdentity();
+    r.systemScale = scale;
+    s.T().UpdateVertexCount(s.P());
+    std::vector<TrailVertex> out(s.T().trailVertexCount);
+    const uint32_t written =
+        GenerateParticleTrails(r, reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size()));
+    EXPECT_EQ(written, out.size()) << "the scheduled count";
+    return out;
+}
+} // namespace
+
+TEST(TrailGeometry, OneHistoryPointMakesSixVerticesHeadFirst)
+{
+    TrailSystem s;
+    s.SetParticle(10.0f);
+    s.Step(0.01f, 0.0f);
+    s.P().position[0][0] = 1.0f; // the head moved on along x
+    ASSERT_EQ(s.R().count[0], 1u);
+    const std::vector<TrailVertex> v = Ribbon(s);
+    ASSERT_EQ(v.size(), 6u);
+    const float xs[6] = {1, 1, 1, 0, 0, 0};
+    const float vs[6] = {1, 1, 0, 1, 0, 0};
+    for (int n = 0; n < 6; ++n)
+    {
+        EXPECT_FLOAT_EQ(v[n].x, xs[n]) << n;
+        EXPECT_FLOAT_EQ(v[n].v, vs[n]) << n;
+        EXPECT_FLOAT_EQ(std::fabs(v[n].y), 0.5f) << "width 1 across the ribbon";
+    }
+    EXPECT_FLOAT_EQ(v[0].y, v[3].y) << "the first side stays on one side";
+    EXPECT_FLOAT_EQ(v[2].y, -v[0].y);
+
+    // Scale 2 doubles the width.
+    const std::vector<TrailVertex> scaled = Ribbon(s, Vector3f(2, 2, 2));
+    EXPECT_FLOAT_EQ(std::fabs(scaled[0].y - scaled[2].y), 2.0f);
+}
+
+TEST(TrailGeometry, TextureModeThreeCountsThePoints)
+{
+    TrailSystem s;
+    s.SetParticle(10.0f);
+    for (int k = 0; k < 4; ++k)
+        s.Step(0.01f, static_cast<float>(k));
+    s.P().position[0][0] = 4.0f;
+    s.T().textureMode = 3;
+    const std::vector<TrailVertex> v = Ribbon(s);
+    ASSERT_EQ(v.size(), 2u * (4u + 2u));
+    // Point n's vertices: the head three, the interior points two each, the last three.
+    const size_t firsts[5] = {0, 3, 5, 7, 9};
+    for (int n = 0; n <= 4; ++n)
+        EXPECT_FLOAT_EQ(v[firsts[n]].u, static_cast<float>(n)) << n;
+    EXPECT_FLOAT_EQ(v[11].u, 4.0f);
 }

@@ -12,6 +12,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -627,6 +630,117 @@ bool BuildFallingQuad(Content& out)
         return false;
     }
     out.scene.push_back(body);
+    return true;
+}
+} // namespace SmokeRoom
+
+namespace SmokeRoom
+{
+namespace
+{
+// Particles: the vertex colour, alpha blended; the UV the layout packs in TEXCOORD0 is unused.
+const char* const kParticleEs3 = "#ifdef VERTEX\n"
+                                 "#version 300 es\n"
+                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                 "uniform highp mat4 tarvo_MatrixVP;\n"
+                                 "in highp vec4 in_POSITION0;\n"
+                                 "in lowp vec4 in_COLOR0;\n"
+                                 "in highp vec2 in_TEXCOORD0;\n"
+                                 "out lowp vec4 tint;\n"
+                                 "void main() {\n"
+                                 "    tint = in_COLOR0;\n"
+                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                 "}\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "#version 300 es\n"
+                                 "in lowp vec4 tint;\n"
+                                 "out mediump vec4 SV_Target0;\n"
+                                 "void main() { SV_Target0 = tint; }\n"
+                                 "#endif\n";
+const char* const kParticleEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute lowp vec4 _glesColor;\n"
+    "varying lowp vec4 tint;\n"
+    "void main() { tint = _glesColor; gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * "
+    "_glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying lowp vec4 tint;\n"
+    "void main() { gl_FragColor = tint; }\n"
+    "#endif\n";
+
+ParticleSystem* AddParticleObject(Content& out, const char* name, Vector3f position, Material* material)
+{
+    GameObject& go = CreateGameObject(name, {"Transform"});
+    go.QueryTransform()->SetLocalPosition(position);
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(go, TypeOf<ParticleSystem>()));
+    auto* renderer = go.QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(go, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || renderer == nullptr)
+        return nullptr;
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = 11;
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), system, renderer});
+    return system;
+}
+} // namespace
+
+bool BuildParticleScene(Content& out)
+{
+    GlslShaderForTools desc = {"Particles/VertexColor", kParticleEs3, kParticleEs2, "", "Transparent", true};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* cube = MakeCube();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || cube == nullptr ||
+        material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the particle scene's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("Particles.Material");
+    material->SetShader(shader);
+    out.assets.insert(out.assets.end(), {cube, material});
+    AddBlackCamera(out, "Particles.Camera");
+
+    // Red alpha-blended billboards from the default cone, 200 a second, on the left.
+    ParticleSystem* billboards = AddParticleObject(out, "Particles.Billboards", kParticleBillboardsAt, material);
+    // Cubes, on the right.
+    ParticleSystem* meshes = AddParticleObject(out, "Particles.Meshes", kParticleMeshesAt, material);
+    if (billboards == nullptr || meshes == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the particle systems cannot be made\n");
+        return false;
+    }
+    InitialModule& red = billboards->GetModules().initialModule;
+    billboards->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 200.0f);
+    red.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+    red.startSpeed.Reset(MinMaxCurveMode::Constant, 1.5f);
+    red.startSize.Reset(MinMaxCurveMode::Constant, 0.25f);
+    red.startColor.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 0.75f);
+
+    InitialModule& green = meshes->GetModules().initialModule;
+    meshes->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 8.0f);
+    green.startLifetime.Reset(MinMaxCurveMode::Constant, 3.0f);
+    green.startSpeed.Reset(MinMaxCurveMode::Constant, 0.5f);
+    green.startSize.Reset(MinMaxCurveMode::Constant, 0.3f);
+    green.startColor.maxColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+    auto* meshRenderer = static_cast<ParticleSystemRenderer*>(out.scene.back());
+    meshRenderer->SetRenderMode(kParticleRenderMesh);
+    meshRenderer->SetMesh(0, cube);
+    // The billboards' 36-byte layout (position, normal, colour, UV): one chunk stride for both.
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamUV};
+    meshRenderer->SetUseCustomVertexStreams(true);
+    meshRenderer->SetVertexStreams(streams, 4);
     return true;
 }
 } // namespace SmokeRoom

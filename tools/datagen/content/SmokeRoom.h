@@ -4,6 +4,7 @@
 // pass, a point light in an additive pass; no ambient), a textured quad on the left whose centre
 // texel is known, and two overlapping translucent quads at the top.
 // Tests/Classes/PlayerEndToEnd.py (case smoke_room) checks pixels of these shapes.
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 
 #include <cstdint>
@@ -68,6 +69,13 @@ bool BuildSoftVegetation(Content& out);
 constexpr uint8_t kFallingQuadColor[3] = {0, 255, 0};
 constexpr float kFallingQuadStartY = 3.0f;
 bool BuildFallingQuad(Content& out);
+
+// A camera clearing black before two particle systems with fixed seeds: red alpha-blended
+// billboards from a cone at 200 a second on the left, green cube particles on the right.
+// Tests/Classes/PlayerEndToEnd.py (case particle_frame) checks its frame against a reference.
+constexpr Vector3f kParticleBillboardsAt{-1.5f, -0.5f, 0.0f};
+constexpr Vector3f kParticleMeshesAt{1.5f, -0.5f, 0.0f};
+bool BuildParticleScene(Content& out);
 
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
