@@ -22,7 +22,7 @@ const uint8_t* ChannelOf(const VertexData& data, int channel, int format, int mi
     return data.GetChannelDataPointer(channel, 0, stride);
 }
 
-struct MeshChannels
+struct ParticleMeshChannels
 {
     const uint8_t* position = nullptr;
     const uint8_t* normal = nullptr;
@@ -33,9 +33,9 @@ struct MeshChannels
     uint32_t vertexCount = 0;
 };
 
-MeshChannels ReadChannels(const SharedMeshData& mesh)
+ParticleMeshChannels ReadParticleMeshChannels(const SharedMeshData& mesh)
 {
-    MeshChannels c;
+    ParticleMeshChannels c;
     const VertexData& v = mesh.vertexData;
     c.vertexCount = mesh.GetVertexCount();
     c.position = ChannelOf(v, kShaderChannelVertex, kChannelFormatFloat, 3, c.positionStride);
@@ -66,7 +66,7 @@ inline void Rotate(const float r[9], const float in[3], float out[3])
 }
 
 // The mesh copy writer: position, normal, colour, the UV sets or the particle's template, tangent.
-void WriteCopy(const MeshChannels& mesh, const MeshParticleCopy& copy, uint8_t*& out)
+void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, uint8_t*& out)
 {
     const MeshParticleLayout& l = copy.layout;
     for (uint32_t v = 0; v < mesh.vertexCount; ++v)
@@ -171,7 +171,7 @@ using namespace mesh_particles_detail;
 
 void WriteMeshParticleVertices(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out)
 {
-    const MeshChannels channels = ReadChannels(mesh);
+    const ParticleMeshChannels channels = ReadParticleMeshChannels(mesh);
     if (channels.position == nullptr)
         return;
     WriteCopy(channels, copy, out);
@@ -201,9 +201,9 @@ void GenerateMeshParticles(const ParticleGeometryJobRecord& r, const ParticleQua
     const ParticleArrays& p = *src.arrays;
     const ParticleRenderScratch& s = *src.values;
     const int meshCount = chunks.meshCount;
-    MeshChannels channels[kMaxParticleMeshes];
+    ParticleMeshChannels channels[kMaxParticleMeshes];
     for (int j = 0; j < meshCount; ++j)
-        channels[j] = ReadChannels(*chunks.meshes[j].data);
+        channels[j] = ReadParticleMeshChannels(*chunks.meshes[j].data);
 
     const ParticleVertexLayout& layout = r.settings.layout;
     MeshParticleCopy copy;
@@ -237,7 +237,7 @@ void GenerateMeshParticles(const ParticleGeometryJobRecord& r, const ParticleQua
     {
         const size_t i = src.sortEntries != nullptr ? src.sortEntries[std::min(k, src.sortCount - 1)].index : k;
         const int j = ChooseMesh(p.randomSeed[i], meshCount);
-        const MeshChannels& mesh = channels[j];
+        const ParticleMeshChannels& mesh = channels[j];
         const MeshParticleChunks::MeshEntry& entry = chunks.meshes[j];
         if (base + mesh.vertexCount >= kMeshParticleChunkVertices)
         {

@@ -17,9 +17,9 @@ using TarvoEngine::Color32;
 using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
-constexpr int32_t kChars = 2000;
+constexpr int32_t kLabelChars = 2000;
 
-struct TextScene
+struct LabelTextScene
 {
     qv::Ref<Game::WidgetFont> font;
     qv::Ref<System::String> text;
@@ -29,9 +29,9 @@ struct TextScene
 };
 
 // In static storage, which the collector scans.
-TextScene g_Text;
+LabelTextScene g_Text;
 
-TextScene& Scene()
+LabelTextScene& LabelScene()
 {
     static const bool built = []
     {
@@ -56,9 +56,9 @@ TextScene& Scene()
         }
         std::u16string s;
         const char16_t* words = u"Tarvo lays out a line of glyphs AVA ";
-        while (s.size() < size_t(kChars))
+        while (s.size() < size_t(kLabelChars))
             s += words;
-        s.resize(size_t(kChars));
+        s.resize(size_t(kLabelChars));
         g_Text.text = System::String::FromUtf16(s);
         g_Text.vertices = qv::New<Game::Vector3List>();
         g_Text.uvs = qv::New<Game::Vector2List>();
@@ -71,7 +71,7 @@ TextScene& Scene()
 
 void BM_BuildTextGeometry2000(benchmark::State& state)
 {
-    TextScene& s = Scene();
+    LabelTextScene& s = LabelScene();
     const Color32 white{255, 255, 255, 255};
     size_t bytes = 0;
     int64_t runs = 0;
@@ -88,14 +88,14 @@ void BM_BuildTextGeometry2000(benchmark::State& state)
         benchmark::DoNotOptimize(s.vertices->used);
     }
     state.counters["managed_bytes_per_layout"] = runs > 0 ? double(bytes) / double(runs) : 0.0;
-    state.SetItemsProcessed(int64_t(state.iterations()) * kChars);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLabelChars);
     state.SetLabel("vs BM_PlainGlyphQuads2000");
 }
 BENCHMARK(BM_BuildTextGeometry2000);
 
 void BM_PlainGlyphQuads2000(benchmark::State& state)
 {
-    TextScene& s = Scene();
+    LabelTextScene& s = LabelScene();
     qv::Ref<Game::BitmapFont> data = s.font->glyphData;
     const Color32 white{255, 255, 255, 255};
     std::vector<Vector3> vertices;
@@ -109,7 +109,7 @@ void BM_PlainGlyphQuads2000(benchmark::State& state)
         uvs.clear();
         colours.clear();
         int32_t x = 0, prev = 0;
-        for (int32_t i = 0; i < kChars; ++i)
+        for (int32_t i = 0; i < kLabelChars; ++i)
         {
             const char16_t ch = chars[i];
             qv::Ref<Game::BitmapGlyph> g = data->GetGlyph(ch);
@@ -134,7 +134,7 @@ void BM_PlainGlyphQuads2000(benchmark::State& state)
         }
         benchmark::DoNotOptimize(vertices.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kChars);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLabelChars);
     state.SetLabel("baseline");
 }
 BENCHMARK(BM_PlainGlyphQuads2000);
