@@ -60,15 +60,17 @@ LayoutRecycler& Recycler()
     return *recycler;
 }
 
-// Hands a dropped tree's plain entries and groups to the recycler, children first. A dropped node
-// loses its style: one already dropped (a node added twice) is skipped, and the recycler keeps no
-// style alive.
+// Hands a dropped tree's plain entries and groups to the recycler in the reverse of the order they
+// were made (last child first, a group after its children): taken from the end, a tree of the same
+// shape gets every object back at its old place, and walks it in the same memory order. A dropped
+// node loses its style: one already dropped (a node added twice) is skipped, and the recycler keeps
+// no style alive.
 void DropTree(const qv::Ref<GUILayoutGroup>& group)
 {
     LayoutRecycler& recycler = Recycler();
     qv::Ref<GUILayoutEntryList> items = group->entries;
     const int32_t count = items->Count();
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = count - 1; i >= 0; --i)
     {
         qv::Ref<GUILayoutEntry> e = (*items)[i];
         if (e.IsNull() || e->get_style().IsNull())
@@ -93,13 +95,14 @@ void DropTree(const qv::Ref<GUILayoutGroup>& group)
     }
 }
 
-// The state's tree of the last Layout event (its root and its area holder) is dropped.
+// The state's tree of the last Layout event is dropped: its area holder, then its root (the next
+// tree takes its root first).
 void DropTrees(const qv::Ref<GUILayoutUtilityLayoutCache>& cache)
 {
-    if (!cache->topLevel.IsNull())
-        DropTree(cache->topLevel);
     if (!cache->freeGroups.IsNull() && cache->freeGroups.get() != cache->topLevel.get())
         DropTree(cache->freeGroups);
+    if (!cache->topLevel.IsNull())
+        DropTree(cache->topLevel);
 }
 
 // A group as `new GUILayoutGroup()` makes it.

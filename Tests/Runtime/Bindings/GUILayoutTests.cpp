@@ -894,11 +894,12 @@ TEST_F(GUILayoutUtilityPass, TheNextLayoutMakesItsTreeFromTheDroppedOneAsIfNew)
     used->windowID = 4;
     GUILayoutUtility::GetRect(30, 10, stretching, Options({IntOption(GUILayoutOptionType::stretchWidth, 3)}));
     GUILayoutUtility::EndLayoutGroup();
-    GUILayoutUtility::BeginLayoutArea(stretching, GroupType());
+    qv::Ref<GUILayoutGroup> area = GUILayoutUtility::BeginLayoutArea(stretching, GroupType());
     GUILayoutUtility::EndLayoutGroup();
     GUILayoutUtility::Layout();
-    std::vector<const System::Object*> dropped = {used.get(), used->entries->get_Item(0).get(),
-                                                  GUILayoutUtility::SelectIDList(11, false)->topLevel.get()};
+    qv::Ref<TarvoEngine::GUILayoutUtilityLayoutCache> state = GUILayoutUtility::SelectIDList(11, false);
+    std::vector<const System::Object*> dropped = {used.get(), used->entries->get_Item(0).get(), area.get(),
+                                                  state->topLevel.get(), state->freeGroups.get()};
 
     GUILayoutUtility::Begin(11);
     qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
