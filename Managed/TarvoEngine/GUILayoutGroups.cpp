@@ -67,6 +67,21 @@ GUILayoutEntry::GUILayoutEntry(float minW, float maxW, float minH, float maxH, q
     ApplyOptions(options);
 }
 
+void GUILayoutEntry::Reconstruct(float minW, float maxW, float minH, float maxH, qv::Ref<GUIStyle> style,
+                                 qv::Ref<GUILayoutOptionArray> options)
+{
+    minWidth = minW;
+    maxWidth = maxW;
+    minHeight = minH;
+    maxHeight = maxH;
+    rect = Rect{};
+    stretchWidth = 0;
+    stretchHeight = 0;
+    m_Style = style;
+    ApplyStyleSettings(style);
+    ApplyOptions(options);
+}
+
 void GUILayoutEntry::set_style(qv::Ref<GUIStyle> value)
 {
     m_Style = value;
@@ -176,6 +191,28 @@ void GUILayoutGroup::Constructor()
     entries = qv::New<GUILayoutEntryList>();
     m_Margin = qv::New<RectOffset>();
     // The base part: no limits and the empty style.
+    set_style(GUIStyle::get_none());
+}
+
+void GUILayoutGroup::Reconstruct()
+{
+    minWidth = maxWidth = minHeight = maxHeight = 0;
+    rect = Rect{};
+    stretchWidth = 0;
+    stretchHeight = 0;
+    entries->Clear();
+    isVertical = true;
+    resetCoords = false;
+    spacing = 0;
+    windowID = -1;
+    m_Cursor = 0;
+    stretchableCountX = stretchableCountY = 100;
+    heightOptionGiven = widthOptionGiven = false;
+    childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
+    m_Margin->set_left(0);
+    m_Margin->set_right(0);
+    m_Margin->set_top(0);
+    m_Margin->set_bottom(0);
     set_style(GUIStyle::get_none());
 }
 

@@ -8,6 +8,7 @@
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
 
+#include <new>
 #include <string>
 
 QV_DEFINE_TYPE(TarvoEngine::GUILayoutUtility, "TarvoEngine", "GUILayoutUtility") {}
@@ -31,6 +32,106 @@ EventType CurrentLayoutEventType()
     qv::ThrowArgument(text.c_str());
 }
 
+// The tree of a Layout event is dropped when the next Layout event of its script or window starts:
+// nothing reads it afterwards. Its plain entries and groups are then made again for the new tree
+// instead of allocated, so a GUI that keeps its shape does not feed the collector every frame (a
+// full collection every few hundred frames was a third of an automatic layout's time). Scroll
+// groups, sizers and groups of other classes are left to the collector; their children are still
+// recycled. The lists are bounded so that one huge frame does not keep its tree for good.
+using GUILayoutGroupList = System::Collections::Generic::List<qv::Ref<GUILayoutGroup>>;
+constexpr int32_t kMaxRecycledEntries = 16384;
+constexpr int32_t kMaxRecycledGroups = 1024;
+struct LayoutRecycler
+{
+    qv::Ref<GUILayoutEntryList> entries;
+    qv::Ref<GUILayoutGroupList> groups;
+};
+
+LayoutRecycler& Recycler()
+{
+    // In scanned memory the collector never frees: the recycled objects are referenced only here.
+    static LayoutRecycler* recycler = []
+    {
+        auto* r = ::new (qv::Heap::AllocRoot(sizeof(LayoutRecycler))) LayoutRecycler();
+        r->entries = qv::New<GUILayoutEntryList>();
+        r->groups = qv::New<GUILayoutGroupList>();
+        return r;
+    }();
+    return *recycler;
+}
+
+// Hands a dropped tree's plain entries and groups to the recycler in the reverse of the order they
+// were made (last child first, a group after its children): taken from the end, a tree of the same
+// shape gets every object back at its old place, and walks it in the same memory order. A dropped
+// node loses its style: one already dropped (a node added twice) is skipped, and the recycler keeps
+// no style alive.
+void DropTree(const qv::Ref<GUILayoutGroup>& group)
+{
+    LayoutRecycler& recycler = Recycler();
+    qv::Ref<GUILayoutEntryList> items = group->entries;
+    const int32_t count = items->Count();
+    for (int32_t i = count - 1; i >= 0; --i)
+    {
+        qv::Ref<GUILayoutEntry> e = (*items)[i];
+        if (e.IsNull() || e->get_style().IsNull())
+            continue;
+        if (e->GetClass() == &GUILayoutEntry::s_Type)
+        {
+            e->ForgetStyle();
+            if (recycler.entries->Count() < kMaxRecycledEntries)
+                recycler.entries->Add(e);
+        }
+        else if (qv::Ref<GUILayoutGroup> inner = qv::As<GUILayoutGroup>(e); !inner.IsNull())
+        {
+            DropTree(inner);
+        }
+    }
+    items->Clear();
+    if (group->GetClass() == &GUILayoutGroup::s_Type && !group->get_style().IsNull())
+    {
+        group->ForgetStyle();
+        if (recycler.groups->Count() < kMaxRecycledGroups)
+            recycler.groups->Add(group);
+    }
+}
+
+// The state's tree of the last Layout event is dropped: its area holder, then its root (the next
+// tree takes its root first).
+void DropTrees(const qv::Ref<GUILayoutUtilityLayoutCache>& cache)
+{
+    if (!cache->freeGroups.IsNull() && cache->freeGroups.get() != cache->topLevel.get())
+        DropTree(cache->freeGroups);
+    if (!cache->topLevel.IsNull())
+        DropTree(cache->topLevel);
+}
+
+// A group as `new GUILayoutGroup()` makes it.
+qv::Ref<GUILayoutGroup> NewPlainGroup()
+{
+    qv::Ref<GUILayoutGroupList> groups = Recycler().groups;
+    const int32_t count = groups->Count();
+    if (count == 0)
+        return qv::New<GUILayoutGroup>();
+    qv::Ref<GUILayoutGroup> g = (*groups)[count - 1];
+    groups->RemoveAt(count - 1);
+    g->Reconstruct();
+    return g;
+}
+
+// An entry as the constructor with options makes it.
+qv::Ref<GUILayoutEntry> NewPlainEntry(float minW, float maxW, float minH, float maxH, const qv::Ref<GUIStyle>& style,
+                                      const qv::Ref<GUILayoutOptionArray>& options)
+{
+    qv::Ref<GUILayoutEntryList> entries = Recycler().entries;
+    const int32_t count = entries->Count();
+    if (count == 0)
+        return qv::New<GUILayoutEntry>(minW, maxW, minH, maxH, style, options);
+    qv::Ref<GUILayoutEntry> e = (*entries)[count - 1];
+    entries->RemoveAt(count - 1);
+    e->Reconstruct(minW, maxW, minH, maxH, style, options);
+    return e;
+}
+
 void SetCurrent(const qv::Ref<GUILayoutUtilityLayoutCache>& cache)
 {
     qv::Ref<GUILayoutUtilityLayoutCache> current = GUILayoutUtility::S().current;
@@ -48,7 +149,7 @@ void StartTree(const qv::Ref<GUILayoutUtilityLayoutCache>& cache, const qv::Ref<
     current->topLevel = topLevel;
     current->layoutGroups->Clear();
     current->layoutGroups->Push(topLevel);
-    qv::Ref<GUILayoutGroup> holder = qv::New<GUILayoutGroup>();
+    qv::Ref<GUILayoutGroup> holder = NewPlainGroup();
     cache->freeGroups = holder;
     current->freeGroups = holder;
 }
@@ -100,7 +201,10 @@ void GUILayoutUtility::Begin(int32_t instanceID)
 {
     qv::Ref<LayoutCache> cache = SelectIDList(instanceID, false);
     if (CurrentLayoutEventType() == EventType::Layout)
-        StartTree(cache, qv::New<GUILayoutGroup>());
+    {
+        DropTrees(cache);
+        StartTree(cache, NewPlainGroup());
+    }
     else
         SetCurrent(cache);
 }
@@ -110,7 +214,8 @@ void GUILayoutUtility::BeginWindow(int32_t windowID, qv::Ref<GUIStyle> style, qv
     qv::Ref<LayoutCache> cache = SelectIDList(windowID, true);
     if (CurrentLayoutEventType() == EventType::Layout)
     {
-        qv::Ref<GUILayoutGroup> topLevel = qv::New<GUILayoutGroup>();
+        DropTrees(cache);
+        qv::Ref<GUILayoutGroup> topLevel = NewPlainGroup();
         topLevel->set_style(style);
         topLevel->windowID = windowID;
         if (!options.IsNull())
@@ -178,6 +283,8 @@ qv::Ref<GUILayoutGroup> GUILayoutUtility::CreateGroupOfType(qv::Ref<System::Type
     const qv::TypeInfo* type = layoutType.IsNull() ? nullptr : layoutType->Class();
     if (type == nullptr || !type->HasParent(&GUILayoutGroup::s_Type))
         qv::ThrowArgument("CreateGroupOfType can only create types derived from GUILayoutGroup");
+    if (type == &GUILayoutGroup::s_Type)
+        return NewPlainGroup();
     qv::Ref<System::Object> group = qv::NewUninit(type);
     qv::RunConstructor(group);
     return qv::Cast<GUILayoutGroup>(group);
@@ -282,7 +389,7 @@ Rect GUILayoutUtility::DoGetRect(qv::Ref<GUIContent> content, qv::Ref<GUIStyle> 
         }
     }
     Vector2 size = style->CalcSizeWithConstraints(content, constraints);
-    s.current->topLevel->Add(qv::New<GUILayoutEntry>(size.x, size.x, size.y, size.y, style, options));
+    s.current->topLevel->Add(NewPlainEntry(size.x, size.x, size.y, size.y, style, options));
     return s.s_DummyRect;
 }
 
@@ -295,7 +402,7 @@ Rect GUILayoutUtility::DoGetRect(float minWidth, float maxWidth, float minHeight
         return s.s_DummyRect;
     if (type != EventType::Layout)
         return s.current->topLevel->GetNext()->rect;
-    s.current->topLevel->Add(qv::New<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options));
+    s.current->topLevel->Add(NewPlainEntry(minWidth, maxWidth, minHeight, maxHeight, style, options));
     return s.s_DummyRect;
 }
 

@@ -97,9 +97,16 @@ class GUILayoutEntry : public System::Object
     // The style is kept as given (null raises when its settings are read).
     GUILayoutEntry(float minW, float maxW, float minH, float maxH, qv::Ref<GUIStyle> style,
                    qv::Ref<GUILayoutOptionArray> options);
+    // A dropped entry of a plain entry's class made again as the constructor with options makes a
+    // new one (the layout utility recycles the previous tree's entries). Keep it in step with the
+    // fields' initial values.
+    void Reconstruct(float minW, float maxW, float minH, float maxH, qv::Ref<GUIStyle> style,
+                     qv::Ref<GUILayoutOptionArray> options);
 
     qv::Ref<GUIStyle> get_style() const { return m_Style; }
     void set_style(qv::Ref<GUIStyle> value);
+    // A dropped entry keeps no style alive (Reconstruct sets it again).
+    void ForgetStyle() { m_Style = nullptr; }
 
     virtual qv::Ref<RectOffset> get_margin();
     // An entry's limits are fixed when it is made.
@@ -140,6 +147,9 @@ class GUILayoutGroup : public GUILayoutEntry
     QV_FIELDS(GUILayoutGroup, TARVO_GUI_LAYOUT_GROUP_FIELDS)
   public:
     void Constructor();
+    // A dropped group of the plain group's class made again as Constructor makes a new one, keeping
+    // its list's storage and its margin object. Keep it in step with the fields' initial values.
+    void Reconstruct();
 
     qv::Ref<RectOffset> get_margin() override { return m_Margin; }
     void ApplyOptions(qv::Ref<GUILayoutOptionArray> options) override;

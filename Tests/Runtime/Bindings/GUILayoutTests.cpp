@@ -14,10 +14,13 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 #include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace GUILayoutTest
 {
@@ -857,6 +860,76 @@ TEST_F(GUILayoutUtilityPass, ScriptsKeepSeparateTrees)
     // Back to the second script: its reading goes on where it stopped.
     GUILayoutUtility::Begin(2);
     EXPECT_EQ(Text(GUILayoutUtility::GetRect(23, 24, plain, nullptr)), "(0, 22, 23, 24)");
+}
+
+// The bytes of every registered instance field of `type` and its bases except the named ones.
+std::vector<std::pair<std::string, std::string>> FieldBytes(const System::Object* o, const qv::TypeInfo* type,
+                                                            std::initializer_list<std::string> skipped)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const qv::TypeInfo* t = type; t != nullptr; t = t->parent)
+        for (const qv::FieldInfo& f : t->fields)
+        {
+            if (f.IsStatic() || std::find(skipped.begin(), skipped.end(), f.name) != skipped.end())
+                continue;
+            EXPECT_NE(f.size, 0u) << f.name;
+            fields.emplace_back(f.name, std::string(reinterpret_cast<const char*>(o) + f.offset, f.size));
+        }
+    return fields;
+}
+
+// The next Layout event makes its entries and groups from the dropped tree's: each as a new one.
+TEST_F(GUILayoutUtilityPass, TheNextLayoutMakesItsTreeFromTheDroppedOneAsIfNew)
+{
+    qv::Ref<GUIStyle> stretching = MarginStyle(3, 4);
+    stretching->set_stretchHeight(true);
+    SetType(EventType::Layout);
+    GUILayoutUtility::Begin(11);
+    qv::Ref<GUILayoutGroup> used = GUILayoutUtility::BeginLayoutGroup(
+        stretching,
+        Options({FloatOption(GUILayoutOptionType::fixedWidth, 70), IntOption(GUILayoutOptionType::spacing, 5)}),
+        GroupType());
+    used->isVertical = false;
+    used->resetCoords = true;
+    used->windowID = 4;
+    GUILayoutUtility::GetRect(30, 10, stretching, Options({IntOption(GUILayoutOptionType::stretchWidth, 3)}));
+    GUILayoutUtility::EndLayoutGroup();
+    qv::Ref<GUILayoutGroup> area = GUILayoutUtility::BeginLayoutArea(stretching, GroupType());
+    GUILayoutUtility::EndLayoutGroup();
+    GUILayoutUtility::Layout();
+    qv::Ref<TarvoEngine::GUILayoutUtilityLayoutCache> state = GUILayoutUtility::SelectIDList(11, false);
+    std::vector<const System::Object*> dropped = {used.get(), used->entries->get_Item(0).get(), area.get(),
+                                                  state->topLevel.get(), state->freeGroups.get()};
+
+    GUILayoutUtility::Begin(11);
+    qv::Ref<GUIStyle> plain = MarginStyle(0, 0);
+    qv::Ref<GUILayoutGroup> group = GUILayoutUtility::BeginLayoutGroup(GUIStyle::get_none(), nullptr, GroupType());
+    GUILayoutUtility::GetRect(20, 10, plain, nullptr);
+    qv::Ref<TarvoEngine::GUILayoutEntry> entry = group->entries->get_Item(0);
+    GUILayoutUtility::EndLayoutGroup();
+    EXPECT_NE(std::find(dropped.begin(), dropped.end(), group.get()), dropped.end());
+    EXPECT_NE(std::find(dropped.begin(), dropped.end(), entry.get()), dropped.end());
+
+    qv::Ref<GUILayoutGroup> freshGroup = qv::New<GUILayoutGroup>();
+    EXPECT_EQ(FieldBytes(group.get(), &GUILayoutGroup::s_Type, {"entries", "m_Margin", "m_Style"}),
+              FieldBytes(freshGroup.get(), &GUILayoutGroup::s_Type, {"entries", "m_Margin", "m_Style"}));
+    EXPECT_EQ(group->get_style().get(), GUIStyle::get_none().get());
+    EXPECT_EQ(group->entries->Count(), 1);
+    EXPECT_EQ(group->get_margin()->ToString()->ToUtf8(), freshGroup->get_margin()->ToString()->ToUtf8());
+    qv::Ref<TarvoEngine::GUILayoutEntry> freshEntry =
+        qv::New<TarvoEngine::GUILayoutEntry>(20, 20, 10, 10, plain, nullptr);
+    EXPECT_EQ(FieldBytes(entry.get(), &TarvoEngine::GUILayoutEntry::s_Type, {}),
+              FieldBytes(freshEntry.get(), &TarvoEngine::GUILayoutEntry::s_Type, {}));
+
+    // The laid-out rectangles are those of a tree of new objects.
+    GUILayoutUtility::GetRect(15, 5, plain, nullptr);
+    GUILayoutUtility::Layout();
+    SetType(EventType::Repaint);
+    GUILayoutUtility::Begin(11);
+    GUILayoutUtility::BeginLayoutGroup(GUIStyle::get_none(), nullptr, GroupType());
+    EXPECT_EQ(Text(GUILayoutUtility::GetRect(20, 10, plain, nullptr)), "(0, 0, 20, 10)");
+    GUILayoutUtility::EndLayoutGroup();
+    EXPECT_EQ(Text(GUILayoutUtility::GetRect(15, 5, plain, nullptr)), "(0, 10, 15, 5)");
 }
 
 TEST_F(GUILayoutUtilityPass, TheSpaceStyleNeverStretchesItsWidth)
