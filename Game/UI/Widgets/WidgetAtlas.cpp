@@ -73,31 +73,7 @@ bool WidgetAtlas::IsUsable(const qv::Ref<AtlasSprite>& sprite)
 
 template <class Visit> bool WidgetAtlas::WalkChain(Visit visit)
 {
-    qv::Ref<WidgetAtlas> seen[kMaxChainLinks + 1]; // on the stack, which the collector scans
-    qv::Ref<WidgetAtlas> at = this;
-    for (int32_t n = 0;; ++n)
-    {
-        if (visit(at))
-            return true;
-        seen[n] = at;
-        qv::Ref<WidgetAtlas> next = at->replacementAtlas;
-        if (!next)
-            return false;
-        bool repeated = n + 1 > kMaxChainLinks;
-        for (int32_t k = 0; k <= n && !repeated; ++k)
-            repeated = seen[k].get() == next.get();
-        if (repeated)
-        {
-            if (!chainErrorLogged)
-            {
-                chainErrorLogged = true;
-                TarvoEngine::Debug::LogError(String::Concat(String::FromUtf8(Names::kAtlasChainLoop), get_name()),
-                                             qv::Ref<Object>(this));
-            }
-            return false;
-        }
-        at = next;
-    }
+    return WalkLinkedChain(this, &WidgetAtlas::replacementAtlas, chainErrorLogged, Names::kAtlasChainLoop, visit);
 }
 
 qv::Ref<WidgetAtlas> WidgetAtlas::FinalAtlas()

@@ -4,6 +4,7 @@
 // (a whole interface switched to another sheet through one link); every accessor walks that chain
 // to its final atlas first. The chain comes from scene data, so a walk stops at the first repeated
 // atlas or after 32 links (one error for the atlas), and a link that would close a loop is refused.
+#include "Game/UI/Widgets/LinkedChain.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
@@ -62,9 +63,6 @@ class WidgetAtlas final : public TarvoEngine::GameBehaviour
     QV_CLASS(WidgetAtlas, TarvoEngine::GameBehaviour)
     QV_FIELDS(WidgetAtlas, GAME_WIDGET_ATLAS_FIELDS)
   public:
-    // At most this many links are followed.
-    static constexpr int32_t kMaxChainLinks = 32;
-
     qv::Ref<TarvoEngine::Material> get_Material();
     // The first material leaves the premultiplied flag false without a refresh; a later one
     // refreshes the users before and after and has the flag found again.

@@ -36,31 +36,7 @@ using TarvoEngine::Rect;
 
 template <class Visit> bool WidgetFont::WalkChain(Visit visit)
 {
-    qv::Ref<WidgetFont> seen[kMaxChainLinks + 1]; // on the stack, which the collector scans
-    qv::Ref<WidgetFont> at = this;
-    for (int32_t n = 0;; ++n)
-    {
-        if (visit(at))
-            return true;
-        seen[n] = at;
-        qv::Ref<WidgetFont> next = at->forwardFont;
-        if (!next || !qv::IsLive(next.get()))
-            return false;
-        bool repeated = n + 1 > kMaxChainLinks;
-        for (int32_t k = 0; k <= n && !repeated; ++k)
-            repeated = seen[k].get() == next.get();
-        if (repeated)
-        {
-            if (!chainErrorLogged)
-            {
-                chainErrorLogged = true;
-                TarvoEngine::Debug::LogError(String::Concat(String::FromUtf8(Names::kFontChainLoop), get_name()),
-                                             qv::Ref<Object>(this));
-            }
-            return false;
-        }
-        at = next;
-    }
+    return WalkLinkedChain(this, &WidgetFont::forwardFont, chainErrorLogged, Names::kFontChainLoop, visit);
 }
 
 qv::Ref<WidgetFont> WidgetFont::FinalFont()

@@ -8,6 +8,7 @@
 // WidgetFontLayout.cpp.
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/Widgets/BitmapFont.h"
+#include "Game/UI/Widgets/LinkedChain.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Managed/TarvoEngine/Font.h"
@@ -42,8 +43,6 @@ class WidgetFont final : public TarvoEngine::GameBehaviour
     QV_CLASS(WidgetFont, TarvoEngine::GameBehaviour)
     QV_FIELDS(WidgetFont, GAME_WIDGET_FONT_FIELDS)
   public:
-    static constexpr int32_t kMaxChainLinks = 32;
-
     // Properties of the final font unless told otherwise.
     qv::Ref<BitmapFont> GetGlyphData();
     int32_t GetTextureWidth();
