@@ -110,7 +110,7 @@ struct DeviceScopes
 };
 
 // One profile of the list: which fields it overrides and the values.
-struct ProfileSpec
+struct ProfileRow
 {
     std::string model, gpu, vendor;
     int32_t width = 800, height = 600, lod = 300;
@@ -138,23 +138,23 @@ class DeviceSettingsTest : public UiFixture
         return DataFolder() + "/" + Game::GraphRuntimeLiterals::DeviceProfileFile()->ToUtf8();
     }
     void WriteProfileFile(const std::string& text) const { std::ofstream(ProfilePath(), std::ios::binary) << text; }
-    static std::string Document(const std::vector<ProfileSpec>& specs)
+    static std::string Document(const std::vector<ProfileRow>& rows)
     {
         qv::Ref<Game::DeviceProfileList> list = qv::New<Game::DeviceProfileList>();
-        for (const ProfileSpec& spec : specs)
+        for (const ProfileRow& row : rows)
         {
             qv::Ref<DeviceProfile> p = qv::New<DeviceProfile>();
-            p->Model = System::String::FromUtf8(spec.model);
-            p->GraphicsDeviceName = System::String::FromUtf8(spec.gpu);
-            p->GraphicsDeviceVendor = System::String::FromUtf8(spec.vendor);
+            p->Model = System::String::FromUtf8(row.model);
+            p->GraphicsDeviceName = System::String::FromUtf8(row.gpu);
+            p->GraphicsDeviceVendor = System::String::FromUtf8(row.vendor);
             p->OverrideShaderLod = true;
             p->OverrideResolution = true;
-            if (spec.withSettings)
+            if (row.withSettings)
             {
                 p->Settings = qv::New<DeviceQualitySettings>();
-                p->Settings->Width = spec.width;
-                p->Settings->Height = spec.height;
-                p->Settings->ShaderLod = spec.lod;
+                p->Settings->Width = row.width;
+                p->Settings->Height = row.height;
+                p->Settings->ShaderLod = row.lod;
                 p->Settings->HighFrameRate = true;
             }
             list->Add(p);
@@ -247,7 +247,7 @@ TEST_F(DeviceSettingsTest, TheLastFullMatchElseTheFirstModelMatchApplies)
     struct Case
     {
         const char* what;
-        std::vector<ProfileSpec> profiles;
+        std::vector<ProfileRow> profiles;
         int32_t width;
     } cases[] = {
         {"model only, then full", {{"TabletX", "Other", "Other", 801}, {"TabletX", "GPU One", "Vendor One", 802}}, 802},
