@@ -267,15 +267,18 @@ void EventCallList::ClearSerializedCalls()
     needsRebuild = true;
 }
 
+void EventCallList::RebuildExecutingCalls()
+{
+    executingCalls->Clear();
+    executingCalls->AddRange(serializedCalls);
+    executingCalls->AddRange(runtimeCalls);
+    needsRebuild = false;
+}
+
 void EventCallList::Invoke(qv::Ref<ObjectArray> args)
 {
     if (needsRebuild)
-    {
-        executingCalls->Clear();
-        executingCalls->AddRange(serializedCalls);
-        executingCalls->AddRange(runtimeCalls);
-        needsRebuild = false;
-    }
+        RebuildExecutingCalls();
     // The count is read again at every step: an entry may change the list (it takes effect at the
     // next rebuild, but a nested invocation rebuilds this same list).
     for (int32_t i = 0; i < executingCalls->get_Count(); ++i)

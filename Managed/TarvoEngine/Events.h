@@ -123,8 +123,26 @@ class EventCallList : public System::Object
     // Rebuilds the executing list after a change, then calls its entries in order (the count read
     // again at every step); an exception of an entry ends the invocation.
     void Invoke(qv::Ref<ObjectArray> args);
+    // Invoke for an event that built `args` itself with exactly the argument classes of `Call`:
+    // entries of that class are called without the virtual dispatch and the argument checks.
+    template <class Call> void InvokeMatching(const qv::Ref<ObjectArray>& args)
+    {
+        if (needsRebuild)
+            RebuildExecutingCalls();
+        for (int32_t i = 0; i < executingCalls->get_Count(); ++i)
+        {
+            const qv::Ref<EventCall> call = executingCalls->get_Item(i);
+            if (call->GetClass() == &Call::s_Type)
+                static_cast<Call*>(call.get())->InvokeFromEvent(args);
+            else
+                call->Invoke(args);
+        }
+    }
     int32_t SerializedCount() const { return serializedCalls->get_Count(); }
     int32_t RuntimeCount() const { return runtimeCalls->get_Count(); }
+
+  private:
+    void RebuildExecutingCalls();
 };
 #undef TARVO_EVENT_CALL_LIST_FIELDS
 
@@ -227,6 +245,12 @@ class TarvoEventBase : public System::Object, public ISerializationCallbackRecei
     void RemoveRuntimeCalls(qv::Ref<System::Object> target, qv::Ref<System::Reflection::MethodInfo> method);
     void RemoveAllListeners();
     void Invoke(qv::Ref<ObjectArray> args);
+    // Invoke(args) for the typed events' own argument array (see EventCallList::InvokeMatching).
+    template <class Call> void InvokeMatching(const qv::Ref<ObjectArray>& args)
+    {
+        RebuildSerializedCallsIfDirty();
+        m_Calls->InvokeMatching<Call>(args);
+    }
     qv::Ref<System::String> ToString() override;
 
     qv::Ref<System::Reflection::MethodInfo> FindListenerMethod(qv::Ref<SerializedListener> listener);
@@ -377,6 +401,11 @@ template <class... A> class ActionCallOf final : public EventCall
                 QV_STR(u"The argument array does not hold one element for each argument of the listener"),
                 qv::Ref<System::String>()));
         CheckAll(args, std::index_sequence_for<A...>());
+        InvokeFromEvent(args);
+    }
+    // The event's own invocation: its array holds one element of each argument's class.
+    void InvokeFromEvent(const qv::Ref<ObjectArray>& args)
+    {
         if (CanInvoke(action))
             CallWith(args, std::index_sequence_for<A...>());
     }
@@ -444,7 +473,7 @@ template <class... A> class TarvoEventOf : public TarvoEventBase
     void Invoke(A... values)
     {
         Store(std::index_sequence_for<A...>(), values...);
-        TarvoEventBase::Invoke(m_InvokeArray);
+        InvokeMatching<ActionCallOf<A...>>(m_InvokeArray);
     }
     qv::Ref<System::Reflection::MethodInfo> FindEventDefinedMethod(qv::Ref<System::String> name,
                                                                    qv::Ref<System::Object> target) override

@@ -64,16 +64,44 @@ void DestroyAllGenerators()
     list.clear();
 }
 
-// FNV-1a over the characters: most cached generators differ from a request by their text only.
+// Every lookup hashes its whole text, so the hash takes sixteen bytes a step in two independent
+// lanes (a byte-wise hash was most of a cache hit's time); a collision costs only a compare.
+uint64_t TextHashStep(uint64_t lane, uint64_t word)
+{
+    lane = (lane ^ word) * 0x9FB21C651E98DF25ull;
+    return lane ^ (lane >> 29);
+}
+
 uint32_t TextHash(const UTF16String& text)
 {
-    uint32_t h = 2166136261u;
-    for (int32_t i = 0; i < text.length; ++i)
+    const size_t n = static_cast<size_t>(text.length > 0 ? text.length : 0) * sizeof(uint16_t);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data);
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
     {
-        h = (h ^ (text.data[i] & 0xFFu)) * 16777619u;
-        h = (h ^ (text.data[i] >> 8)) * 16777619u;
+        uint64_t x, y;
+        std::memcpy(&x, bytes + i, 8);
+        std::memcpy(&y, bytes + i + 8, 8);
+        a = TextHashStep(a, x);
+        b = TextHashStep(b, y);
     }
-    return h;
+    if (i + 8 <= n)
+    {
+        uint64_t x;
+        std::memcpy(&x, bytes + i, 8);
+        a = TextHashStep(a, x);
+        i += 8;
+    }
+    if (i < n)
+    {
+        uint64_t x = 0;
+        std::memcpy(&x, bytes + i, n - i);
+        b = TextHashStep(b, x);
+    }
+    uint64_t h = TextHashStep(a, (b << 31) | (b >> 33));
+    h *= 0xD6E8FEB86659FD93ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool SameText(const UTF16String& a, const UTF16String& b)
