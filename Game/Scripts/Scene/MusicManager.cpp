@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-QV_DEFINE_NESTED_TYPE(Game::MusicTrack, Game::MusicManager, "Track") {}
+QV_DEFINE_TYPE_FULL(Game::MusicTrack, "", "Track", &Game::MusicManager::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::MusicManager, "", "MusicManager")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Audio/Music Manager");
