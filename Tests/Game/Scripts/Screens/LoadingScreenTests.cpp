@@ -1,8 +1,10 @@
 // The loading screen on fixed frames of 1/8 s (exact in binary, so a fade ends on a known frame):
 // a fade-out during a fade-in, the callback's one call and what it sees, the alpha curves, the
 // caption of the stored language, wake-up (deactivation, the backdrop, the developer page, Create
-// with an instance present), the error state, and the images' layout and fade range.
+// with an instance present), the error state, the images' layout and fade range, and the boot
+// scene's first load.
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Managed/TarvoEngine/SceneManagement.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Images/TextureFormat.h"
@@ -343,6 +345,33 @@ TEST_F(LoadingScreenTest, ImagesAreLaidOutOnAReferenceScreenOfAThousandAndTwenty
         EXPECT_NEAR(r.m_YMin, c.y, 1e-3) << c.anchor.x << "," << c.anchor.y;
         EXPECT_NEAR(r.m_Width, c.width, 1e-3);
         EXPECT_NEAR(r.m_Height, c.height, 1e-3);
+    }
+}
+std::vector<std::string> g_LoadedScenes;
+qv::Ref<TarvoEngine::AsyncOperation> RecordSceneLoad(qv::Ref<System::String> name, int32_t index, bool additive, bool)
+{
+    g_LoadedScenes.push_back((name ? name->ToUtf8() : "(null)") + " " + std::to_string(index) +
+                             (additive ? " additive" : " single"));
+    return nullptr;
+}
+
+TEST_F(LoadingScreenTest, TheBootScenesFirstLoadReplacesItByNameAndAnEmptyNameLoadsNothing)
+{
+    ScopedInternalCall<decltype(TarvoEngine::SceneManagement::icall::SceneManager_LoadSceneAsyncNameIndexInternal)>
+        load{TarvoEngine::SceneManagement::icall::SceneManager_LoadSceneAsyncNameIndexInternal, &RecordSceneLoad};
+    struct Case
+    {
+        const char* scene; // null: the field left unset
+        const char* loaded;
+    };
+    for (const Case& c : {Case{"Front End", "Front End -1 single"}, Case{"", nullptr}, Case{nullptr, nullptr}})
+    {
+        g_LoadedScenes.clear();
+        qv::Ref<Game::LoadLevelOnStart> boot = Add<Game::LoadLevelOnStart>(Make("Boot"));
+        boot->sceneName = c.scene != nullptr ? Text(c.scene) : nullptr;
+        boot->Start();
+        EXPECT_EQ(g_LoadedScenes, c.loaded != nullptr ? std::vector<std::string>{c.loaded} : std::vector<std::string>{})
+            << (c.scene != nullptr ? c.scene : "(null)");
     }
 }
 } // namespace
