@@ -41,7 +41,14 @@ qv::Ref<TarvoEngine::AudioSource> AddMusicSource(qv::Ref<TarvoEngine::GameObject
     return source;
 }
 
-bool IsPlaying(const qv::Ref<TarvoEngine::AudioSource>& source)
+// A frame's share of a fade; a fade time that is not above 0 (0 or NaN from a prefab) fades at once
+// instead of turning the volume into NaN.
+float FadeStep(float fadeTime)
+{
+    return fadeTime > 0.0f ? TarvoEngine::Time::get_deltaTime() / fadeTime : 1.0f;
+}
+
+bool IsMusicPlaying(const qv::Ref<TarvoEngine::AudioSource>& source)
 {
     return source && source->get_isPlaying();
 }
@@ -108,7 +115,7 @@ void MusicManager::SwitchMoodStopOthers(qv::Ref<System::String> name)
 {
     SwitchMood(name);
     for (int32_t i = 0; i < sources->get_Count(); ++i)
-        if (i != current && IsPlaying(sources->get_Item(i)))
+        if (i != current && IsMusicPlaying(sources->get_Item(i)))
             sources->get_Item(i)->Stop();
 }
 
@@ -128,9 +135,9 @@ void MusicManager::PlayTheme()
 
 void MusicManager::FadeOut(qv::Ref<TarvoEngine::AudioSource> source, float fadeTime)
 {
-    if (!IsPlaying(source))
+    if (!IsMusicPlaying(source))
         return;
-    const float volume = source->get_volume() - TarvoEngine::Time::get_deltaTime() / fadeTime;
+    const float volume = source->get_volume() - FadeStep(fadeTime);
     if (volume <= 0.0f)
     {
         source->set_volume(0.0f);
@@ -142,7 +149,7 @@ void MusicManager::FadeOut(qv::Ref<TarvoEngine::AudioSource> source, float fadeT
 
 void MusicManager::Update()
 {
-    const float step = TarvoEngine::Time::get_deltaTime() / moodFadeTime;
+    const float step = FadeStep(moodFadeTime);
     for (int32_t i = 0; i < sources->get_Count(); ++i)
     {
         qv::Ref<TarvoEngine::AudioSource> source = sources->get_Item(i);

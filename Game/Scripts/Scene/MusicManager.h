@@ -56,7 +56,8 @@ class MusicManager final : public TarvoEngine::GameBehaviour
     // Starts the intro (at full volume from silence, else from 0 fading in); the theme loops after
     // it. Nothing changes while the theme is on.
     void PlayTheme();
-    // While the source plays its volume falls by a frame's share of the duration; at 0 it stops.
+    // While the source plays its volume falls by a frame's share of the duration (all of it for a
+    // duration that is not above 0); at 0 it stops.
     static void FadeOut(qv::Ref<TarvoEngine::AudioSource> source, float fadeTime);
 
     void Awake();

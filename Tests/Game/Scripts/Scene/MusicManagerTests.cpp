@@ -8,6 +8,8 @@
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
+#include <cmath>
+
 namespace GameTest
 {
 namespace
@@ -215,6 +217,30 @@ TEST_F(MusicManagerTest, TheThemeDuringMoodMusicFadesInOverThreeSecondsWhileTheM
     EXPECT_FLOAT_EQ(m->get_IntroSource()->get_volume(), 1.0f);
     EXPECT_FALSE(Mood(m, 0)->get_isPlaying());
     EXPECT_FALSE(m->get_ThemeSource()->get_isPlaying()) << "the loop waits for the intro's end";
+}
+// A prefab's fade time of 0 or NaN switches at once rather than making the volume NaN, also in a
+// frame of no time.
+TEST_F(MusicManagerTest, AFadeTimeThatIsNotAboveZeroSwitchesAtOnce)
+{
+    FailedAsserts asserts;
+    for (float fadeTime : {0.0f, std::nanf(""), -1.0f})
+    {
+        qv::Ref<MusicManager> m = Manager();
+        m->moodFadeTime = fadeTime;
+        m->SwitchMood(Text("A"));
+        for (float delta : {0.0f, kFrame})
+        {
+            AudioFrame();
+            s_DeltaTime = delta;
+            m->Update();
+            EXPECT_EQ(Mood(m, 0)->get_volume(), 1.0f) << fadeTime << " " << delta;
+        }
+        m->SwitchMood(Text("B"));
+        Frame(m);
+        EXPECT_EQ(Mood(m, 1)->get_volume(), 1.0f) << fadeTime;
+        EXPECT_FALSE(Mood(m, 0)->get_isPlaying()) << fadeTime;
+        TarvoEngine::Object::DestroyImmediate(m->get_gameObject());
+    }
 }
 } // namespace
 } // namespace GameTest
