@@ -31,9 +31,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -153,6 +155,10 @@ qv::Assembly* RegisterGameAssembly()
     // The UI event camera, its pointers and highlight counts.
     for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
                                &CustomInputHandler::s_Type, &WidgetEventCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The loading screen, its images and the boot scene's first load; the music manager.
+    for (qv::TypeInfo* type : {&LoadingScreenImage::s_Type, &LoadingScreenCallback::s_Type, &LoadingScreen::s_Type,
+                               &LoadLevelOnStart::s_Type, &MusicTrack::s_Type, &MusicManager::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -2033,6 +2033,46 @@ def case_web(args):
     expect_good_run(output, 120)
 
 
+def case_loading_screen(args):
+    # The smoke room under the loading screen, which a script fades in at its start (1 s: the black
+    # backdrop over the first half, the caption after), on fixed frames of 1/30 s without a language
+    # preference. Once faded in (36 frames) every pixel is black; 8 frames in, the room's centre shows
+    # through the half-dark backdrop. The default caption is the one shown, the fade calls back once,
+    # and the calm mood the script asked for is fading in then (a third of its 3 s fade).
+    settings = {"TARVO_SCREEN_SIZE": "320x240"}
+    room = generate(args, "smoke-room")
+    folder = generate(args, "loading-screen")
+    shots = {}
+    for name, data, frames in (("room", room, 8), ("faded", folder, 36), ("fading", folder, 8)):
+        target = os.path.join(args.work, "loading-screen-%s.png" % name)
+        code, output = run_player(args, data, "--frames", str(frames), "--fixed-frame-time", "1/30", "--screenshot",
+                                  target, settings=settings)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        if data == folder:
+            check("Graphs] loading screen: caption LoadingScreen/Caption English\n" in output and
+                  output.count("loading screen: caption ") == 1, "%s: not the default caption alone" % name, output)
+            check(output.count("loading screen: faded in") == (1 if frames == 36 else 0),
+                  "%s: the fade's callback" % name, output)
+            check("no mood track" not in output, "%s: the calm mood is missing" % name, output)
+            if frames == 36:
+                volume = re.search(r"music: mood 0 at volume ([0-9.]+)", output)
+                check(volume is not None and 0.25 < float(volume.group(1)) < 0.45,
+                      "the calm mood's volume at the fade's end", output)
+        if not has_egl(output):
+            return
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "%s: screenshot size %dx%d" % (name, width, height), output)
+        shots[name] = (lambda rows_: lambda x, y: tuple(rows_[height - 1 - y][4 * x:4 * x + 3]))(rows)
+    for y in range(240):
+        for x in range(320):
+            check(max(shots["faded"](x, y)) <= 2, "faded in: (%d, %d) is %r" % (x, y, shots["faded"](x, y)))
+    lit, half = shots["room"](160, 120), shots["fading"](160, 120)
+    check(max(lit) > 40, "the room's centre is dark: %r" % (lit,))
+    check(all(h <= l + 2 for h, l in zip(half, lit)) and sum(half) < sum(lit) - 30 and max(half) > 10,
+          "8 frames in, the centre %r is not between the room's %r and black" % (half, lit))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

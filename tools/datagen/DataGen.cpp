@@ -11,6 +11,7 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
+#include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
@@ -22,6 +23,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
@@ -46,6 +49,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/PreloadData.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -93,6 +97,7 @@
 #include "tools/datagen/content/WidgetShaders.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -196,6 +201,9 @@ const Variant kVariants[] = {
                   "narrows its viewport on wider screens"},
     {"device-profiles", "the default data plus the game controller, which applies the device settings (the "
                         "profile file of the persistent data folder, else none) at its start"},
+    {"loading-screen", "the smoke room plus the loading screen (its backdrop and six language captions from the "
+                       "resources), the music manager (two moods, an intro and a theme) and a script that asks for "
+                       "the calm mood and fades the loading screen in at start"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -1204,6 +1212,135 @@ uint64_t WriteToneResource(const char* name)
     return std::fclose(f) == 0 && ok ? bytes.size() : 0;
 }
 
+// The loading screen and the music manager as their prefabs hold them, in the smoke room, and the
+// check script on an object of its own (asset IDs from 170, scene objects from 2000, clips in the
+// shared file from 900):
+// - the backdrop, a white 4 x 4 texture stored under its resource path, which the screen tints black;
+// - six captions, one a language (256 x 32 plates of dark ink, so an opaque screen is black all
+//   over), children of the screen's object at the viewport point (0.5, 0.25), each also stored under
+//   the caption prefix and its language;
+// - the moods "Calm" and "Tense", the intro and the theme: the one-second tone of the audio variant.
+bool AddLoadingScreenScene(FileToWrite& assets, FileToWrite& level, FileToWrite& shared, ScriptRuntimeManager& scripts,
+                           ResourceManager& resources, const std::string& dataFolder)
+{
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::LoadingScreen::s_Type, &Game::LoadingScreenImage::s_Type, &Game::MusicManager::s_Type,
+                    &Game::LoadingScreenCheck::s_Type},
+                   {170, 171, 172, 173},
+                   2000,
+                   {}};
+    if (!room.MakeScripts("loading screen"))
+        return false;
+    auto lower = [](std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return core::string(text.c_str());
+    };
+    auto texture = [&](const std::string& name, int width, int height, int64_t pathID) -> Texture2D*
+    {
+        auto* t = Make<Texture2D>();
+        if (t == nullptr || !t->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, 0))
+            return nullptr;
+        t->SetName(name.c_str());
+        assets.objects.push_back({pathID, t});
+        resources.GetContainer().insert(std::make_pair(lower(name), PPtr<Object>(t->GetInstanceID())));
+        return t;
+    };
+    Texture2D* backdrop = texture(kRuntimeLoadingBackdropResource, 4, 4, 175);
+    if (backdrop == nullptr)
+        return false;
+    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+
+    // The screen's and the manager's wake-ups belong to the player: both objects stay inactive while
+    // their scripts are added (a woken screen would be written inactive, and never wake again).
+    GameObject& screenObject = CreateGameObject(kRuntimeLoadingScreenObject, {"Transform"});
+    screenObject.SetActive(false);
+    room.Place(screenObject, Vector3f(0.5f, 0.25f, 0.0f));
+    const char* languages[] = {kRuntimeDefaultLanguage, kRuntimeLanguageFrench,  kRuntimeLanguageGerman,
+                               kRuntimeLanguageItalian, kRuntimeLanguageSpanish, kRuntimeLanguagePortuguese};
+    // The captions first: a reference is written to an object already placed.
+    Game::LoadingScreenImage* captions[Game::LoadingScreen::kCaptionCount] = {};
+    for (int i = 0; i < Game::LoadingScreen::kCaptionCount; ++i)
+    {
+        const std::string name = std::string(kRuntimeLoadingCaptionPrefix) + languages[i];
+        Texture2D* plate = texture(name, 256, 32, 176 + i);
+        if (plate == nullptr)
+            return false;
+        // Ink in every other 4-texel column of the middle rows; transparent elsewhere.
+        uint8_t* texels = plate->GetCPUImage()->GetData();
+        std::memset(texels, 0, 256 * 32 * 4);
+        for (int row = 8; row < 24; ++row)
+            for (int x = 0; x < 256; ++x)
+                texels[(row * 256 + x) * 4 + 3] = (x / 4) % 2 == 0 ? 255 : 0;
+        GameObject& captionObject = CreateGameObject(name.c_str(), {"Transform"});
+        captionObject.QueryTransform()->SetParent(screenObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(captionObject, Vector3f(0.5f, 0.25f, 0.0f));
+        auto* caption = static_cast<Game::LoadingScreenImage*>(room.AddScriptInstance(captionObject, 1));
+        if (caption == nullptr)
+            return false;
+        caption->texture = qv::AsObject<TarvoEngine::Texture2D>(wrap(plate));
+        captions[i] = caption;
+    }
+    auto* screen = static_cast<Game::LoadingScreen*>(room.AddScriptInstance(screenObject, 0));
+    if (screen == nullptr)
+        return false;
+    screen->captionDefault = captions[0];
+    screen->captionFrench = captions[1];
+    screen->captionGerman = captions[2];
+    screen->captionItalian = captions[3];
+    screen->captionSpanish = captions[4];
+    screen->captionPortuguese = captions[5];
+
+    const uint64_t size = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
+    if (size == 0)
+        return false;
+    auto clip = [&](const char* name, int64_t pathID) -> AudioClip*
+    {
+        auto* c = Make<AudioClip>();
+        if (c == nullptr)
+            return nullptr;
+        c->SetName(name);
+        c->m_Channels = 1;
+        c->m_Frequency = 48000;
+        c->m_BitsPerSample = 16;
+        c->m_Length = 1.0f;
+        c->m_Resource.m_Source = "sharedassets0.resource";
+        c->m_Resource.m_Size = size;
+        shared.objects.push_back({pathID, c});
+        return c;
+    };
+    GameObject& musicObject = CreateGameObject(kRuntimeMusicManagerObject, {"Transform"});
+    musicObject.SetActive(false);
+    room.Place(musicObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* music = static_cast<Game::MusicManager*>(room.AddScriptInstance(musicObject, 2));
+    AudioClip* clips[] = {clip(kRuntimeMusicMoodCalm, 900), clip(kRuntimeMusicMoodTense, 901),
+                          clip(kRuntimeMusicIntroClip, 902), clip(kRuntimeMusicThemeClip, 903)};
+    if (music == nullptr || std::find(std::begin(clips), std::end(clips), nullptr) != std::end(clips))
+        return false;
+    for (int i = 0; i < 2; ++i)
+    {
+        qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
+        track->name = System::String::FromUtf8(i == 0 ? kRuntimeMusicMoodCalm : kRuntimeMusicMoodTense);
+        track->clip = qv::AsObject<TarvoEngine::AudioClip>(wrap(clips[i]));
+        music->tracks->Add(track);
+    }
+    music->introClip = qv::AsObject<TarvoEngine::AudioClip>(wrap(clips[2]));
+    music->themeClip = qv::AsObject<TarvoEngine::AudioClip>(wrap(clips[3]));
+    GameObject& ear = CreateGameObject("LoadingScreen.Ear", {"Transform", "AudioListener"});
+    room.Place(ear, Vector3f(0.0f, 0.0f, 0.0f));
+    level.objects.push_back({room.pathID++, ear.QueryComponent<AudioListener>()});
+
+    screenObject.SetSelfActiveFromData(true);
+    musicObject.SetSelfActiveFromData(true);
+    GameObject& checkObject = CreateGameObject("LoadingScreen.Check", {"Transform"});
+    room.Place(checkObject, Vector3f(0.0f, 0.0f, 0.0f));
+    return room.AddScriptInstance(checkObject, 3) != nullptr;
+}
+
 // "camera": one camera clearing the middle of the screen (viewport 0.25, 0.25, 0.5, 0.5) to green.
 // "two-cameras": a red solid-colour camera over the whole screen, then (depth 1) one over the right
 // half that clears depth only, so the red stays on both halves.
@@ -1313,7 +1450,7 @@ int Generate(const Options& options)
     // The six built-in quality levels, "Fantastic" current. The smoke room draws without
     // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
-    if (v == "smoke-room" || v == "smoke-room-es2")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
@@ -1386,7 +1523,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
-        v == "device-profiles" || v == "labels" || v == "ui-buttons")
+        v == "device-profiles" || v == "labels" || v == "ui-buttons" || v == "loading-screen")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -2049,7 +2186,7 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content smokeRoom;
-    if (v == "smoke-room" || v == "smoke-room-es2")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
     {
         if (!SmokeRoom::Build(smokeRoom))
             return 1;
@@ -2163,6 +2300,10 @@ int Generate(const Options& options)
         level.scripts.push_back({pathID, 1, kCheckScriptPathID});
         level.externals.push_back(shared.stream);
     }
+
+    if (v == "loading-screen" &&
+        !AddLoadingScreenScene(assets, level, shared, *scripts, *static_cast<ResourceManager*>(resources), dataFolder))
+        return 1;
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)
