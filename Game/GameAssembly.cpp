@@ -5,6 +5,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cloud/CloudSave.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
@@ -153,6 +154,12 @@ qv::Assembly* RegisterGameAssembly()
     // The UI event camera, its pointers and highlight counts.
     for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
                                &CustomInputHandler::s_Type, &WidgetEventCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The cutscene library: the timeline, its typed values and its attributes.
+    for (qv::TypeInfo* type : {&CutsceneValue::s_Type, &CutsceneTrackParameter::s_Type, &CutsceneTrack::s_Type,
+                               &CutsceneCue::s_Type, &CutsceneAction::s_Type, &CutsceneEvent::s_Type,
+                               &CutsceneChannelAttribute::s_Type, &CutsceneDisplayNameAttribute::s_Type,
+                               &CutsceneFieldAttribute::s_Type, &CutsceneCallQueue::s_Type, &Cutscene::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
