@@ -1,5 +1,7 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
@@ -19,6 +21,7 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
+#include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
@@ -32,6 +35,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Game/Scripts/Scene/PauseManager.h"
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
@@ -135,6 +139,18 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&SignedDownload::s_Type, &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
           &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The camera limits and their state records, the camera controller, the pause manager and the
+    // depth-of-field effect (least forms).
+    for (qv::TypeInfo* type :
+         {&CameraLimitsState::s_Type, &CameraLimits::s_Type, &CameraLimitsFixedState::s_Type,
+          &CameraLimitsFixed::s_Type, &CameraLimitsOutwardPitchState::s_Type, &CameraLimitsOutwardPitch::s_Type,
+          &CameraLimitsOutwardPitchAndYawState::s_Type, &CameraLimitsOutwardPitchAndYaw::s_Type,
+          &CameraLimitsPitchState::s_Type, &CameraLimitsPitch::s_Type, &CameraLimitsRadialState::s_Type,
+          &CameraLimitsRadial::s_Type, &CameraController::FocusDoneHandler::s_Type,
+          &CameraController::CutsceneDoneHandler::s_Type, &CameraController::PinchHandler::s_Type,
+          &CameraController::DoubleTapHandler::s_Type, &CameraController::s_Type, &PauseManager::s_Type,
+          &DepthBlurEffect::s_Type})
         qv::RegisterType(assembly, *type);
     // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
     for (qv::TypeInfo* type :
