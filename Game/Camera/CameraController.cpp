@@ -65,7 +65,7 @@ qv::Ref<System::String> NotInCutsceneText()
 }
 qv::Ref<System::String> NoLimitsText()
 {
-    return QV_STR(u"Camera controller: the target camera has no CameraLimits; the target is not changed");
+    return QV_STR(u"Camera controller: a target camera without CameraLimits is not taken, on ");
 }
 qv::Ref<System::String> NoCutsceneCallbackText()
 {
@@ -328,8 +328,9 @@ void CameraController::SetTarget(qv::Ref<Camera> target, bool instant, qv::Ref<F
     qv::Ref<CameraLimits> limits = target ? target->GetComponent<CameraLimits>() : nullptr;
     if (!limits)
     {
-        GameDebug::Assert(false, NoLimitsText());
-        GameDebug::Warn(NoLimitsText(), this);
+        qv::Ref<System::String> text = System::String::Concat(NoLimitsText(), get_gameObject()->get_name());
+        GameDebug::Assert(false, text);
+        GameDebug::Warn(text, this);
         if (done)
             done->Invoke();
         return;
