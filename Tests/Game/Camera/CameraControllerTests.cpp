@@ -300,6 +300,71 @@ TEST_F(CameraControllerTest, ATransitionEndsOnlyAfterASecondAndCallsBackOnce)
     EXPECT_GT(Vector3::Dot(rig->get_transform()->get_forward(), Vector3{0, 0, -1}), 0.75f);
 }
 
+TEST_F(CameraControllerTest, LeavingLimitsWithAnExitWaypointGoesThroughIt)
+{
+    qv::Ref<Camera> far = MakeTarget<CameraLimitsFixed>("Far", Vector3{0, 0, 5}, Quaternion::get_identity());
+    qv::Ref<GameObject> waypoint = Make("Waypoint");
+    waypoint->get_transform()->set_position(Vector3{3, 0, 0});
+    struct Case
+    {
+        bool withWaypoint;
+        bool sideways;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases)
+    {
+        controller->FocusInstant(face);
+        face->GetComponent<CameraLimitsPitch>()->exitWaypoint = c.withWaypoint ? waypoint->get_transform() : nullptr;
+        controller->Focus(far, false, nullptr);
+        s_DeltaTime = 0.1f;
+        Frame(5);
+        EXPECT_EQ(rig->get_transform()->get_position().x > 0.05f, c.sideways) << c.withWaypoint;
+        int frames = 0;
+        while (controller->get_Mode() == CameraController::kModeTransition && frames < 3000)
+        {
+            Frame();
+            ++frames;
+        }
+        EXPECT_EQ(controller->get_Mode(), CameraController::kModeFree) << c.withWaypoint;
+        EXPECT_LT(Vector3::Distance(rig->get_transform()->get_position(), Vector3{0, 0, 5}), 0.06f);
+    }
+}
+
+TEST_F(CameraControllerTest, TheMainCameraFollowsTheTargetsViewSettings)
+{
+    qv::Ref<Camera> main = Camera::get_main();
+    const float near0 = rig->GetComponent<Camera>()->get_nearClipPlane();
+    main->set_nearClipPlane(near0 + 1);
+    main->set_fieldOfView(60);
+    face->set_fieldOfView(40);
+    face->set_nearClipPlane(near0 + 3);
+    s_DeltaTime = 1.0f; // factor dt x moveRate = 0.2
+    Frame();
+    EXPECT_NEAR(main->get_fieldOfView(), 56.0f, 1e-3f);
+    EXPECT_NEAR(main->get_nearClipPlane(), near0 + 0.8f, 1e-4f) << "toward the rig's own planes";
+    face->GetComponent<CameraLimitsPitch>()->useTargetClipPlanes = true;
+    Frame();
+    EXPECT_NEAR(main->get_nearClipPlane(), near0 + 0.8f + (3 - 0.8f) * 0.2f, 1e-4f) << "toward the target's";
+}
+
+TEST_F(CameraControllerTest, TheShakeIsUndoneBeforeEachFrame)
+{
+    controller->shakeAmplitude = 10;
+    controller->shakeFrequency = 3;
+    controller->SetShaking(true);
+    const Vector3 rest = rig->get_transform()->get_position();
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame();
+        const Vector3 d = rig->get_transform()->get_position() - rest;
+        EXPECT_GE(d.x, -1e-4f);
+        EXPECT_LE(d.x, 0.3f + 1e-4f);
+        EXPECT_GE(d.y, -1e-4f);
+        EXPECT_LE(d.y, 0.3f + 1e-4f);
+        EXPECT_NEAR(d.z, 0.0f, 1e-3f) << "only in the world's x and y";
+    }
+    EXPECT_GT(Vector3::Distance(rig->get_transform()->get_position(), rest), 1e-3f);
+}
+
 TEST_F(CameraControllerTest, ATargetWithoutLimitsChangesNothingAndCallsBackAtOnce)
 {
     GameTest::FailedAsserts failed;
@@ -354,6 +419,9 @@ TEST_F(CameraControllerTest, RollSurvivesOnlyInCutsceneMode)
     Frame();
     EXPECT_NEAR((rig->get_transform()->get_rotation() * Vector3::get_right()).y, 0.0f, 1e-4f) << "free";
 
+    GameTest::FailedAsserts failed;
+    controller->SnapToCutsceneCamera();
+    EXPECT_EQ(failed.size(), 1u) << "not in a cutscene";
     qv::Ref<Game::Cutscene> cutscene = Add<Game::Cutscene>(Make("Cutscene"));
     qv::Ref<GameObject> shot = Make("Shot");
     shot->get_transform()->set_position(Vector3{1, 2, 3});
@@ -367,6 +435,11 @@ TEST_F(CameraControllerTest, RollSurvivesOnlyInCutsceneMode)
     EXPECT_EQ(rig->get_transform()->get_position(), (Vector3{1, 2, 3})) << "attached";
     EXPECT_NEAR((rig->get_transform()->get_rotation() * Vector3::get_right()).y, 0.5f, 1e-4f) << "the roll stays";
     EXPECT_FLOAT_EQ(rig->GetComponent<Camera>()->get_fieldOfView(), 30);
+    rig->get_transform()->set_position(Vector3{0, 0, 0});
+    controller->SnapToCutsceneCamera();
+    EXPECT_EQ(rig->get_transform()->get_position(), (Vector3{1, 2, 3}));
+    EXPECT_FLOAT_EQ(Camera::get_main()->get_fieldOfView(), 30);
+    EXPECT_EQ(failed.size(), 1u);
 }
 
 TEST_F(CameraControllerTest, AfterTheCutsceneItBlendsOutOrHandsOverAtOnceWithExitRateZero)
