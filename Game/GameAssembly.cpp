@@ -1,10 +1,13 @@
 #include "Game/GameAssembly.h"
 
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cloud/CloudSave.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
@@ -18,6 +21,7 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
+#include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
@@ -32,6 +36,7 @@
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Scene/PauseManager.h"
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
@@ -137,6 +142,18 @@ qv::Assembly* RegisterGameAssembly()
          {&SignedDownload::s_Type, &SignedDownload::Callback::s_Type, &DeviceQualitySettings::s_Type,
           &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
         qv::RegisterType(assembly, *type);
+    // The camera limits and their state records, the camera controller, the pause manager and the
+    // depth-of-field effect (least forms).
+    for (qv::TypeInfo* type :
+         {&CameraLimitsState::s_Type, &CameraLimits::s_Type, &CameraLimitsFixedState::s_Type,
+          &CameraLimitsFixed::s_Type, &CameraLimitsOutwardPitchState::s_Type, &CameraLimitsOutwardPitch::s_Type,
+          &CameraLimitsOutwardPitchAndYawState::s_Type, &CameraLimitsOutwardPitchAndYaw::s_Type,
+          &CameraLimitsPitchState::s_Type, &CameraLimitsPitch::s_Type, &CameraLimitsRadialState::s_Type,
+          &CameraLimitsRadial::s_Type, &CameraController::FocusDoneHandler::s_Type,
+          &CameraController::CutsceneDoneHandler::s_Type, &CameraController::PinchHandler::s_Type,
+          &CameraController::DoubleTapHandler::s_Type, &CameraController::s_Type, &PauseManager::s_Type,
+          &DepthBlurEffect::s_Type})
+        qv::RegisterType(assembly, *type);
     // The widget base, its geometry, the draw calls, the panels, their group alpha and the spring.
     for (qv::TypeInfo* type :
          {&qv::TypeOfTraits<WidgetPivot>::s_Type, &WidgetGeometry::s_Type, &Widget::s_Type, &WidgetDrawCall::s_Type,
@@ -159,6 +176,12 @@ qv::Assembly* RegisterGameAssembly()
     // The loading screen, its images and the boot scene's first load; the music manager.
     for (qv::TypeInfo* type : {&LoadingScreenImage::s_Type, &LoadingScreenCallback::s_Type, &LoadingScreen::s_Type,
                                &LoadLevelOnStart::s_Type, &MusicTrack::s_Type, &MusicManager::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The cutscene library: the timeline, its typed values and its attributes.
+    for (qv::TypeInfo* type : {&CutsceneValue::s_Type, &CutsceneTrackParameter::s_Type, &CutsceneTrack::s_Type,
+                               &CutsceneCue::s_Type, &CutsceneAction::s_Type, &CutsceneEvent::s_Type,
+                               &CutsceneChannelAttribute::s_Type, &CutsceneDisplayNameAttribute::s_Type,
+                               &CutsceneFieldAttribute::s_Type, &CutsceneCallQueue::s_Type, &Cutscene::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -24,8 +24,8 @@ class GameController final : public TarvoEngine::GameBehaviour
         // Also adds the device page to the developer menu.
         void
         Awake();
-    // Applies the device settings once a run (standing in for the camera controller, which does it
-    // once it lands).
+    // Applies the device settings once a run (the camera controller's Start applies them too; the
+    // later call does nothing).
     void Start();
     void OnDestroy();
     // The per-frame saver step, after every script's Update. On the first frame, after every Start,

@@ -1,8 +1,10 @@
 #include "Game/Scripts/DeviceSettings.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Material.h"
@@ -576,6 +578,7 @@ void DeviceSettings::AddDebugPage()
         qv::Ref<Item> made[] = {qv::MakeDelegate<Item, &DeviceSettings::OnShaderLod200>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnShaderLod400>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnShaderLod600>(),
+                                qv::MakeDelegate<Item, &DeviceSettings::OnToggleDepthOfField>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnWiden>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnNarrow>(),
                                 qv::MakeDelegate<Item, &DeviceSettings::OnUnloadAssets>(),
@@ -585,9 +588,9 @@ void DeviceSettings::AddDebugPage()
         for (int32_t i = 0; i < kItemCount; ++i)
             (*s.s_ItemCallbacks)[i] = made[i];
     }
-    const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400", "Shader LOD 600",
-                                      "Wider",          "Narrower",       "Unload unused assets",
-                                      "Frame rate",     "Small screen",   "List textures"};
+    const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400", "Shader LOD 600",       "Depth of field",
+                                      "Wider",          "Narrower",       "Unload unused assets", "Frame rate",
+                                      "Small screen",   "List textures"};
     s.s_Page = root->GetOrAddPage(L::DeviceMenuPage());
     for (int32_t i = 0; i < kItemCount; ++i)
         s.s_Page->AddItem(qv::New<DebugMenuItem>(DeviceText(labels[i]), (*s.s_ItemCallbacks)[i]));
@@ -640,6 +643,13 @@ DebugMenuAction DeviceSettings::OnToggleFrameRate(qv::Ref<DebugMenuItem>)
         TarvoEngine::QualitySettings::set_vSyncCount(1);
         TarvoEngine::Time::set_fixedDeltaTime(0.016666668f);
     }
+    return DebugMenuAction::None;
+}
+DebugMenuAction DeviceSettings::OnToggleDepthOfField(qv::Ref<DebugMenuItem>)
+{
+    if (qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main())
+        if (qv::Ref<DepthBlurEffect> effect = main->GetComponent<DepthBlurEffect>())
+            effect->SetActive(!effect->get_IsActive());
     return DebugMenuAction::None;
 }
 DebugMenuAction DeviceSettings::OnToggleSmallScreen(qv::Ref<DebugMenuItem>)

@@ -115,7 +115,7 @@ class DeviceSettings final : public System::Object
     static constexpr int32_t kMinShaderLod = 100;
     static constexpr int32_t kMaxShaderLod = 1000;
     static constexpr int32_t kNarrowestWidth = 320;
-    static constexpr int32_t kItemCount = 9;
+    static constexpr int32_t kItemCount = 10;
 
     static qv::Ref<DeviceQualitySettings> get_Instance();
     static bool get_Applied() { return S().s_Applied; }
@@ -140,6 +140,8 @@ class DeviceSettings final : public System::Object
     static DebugMenuAction OnShaderLod200(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnShaderLod400(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnShaderLod600(qv::Ref<DebugMenuItem>);
+    // Flips the switch of the main camera's depth-of-field effect (nothing without one).
+    static DebugMenuAction OnToggleDepthOfField(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnWiden(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnNarrow(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnUnloadAssets(qv::Ref<DebugMenuItem>);

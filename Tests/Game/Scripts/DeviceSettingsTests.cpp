@@ -3,7 +3,9 @@
 // error, the detected values kept), the download started once whose empty answer changes nothing,
 // and no device identifier in the log.
 #include "Game/Core/SignedDownload.h"
+#include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/UI/UiTestSupport.h"
@@ -469,14 +471,27 @@ TEST_F(DeviceSettingsTest, TheDeveloperPageIsAddedOnceAndItsItemsAnswerNone)
     auto press = [&](int32_t i) { return qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
     EXPECT_EQ(press(0), Game::DebugMenuAction::None);
     EXPECT_EQ(Device().lastLod, 200);
+    // The depth-of-field switch: nothing without a main camera or without the effect on it.
     EXPECT_EQ(press(3), Game::DebugMenuAction::None);
+    qv::Ref<TarvoEngine::GameObject> eye = Make("Main Camera");
+    eye->set_tag(QV_STR(u"MainCamera"));
+    eye->AddComponent<TarvoEngine::Camera>();
+    EXPECT_EQ(press(3), Game::DebugMenuAction::None);
+    qv::Ref<Game::DepthBlurEffect> blur = eye->AddComponent<Game::DepthBlurEffect>();
+    for (bool expected : {false, true})
+    {
+        EXPECT_EQ(press(3), Game::DebugMenuAction::None);
+        EXPECT_EQ(blur->get_IsActive(), expected);
+        EXPECT_EQ(blur->get_enabled(), expected) << "the switch drives the enabled state";
+    }
+    EXPECT_EQ(press(4), Game::DebugMenuAction::None);
     EXPECT_EQ(Device().resolutions.back(), (std::array<int32_t, 3>{1024, 768, 0})) << "wider stops at the native width";
     const bool small = DeviceSettings::get_Instance()->SmallScreen;
-    EXPECT_EQ(press(7), Game::DebugMenuAction::None);
+    EXPECT_EQ(press(8), Game::DebugMenuAction::None);
     EXPECT_NE(DeviceSettings::get_Instance()->SmallScreen, small);
     // The texture listing ends with its total (this suite's world has no graphics device to make one).
     LogLines().clear();
-    EXPECT_EQ(press(8), Game::DebugMenuAction::None);
+    EXPECT_EQ(press(9), Game::DebugMenuAction::None);
     ASSERT_FALSE(LogLines().empty());
     EXPECT_NE(LogLines().back().find("textures in all "), std::string::npos) << LogLines().back();
     EXPECT_EQ(DeviceSettings::TextureBytes(4, 4, 4, 3), 64 + 16 + 4);
