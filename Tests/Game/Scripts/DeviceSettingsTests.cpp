@@ -13,6 +13,8 @@
 #include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Platform/Qorvex/Heap.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Platform/Qorvex/Runtime.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -26,13 +28,27 @@
 #include "Tests/Game/UI/UiTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace GameTest
 {
+// Counts the draws it hears of, from any thread's subscription.
+#define GAME_TEST_DRAW_LISTENER_FIELDS(F)
+class DeviceDrawListener final : public System::Object
+{
+    QV_CLASS(DeviceDrawListener, System::Object)
+    QV_FIELDS(DeviceDrawListener, GAME_TEST_DRAW_LISTENER_FIELDS)
+  public:
+    void Heard(qv::Ref<Game::DebugMenuPage>) { s_Heard.fetch_add(1); }
+    static inline std::atomic<int> s_Heard{0};
+};
+#undef GAME_TEST_DRAW_LISTENER_FIELDS
+
 namespace
 {
 using Game::DeviceProfile;
@@ -728,5 +744,50 @@ TEST_F(DeviceInfoDrawerTest, ThePageDrawsTheDeviceFactsAfterItsOwnControls)
     qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(1))->Press();
     EXPECT_EQ(DrawPage(page).back(), "Shaders: reduced detail");
 }
+
+TEST_F(DeviceInfoDrawerTest, DrawnSubscriptionsFromSeveralThreadsDuringDrawsLoseNone)
+{
+    constexpr int kThreads = 4;
+    constexpr int kAdds = 60;
+    constexpr int kRemoves = 20;
+    Game::DebugMenu::Create(Make("Menu"));
+    qv::Ref<Game::DebugMenuPage> page = Game::DebugMenu::get_Instance();
+    // The page outlives the threads through this test's stack; the workers get its address.
+    Game::DebugMenuPage* shared = page.get();
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back(
+            [shared, &running]
+            {
+                qv::AttachCurrentThread();
+                {
+                    qv::Ref<DeviceDrawListener> listener = qv::New<DeviceDrawListener>();
+                    for (int i = 0; i < kAdds; ++i)
+                        shared->add_Drawn(
+                            qv::MakeDelegate<Game::DebugMenuPageHandler, &DeviceDrawListener::Heard>(listener.get()));
+                    for (int i = 0; i < kRemoves; ++i)
+                        shared->remove_Drawn(
+                            qv::MakeDelegate<Game::DebugMenuPageHandler, &DeviceDrawListener::Heard>(listener.get()));
+                }
+                running.fetch_sub(1);
+                qv::DetachCurrentThread();
+            });
+    // Draws meanwhile: each raise runs some whole list.
+    int draws = 0;
+    while (running.load() != 0)
+    {
+        DrawPage(page);
+        ++draws;
+    }
+    for (std::thread& w : workers)
+        w.join();
+    DeviceDrawListener::s_Heard = 0;
+    DrawPage(page);
+    EXPECT_EQ(DeviceDrawListener::s_Heard.load(), kThreads * (kAdds - kRemoves));
+    EXPECT_GT(draws, 0);
+}
 } // namespace
 } // namespace GameTest
+
+QV_DEFINE_TYPE(GameTest::DeviceDrawListener, "GameTest", "DeviceDrawListener") {}
