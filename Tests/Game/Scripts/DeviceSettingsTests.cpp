@@ -38,13 +38,18 @@
 namespace GameTest
 {
 // Counts the draws it hears of, from any thread's subscription.
-#define GAME_TEST_DRAW_LISTENER_FIELDS(F)
+#define GAME_TEST_DRAW_LISTENER_FIELDS(F) F(public, qv::Ref<Game::DebugMenuPage>, lastPage, )
 class DeviceDrawListener final : public System::Object
 {
     QV_CLASS(DeviceDrawListener, System::Object)
     QV_FIELDS(DeviceDrawListener, GAME_TEST_DRAW_LISTENER_FIELDS)
   public:
-    void Heard(qv::Ref<Game::DebugMenuPage>) { s_Heard.fetch_add(1); }
+    // Draws run on the main thread only: the page needs no lock.
+    void Heard(qv::Ref<Game::DebugMenuPage> page)
+    {
+        lastPage = page;
+        s_Heard.fetch_add(1);
+    }
     static inline std::atomic<int> s_Heard{0};
 };
 #undef GAME_TEST_DRAW_LISTENER_FIELDS
