@@ -3,11 +3,16 @@
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUILayout.h"
+#include "Managed/TarvoEngine/GUISkin.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::DebugMenuEntry, "", "DebugMenuEntry") {}
 QV_DEFINE_TYPE(Game::DebugMenuItem, "", "DebugMenuItem") {}
 QV_DEFINE_NESTED_DELEGATE(Game::DebugMenuItemCallback, "", "Callback", Game::DebugMenuItem)
+QV_DEFINE_NESTED_DELEGATE(Game::DebugMenuPageHandler, "", "Handler", Game::DebugMenuPage)
 QV_DEFINE_TYPE(Game::DebugMenuPage, "", "DebugMenuPage") {}
 QV_DEFINE_TYPE(Game::DebugMenu, "", "DebugMenu")
 {
@@ -73,6 +78,26 @@ void DebugMenuPage::AddItem(qv::Ref<DebugMenuEntry> entry)
         return;
     }
     entries->Add(entry);
+}
+
+qv::Ref<DebugMenuPage> DebugMenuPage::Draw(int32_t fontSize)
+{
+    using namespace TarvoEngine;
+    qv::Ref<GUIStyle> column = qv::New<GUIStyle>();
+    column->set_fontSize(fontSize);
+    // The size stays on the skin: every control of the menu's pass reads it there.
+    qv::Ref<GUISkin> skin = GUI::get_skin();
+    for (const qv::Ref<GUIStyle>& style :
+         {skin->get_box(), skin->get_button(), skin->get_label(), skin->get_textField(), skin->get_textArea()})
+        if (!style.IsNull())
+            style->set_fontSize(fontSize);
+    qv::Ref<GUILayoutOptionArray> options = GUILayoutOptionArray::New(1);
+    (*options)[0] = GUILayout::MinWidth(200);
+    GUILayout::BeginVertical(System::String::Empty(), column, options);
+    GUILayout::Box(name);
+    GUILayout::EndVertical();
+    qv::InvokeIfAny(Drawn, qv::Ref<DebugMenuPage>(this));
+    return this;
 }
 
 void DebugMenu::Create(qv::Ref<TarvoEngine::GameObject> host)

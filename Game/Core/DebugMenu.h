@@ -1,6 +1,7 @@
 #pragma once
 // The developer menu in least form: the switch, the component that makes the root page, the page
-// tree and button entries. It draws nothing yet; scripts register their pages and items already.
+// tree and button entries, and a page's draw (its group and title, then its Drawn event), through
+// which a script draws extra lines on its page. Scripts register their pages and items already.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Delegate.h"
@@ -56,19 +57,26 @@ class DebugMenuItem final : public DebugMenuEntry
 };
 #undef GAME_DEBUG_MENU_ITEM_FIELDS
 
+// What a page's events call, with the page.
+struct DebugMenuPageHandler final : qv::DelegateOf<void(qv::Ref<DebugMenuPage>)>
+{
+    QV_DELEGATE(DebugMenuPageHandler, void(qv::Ref<DebugMenuPage>))
+};
+
 using DebugMenuPageList = System::Collections::Generic::List<qv::Ref<DebugMenuPage>>;
 using DebugMenuEntryList = System::Collections::Generic::List<qv::Ref<DebugMenuEntry>>;
 #define GAME_DEBUG_MENU_PAGE_FIELDS(F)                                                                                 \
     F(private_nonserialized, qv::Ref<System::String>, name, )                                                          \
     F(private_nonserialized, qv::Ref<DebugMenuPage>, parent, )                                                         \
     F(private_nonserialized, qv::Ref<DebugMenuPageList>, subpages, )                                                   \
-    F(private_nonserialized, qv::Ref<DebugMenuEntryList>, entries, )
+    F(private_nonserialized, qv::Ref<DebugMenuEntryList>, entries, )                                                   \
+    F(private_nonserialized, qv::Ref<DebugMenuPageHandler>, Drawn, )
 class DebugMenuPage final : public System::Object
 {
     QV_CLASS(DebugMenuPage, System::Object)
     QV_FIELDS(DebugMenuPage, GAME_DEBUG_MENU_PAGE_FIELDS)
-    QV_API_Game_DebugMenuPage public
-        : DebugMenuPage(qv::Ref<System::String> pageName, qv::Ref<DebugMenuPage> parentPage);
+    QV_API_Game_DebugMenuPage public : using Handler = DebugMenuPageHandler;
+    DebugMenuPage(qv::Ref<System::String> pageName, qv::Ref<DebugMenuPage> parentPage);
 
     // The root page; with the switch off an error is logged and the root (null when no menu was
     // made) is still answered.
@@ -85,6 +93,9 @@ class DebugMenuPage final : public System::Object
     qv::Ref<DebugMenuEntry> FindItem(qv::Ref<System::String> entryName);
     // A second entry of an equal name is dropped with a failed assertion naming it.
     void AddItem(qv::Ref<DebugMenuEntry> entry);
+    // Inside the menu's GUI pass: the page's column at that font size with its name on top, then the
+    // Drawn event with the page. Answers the page to show next (this one).
+    qv::Ref<DebugMenuPage> Draw(int32_t fontSize);
 };
 #undef GAME_DEBUG_MENU_PAGE_FIELDS
 

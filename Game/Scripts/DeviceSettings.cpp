@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/GUILayout.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Resources.h"
@@ -591,9 +592,24 @@ void DeviceSettings::AddDebugPage()
     const char* labels[kItemCount] = {"Shader LOD 200", "Shader LOD 400", "Shader LOD 600",       "Depth of field",
                                       "Wider",          "Narrower",       "Unload unused assets", "Frame rate",
                                       "Small screen",   "List textures"};
+    if (s.s_DrawCallback.IsNull())
+        s.s_DrawCallback = qv::MakeDelegate<DebugMenuPageHandler, &DeviceSettings::DrawInfo>();
     s.s_Page = root->GetOrAddPage(L::DeviceMenuPage());
+    s.s_Page->add_Drawn(s.s_DrawCallback);
     for (int32_t i = 0; i < kItemCount; ++i)
         s.s_Page->AddItem(qv::New<DebugMenuItem>(DeviceText(labels[i]), (*s.s_ItemCallbacks)[i]));
+}
+
+void DeviceSettings::DrawInfo(qv::Ref<DebugMenuPage>)
+{
+    using TarvoEngine::GUILayout;
+    GUILayout::Label(
+        DeviceText("Screen " + std::to_string(Screen::get_width()) + "x" + std::to_string(Screen::get_height())));
+    GUILayout::Label(DeviceText("Model " + Utf8Of(SystemInfo::get_deviceModel())));
+    GUILayout::Label(DeviceText("Graphics device " + Utf8Of(SystemInfo::get_graphicsDeviceName())));
+    GUILayout::Label(DeviceText(TarvoEngine::Shader::get_globalMaximumLOD() == 600 ? "Shaders: full detail"
+                                                                                   : "Shaders: reduced detail"));
+    // The depth-of-field switch line follows here, when the main camera has the effect.
 }
 
 DebugMenuAction DeviceSettings::OnShaderLod200(qv::Ref<DebugMenuItem>)

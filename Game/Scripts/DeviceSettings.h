@@ -104,6 +104,7 @@ class DeviceProfileDatabase final : public System::Object
     F(private, float, s_NativeAspect, -1.0f)                                                                           \
     F(private, int32_t, s_NativeWidth, )                                                                               \
     F(private, qv::Ref<DebugMenuPage>, s_Page, )                                                                       \
+    F(private, qv::Ref<DebugMenuPageHandler>, s_DrawCallback, )                                                        \
     F(private, qv::Ref<qv::Array<qv::Ref<DebugMenuItemCallback>>>, s_ItemCallbacks, )
 class DeviceSettings final : public System::Object
 {
@@ -136,6 +137,9 @@ class DeviceSettings final : public System::Object
     static void ApplyProfile();
     static void ApplyPreferences();
 
+    // The developer page's info lines, drawn after the page's own controls: the screen size, the
+    // device model, the graphics device and whether the shaders run at full detail.
+    static void DrawInfo(qv::Ref<DebugMenuPage> page);
     // The developer page's items (each answers None).
     static DebugMenuAction OnShaderLod200(qv::Ref<DebugMenuItem>);
     static DebugMenuAction OnShaderLod400(qv::Ref<DebugMenuItem>);

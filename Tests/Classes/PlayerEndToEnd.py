@@ -810,6 +810,45 @@ def case_device_profiles(args):
         check(expected in output, "width %d: not %s" % (width, expected), output)
 
 
+def case_device_profiles_builtin(args):
+    # The built-in list holds a profile of this host's model (300, 240x180, 60 frames a second). With no
+    # profile file, or one that cannot be read as a list, the list comes from the resource and its profile
+    # applies; a readable file is the list, and the resource is not read.
+    home = os.path.join(args.work, "device-profiles-builtin-home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    settings = {"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "320x240"}
+    folder = generate(args, "device-profiles-builtin")
+    builtin = "Device: frame rate 60, resolution 240x180"
+    code, output = run_player(args, folder, "--frames", "2", settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    path = re.search(r"Device: no profile file at (\S+)", output)
+    model = re.search(r"Device: model (.*)", output)
+    check(path is not None and model is not None, "a missing file or the model was not reported", output)
+    check("Device: loading the built-in profiles" in output, "the resource was not read", output)
+    check(builtin in output, "no file: the built-in profile was not applied", output)
+    unreadable = [("not XML", "<DeviceProfiles><DeviceProfile>"),
+                  ("another document", "<?xml version=\"1.0\"?>\n<Settings><Width>100</Width></Settings>\n"),
+                  ("binary", "\x00\xff\xfe<DeviceProfiles>")]
+    for what, text in unreadable:
+        with open(path.group(1), "w", encoding="latin-1") as f:
+            f.write(text)
+        code, output = run_player(args, folder, "--frames", "2", settings=settings)
+        check(code == 0, "%s: exit status %d" % (what, code), output)
+        check(("Device profiles: " + path.group(1)) in output, "%s: the file's failure was not logged" % what, output)
+        check(builtin in output, "%s: the built-in profile was not applied" % what, output)
+        check(output.count("Device: frame rate ") == 1, "%s: not applied exactly once" % what, output)
+    with open(path.group(1), "w") as f:
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DeviceProfiles><DeviceProfile><Model>%s</Model>"
+                "<OverrideResolution>true</OverrideResolution><Settings><Width>200</Width><Height>150</Height>"
+                "</Settings></DeviceProfile></DeviceProfiles>\n" % model.group(1).strip())
+    code, output = run_player(args, folder, "--frames", "2", settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    check("Device: frame rate 30, resolution 200x150" in output, "the file's profile was not applied", output)
+    check("Device: loading the built-in profiles" not in output, "the resource was read beside a readable file",
+          output)
+
+
 def frame_pixels(args, variant, frames, *extra):
     # Runs a data variant for `frames` at 320x240 and reads its last frame: (pixel(x, y) -> RGB,
     # output), or (None, output) without EGL; a failed run or a frame of another size fails the case.

@@ -6,6 +6,7 @@
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
+#include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
@@ -18,6 +19,7 @@
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Scripts/AspectPillarbox.h"
+#include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -80,6 +82,7 @@
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -200,7 +203,10 @@ const Variant kVariants[] = {
     {"pillarbox", "a full-screen camera clearing blue under (depth 1) a camera clearing red whose 16:9 pillarbox "
                   "narrows its viewport on wider screens"},
     {"device-profiles", "the default data plus the game controller, which applies the device settings (the "
-                        "profile file of the persistent data folder, else none) at its start"},
+                        "profile file of the persistent data folder, else the built-in list, which holds only other "
+                        "models) at its start"},
+    {"device-profiles-builtin", "the device-profiles data whose built-in list holds a profile of this host's model "
+                                "(shader level 300, 240 x 180, 60 frames a second)"},
     {"loading-screen", "the smoke room plus the loading screen (its backdrop and six language captions from the "
                        "resources), the music manager (two moods, an intro and a theme) and a script that asks for "
                        "the calm mood and fades the loading screen in at start"},
@@ -1401,6 +1407,39 @@ const char* const kCanvasDefaultEs2 =
 #undef TARVO_TINT_UV_VERTEX_ES3
 #undef TARVO_TINT_UV_VERTEX_ES2
 
+// The built-in device profile list, written by the game's own profile writer: a profile of the large
+// tablet, and with `forHost` one of the model this host reports.
+bool BuiltinDeviceProfiles(bool forHost, std::string& text)
+{
+    struct Row
+    {
+        const char* model;
+        int32_t shaderLod, width, height;
+    } const rows[] = {{"TabletL 3", 600, 1368, 1026}, {TarvoDeviceModel(), 300, 240, 180}};
+    qv::Ref<Game::DeviceProfileList> list = qv::New<Game::DeviceProfileList>();
+    for (const Row& row : rows)
+    {
+        if (!forHost && &row != &rows[0])
+            continue;
+        qv::Ref<Game::DeviceProfile> p = qv::New<Game::DeviceProfile>();
+        p->Model = System::String::FromUtf8(row.model);
+        p->OverrideShaderLod = true;
+        p->OverrideResolution = true;
+        p->Settings = qv::New<Game::DeviceQualitySettings>();
+        p->Settings->ShaderLod = row.shaderLod;
+        p->Settings->Width = row.width;
+        p->Settings->Height = row.height;
+        p->Settings->DepthOfField = true;
+        p->Settings->HighFrameRate = true;
+        list->Add(p);
+    }
+    std::string error;
+    if (Game::DeviceProfileDatabase::Format(list, text, error))
+        return true;
+    std::fprintf(stderr, "tarvo-datagen: the built-in device profiles cannot be written: %s\n", error.c_str());
+    return false;
+}
+
 bool MakeFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -1523,7 +1562,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
-        v == "device-profiles" || v == "labels" || v == "ui-buttons" || v == "loading-screen")
+        v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" || v == "loading-screen")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
@@ -1807,8 +1846,22 @@ int Generate(const Options& options)
         level.objects.push_back({pathID, pillarbox});
         level.scripts.push_back({pathID, 1, 70});
     }
-    if (v == "device-profiles" && !addScriptObject("Game Controller", &Game::GameController::s_Type, 80, 230))
+    const bool deviceProfiles = v == "device-profiles" || v == "device-profiles-builtin";
+    if (deviceProfiles && !addScriptObject("Game Controller", &Game::GameController::s_Type, 80, 230))
         return 1;
+    // The built-in profile list: a text resource the game loads by its name.
+    if (deviceProfiles)
+    {
+        std::string text;
+        auto* profiles = Make<TextAsset>();
+        if (profiles == nullptr || !BuiltinDeviceProfiles(v == "device-profiles-builtin", text))
+            return 1;
+        profiles->SetName(kRuntimeDeviceProfileResource);
+        profiles->SetScriptText(core::string(text.data(), text.size()));
+        assets.objects.push_back({160, profiles});
+        static_cast<ResourceManager*>(resources)->GetContainer().insert(
+            {ToLower(core::string(kRuntimeDeviceProfileResource)), PPtr<Object>(profiles->GetInstanceID())});
+    }
     // The web check reads its URL from the preferences.
     if (v == "web" && !addScriptObject("PlayerCheck.Web", &PlayerCheck::WebCheck::s_Type, 41, 200))
         return 1;

@@ -1,21 +1,61 @@
 // Device and quality profiles: detection and the native aspect, profile matching from the stored
-// file, preferences over profiles, applying once, the hostile-file table (each refused with one
-// error, the detected values kept), the download started once whose empty answer changes nothing,
-// and no device identifier in the log.
+// file, the built-in list when the file is missing or unreadable, preferences over profiles, applying
+// once, the hostile-file table (each refused with one error, the detected values kept), the download
+// started once whose empty answer changes nothing, no device identifier in the log, and the developer
+// page with its info lines.
 #include "Game/Core/SignedDownload.h"
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/GUILayoutUtility.h"
+#include "Managed/TarvoEngine/GUISkin.h"
+#include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/TarvoEngine/GUIUtility.h"
 #include "Managed/TarvoEngine/Material.h"
+#include "Platform/Qorvex/Heap.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Platform/Qorvex/Runtime.h"
+#include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace GameTest
 {
+// Counts the draws it hears of, from any thread's subscription.
+#define GAME_TEST_DRAW_LISTENER_FIELDS(F) F(public, qv::Ref<Game::DebugMenuPage>, lastPage, )
+class DeviceDrawListener final : public System::Object
+{
+    QV_CLASS(DeviceDrawListener, System::Object)
+    QV_FIELDS(DeviceDrawListener, GAME_TEST_DRAW_LISTENER_FIELDS)
+  public:
+    // Draws run on the main thread only: the page needs no lock.
+    void Heard(qv::Ref<Game::DebugMenuPage> page)
+    {
+        lastPage = page;
+        s_Heard.fetch_add(1);
+    }
+    static inline std::atomic<int> s_Heard{0};
+};
+#undef GAME_TEST_DRAW_LISTENER_FIELDS
+
 namespace
 {
 using Game::DeviceProfile;
@@ -84,6 +124,10 @@ void StubSetLod(int32_t lod)
 {
     Device().lastLod = lod;
 }
+int32_t StubGetLod()
+{
+    return Device().lastLod;
+}
 void StubSetResolution(int32_t w, int32_t h, bool, int32_t rate)
 {
     Device().resolutions.push_back({w, h, rate});
@@ -107,6 +151,8 @@ struct DeviceScopes
         icall::SystemInfo_SupportsRenderTextureFormat, &StubSupports};
     ScopedInternalCall<decltype(icall::Shader_set_globalMaximumLOD)> lod{icall::Shader_set_globalMaximumLOD,
                                                                          &StubSetLod};
+    ScopedInternalCall<decltype(icall::Shader_get_globalMaximumLOD)> lodRead{icall::Shader_get_globalMaximumLOD,
+                                                                             &StubGetLod};
     ScopedInternalCall<decltype(icall::Screen_SetResolution)> resolution{icall::Screen_SetResolution,
                                                                          &StubSetResolution};
 };
@@ -270,6 +316,93 @@ TEST_F(DeviceSettingsTest, TheLastFullMatchElseTheFirstModelMatchApplies)
         EXPECT_EQ(s->ShaderLod, c.width == 1024 ? 600 : 300) << c.what;
         EXPECT_EQ(s->HighFrameRate, c.width != 1024) << c.what << ": always copied from the match";
     }
+}
+
+// The resource manager in its slot, for the built-in profile list.
+class DeviceProfileResourceTest : public DeviceSettingsTest
+{
+  protected:
+    void SetUp() override
+    {
+        DeviceSettingsTest::SetUp();
+        m_SavedType = ::TypeContainer<ResourceManager>::rtti;
+        RegisterClass_ResourceManager();
+        m_Manager = static_cast<ResourceManager*>(
+            Object::Produce(::TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Slot.emplace(kResourceManager, m_Manager);
+    }
+    void TearDown() override
+    {
+        m_Slot.reset();
+        DestroySingleObject(m_Manager);
+        ::TypeContainer<ResourceManager>::rtti = m_SavedType;
+        DeviceSettingsTest::TearDown();
+    }
+    // The built-in list under the game's resource name (stored lower-case, as the build stores keys).
+    void SetResource(const std::string& text)
+    {
+        m_Manager->GetContainer().clear();
+        const std::string name = Game::GraphRuntimeLiterals::DeviceProfileResource()->ToUtf8();
+        qv::Ref<TarvoEngine::TextAsset> asset = Asset(name.c_str(), text);
+        m_Manager->GetContainer().insert(
+            std::make_pair(ToLower(core::string(name.c_str())), PPtr<Object>(asset->GetInstanceID())));
+    }
+    ResourceManager* m_Manager = nullptr;
+    std::optional<ScopedManager> m_Slot;
+    TypeRecord m_SavedType;
+};
+
+TEST_F(DeviceProfileResourceTest, AMissingOrUnreadableFileFallsBackToTheBuiltInList)
+{
+    const std::string builtin = Document({{"TabletX", "GPU One", "Vendor One", 810, 600, 400}});
+    const std::string stored = Document({{"TabletX", "GPU One", "Vendor One", 820, 600, 400}});
+    enum class File
+    {
+        None,
+        Malformed,
+        Folder,
+        Readable
+    };
+    struct Case
+    {
+        const char* what;
+        File file;
+        std::optional<std::string> resource;
+        int32_t width;
+        size_t errors;
+    } cases[] = {
+        {"no file", File::None, builtin, 810, 0},
+        {"a malformed file", File::Malformed, builtin, 810, 1},
+        {"a folder in the file's place", File::Folder, builtin, 810, 0},
+        {"a readable file", File::Readable, builtin, 820, 0},
+        {"no file and no resource", File::None, std::nullopt, 1024, 0},
+        {"no file and a malformed resource", File::None, std::string("<DeviceProfiles><Device"), 1024, 1},
+    };
+    for (const Case& c : cases)
+    {
+        DeviceSettings::ForgetRun();
+        std::filesystem::remove_all(ProfilePath());
+        if (c.file == File::Malformed)
+            WriteProfileFile("<DeviceProfiles><DeviceProfile>");
+        else if (c.file == File::Folder)
+            std::filesystem::create_directory(ProfilePath());
+        else if (c.file == File::Readable)
+            WriteProfileFile(stored);
+        m_Manager->GetContainer().clear();
+        if (c.resource)
+            SetResource(*c.resource);
+        LogLines().clear();
+        qv::Ref<DeviceQualitySettings> s = DeviceSettings::get_Instance();
+        EXPECT_EQ(s->Width, c.width) << c.what;
+        EXPECT_EQ(s->ShaderLod, c.width == 1024 ? 600 : 400) << c.what;
+        EXPECT_EQ(Errors(), c.errors) << c.what;
+        EXPECT_EQ(DeviceSettings::get_Database()->Profiles->get_Count(), c.width == 1024 ? 0 : 1) << c.what;
+        const bool readResource =
+            std::any_of(LogLines().begin(), LogLines().end(),
+                        [](const std::string& l) { return l.find("loading the built-in profiles") != l.npos; });
+        EXPECT_EQ(readResource, c.file != File::Readable) << c.what;
+    }
+    std::filesystem::remove_all(ProfilePath());
 }
 
 TEST_F(DeviceSettingsTest, PreferencesOverrideTheFlagsAndMinusOneKeepsThem)
@@ -499,5 +632,182 @@ TEST_F(DeviceSettingsTest, TheDeveloperPageIsAddedOnceAndItsItemsAnswerNone)
     EXPECT_EQ(DeviceSettings::TextureBytes(4, 4, 4, 0), 0);
     Game::DebugMenuPage::set_Instance(nullptr);
 }
+
+// The texts of the labels drawn in a pass, in order.
+std::vector<std::string>& DrawnLabels()
+{
+    static std::vector<std::string> labels;
+    return labels;
+}
+void RecordLabel(TarvoEngine::Rect&, qv::Ref<TarvoEngine::GUIContent> content, qv::IntPtr)
+{
+    DrawnLabels().push_back(content.IsNull() || content->get_text().IsNull() ? "" : content->get_text()->ToUtf8());
+}
+
+class InfoScreen : public ScreenManager
+{
+  public:
+    void RequestResolution(int, int, bool, int) override {}
+    int GetWidth() const override { return 1024; }
+    int GetHeight() const override { return 768; }
+};
+
+// The developer page drawn in a layout pass of display 0 with a skin of its own; labels are recorded,
+// not drawn.
+class DeviceInfoDrawerTest : public DeviceSettingsTest
+{
+  protected:
+    void SetUp() override
+    {
+        DeviceSettingsTest::SetUp();
+        CreateGUIStates();
+        InitScreenManager(new InfoScreen());
+        TarvoEngine::Event::Internal_MakeMasterEventCurrent(0);
+        GetGUIState(0).onGUIDepth = 1;
+        m_Skin = TarvoEngine::ScriptableObject::CreateInstance<TarvoEngine::GUISkin>();
+        m_SkinHost = GetCachedNativePointer(m_Skin.get());
+        TarvoEngine::GUI::set_skin(m_Skin);
+        TarvoEngine::GUIUtility::set_hotControl(0);
+        Native().type = static_cast<int32_t>(TarvoEngine::EventType::Layout);
+        GUIClip::BeginOnGUI(GetGUIState(0).clip, Native());
+        m_Labels.emplace(icall::GUI_INTERNAL_CALL_DoLabel, &RecordLabel);
+        DrawnLabels().clear();
+    }
+    void TearDown() override
+    {
+        // An empty pass: the layout keeps the last draw's groups, and with them the page's column style.
+        Pass([] {});
+        m_Labels.reset();
+        GUIClip::EndOnGUI(GetGUIState(0).clip, Native());
+        TarvoEngine::GUIStateObjects::S().s_StateCache->Clear();
+        std::vector<qv::Ref<System::Object>> made;
+#define TARVO_TEST_INFO_SKIN_STYLE(property, field, registered)                                                        \
+    if (!m_Skin->get_##property().IsNull())                                                                            \
+        made.push_back(m_Skin->get_##property());
+        TARVO_GUI_SKIN_STYLES(TARVO_TEST_INFO_SKIN_STYLE)
+#undef TARVO_TEST_INFO_SKIN_STYLE
+        m_Skin = nullptr;
+        if (!TarvoEngine::GUISkin::S().s_Error.IsNull())
+            made.push_back(TarvoEngine::GUISkin::S().s_Error);
+        for (const qv::Ref<System::Object>& o : made)
+            o->Finalize();
+        made.clear();
+        DestroySingleObject(m_SkinHost);
+        // The page's column styles of the draws are garbage now; their records go with them.
+        qv::Heap::Collect();
+        qv::Heap::InvokeFinalizers();
+        TarvoEngine::GUIStyle::get_none()->Finalize();
+        TarvoEngine::GUIStyle::CleanupRoots();
+        GetGUIState(0).onGUIDepth = 0;
+        CleanupScreenManager();
+        DestroyGUIStates();
+        TarvoEngine::GUISkin::ReleaseStatics();
+        Game::DebugMenuPage::set_Instance(nullptr);
+        DeviceSettingsTest::TearDown();
+    }
+    static InputEvent& Native()
+    {
+        return *reinterpret_cast<InputEvent*>(TarvoEngine::Event::get_current()->GetNativeOperation());
+    }
+    void Pass(const std::function<void()>& body)
+    {
+        GUIState& state = GetGUIState(0);
+        BeginControlIDPass(state, m_IDs);
+        TarvoEngine::GUILayoutUtility::Begin(1);
+        body();
+        TarvoEngine::GUILayoutUtility::Layout();
+        EndControlIDPass(state);
+    }
+    // The page's draw in one layout pass: the labels it drew.
+    std::vector<std::string> DrawPage(const qv::Ref<Game::DebugMenuPage>& page)
+    {
+        DrawnLabels().clear();
+        Pass([&] { EXPECT_TRUE(page->Draw(30) == page) << "the page stays on screen"; });
+        return DrawnLabels();
+    }
+    ControlIDState m_IDs;
+    qv::Ref<TarvoEngine::GUISkin> m_Skin;
+    Object* m_SkinHost = nullptr;
+    std::optional<ScopedInternalCall<decltype(icall::GUI_INTERNAL_CALL_DoLabel)>> m_Labels;
+};
+
+TEST_F(DeviceInfoDrawerTest, ThePageDrawsTheDeviceFactsAfterItsOwnControls)
+{
+    Game::DebugMenu::Create(Make("Menu"));
+    qv::Ref<Game::DebugMenuPage> root = Game::DebugMenu::get_Instance();
+    int32_t raised = 0;
+    qv::Ref<Game::DebugMenuPage> seen;
+    qv::Ref<Game::DebugMenuPageHandler> probe = qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>(
+        [&](qv::Ref<Game::DebugMenuPage> page)
+        {
+            ++raised;
+            seen = page;
+        });
+    root->add_Drawn(probe);
+    EXPECT_TRUE(DrawPage(root).empty()) << "a page draws no labels of its own";
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(seen == root) << "the event carries the page";
+    root->remove_Drawn(probe);
+    DrawPage(root);
+    EXPECT_EQ(raised, 1) << "a removed handler is not called";
+
+    DeviceSettings::AddDebugPage();
+    DeviceSettings::AddDebugPage();
+    qv::Ref<Game::DebugMenuPage> page = root->FindPage(Game::GraphRuntimeLiterals::DeviceMenuPage());
+    ASSERT_FALSE(page.IsNull());
+    const std::vector<std::string> reduced = {"Screen 1024x768", "Model TabletX", "Graphics device GPU One",
+                                              "Shaders: reduced detail"};
+    EXPECT_EQ(DrawPage(page), reduced) << "one drawer, however often the page is added";
+    // The 600 item brings the full-detail line; 400 takes it away again.
+    qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(2))->Press();
+    EXPECT_EQ(DrawPage(page).back(), "Shaders: full detail");
+    qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(1))->Press();
+    EXPECT_EQ(DrawPage(page).back(), "Shaders: reduced detail");
+}
+
+TEST_F(DeviceInfoDrawerTest, DrawnSubscriptionsFromSeveralThreadsDuringDrawsLoseNone)
+{
+    constexpr int kThreads = 4;
+    constexpr int kAdds = 60;
+    constexpr int kRemoves = 20;
+    Game::DebugMenu::Create(Make("Menu"));
+    qv::Ref<Game::DebugMenuPage> page = Game::DebugMenu::get_Instance();
+    // The page outlives the threads through this test's stack; the workers get its address.
+    Game::DebugMenuPage* shared = page.get();
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back(
+            [shared, &running]
+            {
+                qv::AttachCurrentThread();
+                {
+                    qv::Ref<DeviceDrawListener> listener = qv::New<DeviceDrawListener>();
+                    for (int i = 0; i < kAdds; ++i)
+                        shared->add_Drawn(
+                            qv::MakeDelegate<Game::DebugMenuPageHandler, &DeviceDrawListener::Heard>(listener.get()));
+                    for (int i = 0; i < kRemoves; ++i)
+                        shared->remove_Drawn(
+                            qv::MakeDelegate<Game::DebugMenuPageHandler, &DeviceDrawListener::Heard>(listener.get()));
+                }
+                running.fetch_sub(1);
+                qv::DetachCurrentThread();
+            });
+    // Draws meanwhile: each raise runs some whole list.
+    int draws = 0;
+    while (running.load() != 0)
+    {
+        DrawPage(page);
+        ++draws;
+    }
+    for (std::thread& w : workers)
+        w.join();
+    DeviceDrawListener::s_Heard = 0;
+    DrawPage(page);
+    EXPECT_EQ(DeviceDrawListener::s_Heard.load(), kThreads * (kAdds - kRemoves));
+    EXPECT_GT(draws, 0);
+}
 } // namespace
 } // namespace GameTest
+
+QV_DEFINE_TYPE(GameTest::DeviceDrawListener, "GameTest", "DeviceDrawListener") {}
