@@ -49,13 +49,9 @@ qv::Ref<System::String> DeviceText(const std::string& s)
 {
     return System::String::FromUtf8(s);
 }
-std::string Utf8Of(const qv::Ref<System::String>& s)
-{
-    return s.IsNull() ? std::string() : s->ToUtf8();
-}
 void DeviceInfo(const char* label, const std::string& value)
 {
-    Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + label + value));
+    Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + label + value));
 }
 void DeviceInfo(const char* label, int64_t value)
 {
@@ -67,7 +63,7 @@ void DeviceFlag(const char* label, bool value)
 }
 void ProfileError(const std::string& what)
 {
-    Debug::LogError(DeviceText(Utf8Of(L::DeviceProfileError()) + what));
+    Debug::LogError(DeviceText(System::Utf8OrEmpty(L::DeviceProfileError()) + what));
 }
 bool SameText(const qv::Ref<System::String>& a, const qv::Ref<System::String>& b)
 {
@@ -75,7 +71,7 @@ bool SameText(const qv::Ref<System::String>& a, const qv::Ref<System::String>& b
 }
 bool Contains(const qv::Ref<System::String>& text, const qv::Ref<System::String>& part)
 {
-    return Utf8Of(text).find(Utf8Of(part)) != std::string::npos;
+    return System::Utf8OrEmpty(text).find(System::Utf8OrEmpty(part)) != std::string::npos;
 }
 
 const System::Xml::Serialization::XmlSerializer& ProfileSerializer()
@@ -98,8 +94,9 @@ void DeviceProfile::Constructor()
 void DeviceProfileDatabase::Constructor()
 {
     Profiles = qv::New<DeviceProfileList>();
-    FilePath = DeviceText(System::IO::Path::Combine(Utf8Of(TarvoEngine::Application::get_persistentDataPath()),
-                                                    Utf8Of(L::DeviceProfileFile())));
+    FilePath =
+        DeviceText(System::IO::Path::Combine(System::Utf8OrEmpty(TarvoEngine::Application::get_persistentDataPath()),
+                                             System::Utf8OrEmpty(L::DeviceProfileFile())));
 }
 
 qv::Ref<DeviceProfileList> DeviceProfileDatabase::Parse(const uint8_t* data, size_t size, std::string& error)
@@ -145,11 +142,11 @@ bool DeviceProfileDatabase::ReadText(const uint8_t* data, size_t size, const cha
 
 bool DeviceProfileDatabase::LoadFromFile(qv::Ref<System::String> path)
 {
-    const std::string file = Utf8Of(path.IsNull() ? FilePath : path);
-    Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + "loading the profile file " + file));
+    const std::string file = System::Utf8OrEmpty(path.IsNull() ? FilePath : path);
+    Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + "loading the profile file " + file));
     if (!System::IO::File::Exists(file))
     {
-        Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + "no profile file at " + file));
+        Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + "no profile file at " + file));
         return false;
     }
     std::vector<uint8_t> bytes;
@@ -164,7 +161,7 @@ bool DeviceProfileDatabase::LoadFromFile(qv::Ref<System::String> path)
 
 void DeviceProfileDatabase::LoadFromResources()
 {
-    Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + "loading the built-in profiles"));
+    Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + "loading the built-in profiles"));
     qv::Ref<TarvoEngine::TextAsset> asset =
         TarvoEngine::Resources::Load<TarvoEngine::TextAsset>(L::DeviceProfileResource());
     if (asset.IsNull())
@@ -172,7 +169,7 @@ void DeviceProfileDatabase::LoadFromResources()
     qv::Ref<qv::Array<uint8_t>> bytes = asset->get_bytes();
     if (bytes.IsNull())
         return;
-    ReadText(bytes->Data(), size_t(bytes->Length()), Utf8Of(L::DeviceProfileResource()).c_str());
+    ReadText(bytes->Data(), size_t(bytes->Length()), System::Utf8OrEmpty(L::DeviceProfileResource()).c_str());
 }
 
 void DeviceProfileDatabase::ApplyTo(qv::Ref<DeviceQualitySettings> settings)
@@ -265,8 +262,8 @@ void DeviceProfileDatabase::SaveProfile(qv::Ref<DeviceQualitySettings> settings,
         }
         found->Settings = settings;
     }
-    const std::string file = Utf8Of(path.IsNull() ? FilePath : path);
-    Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + "writing the profiles to " + file));
+    const std::string file = System::Utf8OrEmpty(path.IsNull() ? FilePath : path);
+    Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + "writing the profiles to " + file));
     WriteFile(file);
 }
 
@@ -274,9 +271,9 @@ void DeviceProfileDatabase::LogFile()
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!System::IO::File::ReadAllBytes(Utf8Of(FilePath), bytes, error, kMaxFileBytes))
+    if (!System::IO::File::ReadAllBytes(System::Utf8OrEmpty(FilePath), bytes, error, kMaxFileBytes))
     {
-        ProfileError(Utf8Of(FilePath) + ": " + error);
+        ProfileError(System::Utf8OrEmpty(FilePath) + ": " + error);
         return;
     }
     std::string text(bytes.begin(), bytes.end());
@@ -332,10 +329,10 @@ void DeviceProfileDatabase::OnDownloaded(qv::Ref<SignedDownload> download)
         Debug::LogError(L::DeviceProfileNoDownload());
         return;
     }
-    Debug::Log(DeviceText(Utf8Of(L::DeviceLog()) + "profiles downloaded"));
+    Debug::Log(DeviceText(System::Utf8OrEmpty(L::DeviceLog()) + "profiles downloaded"));
     const std::string text = download->get_Text()->ToUtf8();
     if (ReadText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "download"))
-        WriteFile(Utf8Of(FilePath));
+        WriteFile(System::Utf8OrEmpty(FilePath));
 }
 
 // ---- The settings ----
@@ -383,21 +380,21 @@ void DeviceSettings::Detect()
     const int32_t h = Screen::get_height();
     DeviceInfo("screen ", std::to_string(w) + "x" + std::to_string(h));
     const qv::Ref<System::String> model = SystemInfo::get_deviceModel();
-    DeviceInfo("model ", Utf8Of(model));
-    DeviceInfo("name ", Utf8Of(SystemInfo::get_deviceName()));
+    DeviceInfo("model ", System::Utf8OrEmpty(model));
+    DeviceInfo("name ", System::Utf8OrEmpty(SystemInfo::get_deviceName()));
     DeviceInfo("type ", int64_t(SystemInfo::get_deviceType()));
     // The device's unique identifier is left out: it would tie a log to one person's device.
     DeviceInfo("graphics device identifier ", SystemInfo::get_graphicsDeviceID());
-    DeviceInfo("graphics device name ", Utf8Of(SystemInfo::get_graphicsDeviceName()));
-    DeviceInfo("graphics device vendor ", Utf8Of(SystemInfo::get_graphicsDeviceVendor()));
+    DeviceInfo("graphics device name ", System::Utf8OrEmpty(SystemInfo::get_graphicsDeviceName()));
+    DeviceInfo("graphics device vendor ", System::Utf8OrEmpty(SystemInfo::get_graphicsDeviceVendor()));
     DeviceInfo("graphics vendor identifier ", SystemInfo::get_graphicsDeviceVendorID());
-    DeviceInfo("graphics device version ", Utf8Of(SystemInfo::get_graphicsDeviceVersion()));
+    DeviceInfo("graphics device version ", System::Utf8OrEmpty(SystemInfo::get_graphicsDeviceVersion()));
     DeviceInfo("graphics memory ", SystemInfo::get_graphicsMemorySize());
     DeviceInfo("pixel fill rate ", SystemInfo::get_graphicsPixelFillrate());
     DeviceInfo("shader level ", SystemInfo::get_graphicsShaderLevel());
-    DeviceInfo("operating system ", Utf8Of(SystemInfo::get_operatingSystem()));
+    DeviceInfo("operating system ", System::Utf8OrEmpty(SystemInfo::get_operatingSystem()));
     DeviceInfo("processors ", SystemInfo::get_processorCount());
-    DeviceInfo("processor type ", Utf8Of(SystemInfo::get_processorType()));
+    DeviceInfo("processor type ", System::Utf8OrEmpty(SystemInfo::get_processorType()));
     DeviceInfo("render targets ", SystemInfo::get_supportedRenderTargetCount());
     DeviceFlag("3D textures ", SystemInfo::get_supports3DTextures());
     DeviceFlag("accelerometer ", SystemInfo::get_supportsAccelerometer());
@@ -600,16 +597,27 @@ void DeviceSettings::AddDebugPage()
         s.s_Page->AddItem(qv::New<DebugMenuItem>(DeviceText(labels[i]), (*s.s_ItemCallbacks)[i]));
 }
 
+namespace
+{
+// The main camera's depth-of-field effect, or null (no main camera, or none on it).
+qv::Ref<DepthBlurEffect> MainDepthBlur()
+{
+    qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main();
+    return main.IsNull() ? nullptr : main->GetComponent<DepthBlurEffect>();
+}
+} // namespace
+
 void DeviceSettings::DrawInfo(qv::Ref<DebugMenuPage>)
 {
     using TarvoEngine::GUILayout;
     GUILayout::Label(
         DeviceText("Screen " + std::to_string(Screen::get_width()) + "x" + std::to_string(Screen::get_height())));
-    GUILayout::Label(DeviceText("Model " + Utf8Of(SystemInfo::get_deviceModel())));
-    GUILayout::Label(DeviceText("Graphics device " + Utf8Of(SystemInfo::get_graphicsDeviceName())));
+    GUILayout::Label(DeviceText("Model " + System::Utf8OrEmpty(SystemInfo::get_deviceModel())));
+    GUILayout::Label(DeviceText("Graphics device " + System::Utf8OrEmpty(SystemInfo::get_graphicsDeviceName())));
     GUILayout::Label(DeviceText(TarvoEngine::Shader::get_globalMaximumLOD() == 600 ? "Shaders: full detail"
                                                                                    : "Shaders: reduced detail"));
-    // The depth-of-field switch line follows here, when the main camera has the effect.
+    if (qv::Ref<DepthBlurEffect> effect = MainDepthBlur())
+        GUILayout::Label(DeviceText(effect->get_IsActive() ? "Depth of field: on" : "Depth of field: off"));
 }
 
 DebugMenuAction DeviceSettings::OnShaderLod200(qv::Ref<DebugMenuItem>)
@@ -663,9 +671,8 @@ DebugMenuAction DeviceSettings::OnToggleFrameRate(qv::Ref<DebugMenuItem>)
 }
 DebugMenuAction DeviceSettings::OnToggleDepthOfField(qv::Ref<DebugMenuItem>)
 {
-    if (qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main())
-        if (qv::Ref<DepthBlurEffect> effect = main->GetComponent<DepthBlurEffect>())
-            effect->SetActive(!effect->get_IsActive());
+    if (qv::Ref<DepthBlurEffect> effect = MainDepthBlur())
+        effect->SetActive(!effect->get_IsActive());
     return DebugMenuAction::None;
 }
 DebugMenuAction DeviceSettings::OnToggleSmallScreen(qv::Ref<DebugMenuItem>)
@@ -694,7 +701,7 @@ DebugMenuAction DeviceSettings::OnListTextures(qv::Ref<DebugMenuItem>)
     for (int32_t i = 0; !textures.IsNull() && i < textures->Length(); ++i)
     {
         qv::Ref<TarvoEngine::Texture2D> t = (*textures)[i];
-        if (t.IsNull() || Utf8Of(t->get_name()).empty())
+        if (t.IsNull() || System::Utf8OrEmpty(t->get_name()).empty())
             continue;
         int64_t bytesPerPixel = 0;
         switch (t->get_format())
@@ -713,7 +720,7 @@ DebugMenuAction DeviceSettings::OnListTextures(qv::Ref<DebugMenuItem>)
         }
         const int64_t size = TextureBytes(t->get_width(), t->get_height(), bytesPerPixel, t->get_mipmapCount());
         total += size;
-        DeviceInfo("texture ", Utf8Of(t->get_name()) + " size " + std::to_string(size));
+        DeviceInfo("texture ", System::Utf8OrEmpty(t->get_name()) + " size " + std::to_string(size));
     }
     DeviceInfo("textures in all ", total);
     return DebugMenuAction::None;

@@ -109,6 +109,12 @@ class String final : public Object
     int32_t m_Length;
     char16_t m_FirstChar;
 };
+
+// The text of a string that may be null (null gives the empty text).
+inline std::string Utf8OrEmpty(const qv::Ref<String>& s)
+{
+    return s.IsNull() ? std::string() : s->ToUtf8();
+}
 } // namespace System
 
 namespace qv

@@ -24,11 +24,6 @@ qv::Ref<System::String> CloudText(const std::string& s)
     return System::String::FromUtf8(s);
 }
 
-std::string CloudUtf8(const qv::Ref<System::String>& s)
-{
-    return s.IsNull() ? std::string() : s->ToUtf8();
-}
-
 std::string NormalisedCloudPath(const std::string& path)
 {
     if (path.empty() || path[0] != '/')
@@ -68,7 +63,7 @@ std::string CloudSave::GetCloudDocumentsPath()
     std::lock_guard<std::mutex> lock(g_PathMutex);
     if (!g_PathFetched.load())
     {
-        g_DocumentsPath = CloudUtf8(Plugin_GetDocumentsPath());
+        g_DocumentsPath = System::Utf8OrEmpty(Plugin_GetDocumentsPath());
         g_PathFetched.store(true);
     }
     return g_DocumentsPath;
@@ -169,7 +164,7 @@ void CloudSave::MoveFileToCloud(const std::string& localPath)
 
 std::string CloudSave::MoveFileToTempDirectory(const std::string& cloudPath)
 {
-    return IsAvailable() ? CloudUtf8(Plugin_MoveFileToTempDirectory(CloudText(cloudPath))) : std::string();
+    return IsAvailable() ? System::Utf8OrEmpty(Plugin_MoveFileToTempDirectory(CloudText(cloudPath))) : std::string();
 }
 
 void CloudSave::DeleteFile(const std::string& path)

@@ -43,11 +43,6 @@ const qv::FieldInfo* FindPublicField(const qv::TypeInfo* type, const std::string
     return nullptr;
 }
 
-std::string Utf8Of(qv::Ref<System::String> s)
-{
-    return s.IsNull() ? std::string() : s->ToUtf8();
-}
-
 // The address of a value inside a box, or of the object for an object (a boxed struct's fields
 // have box offsets).
 char* Base(qv::Ref<System::Object> target)
@@ -73,7 +68,7 @@ qv::Ref<System::Object> Cutscene::GetMemberValue(qv::Ref<System::Object> target,
 {
     if (target.IsNull())
         return nullptr;
-    const std::string member = Utf8Of(name);
+    const std::string member = System::Utf8OrEmpty(name);
     if (const qv::MethodInfo* getter = FindAccessor(target->GetClass(), "get_", member, 0))
         return getter->invoker(getter, target.get(), nullptr);
     const qv::FieldInfo* field = FindPublicField(target->GetClass(), member);
@@ -92,7 +87,7 @@ void Cutscene::SetMemberValue(qv::Ref<System::Object> target, qv::Ref<System::St
 {
     if (target.IsNull())
         return;
-    const std::string member = Utf8Of(name);
+    const std::string member = System::Utf8OrEmpty(name);
     if (const qv::MethodInfo* setter = FindAccessor(target->GetClass(), "set_", member, 1))
     {
         void* args[1] = {PrepareArgument(setter->params[0], value)};
@@ -114,7 +109,7 @@ const qv::MethodInfo* Cutscene::FindMethod(qv::Ref<System::Object> target, qv::R
 {
     if (index < 0)
         return nullptr;
-    const std::string wanted = Utf8Of(name);
+    const std::string wanted = System::Utf8OrEmpty(name);
     int32_t seen = 0;
     for (const qv::TypeInfo* t = target->GetClass(); t != nullptr; t = t->parent)
     {

@@ -70,11 +70,6 @@ std::string ExceptionText(qv::Ref<System::Exception> e)
     return std::string(qv::FullNameOf(e->GetClass())) + ": " + (m.IsNull() ? std::string() : m->ToUtf8());
 }
 
-std::string Utf8Of(const qv::Ref<System::String>& s)
-{
-    return s.IsNull() ? std::string() : s->ToUtf8();
-}
-
 const XmlSerializer& ProgressSerializer()
 {
     static const XmlSerializer s(qv::TypeOf<SlotRecord>(), {qv::TypeOf<GameOptions>()});
@@ -264,7 +259,7 @@ std::string SaveManager::GetSlotFileName(int32_t slot)
 
 std::string SaveManager::GetLocalFolder()
 {
-    std::string folder = Utf8Of(TarvoEngine::Application::get_persistentDataPath());
+    std::string folder = System::Utf8OrEmpty(TarvoEngine::Application::get_persistentDataPath());
     std::string error;
     if (!Directory::CreateDirectory(folder, error))
         GameDebug::Warn(SaveText("SaveManager: " + error), nullptr);
@@ -301,7 +296,7 @@ bool SaveManager::IsValidStateName(const std::string& name)
 std::string SaveManager::GetLevelStateFolder()
 {
     qv::Ref<GameController> controller = GameController::get_Instance();
-    std::string level = controller.IsNull() ? std::string() : Utf8Of(controller->get_CurrentLevelName());
+    std::string level = controller.IsNull() ? std::string() : System::Utf8OrEmpty(controller->get_CurrentLevelName());
     if (!IsValidStateName(level))
         return std::string();
     return Path::Combine(Path::Combine(GetLocalFolder(), Names::kLevelStateFolder), level);
@@ -571,7 +566,7 @@ void SaveManager::OnGUI()
     if (w == nullptr)
         return;
     std::string error = w->LastError();
-    if (error.empty() || error == Utf8Of(lastReportedError))
+    if (error.empty() || error == System::Utf8OrEmpty(lastReportedError))
         return;
     TarvoEngine::Debug::LogError(SaveText("SaveManager: " + error));
     lastReportedError = SaveText(error);
@@ -717,7 +712,7 @@ void SaveManager::ApplyRecord(qv::Ref<SaveableBehaviour> component, qv::Ref<Save
     }
     catch (System::Exception* e)
     {
-        GameDebug::Warn(SaveText("SaveManager: restoring '" + Utf8Of(SaveableBehaviour::KeyOf(record)) +
+        GameDebug::Warn(SaveText("SaveManager: restoring '" + System::Utf8OrEmpty(SaveableBehaviour::KeyOf(record)) +
                                  "' failed: " + ExceptionText(e)),
                         component);
     }
@@ -732,8 +727,8 @@ bool SaveManager::LoadLevelState(const std::string& path)
         return false;
     }
     qv::Ref<System::String> level = CurrentLevelName();
-    const bool otherLevel =
-        !doc->levelName.IsNull() && doc->levelName->Length() > 0 && Utf8Of(doc->levelName) != Utf8Of(level);
+    const bool otherLevel = !doc->levelName.IsNull() && doc->levelName->Length() > 0 &&
+                            System::Utf8OrEmpty(doc->levelName) != System::Utf8OrEmpty(level);
     if (!otherLevel && !doc->states.IsNull() && !saveables.IsNull())
     {
         qv::Ref<SaveableBehaviour> hintComponent;

@@ -763,6 +763,15 @@ TEST_F(DeviceInfoDrawerTest, ThePageDrawsTheDeviceFactsAfterItsOwnControls)
     EXPECT_EQ(DrawPage(page).back(), "Shaders: full detail");
     qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(1))->Press();
     EXPECT_EQ(DrawPage(page).back(), "Shaders: reduced detail");
+    // The depth-of-field line comes last, once the main camera carries the effect.
+    qv::Ref<TarvoEngine::GameObject> eye = Make("Main Camera");
+    eye->set_tag(QV_STR(u"MainCamera"));
+    eye->AddComponent<TarvoEngine::Camera>();
+    EXPECT_EQ(DrawPage(page), reduced) << "no effect, no line";
+    eye->AddComponent<Game::DepthBlurEffect>();
+    EXPECT_EQ(DrawPage(page).back(), "Depth of field: on");
+    qv::Cast<Game::DebugMenuItem>(page->get_Entries()->get_Item(3))->Press();
+    EXPECT_EQ(DrawPage(page).back(), "Depth of field: off");
 }
 
 TEST_F(DeviceInfoDrawerTest, DrawnSubscriptionsFromSeveralThreadsDuringDrawsLoseNone)
