@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/GrabPass.h"
@@ -30,6 +31,11 @@ enum : uint8_t
     kLoopDynamicBatching = 1 << 1,
     kLoopInstancing = 1 << 2,
     kLoopGrabPass = 1 << 4,
+};
+
+enum : int
+{
+    kForwardKeywordShadowsShadowMask = 15,
 };
 
 // Per-object flags of the light selection.
@@ -83,6 +89,8 @@ class LightBlockArray
     bool m_HeldMemory = false;
 };
 
+bool CurrentSoftVegetation();
+
 struct ForwardShaderRenderLoop : ThreadSharedObject
 {
     RenderLoopContext* context = nullptr;
@@ -98,7 +106,34 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     LightBlockArray lightBlocks;
     // The default spot cookie and the attenuation ramp, read before the draws.
     LightTextures lightTextures;
+    // Read once before the preparation: the lightmap settings' shadow-mask mode and the camera's
+    // shadow-distance fade (distance x scale + bias is 1 at the fade radius, 0 a fifth of the
+    // shadow distance nearer).
+    int32_t shadowMaskMode = 0;
+    float shadowFadeScale = 0.0f, shadowFadeBias = 1.0f;
 };
+
+// The settings the preparation reads once per loop.
+void ReadLoopSettings(ForwardShaderRenderLoop& loop)
+{
+    loop.softVegetation = CurrentSoftVegetation();
+    const LightmapSettings* lightmaps = GetLightmapSettingsUnchecked();
+    loop.shadowMaskMode = lightmaps != nullptr ? lightmaps->GetShadowMaskMode() : 0;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float distance = quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f;
+    // Without a stable-fit culling sphere the fade radius is the shadow distance itself.
+    const float radius = distance;
+    if (radius > 0.0f && distance > 0.0f)
+    {
+        loop.shadowFadeScale = 5.0f / distance;
+        loop.shadowFadeBias = 1.0f - 5.0f * radius / distance;
+    }
+    else
+    {
+        loop.shadowFadeScale = 0.0f;
+        loop.shadowFadeBias = 1.0f;
+    }
+}
 
 struct SortJobData
 {
@@ -162,6 +197,19 @@ bool IsForwardPassUsable(const Pallastre::Pass& pass, bool lightmapped, bool fal
     return true;
 }
 
+// What the object's baked light occlusion gains: 1 with a proxy volume; in distance shadow-mask
+// mode (2) 1 near the camera, falling to 0 over the last fifth of the shadow distance (realtime
+// shadows take over there); else 0.
+float OcclusionBias(const ForwardShaderRenderLoop& loop, const RenderNode& node)
+{
+    if (node.lightProbeVolumeIndex != kNoProxyVolume)
+        return 1.0f;
+    if (loop.shadowMaskMode != 2)
+        return 0.0f;
+    const float d = Magnitude(node.worldAABB.m_Center - loop.context->cameraPosition);
+    return 1.0f - std::clamp(d * loop.shadowFadeScale + loop.shadowFadeBias, 0.0f, 1.0f);
+}
+
 // The object's light block; answers whether it has per-pixel lights.
 bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const RenderNode& node,
                    const Pallastre::SubShader& subShader, uint8_t objectFlags)
@@ -174,17 +222,22 @@ bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const Rend
     ObjectLightBlock& block = loop.lightBlocks[objectIndex];
     if (loop.context->nodeQueue != &scene.renderNodeQueue || nodeIndex + 1 >= lists.offsets.size())
         return false;
+    const bool fallback = (objectFlags & kObjectVertexLitFallback) != 0;
     bool additive = false, lit = false;
     for (const Pallastre::Pass* pass : subShader.passes)
     {
-        additive = additive || pass->passType == Pallastre::kPassTypeForwardAdd;
-        lit = lit || pass->passType == Pallastre::kPassTypeForwardBase ||
-              pass->passType == Pallastre::kPassTypeForwardAdd;
+        const int type = pass->passType;
+        additive = additive || type == Pallastre::kPassTypeForwardAdd;
+        lit = lit || (fallback ? type >= Pallastre::kPassTypeVertex && type <= Pallastre::kPassTypeVertexLMRGBM
+                               : type == Pallastre::kPassTypeForwardBase || type == Pallastre::kPassTypeForwardAdd);
     }
-    if (!lit || (objectFlags & kObjectVertexLitFallback) != 0)
+    if (!lit)
         return false;
     ForwardLightSettings settings;
-    settings.pixelLightCount = GetPixelLightBudget();
+    settings.pixelLightCount = fallback ? 0 : GetPixelLightBudget();
+    if (fallback)
+        settings.flags |= kForwardLightVertexLit;
+    settings.occlusionBias = OcclusionBias(loop, node);
     settings.ambientSH = scene.lightingSnapshot.ambientSH;
     float probeSH[kProbeSHFloats];
     ForwardLightObject object;
@@ -197,6 +250,8 @@ bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const Rend
     {
         InterpolateProbeSH(scene.lightingSnapshot, node.lightProbeData, probeSH);
         object.probeSH = probeSH;
+        object.probes = &scene.lightingSnapshot;
+        object.probeCell = &node.lightProbeData;
         settings.flags |= kForwardLightProbes;
     }
     if (!additive)
@@ -238,7 +293,7 @@ void PrepareObject(ForwardShaderRenderLoop& loop, size_t i, bool vertexLit, dyna
     const bool lightmapped = IsLightmapped(node);
     uint8_t objectFlags = lightmapped ? kObjectLightmapped : 0;
     int sub = object.subShaderIndex == 0xFFFF ? runtime->activeSubShader : object.subShaderIndex;
-    if (vertexLit)
+    if (vertexLit || sub < 0)
     {
         // Slot 1 holds the vertex-lit lightmapped sub-shader, slot 0 the plain one.
         sub = runtime->pathSubShader[lightmapped ? 1 : 0];
@@ -462,6 +517,8 @@ void ForwardDrawJob(void* record, void*)
         return;
     PassContext passState;
     passState.CopyFrom(*global);
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectInt savedScissor = device.GetScissorRect();
     NodeBatcher batcher(nodes, (loop.flags & kLoopDynamicBatching) != 0, (loop.flags & kLoopInstancing) != 0,
                         passState.jobifiedRendering);
     const float zeroSH[kProbeSHFloats] = {};
@@ -470,6 +527,16 @@ void ForwardDrawJob(void* record, void*)
     batcher.SetLightmapST(emptyNode);
     const bool sceneHasProbes =
         context.sharedScene != nullptr && context.sharedScene->lightingSnapshot.probes != nullptr;
+    const SharedLightmapSettingsData* sceneLightmaps =
+        context.sharedScene != nullptr ? context.sharedScene->lightmaps : nullptr;
+    const ReflectionProbeBlendRecord noProbes;
+    const ReflectionProbeBlendRecord& defaultProbes =
+        context.sharedScene != nullptr ? context.sharedScene->defaultReflectionProbes : noProbes;
+    const ReflectionProbeSnapshot probeSnapshot =
+        context.sharedScene != nullptr ? context.sharedScene->GetReflectionProbes() : ReflectionProbeSnapshot();
+    batcher.SetReflectionProbes(defaultProbes);
+    ReflectionProbeBlendRecord objectProbes;
+    const bool mixingAllowed = loop.shadowMaskMode == 1;
     const bool drawProjectors = context.passFlag == 0;
     int32_t projector = slice.projectorStart;
     int32_t currentQueue = slice.queueStart;
@@ -513,7 +580,9 @@ void ForwardDrawJob(void* record, void*)
         const bool forwardAdd = passType == Pallastre::kPassTypeForwardAdd;
         const ObjectLightBlock& lights = loop.lightBlocks[static_cast<size_t>(entry.objectIndex)];
         const bool forwardBase = passType == Pallastre::kPassTypeForwardBase;
-        const bool lightsChanged = forwardBase && !SameBaseLights(lights, lastBaseLights);
+        const bool vertexLitPass =
+            passType >= Pallastre::kPassTypeVertex && passType <= Pallastre::kPassTypeVertexLMRGBM;
+        const bool lightsChanged = (forwardBase || vertexLitPass) && !SameBaseLights(lights, lastBaseLights);
         bool newSetup = forwardAdd || lastWasForwardAdd || lightsChanged || material != lastMaterial ||
                         entry.pass != lastPass || word != lastWord || lightmaps != lastLightmaps;
         if (!newSetup && batcher.CanJoinBatch(node, batchingFlags) != 0)
@@ -528,13 +597,25 @@ void ForwardDrawJob(void* record, void*)
             lastLightmaps = lightmaps;
             SetLODFadeKeywords(passState.keywords, node.lodFade);
             batcher.SetWorldTransformSign(negative);
-            SetupLightmaps(device, context.sharedScene->lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
-                           passState.keywords);
-            if (forwardBase)
+            if (vertexLitPass)
             {
-                SetupBasePassLights(device, lights, passState.keywords, passState.properties, loop.lightTextures);
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                SetupVertexLitLights(device, lights, passState.keywords);
                 lastBaseLights = &lights;
             }
+            else if (forwardBase)
+            {
+                SetupBasePassLights(device, lights, passState.keywords, passState.properties, loop.lightTextures);
+                if (lights.mainLight != nullptr)
+                    SetupObjectShadowMask(device, mixingAllowed, *lights.mainLight->light, sceneLightmaps,
+                                          node.lightmapIndex, passState.keywords);
+                else
+                    passState.keywords.Disable(kForwardKeywordShadowsShadowMask);
+                lastBaseLights = &lights;
+            }
+            else if (passType == Pallastre::kPassTypeAlways)
+                SetupVertexLitLightValues(device, 0, nullptr, passState.keywords);
+            SetupLightmaps(device, sceneLightmaps, node.lightmapIndex, node.dynamicLightmapIndex, passState.keywords);
         }
         batcher.SetLightmapST(node);
         batcher.SetLODFade(node.lodFade);
@@ -545,6 +626,8 @@ void ForwardDrawJob(void* record, void*)
             batcher.SetSH(lights.sh.sh);
         else
             batcher.SetSH(zeroSH);
+        BlendReflectionProbes(probeSnapshot, node, defaultProbes, objectProbes);
+        batcher.SetReflectionProbes(objectProbes);
         if (forwardAdd)
         {
             // One additive draw per per-pixel light; the last automatic one with its fade.
@@ -553,13 +636,22 @@ void ForwardDrawJob(void* record, void*)
             const int passIndex = static_cast<int>(entry.flags & kPassEntryIndexMask);
             for (int l = 0; l < lights.pixelCount; ++l)
             {
+                const ActiveLight& light = *lights.PixelLight(l);
                 const float fade = l == lights.pixelCount - 1 ? lights.lastPixelFade : 1.0f;
-                SetupAdditiveLight(device, *lights.PixelLight(l), passState.keywords, passState.properties,
-                                   loop.lightTextures, fade * lights.factors[static_cast<size_t>(l)]);
+                SetupAdditiveLight(device, light, passState.keywords, passState.properties, loop.lightTextures,
+                                   fade * lights.factors[static_cast<size_t>(l)]);
+                SetupObjectShadowMask(device, mixingAllowed, *light.light, sceneLightmaps, node.lightmapIndex,
+                                      passState.keywords);
+                // A local light's draw is cut to its screen rectangle.
+                const bool local = light.type != kLightDirectional;
+                if (local)
+                    SetLightScissorRect(light.screenRects, 0, context.cameraRect, true, device);
                 batcher.ApplyPass(passState, *material, object.shader, *entry.pass, passIndex, batchingFlags,
                                   (entry.flags & kPassEntryMultiPass) != 0, &loop.grabs);
                 batcher.AddNode(object.nodeIndex, object.subMeshIndex);
                 batcher.Flush();
+                if (local)
+                    SetOrDisableScissor(scissorWasOn, savedScissor, device);
             }
             lastMaterial = nullptr;
             continue;
@@ -580,6 +672,7 @@ void ForwardDrawJob(void* record, void*)
     }
     batcher.Flush();
     device.SetNegativeScaleWinding(false);
+    SetOrDisableScissor(scissorWasOn, savedScissor, device);
     if (slice.isLastSlice && drawProjectors)
     {
         while (projector < slice.projectorEnd && ProjectorKey(nodes, projector) < currentQueue)
@@ -602,7 +695,7 @@ void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<
     loop.context = &context;
     loop.objects.swap(objects); // the caller gets them back with the sub-shaders chosen
     loop.opaque = opaque;
-    loop.softVegetation = CurrentSoftVegetation();
+    ReadLoopSettings(loop);
     loop.depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
     Prepare(loop, renderingPath);
     SortJobData data{&loop};
@@ -620,7 +713,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     loop->context = &context;
     loop->objects = objects;
     loop->opaque = opaque;
-    loop->softVegetation = CurrentSoftVegetation();
+    ReadLoopSettings(*loop);
     // Depth buckets: front to back asked for, or the default on a device without hidden-surface
     // removal (none here reports it).
     loop->depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
@@ -647,6 +740,15 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     }
     loop->flags = static_cast<uint8_t>(loop->flags | kLoopInstancing);
     PassContext* global = GetGlobalPassContextPtr();
+    if (global != nullptr)
+    {
+        // The decode of the first static and the first dynamic lightmap, for every draw of the list.
+        const LightmapSettings* lightmaps = GetLightmapSettingsUnchecked();
+        const Vector4f neutral = GetLightmapDecodeValues(0, 0);
+        SetLightmapDecodeValues(lightmaps != nullptr ? lightmaps->GetBakedLightmapDecodeValues() : neutral,
+                                lightmaps != nullptr ? lightmaps->GetRealtimeLightmapDecodeValues() : neutral,
+                                global->properties);
+    }
     if (DynamicBatchingEnabled() && !deferredLeftovers && (global == nullptr || !global->jobifiedRendering))
         loop->flags |= kLoopDynamicBatching;
 

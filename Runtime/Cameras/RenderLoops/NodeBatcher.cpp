@@ -81,6 +81,12 @@ LightProbeProxyVolumeRecord DefaultProxyVolume()
     return volume;
 }
 
+bool SameProbeSlot(const ReflectionProbeBlendSlot& a, const ReflectionProbeBlendSlot& b)
+{
+    return a.boxCenter == b.boxCenter && a.boxExtents == b.boxExtents && a.textureID == b.textureID && a.hdr == b.hdr &&
+           a.probePosition == b.probePosition;
+}
+
 // Pass bits
 enum : uint8_t
 {
@@ -358,6 +364,18 @@ void NodeBatcher::SetProxyVolume(const RenderNode& node, const LightProbeProxyVo
     const bool usesVolume =
         index != kNoProxyVolume && ((node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift) == 2;
     WriteProxyVolume(m_Device, index == kNoProxyVolume ? DefaultProxyVolume() : volumes[index], usesVolume);
+}
+
+void NodeBatcher::SetReflectionProbes(const ReflectionProbeBlendRecord& record)
+{
+    if (m_ProbesWritten && record.blend == m_LastProbes.blend &&
+        SameProbeSlot(record.probes[0], m_LastProbes.probes[0]) &&
+        SameProbeSlot(record.probes[1], m_LastProbes.probes[1]))
+        return;
+    Flush();
+    m_LastProbes = record;
+    m_ProbesWritten = true;
+    ApplyProbeBlendToDevice(m_Device, record);
 }
 
 void NodeBatcher::SetProbeOcclusion(const float occlusion[4])
