@@ -122,17 +122,7 @@ void ReadLoopSettings(ForwardShaderRenderLoop& loop)
     const QualitySettings* quality = GetQualitySettingsPtr();
     const float distance = quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f;
     // Without a stable-fit culling sphere the fade radius is the shadow distance itself.
-    const float radius = distance;
-    if (radius > 0.0f && distance > 0.0f)
-    {
-        loop.shadowFadeScale = 5.0f / distance;
-        loop.shadowFadeBias = 1.0f - 5.0f * radius / distance;
-    }
-    else
-    {
-        loop.shadowFadeScale = 0.0f;
-        loop.shadowFadeBias = 1.0f;
-    }
+    CalculateShadowDistanceFade(distance, distance, loop.shadowFadeScale, loop.shadowFadeBias);
 }
 
 struct SortJobData
@@ -197,17 +187,11 @@ bool IsForwardPassUsable(const Pallastre::Pass& pass, bool lightmapped, bool fal
     return true;
 }
 
-// What the object's baked light occlusion gains: 1 with a proxy volume; in distance shadow-mask
-// mode (2) 1 near the camera, falling to 0 over the last fifth of the shadow distance (realtime
-// shadows take over there); else 0.
 float OcclusionBias(const ForwardShaderRenderLoop& loop, const RenderNode& node)
 {
-    if (node.lightProbeVolumeIndex != kNoProxyVolume)
-        return 1.0f;
-    if (loop.shadowMaskMode != 2)
-        return 0.0f;
-    const float d = Magnitude(node.worldAABB.m_Center - loop.context->cameraPosition);
-    return 1.0f - std::clamp(d * loop.shadowFadeScale + loop.shadowFadeBias, 0.0f, 1.0f);
+    return CalculateOcclusionBias(node.lightProbeVolumeIndex != kNoProxyVolume, loop.shadowMaskMode,
+                                  Magnitude(node.worldAABB.m_Center - loop.context->cameraPosition),
+                                  loop.shadowFadeScale, loop.shadowFadeBias);
 }
 
 // The object's light block; answers whether it has per-pixel lights.
@@ -791,6 +775,30 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     if ((loop->flags & kLoopGrabPass) != 0)
         ReleaseGrabTextures();
     loop->Release(kMemTempJobAlloc);
+}
+
+void CalculateShadowDistanceFade(float shadowDistance, float fadeRadius, float& scale, float& bias)
+{
+    if (fadeRadius > 0.0f && shadowDistance > 0.0f)
+    {
+        scale = 5.0f / shadowDistance;
+        bias = 1.0f - 5.0f * fadeRadius / shadowDistance;
+    }
+    else
+    {
+        scale = 0.0f;
+        bias = 1.0f;
+    }
+}
+
+float CalculateOcclusionBias(bool hasProxyVolume, int32_t shadowMaskMode, float distance, float fadeScale,
+                             float fadeBias)
+{
+    if (hasProxyVolume)
+        return 1.0f;
+    if (shadowMaskMode != 2)
+        return 0.0f;
+    return 1.0f - std::clamp(distance * fadeScale + fadeBias, 0.0f, 1.0f);
 }
 
 int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices])

@@ -31,6 +31,15 @@ struct DrawSliceRange
 };
 int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices]);
 
+// The camera's shadow-distance fade: distance x scale + bias is 1 at the fade radius and 0 a fifth
+// of the shadow distance nearer (scale 0 and bias 1 without a radius or a distance).
+void CalculateShadowDistanceFade(float shadowDistance, float fadeRadius, float& scale, float& bias);
+// What an object's baked light occlusion gains: 1 with a light-probe proxy volume; in the distance
+// shadow-mask mode (2) 1 - clamp(distance x scale + bias, 0, 1), so near objects drop their baked
+// occlusion where realtime shadows take over; else 0.
+float CalculateOcclusionBias(bool hasProxyVolume, int32_t shadowMaskMode, float distance, float fadeScale,
+                             float fadeBias);
+
 // The pass entries the loop would draw for `objects` (after preparation and the sort), for tests
 // of the orders.
 void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects,

@@ -203,6 +203,31 @@ TEST(ForwardDrawSlices, SlicesHoldAtLeast128EntriesAndCoverTheListInOrder)
     EXPECT_EQ(100000u, ranges[count - 1].end);
 }
 
+TEST(ForwardOcclusionBias, BakedOcclusionGivesWayNearTheCameraInTheDistanceShadowMaskModeOnly)
+{
+    float scale = 0.0f, bias = 0.0f;
+    CalculateShadowDistanceFade(50.0f, 50.0f, scale, bias);
+    EXPECT_FLOAT_EQ(scale, 0.1f);
+    EXPECT_FLOAT_EQ(bias, -4.0f) << "1 at the fade radius, 0 a fifth of the distance nearer";
+    struct Case
+    {
+        bool proxyVolume;
+        int32_t mode;
+        float distance, expected;
+    } cases[] = {
+        {false, 2, 10.0f, 1.0f},                         // well inside the shadow distance: realtime shadows only
+        {false, 2, 45.0f, 0.5f},                         // half way through the fade
+        {false, 2, 60.0f, 0.0f},                         // beyond it: the baked occlusion
+        {false, 1, 10.0f, 0.0f},                         // the plain shadow-mask mode never biases
+        {false, 0, 10.0f, 0.0f}, {true, 0, 60.0f, 1.0f}, // a proxy volume always does
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(CalculateOcclusionBias(c.proxyVolume, c.mode, c.distance, scale, bias), c.expected)
+            << "mode " << c.mode << " at " << c.distance;
+    CalculateShadowDistanceFade(0.0f, 0.0f, scale, bias);
+    EXPECT_FLOAT_EQ(CalculateOcclusionBias(false, 2, 10.0f, scale, bias), 0.0f) << "no shadow distance: no fade";
+}
+
 TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
 {
     AddRenderers(NewMaterial(MakeShader()), 300);

@@ -246,3 +246,54 @@ TEST_F(NodeBatcherTest, ProxyVolumeAndProbeOcclusionAreWrittenOnlyOnAChange)
     EXPECT_EQ(1u, Draws().size());
     EXPECT_EQ(0.25f, Builtin("tarvo_ProbesOcclusion")[3]);
 }
+
+TEST_F(NodeBatcherTest, ReflectionProbesAreWrittenFirstAndThenOnlyOnAChange)
+{
+    int cube0 = -1;
+    ASSERT_TRUE(IsTextureParamName("tarvo_SpecCube0", &cube0));
+    const auto texture0 = [&] { return GetGfxDevice().GetBuiltinParamValues().textures[cube0][0]; };
+    ReflectionProbeBlendRecord sky;
+    sky.probes[0].boxCenter = Vector3f(1.0f, 2.0f, 3.0f);
+    sky.probes[0].boxExtents = Vector3f(1.0f, 1.0f, 1.0f);
+    sky.probes[0].textureID.m_ID = 41;
+    sky.probes[0].hdr = Vector4f(2.0f, 1.0f, 0.0f, 0.0f);
+    sky.blend = 0.75f;
+
+    NodeBatcher batcher(m_Nodes.data(), true, false, false);
+    ASSERT_NE(-1, Apply(batcher));
+    batcher.SetReflectionProbes(sky);
+    EXPECT_EQ(41, texture0());
+    EXPECT_EQ(2.0f, Builtin("tarvo_SpecCube0_HDR")[0]);
+    EXPECT_EQ(4.0f, Builtin("tarvo_SpecCube0_BoxMax")[2]);
+    EXPECT_EQ(0.75f, Builtin("tarvo_SpecCube0_BoxMin")[3]) << "the blend weight rides on BoxMin.w";
+
+    // The same record keeps the batch and writes nothing; a change in any field flushes it first.
+    Draws().clear();
+    batcher.AddNode(0, 0);
+    GetGfxDevice().GetBuiltinParamValues().textures[cube0][0] = 0;
+    batcher.SetReflectionProbes(sky);
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_EQ(0, texture0()) << "an equal record is not written again";
+    const auto changed = [&](void (*change)(ReflectionProbeBlendRecord&))
+    {
+        ReflectionProbeBlendRecord other = sky;
+        change(other);
+        return other;
+    };
+    const ReflectionProbeBlendRecord changes[] = {
+        changed([](ReflectionProbeBlendRecord& r) { r.blend = 0.5f; }),
+        changed([](ReflectionProbeBlendRecord& r) { r.probes[1].textureID.m_ID = 7; }),
+        changed([](ReflectionProbeBlendRecord& r) { r.probes[0].hdr.w = 1.0f; }),
+        changed([](ReflectionProbeBlendRecord& r) { r.probes[1].probePosition.w = 1.0f; }),
+    };
+    for (const ReflectionProbeBlendRecord& record : changes)
+    {
+        Draws().clear();
+        batcher.AddNode(0, 0);
+        GetGfxDevice().GetBuiltinParamValues().textures[cube0][0] = 0;
+        batcher.SetReflectionProbes(record);
+        EXPECT_EQ(1u, Draws().size()) << "the pending node is drawn with the old probes";
+        EXPECT_EQ(41, texture0());
+        batcher.SetReflectionProbes(sky);
+    }
+}
