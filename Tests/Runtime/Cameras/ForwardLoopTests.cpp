@@ -156,6 +156,22 @@ class ForwardLoopTest : public MaterialTest
         return Load(builder);
     }
 
+    // Forward passes in sub-shader 0 and a "Vertex" pass in sub-shader 1, the vertex-lit path's.
+    Shader* VertexLitShader()
+    {
+        TestShaderBuilder builder("Test/VertexLit");
+        AddMaterialTestProperties(builder);
+        SerializedPass base = MakeTestPass("B", "ForwardBase");
+        builder.AddProgramPair(base, kGood);
+        SerializedPass add = MakeTestPass("A", "ForwardAdd");
+        builder.AddProgramPair(add, kGood);
+        builder.AddSubShader({base, add});
+        SerializedPass vertex = MakeTestPass("V", "Vertex");
+        builder.AddProgramPair(vertex, kGood);
+        builder.AddSubShader({vertex});
+        return Load(builder);
+    }
+
     ScopedGlobal<GrabCameraSource> m_Source;
     ScopedGlobal<GrabTextureSource> m_Textures;
     Mesh* m_Mesh = nullptr;
@@ -396,6 +412,62 @@ TEST_F(ForwardLoopTest, LitObjectsPreparedOnJobsGetTheLightsOfTheSerialWalk)
     EXPECT_EQ(2000u, expected.size() - additive);
     EXPECT_GT(additive, 50u);
     EXPECT_LT(additive, 200u);
+    for (SharedLightData* light : lights)
+        light->Release();
+}
+
+// The vertex-lit path prepared on jobs: every object takes its shader's vertex-lit sub-shader and
+// its one "Vertex" pass, its lights collected as vertex lights on the workers; the entries equal the
+// serial walk's and the loop draws each object once. Run under the tsan preset too.
+TEST_F(ForwardLoopTest, VertexLitObjectsPreparedOnJobsTakeTheVertexLitSubShader)
+{
+    AddRenderers(NewMaterial(VertexLitShader()), 2000);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        const Vector3f at(static_cast<float>(i), 0.0f, 5.0f);
+        TransformInfo& info = m_Entries[i].renderer->GetTransformInfo();
+        info.worldMatrix.SetTranslate(at);
+        info.transformType = 1;
+        info.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        info.worldAABB = AABB(at, Vector3f(0.5f, 0.5f, 0.5f));
+        m_Bounds[i] = info.worldAABB;
+    }
+    SharedLightData* lights[2] = {MakePointLight(Vector3f(100.0f, 0.0f, 5.0f), 20.0f),
+                                  MakePointLight(Vector3f(1500.0f, 0.0f, 5.0f), 40.0f)};
+    std::vector<ForwardPassEntry> expected;
+    for (unsigned workers : {0u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+            WithContext(
+                [&](RenderLoopContext& context, CullResults& results)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 0, entries);
+                    for (const RenderObjectRecord& object : objects)
+                        ASSERT_EQ(1u, object.subShaderIndex);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        results.renderingPath = 0;
+                        m_Recording.ClearCalls();
+                        RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
+                        EXPECT_EQ(2000u, m_Recording.CountCalls(kGfxOp_DrawBuffers));
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                },
+                lights, 2);
+    }
+    ASSERT_EQ(2000u, expected.size());
+    for (const ForwardPassEntry& entry : expected)
+        EXPECT_EQ(static_cast<uint32_t>(Pallastre::kPassTypeVertex), (entry.flags >> kPassEntryTypeShift) & 0xFF);
     for (SharedLightData* light : lights)
         light->Release();
 }
