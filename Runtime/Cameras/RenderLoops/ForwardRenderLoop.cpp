@@ -602,6 +602,8 @@ void ForwardDrawJob(void* record, void*)
             SetupLightmaps(device, sceneLightmaps, node.lightmapIndex, node.dynamicLightmapIndex, passState.keywords);
         }
         batcher.SetLightmapST(node);
+        if (passType == Pallastre::kPassTypeVertexLM || passType == Pallastre::kPassTypeVertexLMRGBM)
+            batcher.SetLightmapMatrix(node);
         batcher.SetLODFade(node.lodFade);
         if (sceneHasProbes)
             batcher.SetProxyVolume(node, context.sharedScene->proxyVolumes.data(),

@@ -22,7 +22,7 @@ namespace
 {
 struct BuiltinSlots
 {
-    int worldTransformParams = -1, lodFade = -1, lightmapST = -1, dynamicLightmapST = -1, sh = -1;
+    int worldTransformParams = -1, lodFade = -1, lightmapST = -1, dynamicLightmapST = -1, sh = -1, lightmapMatrix = -1;
     int probesOcclusion = -1, volumeMin = -1, volumeSizeInv = -1, volumeParams = -1, volumeWorldToObject = -1,
         volumeSH = -1;
     BuiltinSlots()
@@ -38,6 +38,7 @@ struct BuiltinSlots
         IsVectorParamName("tarvo_LightmapST", &lightmapST);
         IsVectorParamName("tarvo_DynamicLightmapST", &dynamicLightmapST);
         IsVectorParamName("tarvo_SHAr", &sh);
+        IsMatrixParamName("tarvo_LightmapMatrix", &lightmapMatrix);
     }
 };
 
@@ -331,6 +332,23 @@ void NodeBatcher::SetLightmapST(const RenderNode& node)
     WriteVector(m_Device, Slots().lightmapST, s.x, s.y, s.z, s.w);
     WriteVector(m_Device, Slots().dynamicLightmapST, d.x, d.y, d.z, d.w);
     m_LightmapIdentitySet = false;
+}
+
+void NodeBatcher::SetLightmapMatrix(const RenderNode& node)
+{
+    Flush();
+    Matrix4x4f m;
+    m.SetIdentity();
+    if (node.lightmapIndex <= 0xFFFD && node.subMeshCount == 0)
+    {
+        m.Get(0, 0) = node.lightmapST.x;
+        m.Get(1, 1) = node.lightmapST.y;
+        m.Get(0, 3) = node.lightmapST.z;
+        m.Get(1, 3) = node.lightmapST.w;
+    }
+    const int slot = Slots().lightmapMatrix;
+    if (slot >= 0 && slot < kBuiltinMatrixParamCount)
+        std::memcpy(m_Device.GetBuiltinParamValues().matrices[slot], m.GetPtr(), sizeof(float) * 16);
 }
 
 void NodeBatcher::SetSH(const float sh[kProbeSHFloats])

@@ -69,6 +69,10 @@ class NodeBatcher
     // Per-draw built-in values.
     void SetLODFade(float fade);
     void SetLightmapST(const RenderNode& node);
+    // "tarvo_LightmapMatrix" of the vertex-lit lightmapped passes: the node's lightmap scale in the
+    // diagonal and its offset in the translation (identity without a lightmap or in a static
+    // batch); written every time, after the pending batch.
+    void SetLightmapMatrix(const RenderNode& node);
     void SetSH(const float sh[kProbeSHFloats]);
     void SetWorldTransformSign(bool oddNegativeScale);
     // The node's light-probe proxy volume (its index into `volumes`; 0xFFFF or an index past them:

@@ -297,3 +297,40 @@ TEST_F(NodeBatcherTest, ReflectionProbesAreWrittenFirstAndThenOnlyOnAChange)
         batcher.SetReflectionProbes(sky);
     }
 }
+
+TEST_F(NodeBatcherTest, TheLightmapMatrixHoldsTheNodesScaleAndOffset)
+{
+    int slot = -1;
+    ASSERT_TRUE(IsMatrixParamName("tarvo_LightmapMatrix", &slot));
+    const float* m = GetGfxDevice().GetBuiltinParamValues().matrices[slot];
+    struct Case
+    {
+        uint16_t lightmapIndex;
+        int32_t subMeshCount;
+        float scaleX, scaleY, offsetX, offsetY;
+    } cases[] = {
+        {0, 0, 0.5f, 0.25f, 0.125f, 0.75f},
+        {0xFFFE, 0, 1.0f, 1.0f, 0.0f, 0.0f}, // no lightmap
+        {3, 2, 1.0f, 1.0f, 0.0f, 0.0f},      // statically batched: the batch holds its coordinates
+    };
+    for (const Case& c : cases)
+    {
+        NodeBatcher batcher(m_Nodes.data(), true, false, false);
+        ASSERT_NE(-1, Apply(batcher));
+        RenderNode node = m_Nodes[0];
+        node.lightmapIndex = c.lightmapIndex;
+        node.subMeshCount = c.subMeshCount;
+        node.lightmapST = Vector4f(0.5f, 0.25f, 0.125f, 0.75f);
+        Draws().clear();
+        batcher.AddNode(0, 0);
+        batcher.SetLightmapMatrix(node);
+        EXPECT_EQ(1u, Draws().size()) << "the pending node keeps the matrix it was added under";
+        // Column-major: (0, 0) at 0, (1, 1) at 5, the translation at 12 and 13.
+        EXPECT_EQ(m[0], c.scaleX) << c.lightmapIndex;
+        EXPECT_EQ(m[5], c.scaleY) << c.lightmapIndex;
+        EXPECT_EQ(m[12], c.offsetX) << c.lightmapIndex;
+        EXPECT_EQ(m[13], c.offsetY) << c.lightmapIndex;
+        EXPECT_EQ(m[10], 1.0f);
+        EXPECT_EQ(m[15], 1.0f);
+    }
+}
