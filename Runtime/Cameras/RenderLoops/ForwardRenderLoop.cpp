@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 
 namespace
@@ -401,18 +402,25 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
             entry.flags |= kPassEntryGrabAvailable;
 }
 
-// Whether two objects' base passes take the same lights (so they may share a setup).
+// Whether two objects' light blocks are equal but for their SH (so their base or vertex-lit passes
+// may share a setup): main light, counts, lights, and factors and fades within 1e-6.
 bool SameBaseLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
 {
     if (b == nullptr)
         return false;
     if (&a == b)
         return true;
-    if (a.mainLight != b->mainLight || a.mainLightFactor != b->mainLightFactor || a.vertexCount != b->vertexCount ||
-        a.lastPixelFade != b->lastPixelFade || a.lastVertexFade != b->lastVertexFade)
+    const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    if (a.mainLight != b->mainLight || !near(a.mainLightFactor, b->mainLightFactor) || a.pixelCount != b->pixelCount ||
+        a.vertexCount != b->vertexCount || !near(a.lastPixelFade, b->lastPixelFade) ||
+        !near(a.lastVertexFade, b->lastVertexFade) || a.lights.size() != b->lights.size() ||
+        a.factors.size() != b->factors.size())
         return false;
-    for (int i = 0; i < a.vertexCount; ++i)
-        if (a.VertexLight(i) != b->VertexLight(i))
+    for (size_t i = 0; i < a.lights.size(); ++i)
+        if (a.lights[i] != b->lights[i])
+            return false;
+    for (size_t i = 0; i < a.factors.size(); ++i)
+        if (!near(a.factors[i], b->factors[i]))
             return false;
     return true;
 }
