@@ -402,29 +402,6 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
             entry.flags |= kPassEntryGrabAvailable;
 }
 
-// Whether two objects' light blocks are equal but for their SH (so their base or vertex-lit passes
-// may share a setup): main light, counts, lights, and factors and fades within 1e-6.
-bool SameBaseLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
-{
-    if (b == nullptr)
-        return false;
-    if (&a == b)
-        return true;
-    const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
-    if (a.mainLight != b->mainLight || !near(a.mainLightFactor, b->mainLightFactor) || a.pixelCount != b->pixelCount ||
-        a.vertexCount != b->vertexCount || !near(a.lastPixelFade, b->lastPixelFade) ||
-        !near(a.lastVertexFade, b->lastVertexFade) || a.lights.size() != b->lights.size() ||
-        a.factors.size() != b->factors.size())
-        return false;
-    for (size_t i = 0; i < a.lights.size(); ++i)
-        if (a.lights[i] != b->lights[i])
-            return false;
-    for (size_t i = 0; i < a.factors.size(); ++i)
-        if (!near(a.factors[i], b->factors[i]))
-            return false;
-    return true;
-}
-
 // One slice of entries drawn with its own batcher and state caches. Projector nodes lie in
 // [projectorStart, projectorEnd) of the node queue; the slice starts at projectorStart with
 // queueStart reached; the list draws the keys in [low, high).
@@ -574,7 +551,7 @@ void ForwardDrawJob(void* record, void*)
         const bool forwardBase = passType == Pallastre::kPassTypeForwardBase;
         const bool vertexLitPass =
             passType >= Pallastre::kPassTypeVertex && passType <= Pallastre::kPassTypeVertexLMRGBM;
-        const bool lightsChanged = (forwardBase || vertexLitPass) && !SameBaseLights(lights, lastBaseLights);
+        const bool lightsChanged = (forwardBase || vertexLitPass) && !SameObjectLights(lights, lastBaseLights);
         bool newSetup = forwardAdd || lastWasForwardAdd || lightsChanged || material != lastMaterial ||
                         entry.pass != lastPass || word != lastWord || lightmaps != lastLightmaps;
         if (!newSetup && batcher.CanJoinBatch(node, batchingFlags) != 0)
@@ -785,6 +762,27 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     if ((loop->flags & kLoopGrabPass) != 0)
         ReleaseGrabTextures();
     loop->Release(kMemTempJobAlloc);
+}
+
+bool SameObjectLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
+{
+    if (b == nullptr)
+        return false;
+    if (&a == b)
+        return true;
+    const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    if (a.mainLight != b->mainLight || !near(a.mainLightFactor, b->mainLightFactor) || a.pixelCount != b->pixelCount ||
+        a.vertexCount != b->vertexCount || !near(a.lastPixelFade, b->lastPixelFade) ||
+        !near(a.lastVertexFade, b->lastVertexFade) || a.lights.size() != b->lights.size() ||
+        a.factors.size() != b->factors.size())
+        return false;
+    for (size_t i = 0; i < a.lights.size(); ++i)
+        if (a.lights[i] != b->lights[i])
+            return false;
+    for (size_t i = 0; i < a.factors.size(); ++i)
+        if (!near(a.factors[i], b->factors[i]))
+            return false;
+    return true;
 }
 
 void CalculateShadowDistanceFade(float shadowDistance, float fadeRadius, float& scale, float& bias)

@@ -1,6 +1,7 @@
 // The forward loop on the recording device: draw slices (their split, and every entry drawn once
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
 // the entries marked, the textures released after the loop), records of a replacement shader.
+#include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/Lights/LightCulling.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -242,6 +243,46 @@ TEST(ForwardOcclusionBias, BakedOcclusionGivesWayNearTheCameraInTheDistanceShado
             << "mode " << c.mode << " at " << c.distance;
     CalculateShadowDistanceFade(0.0f, 0.0f, scale, bias);
     EXPECT_FLOAT_EQ(CalculateOcclusionBias(false, 2, 10.0f, scale, bias), 0.0f) << "no shadow distance: no fade";
+}
+
+TEST(ForwardSetupSharing, ObjectsShareASetupOnlyWithEqualLightBlocksButForTheirSH)
+{
+    ActiveLight lights[3];
+    ObjectLightBlock base;
+    base.mainLight = &lights[0];
+    base.pixelCount = 1;
+    base.vertexCount = 1;
+    base.lights.push_back(&lights[1]);
+    base.lights.push_back(&lights[2]);
+    base.factors.push_back(1.0f);
+    base.factors.push_back(0.5f);
+    struct Case
+    {
+        const char* change;
+        void (*apply)(ObjectLightBlock&, ActiveLight*);
+        bool same;
+    } cases[] = {
+        {"nothing but the SH", [](ObjectLightBlock& b, ActiveLight*) { b.sh.sh[0] = 3.0f; }, true},
+        {"a factor by 1e-7", [](ObjectLightBlock& b, ActiveLight*) { b.factors[1] += 1e-7f; }, true},
+        {"a factor by 1e-3", [](ObjectLightBlock& b, ActiveLight*) { b.factors[1] += 1e-3f; }, false},
+        {"the main light's factor", [](ObjectLightBlock& b, ActiveLight*) { b.mainLightFactor = 0.25f; }, false},
+        {"the main light", [](ObjectLightBlock& b, ActiveLight* l) { b.mainLight = &l[2]; }, false},
+        {"a light", [](ObjectLightBlock& b, ActiveLight* l) { b.lights[1] = &l[0]; }, false},
+        {"the counts", [](ObjectLightBlock& b, ActiveLight*) { b.pixelCount = 0, b.vertexCount = 2; }, false},
+        {"the last vertex fade", [](ObjectLightBlock& b, ActiveLight*) { b.lastVertexFade = 0.5f; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectLightBlock other;
+        other.mainLight = base.mainLight;
+        other.pixelCount = base.pixelCount;
+        other.vertexCount = base.vertexCount;
+        other.lights = base.lights;
+        other.factors = base.factors;
+        c.apply(other, lights);
+        EXPECT_EQ(SameObjectLights(base, &other), c.same) << c.change;
+    }
+    EXPECT_FALSE(SameObjectLights(base, nullptr)) << "no earlier setup";
 }
 
 TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
