@@ -418,6 +418,9 @@ bool Texture2D::CompleteAsyncUpload()
 void Texture2D::ApplySettings()
 {
     CorrectFilterForTextureFormat(m_TextureSettings, GetEffectiveTextureFormat());
+    // Without a device (the tools) there is no sampler state to change: the settings are only kept.
+    if (!IsGfxDeviceCreated())
+        return;
     GfxDevice& device = GetGfxDevice();
     const int colorSpace = GetActiveTextureColorSpace();
     ApplyTextureSettings(m_TextureSettings, device, m_TexID, GetDimension(), HasMipMap(), colorSpace,

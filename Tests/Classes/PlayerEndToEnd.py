@@ -1693,6 +1693,70 @@ def case_soft_vegetation(args):
         check(near(centre, colour), "%s: the quad's centre is %r, not %r" % (variant, centre, colour), output)
 
 
+def case_reflective_sphere(args):
+    # A sphere whose shader shows the scene's default reflection, under a sky of one colour whose
+    # generated reflection is a cube map of that colour: the sphere shows the sky.
+    sky = (60, 120, 200)
+    pixel, output = frame_pixels(args, "reflective-sphere", 3)
+    if pixel is None:
+        return
+    check(near(pixel(5, 5), sky, 8), "the sky is %r, not %r" % (pixel(5, 5), sky), output)
+    for point in [(0.0, 0.0, -1.5), (0.8, 0.6, -1.0), (-1.0, -0.5, -1.0)]:
+        at = pixel(*project(point))
+        check(near(at, sky, 8), "the sphere at %r shows %r, not the sky's %r" % (point, at, sky), output)
+
+
+def case_hdr_lightmap(args):
+    # A quad showing its 1x1 RGBM lightmap (102, 51, 76, alpha 102): in gamma space the decode is
+    # 5 x alpha x colour, twice the stored colour.
+    pixel, output = frame_pixels(args, "hdr-lightmap", 3)
+    if pixel is None:
+        return
+    scale = 5.0 * 102 / 255
+    expected = tuple(min(255, round(c * scale)) for c in (102, 51, 76))
+    centre = pixel(160, 120)
+    check(near(centre, expected, 3), "the lightmapped quad is %r, not the decoded %r" % (centre, expected), output)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), output)
+
+
+def case_light_scissor(args):
+    # The quad's additive pass marks every pixel it draws. A point light of range 1.5 one unit before
+    # the quad (5 from the camera) cuts its pass to its screen rectangle: marked at the light,
+    # unmarked towards the screen's edges, and the marked run of the middle row well inside it.
+    pixel, output = frame_pixels(args, "light-scissor", 3)
+    if pixel is None:
+        return
+    mark = (0, 255, 0)
+    check(near(pixel(160, 120), mark), "under the light: %r" % (pixel(160, 120),), output)
+    for x, y in [(5, 120), (314, 120), (160, 5), (160, 234), (5, 5)]:
+        check(max(pixel(x, y)) <= 2, "outside the light's rectangle at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    row = [near(pixel(x, 120), mark) for x in range(320)]
+    run = sum(row)
+    # The sphere's silhouette spans 2 x 1.5 / (5 tan 30) / aspect of the width; its rectangle a bit
+    # more.
+    silhouette = 320 * 1.5 / (5 * math.tan(math.radians(30)) * 320 / 240)
+    check(silhouette * 0.9 <= run <= silhouette * 1.6, "the marked run is %d pixels (silhouette %.0f)" %
+          (run, silhouette), output)
+    first = row.index(True)
+    check(all(row[first:first + run]), "the marked run has holes", output)
+
+
+def case_vertex_lit(args):
+    # A vertex-lit camera draws the quad's "Vertex" pass with the first vertex light: a white point
+    # light of range 10 one unit before the quad gives 1 / (1 + 25 / 100) at the quad's centre.
+    pixel, output = frame_pixels(args, "vertex-lit", 3)
+    if pixel is None:
+        return
+    expected = (204, 204, 204)
+    centre = pixel(160, 120)
+    check(near(centre, expected, 4), "the vertex-lit quad's centre is %r, not %r" % (centre, expected), output)
+    # Two units to the side: the light 1 unit before the quad, sqrt(5) away at cos = 1 / sqrt(5).
+    side = pixel(*project((2.0, 0.0, 0.0)))
+    d2 = 5.0
+    value = round(255 * (1 / math.sqrt(d2)) / (1 + d2 * 25 / 100))
+    check(near(side, (value,) * 3, 4), "two units aside the quad is %r, not %r" % (side, (value,) * 3), output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

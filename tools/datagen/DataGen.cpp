@@ -66,6 +66,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -149,6 +150,10 @@ const Variant kVariants[] = {
     {"point-falloff", "a lit quad under one point light whose range ends on the quad"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
     {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
+    {"reflective-sphere", "a sphere under a one-colour sky showing the sky's generated reflection"},
+    {"hdr-lightmap", "a quad whose shader shows its RGBM lightmap decoded"},
+    {"light-scissor", "a point light's additive pass marking the light's screen rectangle on a quad"},
+    {"vertex-lit", "a vertex-lit camera before a quad lit by one point light through its \"Vertex\" pass"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -2260,10 +2265,15 @@ int Generate(const Options& options)
 
     SmokeRoom::Content builtinChecks;
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
-        v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off")
+        v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
+        v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit")
     {
         const bool built =
-            v == "builtin-resources"                            ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
+            v == "reflective-sphere"                            ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
+            : v == "hdr-lightmap"                               ? SmokeRoom::BuildHDRLightmap(builtinChecks)
+            : v == "light-scissor"                              ? SmokeRoom::BuildLightScissor(builtinChecks)
+            : v == "vertex-lit"                                 ? SmokeRoom::BuildVertexLit(builtinChecks)
+            : v == "builtin-resources"                          ? SmokeRoom::BuildBuiltinChecks(builtinChecks)
             : v == "multisampled-target" || v == "mouse-events" ? SmokeRoom::BuildMultisampledTarget(builtinChecks)
             : v.rfind("soft-vegetation", 0) == 0                ? SmokeRoom::BuildSoftVegetation(builtinChecks)
             : v == "point-falloff"
@@ -2271,6 +2281,14 @@ int Generate(const Options& options)
                 : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);
         if (!built)
             return 1;
+        if (builtinChecks.lightmap != nullptr)
+        {
+            auto* settings = static_cast<LightmapSettings*>(lightmaps);
+            dynamic_array<LightmapData> data(kMemTempAlloc);
+            data.emplace_back();
+            data.back().m_Lightmap = PPtr<Texture2D>(builtinChecks.lightmap->GetInstanceID());
+            settings->SetLightmaps(data);
+        }
         // Shared assets from 300 (shaders first), scene objects from 300.
         int64_t pathID = 300;
         for (size_t i = 0; i < builtinChecks.shaders.size(); ++i)

@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/Lights/ForwardLights.h"
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
@@ -24,6 +25,19 @@ enum : int
     kKeywordPoint = 3,
     kKeywordPointCookie = 4,
     kKeywordVertexLightOn = 20,
+};
+
+struct VertexLitSlots
+{
+    int color = -1, position = -1, spotDirection = -1, attenuation = -1, params = -1;
+    VertexLitSlots()
+    {
+        IsVectorParamName("tarvo_LightColor0", &color);
+        IsVectorParamName("tarvo_LightPosition0", &position);
+        IsVectorParamName("tarvo_SpotDirection0", &spotDirection);
+        IsVectorParamName("tarvo_LightAtten0", &attenuation);
+        IsVectorParamName("tarvo_VertexLightParams", &params);
+    }
 };
 
 struct LightSlots
@@ -200,6 +214,8 @@ void CollectObjectLights(ObjectLightBlock& block, const ObjectLightPair* candida
             block.lights.push_back(lightOf(candidates[i]));
         block.vertexCount = n;
         block.factors.resize_initialized(block.lights.size(), 1.0f);
+        if ((flags & kForwardLightProbes) != 0)
+            ComputeLightOcclusionFactors(block, object, settings.occlusionBias);
         return;
     }
 
@@ -298,6 +314,8 @@ void CollectObjectLights(ObjectLightBlock& block, const ObjectLightPair* candida
         for (int i = 0; i < 27; ++i)
             block.sh.sh[i] += object.probeSH[i];
     block.factors.resize_initialized(block.lights.size(), 1.0f);
+    if ((flags & kForwardLightProbes) != 0)
+        ComputeLightOcclusionFactors(block, object, settings.occlusionBias);
 }
 
 void SetLightKeywords(const ActiveLight& light, ShaderKeywordSet& keywords)
@@ -426,4 +444,113 @@ void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywo
     WriteLightMatrix(device, d);
     SetLightKeywords(light, keywords);
     SetLightColorAndTexture(device, light, properties, textures, fade);
+}
+
+void ComputeLightOcclusionFactors(ObjectLightBlock& block, const ForwardLightObject& object, float bias)
+{
+    const auto factorOf = [&](const ActiveLight& light)
+    {
+        if (light.probeOcclusionIndex < 0 || object.probes == nullptr || object.probeCell == nullptr)
+            return 1.0f;
+        return std::clamp(
+            InterpolateLightOcclusion(*object.probes, *object.probeCell, light.probeOcclusionIndex) + bias, 0.0f, 1.0f);
+    };
+    block.mainLightFactor = block.mainLight != nullptr ? factorOf(*block.mainLight) : 1.0f;
+    block.factors.resize_initialized(block.lights.size(), 1.0f);
+    for (size_t i = 0; i < block.lights.size(); ++i)
+        block.factors[i] = factorOf(*block.lights[i]);
+}
+
+void SetupVertexLitLightValues(GfxDevice& device, int count, const VertexLitLight* lights, ShaderKeywordSet& keywords)
+{
+    static const VertexLitSlots slots;
+    count = std::clamp(count, 0, 8);
+    bool spot = false, point = false;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (i < count)
+        {
+            const VertexLitLight& l = lights[i];
+            WriteLightVector(device, slots.color + i, l.color);
+            WriteLightVector(device, slots.position + i, l.position);
+            WriteLightVector(device, slots.spotDirection + i, l.spotDirection);
+            WriteLightVector(device, slots.attenuation + i, l.attenuation);
+            spot = spot || l.type == kLightSpot;
+            point = point || l.type != kLightDirectional;
+        }
+        else
+        {
+            WriteLightVector(device, slots.color + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            WriteLightVector(device, slots.position + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        }
+    }
+    WriteLightVector(device, slots.params, Vector4f(static_cast<float>(count), 0.0f, 1.0f, 0.0f));
+    for (int k = kKeywordSpot; k <= kKeywordPointCookie; ++k)
+        keywords.Disable(k);
+    if (spot)
+        keywords.Enable(kKeywordSpot);
+    else if (point)
+        keywords.Enable(kKeywordPoint);
+}
+
+void SetupVertexLitLights(GfxDevice& device, const ObjectLightBlock& block, ShaderKeywordSet& keywords)
+{
+    const Matrix4x4f& view = device.GetViewMatrix();
+    const int count = std::min<int>(block.vertexCount, 8);
+    VertexLitLight lights[8];
+    for (int i = 0; i < count; ++i)
+    {
+        const ActiveLight& active = *block.VertexLight(i);
+        const SharedLightData& d = *active.light;
+        VertexLitLight& out = lights[i];
+        const float scale = active.fade * block.factors[static_cast<size_t>(block.pixelCount + i)];
+        out.color = Vector4f(d.shaderRecord.color.x * scale, d.shaderRecord.color.y * scale,
+                             d.shaderRecord.color.z * scale, 1.0f);
+        const Vector3f towards = view.MultiplyVector3(-d.GetForward());
+        if (d.m_Type == kLightDirectional)
+            out.position = Vector4f(towards.x, towards.y, towards.z, 0.0f);
+        else
+        {
+            const Vector3f p = view.MultiplyPoint3(d.GetPosition());
+            out.position = Vector4f(p.x, p.y, p.z, 1.0f);
+        }
+        const float range = d.GetEffectiveRange();
+        const float range2 = range * range;
+        const float quadratic = range2 != 0.0f ? 25.0f / range2 : 0.0f;
+        if (d.m_Type == kLightSpot)
+        {
+            const float radians = d.m_SpotAngle * 3.14159265f / 180.0f;
+            const float outer = std::cos(radians * 0.5f);
+            const float difference = std::cos(radians * 0.25f) - outer;
+            out.spotDirection = Vector4f(towards.x, towards.y, towards.z, 0.0f);
+            out.attenuation = Vector4f(outer, difference != 0.0f ? 1.0f / difference : 1.0f, quadratic, range2);
+        }
+        else
+        {
+            out.spotDirection = Vector4f(0.0f, 0.0f, 1.0f, 0.0f);
+            out.attenuation = Vector4f(-1.0f, 1.0f, d.m_Type == kLightDirectional ? 0.0f : quadratic, range2);
+        }
+        out.type = d.m_Type;
+    }
+    SetupVertexLitLightValues(device, count, lights, keywords);
+}
+
+void SetLightScissorRect(const Rectf rects[2], int eye, const Rectf& viewport, bool offset, GfxDevice& device)
+{
+    const Rectf& r = rects[eye == 1 ? 1 : 0];
+    Rectf pixels{r.x * viewport.width, r.y * viewport.height, r.width * viewport.width, r.height * viewport.height};
+    if (offset)
+    {
+        pixels.x += viewport.x;
+        pixels.y += viewport.y;
+    }
+    device.SetScissorRect(RoundRectToPixels(pixels));
+}
+
+void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }

@@ -7,9 +7,11 @@
 // built-in values and the caller's keyword set.
 #include "Runtime/Cameras/Lights/ActiveLights.h"
 #include "Runtime/Cameras/Lights/ObjectLights.h"
+#include "Runtime/Cameras/RenderLoops/LightProbeSampling.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ShaderData/ShaderKeywords.h"
 
 #include <cstdint>
@@ -31,6 +33,8 @@ struct ForwardLightSettings
     uint32_t flags = 0;
     int pixelLightCount = 4;
     const float* ambientSH = nullptr; // 27 floats; null: zero
+    // Added to each light's interpolated probe occlusion (with the probes flag), in [0, 1].
+    float occlusionBias = 0.0f;
 };
 
 struct ObjectLightBlock
@@ -60,11 +64,18 @@ struct ForwardLightObject
     Vector3f center = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f extent = Vector3f(0.0f, 0.0f, 0.0f);
     const float* probeSH = nullptr;
+    // The scene's probes and the object's cell, for the lights' occlusion factors (probes flag);
+    // without them every factor is 1.
+    const LightProbeSetup* probes = nullptr;
+    const LightProbeInterpolation* probeCell = nullptr;
 };
 
 void CollectObjectLights(ObjectLightBlock& block, const ObjectLightPair* candidates, int count,
                          const ActiveLights& lights, const ForwardLightObject& object, bool skipOffScreen,
                          const ForwardLightSettings& settings);
+// The factor of each listed light (and of the main light): its baked occlusion interpolated over
+// the object's probe cell plus the bias, clamped to [0, 1]; 1 for a light without baked occlusion.
+void ComputeLightOcclusionFactors(ObjectLightBlock& block, const ForwardLightObject& object, float bias);
 void AddLightToSH(const Vector3f& center, const Vector3f& extent, const ActiveLight& light, SphericalHarmonicsL2& sh,
                   float weight);
 
@@ -92,6 +103,26 @@ void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, Shade
 void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywordSet& keywords,
                         ShaderPropertySheet& properties, const LightTextures& textures, float fade);
 void SetLightKeywords(const ActiveLight& light, ShaderKeywordSet& keywords);
+
+// Fixed-function style lights of the vertex-lit passes, in view space.
+struct VertexLitLight
+{
+    Vector4f color, position, spotDirection, attenuation;
+    int32_t type;
+};
+// "tarvo_LightColor"n, "tarvo_LightPosition"n, "tarvo_SpotDirection"n and "tarvo_LightAtten"n of
+// the first `count` (at most 8) lights; the other slots get colour 0 and position (0, 0, 1, 0);
+// "tarvo_VertexLightParams" = (count, 0, 1, 0); "SPOT" when any spot light is listed, else "POINT"
+// when any other light that is not directional is.
+void SetupVertexLitLightValues(GfxDevice& device, int count, const VertexLitLight* lights, ShaderKeywordSet& keywords);
+// The block's vertex lights (up to 8) through the device's view matrix.
+void SetupVertexLitLights(GfxDevice& device, const ObjectLightBlock& block, ShaderKeywordSet& keywords);
+
+// The scissor of an additive pass: the light's viewport rectangle of the current eye (the second
+// only for the right eye of a stereo render; 0 without stereo) scaled to `viewport`, moved to its
+// origin when `offset`, rounded to pixels.
+void SetLightScissorRect(const Rectf rects[2], int eye, const Rectf& viewport, bool offset, GfxDevice& device);
+void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device);
 // False when nothing is written (a directional light without a cookie, an area light).
 bool CalculateWorldToLightMatrix(const SharedLightData& light, Matrix4x4f& out);
 

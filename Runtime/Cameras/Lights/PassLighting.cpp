@@ -5,6 +5,8 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/ShaderData/TextureDimension.h"
 #include "Runtime/ShaderData/TextureEnvironment.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -151,6 +153,24 @@ void SetupMixedLightingForLight(GfxDevice& device, bool mixingAllowed, const Sha
         else
             keywords.Disable(kKeywordLightmapShadowMixing);
     }
+}
+
+void SetupObjectShadowMask(GfxDevice& device, bool mixingAllowed, const SharedLightData& light,
+                           const SharedLightmapSettingsData* lightmaps, uint16_t staticIndex,
+                           ShaderKeywordSet& keywords)
+{
+    SetupMixedLightingForLight(device, mixingAllowed, light, keywords);
+    SetupShadowMask(device, (GetLightmappingMask(light) & kLightmappingMaskShadowMask) != 0, lightmaps, staticIndex,
+                    keywords);
+}
+
+void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& dynamicDecode,
+                             ShaderPropertySheet& properties)
+{
+    static const int32_t s_Static = PropertyIDFromName("tarvo_Lightmap_HDR");
+    static const int32_t s_Dynamic = PropertyIDFromName("tarvo_DynamicLightmap_HDR");
+    properties.SetVector(s_Static, staticDecode, 0);
+    properties.SetVector(s_Dynamic, dynamicDecode, 0);
 }
 
 bool NeedsLightProbes(const RenderNode& node, bool allowed, bool fixedAllowed)

@@ -10,6 +10,8 @@
 class GfxDevice;
 class SharedLightmapSettingsData;
 class SharedLightData;
+class ShaderPropertySheet;
+struct Vector4f;
 
 // Stores the texture in the device's built-in texture record `index` (of the built-in texture
 // table); a dimension other than the record's expected one (2 and above; "any" and unset accept
@@ -25,5 +27,13 @@ void SetupShadowMask(GfxDevice& device, bool usesShadowMask, const SharedLightma
 // The main light's occlusion-mask channel and the mixing keywords. Only channels 0..3 select.
 void SetupMixedLightingForLight(GfxDevice& device, bool mixingAllowed, const SharedLightData& light,
                                 ShaderKeywordSet& keywords);
+// A light's own lightmap and shadow-mask keywords: SetupMixedLightingForLight, then SetupShadowMask
+// with whether the light uses the shadow mask.
+void SetupObjectShadowMask(GfxDevice& device, bool mixingAllowed, const SharedLightData& light,
+                           const SharedLightmapSettingsData* lightmaps, uint16_t staticIndex,
+                           ShaderKeywordSet& keywords);
+// "tarvo_Lightmap_HDR" and "tarvo_DynamicLightmap_HDR" on `properties`.
+void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& dynamicDecode,
+                             ShaderPropertySheet& properties);
 // Whether a node takes light probes: a probe usage (or the fixed probe) and no lightmap.
 bool NeedsLightProbes(const RenderNode& node, bool allowed, bool fixedAllowed);

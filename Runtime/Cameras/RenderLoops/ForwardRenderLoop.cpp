@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/GrabPass.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 
 namespace
@@ -30,6 +32,11 @@ enum : uint8_t
     kLoopDynamicBatching = 1 << 1,
     kLoopInstancing = 1 << 2,
     kLoopGrabPass = 1 << 4,
+};
+
+enum : int
+{
+    kForwardKeywordShadowsShadowMask = 15,
 };
 
 // Per-object flags of the light selection.
@@ -83,6 +90,8 @@ class LightBlockArray
     bool m_HeldMemory = false;
 };
 
+bool CurrentSoftVegetation();
+
 struct ForwardShaderRenderLoop : ThreadSharedObject
 {
     RenderLoopContext* context = nullptr;
@@ -98,7 +107,24 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     LightBlockArray lightBlocks;
     // The default spot cookie and the attenuation ramp, read before the draws.
     LightTextures lightTextures;
+    // Read once before the preparation: the lightmap settings' shadow-mask mode and the camera's
+    // shadow-distance fade (distance x scale + bias is 1 at the fade radius, 0 a fifth of the
+    // shadow distance nearer).
+    int32_t shadowMaskMode = 0;
+    float shadowFadeScale = 0.0f, shadowFadeBias = 1.0f;
 };
+
+// The settings the preparation reads once per loop.
+void ReadLoopSettings(ForwardShaderRenderLoop& loop)
+{
+    loop.softVegetation = CurrentSoftVegetation();
+    const LightmapSettings* lightmaps = GetLightmapSettingsUnchecked();
+    loop.shadowMaskMode = lightmaps != nullptr ? lightmaps->GetShadowMaskMode() : 0;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float distance = quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f;
+    // Without a stable-fit culling sphere the fade radius is the shadow distance itself.
+    CalculateShadowDistanceFade(distance, distance, loop.shadowFadeScale, loop.shadowFadeBias);
+}
 
 struct SortJobData
 {
@@ -162,6 +188,13 @@ bool IsForwardPassUsable(const Pallastre::Pass& pass, bool lightmapped, bool fal
     return true;
 }
 
+float OcclusionBias(const ForwardShaderRenderLoop& loop, const RenderNode& node)
+{
+    return CalculateOcclusionBias(node.lightProbeVolumeIndex != kNoProxyVolume, loop.shadowMaskMode,
+                                  Magnitude(node.worldAABB.m_Center - loop.context->cameraPosition),
+                                  loop.shadowFadeScale, loop.shadowFadeBias);
+}
+
 // The object's light block; answers whether it has per-pixel lights.
 bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const RenderNode& node,
                    const Pallastre::SubShader& subShader, uint8_t objectFlags)
@@ -174,17 +207,22 @@ bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const Rend
     ObjectLightBlock& block = loop.lightBlocks[objectIndex];
     if (loop.context->nodeQueue != &scene.renderNodeQueue || nodeIndex + 1 >= lists.offsets.size())
         return false;
+    const bool fallback = (objectFlags & kObjectVertexLitFallback) != 0;
     bool additive = false, lit = false;
     for (const Pallastre::Pass* pass : subShader.passes)
     {
-        additive = additive || pass->passType == Pallastre::kPassTypeForwardAdd;
-        lit = lit || pass->passType == Pallastre::kPassTypeForwardBase ||
-              pass->passType == Pallastre::kPassTypeForwardAdd;
+        const int type = pass->passType;
+        additive = additive || type == Pallastre::kPassTypeForwardAdd;
+        lit = lit || (fallback ? type >= Pallastre::kPassTypeVertex && type <= Pallastre::kPassTypeVertexLMRGBM
+                               : type == Pallastre::kPassTypeForwardBase || type == Pallastre::kPassTypeForwardAdd);
     }
-    if (!lit || (objectFlags & kObjectVertexLitFallback) != 0)
+    if (!lit)
         return false;
     ForwardLightSettings settings;
-    settings.pixelLightCount = GetPixelLightBudget();
+    settings.pixelLightCount = fallback ? 0 : GetPixelLightBudget();
+    if (fallback)
+        settings.flags |= kForwardLightVertexLit;
+    settings.occlusionBias = OcclusionBias(loop, node);
     settings.ambientSH = scene.lightingSnapshot.ambientSH;
     float probeSH[kProbeSHFloats];
     ForwardLightObject object;
@@ -197,6 +235,8 @@ bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const Rend
     {
         InterpolateProbeSH(scene.lightingSnapshot, node.lightProbeData, probeSH);
         object.probeSH = probeSH;
+        object.probes = &scene.lightingSnapshot;
+        object.probeCell = &node.lightProbeData;
         settings.flags |= kForwardLightProbes;
     }
     if (!additive)
@@ -238,7 +278,7 @@ void PrepareObject(ForwardShaderRenderLoop& loop, size_t i, bool vertexLit, dyna
     const bool lightmapped = IsLightmapped(node);
     uint8_t objectFlags = lightmapped ? kObjectLightmapped : 0;
     int sub = object.subShaderIndex == 0xFFFF ? runtime->activeSubShader : object.subShaderIndex;
-    if (vertexLit)
+    if (vertexLit || sub < 0)
     {
         // Slot 1 holds the vertex-lit lightmapped sub-shader, slot 0 the plain one.
         sub = runtime->pathSubShader[lightmapped ? 1 : 0];
@@ -362,22 +402,6 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
             entry.flags |= kPassEntryGrabAvailable;
 }
 
-// Whether two objects' base passes take the same lights (so they may share a setup).
-bool SameBaseLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
-{
-    if (b == nullptr)
-        return false;
-    if (&a == b)
-        return true;
-    if (a.mainLight != b->mainLight || a.mainLightFactor != b->mainLightFactor || a.vertexCount != b->vertexCount ||
-        a.lastPixelFade != b->lastPixelFade || a.lastVertexFade != b->lastVertexFade)
-        return false;
-    for (int i = 0; i < a.vertexCount; ++i)
-        if (a.VertexLight(i) != b->VertexLight(i))
-            return false;
-    return true;
-}
-
 // One slice of entries drawn with its own batcher and state caches. Projector nodes lie in
 // [projectorStart, projectorEnd) of the node queue; the slice starts at projectorStart with
 // queueStart reached; the list draws the keys in [low, high).
@@ -462,6 +486,8 @@ void ForwardDrawJob(void* record, void*)
         return;
     PassContext passState;
     passState.CopyFrom(*global);
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectInt savedScissor = device.GetScissorRect();
     NodeBatcher batcher(nodes, (loop.flags & kLoopDynamicBatching) != 0, (loop.flags & kLoopInstancing) != 0,
                         passState.jobifiedRendering);
     const float zeroSH[kProbeSHFloats] = {};
@@ -470,6 +496,16 @@ void ForwardDrawJob(void* record, void*)
     batcher.SetLightmapST(emptyNode);
     const bool sceneHasProbes =
         context.sharedScene != nullptr && context.sharedScene->lightingSnapshot.probes != nullptr;
+    const SharedLightmapSettingsData* sceneLightmaps =
+        context.sharedScene != nullptr ? context.sharedScene->lightmaps : nullptr;
+    const ReflectionProbeBlendRecord noProbes;
+    const ReflectionProbeBlendRecord& defaultProbes =
+        context.sharedScene != nullptr ? context.sharedScene->defaultReflectionProbes : noProbes;
+    const ReflectionProbeSnapshot probeSnapshot =
+        context.sharedScene != nullptr ? context.sharedScene->GetReflectionProbes() : ReflectionProbeSnapshot();
+    batcher.SetReflectionProbes(defaultProbes);
+    ReflectionProbeBlendRecord objectProbes;
+    const bool mixingAllowed = loop.shadowMaskMode == 1;
     const bool drawProjectors = context.passFlag == 0;
     int32_t projector = slice.projectorStart;
     int32_t currentQueue = slice.queueStart;
@@ -513,7 +549,9 @@ void ForwardDrawJob(void* record, void*)
         const bool forwardAdd = passType == Pallastre::kPassTypeForwardAdd;
         const ObjectLightBlock& lights = loop.lightBlocks[static_cast<size_t>(entry.objectIndex)];
         const bool forwardBase = passType == Pallastre::kPassTypeForwardBase;
-        const bool lightsChanged = forwardBase && !SameBaseLights(lights, lastBaseLights);
+        const bool vertexLitPass =
+            passType >= Pallastre::kPassTypeVertex && passType <= Pallastre::kPassTypeVertexLMRGBM;
+        const bool lightsChanged = (forwardBase || vertexLitPass) && !SameObjectLights(lights, lastBaseLights);
         bool newSetup = forwardAdd || lastWasForwardAdd || lightsChanged || material != lastMaterial ||
                         entry.pass != lastPass || word != lastWord || lightmaps != lastLightmaps;
         if (!newSetup && batcher.CanJoinBatch(node, batchingFlags) != 0)
@@ -528,15 +566,29 @@ void ForwardDrawJob(void* record, void*)
             lastLightmaps = lightmaps;
             SetLODFadeKeywords(passState.keywords, node.lodFade);
             batcher.SetWorldTransformSign(negative);
-            SetupLightmaps(device, context.sharedScene->lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
-                           passState.keywords);
-            if (forwardBase)
+            if (vertexLitPass)
             {
-                SetupBasePassLights(device, lights, passState.keywords, passState.properties, loop.lightTextures);
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                SetupVertexLitLights(device, lights, passState.keywords);
                 lastBaseLights = &lights;
             }
+            else if (forwardBase)
+            {
+                SetupBasePassLights(device, lights, passState.keywords, passState.properties, loop.lightTextures);
+                if (lights.mainLight != nullptr)
+                    SetupObjectShadowMask(device, mixingAllowed, *lights.mainLight->light, sceneLightmaps,
+                                          node.lightmapIndex, passState.keywords);
+                else
+                    passState.keywords.Disable(kForwardKeywordShadowsShadowMask);
+                lastBaseLights = &lights;
+            }
+            else if (passType == Pallastre::kPassTypeAlways)
+                SetupVertexLitLightValues(device, 0, nullptr, passState.keywords);
+            SetupLightmaps(device, sceneLightmaps, node.lightmapIndex, node.dynamicLightmapIndex, passState.keywords);
         }
         batcher.SetLightmapST(node);
+        if (passType == Pallastre::kPassTypeVertexLM || passType == Pallastre::kPassTypeVertexLMRGBM)
+            batcher.SetLightmapMatrix(node);
         batcher.SetLODFade(node.lodFade);
         if (sceneHasProbes)
             batcher.SetProxyVolume(node, context.sharedScene->proxyVolumes.data(),
@@ -545,6 +597,8 @@ void ForwardDrawJob(void* record, void*)
             batcher.SetSH(lights.sh.sh);
         else
             batcher.SetSH(zeroSH);
+        BlendReflectionProbes(probeSnapshot, node, defaultProbes, objectProbes);
+        batcher.SetReflectionProbes(objectProbes);
         if (forwardAdd)
         {
             // One additive draw per per-pixel light; the last automatic one with its fade.
@@ -553,13 +607,22 @@ void ForwardDrawJob(void* record, void*)
             const int passIndex = static_cast<int>(entry.flags & kPassEntryIndexMask);
             for (int l = 0; l < lights.pixelCount; ++l)
             {
+                const ActiveLight& light = *lights.PixelLight(l);
                 const float fade = l == lights.pixelCount - 1 ? lights.lastPixelFade : 1.0f;
-                SetupAdditiveLight(device, *lights.PixelLight(l), passState.keywords, passState.properties,
-                                   loop.lightTextures, fade * lights.factors[static_cast<size_t>(l)]);
+                SetupAdditiveLight(device, light, passState.keywords, passState.properties, loop.lightTextures,
+                                   fade * lights.factors[static_cast<size_t>(l)]);
+                SetupObjectShadowMask(device, mixingAllowed, *light.light, sceneLightmaps, node.lightmapIndex,
+                                      passState.keywords);
+                // A local light's draw is cut to its screen rectangle.
+                const bool local = light.type != kLightDirectional;
+                if (local)
+                    SetLightScissorRect(light.screenRects, 0, context.cameraRect, true, device);
                 batcher.ApplyPass(passState, *material, object.shader, *entry.pass, passIndex, batchingFlags,
                                   (entry.flags & kPassEntryMultiPass) != 0, &loop.grabs);
                 batcher.AddNode(object.nodeIndex, object.subMeshIndex);
                 batcher.Flush();
+                if (local)
+                    SetOrDisableScissor(scissorWasOn, savedScissor, device);
             }
             lastMaterial = nullptr;
             continue;
@@ -580,6 +643,7 @@ void ForwardDrawJob(void* record, void*)
     }
     batcher.Flush();
     device.SetNegativeScaleWinding(false);
+    SetOrDisableScissor(scissorWasOn, savedScissor, device);
     if (slice.isLastSlice && drawProjectors)
     {
         while (projector < slice.projectorEnd && ProjectorKey(nodes, projector) < currentQueue)
@@ -602,7 +666,7 @@ void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<
     loop.context = &context;
     loop.objects.swap(objects); // the caller gets them back with the sub-shaders chosen
     loop.opaque = opaque;
-    loop.softVegetation = CurrentSoftVegetation();
+    ReadLoopSettings(loop);
     loop.depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
     Prepare(loop, renderingPath);
     SortJobData data{&loop};
@@ -620,7 +684,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     loop->context = &context;
     loop->objects = objects;
     loop->opaque = opaque;
-    loop->softVegetation = CurrentSoftVegetation();
+    ReadLoopSettings(*loop);
     // Depth buckets: front to back asked for, or the default on a device without hidden-surface
     // removal (none here reports it).
     loop->depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
@@ -647,6 +711,15 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     }
     loop->flags = static_cast<uint8_t>(loop->flags | kLoopInstancing);
     PassContext* global = GetGlobalPassContextPtr();
+    if (global != nullptr)
+    {
+        // The decode of the first static and the first dynamic lightmap, for every draw of the list.
+        const LightmapSettings* lightmaps = GetLightmapSettingsUnchecked();
+        const Vector4f neutral = GetLightmapDecodeValues(0, 0);
+        SetLightmapDecodeValues(lightmaps != nullptr ? lightmaps->GetBakedLightmapDecodeValues() : neutral,
+                                lightmaps != nullptr ? lightmaps->GetRealtimeLightmapDecodeValues() : neutral,
+                                global->properties);
+    }
     if (DynamicBatchingEnabled() && !deferredLeftovers && (global == nullptr || !global->jobifiedRendering))
         loop->flags |= kLoopDynamicBatching;
 
@@ -689,6 +762,51 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     if ((loop->flags & kLoopGrabPass) != 0)
         ReleaseGrabTextures();
     loop->Release(kMemTempJobAlloc);
+}
+
+bool SameObjectLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
+{
+    if (b == nullptr)
+        return false;
+    if (&a == b)
+        return true;
+    const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    if (a.mainLight != b->mainLight || !near(a.mainLightFactor, b->mainLightFactor) || a.pixelCount != b->pixelCount ||
+        a.vertexCount != b->vertexCount || !near(a.lastPixelFade, b->lastPixelFade) ||
+        !near(a.lastVertexFade, b->lastVertexFade) || a.lights.size() != b->lights.size() ||
+        a.factors.size() != b->factors.size())
+        return false;
+    for (size_t i = 0; i < a.lights.size(); ++i)
+        if (a.lights[i] != b->lights[i])
+            return false;
+    for (size_t i = 0; i < a.factors.size(); ++i)
+        if (!near(a.factors[i], b->factors[i]))
+            return false;
+    return true;
+}
+
+void CalculateShadowDistanceFade(float shadowDistance, float fadeRadius, float& scale, float& bias)
+{
+    if (fadeRadius > 0.0f && shadowDistance > 0.0f)
+    {
+        scale = 5.0f / shadowDistance;
+        bias = 1.0f - 5.0f * fadeRadius / shadowDistance;
+    }
+    else
+    {
+        scale = 0.0f;
+        bias = 1.0f;
+    }
+}
+
+float CalculateOcclusionBias(bool hasProxyVolume, int32_t shadowMaskMode, float distance, float fadeScale,
+                             float fadeBias)
+{
+    if (hasProxyVolume)
+        return 1.0f;
+    if (shadowMaskMode != 2)
+        return 0.0f;
+    return 1.0f - std::clamp(distance * fadeScale + fadeBias, 0.0f, 1.0f);
 }
 
 int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices])

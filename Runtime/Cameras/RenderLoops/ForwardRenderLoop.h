@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class RenderLoopContext;
+struct ObjectLightBlock;
 struct CullResults;
 
 // Calls as the dispatcher makes them: opaque list (true, false, true, 0), transparent list
@@ -30,6 +31,19 @@ struct DrawSliceRange
     uint32_t first, end;
 };
 int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices]);
+
+// Whether two objects' light blocks are equal but for their SH, so their base or vertex-lit passes
+// may share one setup: main light, counts, lights, and factors and fades within 1e-6. Null: no.
+bool SameObjectLights(const ObjectLightBlock& a, const ObjectLightBlock* b);
+
+// The camera's shadow-distance fade: distance x scale + bias is 1 at the fade radius and 0 a fifth
+// of the shadow distance nearer (scale 0 and bias 1 without a radius or a distance).
+void CalculateShadowDistanceFade(float shadowDistance, float fadeRadius, float& scale, float& bias);
+// What an object's baked light occlusion gains: 1 with a light-probe proxy volume; in the distance
+// shadow-mask mode (2) 1 - clamp(distance x scale + bias, 0, 1), so near objects drop their baked
+// occlusion where realtime shadows take over; else 0.
+float CalculateOcclusionBias(bool hasProxyVolume, int32_t shadowMaskMode, float distance, float fadeScale,
+                             float fadeBias);
 
 // The pass entries the loop would draw for `objects` (after preparation and the sort), for tests
 // of the orders.

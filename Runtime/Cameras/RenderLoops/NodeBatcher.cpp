@@ -22,7 +22,7 @@ namespace
 {
 struct BuiltinSlots
 {
-    int worldTransformParams = -1, lodFade = -1, lightmapST = -1, dynamicLightmapST = -1, sh = -1;
+    int worldTransformParams = -1, lodFade = -1, lightmapST = -1, dynamicLightmapST = -1, sh = -1, lightmapMatrix = -1;
     int probesOcclusion = -1, volumeMin = -1, volumeSizeInv = -1, volumeParams = -1, volumeWorldToObject = -1,
         volumeSH = -1;
     BuiltinSlots()
@@ -38,6 +38,7 @@ struct BuiltinSlots
         IsVectorParamName("tarvo_LightmapST", &lightmapST);
         IsVectorParamName("tarvo_DynamicLightmapST", &dynamicLightmapST);
         IsVectorParamName("tarvo_SHAr", &sh);
+        IsMatrixParamName("tarvo_LightmapMatrix", &lightmapMatrix);
     }
 };
 
@@ -79,6 +80,12 @@ LightProbeProxyVolumeRecord DefaultProxyVolume()
     LightProbeProxyVolumeRecord volume;
     InitDefaultProxyVolume(volume, static_cast<int32_t>(GetDefaultTextureID(kTexDim3D).m_ID));
     return volume;
+}
+
+bool SameProbeSlot(const ReflectionProbeBlendSlot& a, const ReflectionProbeBlendSlot& b)
+{
+    return a.boxCenter == b.boxCenter && a.boxExtents == b.boxExtents && a.textureID == b.textureID && a.hdr == b.hdr &&
+           a.probePosition == b.probePosition;
 }
 
 // Pass bits
@@ -327,6 +334,23 @@ void NodeBatcher::SetLightmapST(const RenderNode& node)
     m_LightmapIdentitySet = false;
 }
 
+void NodeBatcher::SetLightmapMatrix(const RenderNode& node)
+{
+    Flush();
+    Matrix4x4f m;
+    m.SetIdentity();
+    if (node.lightmapIndex <= 0xFFFD && node.subMeshCount == 0)
+    {
+        m.Get(0, 0) = node.lightmapST.x;
+        m.Get(1, 1) = node.lightmapST.y;
+        m.Get(0, 3) = node.lightmapST.z;
+        m.Get(1, 3) = node.lightmapST.w;
+    }
+    const int slot = Slots().lightmapMatrix;
+    if (slot >= 0 && slot < kBuiltinMatrixParamCount)
+        std::memcpy(m_Device.GetBuiltinParamValues().matrices[slot], m.GetPtr(), sizeof(float) * 16);
+}
+
 void NodeBatcher::SetSH(const float sh[kProbeSHFloats])
 {
     if (m_SHWritten && std::memcmp(sh, m_LastSH, sizeof m_LastSH) == 0)
@@ -358,6 +382,18 @@ void NodeBatcher::SetProxyVolume(const RenderNode& node, const LightProbeProxyVo
     const bool usesVolume =
         index != kNoProxyVolume && ((node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift) == 2;
     WriteProxyVolume(m_Device, index == kNoProxyVolume ? DefaultProxyVolume() : volumes[index], usesVolume);
+}
+
+void NodeBatcher::SetReflectionProbes(const ReflectionProbeBlendRecord& record)
+{
+    if (m_ProbesWritten && record.blend == m_LastProbes.blend &&
+        SameProbeSlot(record.probes[0], m_LastProbes.probes[0]) &&
+        SameProbeSlot(record.probes[1], m_LastProbes.probes[1]))
+        return;
+    Flush();
+    m_LastProbes = record;
+    m_ProbesWritten = true;
+    ApplyProbeBlendToDevice(m_Device, record);
 }
 
 void NodeBatcher::SetProbeOcclusion(const float occlusion[4])

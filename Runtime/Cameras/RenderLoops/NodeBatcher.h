@@ -5,6 +5,7 @@
 // Next to it, the per-draw built-in values (LOD fade, lightmap scale-offsets, SH, proxy volume,
 // probe occlusion, the world transform's sign), each written only when it changed and flushing the batch first. One
 // batcher per draw job, on its stack; never shared.
+#include "Runtime/Cameras/Environment/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderLoops/LightProbeSampling.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
@@ -68,6 +69,10 @@ class NodeBatcher
     // Per-draw built-in values.
     void SetLODFade(float fade);
     void SetLightmapST(const RenderNode& node);
+    // "tarvo_LightmapMatrix" of the vertex-lit lightmapped passes: the node's lightmap scale in the
+    // diagonal and its offset in the translation (identity without a lightmap or in a static
+    // batch); written every time, after the pending batch.
+    void SetLightmapMatrix(const RenderNode& node);
     void SetSH(const float sh[kProbeSHFloats]);
     void SetWorldTransformSign(bool oddNegativeScale);
     // The node's light-probe proxy volume (its index into `volumes`; 0xFFFF or an index past them:
@@ -75,6 +80,9 @@ class NodeBatcher
     void SetProxyVolume(const RenderNode& node, const LightProbeProxyVolumeRecord* volumes, size_t volumeCount);
     // "tarvo_ProbesOcclusion", written when it moved by more than 1e-10 (squared distance).
     void SetProbeOcclusion(const float occlusion[4]);
+    // The node's reflection probes (the "tarvo_SpecCube0/1" values and cubes), written when the
+    // record differs from the last written one; the first call always writes.
+    void SetReflectionProbes(const ReflectionProbeBlendRecord& record);
 
     // The setup cannot be applied (its material lost its shader): nodes are dropped until the
     // next good apply.
@@ -115,4 +123,6 @@ class NodeBatcher
     bool m_SHWritten = false;
     int32_t m_ProxyVolume = -1;
     float m_LastOcclusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    ReflectionProbeBlendRecord m_LastProbes;
+    bool m_ProbesWritten = false;
 };

@@ -4,6 +4,7 @@
 // culling result and every context drawing from it) and the per-render context of one camera
 // (RenderLoopContext: the camera's parameters and the two record lists the dispatcher builds).
 // Both are reference counted with atomic counts; the last holder frees them on any thread.
+#include "Runtime/Cameras/Environment/ReflectionProbes.h"
 #include "Runtime/Cameras/Lights/ObjectLights.h"
 #include "Runtime/Cameras/RenderLoops/LightProbeSampling.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
@@ -42,6 +43,18 @@ class SharedRendererScene : public ThreadSharedObject
     RenderNodeQueue secondNodeQueue{kMemTempJobAlloc};
     dynamic_array<LightProbeProxyVolumeRecord> proxyVolumes{kMemTempJobAlloc};
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
+    // The reflection probes as the scene was built (copies: the manager may change while earlier
+    // frames still draw) and the record of objects that blend none.
+    dynamic_array<AABB> reflectionProbeBounds{kMemTempJobAlloc};
+    dynamic_array<ReflectionProbeData> reflectionProbeData{kMemTempJobAlloc};
+    ReflectionProbeBlendRecord defaultReflectionProbes;
+    ReflectionProbeSnapshot GetReflectionProbes() const
+    {
+        return ReflectionProbeSnapshot{reflectionProbeBounds.data(), reflectionProbeData.data(),
+                                       static_cast<int>(reflectionProbeData.size())};
+    }
+    // Copies the manager's probe arrays and default record (the defaults without a manager).
+    void CopyReflectionProbes(const ReflectionProbeManager* manager);
     // Ambient SH and the scene's probe data (null probes without a current probe set).
     LightProbeSetup lightingSnapshot;
     // The current probes' render copy lightingSnapshot.probes points into (one reference).

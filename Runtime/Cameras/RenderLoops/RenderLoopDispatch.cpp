@@ -61,7 +61,24 @@ SharedRendererScene* SharedRendererScene::Build(CullResults& results)
                   scene->lightingSnapshot.ambientSH);
     results.WaitForJobs();
     PrepareSceneLights(results, *scene);
+    scene->CopyReflectionProbes(GetReflectionProbeManagerPtr());
     return scene;
+}
+
+void SharedRendererScene::CopyReflectionProbes(const ReflectionProbeManager* manager)
+{
+    reflectionProbeBounds.clear();
+    reflectionProbeData.clear();
+    if (manager == nullptr)
+    {
+        defaultReflectionProbes = ReflectionProbeBlendRecord();
+        return;
+    }
+    const ReflectionProbeSnapshot probes = manager->GetSnapshot();
+    const size_t count = static_cast<size_t>(std::max(probes.count, 0));
+    reflectionProbeBounds.assign(probes.bounds, probes.bounds + count);
+    reflectionProbeData.assign(probes.data, probes.data + count);
+    defaultReflectionProbes = manager->GetDefaultData();
 }
 
 // ---- Context ----

@@ -1,6 +1,7 @@
 // The forward loop on the recording device: draw slices (their split, and every entry drawn once
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
 // the entries marked, the textures released after the loop), records of a replacement shader.
+#include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/Lights/LightCulling.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -156,6 +157,22 @@ class ForwardLoopTest : public MaterialTest
         return Load(builder);
     }
 
+    // Forward passes in sub-shader 0 and a "Vertex" pass in sub-shader 1, the vertex-lit path's.
+    Shader* VertexLitShader()
+    {
+        TestShaderBuilder builder("Test/VertexLit");
+        AddMaterialTestProperties(builder);
+        SerializedPass base = MakeTestPass("B", "ForwardBase");
+        builder.AddProgramPair(base, kGood);
+        SerializedPass add = MakeTestPass("A", "ForwardAdd");
+        builder.AddProgramPair(add, kGood);
+        builder.AddSubShader({base, add});
+        SerializedPass vertex = MakeTestPass("V", "Vertex");
+        builder.AddProgramPair(vertex, kGood);
+        builder.AddSubShader({vertex});
+        return Load(builder);
+    }
+
     ScopedGlobal<GrabCameraSource> m_Source;
     ScopedGlobal<GrabTextureSource> m_Textures;
     Mesh* m_Mesh = nullptr;
@@ -201,6 +218,71 @@ TEST(ForwardDrawSlices, SlicesHoldAtLeast128EntriesAndCoverTheListInOrder)
     const int count = SplitForwardDrawSlices(100000, 64, ranges);
     EXPECT_LE(count, kMaxForwardDrawSlices);
     EXPECT_EQ(100000u, ranges[count - 1].end);
+}
+
+TEST(ForwardOcclusionBias, BakedOcclusionGivesWayNearTheCameraInTheDistanceShadowMaskModeOnly)
+{
+    float scale = 0.0f, bias = 0.0f;
+    CalculateShadowDistanceFade(50.0f, 50.0f, scale, bias);
+    EXPECT_FLOAT_EQ(scale, 0.1f);
+    EXPECT_FLOAT_EQ(bias, -4.0f) << "1 at the fade radius, 0 a fifth of the distance nearer";
+    struct Case
+    {
+        bool proxyVolume;
+        int32_t mode;
+        float distance, expected;
+    } cases[] = {
+        {false, 2, 10.0f, 1.0f},                         // well inside the shadow distance: realtime shadows only
+        {false, 2, 45.0f, 0.5f},                         // half way through the fade
+        {false, 2, 60.0f, 0.0f},                         // beyond it: the baked occlusion
+        {false, 1, 10.0f, 0.0f},                         // the plain shadow-mask mode never biases
+        {false, 0, 10.0f, 0.0f}, {true, 0, 60.0f, 1.0f}, // a proxy volume always does
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(CalculateOcclusionBias(c.proxyVolume, c.mode, c.distance, scale, bias), c.expected)
+            << "mode " << c.mode << " at " << c.distance;
+    CalculateShadowDistanceFade(0.0f, 0.0f, scale, bias);
+    EXPECT_FLOAT_EQ(CalculateOcclusionBias(false, 2, 10.0f, scale, bias), 0.0f) << "no shadow distance: no fade";
+}
+
+TEST(ForwardSetupSharing, ObjectsShareASetupOnlyWithEqualLightBlocksButForTheirSH)
+{
+    ActiveLight lights[3];
+    ObjectLightBlock base;
+    base.mainLight = &lights[0];
+    base.pixelCount = 1;
+    base.vertexCount = 1;
+    base.lights.push_back(&lights[1]);
+    base.lights.push_back(&lights[2]);
+    base.factors.push_back(1.0f);
+    base.factors.push_back(0.5f);
+    struct Case
+    {
+        const char* change;
+        void (*apply)(ObjectLightBlock&, ActiveLight*);
+        bool same;
+    } cases[] = {
+        {"nothing but the SH", [](ObjectLightBlock& b, ActiveLight*) { b.sh.sh[0] = 3.0f; }, true},
+        {"a factor by 1e-7", [](ObjectLightBlock& b, ActiveLight*) { b.factors[1] += 1e-7f; }, true},
+        {"a factor by 1e-3", [](ObjectLightBlock& b, ActiveLight*) { b.factors[1] += 1e-3f; }, false},
+        {"the main light's factor", [](ObjectLightBlock& b, ActiveLight*) { b.mainLightFactor = 0.25f; }, false},
+        {"the main light", [](ObjectLightBlock& b, ActiveLight* l) { b.mainLight = &l[2]; }, false},
+        {"a light", [](ObjectLightBlock& b, ActiveLight* l) { b.lights[1] = &l[0]; }, false},
+        {"the counts", [](ObjectLightBlock& b, ActiveLight*) { b.pixelCount = 0, b.vertexCount = 2; }, false},
+        {"the last vertex fade", [](ObjectLightBlock& b, ActiveLight*) { b.lastVertexFade = 0.5f; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectLightBlock other;
+        other.mainLight = base.mainLight;
+        other.pixelCount = base.pixelCount;
+        other.vertexCount = base.vertexCount;
+        other.lights = base.lights;
+        other.factors = base.factors;
+        c.apply(other, lights);
+        EXPECT_EQ(SameObjectLights(base, &other), c.same) << c.change;
+    }
+    EXPECT_FALSE(SameObjectLights(base, nullptr)) << "no earlier setup";
 }
 
 TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
@@ -371,6 +453,62 @@ TEST_F(ForwardLoopTest, LitObjectsPreparedOnJobsGetTheLightsOfTheSerialWalk)
     EXPECT_EQ(2000u, expected.size() - additive);
     EXPECT_GT(additive, 50u);
     EXPECT_LT(additive, 200u);
+    for (SharedLightData* light : lights)
+        light->Release();
+}
+
+// The vertex-lit path prepared on jobs: every object takes its shader's vertex-lit sub-shader and
+// its one "Vertex" pass, its lights collected as vertex lights on the workers; the entries equal the
+// serial walk's and the loop draws each object once. Run under the tsan preset too.
+TEST_F(ForwardLoopTest, VertexLitObjectsPreparedOnJobsTakeTheVertexLitSubShader)
+{
+    AddRenderers(NewMaterial(VertexLitShader()), 2000);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        const Vector3f at(static_cast<float>(i), 0.0f, 5.0f);
+        TransformInfo& info = m_Entries[i].renderer->GetTransformInfo();
+        info.worldMatrix.SetTranslate(at);
+        info.transformType = 1;
+        info.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        info.worldAABB = AABB(at, Vector3f(0.5f, 0.5f, 0.5f));
+        m_Bounds[i] = info.worldAABB;
+    }
+    SharedLightData* lights[2] = {MakePointLight(Vector3f(100.0f, 0.0f, 5.0f), 20.0f),
+                                  MakePointLight(Vector3f(1500.0f, 0.0f, 5.0f), 40.0f)};
+    std::vector<ForwardPassEntry> expected;
+    for (unsigned workers : {0u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+            WithContext(
+                [&](RenderLoopContext& context, CullResults& results)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 0, entries);
+                    for (const RenderObjectRecord& object : objects)
+                        ASSERT_EQ(1u, object.subShaderIndex);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        results.renderingPath = 0;
+                        m_Recording.ClearCalls();
+                        RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
+                        EXPECT_EQ(2000u, m_Recording.CountCalls(kGfxOp_DrawBuffers));
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                },
+                lights, 2);
+    }
+    ASSERT_EQ(2000u, expected.size());
+    for (const ForwardPassEntry& entry : expected)
+        EXPECT_EQ(static_cast<uint32_t>(Pallastre::kPassTypeVertex), (entry.flags >> kPassEntryTypeShift) & 0xFF);
     for (SharedLightData* light : lights)
         light->Release();
 }

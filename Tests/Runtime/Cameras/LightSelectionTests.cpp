@@ -618,3 +618,215 @@ TEST(LightSelectionStress, LightsChangeWhileTheirListsAreBuiltOnFourWorkers)
     for (Light* light : lights)
         DestroySingleObject(light);
 }
+
+TEST(ForwardLights, VertexLitLightsAreWrittenInViewSpace)
+{
+    LightRecordSet r;
+    SharedLightData* spot = r.Add(kLightSpot, Vector3f(1, 2, 3), 4, 0.5f);
+    spot->m_SpotAngle = 60.0f;
+    SharedLightData* point = r.Add(kLightPoint, Vector3f(-2, 0, 1), 5);
+    SharedLightData* sun = r.Add(kLightDirectional, Vector3f(0, 0, 0), 10);
+    for (SharedLightData* d : {spot, point, sun})
+        d->shaderRecord.color = Vector4f(0.8f, 0.4f, 0.2f, 1.0f);
+    ActiveLights active;
+    for (SharedLightData* d : {spot, point, sun})
+        active.Append(*d).fade = 1.0f;
+    active.lights[1].fade = 0.5f;
+    const ObjectLightPair pairs[] = {{0, 3.0f}, {1, 2.0f}, {2, 1.0f}};
+    ForwardLightSettings settings;
+    settings.flags = kForwardLightVertexLit;
+
+    GfxDeviceNull device;
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0f, 0.0f, 10.0f));
+    device.SetViewMatrix(view);
+    const auto vector = [&](const char* name)
+    {
+        int slot = -1;
+        EXPECT_TRUE(IsVectorParamName(name, &slot)) << name;
+        return device.GetBuiltinParamValues().vectors[slot];
+    };
+    const auto expectVector = [&](const char* name, Vector4f expected)
+    {
+        const float* v = vector(name);
+        EXPECT_NEAR(v[0], expected.x, 1e-4f) << name;
+        EXPECT_NEAR(v[1], expected.y, 1e-4f) << name;
+        EXPECT_NEAR(v[2], expected.z, 1e-4f) << name;
+        EXPECT_NEAR(v[3], expected.w, 1e-4f) << name;
+    };
+    const int spotKeyword = ShaderKeywordRegistry::GetIndex("SPOT");
+    const int pointKeyword = ShaderKeywordRegistry::GetIndex("POINT");
+
+    // Lights in order: the spot, the point (fade 0.5) and the sun, each through the view matrix.
+    ShaderKeywordSet keywords;
+    ObjectLightBlock block;
+    CollectObjectLights(block, pairs, 3, active, ForwardLightObject(), false, settings);
+    ASSERT_EQ(block.vertexCount, 3);
+    vector("tarvo_LightColor3")[0] = 7.0f;
+    SetupVertexLitLights(device, block, keywords);
+    const Vector3f spotForward = spot->GetForward();
+    expectVector("tarvo_LightColor0", Vector4f(0.8f, 0.4f, 0.2f, 1.0f));
+    expectVector("tarvo_LightPosition0", Vector4f(1.0f, 2.0f, 13.0f, 1.0f));
+    expectVector("tarvo_SpotDirection0", Vector4f(-spotForward.x, -spotForward.y, -spotForward.z, 0.0f));
+    expectVector("tarvo_LightAtten0", Vector4f(0.8660254f, 10.00997f, 25.0f / 16.0f, 16.0f));
+    expectVector("tarvo_LightColor1", Vector4f(0.4f, 0.2f, 0.1f, 1.0f));
+    expectVector("tarvo_LightPosition1", Vector4f(-2.0f, 0.0f, 11.0f, 1.0f));
+    expectVector("tarvo_SpotDirection1", Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    expectVector("tarvo_LightAtten1", Vector4f(-1.0f, 1.0f, 1.0f, 25.0f));
+    const Vector3f sunForward = sun->GetForward();
+    expectVector("tarvo_LightPosition2", Vector4f(-sunForward.x, -sunForward.y, -sunForward.z, 0.0f));
+    expectVector("tarvo_LightAtten2", Vector4f(-1.0f, 1.0f, 0.0f, 100.0f));
+    expectVector("tarvo_LightColor3", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    expectVector("tarvo_LightPosition3", Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    expectVector("tarvo_VertexLightParams", Vector4f(3.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(keywords.IsEnabled(spotKeyword));
+    EXPECT_FALSE(keywords.IsEnabled(pointKeyword)) << "a spot light wins the keyword";
+
+    // The keyword follows the kinds listed: a point light alone gives "POINT", a sun alone neither,
+    // no light at all neither (the "ALWAYS" pass's set-up).
+    struct Case
+    {
+        int first, count;
+        bool spot, point;
+    } cases[] = {{1, 1, false, true}, {2, 1, false, false}, {0, 0, false, false}};
+    for (const Case& c : cases)
+    {
+        keywords.Enable(spotKeyword);
+        keywords.Enable(pointKeyword);
+        CollectObjectLights(block, pairs + c.first, c.count, active, ForwardLightObject(), false, settings);
+        SetupVertexLitLights(device, block, keywords);
+        EXPECT_EQ(keywords.IsEnabled(spotKeyword), c.spot) << c.first << "+" << c.count;
+        EXPECT_EQ(keywords.IsEnabled(pointKeyword), c.point) << c.first << "+" << c.count;
+        EXPECT_FLOAT_EQ(vector("tarvo_VertexLightParams")[0], static_cast<float>(c.count));
+        expectVector("tarvo_LightColor0",
+                     c.count == 0 ? Vector4f(0.0f, 0.0f, 0.0f, 0.0f)
+                                  : Vector4f(0.8f * active.lights[c.first].fade, 0.4f * active.lights[c.first].fade,
+                                             0.2f * active.lights[c.first].fade, 1.0f));
+    }
+}
+
+TEST(ForwardLights, TheLightScissorIsTheLightsRectangleInTheViewport)
+{
+    const Rectf rects[2] = {{0.25f, 0.5f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.1f, 0.1f}};
+    const Rectf viewport{10.0f, 20.0f, 200.0f, 100.0f};
+    struct Case
+    {
+        int eye;
+        bool offset;
+        RectInt expected;
+    } cases[] = {
+        {0, true, {60, 70, 100, 25}},
+        {0, false, {50, 50, 100, 25}},
+        {1, true, {10, 20, 20, 10}}, // the right eye's rectangle
+    };
+    for (const Case& c : cases)
+    {
+        GfxDeviceNull device;
+        SetLightScissorRect(rects, c.eye, viewport, c.offset, device);
+        EXPECT_TRUE(device.IsScissorEnabled());
+        EXPECT_EQ(device.GetScissorRect(), c.expected) << "eye " << c.eye << " offset " << c.offset;
+    }
+    // Putting a saved scissor back: on with its rectangle, or off.
+    for (const bool enabled : {true, false})
+    {
+        GfxDeviceNull device;
+        device.SetScissorRect(RectInt{9, 9, 9, 9});
+        SetOrDisableScissor(enabled, RectInt{1, 2, 3, 4}, device);
+        EXPECT_EQ(device.IsScissorEnabled(), enabled);
+        if (enabled)
+        {
+            EXPECT_EQ(device.GetScissorRect(), (RectInt{1, 2, 3, 4}));
+        }
+    }
+}
+
+TEST(ForwardLights, ProbeLitObjectsTakeTheirLightsBakedOcclusionPlusTheBias)
+{
+    // One cell of four probes, weighted equally; baked light 5 is 0.2 visible at every probe.
+    LightProbeCell cell{{0, 1, 2, 3}, 0};
+    LightProbeOcclusion occlusion[4];
+    for (LightProbeOcclusion& o : occlusion)
+        o = LightProbeOcclusion{{5, -1, -1, -1}, {0.2f, 1.0f, 1.0f, 1.0f}, {0, -1, -1, -1}};
+    LightProbeData data;
+    data.cells = &cell;
+    data.cellCount = 1;
+    data.occlusion = occlusion;
+    data.occlusionCount = 4;
+    LightProbeSetup setup;
+    setup.probes = &data;
+    LightProbeInterpolation inCell;
+    inCell.cell = 0;
+    for (float& w : inCell.weights)
+        w = 0.25f;
+    float probeSH[kProbeSHFloats] = {};
+
+    SelectionFixture f({10, 8});
+    f.active.lights[0].probeOcclusionIndex = 5;
+    ForwardLightObject object;
+    object.probeSH = probeSH;
+    object.probes = &setup;
+    object.probeCell = &inCell;
+    struct Case
+    {
+        uint32_t flags;
+        float bias, baked;
+    } cases[] = {
+        {kForwardLightProbes, 0.0f, 0.2f},
+        {kForwardLightProbes, 0.5f, 0.7f},
+        {kForwardLightProbes, 1.0f, 1.0f}, // clamped
+        {kForwardLightProbes | kForwardLightVertexLit, 0.5f, 0.7f},
+        {0, 0.5f, 1.0f}, // not lit by probes: every factor 1
+    };
+    for (const Case& c : cases)
+    {
+        ForwardLightSettings settings;
+        settings.flags = c.flags;
+        settings.occlusionBias = c.bias;
+        ObjectLightBlock block;
+        CollectObjectLights(block, f.candidates.data(), 2, f.active, object, false, settings);
+        ASSERT_EQ(block.factors.size(), 2u);
+        EXPECT_NEAR(block.factors[0], c.baked, 1e-6f) << "flags " << c.flags << " bias " << c.bias;
+        EXPECT_FLOAT_EQ(block.factors[1], 1.0f) << "a light without baked occlusion";
+    }
+}
+
+TEST(PassLighting, ALightsShadowMaskKeywordsAndTheLightmapDecodeValues)
+{
+    GfxDeviceNull device;
+    const int shadowMask = ShaderKeywordRegistry::GetIndex("SHADOWS_SHADOWMASK");
+    const int mixing = ShaderKeywordRegistry::GetIndex("LIGHTMAP_SHADOW_MIXING");
+    int maskSlot = -1;
+    ASSERT_TRUE(IsTextureParamName("tarvo_ShadowMask", &maskSlot));
+    struct Case
+    {
+        int32_t mask;
+        bool mixingAllowed, shadowMaskOn, mixingOn;
+    } cases[] = {
+        {0x8 | 0x4, true, true, true},   // in the shadow mask, mixing allowed
+        {0x8 | 0x4, false, true, false}, // in the shadow mask, no mixing
+        {0x4, true, false, true},        // mixed without the mask: the mixing keyword alone
+        {0, true, false, false},         // realtime: neither
+    };
+    for (const Case& c : cases)
+    {
+        SharedLightData light;
+        light.m_BakingOutput.lightmappingMask = c.mask;
+        ShaderKeywordSet keywords;
+        keywords.Enable(shadowMask);
+        device.GetBuiltinParamValues().textures[maskSlot][0] = 99;
+        SetupObjectShadowMask(device, c.mixingAllowed, light, nullptr, 0, keywords);
+        EXPECT_EQ(keywords.IsEnabled(shadowMask), c.shadowMaskOn) << "mask " << c.mask;
+        EXPECT_EQ(keywords.IsEnabled(mixing), c.mixingOn) << "mask " << c.mask;
+        EXPECT_NE(device.GetBuiltinParamValues().textures[maskSlot][0], 99) << "the mask texture is rebound";
+    }
+
+    ShaderPropertySheet& sheet = *CreateShaderPropertySheet(kMemTempAlloc);
+    SetLightmapDecodeValues(Vector4f(5.0f, 1.0f, 0.0f, 1.0f), Vector4f(1.0f, 0.45f, 0.0f, 0.0f), sheet);
+    const int staticAt = sheet.FindProperty(PropertyIDFromName("tarvo_Lightmap_HDR"), kShaderPropVector);
+    const int dynamicAt = sheet.FindProperty(PropertyIDFromName("tarvo_DynamicLightmap_HDR"), kShaderPropVector);
+    ASSERT_GE(staticAt, 0);
+    ASSERT_GE(dynamicAt, 0);
+    EXPECT_EQ(sheet.GetVector(staticAt), Vector4f(5.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(sheet.GetVector(dynamicAt), Vector4f(1.0f, 0.45f, 0.0f, 0.0f));
+    sheet.Release();
+}

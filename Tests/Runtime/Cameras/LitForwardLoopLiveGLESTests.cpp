@@ -169,6 +169,7 @@ class LitForwardLoopLiveTest : public ImmediateDrawingLiveTest
         context->sharedScene = scene;
         context->nodeQueue = &scene->renderNodeQueue;
         context->viewMatrix = m_View;
+        context->cameraRect = Rectf{0.0f, 0.0f, 64.0f, 64.0f}; // the additive passes' scissor
         BuildRenderObjectRecords(*context);
         ASSERT_EQ(1u, context->opaqueObjects.size());
         RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
@@ -431,6 +432,7 @@ TEST_F(LitForwardLoopLiveTest, ASpotLightsCookieShapesTheLightOnAQuad)
         context->sharedScene = scene;
         context->nodeQueue = &scene->renderNodeQueue;
         context->viewMatrix = m_View;
+        context->cameraRect = Rectf{0.0f, 0.0f, 64.0f, 64.0f}; // the additive passes' scissor
         BuildRenderObjectRecords(*context);
         ASSERT_EQ(1u, context->opaqueObjects.size());
         RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);

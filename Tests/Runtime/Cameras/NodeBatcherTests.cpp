@@ -246,3 +246,91 @@ TEST_F(NodeBatcherTest, ProxyVolumeAndProbeOcclusionAreWrittenOnlyOnAChange)
     EXPECT_EQ(1u, Draws().size());
     EXPECT_EQ(0.25f, Builtin("tarvo_ProbesOcclusion")[3]);
 }
+
+TEST_F(NodeBatcherTest, ReflectionProbesAreWrittenFirstAndThenOnlyOnAChange)
+{
+    int cube0 = -1;
+    ASSERT_TRUE(IsTextureParamName("tarvo_SpecCube0", &cube0));
+    const auto texture0 = [&] { return GetGfxDevice().GetBuiltinParamValues().textures[cube0][0]; };
+    ReflectionProbeBlendRecord sky;
+    sky.probes[0].boxCenter = Vector3f(1.0f, 2.0f, 3.0f);
+    sky.probes[0].boxExtents = Vector3f(1.0f, 1.0f, 1.0f);
+    sky.probes[0].textureID.m_ID = 41;
+    sky.probes[0].hdr = Vector4f(2.0f, 1.0f, 0.0f, 0.0f);
+    sky.blend = 0.75f;
+
+    NodeBatcher batcher(m_Nodes.data(), true, false, false);
+    ASSERT_NE(-1, Apply(batcher));
+    batcher.SetReflectionProbes(sky);
+    EXPECT_EQ(41, texture0());
+    EXPECT_EQ(2.0f, Builtin("tarvo_SpecCube0_HDR")[0]);
+    EXPECT_EQ(4.0f, Builtin("tarvo_SpecCube0_BoxMax")[2]);
+    EXPECT_EQ(0.75f, Builtin("tarvo_SpecCube0_BoxMin")[3]) << "the blend weight rides on BoxMin.w";
+
+    // The same record keeps the batch and writes nothing; a change in any field flushes it first.
+    Draws().clear();
+    batcher.AddNode(0, 0);
+    GetGfxDevice().GetBuiltinParamValues().textures[cube0][0] = 0;
+    batcher.SetReflectionProbes(sky);
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_EQ(0, texture0()) << "an equal record is not written again";
+    const auto changed = [&](void (*change)(ReflectionProbeBlendRecord&))
+    {
+        ReflectionProbeBlendRecord other = sky;
+        change(other);
+        return other;
+    };
+    const ReflectionProbeBlendRecord changes[] = {
+        changed([](ReflectionProbeBlendRecord& r) { r.blend = 0.5f; }),
+        changed([](ReflectionProbeBlendRecord& r) { r.probes[1].textureID.m_ID = 7; }),
+        changed([](ReflectionProbeBlendRecord& r) { r.probes[0].hdr.w = 1.0f; }),
+        changed([](ReflectionProbeBlendRecord& r) { r.probes[1].probePosition.w = 1.0f; }),
+    };
+    for (const ReflectionProbeBlendRecord& record : changes)
+    {
+        Draws().clear();
+        batcher.AddNode(0, 0);
+        GetGfxDevice().GetBuiltinParamValues().textures[cube0][0] = 0;
+        batcher.SetReflectionProbes(record);
+        EXPECT_EQ(1u, Draws().size()) << "the pending node is drawn with the old probes";
+        EXPECT_EQ(41, texture0());
+        batcher.SetReflectionProbes(sky);
+    }
+}
+
+TEST_F(NodeBatcherTest, TheLightmapMatrixHoldsTheNodesScaleAndOffset)
+{
+    int slot = -1;
+    ASSERT_TRUE(IsMatrixParamName("tarvo_LightmapMatrix", &slot));
+    const float* m = GetGfxDevice().GetBuiltinParamValues().matrices[slot];
+    struct Case
+    {
+        uint16_t lightmapIndex;
+        int32_t subMeshCount;
+        float scaleX, scaleY, offsetX, offsetY;
+    } cases[] = {
+        {0, 0, 0.5f, 0.25f, 0.125f, 0.75f},
+        {0xFFFE, 0, 1.0f, 1.0f, 0.0f, 0.0f}, // no lightmap
+        {3, 2, 1.0f, 1.0f, 0.0f, 0.0f},      // statically batched: the batch holds its coordinates
+    };
+    for (const Case& c : cases)
+    {
+        NodeBatcher batcher(m_Nodes.data(), true, false, false);
+        ASSERT_NE(-1, Apply(batcher));
+        RenderNode node = m_Nodes[0];
+        node.lightmapIndex = c.lightmapIndex;
+        node.subMeshCount = c.subMeshCount;
+        node.lightmapST = Vector4f(0.5f, 0.25f, 0.125f, 0.75f);
+        Draws().clear();
+        batcher.AddNode(0, 0);
+        batcher.SetLightmapMatrix(node);
+        EXPECT_EQ(1u, Draws().size()) << "the pending node keeps the matrix it was added under";
+        // Column-major: (0, 0) at 0, (1, 1) at 5, the translation at 12 and 13.
+        EXPECT_EQ(m[0], c.scaleX) << c.lightmapIndex;
+        EXPECT_EQ(m[5], c.scaleY) << c.lightmapIndex;
+        EXPECT_EQ(m[12], c.offsetX) << c.lightmapIndex;
+        EXPECT_EQ(m[13], c.offsetY) << c.lightmapIndex;
+        EXPECT_EQ(m[10], 1.0f);
+        EXPECT_EQ(m[15], 1.0f);
+    }
+}

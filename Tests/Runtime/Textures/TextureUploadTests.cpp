@@ -129,6 +129,19 @@ TEST_F(TextureTest, SettersReachTheDeviceOnlyWhenTheValueChanges)
     EXPECT_EQ(m_Device.sampling[0].params.wrap, 1);
 }
 
+TEST_F(TextureTest, SettersWithoutADeviceKeepTheirValues)
+{
+    // The tools set textures up with no device at all.
+    Texture2D* texture = NewPatterned(4, 4, false);
+    ScopedGlobal<GfxDevice*> noDevice(&SetGfxDevice, nullptr, &m_Device);
+    texture->SetUsageMode(2);
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    EXPECT_EQ(texture->GetUsageMode(), 2);
+    EXPECT_EQ(texture->GetFilterMode(), 0);
+    EXPECT_EQ(texture->GetWrapMode(), 1);
+}
+
 TEST_F(TextureTest, NonPowerOfTwoTexturesClampOnDevicesWithRestrictedSupport)
 {
     for (int npot : {1, 2})

@@ -22,6 +22,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cmath>
@@ -597,6 +598,281 @@ bool BuildSoftVegetation(Content& out)
     out.assets.insert(out.assets.end(), {quad, material});
     AddBlackCamera(out, "SoftVegetation.Camera");
     AddMeshObject(out, "SoftVegetation.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    return true;
+}
+
+namespace
+{
+// The lit vertex stage of the checks below: world position and normal.
+#define TARVO_CHECK_WORLD_VERTEX                                                                                       \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldPos;\n"                                                                                       \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    worldPos = p.xyz;\n"                                                                                          \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
+// The default reflection in the direction a view along +z reflects to, HDR-decoded.
+const char* const kReflectiveEs3 = TARVO_CHECK_WORLD_VERTEX
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp samplerCube tarvo_SpecCube0;\n"
+    "uniform mediump vec4 tarvo_SpecCube0_HDR;\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec3 r = reflect(vec3(0.0, 0.0, 1.0), normalize(worldNormal));\n"
+    "    mediump vec4 data = texture(tarvo_SpecCube0, r);\n"
+    "    mediump float alpha = tarvo_SpecCube0_HDR.w * (data.a - 1.0) + 1.0;\n"
+    "    SV_Target0 = vec4(tarvo_SpecCube0_HDR.x * pow(alpha, tarvo_SpecCube0_HDR.y) * data.rgb, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The object's lightmap through its scale-offset, decoded (RGBM when the decode's w is 1).
+const char* const kLightmappedEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "uniform highp vec4 tarvo_LightmapST;\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "in highp vec2 in_TEXCOORD0;\n"
+                                    "out highp vec2 uv;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                    "    uv = in_TEXCOORD0 * tarvo_LightmapST.xy + tarvo_LightmapST.zw;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "uniform lowp sampler2D tarvo_Lightmap;\n"
+                                    "uniform mediump vec4 tarvo_Lightmap_HDR;\n"
+                                    "in highp vec2 uv;\n"
+                                    "out mediump vec4 SV_Target0;\n"
+                                    "void main() {\n"
+                                    "    mediump vec4 data = texture(tarvo_Lightmap, uv);\n"
+                                    "    mediump float scale = tarvo_Lightmap_HDR.w > 0.5 ? "
+                                    "pow(data.a, tarvo_Lightmap_HDR.y) : 1.0;\n"
+                                    "    SV_Target0 = vec4(tarvo_Lightmap_HDR.x * scale * data.rgb, 1.0);\n"
+                                    "}\n"
+                                    "#endif\n";
+
+// The material's colour where a local light's pass draws (w of the light position 1), black in a
+// base pass without a main light.
+const char* const kLightMarkEs3 =
+    TARVO_CHECK_WORLD_VERTEX "#ifdef FRAGMENT\n"
+                             "#version 300 es\n"
+                             "uniform lowp vec4 _Color;\n"
+                             "uniform highp vec4 _WorldSpaceLightPos0;\n"
+                             "out mediump vec4 SV_Target0;\n"
+                             "void main() { SV_Target0 = vec4(_Color.rgb * _WorldSpaceLightPos0.w, 1.0); }\n"
+                             "#endif\n";
+
+// The first vertex-lit light in view space: diffuse with its quadratic attenuation.
+const char* const kVertexLitEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
+    "uniform highp mat4 tarvo_MatrixV;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 viewPos;\n"
+    "out highp vec3 viewNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    viewPos = (tarvo_MatrixV * p).xyz;\n"
+    "    viewNormal = mat3(tarvo_MatrixV) * (in_NORMAL0 * mat3(tarvo_WorldToObject));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_LightColor0;\n"
+    "uniform highp vec4 tarvo_LightPosition0;\n"
+    "uniform highp vec4 tarvo_LightAtten0;\n"
+    "uniform highp vec4 tarvo_VertexLightParams;\n"
+    "in highp vec3 viewPos;\n"
+    "in highp vec3 viewNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec3 toLight = tarvo_LightPosition0.xyz - viewPos * tarvo_LightPosition0.w;\n"
+    "    highp float d2 = dot(toLight, toLight);\n"
+    "    highp float ndl = max(dot(normalize(viewNormal), toLight * inversesqrt(d2)), 0.0);\n"
+    "    highp vec3 lit = tarvo_VertexLightParams.x > 0.5 ?\n"
+    "        tarvo_LightColor0.rgb * ndl / (1.0 + d2 * tarvo_LightAtten0.z) : vec3(0.0);\n"
+    "    SV_Target0 = vec4(_Color.rgb * lit, 1.0);\n"
+    "}\n"
+    "#endif\n";
+#undef TARVO_CHECK_WORLD_VERTEX
+
+// One shader of a check scene and a material of it in one colour; null when either cannot be made.
+Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
+{
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* material = Make<Material>();
+    if (shader == nullptr || material == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
+        return nullptr;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName(materialName);
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = color;
+    out.assets.push_back(material);
+    return material;
+}
+
+ColorRGBAf SkyColor()
+{
+    return ColorRGBAf(kSkyColor[0] / 255.0f, kSkyColor[1] / 255.0f, kSkyColor[2] / 255.0f, 1.0f);
+}
+} // namespace
+
+bool BuildReflectiveSphere(Content& out)
+{
+    const GlslShaderForTools desc = {"Checks/Reflective", kReflectiveEs3, nullptr, "", nullptr, false};
+    Material* reflective = MakeCheckMaterial(out, desc, "Reflective", ColorRGBAf(1, 1, 1, 1));
+    Mesh* sphere = MakeSphere();
+    Texture2D* white = Make<Texture2D>();
+    auto* reflection = Make<Cubemap>();
+    Material* skyMaterial = Make<Material>();
+    // The scene's own six-sided sky: its material and shader in one file.
+    out.shaderBytes.emplace_back();
+    auto* skyShader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (skyShader != nullptr && WriteSixSidedSkyShaderForTools("Checks/Sky", out.shaderBytes.back()))
+    {
+        skyShader->SetName("Checks/Sky");
+        out.shaders.push_back(skyShader);
+    }
+    else
+        skyShader = nullptr;
+    if (reflective == nullptr || sphere == nullptr || white == nullptr || reflection == nullptr ||
+        skyMaterial == nullptr || skyShader == nullptr || !white->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1, 0) ||
+        !reflection->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the reflective sphere's objects cannot be made\n");
+        return false;
+    }
+    white->SetName("Checks White");
+    std::fill(white->GetCPUImage()->GetData(), white->GetCPUImage()->GetData() + 4, uint8_t{255});
+    reflection->SetName("Checks Sky Reflection");
+    uint8_t* texels = reflection->GetCPUImage()->GetData();
+    for (size_t i = 0; i + 4 <= reflection->GetCPUImage()->GetDataSize(); i += 4)
+    {
+        texels[i + 0] = kSkyColor[0];
+        texels[i + 1] = kSkyColor[1];
+        texels[i + 2] = kSkyColor[2];
+        texels[i + 3] = 255;
+    }
+    skyMaterial->SetName("Checks Sky");
+    skyMaterial->SetShader(skyShader);
+    skyMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Tint")] = SkyColor();
+    for (const char* face : kSixSidedSkyFaceTextures)
+        skyMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName(face)].m_Texture =
+            PPtr<Texture>(white->GetInstanceID());
+    out.assets.insert(out.assets.end(), {sphere, white, reflection, skyMaterial});
+
+    AddBlackCamera(out, "ReflectiveSphere.Camera");
+    static_cast<Camera*>(out.scene.back())->SetClearFlags(kCameraClearSkybox);
+    if (!AddBlackAmbient(out))
+        return false;
+    auto* settings = static_cast<RenderSettings*>(out.scene.back());
+    settings->m_SkyboxMaterial = PPtr<Material>(skyMaterial->GetInstanceID());
+    settings->m_DefaultReflectionMode = 0;
+    settings->m_GeneratedSkyboxReflection = PPtr<Cubemap>(reflection->GetInstanceID());
+    settings->m_ReflectionIntensity = 1.0f;
+    AddMeshObject(out, "ReflectiveSphere.Sphere", sphere, reflective, Vector3f(0, 0, 0), Vector3f(3, 3, 3));
+    return true;
+}
+
+bool BuildHDRLightmap(Content& out)
+{
+    const GlslShaderForTools desc = {"Checks/Lightmapped", kLightmappedEs3, nullptr, "", nullptr, false};
+    Material* material = MakeCheckMaterial(out, desc, "Lightmapped", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    Texture2D* lightmap = Make<Texture2D>();
+    if (material == nullptr || quad == nullptr || lightmap == nullptr ||
+        !lightmap->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the lightmapped quad's objects cannot be made\n");
+        return false;
+    }
+    lightmap->SetName("Checks Lightmap");
+    // RGBM: the decode multiplies the colour by its range times alpha.
+    lightmap->SetUsageMode(2);
+    std::copy(kLightmapTexel, kLightmapTexel + 4, lightmap->GetCPUImage()->GetData());
+    out.assets.insert(out.assets.end(), {quad, lightmap});
+    out.lightmap = lightmap;
+    AddBlackCamera(out, "HDRLightmap.Camera");
+    AddMeshObject(out, "HDRLightmap.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    auto* renderer = static_cast<MeshRenderer*>(out.scene.back());
+    renderer->GetTransformInfo().lightmapIndex = 0;
+    renderer->GetTransformInfo().lightmapST = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+bool BuildLightScissor(Content& out)
+{
+    GlslShaderForTools desc = {"Checks/LightMark", kLightMarkEs3, nullptr, "ForwardBase", nullptr, false, true};
+    Material* material = MakeCheckMaterial(
+        out, desc, "LightMark",
+        ColorRGBAf(kScissorColor[0] / 255.0f, kScissorColor[1] / 255.0f, kScissorColor[2] / 255.0f, 1.0f));
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "LightScissor.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
+    GameObject& go = CreateGameObject("LightScissor.Light", {"Transform", "Light"});
+    go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -1.0f));
+    Light* light = go.QueryComponent<Light>();
+    light->SetType(kLightPoint);
+    light->SetRange(kScissorRange);
+    light->SetIntensity(1.0f);
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
+    AddMeshObject(out, "LightScissor.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
+    return true;
+}
+
+bool BuildVertexLit(Content& out)
+{
+    const GlslShaderForTools desc = {"Checks/VertexLit", kVertexLitEs3, nullptr, "Vertex", nullptr, false};
+    Material* material = MakeCheckMaterial(out, desc, "VertexLit", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "VertexLit.Camera");
+    static_cast<Camera*>(out.scene.back())->SetRenderingPath(0);
+    if (!AddBlackAmbient(out))
+        return false;
+    GameObject& go = CreateGameObject("VertexLit.Light", {"Transform", "Light"});
+    go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -1.0f));
+    Light* light = go.QueryComponent<Light>();
+    light->SetType(kLightPoint);
+    light->SetRange(10.0f);
+    light->SetIntensity(1.0f);
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
+    AddMeshObject(out, "VertexLit.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
     return true;
 }
 

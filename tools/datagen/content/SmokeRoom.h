@@ -33,6 +33,8 @@ struct Content
     std::vector<Object*> assets;
     std::vector<Object*> shaders;
     std::vector<std::vector<uint8_t>> shaderBytes;
+    // The scene's first lightmap, when it has one (also among the assets).
+    Object* lightmap = nullptr;
 };
 
 // False (with a message on stderr) when an object cannot be made.
@@ -61,6 +63,32 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 // A camera clearing black before a green unlit quad 3 units wide whose only pass asks for soft
 // vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
 bool BuildSoftVegetation(Content& out);
+
+// A sphere 3 units wide under a six-sided sky of kSkyColor, whose shader
+// shows the scene's default reflection ("tarvo_SpecCube0", decoded by "tarvo_SpecCube0_HDR"): a
+// cube map of the sky colour stored as the sky's generated reflection.
+// Tests/Classes/PlayerEndToEnd.py (case reflective_sphere) checks it.
+constexpr uint8_t kSkyColor[3] = {60, 120, 200};
+bool BuildReflectiveSphere(Content& out);
+
+// A camera clearing black before a quad 3 units wide whose renderer has lightmap 0: a 1x1 RGBM
+// lightmap of kLightmapTexel that its shader decodes with "tarvo_Lightmap_HDR". The lightmap is
+// out.lightmap, for the lightmap settings. Tests/Classes/PlayerEndToEnd.py (case hdr_lightmap).
+constexpr uint8_t kLightmapTexel[4] = {102, 51, 76, 102};
+bool BuildHDRLightmap(Content& out);
+
+// A camera clearing black before a quad filling the screen whose additive pass writes
+// kScissorColor wherever it draws, lit by one point light (range kScissorRange) 1 unit before it:
+// the additive draw covers the light's screen rectangle only.
+// Tests/Classes/PlayerEndToEnd.py (case light_scissor) checks it.
+constexpr uint8_t kScissorColor[3] = {0, 255, 0};
+constexpr float kScissorRange = 1.5f;
+bool BuildLightScissor(Content& out);
+
+// A vertex-lit camera (rendering path 0) before a white quad filling the screen whose only pass is
+// "Vertex", lit by a white point light of range 10 one unit before its centre.
+// Tests/Classes/PlayerEndToEnd.py (case vertex_lit) checks it.
+bool BuildVertexLit(Content& out);
 
 // A camera clearing black before a unit quad of kFallingQuadColor at (0, kFallingQuadStartY, 0)
 // with a dynamic Rigidbody2D and no collider: it falls under the 2D settings' gravity. The quad's

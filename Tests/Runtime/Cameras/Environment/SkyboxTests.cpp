@@ -5,7 +5,9 @@
 // realtime switch is off, dropped for probes that are not listed).
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
@@ -180,6 +182,43 @@ TEST_F(ReflectionProbeTest, NestedBoxesOfEqualImportanceGiveTheInnerProbeItsShar
     BlendReflectionProbes(manager.GetSnapshot(), NodeWithUsage(2, AABB(Vector3f(50, 50, 50), Vector3f(1, 1, 1))),
                           manager.GetDefaultData(), out);
     EXPECT_TRUE(std::isinf(out.probes[0].boxExtents.x));
+}
+
+TEST_F(ReflectionProbeTest, TheSharedSceneKeepsTheProbesAsTheyWereWhenItWasBuilt)
+{
+    ReflectionProbe near, far;
+    near.size = Vector3f(4, 4, 4);
+    far.size = Vector3f(2, 2, 2);
+    far.localToWorld.SetTranslate(Vector3f(100, 0, 0));
+    far.importance = 3;
+    manager.AddProbe(near);
+    manager.AddProbe(far);
+    manager.SetDefaultReflection(0, 0.5f);
+    manager.Rebuild();
+    SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
+    scene->CopyReflectionProbes(&manager);
+    EXPECT_EQ(scene->defaultReflectionProbes.probes[0].textureID, manager.GetDefaultData().probes[0].textureID);
+    EXPECT_TRUE(std::isinf(scene->defaultReflectionProbes.probes[1].boxExtents.y));
+    // The manager moves on: a probe leaves and the default's intensity changes.
+    manager.RemoveProbe(far);
+    manager.SetDefaultReflection(0, 2.0f);
+    manager.Rebuild();
+    ASSERT_EQ(manager.GetSnapshot().count, 1);
+
+    const ReflectionProbeSnapshot copy = scene->GetReflectionProbes();
+    ASSERT_EQ(copy.count, 2);
+    EXPECT_EQ(copy.data[1].importance, 3);
+    EXPECT_EQ(copy.bounds[1].m_Center.x, 100.0f);
+    // An object sampling beside the far probe blends it from the copy.
+    ReflectionProbeBlendRecord out;
+    BlendReflectionProbes(copy, NodeWithUsage(1, AABB(Vector3f(100, 0, 0), Vector3f(0.5f, 0.5f, 0.5f))),
+                          scene->defaultReflectionProbes, out);
+    EXPECT_EQ(out.probes[0].boxExtents.x, 1.0f);
+
+    scene->CopyReflectionProbes(nullptr);
+    EXPECT_EQ(scene->GetReflectionProbes().count, 0) << "no manager: no probes";
+    EXPECT_EQ(scene->defaultReflectionProbes.blend, 0.0f);
+    scene->Release();
 }
 
 TEST_F(ReflectionProbeTest, ProbeTexturesStayBetween16And2048WithAWarning)
