@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
+namespace CameraControllerTests
 {
 using Game::CameraController;
 using Game::CameraLimitsFixed;
@@ -516,4 +516,4 @@ TEST_F(CameraControllerTest, TheDepthOfFieldEffectFollowsTheLimitsAndTheCutscene
     blur->SetActive(true);
     EXPECT_FALSE(blur->get_enabled()) << "every owner must allow it";
 }
-} // namespace
+} // namespace CameraControllerTests

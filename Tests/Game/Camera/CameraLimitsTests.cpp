@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
+namespace CameraLimitsTests
 {
 using Game::CameraLimits;
 using Game::CameraLimitsFixed;
@@ -377,4 +377,4 @@ TEST_F(CameraLimitsTest, TheNameMarkerFollowsItsSwitch)
     limits->OnValidate();
     EXPECT_EQ(limits->get_gameObject()->get_name()->ToUtf8(), "Limits copy") << "every occurrence removed";
 }
-} // namespace
+} // namespace CameraLimitsTests

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace
+namespace SaveableBehaviourTests
 {
 using Game::SavedFieldValue;
 using Game::SavedState;
@@ -275,4 +275,4 @@ TEST_F(SaveableTest, ValuesOfAnotherTypeKeepTheFieldWithOneAssertion)
         }
     }
 }
-} // namespace
+} // namespace SaveableBehaviourTests
