@@ -1567,7 +1567,8 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
-        v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" || v == "loading-screen")
+        v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
+        v == "loading-screen")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory")
