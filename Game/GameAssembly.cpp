@@ -20,6 +20,7 @@
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Nodes/LevelEndNodes.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
@@ -34,6 +35,8 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/Screens/MessageBox.h"
+#include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -153,6 +156,11 @@ qv::Assembly* RegisterGameAssembly()
     // The UI event camera, its pointers and highlight counts.
     for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
                                &CustomInputHandler::s_Type, &WidgetEventCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The message box, the options screen, the locked-touch event and the level-end nodes.
+    for (qv::TypeInfo* type : {&MessageBox::s_Type, &MessageBox::DismissedCallback::s_Type, &OptionsScreen::s_Type,
+                               &LockedTouchEvent::s_Type, &LockedTouchEvent::Handler::s_Type,
+                               &LevelCompleteNode::s_Type, &LevelCompleteDemoNode::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
