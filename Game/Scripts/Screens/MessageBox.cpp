@@ -149,7 +149,7 @@ void MessageBox::Appear()
     }
 }
 
-void MessageBox::PlayRandom(qv::Ref<AudioClipList> clips)
+void MessageBox::PlayRandom(qv::Ref<ClipList> clips)
 {
     if (clips.IsNull() || clips->get_Count() == 0)
         return;

@@ -20,11 +20,11 @@ struct MessageBoxDismissedCallback final : qv::DelegateOf<void()>
     QV_DELEGATE(MessageBoxDismissedCallback, void())
 };
 
-using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioClip>>;
+#define GAME_MESSAGE_BOX_CLIPS System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioClip>>
 #define GAME_MESSAGE_BOX_FIELDS(F)                                                                                     \
     F(public, qv::Ref<TarvoEngine::AudioClip>, showSound, )                                                            \
-    F(public, qv::Ref<AudioClipList>, showSounds, qv::New<AudioClipList>())                                            \
-    F(public, qv::Ref<AudioClipList>, dismissSounds, qv::New<AudioClipList>())                                         \
+    F(public, qv::Ref<GAME_MESSAGE_BOX_CLIPS>, showSounds, qv::New<GAME_MESSAGE_BOX_CLIPS>())                          \
+    F(public, qv::Ref<GAME_MESSAGE_BOX_CLIPS>, dismissSounds, qv::New<GAME_MESSAGE_BOX_CLIPS>())                       \
     F(public, qv::Ref<TarvoEngine::Animation>, box, )                                                                  \
     F(public, qv::Ref<LabelWidget>, label, )                                                                           \
     F(public, qv::Ref<TarvoEngine::Component>, continuePrompt, )                                                       \
@@ -41,6 +41,7 @@ class MessageBox final : public TarvoEngine::GameBehaviour
     QV_FIELDS(MessageBox, GAME_MESSAGE_BOX_FIELDS)
   public:
     using DismissedCallback = MessageBoxDismissedCallback;
+    using ClipList = GAME_MESSAGE_BOX_CLIPS;
     static constexpr float kMinimumDelay = 0.1f;
     static constexpr float kDeviceHoldTime = 1.0f;
     static constexpr float kHoldTime = 0.1f;
@@ -65,11 +66,12 @@ class MessageBox final : public TarvoEngine::GameBehaviour
   private:
     void OnCapturedTouch(TarvoEngine::Vector2 position);
     void Appear();
-    void PlayRandom(qv::Ref<AudioClipList> clips);
+    static void PlayRandom(qv::Ref<ClipList> clips);
     // Stands in for the animation player until it lands: plays the named clip of the box when the
     // box has it; hiding deactivates the box once the clip has stopped (at once without the clip).
     void PlayShowClip(qv::Ref<System::String> clip);
     void PlayHideClip();
 };
 #undef GAME_MESSAGE_BOX_FIELDS
+#undef GAME_MESSAGE_BOX_CLIPS
 } // namespace Game

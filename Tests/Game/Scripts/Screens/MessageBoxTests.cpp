@@ -19,7 +19,6 @@
 namespace
 {
 using Game::MessageBox;
-using TarvoEngine::GameObject;
 
 int32_t g_MessageBoxPlatform = 0;
 int32_t MessageBoxPlatformStandIn()
@@ -38,7 +37,7 @@ class MessageBoxTest : public GameTest::PuzzleFixture
         s_DeltaTime = 0.05f;
         touches = Add<Game::TouchInterface>(Make("Touches"));
         touches->Awake();
-        qv::Ref<GameObject> root = Make("Message Box");
+        qv::Ref<TarvoEngine::GameObject> root = Make("Message Box");
         boxObject = Make("Box");
         boxObject->get_transform()->SetParent(root->get_transform());
         qv::Ref<TarvoEngine::Animation> animation = Add<TarvoEngine::Animation>(boxObject);
@@ -74,7 +73,7 @@ class MessageBoxTest : public GameTest::PuzzleFixture
 
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
     qv::Ref<Game::TouchInterface> touches;
-    qv::Ref<GameObject> boxObject, labelObject, promptObject;
+    qv::Ref<TarvoEngine::GameObject> boxObject, labelObject, promptObject;
     qv::Ref<MessageBox> messageBox;
 };
 
