@@ -24,6 +24,7 @@
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Nodes/LevelEndNodes.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
@@ -41,6 +42,8 @@
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MessageBox.h"
+#include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -182,6 +185,11 @@ qv::Assembly* RegisterGameAssembly()
                                &CutsceneCue::s_Type, &CutsceneAction::s_Type, &CutsceneEvent::s_Type,
                                &CutsceneChannelAttribute::s_Type, &CutsceneDisplayNameAttribute::s_Type,
                                &CutsceneFieldAttribute::s_Type, &CutsceneCallQueue::s_Type, &Cutscene::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The message box, the options screen, the locked-touch event and the level-end nodes.
+    for (qv::TypeInfo* type : {&MessageBox::s_Type, &MessageBox::DismissedCallback::s_Type, &OptionsScreen::s_Type,
+                               &LockedTouchEvent::s_Type, &LockedTouchEvent::Handler::s_Type,
+                               &LevelCompleteNode::s_Type, &LevelCompleteDemoNode::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

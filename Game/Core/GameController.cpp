@@ -16,6 +16,7 @@ QV_DEFINE_TYPE(Game::GameController, "", "GameController")
     t.Method<&GameController::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
     t.Method<&GameController::get_CameraTouchReceiver>("get_CameraTouchReceiver");
     t.Method<&GameController::LateUpdate>("LateUpdate", qv::kMethodAttrPrivate);
+    t.Method<&GameController::EndLevel>("EndLevel");
 }
 
 namespace Game

@@ -1,8 +1,8 @@
 #pragma once
 // The game controller: the one instance (set by its Awake), the counter of the holders that keep
 // the player's input blocked (delays, animations, focus and fades; every block taken is given back
-// exactly once) and the camera side's touch receiver (the one on the main camera's object, until
-// the camera controller lands).
+// exactly once), the camera side's touch receiver (the one on the main camera's object, until
+// the camera controller lands); and, in least form, the count of level ends asked for.
 #include "Game/Core/GameController.api.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -14,7 +14,8 @@ class TouchReceiver;
     F(public, qv::Ref<TarvoEngine::Transform>, mainCamera, )                                                           \
     F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
     F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
-    F(private_nonserialized, bool, m_LevelStarted, )
+    F(private_nonserialized, bool, m_LevelStarted, )                                                                   \
+    F(private_nonserialized, int32_t, m_LevelsEnded, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -43,6 +44,10 @@ class GameController final : public TarvoEngine::GameBehaviour
     // The name of the level being played (saved level states carry it).
     qv::Ref<System::String> get_CurrentLevelName() const { return m_CurrentLevelName; }
     void set_CurrentLevelName(qv::Ref<System::String> name) { m_CurrentLevelName = name; }
+    // The level is finished. Least form: it only counts (the end sequence comes with the
+    // controller's own issue).
+    void EndLevel() { ++m_LevelsEnded; }
+    int32_t get_LevelEndedCount() const { return m_LevelsEnded; }
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 } // namespace Game

@@ -3,6 +3,7 @@
 #include "Game/Graphs/Check/CheckLogNode.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
+#include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -19,6 +20,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, CheckLogNode::s_Type);
     qv::RegisterType(assembly, HudMessageCheck::s_Type);
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
+    qv::RegisterType(assembly, MessageBoxCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

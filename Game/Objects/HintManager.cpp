@@ -14,6 +14,7 @@ QV_DEFINE_TYPE(Game::HintManager, "", "HintManager")
 {
     t.Method<&HintManager::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&HintManager::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
+    t.Method<&HintManager::SetHintButtonEnabled>("SetHintButtonEnabled");
 }
 
 namespace Game

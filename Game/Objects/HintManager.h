@@ -1,6 +1,7 @@
 #pragma once
 // The hint manager, in least form so far: the one instance (set by its Awake), the registered
-// providers and the list of offered entries. A provider is a component that answers GetHintInfo.
+// providers, the list of offered entries and the player's hints option. A provider is a component
+// that answers GetHintInfo.
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Platform/Qorvex/Statics.h"
 
@@ -47,7 +48,8 @@ class HintEntry final : public System::Object
     F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<TarvoEngine::Component>>>, Registered,                \
       qv::New<System::Collections::Generic::List<qv::Ref<TarvoEngine::Component>>>())                                  \
     F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<HintEntry>>>, Available,                              \
-      qv::New<System::Collections::Generic::List<qv::Ref<HintEntry>>>())
+      qv::New<System::Collections::Generic::List<qv::Ref<HintEntry>>>())                                               \
+    F(private_nonserialized, bool, m_HintButtonEnabled, true)
 #define GAME_HINT_MANAGER_STATICS(F) F(private, qv::Ref<HintManager>, s_Instance, )
 class HintManager final : public SaveableBehaviour
 {
@@ -67,6 +69,9 @@ class HintManager final : public SaveableBehaviour
     void RemoveAvailable(qv::Ref<TarvoEngine::Component> provider);
     // Asks the provider of the first matching entry again and copies its answer into the entry.
     void RefreshProvider(qv::Ref<TarvoEngine::Component> provider);
+    // The player's hints option. Least form: kept for the HUD's hint button, which is not built yet.
+    void SetHintButtonEnabled(bool on) { m_HintButtonEnabled = on; }
+    bool get_HintButtonEnabled() const { return m_HintButtonEnabled; }
 
   private:
     static qv::Ref<HintInfo> Ask(qv::Ref<TarvoEngine::Component> provider);

@@ -4,10 +4,19 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/UI/SceneUtil.h"
+#include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(Game::GameOptions, "", "GameOptions") {}
+QV_DEFINE_TYPE(Game::GameOptions, "", "GameOptions")
+{
+    t.Method<&GameOptions::get_Volume>("get_Volume");
+    t.Method<&GameOptions::SetVolume>("SetVolume");
+    t.Method<&GameOptions::ApplyVolume>("ApplyVolume");
+    t.Method<&GameOptions::get_HintsEnabled>("get_HintsEnabled");
+    t.Method<&GameOptions::set_HintsEnabled>("set_HintsEnabled");
+}
 QV_DEFINE_TYPE(Game::SlotRecord, "", "SlotRecord") {}
 QV_DEFINE_TYPE(Game::GameProgress, "", "GameProgress")
 {
@@ -20,6 +29,18 @@ QV_DEFINE_TYPE(Game::GameProgress, "", "GameProgress")
 
 namespace Game
 {
+void GameOptions::SetVolume(int32_t value)
+{
+    Volume = value < 0 ? 0 : (value > kMaxVolume ? kMaxVolume : value);
+}
+
+void GameOptions::ApplyVolume() const
+{
+    const float level = float(Volume) * 0.1f;
+    TarvoEngine::AudioListener::set_volume(level);
+    SceneUtil::set_SoundVolume(level);
+}
+
 void SlotRecord::Constructor()
 {
     name = System::String::FromUtf8(Names::kDefaultSlotName);

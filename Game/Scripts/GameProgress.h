@@ -17,6 +17,15 @@ class GameOptions final : public System::Object
 {
     QV_CLASS(GameOptions, System::Object)
     QV_FIELDS(GameOptions, GAME_GAME_OPTIONS_FIELDS)
+  public:
+    static constexpr int32_t kMaxVolume = 10;
+    int32_t get_Volume() const { return Volume; }
+    // Clamped to 0..10 (a file may hold any number; the setter is the one way in from the screens).
+    void SetVolume(int32_t value);
+    // The master volume and the interface sounds' volume both become Volume / 10.
+    void ApplyVolume() const;
+    bool get_HintsEnabled() const { return HintsEnabled; }
+    void set_HintsEnabled(bool value) { HintsEnabled = value; }
 };
 #undef GAME_GAME_OPTIONS_FIELDS
 

@@ -2176,6 +2176,39 @@ def case_loading_screen(args):
           "8 frames in, the centre %r is not between the room's %r and black" % (half, lit))
 
 
+def case_message_box(args):
+    # The message box check shows a message at its start (no delay) on the player's platform, the
+    # device, at 30 frames a second: the box appears 0.1 s later with its centre show clip, may be
+    # closed one second after that, ignores the tap during its hold, closes on the tap after it
+    # (the callback runs once), and is switched off when its 0.25 s hide clip has played.
+    replay = os.path.join(args.work, "message-box.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 touch 1 began 320 180\n12 touch 1 ended 320 180\n"
+                "50 touch 2 began 320 180\n52 touch 2 ended 320 180\n"
+                "60 touch 3 began 320 180\n62 touch 3 ended 320 180\n")
+    code, output = run_player(args, generate(args, "message-box"), "--frames", "70", "--fixed-frame-time", "1/30",
+                              "--touches", replay)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 70)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check("Exception" not in output, "a script failed", output)
+    frames = {}
+    for what in ("shown", "show clip playing", "closable", "dismissed", "hidden"):
+        found = counts(r"\[Graphs\] message box %s at frame (\d+)\n" % what, output)
+        check(len(found) == 1, "'%s' logged %d times" % (what, len(found)), output)
+        frames[what] = found[0]
+    check(3 <= frames["shown"] <= 5, "the box appeared at frame %d, not 0.1 s after the start" % frames["shown"],
+          output)
+    check(frames["show clip playing"] == frames["shown"], "the show clip did not start with the box", output)
+    check(frames["closable"] - frames["shown"] == 30,
+          "closable %d frames after appearing, not one second" % (frames["closable"] - frames["shown"]), output)
+    check(frames["dismissed"] == 50, "dismissed at frame %d, not by the tap at frame 50" % frames["dismissed"], output)
+    check(6 <= frames["hidden"] - frames["dismissed"] <= 10,
+          "switched off %d frames after closing, not after its hide clip" % (frames["hidden"] - frames["dismissed"]),
+          output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

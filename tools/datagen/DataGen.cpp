@@ -13,6 +13,7 @@
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
+#include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
@@ -27,6 +28,7 @@
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
@@ -215,6 +217,8 @@ const Variant kVariants[] = {
     {"loading-screen", "the smoke room plus the loading screen (its backdrop and six language captions from the "
                        "resources), the music manager (two moods, an intro and a theme) and a script that asks for "
                        "the calm mood and fades the loading screen in at start"},
+    {"message-box", "the default data plus the touch-screen controls, a message box whose box carries its show and "
+                    "hide clips, and the message box check, which shows a message at its start and logs its timing"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -1571,7 +1575,7 @@ int Generate(const Options& options)
         v == "loading-screen")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
-    if (touchPick || v == "receive-inventory")
+    if (touchPick || v == "receive-inventory" || v == "message-box")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -2139,6 +2143,76 @@ int Generate(const Options& options)
         static_cast<PlayerCheck::TouchPickCheck*>(receiverScripts[8])->raycastMask = 1;
         static_cast<Game::GameController*>(receiverScripts[9])->mainCamera =
             qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
+    }
+    if (v == "message-box")
+    {
+        // The touch-screen controls, and the message box: its root holds the box (an animation with the
+        // three show clips and the hide clip, each a short slide), the box the label and the continue
+        // prompt. The check shows its message on the box at its start.
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::ControlManagerIOS::s_Type, &Game::MessageBox::s_Type, &Game::LabelWidget::s_Type,
+                        &Game::MessageBoxCheck::s_Type},
+                       {81, 82, 83, 84},
+                       410,
+                       {}};
+        if (!room.MakeScripts("message box"))
+            return 1;
+        GameObject& controls = CreateGameObject("MessageBox.Controller", {"Transform"});
+        room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& root = CreateGameObject("MessageBox.Root", {"Transform"});
+        room.Place(root, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& boxObject = CreateGameObject("MessageBox.Box", {"Transform", "Animation"});
+        boxObject.QueryTransform()->SetParent(root.QueryTransform());
+        room.Place(boxObject, Vector3f(0.0f, 0.0f, 0.0f));
+        Animation* animation = boxObject.QueryComponent<Animation>();
+        level.objects.push_back({room.pathID++, animation});
+        GameObject& labelObject = CreateGameObject("MessageBox.Label", {"Transform"});
+        labelObject.QueryTransform()->SetParent(boxObject.QueryTransform());
+        room.Place(labelObject, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& prompt = CreateGameObject("MessageBox.Prompt", {"Transform"});
+        prompt.QueryTransform()->SetParent(boxObject.QueryTransform());
+        room.Place(prompt, Vector3f(0.0f, 0.0f, 0.0f));
+        dynamic_array<PPtr<AnimationClip>> boxClips(kMemAnimation);
+        int64_t clipID = 40;
+        for (const char* name : {kRuntimeMessageBoxShowClip0, kRuntimeMessageBoxShowClip1, kRuntimeMessageBoxShowClip2,
+                                 kRuntimeMessageBoxHideClip})
+        {
+            auto* clip = Make<AnimationClip>();
+            if (clip == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the message box's clips cannot be made\n");
+                return 1;
+            }
+            clip->SetName(name);
+            clip->m_Legacy = true;
+            clip->m_WrapMode = 1;
+            Vector3Curve slide;
+            slide.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, -1.0f, 0.0f)));
+            slide.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.25f, Vector3f(0.0f, 0.0f, 0.0f)));
+            clip->m_PositionCurves.push_back(slide);
+            boxClips.push_back(PPtr<AnimationClip>(clip));
+            shared.objects.push_back({clipID++, clip});
+        }
+        animation->SetClips(boxClips);
+        level.externals.push_back(shared.stream);
+        // A reference is written to an object already placed: the label before the box, the box before the check.
+        ScriptingObjectPtr added[] = {room.AddScriptInstance(controls, 0), room.AddScriptInstance(labelObject, 2),
+                                      room.AddScriptInstance(root, 1), room.AddScriptInstance(controls, 3)};
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the message box scripts cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        auto* box = static_cast<Game::MessageBox*>(added[2]);
+        box->box = qv::AsObject<TarvoEngine::Animation>(GetOrCreateScriptingWrapper(animation));
+        box->label = static_cast<Game::LabelWidget*>(added[1]);
+        box->continuePrompt =
+            qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(prompt.QueryTransform()));
+        auto* check = static_cast<Game::MessageBoxCheck*>(added[3]);
+        check->messageBox = box;
+        check->message = System::String::FromUtf8("The door is locked.");
     }
     if (v == "slider")
     {

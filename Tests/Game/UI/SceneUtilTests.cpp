@@ -22,25 +22,24 @@ namespace
 {
 using Game::SceneUtil;
 using TarvoEngine::Color;
-using TarvoEngine::GameObject;
 using TarvoEngine::Vector3;
 
 class SceneUtilTest : public UiFixture
 {
   protected:
-    qv::Ref<GameObject> Child(const char* name, qv::Ref<GameObject> parent)
+    qv::Ref<TarvoEngine::GameObject> Child(const char* name, qv::Ref<TarvoEngine::GameObject> parent)
     {
-        qv::Ref<GameObject> go = Make(name);
+        qv::Ref<TarvoEngine::GameObject> go = Make(name);
         go->get_transform()->set_parent(parent->get_transform());
         return go;
     }
-    static bool Self(const qv::Ref<GameObject>& go) { return go->get_activeSelf(); }
+    static bool Self(const qv::Ref<TarvoEngine::GameObject>& go) { return go->get_activeSelf(); }
 };
 
 TEST_F(SceneUtilTest, ActivationTouchesChildrenOnlyWhenNoneIsActive)
 {
-    qv::Ref<GameObject> root = Make("Root");
-    qv::Ref<GameObject> a = Child("A", root), b = Child("B", root), a1 = Child("A1", a);
+    qv::Ref<TarvoEngine::GameObject> root = Make("Root");
+    qv::Ref<TarvoEngine::GameObject> a = Child("A", root), b = Child("B", root), a1 = Child("A1", a);
     for (const auto& go : {root, a, b, a1})
         go->SetActive(false);
     SceneUtil::SetActiveRecursively(root, true);
@@ -65,8 +64,8 @@ TEST_F(SceneUtilTest, ActivationTouchesChildrenOnlyWhenNoneIsActive)
 
 TEST_F(SceneUtilTest, LayersNamesAndAncestry)
 {
-    qv::Ref<GameObject> root = Make("Root");
-    qv::Ref<GameObject> a = Child("A", root), a1 = Child("A1", a);
+    qv::Ref<TarvoEngine::GameObject> root = Make("Root");
+    qv::Ref<TarvoEngine::GameObject> a = Child("A", root), a1 = Child("A1", a);
     SceneUtil::SetLayerRecursively(root, 5);
     EXPECT_EQ(a1->get_layer(), 5);
     EXPECT_EQ(SceneUtil::GetHierarchyName(root)->ToUtf8(), "'Root'");
@@ -85,7 +84,7 @@ TEST_F(SceneUtilTest, LayersNamesAndAncestry)
 
 TEST_F(SceneUtilTest, ChildrenAndWidgets)
 {
-    qv::Ref<GameObject> parent = Make("Panel");
+    qv::Ref<TarvoEngine::GameObject> parent = Make("Panel");
     parent->set_layer(5);
     parent->get_transform()->set_localScale(Vector3{2, 2, 2});
     qv::Ref<Game::SpriteWidget> first = SceneUtil::AddWidget<Game::SpriteWidget>(parent);
@@ -100,15 +99,15 @@ TEST_F(SceneUtilTest, ChildrenAndWidgets)
     EXPECT_EQ(w->get_transform()->get_parent(), parent->get_transform());
     EXPECT_EQ(w->get_gameObject()->get_name()->ToUtf8(), "SpriteWidget");
 
-    qv::Ref<GameObject> plain = SceneUtil::AddChild(parent);
+    qv::Ref<TarvoEngine::GameObject> plain = SceneUtil::AddChild(parent);
     EXPECT_EQ(plain->get_transform()->get_localScale(), (Vector3{1, 1, 1}));
     EXPECT_EQ(plain->get_layer(), 5);
-    qv::Ref<GameObject> loose = SceneUtil::AddChild(nullptr);
+    qv::Ref<TarvoEngine::GameObject> loose = SceneUtil::AddChild(nullptr);
     EXPECT_TRUE(loose->get_transform()->get_parent().IsNull());
     TarvoEngine::Object::DestroyImmediate(loose);
 
     // FindInParents: the object's own, else the nearest ancestor's; null for null.
-    qv::Ref<GameObject> deep = SceneUtil::AddChild(w->get_gameObject());
+    qv::Ref<TarvoEngine::GameObject> deep = SceneUtil::AddChild(w->get_gameObject());
     EXPECT_EQ(SceneUtil::FindInParents<Game::SpriteWidget>(deep), w);
     EXPECT_EQ(SceneUtil::FindInParents<Game::SpriteWidget>(w->get_gameObject()), w);
     EXPECT_TRUE(SceneUtil::FindInParents<Game::SpriteWidget>(parent).IsNull());
@@ -129,7 +128,7 @@ TEST_F(SceneUtilTest, AnAtlasSpriteWithBordersMakesASlicedWidget)
     sprites->Add(frame);
     sprites->Add(icon);
     atlas->set_Sprites(sprites);
-    qv::Ref<GameObject> parent = Make("Panel");
+    qv::Ref<TarvoEngine::GameObject> parent = Make("Panel");
     struct Case
     {
         const char* sprite;
@@ -253,7 +252,7 @@ namespace
 {
 TEST_F(SceneUtilTest, WidgetBoundsCornersAndTheirCollider)
 {
-    qv::Ref<GameObject> root = Make("Root");
+    qv::Ref<TarvoEngine::GameObject> root = Make("Root");
     EXPECT_EQ(Game::WidgetMath::AbsoluteWidgetBounds(root->get_transform()),
               (TarvoEngine::Bounds{Vector3{0, 0, 0}, Vector3{0, 0, 0}}))
         << "no widget: a zero box at the transform";
@@ -285,8 +284,8 @@ TEST_F(SceneUtilTest, WidgetBoundsCornersAndTheirCollider)
 
 TEST_F(SceneUtilTest, SnappingRoundsHalvesToEvenBelowAnObjectWithoutWidget)
 {
-    qv::Ref<GameObject> root = Make("Root");
-    qv::Ref<GameObject> child = SceneUtil::AddChild(root);
+    qv::Ref<TarvoEngine::GameObject> root = Make("Root");
+    qv::Ref<TarvoEngine::GameObject> child = SceneUtil::AddChild(root);
     child->get_transform()->set_localPosition(Vector3{0.5f, 1.5f, -2.5f});
     child->get_transform()->set_localScale(Vector3{2.4f, 2.6f, 1});
     SceneUtil::SnapToPixels(root->get_transform());

@@ -17,7 +17,6 @@ using Game::SavedState;
 using Game::SaveKey;
 using GameTest::SaveCalls;
 using GameTest::SaveProbe;
-using TarvoEngine::GameObject;
 
 size_t SaveErrors()
 {
@@ -38,9 +37,9 @@ class SaveableTest : public GameTest::GameFixture
         GameFixture::SetUp();
         SaveCalls().clear();
     }
-    qv::Ref<GameObject> Child(const char* name, const qv::Ref<GameObject>& parent)
+    qv::Ref<TarvoEngine::GameObject> Child(const char* name, const qv::Ref<TarvoEngine::GameObject>& parent)
     {
-        qv::Ref<GameObject> go = Make(name);
+        qv::Ref<TarvoEngine::GameObject> go = Make(name);
         go->get_transform()->SetParent(parent->get_transform(), false);
         return go;
     }
@@ -62,10 +61,10 @@ class SaveableTest : public GameTest::GameFixture
 
 TEST_F(SaveableTest, KeysNameTheHierarchyAndFindTheirThingsAgain)
 {
-    qv::Ref<GameObject> a = Make("A");
-    qv::Ref<GameObject> b = Child("B", a);
+    qv::Ref<TarvoEngine::GameObject> a = Make("A");
+    qv::Ref<TarvoEngine::GameObject> b = Child("B", a);
     qv::Ref<Game::TouchReceiver> c = Add<Game::TouchReceiver>(b);
-    qv::Ref<GameObject> hashed = Make("x#y");
+    qv::Ref<TarvoEngine::GameObject> hashed = Make("x#y");
     qv::Ref<Game::TouchReceiver> hashedReceiver = Add<Game::TouchReceiver>(hashed);
     struct Case
     {
@@ -102,7 +101,7 @@ TEST_F(SaveableTest, TheNullKeyIsNoPathAndFindsNull)
     Make(nullKey->ToUtf8().c_str());
     EXPECT_EQ(TextOf(SaveKey::GetObjectPath(nullptr)), TextOf(nullKey));
     EXPECT_EQ(TextOf(SaveKey::GetPath(nullptr)), TextOf(nullKey));
-    qv::Ref<GameObject> gone = GameObject::Create(Text("Gone"));
+    qv::Ref<TarvoEngine::GameObject> gone = TarvoEngine::GameObject::Create(Text("Gone"));
     TarvoEngine::Object::DestroyImmediate(gone);
     EXPECT_EQ(TextOf(SaveKey::GetObjectPath(gone)), TextOf(nullKey));
     for (qv::Ref<System::String> key : {nullKey, qv::Ref<System::String>(), Text("")})
@@ -114,10 +113,10 @@ TEST_F(SaveableTest, TheNullKeyIsNoPathAndFindsNull)
 
 TEST_F(SaveableTest, DuplicateNamesAssertOncePerLevelAndTheKeyIsStillMade)
 {
-    qv::Ref<GameObject> root = Make("R");
-    qv::Ref<GameObject> p = Child("P", root);
+    qv::Ref<TarvoEngine::GameObject> root = Make("R");
+    qv::Ref<TarvoEngine::GameObject> p = Child("P", root);
     Child("P", root);
-    qv::Ref<GameObject> s = Child("S", p);
+    qv::Ref<TarvoEngine::GameObject> s = Child("S", p);
     Child("S", p);
     Add<Game::TouchReceiver>(s);
     EXPECT_EQ(TextOf(SaveKey::GetObjectPath(s)), "/R/P/S");
@@ -129,7 +128,7 @@ TEST_F(SaveableTest, DuplicateNamesAssertOncePerLevelAndTheKeyIsStillMade)
             contexts.push_back(GameTest::LogContextIds()[i]);
     EXPECT_EQ(contexts, (std::vector<int32_t>{s->GetInstanceID(), s->GetInstanceID()}));
     // Two components of one class on one object: one more.
-    qv::Ref<GameObject> twice = Make("Twice");
+    qv::Ref<TarvoEngine::GameObject> twice = Make("Twice");
     qv::Ref<Game::TouchReceiver> first = Add<Game::TouchReceiver>(twice);
     Add<Game::TouchReceiver>(twice);
     GameTest::LogLines().clear();
@@ -150,8 +149,8 @@ TEST_F(SaveableTest, TheFieldWalkTakesOwnFieldsAndInheritedNonPrivateOnes)
 
 TEST_F(SaveableTest, CaptureStoresKeysAndValuesAndApplyRestoresThemBeforeLoadState)
 {
-    qv::Ref<GameObject> a = Make("A");
-    qv::Ref<GameObject> b = Child("B", a);
+    qv::Ref<TarvoEngine::GameObject> a = Make("A");
+    qv::Ref<TarvoEngine::GameObject> b = Child("B", a);
     qv::Ref<Game::TouchReceiver> receiver = Add<Game::TouchReceiver>(b);
     qv::Ref<SaveProbe> probe = Add<SaveProbe>(Make("Probe"));
     probe->Register();
@@ -219,8 +218,8 @@ TEST_F(SaveableTest, AComponentWithoutMarkedFieldsCapturesItsNamesOnly)
 // keeps the field with one assertion; the record's other pairs still apply.
 TEST_F(SaveableTest, ValuesOfAnotherTypeKeepTheFieldWithOneAssertion)
 {
-    qv::Ref<GameObject> a = Make("A");
-    qv::Ref<GameObject> b = Child("B", a);
+    qv::Ref<TarvoEngine::GameObject> a = Make("A");
+    qv::Ref<TarvoEngine::GameObject> b = Child("B", a);
     qv::Ref<Game::TouchReceiver> receiver = Add<Game::TouchReceiver>(b);
     Add<Game::Goggles>(b);
     qv::Ref<SaveProbe> probe = Add<SaveProbe>(Make("Probe"));
