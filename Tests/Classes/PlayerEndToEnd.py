@@ -847,6 +847,18 @@ def case_image_filter(args):
         check(near(pixel(x, y), (0, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+def case_image_filter_order(args):
+    # A script adds a red camera to an object whose inverting (order 10) and halving (order -10)
+    # effects joined before it: the camera runs both, the halving first, so red becomes
+    # (0.5, 0, 0) and then (0.5, 1, 1). Joining order would give (0, 0.5, 0.5).
+    pixel, output = frame_pixels(args, "image-filter-order", 3)
+    if pixel is None:
+        return
+    check("LateCamera: camera added" in output, "the camera was not added", output)
+    for x, y in [(0, 0), (160, 120), (319, 239), (5, 230)]:
+        check(near(pixel(x, y), (128, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 def case_canvas(args):
     # A script's overlay canvas: an 80x80 quad at the screen's centre (x 120..200, y 80..160 from
     # the bottom) made through CreateUIVertexStream, textured with a 4x4 point-filtered script
