@@ -16,6 +16,7 @@
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -45,6 +46,11 @@ QV_DEFINE_TYPE(PlayerCheck::HalveEffect, "PlayerCheck", "HalveEffect")
 QV_DEFINE_TYPE(PlayerCheck::LateCamera, "PlayerCheck", "LateCamera")
 {
     t.Method<&LateCamera::Start>("Start", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::QualitySwitch, "PlayerCheck", "QualitySwitch")
+{
+    t.Method<&QualitySwitch::Update>("Update", qv::kMethodAttrPrivate);
 }
 
 QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
@@ -110,6 +116,17 @@ void LateCamera::Start()
     camera->set_clearFlags(TarvoEngine::CameraClearFlags::SolidColor);
     camera->set_backgroundColor(TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f});
     PrintToConsole("LateCamera: camera added\n");
+}
+
+void QualitySwitch::Update()
+{
+    ++m_Frame;
+    const int32_t level = m_Frame == 3 ? 0 : m_Frame == 6 ? 5 : m_Frame == 9 ? 0 : -1;
+    if (level < 0)
+        return;
+    TarvoEngine::QualitySettings::SetQualityLevel(level, true);
+    PrintToConsole("QualitySwitch: frame %d level %d anti-aliasing %d\n", static_cast<int>(m_Frame),
+                   static_cast<int>(level), static_cast<int>(TarvoEngine::QualitySettings::get_antiAliasing()));
 }
 
 void PartialClear::OnPostRender()
@@ -185,6 +202,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::PartialClear::s_Type);
     qv::RegisterType(assembly, PlayerCheck::HalveEffect::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LateCamera::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::QualitySwitch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);

@@ -56,6 +56,18 @@ class LateCamera : public TarvoEngine::GameBehaviour
     void Start();
 };
 
+// The quality-switch variant's script: the quality level becomes 0 at frame 3, 5 at frame 6 and 0
+// again at frame 9 (each change reported), so the main surface's sample count follows.
+#define TARVO_QUALITY_SWITCH_FIELDS(F) F(private, int32_t, m_Frame, )
+class QualitySwitch : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(QualitySwitch, TarvoEngine::GameBehaviour)
+    QV_FIELDS(QualitySwitch, TARVO_QUALITY_SWITCH_FIELDS)
+  public:
+    void Update();
+};
+#undef TARVO_QUALITY_SWITCH_FIELDS
+
 // The partial-clear variant's script, on a camera over the middle of the screen: clears that
 // camera's viewport to green after it has drawn.
 class PartialClear : public TarvoEngine::GameBehaviour

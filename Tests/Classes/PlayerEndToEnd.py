@@ -859,6 +859,25 @@ def case_image_filter_order(args):
         check(near(pixel(x, y), (128, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+def case_quality_switch(args):
+    # A script sets the quality level to 0, 5 and 0 at frames 3, 6 and 9: each change of
+    # anti-aliasing rebuilds the main surface with the level's samples as the context reports them
+    # (-verbose prints each build), and the frames after it still present (the camera's green
+    # rectangle in the middle).
+    pixel, output = frame_pixels(args, "quality-switch", 12, "-verbose")
+    if pixel is None:
+        return
+    for frame, level in [(3, 0), (6, 5), (9, 0)]:
+        check("QualitySwitch: frame %d level %d" % (frame, level) in output, "no switch at frame %d" % frame, output)
+    counts = [int(n) for n in re.findall(r"Main display surface: 320x240, (\d+) samples", output)]
+    changes = [n for i, n in enumerate(counts) if i == 0 or counts[i - 1] != n]
+    # "Fantastic" asks for 2 samples; the context may round that up.
+    check(len(changes) == 4 and changes[0] >= 2 and changes[1] == 0 and changes[2] == changes[0] and changes[3] == 0,
+          "sample counts of the surface builds %r" % counts, output)
+    check(near(pixel(160, 120), (0, 255, 0)), "the centre after the last switch: %r" % (pixel(160, 120),), output)
+    check(near(pixel(5, 5), (0, 0, 0)), "a corner after the last switch: %r" % (pixel(5, 5),), output)
+
+
 def case_canvas(args):
     # A script's overlay canvas: an 80x80 quad at the screen's centre (x 120..200, y 80..160 from
     # the bottom) made through CreateUIVertexStream, textured with a 4x4 point-filtered script

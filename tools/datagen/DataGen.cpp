@@ -144,6 +144,8 @@ const Variant kVariants[] = {
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
+    {"quality-switch", "the camera data plus a script that sets the quality level to 0 at frame 3, 5 (\"Fantastic\", "
+                       "2 samples) at frame 6 and 0 again at frame 9"},
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
@@ -1564,8 +1566,28 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
-    if (v == "camera" || v == "two-cameras")
+    if (v == "camera" || v == "two-cameras" || v == "quality-switch")
         AddCameras(level, v == "two-cameras");
+    if (v == "quality-switch")
+    {
+        GameScript* script = CreateGameScriptForClass(&PlayerCheck::QualitySwitch::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.QualitySwitch", {"Transform"});
+        Component* component =
+            script == nullptr ? nullptr
+                              : AddComponent(go, TypeOf<GameBehaviour>(),
+                                             const_cast<qv::TypeInfo*>(&PlayerCheck::QualitySwitch::s_Type), &error);
+        if (component == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the quality switch cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(script->GetInstanceID());
+        assets.objects.push_back({75, script});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, component});
+        level.scripts.push_back({202, 1, 75});
+    }
     // A red full-screen camera with the inverting script effect; its shader found by name.
     std::vector<uint8_t> invertBytes;
     if (v == "image-filter")
