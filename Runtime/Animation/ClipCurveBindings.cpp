@@ -40,8 +40,8 @@ void* InPlaceAllocator::Allocate(size_t size, size_t alignment)
 
 namespace
 {
-constexpr int32_t kTransformClassID = 4;
-constexpr int32_t kAnimatorClassID = 95;
+constexpr int32_t kGenericTransformTypeID = 4;
+constexpr int32_t kGenericAnimatorTypeID = 95;
 constexpr uint8_t kMuscleCurveCustomType = 8;
 constexpr uint8_t kEulerCustomTypeBase = 10;
 
@@ -54,7 +54,7 @@ enum Constancy : int32_t
 
 bool IsTransform(const GenericBinding& b)
 {
-    return b.typeID == kTransformClassID;
+    return b.typeID == kGenericTransformTypeID;
 }
 
 bool IsRotationChannel(uint32_t attribute)
@@ -369,7 +369,7 @@ ClipCurveBindings* BuildClipCurveBindings(AnimationClip* const* clips, size_t co
             entry.kind = kGenericReference;
             entry.slot = static_cast<int32_t>(slots.references++);
         }
-        else if (!(b.typeID == kAnimatorClassID && b.customType == kMuscleCurveCustomType))
+        else if (!(b.typeID == kGenericAnimatorTypeID && b.customType == kMuscleCurveCustomType))
         {
             entry.kind = kGenericFloat;
             entry.slot = static_cast<int32_t>(slots.floats++);
