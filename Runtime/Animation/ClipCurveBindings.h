@@ -3,7 +3,8 @@
 // into transform channels, float values and object references, one slot each, with per-clip maps
 // from slots to the clip's curve offsets. The Animator's runtime evaluates clips through it.
 // Everything is built in the memory of the allocator given and released through it; the set refers
-// to the clips and their reference mappings without owning them. Any thread; one set per caller.
+// to the clips and their reference mappings without owning them. Main thread (script bindings
+// resolve their scripts).
 #include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/ClipData.h"
 #include "Runtime/Animation/KinetraAllocator.h"
