@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -65,6 +66,8 @@ void Camera::BeginImageEffectTarget()
     CameraStackRenderingState& stack = *manager->GetCurrentStackState();
     stack.SetCurrentCamera(this);
     m_CurrentTargetTexture = stack.GetStackTarget();
+    m_UsingHDRTarget =
+        m_CurrentTargetTexture != nullptr && IsHDRRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat());
     if (stack.GetFirstCamera() == this &&
         (m_ClearFlags == kCameraClearDepthOnly || m_ClearFlags == kCameraClearNothing))
         PrimeIntermediateTarget();
