@@ -97,7 +97,17 @@ void RecreateMainDisplaySurface()
 
 bool MainDisplaySurfaceOutdated()
 {
-    return TarvoMainSurfaceDiffers(DesiredMainSurfaceParams());
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    const DisplayConnection* main = manager != nullptr ? manager->MainDisplay() : nullptr;
+    const DisplaySurfaceGLES* surface = main != nullptr ? main->SurfaceGLES() : nullptr;
+    if (surface == nullptr)
+        return false;
+    // The size has its own two paths (the view's size here, a script's request at the display's
+    // next present); only the other settings decide here, or the two would undo each other.
+    RenderingSurfaceParams params = DesiredMainSurfaceParams();
+    params.renderW = static_cast<int32_t>(surface->targetW);
+    params.renderH = static_cast<int32_t>(surface->targetH);
+    return TarvoMainSurfaceDiffers(params);
 }
 
 void StartKeyboardReorientation()

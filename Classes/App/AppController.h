@@ -50,8 +50,8 @@ struct AppControllerCalls
     void (*clearOrientationRequest)();
     int (*setScreenSizeAndOrientation)(int widthPixels, int heightPixels, int orientation);
     void (*recreateMainSurface)();
-    // Whether the main surface differs from what it should be now: its render size, depth and
-    // stencil, sample count (a quality level with other anti-aliasing) or sRGB.
+    // Whether the main surface differs from what it should be now: its depth and stencil, sample
+    // count (a quality level with other anti-aliasing) or sRGB (its size changes by its own paths).
     bool (*mainSurfaceOutdated)() = nullptr;
     // Pending rendering ends (the interface is about to turn).
     void (*finishRendering)() = nullptr;

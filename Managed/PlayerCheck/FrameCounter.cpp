@@ -121,7 +121,7 @@ void LateCamera::Start()
 void QualitySwitch::Update()
 {
     ++m_Frame;
-    const int32_t level = m_Frame == 3 ? 0 : m_Frame == 6 ? 5 : m_Frame == 9 ? 0 : -1;
+    const int32_t level = m_Frame == 1 ? 5 : m_Frame == 3 ? 0 : m_Frame == 6 ? 5 : m_Frame == 9 ? 0 : -1;
     if (level < 0)
         return;
     TarvoEngine::QualitySettings::SetQualityLevel(level, true);

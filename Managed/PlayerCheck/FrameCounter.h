@@ -56,7 +56,8 @@ class LateCamera : public TarvoEngine::GameBehaviour
     void Start();
 };
 
-// The quality-switch variant's script: the quality level becomes 0 at frame 3, 5 at frame 6 and 0
+// The quality-switch variant's script: the quality level becomes 5 at frame 1 (the level a run
+// starts at is the one the last run left in the preferences), 0 at frame 3, 5 at frame 6 and 0
 // again at frame 9 (each change reported), so the main surface's sample count follows.
 #define TARVO_QUALITY_SWITCH_FIELDS(F) F(private, int32_t, m_Frame, )
 class QualitySwitch : public TarvoEngine::GameBehaviour

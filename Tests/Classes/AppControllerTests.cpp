@@ -439,7 +439,9 @@ TEST_F(AppControllerTest, ASurfaceThatDiffersFromWhatItShouldBeIsRebuiltAtTheNex
         Ticks(controller, 1);
         EXPECT_EQ(fake.surfaces, before + (outdated ? 1 : 0)) << outdated;
         if (outdated)
+        {
             EXPECT_EQ(fake.calls[0], "recreateSurface") << "before the frame renders";
+        }
     }
 }
 

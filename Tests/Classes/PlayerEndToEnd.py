@@ -860,20 +860,21 @@ def case_image_filter_order(args):
 
 
 def case_quality_switch(args):
-    # A script sets the quality level to 0, 5 and 0 at frames 3, 6 and 9: each change of
-    # anti-aliasing rebuilds the main surface with the level's samples as the context reports them
-    # (-verbose prints each build), and the frames after it still present (the camera's green
-    # rectangle in the middle).
+    # A script sets the quality level to 5 at frame 1 (a run starts at the level the last one left),
+    # then 0, 5 and 0 at frames 3, 6 and 9: each change of anti-aliasing rebuilds the main surface
+    # with the level's samples as the context reports them (-verbose prints each build; the
+    # surface's count after a switch is the last build before the next one), and the frames after
+    # it still present (the camera's green rectangle in the middle).
     pixel, output = frame_pixels(args, "quality-switch", 12, "-verbose")
     if pixel is None:
         return
-    for frame, level in [(3, 0), (6, 5), (9, 0)]:
-        check("QualitySwitch: frame %d level %d" % (frame, level) in output, "no switch at frame %d" % frame, output)
-    counts = [int(n) for n in re.findall(r"Main display surface: 320x240, (\d+) samples", output)]
-    changes = [n for i, n in enumerate(counts) if i == 0 or counts[i - 1] != n]
-    # "Fantastic" asks for 2 samples; the context may round that up.
-    check(len(changes) == 4 and changes[0] >= 2 and changes[1] == 0 and changes[2] == changes[0] and changes[3] == 0,
-          "sample counts of the surface builds %r" % counts, output)
+    after = []
+    for chunk in re.split(r"QualitySwitch: frame \d+ level \d+[^\n]*\n", output)[1:]:
+        counts = re.findall(r"Main display surface: 320x240, (\d+) samples", chunk)
+        after.append(int(counts[-1]) if counts else (after[-1] if after else None))
+    check(len(after) == 4, "four switches, got %d" % len(after), output)
+    check(after[0] >= 2 and after[1] == 0 and after[2] == after[0] and after[3] == 0,
+          "sample counts after the switches %r" % after, output)
     check(near(pixel(160, 120), (0, 255, 0)), "the centre after the last switch: %r" % (pixel(160, 120),), output)
     check(near(pixel(5, 5), (0, 0, 0)), "a corner after the last switch: %r" % (pixel(5, 5),), output)
 

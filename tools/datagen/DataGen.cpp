@@ -144,8 +144,8 @@ const Variant kVariants[] = {
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
-    {"quality-switch", "the camera data plus a script that sets the quality level to 0 at frame 3, 5 (\"Fantastic\", "
-                       "2 samples) at frame 6 and 0 again at frame 9"},
+    {"quality-switch", "the camera data plus a script that sets the quality level to 5 (\"Fantastic\", 2 samples) "
+                       "at frame 1, 0 at frame 3, 5 at frame 6 and 0 again at frame 9"},
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
