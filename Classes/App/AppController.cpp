@@ -6,6 +6,7 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/LifecycleListeners.h"
 #include "Classes/Shell/PlatformServices.h"
 #include "Classes/Shell/ScreenManagerShell.h"
@@ -15,6 +16,7 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/LocalNotification.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -71,21 +73,53 @@ int SetShellScreenSizeAndOrientation(int width, int height, int orientation)
     return GetShellScreen().SetScreenSizeAndOrientation(width, height, orientation);
 }
 
-// The main display's surface at its view's size (and the rendering size a script asked for).
+// What the main display's surface should be now: the quality level's samples, the rendering size
+// a script asked for (else the view's), sRGB in linear colour space, the player's depth setting.
+RenderingSurfaceParams DesiredMainSurfaceParams()
+{
+    const ShellScreen& screen = GetShellScreen();
+    return {TarvoGetSurfaceSampleCount(),
+            screen.requestedWidth > 0 ? screen.requestedWidth : -1,
+            screen.requestedHeight > 0 ? screen.requestedHeight : -1,
+            GetActiveColorSpace() == 1 ? 1 : 0,
+            TarvoGetDisableDepthAndStencil() ? 1 : 0,
+            0};
+}
+
 void RecreateMainDisplaySurface()
 {
     DisplayManager* manager = DisplayManager::InstancePtr();
     DisplayConnection* main = manager != nullptr ? manager->MainDisplay() : nullptr;
     if (main == nullptr || main->SurfaceGLES() == nullptr || main->SurfaceGLES()->systemFB == 0)
         return;
-    const ShellScreen& screen = GetShellScreen();
-    const RenderingSurfaceParams params = {TarvoGetSurfaceSampleCount(),
-                                           screen.requestedWidth > 0 ? screen.requestedWidth : -1,
-                                           screen.requestedHeight > 0 ? screen.requestedHeight : -1,
-                                           main->SurfaceGLES()->srgb,
-                                           TarvoGetDisableDepthAndStencil() ? 1 : 0,
-                                           0};
-    main->RecreateSurface(params);
+    main->RecreateSurface(DesiredMainSurfaceParams());
+}
+
+bool MainDisplaySurfaceOutdated()
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    const DisplayConnection* main = manager != nullptr ? manager->MainDisplay() : nullptr;
+    const DisplaySurfaceGLES* surface = main != nullptr ? main->SurfaceGLES() : nullptr;
+    if (surface == nullptr)
+        return false;
+    // The size has its own two paths (the view's size here, a script's request at the display's
+    // next present); only the other settings decide here, or the two would undo each other.
+    RenderingSurfaceParams params = DesiredMainSurfaceParams();
+    params.renderW = static_cast<int32_t>(surface->targetW);
+    params.renderH = static_cast<int32_t>(surface->targetH);
+    return TarvoMainSurfaceDiffers(params);
+}
+
+void StartKeyboardReorientation()
+{
+    if (ShellKeyboard* keyboard = GetShellKeyboardIfExists())
+        keyboard->StartReorientation();
+}
+
+void FinishKeyboardReorientation()
+{
+    if (ShellKeyboard* keyboard = GetShellKeyboardIfExists())
+        keyboard->FinishReorientation();
 }
 
 void QuitFromEntryAPI()
@@ -145,6 +179,10 @@ AppControllerCalls DefaultAppControllerCalls()
     calls.clearOrientationRequest = &ClearShellOrientationRequest;
     calls.setScreenSizeAndOrientation = &SetShellScreenSizeAndOrientation;
     calls.recreateMainSurface = &RecreateMainDisplaySurface;
+    calls.mainSurfaceOutdated = &MainDisplaySurfaceOutdated;
+    calls.finishRendering = &TarvoFinishRendering;
+    calls.startReorientation = &StartKeyboardReorientation;
+    calls.finishReorientation = &FinishKeyboardReorientation;
     return calls;
 }
 
@@ -476,10 +514,17 @@ void TarvoAppController::OrientInterface(int orientation)
 {
     if (orientation == m_CurOrientation && m_RootController != 0)
         return;
+    if (m_EngineReady && m_Calls.finishRendering != nullptr)
+        m_Calls.finishRendering();
+    if (m_Calls.startReorientation != nullptr)
+        m_Calls.startReorientation();
     const int previous = m_CurOrientation;
     m_CurOrientation = orientation;
     WillRotateView(orientation, previous);
     m_RootController = orientation;
+    // No status bar here to turn with the interface.
+    if (m_Calls.finishReorientation != nullptr)
+        m_Calls.finishReorientation();
 }
 
 void TarvoAppController::RecreateSurfaceIfNeeded()
@@ -488,7 +533,8 @@ void TarvoAppController::RecreateSurfaceIfNeeded()
     if (view == nullptr)
         return;
     if (m_RecreateView ||
-        (m_SurfaceWidth != 0 && (view->boundsWidth != m_SurfaceWidth || view->boundsHeight != m_SurfaceHeight)))
+        (m_SurfaceWidth != 0 && (view->boundsWidth != m_SurfaceWidth || view->boundsHeight != m_SurfaceHeight)) ||
+        (m_GraphicsReady && m_Calls.mainSurfaceOutdated != nullptr && m_Calls.mainSurfaceOutdated()))
         RecreateSurface();
 }
 

@@ -50,6 +50,14 @@ struct AppControllerCalls
     void (*clearOrientationRequest)();
     int (*setScreenSizeAndOrientation)(int widthPixels, int heightPixels, int orientation);
     void (*recreateMainSurface)();
+    // Whether the main surface differs from what it should be now: its depth and stencil, sample
+    // count (a quality level with other anti-aliasing) or sRGB (its size changes by its own paths).
+    bool (*mainSurfaceOutdated)() = nullptr;
+    // Pending rendering ends (the interface is about to turn).
+    void (*finishRendering)() = nullptr;
+    // The on-screen keyboard stays through a turn of the interface.
+    void (*startReorientation)() = nullptr;
+    void (*finishReorientation)() = nullptr;
 };
 AppControllerCalls DefaultAppControllerCalls();
 
@@ -136,9 +144,11 @@ class TarvoAppController
     void CheckOrientationRequest();
     // The root becomes the fixed controller of `orientation`; the view takes that orientation's
     // shape (width and height swap between portrait and landscape) and rebuilds its surface at
-    // the next repaint.
+    // the next repaint. Pending rendering ends first (once the engine is ready), and the keyboard
+    // is told of the turn around it.
     void OrientInterface(int orientation);
-    // The view's surface when its size changed since the last build.
+    // The view's surface when a rebuild was asked for, the view's size changed since the last
+    // build, or the surface differs from what it should be now.
     void RecreateSurfaceIfNeeded();
     void RecreateSurface();
     int InterfaceOrientation() const { return m_CurOrientation; }

@@ -5,6 +5,7 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -125,8 +126,12 @@ bool ActivateMainDisplayGLES()
     if (main == nullptr || GfxDeviceGLES::GetCurrent() == nullptr)
         return false;
     main->SurfaceGLES()->allowScreenshot = 1;
-    const RenderingSurfaceParams params = {
-        TarvoGetSurfaceSampleCount(), -1, -1, 0, TarvoGetDisableDepthAndStencil() ? 1 : 0, 0};
+    const RenderingSurfaceParams params = {TarvoGetSurfaceSampleCount(),
+                                           -1,
+                                           -1,
+                                           GetActiveColorSpace() == 1 ? 1 : 0,
+                                           TarvoGetDisableDepthAndStencil() ? 1 : 0,
+                                           0};
     {
         ScopedDisplayDeviceBorrow borrow;
         main->RecreateSurface(params);

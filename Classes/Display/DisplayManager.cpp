@@ -1,12 +1,14 @@
 #include "Classes/Display/DisplayManager.h"
 
 #include "Classes/Display/NativeDisplayList.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/UIKit/UIKit.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -152,8 +154,15 @@ void DisplayConnection::InitRendering()
     m_Surface->api = GetDisplayRenderingAPI();
 }
 
-void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& requested)
 {
+    // The render delegate hears of every rebuild of the main display's surface, first with the
+    // request, which it may change.
+    RenderingSurfaceParams params = requested;
+    RenderPluginDelegate* delegate = IsMainDisplay(this) ? GetShellRenderDelegate() : nullptr;
+    const uint32_t delegateMethods = delegate != nullptr ? delegate->ImplementedRenderPluginMethods() : 0;
+    if ((delegateMethods & kBeforeMainDisplaySurfaceRecreate) != 0)
+        delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
     InitRendering();
     DisplaySurfaceGLES& s = *m_Surface;
     const float scale = ScreenScaleOf(m_Screen);
@@ -201,6 +210,11 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
             TarvoRecreateMainSurface(s.engineColorBuffer, s.engineDepthBuffer);
     }
     TarvoDisplaySurfaceRecreated(m_Screen);
+    if (IsMainDisplay(this) && HasCommandLineArgument("verbose"))
+        PrintToConsole("Main display surface: %ux%u, %d samples\n", s.targetW, s.targetH,
+                       ReadSurfaceSampleCountGLES(s));
+    if ((delegateMethods & kAfterMainDisplaySurfaceRecreate) != 0)
+        delegate->OnAfterMainDisplaySurfaceRecreate();
 }
 
 void DisplayConnection::Present()
@@ -433,6 +447,26 @@ void TarvoDestroyEngineSurfacesOnDisplayLoss(RenderSurfaceBase* color, RenderSur
         device->FinishRendering();
     if (g_EngineQueries.retargetCameras != nullptr)
         g_EngineQueries.retargetCameras(color, depth);
+}
+
+void TarvoFinishRendering()
+{
+    if (GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent())
+        device->FinishRendering();
+}
+
+bool TarvoMainSurfaceDiffers(const RenderingSurfaceParams& params)
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    DisplayConnection* main = manager != nullptr ? manager->MainDisplay() : nullptr;
+    const DisplaySurfaceGLES* s = main != nullptr ? main->SurfaceGLES() : nullptr;
+    if (s == nullptr || s->systemFB == 0)
+        return false;
+    const uint32_t width = params.renderW > 0 ? static_cast<uint32_t>(params.renderW) : s->systemW;
+    const uint32_t height = params.renderH > 0 ? static_cast<uint32_t>(params.renderH) : s->systemH;
+    return width != s->targetW || height != s->targetH || params.disableDepthAndStencil != s->disableDepthAndStencil ||
+           (GetDisplayCapabilitiesGLES().msaaSupported && params.msaaSampleCount != s->msaaSamples) ||
+           params.srgb != s->srgb;
 }
 
 int TarvoGetSurfaceSampleCount()

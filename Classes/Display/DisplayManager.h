@@ -136,6 +136,11 @@ void TarvoDestroyEngineSurfacesOnDisplayLoss(RenderSurfaceBase* color, RenderSur
 // The main display's sample count: the current quality level's anti-aliasing when quality settings
 // exist, else 0; clamped to 0-4.
 int TarvoGetSurfaceSampleCount();
+// Pending rendering ends (before the interface turns).
+void TarvoFinishRendering();
+// Whether the main display's surface, as last built, differs from `params`: its render size, depth
+// and stencil, sample count (where multisampling exists) or sRGB. False without a built surface.
+bool TarvoMainSurfaceDiffers(const RenderingSurfaceParams& params);
 bool TarvoGetDisableDepthAndStencil();
 
 // What the displays ask of engine parts above them, installed by the shell's wiring (cameras and

@@ -164,6 +164,21 @@ ScopedGLESContext::~ScopedGLESContext()
 
 // ---- System buffers ----
 
+int ReadSurfaceSampleCountGLES(const DisplaySurfaceGLES& s)
+{
+    if (s.msaaFB == 0 || Device() == nullptr)
+        return 0;
+    ScopedGLESContext scope(s);
+    const GLenum target = DrawTarget();
+    GLint previous = 0;
+    GL().glGetIntegerv(target == GL_FRAMEBUFFER ? GL_FRAMEBUFFER_BINDING : GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    GL().glBindFramebuffer(target, s.msaaFB);
+    GLint samples = 0;
+    GL().glGetIntegerv(GL_SAMPLES, &samples);
+    GL().glBindFramebuffer(target, static_cast<GLuint>(previous));
+    return samples;
+}
+
 void BuildSystemBuffersGLES(DisplaySurfaceGLES& s)
 {
     ScopedGLESContext scope(s);

@@ -80,6 +80,9 @@ void InitRenderingGLES(int api);
 void ResetRenderingGLES();
 
 void BuildSystemBuffersGLES(DisplaySurfaceGLES& surface);
+// The sample count of the surface's multisampled buffers as the context reports it (0 without
+// any).
+int ReadSurfaceSampleCountGLES(const DisplaySurfaceGLES& surface);
 void ReleaseSystemBuffersGLES(DisplaySurfaceGLES& surface);
 void BuildTargetBuffersGLES(DisplaySurfaceGLES& surface);
 void ReleaseTargetBuffersGLES(DisplaySurfaceGLES& surface);

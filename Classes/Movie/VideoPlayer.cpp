@@ -1,6 +1,7 @@
 #include "Classes/Movie/VideoPlayer.h"
 
 #include "Classes/Host/MainThreadTaskQueue.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Runtime/Core/Logging/Log.h"
 
 #include <cmath>
@@ -15,6 +16,13 @@ void PostToMainRunLoop(void (*task)(void*), void* argument)
 
 namespace
 {
+bool g_AudioRouteChanged = false;
+
+void OnAudioRouteChange(void*, const ShellNotification&)
+{
+    VideoPlayer::AudioRouteChanged();
+}
+
 struct PrepareTask
 {
     std::weak_ptr<VideoPlayer*> player;
@@ -35,6 +43,16 @@ VideoPlayer::~VideoPlayer()
 {
     m_Self.reset();
     UnloadPlayer();
+}
+
+void VideoPlayer::AudioRouteChanged()
+{
+    g_AudioRouteChanged = true;
+}
+
+bool VideoPlayer::AudioRouteHasChanged()
+{
+    return g_AudioRouteChanged;
 }
 
 bool VideoPlayer::CanPlayToTexture(const std::string& url)
@@ -68,12 +86,12 @@ void VideoPlayer::PrepareAsset()
         return;
     if (m_Asset->Status() == 3)
     {
-        ReportError("prepareAsset", m_Asset->ErrorText());
+        ReportError("prepareAsset", m_Asset->ErrorText(), m_Asset->FailureReason());
         return;
     }
     if (!m_Asset->IsPlayable())
     {
-        ReportError("prepareAsset", "Item cannot be played");
+        ReportErrorWithString("prepareAsset", "Item cannot be played");
         return;
     }
     if (m_Player != nullptr)
@@ -90,6 +108,7 @@ void VideoPlayer::PrepareAsset()
                 if (m_Delegate != nullptr)
                     m_Delegate->OnPlayerDidFinishPlayingVideo();
             });
+        GetDefaultNotificationCenter().AddObserver(this, kAudioRouteChangeNotification, &OnAudioRouteChange);
     }
     m_Player->ReplaceCurrentItem(m_Item.get());
     m_ItemReady = true;
@@ -117,15 +136,45 @@ void VideoPlayer::ItemStatusChanged()
         }
     }
     else if (status == 2)
-        ReportError("prepareAsset", m_Item->Asset().ErrorText());
+        ReportError("prepareAsset", m_Item->Asset().ErrorText(), m_Item->Asset().FailureReason());
+}
+
+bool VideoPlayer::PlayWithPrepare(const std::function<bool()>& prepare)
+{
+    if (!m_PlayerReady || (prepare && !prepare()))
+        return false;
+    m_CurFrameTimestamp = m_LastFrameTimestamp = 0;
+    m_Player->Play();
+    return true;
 }
 
 bool VideoPlayer::PlayVideoPlayer()
 {
-    if (!m_PlayerReady)
+    return PlayWithPrepare(nullptr);
+}
+
+bool VideoPlayer::PlayToView(VideoPlayerView& view)
+{
+    return PlayWithPrepare(
+        [this, &view]
+        {
+            view.player = m_Player.get();
+            return true;
+        });
+}
+
+intptr_t VideoPlayer::CurFrameTexture()
+{
+    if (g_AudioRouteChanged && m_Player != nullptr && m_Player->Rate() == 0.0f)
+        m_Player->Play();
+    return 0;
+}
+
+bool VideoPlayer::SetAudioVolume(float volume)
+{
+    if (!m_PlayerReady || m_Item == nullptr)
         return false;
-    m_CurFrameTimestamp = m_LastFrameTimestamp = 0;
-    m_Player->Play();
+    m_Item->SetAudioMixVolume(volume);
     return true;
 }
 
@@ -135,10 +184,10 @@ bool VideoPlayer::PlayToTexture()
         return false;
     if (!m_Item->Asset().IsFileURL())
     {
-        ReportError("prepareReader", "non-file url. no video to texture.");
+        ReportErrorWithString("prepareReader", "non-file url. no video to texture.");
         return false;
     }
-    ReportError("prepareReader", "no decoder for this movie");
+    ReportErrorWithString("prepareReader", "no decoder for this movie");
     return false;
 }
 
@@ -186,6 +235,7 @@ void VideoPlayer::UnloadPlayer()
 {
     if (m_Player != nullptr)
     {
+        GetDefaultNotificationCenter().RemoveObserver(this, kAudioRouteChangeNotification);
         m_Player->Pause();
         m_Player.reset();
     }
@@ -195,9 +245,18 @@ void VideoPlayer::UnloadPlayer()
     m_PlayerReady = m_AssetReady = m_ItemReady = false;
 }
 
-void VideoPlayer::ReportError(const char* category, const std::string& text)
+void VideoPlayer::ReportError(const char* category, const std::string& description, const std::string& reason)
+{
+    PrintErrorToConsole("[%s]Error: %s\n", category, description.c_str());
+    if (!reason.empty())
+        PrintErrorToConsole("%s\n", reason.c_str());
+    if (m_Delegate != nullptr)
+        m_Delegate->OnPlayerError(description.c_str());
+}
+
+void VideoPlayer::ReportErrorWithString(const char* category, const std::string& text)
 {
     PrintErrorToConsole("[%s]Error: %s\n", category, text.c_str());
     if (m_Delegate != nullptr)
-        m_Delegate->OnPlayerError(text.c_str());
+        m_Delegate->OnPlayerError("");
 }

@@ -5,9 +5,21 @@
 // microseconds (a seek to 2.7 s goes to 2.7 s). Rendering into a texture needs a decoder, which
 // this platform does not have: that path reports its error. Main thread only.
 #include "Platform/AVFoundation/AVFoundation.h"
+#include "Platform/UIKit/UIKit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+// A view whose layer shows a player's picture.
+struct VideoPlayerView : UIView
+{
+    VideoPlayerView(int widthPoints, int heightPoints) : UIView(widthPoints, heightPoints) {}
+    AVPlayer* player = nullptr;
+};
+
+// The shared audio session's route-change notification, which the players observe.
+constexpr const char* kAudioRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 
 class VideoPlayerDelegate
 {
@@ -43,6 +55,8 @@ class VideoPlayer
     void PrepareAsset();
 
     bool PlayVideoPlayer();
+    // Plays into the view: the view shows this player.
+    bool PlayToView(VideoPlayerView& view);
     // Needs a decoder: reports "no decoder for this movie" (category "prepareReader").
     bool PlayToTexture();
     bool IsPlaying() const;
@@ -51,8 +65,14 @@ class VideoPlayer
     void Rewind();
     void SeekTo(float seconds);
     void SeekToMicroseconds(int64_t time);
-    // 0: no frame is ever decoded here.
-    intptr_t CurFrameTexture() const { return 0; }
+    // 0: no frame is ever decoded here. Playback the system stopped on an audio-route change (a
+    // player that saw one and stands still) starts again at this query.
+    intptr_t CurFrameTexture();
+    // False until ready; then every audio track of the item plays at `volume` from time 0.
+    bool SetAudioVolume(float volume);
+    // The notification's observer: the route changed (remembered for every player, for good).
+    static void AudioRouteChanged();
+    static bool AudioRouteHasChanged();
 
     bool ReadyToPlay() const { return m_PlayerReady; }
     double VideoWidth() const { return m_VideoWidth; }
@@ -65,7 +85,12 @@ class VideoPlayer
     void UnloadPlayer();
 
   private:
-    void ReportError(const char* category, const std::string& text);
+    // "[category]Error: description", the reason on a line of its own when there is one; the
+    // delegate hears the description.
+    void ReportError(const char* category, const std::string& description, const std::string& reason);
+    // One line; the delegate hears of an error without one ("").
+    void ReportErrorWithString(const char* category, const std::string& text);
+    bool PlayWithPrepare(const std::function<bool()>& prepare);
     void ItemStatusChanged();
 
     VideoPlayerDelegate* m_Delegate = nullptr;

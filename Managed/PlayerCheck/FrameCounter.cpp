@@ -11,10 +11,12 @@
 #include "Managed/PlayerCheck/UiMessageCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -34,6 +36,21 @@ QV_DEFINE_TYPE(PlayerCheck::FrameCounter, "PlayerCheck", "FrameCounter")
 QV_DEFINE_TYPE(PlayerCheck::InvertEffect, "PlayerCheck", "InvertEffect")
 {
     t.Method<&InvertEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::HalveEffect, "PlayerCheck", "HalveEffect")
+{
+    t.Method<&HalveEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::LateCamera, "PlayerCheck", "LateCamera")
+{
+    t.Method<&LateCamera::Start>("Start", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::QualitySwitch, "PlayerCheck", "QualitySwitch")
+{
+    t.Method<&QualitySwitch::Update>("Update", qv::kMethodAttrPrivate);
 }
 
 QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
@@ -83,6 +100,33 @@ void InvertEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
     if (m_Material.IsNull())
         m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(QV_STR(u"PlayerCheck/Invert")));
     TarvoEngine::Graphics::Blit(source, destination, m_Material);
+}
+
+void HalveEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
+                                qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    if (m_Material.IsNull())
+        m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(QV_STR(u"PlayerCheck/Halve")));
+    TarvoEngine::Graphics::Blit(source, destination, m_Material);
+}
+
+void LateCamera::Start()
+{
+    qv::Ref<TarvoEngine::Camera> camera = get_gameObject()->AddComponent<TarvoEngine::Camera>();
+    camera->set_clearFlags(TarvoEngine::CameraClearFlags::SolidColor);
+    camera->set_backgroundColor(TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f});
+    PrintToConsole("LateCamera: camera added\n");
+}
+
+void QualitySwitch::Update()
+{
+    ++m_Frame;
+    const int32_t level = m_Frame == 1 ? 5 : m_Frame == 3 ? 0 : m_Frame == 6 ? 5 : m_Frame == 9 ? 0 : -1;
+    if (level < 0)
+        return;
+    TarvoEngine::QualitySettings::SetQualityLevel(level, true);
+    PrintToConsole("QualitySwitch: frame %d level %d anti-aliasing %d\n", static_cast<int>(m_Frame),
+                   static_cast<int>(level), static_cast<int>(TarvoEngine::QualitySettings::get_antiAliasing()));
 }
 
 void PartialClear::OnPostRender()
@@ -156,6 +200,9 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
     qv::RegisterType(assembly, PlayerCheck::PartialClear::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::HalveEffect::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::LateCamera::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::QualitySwitch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);

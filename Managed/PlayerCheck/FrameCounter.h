@@ -36,6 +36,39 @@ class InvertEffect : public TarvoEngine::GameBehaviour
 };
 #undef TARVO_INVERT_EFFECT_FIELDS
 
+// The image-filter-order variant's effects. HalveEffect halves the colours of its camera's frame
+// with the shader "PlayerCheck/Halve"; LateCamera gives its game object a camera clearing red at
+// its start, after the object's image effects have joined (with no camera to join).
+#define TARVO_HALVE_EFFECT_FIELDS(F) F(private, qv::Ref<TarvoEngine::Material>, m_Material, )
+class HalveEffect : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(HalveEffect, TarvoEngine::GameBehaviour)
+    QV_FIELDS(HalveEffect, TARVO_HALVE_EFFECT_FIELDS)
+  public:
+    void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+};
+#undef TARVO_HALVE_EFFECT_FIELDS
+
+class LateCamera : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(LateCamera, TarvoEngine::GameBehaviour)
+  public:
+    void Start();
+};
+
+// The quality-switch variant's script: the quality level becomes 5 at frame 1 (the level a run
+// starts at is the one the last run left in the preferences), 0 at frame 3, 5 at frame 6 and 0
+// again at frame 9 (each change reported), so the main surface's sample count follows.
+#define TARVO_QUALITY_SWITCH_FIELDS(F) F(private, int32_t, m_Frame, )
+class QualitySwitch : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(QualitySwitch, TarvoEngine::GameBehaviour)
+    QV_FIELDS(QualitySwitch, TARVO_QUALITY_SWITCH_FIELDS)
+  public:
+    void Update();
+};
+#undef TARVO_QUALITY_SWITCH_FIELDS
+
 // The partial-clear variant's script, on a camera over the middle of the screen: clears that
 // camera's viewport to green after it has drawn.
 class PartialClear : public TarvoEngine::GameBehaviour

@@ -201,9 +201,11 @@ int AVURLAsset::LoadValues()
     {
         m_Status = 3;
         m_Error = "cannot load '" + m_URL + "': no network player on this platform";
+        m_FailureReason = "Only movie files play here.";
         return m_Status;
     }
     m_Status = ReadMovieInfo(FilePath().c_str(), m_Info, m_Error) ? 2 : 3;
+    m_FailureReason = m_Status == 3 ? "The file is missing, unreadable or not a movie this player reads." : "";
     return m_Status;
 }
 

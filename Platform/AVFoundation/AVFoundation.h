@@ -40,12 +40,15 @@ class AVURLAsset
     bool IsPlayable() const { return m_Status == 2 && m_Info.durationMicroseconds > 0; }
     const MovieInfo& Info() const { return m_Info; }
     const std::string& ErrorText() const { return m_Error; }
+    // Why the load failed, in general terms ("" before a failure).
+    const std::string& FailureReason() const { return m_FailureReason; }
 
   private:
     std::string m_URL;
     int m_Status = 0;
     MovieInfo m_Info;
     std::string m_Error;
+    std::string m_FailureReason;
 };
 
 class AVPlayerItem
@@ -56,9 +59,18 @@ class AVPlayerItem
     // 0 unknown, 1 ready to play, 2 failed.
     int Status() const { return m_Asset.IsPlayable() ? 1 : m_Asset.Status() == 3 ? 2 : 0; }
     int64_t DurationMicroseconds() const { return m_Asset.Info().durationMicroseconds; }
+    // The audio mix: one volume for every audio track from time 0 (a movie without audio has no
+    // track to take it and keeps full volume).
+    void SetAudioMixVolume(float volume)
+    {
+        if (m_Asset.Info().hasAudio)
+            m_AudioVolume = volume;
+    }
+    float AudioVolume() const { return m_AudioVolume; }
 
   private:
     AVURLAsset m_Asset;
+    float m_AudioVolume = 1.0f;
 };
 
 // Plays one item at a time on the media clock.

@@ -90,6 +90,7 @@ class AnimationClip : public Motion
     AABB m_Bounds;
 
   private:
+    friend struct AnimationClipTestAccess;
     template <typename TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
     template <typename TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
     template <typename TransferFunction> void ConvertOldLayout(TransferFunction& transfer);

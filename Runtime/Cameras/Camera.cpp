@@ -97,9 +97,11 @@ RectInt RoundRectToPixels(const Rectf& rect)
 
 Camera::Camera(MemLabel label) : Behaviour(label)
 {
-    for (Matrix4x4f* m : {&m_WorldToCameraMatrix, &m_ProjectionMatrix, &m_WorldToClipMatrix,
-                          &m_NonObliqueProjectionMatrix, &m_CullingMatrix, &m_PreviousViewProjectionMatrix})
+    for (Matrix4x4f* m :
+         {&m_WorldToCameraMatrix, &m_ProjectionMatrix, &m_WorldToClipMatrix, &m_NonObliqueProjectionMatrix,
+          &m_CullingMatrix, &m_PreviousViewProjectionMatrix, &m_NonJitteredProjectionMatrix})
         m->SetIdentity();
+    CopySortSettingsFromGraphicsSettings();
     m_NormalizedViewPortRect = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
     CameraList().push_back(this);
 }
@@ -124,7 +126,33 @@ void Camera::ResetDefaults()
     m_HDR = true;
     m_AllowMSAA = true;
     m_ForceIntoRT = false;
+    m_OpaqueSortMode = 0;
+    CopySortSettingsFromGraphicsSettings();
+    m_SortSettingsFromGraphicsSettings = true;
     m_DirtyView = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
+}
+
+void Camera::CopySortSettingsFromGraphicsSettings()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    m_TransparencySortMode = settings != nullptr ? settings->m_TransparencySortMode : 0;
+    m_TransparencySortAxis = settings != nullptr ? settings->m_TransparencySortAxis : Vector3f(0.0f, 0.0f, 1.0f);
+}
+
+int Camera::GetTransparencySortMode() const
+{
+    if (!m_SortSettingsFromGraphicsSettings)
+        return m_TransparencySortMode;
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr ? settings->m_TransparencySortMode : 0;
+}
+
+Vector3f Camera::GetTransparencySortAxis() const
+{
+    if (!m_SortSettingsFromGraphicsSettings)
+        return m_TransparencySortAxis;
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr ? settings->m_TransparencySortAxis : Vector3f(0.0f, 0.0f, 1.0f);
 }
 
 void Camera::CheckConsistency()
@@ -218,6 +246,9 @@ void Camera::OnAfterLoad(uint32_t mode)
             manager->RemoveCamera(this);
             manager->AddCamera(this);
         }
+    // A camera that joins after its scripts hears their OnRenderImage.
+    if ((mode & 4u) != 0)
+        RegisterImageFiltersAgain();
     m_DirtyView = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
     if (m_ImplicitAspect)
         ResetAspect();
@@ -410,6 +441,39 @@ void Camera::UpdatePreviousViewProjection()
     if (IsGfxDeviceCreated())
         GetGfxDevice().CalculateDeviceProjection(projection, false, false);
     MultiplyMatrices4x4(projection, GetWorldToCameraMatrix(), m_PreviousViewProjectionMatrix);
+    m_UseNonJitteredProjection = false;
+}
+
+const Matrix4x4f& Camera::GetNonJitteredProjectionMatrix() const
+{
+    return m_UseNonJitteredProjection ? m_NonJitteredProjectionMatrix : GetProjectionMatrix();
+}
+
+void Camera::SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_NonJitteredProjectionMatrix = matrix;
+    m_UseNonJitteredProjection = true;
+}
+
+void Camera::SaveMatrixState(MatrixState& out) const
+{
+    out.view = GetWorldToCameraMatrix();
+    out.projection = GetProjectionMatrix();
+    out.nonObliqueProjection = m_NonObliqueProjectionMatrix;
+    out.implicitView = m_ImplicitView;
+    out.implicitProjection = m_ImplicitProjection;
+    out.implicitNonOblique = m_ImplicitNonOblique;
+}
+
+void Camera::RestoreMatrixState(const MatrixState& in)
+{
+    m_WorldToCameraMatrix = in.view;
+    m_ProjectionMatrix = in.projection;
+    m_NonObliqueProjectionMatrix = in.nonObliqueProjection;
+    m_ImplicitView = in.implicitView;
+    m_ImplicitProjection = in.implicitProjection;
+    m_ImplicitNonOblique = in.implicitNonOblique;
+    m_DirtyView = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
 }
 
 // ---- Viewport ----

@@ -144,7 +144,24 @@ class Camera : public Behaviour
     void MarkViewDirty();
     bool IsViewImplicit() const { return m_ImplicitView; }
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+    // Recomputes the view when due, stores the device projection x view and drops the
+    // non-jittered projection (it holds for one frame).
     void UpdatePreviousViewProjection();
+    // The projection supplied from outside without jitter while set, else the projection.
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const;
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    bool GetUseProjectionForTransparent() const { return m_UseProjectionForTransparent; }
+    void SetUseProjectionForTransparent(bool on) { m_UseProjectionForTransparent = on; }
+
+    // View, projection and non-oblique projection with their implicit flags, copied out and back
+    // around a render that changes them; restoring marks every matrix dirty.
+    struct MatrixState
+    {
+        Matrix4x4f view, projection, nonObliqueProjection;
+        bool implicitView = true, implicitProjection = true, implicitNonOblique = true;
+    };
+    void SaveMatrixState(MatrixState& out) const;
+    void RestoreMatrixState(const MatrixState& in);
     Vector3f GetPosition() const;
 
     // ---- Viewport and pixels ----
@@ -207,6 +224,24 @@ class Camera : public Behaviour
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     void SetLayerCullDistances(const float distances[32]);
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    // Opaque sort of the render loops: 0 the device's choice, 1 front to back, 2 no depth sort.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    // The transparency sort the loops use: the graphics settings' while the camera takes its sort
+    // settings from them, else the camera's own (both copied from the settings at reset).
+    int GetTransparencySortMode() const;
+    Vector3f GetTransparencySortAxis() const;
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    void SetTransparencySortAxis(const Vector3f& axis) { m_TransparencySortAxis = axis; }
+    bool GetSortSettingsFromGraphicsSettings() const { return m_SortSettingsFromGraphicsSettings; }
+    void SetSortSettingsFromGraphicsSettings(bool on) { m_SortSettingsFromGraphicsSettings = on; }
+    bool GetClearStencilAfterLighting() const { return m_ClearStencilAfterLighting; }
+    void SetClearStencilAfterLighting(bool on) { m_ClearStencilAfterLighting = on; }
+    bool GetTargetDepthOverride() const { return m_TargetDepthOverride; }
+    void SetTargetDepthOverride(bool on) { m_TargetDepthOverride = on; }
+    // The current target has an HDR colour format (set per render).
+    bool GetUsingHDRTarget() const { return m_UsingHDRTarget; }
+    void SetUsingHDRTarget(bool on) { m_UsingHDRTarget = on; }
     int GetCameraType() const { return m_CameraType; }
     void SetCameraType(int type) { m_CameraType = type; }
     bool GetHDR() const { return m_HDR; }
@@ -287,10 +322,13 @@ class Camera : public Behaviour
     bool IsCulling() const { return m_IsCulling; }
 
     // ---- Image filters (CameraImageEffects.cpp) ----
-    // Inserted after the last filter whose owner comes at or before the new owner among its game
-    // object's components (-1 without one), so filters run in component order; a filter already
-    // listed (same owner and function) moves.
+    // Inserted after the last filter whose execution order is not greater, so filters run in
+    // ascending execution order and equal orders in joining order; a filter already listed (same
+    // owner and function) moves.
     void AddImageFilter(const ImageFilter& filter);
+    // Each running component of the game object registers its filters again (the image-filter
+    // source): a camera added after its scripts hears them.
+    void RegisterImageFiltersAgain();
     void RemoveImageFilter(const ImageFilter& filter);
     const dynamic_array<ImageFilter>& GetImageFilters(bool opaque) const { return m_ImageFilters[opaque ? 1 : 0]; }
     bool HasImageFilters() const { return !m_ImageFilters[0].empty() || !m_ImageFilters[1].empty(); }
@@ -323,6 +361,7 @@ class Camera : public Behaviour
   private:
     friend struct CameraTestAccess;
     void MarkProjectionDirty();
+    void CopySortSettingsFromGraphicsSettings();
     void UpdateViewIfNeeded() const;
     void RunAfterRender(int renderFlags);
     void RenderWithReplacementFunction(int renderFlags, PerformRenderFunction* function, Shader* replacement,
@@ -337,6 +376,7 @@ class Camera : public Behaviour
     mutable Matrix4x4f m_NonObliqueProjectionMatrix;
     mutable Matrix4x4f m_CullingMatrix;
     Matrix4x4f m_PreviousViewProjectionMatrix;
+    Matrix4x4f m_NonJitteredProjectionMatrix;
     float m_FieldOfView = 60.0f;
     PPtr<RenderTexture> m_TargetTexture;
     RenderSurfaceHandle m_TargetColorBuffers[8] = {};
@@ -361,6 +401,9 @@ class Camera : public Behaviour
     float m_LayerCullDistances[32] = {};
     float m_Aspect = 1.0f;
     int32_t m_DepthTextureMode = 0;
+    int32_t m_OpaqueSortMode = 0;
+    int32_t m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = kCameraTypeGame;
@@ -394,6 +437,12 @@ class Camera : public Behaviour
     bool m_IsRendering = false;
     bool m_InRenderCall = false;
     bool m_IsCulling = false;
+    bool m_SortSettingsFromGraphicsSettings = true;
+    bool m_UseNonJitteredProjection = false;
+    bool m_UseProjectionForTransparent = true;
+    bool m_ClearStencilAfterLighting = false;
+    bool m_TargetDepthOverride = false;
+    bool m_UsingHDRTarget = false;
 };
 
 // Every constructed camera (for render-texture and surface release).

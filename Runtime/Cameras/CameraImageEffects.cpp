@@ -8,16 +8,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
 {
-int OwnerComponentIndex(const Component* owner)
-{
-    const GameObject* go = owner != nullptr ? owner->GetGameObjectPtr() : nullptr;
-    return go != nullptr ? go->GetComponentIndex(owner) : -1;
-}
-
 bool SameFilter(const ImageFilter& a, const ImageFilter& b)
 {
     return a.owner == b.owner && a.render == b.render;
@@ -25,12 +20,12 @@ bool SameFilter(const ImageFilter& a, const ImageFilter& b)
 
 void RemoveFrom(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
 {
+    // Every equal entry goes; the list is compacted in place.
+    size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i)
-        if (SameFilter(list[i], filter))
-        {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
+        if (!SameFilter(list[i], filter))
+            list[kept++] = list[i];
+    list.resize_uninitialized(kept);
 }
 } // namespace
 
@@ -38,12 +33,21 @@ void Camera::AddImageFilter(const ImageFilter& filter)
 {
     RemoveImageFilter(filter);
     dynamic_array<ImageFilter>& list = m_ImageFilters[filter.opaque ? 1 : 0];
-    const int index = OwnerComponentIndex(filter.owner);
-    size_t at = 0;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (OwnerComponentIndex(list[i].owner) <= index)
-            at = i + 1;
+    // After the last entry whose order is not greater: equal orders keep their joining order.
+    size_t at = list.size();
+    while (at > 0 && list[at - 1].executionOrder > filter.executionOrder)
+        --at;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), filter);
+}
+
+void Camera::RegisterImageFiltersAgain()
+{
+    const ImageFilterSource source = GetImageFilterSource();
+    GameObject* go = GetGameObjectPtr();
+    if (source == nullptr || go == nullptr)
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        source(go->GetComponentAtIndex(i));
 }
 
 void Camera::RemoveImageFilter(const ImageFilter& filter)
@@ -62,6 +66,8 @@ void Camera::BeginImageEffectTarget()
     CameraStackRenderingState& stack = *manager->GetCurrentStackState();
     stack.SetCurrentCamera(this);
     m_CurrentTargetTexture = stack.GetStackTarget();
+    m_UsingHDRTarget =
+        m_CurrentTargetTexture != nullptr && IsHDRRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat());
     if (stack.GetFirstCamera() == this &&
         (m_ClearFlags == kCameraClearDepthOnly || m_ClearFlags == kCameraClearNothing))
         PrimeIntermediateTarget();

@@ -5,7 +5,8 @@
 namespace
 {
 ImageFilterHooks g_ImageFilterHooks = {};
-}
+ImageFilterSource g_ImageFilterSource = nullptr;
+} // namespace
 
 void SetImageFilterHooks(const ImageFilterHooks& hooks)
 {
@@ -16,4 +17,15 @@ void SetImageFilterHooks(const ImageFilterHooks& hooks)
 const ImageFilterHooks& GetImageFilterHooks()
 {
     return g_ImageFilterHooks;
+}
+
+void SetImageFilterSource(ImageFilterSource source)
+{
+    g_ImageFilterSource = source;
+    NoteSeamInstalled("SetImageFilterSource", source != nullptr);
+}
+
+ImageFilterSource GetImageFilterSource()
+{
+    return g_ImageFilterSource;
 }

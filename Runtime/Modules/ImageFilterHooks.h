@@ -2,6 +2,8 @@
 // Image filters: per-camera post-processing callbacks that a component registers with the camera
 // of its game object. Cameras live far above the components that register (script behaviours), so
 // registration goes through these hooks, which the cameras install. Main thread only.
+#include <cstdint>
+
 class Component;
 class GameObject;
 class Object;
@@ -16,6 +18,7 @@ struct ImageFilter
     ImageFilterRenderFunction render = nullptr;
     bool transformsToLDR = false; // later filters of the chain no longer keep an HDR format
     bool opaque = false;          // runs after the opaque objects, not at the end
+    int32_t executionOrder = 0;   // the owner's execution order: filters run in ascending order
 };
 
 struct ImageFilterHooks
@@ -27,3 +30,10 @@ struct ImageFilterHooks
 };
 void SetImageFilterHooks(const ImageFilterHooks& hooks);
 const ImageFilterHooks& GetImageFilterHooks();
+
+// Registers the component's filters again with its game object's camera when it is an enabled,
+// active component that has one (a camera that joins after them calls it for each component of
+// its game object). Installed by the script behaviours; null: nothing registers again.
+using ImageFilterSource = void (*)(Component& component);
+void SetImageFilterSource(ImageFilterSource source);
+ImageFilterSource GetImageFilterSource();

@@ -495,7 +495,18 @@ void GameBehaviour::AddImageFilter()
     filter.render = &GameBehaviourRenderImage;
     filter.transformsToLDR = OnRenderImageHasAttribute(method, core.imageEffectTransformsToLDR);
     filter.opaque = OnRenderImageHasAttribute(method, core.imageEffectOpaque);
+    filter.executionOrder = GetExecutionOrder();
     hooks.add(*go, filter);
+}
+
+void GameBehaviour::AddImageFilterIfRunning(Component& component)
+{
+    if (!component.IsDerivedFrom<GameBehaviour>())
+        return;
+    GameBehaviour& behaviour = static_cast<GameBehaviour&>(component);
+    // Only a behaviour in its update lists has its filter registered.
+    if (behaviour.GetInstance() != nullptr && behaviour.IsInUpdateLists())
+        behaviour.AddImageFilter();
 }
 
 void GameBehaviour::RemoveImageFilter()
@@ -1001,6 +1012,7 @@ void CleanupGameBehaviourClass()
 {
     CleanupGameBehaviourPropertyBinding();
     SetScriptBehaviourExecutionOrder(nullptr);
+    SetImageFilterSource(nullptr);
     SetInvokeByNameHandler(nullptr);
     SetScriptComponentRules(nullptr);
 }
@@ -1015,6 +1027,7 @@ void InitializeGameBehaviourClass()
     InitializeGameBehaviourPropertyBinding();
     SetInvokeByNameHandler(&CallBehaviourMethodByName);
     SetScriptBehaviourExecutionOrder(&ExecutionOrderOfBehaviour);
+    SetImageFilterSource(&GameBehaviour::AddImageFilterIfRunning);
     SetScriptComponentRules(&kScriptComponentRules);
 }
 

@@ -104,6 +104,8 @@ class GameBehaviour : public Behaviour
     void CallOnRenderObject() override;
     // The camera's image-filter callback: the start step, then "OnRenderImage" (source, destination).
     void RenderImageFilter(Object* source, Object* destination);
+    // The image-filter source: an enabled, active behaviour's OnRenderImage joins its camera again.
+    static void AddImageFilterIfRunning(Component& component);
     // Backs the script property useGUILayout (read by the GUI module).
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }

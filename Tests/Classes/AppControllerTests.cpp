@@ -36,6 +36,7 @@ struct FakeEngine
     UIView* view = nullptr;
     int request = 0;
     int surfaces = 0;
+    bool surfaceOutdated = false; // what the main surface's comparison answers
     std::vector<std::string> screen;
     double mediaSeconds = 0.0;
 };
@@ -107,7 +108,12 @@ AppControllerCalls FakeCalls()
     {
         Note("recreateSurface");
         ++g_Fake->surfaces;
+        g_Fake->surfaceOutdated = false;
     };
+    c.mainSurfaceOutdated = [] { return g_Fake->surfaceOutdated; };
+    c.finishRendering = [] { Note("finishRendering"); };
+    c.startReorientation = [] { Note("startReorientation"); };
+    c.finishReorientation = [] { Note("finishReorientation"); };
     return c;
 }
 
@@ -397,9 +403,12 @@ TEST_F(AppControllerTest, AnOrientationRequestTurnsTheViewAndRebuildsItsSurfaceA
     EXPECT_EQ(view.boundsHeight, 320);
     EXPECT_EQ(controller.InterfaceOrientation(), 3);
     EXPECT_EQ(controller.RootController(), 3);
-    ASSERT_GE(fake.calls.size(), 2u);
-    EXPECT_EQ(fake.calls[0], "recreateSurface") << "rebuilt before the frame renders";
-    EXPECT_EQ(fake.calls[1], "trace repaint");
+    ASSERT_GE(fake.calls.size(), 5u);
+    // Pending rendering ends and the keyboard hears of the turn; the surface is rebuilt before the
+    // frame renders.
+    EXPECT_EQ(
+        (Calls{"finishRendering", "startReorientation", "finishReorientation", "recreateSurface", "trace repaint"}),
+        Calls(fake.calls.begin(), fake.calls.begin() + 5));
     EXPECT_EQ(fake.screen.back(), "568x320 3");
 
     fake.request = 4; // the other landscape: same shape, no rebuild
@@ -414,6 +423,28 @@ TEST_F(AppControllerTest, AnOrientationRequestTurnsTheViewAndRebuildsItsSurfaceA
     Ticks(controller, 1);
     EXPECT_EQ(controller.RootController(), 4) << "under the auto-rotating root the same orientation still transitions";
 }
+TEST_F(AppControllerTest, ASurfaceThatDiffersFromWhatItShouldBeIsRebuiltAtTheNextRepaint)
+{
+    // A quality level with other anti-aliasing (or another depth, sRGB or rendering size) makes the
+    // main surface differ while the view keeps its size.
+    UIView view(320, 240);
+    fake.view = &view;
+    TarvoAppController controller(FakeCalls(), Host());
+    Start(controller);
+    for (const bool outdated : {false, true, false, true})
+    {
+        fake.calls.clear();
+        fake.surfaceOutdated = outdated;
+        const int before = fake.surfaces;
+        Ticks(controller, 1);
+        EXPECT_EQ(fake.surfaces, before + (outdated ? 1 : 0)) << outdated;
+        if (outdated)
+        {
+            EXPECT_EQ(fake.calls[0], "recreateSurface") << "before the frame renders";
+        }
+    }
+}
+
 TEST(SplashScreen, TheLaunchPictureFollowsThePlatformsNamingRules)
 {
     struct Case

@@ -417,6 +417,74 @@ TEST_F(DisplayTest, TheRenderDelegateHearsOfEachResolvedFrameWhenItAsksTo)
     }
 }
 
+// Notes the rebuilds it hears of and turns each request into a 4-sample one.
+class RebuildDelegate : public RenderPluginDelegate
+{
+  public:
+    explicit RebuildDelegate(uint32_t methods) : m_Methods(methods) {}
+    uint32_t ImplementedRenderPluginMethods() const override { return m_Methods; }
+    void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override
+    {
+        heard.push_back("before " + std::to_string(params->msaaSampleCount));
+        params->msaaSampleCount = 4;
+    }
+    void OnAfterMainDisplaySurfaceRecreate() override { heard.push_back("after"); }
+    std::vector<std::string> heard;
+
+  private:
+    uint32_t m_Methods;
+};
+
+TEST_F(DisplayTest, TheRenderDelegateHearsOfEachRebuildBeforeAndAfterAndMayChangeTheRequest)
+{
+    Start({320, 240});
+    const struct
+    {
+        uint32_t methods;
+        std::vector<std::string> heard;
+        int samples;
+    } cases[] = {
+        {0u, {}, 2},
+        {kBeforeMainDisplaySurfaceRecreate, {"before 2"}, 4},
+        {kAfterMainDisplaySurfaceRecreate, {"after"}, 2},
+        {kBeforeMainDisplaySurfaceRecreate | kAfterMainDisplaySurfaceRecreate, {"before 2", "after"}, 4},
+    };
+    for (const auto& c : cases)
+    {
+        Rebuild(0, -1, -1);
+        RebuildDelegate delegate(c.methods);
+        ScopedGlobal<RenderPluginDelegate*> installed(&SetShellRenderDelegate, &delegate, nullptr);
+        Rebuild(2, -1, -1);
+        EXPECT_EQ(c.heard, delegate.heard) << c.methods;
+        EXPECT_EQ(c.samples, Surface().msaaSamples) << c.methods;
+        // The context may round a count up to one it has.
+        EXPECT_GE(ReadSurfaceSampleCountGLES(Surface()), c.samples) << "as the context reports it";
+    }
+}
+
+TEST_F(DisplayTest, TheMainSurfaceDiffersByRenderSizeDepthSamplesOrSRGB)
+{
+    Start({320, 240});
+    Rebuild(4, -1, -1);
+    EXPECT_GE(ReadSurfaceSampleCountGLES(Surface()), 4);
+    const struct
+    {
+        RenderingSurfaceParams params;
+        bool differs;
+    } cases[] = {
+        {{4, -1, -1, 0, 0, 0}, false}, {{4, 320, 240, 0, 0, 0}, false}, {{2, -1, -1, 0, 0, 0}, true},
+        {{0, -1, -1, 0, 0, 0}, true},  {{4, 160, 240, 0, 0, 0}, true},  {{4, -1, 120, 0, 0, 0}, true},
+        {{4, -1, -1, 0, 1, 0}, true},  {{4, -1, -1, 1, 0, 0}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.differs, TarvoMainSurfaceDiffers(c.params))
+            << c.params.msaaSampleCount << " " << c.params.renderW << "x" << c.params.renderH << " srgb "
+            << c.params.srgb << " depth off " << c.params.disableDepthAndStencil;
+    Rebuild(0, -1, -1);
+    EXPECT_EQ(0, ReadSurfaceSampleCountGLES(Surface()));
+    EXPECT_FALSE(TarvoMainSurfaceDiffers({0, -1, -1, 0, 0, 0}));
+}
+
 TEST_F(DisplayTest, InLinearColourSpaceTheCopyIntoTheSystemBufferConvertsToSRGB)
 {
     struct Case

@@ -2,6 +2,7 @@
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/Movie/VideoPlayer.h"
 #include "Classes/PlayerStartup.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -94,6 +95,62 @@ TEST_F(MovieTest, VideoPlayerLoadsReportsAndSeeksWithSubSecondPrecision)
     ASSERT_EQ(missing.events.size(), 1u);
     EXPECT_EQ(missing.events[0].rfind("error: cannot open", 0), 0u) << missing.events[0];
     EXPECT_TRUE(console.Contains("[prepareAsset]Error: cannot open"));
+}
+
+TEST_F(MovieTest, ViewPlaybackVolumeTheRouteRestartAndBothErrorLines)
+{
+    RecordingDelegate delegate;
+    VideoPlayer player;
+    player.SetDelegate(&delegate);
+    VideoPlayerView view(320, 240);
+    EXPECT_FALSE(player.SetAudioVolume(0.5f)) << "not ready";
+    EXPECT_FALSE(player.PlayToView(view));
+    EXPECT_EQ(nullptr, view.player);
+    ASSERT_TRUE(player.LoadVideo(Raw("intro.mp4"))); // with a sound track
+    ASSERT_TRUE(player.PlayToView(view));
+    EXPECT_EQ(player.Player(), view.player) << "the view shows the player";
+    EXPECT_TRUE(player.IsPlaying());
+    ASSERT_TRUE(player.SetAudioVolume(0.25f));
+    EXPECT_EQ(0.25f, player.Player()->CurrentItem()->AudioVolume());
+
+    // Stopped by the system: no restart before a route change, one after it.
+    player.Pause();
+    player.CurFrameTexture();
+    EXPECT_FALSE(player.IsPlaying());
+    GetDefaultNotificationCenter().Post(kAudioRouteChangeNotification);
+    EXPECT_TRUE(VideoPlayer::AudioRouteHasChanged());
+    EXPECT_EQ(0, player.CurFrameTexture());
+    EXPECT_TRUE(player.IsPlaying()) << "the route change's stop is undone";
+    player.UnloadPlayer();
+    const size_t observers = GetDefaultNotificationCenter().GetObserverCount();
+    VideoPlayer().LoadVideo(Raw("intro.mp4"));
+    EXPECT_EQ(observers, GetDefaultNotificationCenter().GetObserverCount()) << "a player gone stops observing";
+
+    // A movie without sound keeps full volume; one of no length is not playable (one line, no
+    // error to hand over); a missing file gives its description and its reason on two lines.
+    RecordingDelegate silentDelegate;
+    VideoPlayer silent;
+    silent.SetDelegate(&silentDelegate);
+    ASSERT_TRUE(silent.LoadVideo(bundle.Path("x.mp4")));
+    ASSERT_TRUE(silent.SetAudioVolume(0.25f));
+    EXPECT_EQ(1.0f, silent.Player()->CurrentItem()->AudioVolume());
+    movietest::Write(Raw("empty.mp4"), movietest::Movie(1000, 0));
+    RecordingDelegate emptyDelegate;
+    VideoPlayer empty;
+    empty.SetDelegate(&emptyDelegate);
+    ASSERT_TRUE(empty.LoadVideo(Raw("empty.mp4")));
+    EXPECT_EQ(std::vector<std::string>{"error: "}, emptyDelegate.events);
+    EXPECT_TRUE(console.Contains("[prepareAsset]Error: Item cannot be played\n"));
+    RecordingDelegate missingDelegate;
+    VideoPlayer missing;
+    missing.SetDelegate(&missingDelegate);
+    ASSERT_TRUE(missing.LoadVideo(Raw("missing.mp4")));
+    const std::string text = console.Text();
+    const size_t at = text.find("[prepareAsset]Error: cannot open");
+    ASSERT_NE(std::string::npos, at) << text;
+    const size_t end = text.find('\n', at);
+    EXPECT_EQ(0u, text.compare(end + 1, 66, "The file is missing, unreadable or not a movie this player reads.\n"))
+        << text.substr(at);
 }
 
 TEST(VideoPlayer, AspectFillWhenTheVideoHasTheScreensShape)

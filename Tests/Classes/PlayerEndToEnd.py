@@ -886,6 +886,38 @@ def case_image_filter(args):
         check(near(pixel(x, y), (0, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+def case_image_filter_order(args):
+    # A script adds a red camera to an object whose inverting (order 10) and halving (order -10)
+    # effects joined before it: the camera runs both, the halving first, so red becomes
+    # (0.5, 0, 0) and then (0.5, 1, 1). Joining order would give (0, 0.5, 0.5).
+    pixel, output = frame_pixels(args, "image-filter-order", 3)
+    if pixel is None:
+        return
+    check("LateCamera: camera added" in output, "the camera was not added", output)
+    for x, y in [(0, 0), (160, 120), (319, 239), (5, 230)]:
+        check(near(pixel(x, y), (128, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
+def case_quality_switch(args):
+    # A script sets the quality level to 5 at frame 1 (a run starts at the level the last one left),
+    # then 0, 5 and 0 at frames 3, 6 and 9: each change of anti-aliasing rebuilds the main surface
+    # with the level's samples as the context reports them (-verbose prints each build; the
+    # surface's count after a switch is the last build before the next one), and the frames after
+    # it still present (the camera's green rectangle in the middle).
+    pixel, output = frame_pixels(args, "quality-switch", 12, "-verbose")
+    if pixel is None:
+        return
+    after = []
+    for chunk in re.split(r"QualitySwitch: frame \d+ level \d+[^\n]*\n", output)[1:]:
+        counts = re.findall(r"Main display surface: 320x240, (\d+) samples", chunk)
+        after.append(int(counts[-1]) if counts else (after[-1] if after else None))
+    check(len(after) == 4, "four switches, got %d" % len(after), output)
+    check(after[0] >= 2 and after[1] == 0 and after[2] == after[0] and after[3] == 0,
+          "sample counts after the switches %r" % after, output)
+    check(near(pixel(160, 120), (0, 255, 0)), "the centre after the last switch: %r" % (pixel(160, 120),), output)
+    check(near(pixel(5, 5), (0, 0, 0)), "a corner after the last switch: %r" % (pixel(5, 5),), output)
+
+
 def case_canvas(args):
     # A script's overlay canvas: an 80x80 quad at the screen's centre (x 120..200, y 80..160 from
     # the bottom) made through CreateUIVertexStream, textured with a 4x4 point-filtered script

@@ -159,6 +159,10 @@ const Variant kVariants[] = {
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
+    {"quality-switch", "the camera data plus a script that sets the quality level to 5 (\"Fantastic\", 2 samples) "
+                       "at frame 1, 0 at frame 3, 5 at frame 6 and 0 again at frame 9"},
+    {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
+                           "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -1405,6 +1409,21 @@ const char* const kInvertEs2 =
                               "varying highp vec2 uv;\n"
                               "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
                               "#endif\n";
+// The image-filter-order variant's second effect: the colours of "_MainTex" halved.
+const char* const kHalveEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() { SV_Target0 = vec4(0.5 * texture(_MainTex, uv).rgb, 1.0); }\n"
+                              "#endif\n";
+const char* const kHalveEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "varying highp vec2 uv;\n"
+                              "void main() { gl_FragColor = vec4(0.5 * texture2D(_MainTex, uv).rgb, 1.0); }\n"
+                              "#endif\n";
 
 // The canvas variant's "UI/Default": "_MainTex" times the vertex colour, blended.
 const char* const kCanvasDefaultEs3 =
@@ -1733,8 +1752,28 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
-    if (v == "camera" || v == "two-cameras")
+    if (v == "camera" || v == "two-cameras" || v == "quality-switch")
         AddCameras(level, v == "two-cameras");
+    if (v == "quality-switch")
+    {
+        GameScript* script = CreateGameScriptForClass(&PlayerCheck::QualitySwitch::s_Type);
+        GameObject& go = CreateGameObject("PlayerCheck.QualitySwitch", {"Transform"});
+        Component* component =
+            script == nullptr ? nullptr
+                              : AddComponent(go, TypeOf<GameBehaviour>(),
+                                             const_cast<qv::TypeInfo*>(&PlayerCheck::QualitySwitch::s_Type), &error);
+        if (component == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the quality switch cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        scripts->GetScripts().push_back(script->GetInstanceID());
+        assets.objects.push_back({75, script});
+        level.objects.push_back({200, &go});
+        level.objects.push_back({201, go.QueryTransform()});
+        level.objects.push_back({202, component});
+        level.scripts.push_back({202, 1, 75});
+    }
     // A red full-screen camera with the inverting script effect; its shader found by name.
     std::vector<uint8_t> invertBytes;
     if (v == "image-filter")
@@ -1766,6 +1805,58 @@ int Generate(const Options& options)
         level.objects.push_back({102, camera});
         level.objects.push_back({103, effect});
         level.scripts.push_back({103, 1, 4});
+    }
+    // Two effects on a camera-less object, the later one first in execution order, and the script
+    // that adds the camera at its start.
+    std::vector<uint8_t> orderInvertBytes, halveBytes;
+    if (v == "image-filter-order")
+    {
+        const qv::TypeInfo* classes[3] = {&PlayerCheck::InvertEffect::s_Type, &PlayerCheck::HalveEffect::s_Type,
+                                          &PlayerCheck::LateCamera::s_Type};
+        const int32_t orders[3] = {10, -10, 0};
+        GameObject& go = CreateGameObject("PlayerCheck.LateCamera", {"Transform"});
+        level.objects.push_back({100, &go});
+        level.objects.push_back({101, go.QueryTransform()});
+        for (int i = 0; i < 3; ++i)
+        {
+            GameScript* script = CreateGameScriptForClass(classes[i]);
+            Component* component = script == nullptr ? nullptr
+                                                     : AddComponent(go, TypeOf<GameBehaviour>(),
+                                                                    const_cast<qv::TypeInfo*>(classes[i]), &error);
+            if (component == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the ordered effects cannot be made: %s\n", error.c_str());
+                return 1;
+            }
+            script->SetExecutionOrder(orders[i]);
+            scripts->GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({75 + i, script});
+            level.objects.push_back({102 + i, component});
+            level.scripts.push_back({102 + i, 1, 75 + i});
+        }
+        const struct
+        {
+            const char* name;
+            const char* es3;
+            const char* es2;
+            std::vector<uint8_t>* bytes;
+        } shaders[2] = {{"PlayerCheck/Invert", kInvertEs3, kInvertEs2, &orderInvertBytes},
+                        {"PlayerCheck/Halve", kHalveEs3, kHalveEs2, &halveBytes}};
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* shader =
+                static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+            if (shader == nullptr ||
+                !WriteBlitShaderForTools(shaders[i].name, shaders[i].es3, shaders[i].es2, *shaders[i].bytes))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the shader %s cannot be made\n", shaders[i].name);
+                return 1;
+            }
+            shader->SetName(shaders[i].name);
+            mapper->AddShader(shader->GetInstanceID(), shaders[i].name);
+            assets.objects.push_back({78 + i, shader});
+            assets.raw[78 + i] = shaders[i].bytes;
+        }
     }
     if (v == "partial-clear")
     {

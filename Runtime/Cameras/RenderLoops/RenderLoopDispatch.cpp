@@ -314,10 +314,9 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
     context.viewMatrix = camera.GetWorldToCameraMatrix();
     context.cameraPosition = camera.GetPosition();
     context.cameraRect = camera.GetScreenViewportRect();
-    // Cameras take their sort settings from the graphics settings (they store none of their own).
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    context.transparencySortMode = settings != nullptr ? settings->m_TransparencySortMode : 0;
-    context.transparencySortAxis = settings != nullptr ? settings->m_TransparencySortAxis : Vector3f(0.0f, 0.0f, 1.0f);
+    context.transparencySortMode = camera.GetTransparencySortMode();
+    context.transparencySortAxis = camera.GetTransparencySortAxis();
+    context.opaqueSortMode = camera.GetOpaqueSortMode();
     if (context.transparencySortMode == kTransparencySortDefault)
         context.transparencySortMode =
             camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
@@ -342,7 +341,8 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
     {
         GfxDevice& device = GetGfxDevice();
         device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetProjectionMatrix(camera.GetUseProjectionForTransparent() ? camera.GetProjectionMatrix()
+                                                                           : camera.GetNonJitteredProjectionMatrix());
     }
     RenderForwardShaderLoop(context, context.transparentObjects, results, false, false, false, 0);
     if (haveDevice)

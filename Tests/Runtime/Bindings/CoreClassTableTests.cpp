@@ -255,4 +255,39 @@ TEST_F(CoreClassTable, HoldsEveryDefinedEntryWhoseClassExistsInOrder)
     }
     EXPECT_EQ(at, live.size()) << "not a defined entry, or out of order: " << Describe(live[at]);
 }
+
+// Optional entries the engine's code reads (so the table keeps them) though the API has no such
+// class yet: they stay null.
+const Entry kListedWithoutClass[] = {
+    {"TarvoEngine", "BitStream", nullptr, false},          // the networking messages' parameter checks
+    {"TarvoEngine", "ExposedReference`1", nullptr, false}, // the managed field walk
+    {"TarvoEngine", "NetworkMessageInfo", nullptr, false}, // the networking messages' parameter checks
+};
+
+TEST_F(CoreClassTable, EveryListedEntryResolvesInTheBuiltTable)
+{
+    // Any other null handle is a misspelt or moved name: the entry would answer null to every
+    // caller for good. An entry of the list above that resolves now belongs with the others.
+    BuildCoreScriptingClasses();
+    const CoreScriptingClasses& table = GetCoreScriptingClasses();
+    std::vector<Entry> unresolved;
+#define CORE_CLASS_RESOLVED_(member, ns, name, required)                                                               \
+    if (table.member == nullptr)                                                                                       \
+        unresolved.push_back({ns, name, nullptr, required});
+#define CORE_METHOD_RESOLVED_(member, ns, klass, name, required)                                                       \
+    if (table.member.method == nullptr)                                                                                \
+        unresolved.push_back({ns, klass, name, required});
+    CORE_SCRIPTING_CLASSES(CORE_CLASS_RESOLVED_, CORE_METHOD_RESOLVED_)
+#undef CORE_CLASS_RESOLVED_
+#undef CORE_METHOD_RESOLVED_
+    std::vector<std::string> got, want;
+    for (const Entry& e : unresolved)
+        got.push_back(Describe(e));
+    for (const Entry& e : kListedWithoutClass)
+    {
+        want.push_back(Describe(e));
+        EXPECT_FALSE(Exists(e)) << Describe(e) << " exists now: it must resolve";
+    }
+    EXPECT_EQ(want, got);
+}
 } // namespace CoreClassTableTest

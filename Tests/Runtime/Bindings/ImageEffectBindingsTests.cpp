@@ -60,6 +60,30 @@ TEST_F(QueryFixture, AScriptsOnRenderImageJoinsItsCamerasFiltersAndHearsTheTextu
     EXPECT_EQ(1u, camera->GetImageFilters(false).size());
 }
 
+TEST_F(QueryFixture, ACameraAddedAfterItsScriptsRunsTheRunningOnesInExecutionOrder)
+{
+    GameObject* go = Make("Camera");
+    GameBehaviour* plain = AddScript(go, ImageEffect::s_Type);
+    GameBehaviour* early = AddScript(go, EarlyImageEffect::s_Type);
+    GameBehaviour* off = AddScript(go, ImageEffect::s_Type);
+    off->SetEnabled(false);
+    ASSERT_EQ(-5, early->GetExecutionOrder());
+    auto* camera = static_cast<Camera*>(::AddComponent(*go, ::TypeOf<Camera>()));
+    ASSERT_NE(nullptr, camera);
+    // The disabled one stays out; the earlier order runs first though it joined later.
+    EXPECT_EQ((std::vector<Component*>{early, plain}), FilterOwners(*camera, false));
+    Calls().clear();
+    for (const ImageFilter& filter : camera->GetImageFilters(false))
+        filter.render(*filter.owner, nullptr, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"EarlyImageEffect: none -> none", "ImageEffect: none -> none"}), Calls());
+    // Enabled later, it joins after the equal order that was there first.
+    off->SetEnabled(true);
+    EXPECT_EQ((std::vector<Component*>{early, plain, off}), FilterOwners(*camera, false));
+    // Loading again moves the filters in place, never doubles them.
+    camera->OnAfterLoad(4);
+    EXPECT_EQ((std::vector<Component*>{early, plain, off}), FilterOwners(*camera, false));
+}
+
 TEST_F(QueryFixture, BlitsRefuseAMissingMaterialBeforeMissingOffsets)
 {
     const struct

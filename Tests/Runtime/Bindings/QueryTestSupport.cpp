@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
@@ -120,6 +121,12 @@ void OpaqueImageEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source
     Calls().push_back("OpaqueImageEffect: " + TextureName(source) + " -> " + TextureName(destination));
 }
 
+void EarlyImageEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
+                                     qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    Calls().push_back("EarlyImageEffect: " + TextureName(source) + " -> " + TextureName(destination));
+}
+
 void MouseListener::Note(const char* message)
 {
     Calls().push_back(get_gameObject()->get_name()->ToUtf8() + "." + message);
@@ -152,6 +159,11 @@ QV_DEFINE_TYPE(QueryTest::AudioDoubler, "QueryTest", "AudioDoubler")
 QV_DEFINE_TYPE(QueryTest::ImageEffect, "QueryTest", "ImageEffect")
 {
     t.Method<&ImageEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(QueryTest::EarlyImageEffect, "QueryTest", "EarlyImageEffect")
+{
+    t.Attr(&TarvoEngine::DefaultExecutionOrder::s_Type, "-5");
+    t.Method<&EarlyImageEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(QueryTest::OpaqueImageEffect, "QueryTest", "OpaqueImageEffect")
 {
@@ -230,10 +242,10 @@ qv::Assembly* RegisterEngineAssemblyWithTestTransform()
 qv::Assembly* RegisterQueryTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t :
-         {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &AudioDoubler::s_Type,
-          &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type, &LevelListener::s_Type,
-          &MouseListener::s_Type, &GUIScript::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type,
+                            &AudioDoubler::s_Type, &ImageEffect::s_Type, &EarlyImageEffect::s_Type,
+                            &OpaqueImageEffect::s_Type, &Target::s_Type, &LevelListener::s_Type, &MouseListener::s_Type,
+                            &GUIScript::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

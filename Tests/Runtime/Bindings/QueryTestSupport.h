@@ -98,6 +98,15 @@ class OpaqueImageEffect : public TarvoEngine::GameBehaviour
     void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
 };
 
+// Runs before other effects: its class carries DefaultExecutionOrder -5.
+class EarlyImageEffect : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(EarlyImageEffect, TarvoEngine::GameBehaviour)
+  public:
+    EarlyImageEffect() = default;
+    void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+};
+
 // Doubles every sample handed to it (a script filter).
 class AudioDoubler : public TarvoEngine::GameBehaviour
 {

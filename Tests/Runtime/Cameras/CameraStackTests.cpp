@@ -7,9 +7,11 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Modules/ImageFilterHooks.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
@@ -219,6 +221,34 @@ TEST_F(CameraStackTest, AnIntermediateStackSharesOnePooledTextureThatTheLastCame
     drawnInto.clear();
     GetRenderManager().RenderCameras(0);
     EXPECT_EQ((std::vector<RenderTexture*>{nullptr, nullptr}), drawnInto);
+}
+
+TEST_F(CameraStackTest, ACameraKnowsWhetherItsCurrentTargetIsHDR)
+{
+    Camera* camera = BackBufferCamera("Camera", 0);
+    AddFilter(*camera); // an intermediate target
+    std::vector<bool> usingHDR;
+    AddRecorder(*camera)->action = [&usingHDR, camera](const char* message)
+    {
+        if (std::string(message) == "OnPostRender")
+            usingHDR.push_back(camera->GetUsingHDRTarget());
+    };
+    GetRenderManager().RenderCameras(0);
+    // The tier consents and the device has half floats: the intermediate takes that format.
+    bool& halfFloats = GetGraphicsCaps().supportsRenderTextureFormat[2];
+    const bool hadHalfFloats = halfFloats;
+    halfFloats = true;
+    auto* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    {
+        ScopedManager scope(kGraphicsSettings, settings);
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            settings->GetTierSettingsForEdit(tier).useHDR = true;
+        GetRenderManager().RenderCameras(0);
+    }
+    DestroySingleObject(settings);
+    halfFloats = hadHalfFloats;
+    EXPECT_EQ((std::vector<bool>{false, true}), usingHDR);
 }
 
 TEST_F(CameraStackTest, AStackCachesOneTemporaryBuiltinTexturePerTypeUntilItsTexturesGoBack)
