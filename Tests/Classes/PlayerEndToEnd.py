@@ -907,10 +907,15 @@ def case_quality_switch(args):
     pixel, output = frame_pixels(args, "quality-switch", 12, "-verbose")
     if pixel is None:
         return
+    # A switch to the level the run started at rebuilds nothing: its count is the start's.
+    chunks = re.split(r"QualitySwitch: frame \d+ level \d+[^\n]*\n", output)
+    start = re.findall(r"Main display surface: 320x240, (\d+) samples", chunks[0])
     after = []
-    for chunk in re.split(r"QualitySwitch: frame \d+ level \d+[^\n]*\n", output)[1:]:
+    for chunk in chunks[1:]:
         counts = re.findall(r"Main display surface: 320x240, (\d+) samples", chunk)
-        after.append(int(counts[-1]) if counts else (after[-1] if after else None))
+        earlier = after[-1] if after else (int(start[-1]) if start else None)
+        after.append(int(counts[-1]) if counts else earlier)
+    check(None not in after, "no surface build reported before a switch %r" % after, output)
     check(len(after) == 4, "four switches, got %d" % len(after), output)
     check(after[0] >= 2 and after[1] == 0 and after[2] == after[0] and after[3] == 0,
           "sample counts after the switches %r" % after, output)
