@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/MathTypes.h"
 
 #include "Managed/TarvoEngine/EngineString.h"
+#include "Platform/Qorvex/FloatToInt.h"
 
 #include <bit>
 #include <cmath>
@@ -102,13 +103,7 @@ template <class V> bool MathEqualsBoxed(const V& self, const qv::Ref<System::Obj
 // float -> int32 for the rounding functions: saturating, NaN gives 0.
 int32_t MathSaturatingToInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(value);
+    return qv::FloatToInt32(value);
 }
 } // namespace
 

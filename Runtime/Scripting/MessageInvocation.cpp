@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/MessageInvocation.h"
 
+#include "Platform/Qorvex/FloatToInt.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -145,13 +146,7 @@ core::string CallErrorClassName(const GameBehaviour& behaviour)
 
 int32_t SaturatingToInt32(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return qv::FloatToInt32(value);
 }
 
 ScriptingMethodPtr FindMethodCached(ScriptingClassPtr klass, const char* name)

@@ -82,9 +82,8 @@ qv::Ref<System::Object> Cutscene::GetMemberValue(qv::Ref<System::Object> target,
     char* at = Base(target) + field->offset;
     if (field->type->IsValueType())
         return qv::BoxValue(field->type, at);
-    System::Object* held;
-    std::memcpy(&held, at, sizeof(held));
-    return held;
+    // A reference field is a qv::Ref of its class.
+    return *reinterpret_cast<qv::Ref<System::Object>*>(at);
 }
 
 void Cutscene::SetMemberValue(qv::Ref<System::Object> target, qv::Ref<System::String> name,
