@@ -1,7 +1,9 @@
 // One timeline frame of 100 message-mode tracks (each always delivers: the active pass) against the
 // same 100 messages sent directly. The tracks add the curve evaluation, the boxing of the value and
 // the shared queue's reset per frame. Receiver: a path follower's roll channel (no path, no look
-// target: the channel returns at once), so the messages themselves are most of the work.
+// target: the channel returns at once), so the messages themselves are most of the work. Figures
+// (asan preset, 3 repetitions, shared machine): 156 us against 97 us, ratio 1.61; not yet measured
+// in a release build.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
