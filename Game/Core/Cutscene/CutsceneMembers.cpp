@@ -158,7 +158,8 @@ bool Cutscene::SetMemberPath(qv::Ref<CutsceneTrack> track, qv::Ref<System::Objec
     qv::Ref<System::Exception> raised = qv::Catch(
         [&]
         {
-            qv::Ref<qv::Array<qv::Ref<System::String>>> path = track->memberName->Split(CutsceneNames::kPathSeparator);
+            qv::Ref<qv::Array<qv::Ref<System::String>>> path =
+                track->memberName->Split(char16_t(Names::kCutscenePathSeparator[0]));
             const int32_t n = path->get_Length();
             qv::Ref<System::Object> current = target;
             qv::Ref<System::String> toWrite = System::String::Empty();

@@ -143,8 +143,10 @@ TEST_F(CutsceneMemberTest, AValueIsItsFirstSetKind)
         v->SetValue(c.boxed, qv::GetTypeObject(c.type));
         EXPECT_EQ(qv::ClassFromTypeObject(v->GetValueType()), c.answers) << c.type->name;
         if (c.answers != nullptr)
+        {
             EXPECT_TRUE(v->GetValue()->Equals(c.type == qv::TypeOf<double>() ? qv::BoxOf(1.5f) : c.boxed))
                 << c.type->name;
+        }
     }
     qv::Ref<CutsceneValue> kept = qv::New<CutsceneValue>();
     kept->SetValue(qv::BoxOf(true), qv::GetTypeObject(qv::TypeOf<bool>()));

@@ -310,5 +310,26 @@ TEST_F(CutsceneTimelineTest, OutsidePlayModeMessagesAreQueuedNotSent)
     ASSERT_EQ(Game::CutsceneCallQueue::Values()->get_Count(), 1);
     EXPECT_FLOAT_EQ(Game::CutsceneCallQueue::Values()->get_Item(0), 0.25f);
 }
+TEST_F(CutsceneTimelineTest, OnlyTheExactNoMethodMarkerSendsNothingAndValidationMakesItAPropertyTrack)
+{
+    qv::Ref<TarvoEngine::GameObject> target = Make("target");
+    Add<CutsceneProbe>(target);
+    struct Case
+    {
+        const char* member;
+        bool sends;
+    } cases[] = {{"<none>", false}, {"<none", true}, {"<none>>", true}, {"<NONE>", true}, {"", true}};
+    for (const Case& c : cases)
+    {
+        qv::Ref<CutsceneTrack> track = Track(target, 0.0f, 1.0f);
+        track->memberName = Text(c.member);
+        qv::Ref<Cutscene> cutscene = MakeCutscene({track});
+        // Only a sent value is kept as the track's last one; no name here reaches a method.
+        cutscene->Evaluate(false, 1, 0.5f);
+        EXPECT_EQ(track->lastValue == 0.5f, c.sends) << c.member;
+        Send(cutscene, "OnValidate");
+        EXPECT_EQ(track->mode, c.sends ? CutsceneTrack::kMessageMode : CutsceneTrack::kPropertyMode) << c.member;
+    }
+}
 } // namespace
 } // namespace GameTest
