@@ -99,12 +99,6 @@ template <class V> bool MathEqualsBoxed(const V& self, const qv::Ref<System::Obj
         return false;
     return self.Equals(qv::Unbox<V>(other));
 }
-
-// float -> int32 for the rounding functions: saturating, NaN gives 0.
-int32_t MathSaturatingToInt(double value)
-{
-    return qv::FloatToInt32(value);
-}
 } // namespace
 
 int32_t FloatBitsHash(float f)
@@ -550,15 +544,15 @@ float Mathf::Round(float f)
 }
 int32_t Mathf::CeilToInt(float f)
 {
-    return MathSaturatingToInt(std::ceil(double(f)));
+    return qv::FloatToInt32(std::ceil(double(f)));
 }
 int32_t Mathf::FloorToInt(float f)
 {
-    return MathSaturatingToInt(std::floor(double(f)));
+    return qv::FloatToInt32(std::floor(double(f)));
 }
 int32_t Mathf::RoundToInt(float f)
 {
-    return MathSaturatingToInt(std::nearbyint(double(f)));
+    return qv::FloatToInt32(std::nearbyint(double(f)));
 }
 float Mathf::Clamp(float value, float min, float max)
 {

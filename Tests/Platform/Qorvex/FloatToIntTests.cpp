@@ -1,5 +1,5 @@
 // The managed float-to-integer conversion: truncation towards zero inside the range, saturation
-// outside it and 0 for NaN, for both widths (no undefined conversion reaches the hardware).
+// outside it and 0 for NaN (no undefined conversion reaches the hardware).
 #include "Platform/Qorvex/FloatToInt.h"
 
 #include <cmath>
@@ -14,28 +14,32 @@ TEST(QorvexFloatToInt, TruncatesInRangeAndSaturatesOutsideIt)
     struct Case
     {
         double value;
-        int32_t narrow;
-        int64_t wide;
+        int32_t expected;
     } cases[] = {
-        {2.9, 2, 2},
-        {-2.9, -2, -2},
-        {-0.5, 0, 0},
-        {std::nan(""), 0, 0},
-        {kInf, INT32_MAX, INT64_MAX},
-        {-kInf, INT32_MIN, INT64_MIN},
-        {3e9, INT32_MAX, 3000000000},
-        {-3e9, INT32_MIN, -3000000000},
-        {2147483647.0, INT32_MAX, 2147483647},
-        {-2147483648.0, INT32_MIN, -2147483648LL},
-        {1e19, INT32_MAX, INT64_MAX},
-        {-9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {2.9, 2},
+        {-2.9, -2},
+        {-0.5, 0},
+        {-0.0, 0},
+        {std::nan(""), 0},
+        {-std::nan(""), 0},
+        {kInf, INT32_MAX},
+        {-kInf, INT32_MIN},
+        {3e9, INT32_MAX},
+        {-3e9, INT32_MIN},
+        {2147483646.9, 2147483646},
+        {2147483647.0, INT32_MAX},
+        {2147483647.5, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483648.9, INT32_MIN},
+        {1e300, INT32_MAX},
+        {std::numeric_limits<double>::denorm_min(), 0},
     };
     for (const Case& c : cases)
-    {
-        EXPECT_EQ(qv::FloatToInt32(c.value), c.narrow) << c.value;
-        EXPECT_EQ(qv::FloatToInt64(c.value), c.wide) << c.value;
-    }
-    // A float argument converts the same way (the curve's segment index of a NaN position).
+        EXPECT_EQ(qv::FloatToInt32(c.value), c.expected) << c.value;
+    // A float argument converts the same way (the curve's segment index of a NaN position, the
+    // largest float below 2^31).
     EXPECT_EQ(qv::FloatToInt32(std::floor(std::numeric_limits<float>::quiet_NaN())), 0);
+    EXPECT_EQ(qv::FloatToInt32(2147483520.0f), 2147483520);
+    EXPECT_EQ(qv::FloatToInt32(2147483648.0f), INT32_MAX);
 }
 } // namespace
