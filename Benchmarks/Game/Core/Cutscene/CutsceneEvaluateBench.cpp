@@ -2,8 +2,9 @@
 // same 100 messages sent directly. The tracks add the curve evaluation, the boxing of the value and
 // the shared queue's reset per frame. Receiver: a path follower's roll channel (no path, no look
 // target: the channel returns at once), so the messages themselves are most of the work. Figures
-// (asan preset, 3 repetitions, shared machine): 156 us against 97 us, ratio 1.61; not yet measured
-// in a release build.
+// (release preset, 9 interleaved repetitions, medians, shared machine): 21.2 us against 16.2 us
+// and 17.3 us against 15.6 us in two runs, ratios 1.31 and 1.11 (aim 1.5); 27.3 us against 16.9 us
+// (1.61) while the no-method test made a managed string per track.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
