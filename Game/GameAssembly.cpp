@@ -7,6 +7,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cloud/CloudSave.h"
+#include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Data/FlatList.h"
 #include "Game/Core/DebugMenu.h"
@@ -180,7 +181,7 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&LoadingScreenImage::s_Type, &LoadingScreenCallback::s_Type, &LoadingScreen::s_Type,
                                &LoadLevelOnStart::s_Type, &MusicTrack::s_Type, &MusicManager::s_Type})
         qv::RegisterType(assembly, *type);
-    // The cutscene library: the timeline, its typed values and its attributes.
+    // The cutscene library: the timeline, its typed values and attributes, curve paths and following.
     for (qv::TypeInfo* type : {&CutsceneValue::s_Type, &CutsceneTrackParameter::s_Type, &CutsceneTrack::s_Type,
                                &CutsceneCue::s_Type, &CutsceneAction::s_Type, &CutsceneEvent::s_Type,
                                &CutsceneChannelAttribute::s_Type, &CutsceneDisplayNameAttribute::s_Type,

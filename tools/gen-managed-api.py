@@ -627,6 +627,7 @@ def generate(root, out, paths, only=None):
             if raisers:
                 hdr.append(f"#define {cls.macro()}_METHODS(M) " + " ".join(f"M(private, {n})" for n in raisers))
                 body = [f"    QV_METHODS({cls.cxx_name.split('::')[-1]}, {cls.macro()}_METHODS)"] + body
+            body += accessor_registration(cls, stubs)
             body = [line for d in body for line in d.split("\n")]
             hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
             hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")
@@ -724,6 +725,32 @@ def raisers_header(f, banner, raisers, engine_classes):
                            f"    return !wrapper.IsNull() && {ident}({wrapped}, {first.name}->GetInstanceID());\n}}")
         out.append(f"}} // namespace {cls.ns_cxx}::ManagedRaise\n")
     return "\n".join(out) + "\n"
+
+
+def accessor_registration(cls, stubs):
+    """The class's property accessors as reflectable methods (get_X, set_X), in list order: the class's
+    describe step runs QvRegisterApi (Platform/Qorvex/Reflection.h). A value type's list registers none,
+    and neither is an accessor whose call --only-calls leaves out."""
+    if cls.keyword != "class":
+        return []
+    owner = "QvApiOwner"
+    regs = []
+    for m, ids in zip(cls.members, stubs):
+        if m.kind not in ("get", "set", "prop") or None in ids:
+            continue
+        flags = "::qv::kMethodAttrPrivate" if m.private else "::qv::kMethodAttrPublic"
+        field = bool(m.target) and m.target[0] == "field"
+        const = " const" if field and not m.static else ""
+        if m.kind in ("get", "prop"):
+            ptr = f"{m.type} (*)()" if m.static else f"{m.type} ({owner}::*)(){const}"
+            regs.append(f"        t.template Method<static_cast<{ptr}>(&{owner}::get_{m.name})>(\"get_{m.name}\", {flags});")
+        if m.kind in ("set", "prop"):
+            ptr = f"void (*)({m.type})" if m.static else f"void ({owner}::*)({m.type})"
+            regs.append(f"        t.template Method<static_cast<{ptr}>(&{owner}::set_{m.name})>(\"set_{m.name}\", {flags});")
+    if not regs:
+        return []
+    return ["  public:", f"    using {owner} = {cls.cxx_name.split('::')[-1]};",
+            "    template <class QvBuilder> static void QvRegisterApi(QvBuilder& t)", "    {"] + regs + ["    }"]
 
 
 def member_owner(m, member):

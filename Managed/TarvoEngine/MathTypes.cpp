@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/MathTypes.h"
 
 #include "Managed/TarvoEngine/EngineString.h"
+#include "Platform/Qorvex/FloatToInt.h"
 
 #include <bit>
 #include <cmath>
@@ -97,18 +98,6 @@ template <class V> bool MathEqualsBoxed(const V& self, const qv::Ref<System::Obj
     if (other.IsNull() || other->GetClass() != qv::TypeOf<V>())
         return false;
     return self.Equals(qv::Unbox<V>(other));
-}
-
-// float -> int32 for the rounding functions: saturating, NaN gives 0.
-int32_t MathSaturatingToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(value);
 }
 } // namespace
 
@@ -555,15 +544,15 @@ float Mathf::Round(float f)
 }
 int32_t Mathf::CeilToInt(float f)
 {
-    return MathSaturatingToInt(std::ceil(double(f)));
+    return qv::FloatToInt32(std::ceil(double(f)));
 }
 int32_t Mathf::FloorToInt(float f)
 {
-    return MathSaturatingToInt(std::floor(double(f)));
+    return qv::FloatToInt32(std::floor(double(f)));
 }
 int32_t Mathf::RoundToInt(float f)
 {
-    return MathSaturatingToInt(std::nearbyint(double(f)));
+    return qv::FloatToInt32(std::nearbyint(double(f)));
 }
 float Mathf::Clamp(float value, float min, float max)
 {

@@ -407,6 +407,11 @@ template <class T>
 requires std::is_same_v<typename T::QvStaticsOwner, T>
 constexpr bool kHasOwnStaticsList<T> = true;
 
+template <class T> constexpr bool kHasOwnApiList = false;
+template <class T>
+requires std::is_same_v<typename T::QvApiOwner, T>
+constexpr bool kHasOwnApiList<T> = true;
+
 template <class T> constexpr bool kHasOwnMethodList = false;
 template <class T>
 requires std::is_same_v<typename T::QvMethodsOwner, T>
@@ -423,6 +428,9 @@ template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t)
         T::QvRegisterStatics(b);
     if constexpr (kHasOwnMethodList<T>)
         T::QvRegisterMethods(b);
+    // The property accessors of the class's member list (tools/gen-managed-api.py).
+    if constexpr (kHasOwnApiList<T>)
+        T::QvRegisterApi(b);
     // An attribute the body gives before describing a member of its own is the class's.
     b.ForgetLastMember();
     Fn(b);

@@ -211,6 +211,10 @@ void AddField(TypeInfo& t, const FieldInfo& f)
 }
 void AddMethod(TypeInfo& t, const MethodInfo* m)
 {
+    // A method registered by its list and again by hand keeps its first place.
+    for (const MethodInfo* known : t.methods)
+        if (known == m)
+            return;
     AppendMeta(t.methods, m);
 }
 void AddFieldAttribute(TypeInfo& t, uint32_t fieldIndex, const AttributeUse& use)

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/MessageInvocation.h"
 
+#include "Platform/Qorvex/FloatToInt.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -143,17 +144,6 @@ core::string CallErrorClassName(const GameBehaviour& behaviour)
 }
 } // namespace
 
-int32_t SaturatingToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 ScriptingMethodPtr FindMethodCached(ScriptingClassPtr klass, const char* name)
 {
     if (klass == nullptr || name == nullptr)
@@ -262,9 +252,9 @@ ScriptingObjectPtr GameBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
         else if (t == kElementR4 && a == kElementI4)
             r4 = static_cast<float>(*static_cast<int32_t*>(value)), args[0] = &r4;
         else if (t == kElementI4 && a == kElementR8)
-            i4 = SaturatingToInt32(*static_cast<double*>(value)), args[0] = &i4;
+            i4 = qv::FloatToInt32(*static_cast<double*>(value)), args[0] = &i4;
         else if (t == kElementI4 && a == kElementR4)
-            i4 = SaturatingToInt32(*static_cast<float*>(value)), args[0] = &i4;
+            i4 = qv::FloatToInt32(*static_cast<float*>(value)), args[0] = &i4;
     }
     else if (t == kElementString)
     {

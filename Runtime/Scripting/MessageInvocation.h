@@ -18,6 +18,3 @@ size_t GetMethodLookupCacheBucketCount();
 uint64_t GetMethodLookupCacheSearchCount();
 // Replaces the name hash (tests force collisions); null restores XXH32. Empties the cache.
 void SetMethodLookupHashForTests(uint32_t (*hash)(const char* name, size_t length));
-
-// float/double to int32: toward zero, saturated to the int32 range, NaN gives 0.
-int32_t SaturatingToInt32(double value);

@@ -1651,6 +1651,33 @@ def case_particle_frame(args):
           "no mesh particle is drawn")
 
 
+def case_cutscene(args):
+    # A cutscene played on start moves its track camera 2 units right over 1 s (a property track on
+    # the camera's local x) and shows it at depth 10 while the track plays: the cube 10 units ahead
+    # is centred at first, left of centre by 1.5 units' projection at 0.75 s, and once the track has
+    # ended the main camera (clearing black instead of dark blue) shows it centred again.
+    frames = os.path.join(args.work, "cutscene-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, "cutscene"), "--frames", "70", "--fixed-frame-time", "1/60",
+                              "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    for frame, camera_x, clear in ((2, 0.0, (0, 0, 128)), (46, 1.5, (0, 0, 128)), (70, 0.0, (0, 0, 0))):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d: size %dx%d" % (frame, width, height))
+        pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+        check(near(pixel(2, 2), clear), "frame %d: the clear colour is %r, not %r" % (frame, pixel(2, 2), clear),
+              output)
+        red = [x for x in range(width) if near(pixel(x, height // 2), (255, 0, 0))]
+        check(red, "frame %d: no cube on the middle row" % frame, output)
+        centre = (red[0] + red[-1] + 1) / 2
+        expected = project((-camera_x, 0.0, 0.0), camera_z=-10.0)[0]
+        check(abs(centre - expected) <= 3, "frame %d: the cube is centred at x = %.1f, not %d" % (frame, centre, expected),
+              output)
+
+
 def case_builtin_resources(args):
     # The built-in resource file at work in a frame: the default spot cookie bounds a spot light
     # without one to its cone, and a shader that compiles nowhere draws with the error shader.

@@ -22,6 +22,7 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
@@ -80,7 +81,8 @@ qv::Assembly* RegisterGameTestAssembly()
                             &CustomEventProbe::s_Type, &TouchProbe::s_Type,          &SaveProbe::s_Type,
                             &PlainSaveable::s_Type,    &SaveProbeBase::s_Type,       &SaveProbeDerived::s_Type,
                             &ProbeItemState::s_Type,   &ProbeItem::s_Type,           &FloatRecord::s_Type,
-                            &FloatSaveable::s_Type,    &OddSaveable::s_Type,         &QuadWidget::s_Type})
+                            &FloatSaveable::s_Type,    &OddSaveable::s_Type,         &QuadWidget::s_Type,
+                            &CutsceneProbe::s_Type})
         qv::RegisterType(a, *t);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \

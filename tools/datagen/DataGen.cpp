@@ -8,6 +8,7 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/TouchInterface.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
@@ -213,6 +214,8 @@ const Variant kVariants[] = {
                "slider check graph, which saves at a checkpoint when the drawer is solved"},
     {"pillarbox", "a full-screen camera clearing blue under (depth 1) a camera clearing red whose 16:9 pillarbox "
                   "narrows its viewport on wider screens"},
+    {"cutscene", "the default data plus a red cube before a main camera and a track camera, and a cutscene played on "
+                 "start whose property track moves the track camera 2 units right over 1 s"},
     {"device-profiles", "the default data plus the game controller, which applies the device settings (the "
                         "profile file of the persistent data folder, else the built-in list, which holds only other "
                         "models) at its start"},
@@ -1591,7 +1594,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
-        v == "loading-screen")
+        v == "loading-screen" || v == "cutscene")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box")
@@ -2502,6 +2505,52 @@ int Generate(const Options& options)
         for (Object* object : particleScene.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
+    }
+
+    // The cutscene: the room's track camera rides a property track (its transform's local x, 0 to 2
+    // over 1 s) and is the track's camera, so it shows only while the track plays; the main camera
+    // shows the cube after that.
+    SmokeRoom::Content cutsceneRoom;
+    if (v == "cutscene")
+    {
+        if (!SmokeRoom::BuildCutsceneRoom(cutsceneRoom))
+            return 1;
+        // Shared assets from 950 (the shader first), scene objects from 950, the script at 97.
+        int64_t pathID = 950;
+        shared.raw[pathID] = &cutsceneRoom.shaderBytes[0];
+        shared.objects.push_back({pathID++, cutsceneRoom.shaders[0]});
+        for (Object* asset : cutsceneRoom.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 950;
+        for (Object* object : cutsceneRoom.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeCutsceneDefaultName, &Game::Cutscene::s_Type, 97, pathID))
+            return 1;
+        auto* component = static_cast<GameBehaviour*>(level.objects.back().second);
+        auto* cutscene = static_cast<Game::Cutscene*>(component->GetInstance());
+        auto* trackTransform = static_cast<Transform*>(cutsceneRoom.scene[4]);
+        auto* trackCamera = static_cast<Camera*>(cutsceneRoom.scene[5]);
+        qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+        track->mode = Game::CutsceneTrack::kPropertyMode;
+        track->target = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(cutsceneRoom.scene[3]));
+        track->memberOwner = qv::AsObject<TarvoEngine::Object>(GetOrCreateScriptingWrapper(trackTransform));
+        track->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(trackCamera));
+        const std::string separator = kRuntimeCutscenePathSeparator;
+        track->memberName =
+            System::String::FromUtf8(("Transform" + separator + "localPosition" + separator + "x").c_str());
+        track->start = 0.0f;
+        track->duration = 1.0f;
+        auto keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+        keys->Data()[0] = TarvoEngine::Keyframe{0.0f, 0.0f, 2.0f, 2.0f};
+        keys->Data()[1] = TarvoEngine::Keyframe{1.0f, 2.0f, 2.0f, 2.0f};
+        track->curve = qv::New<TarvoEngine::AnimationCurve>(keys);
+        cutscene->tracks = Game::CutsceneTrackArray::New(1);
+        cutscene->tracks->Data()[0] = track;
+        cutscene->playOnStart = true;
+        // Rewinding at the stop would evaluate time 0, where the track is active, and show its
+        // camera again: the end of the run leaves it inactive instead.
+        cutscene->rewindOnStop = false;
     }
 
     SmokeRoom::Content fallingQuad;

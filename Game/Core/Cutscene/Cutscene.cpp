@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 QV_DEFINE_TYPE_FULL(Game::CutsceneTrackParameter, "", "CutsceneTrackParameter", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
@@ -70,6 +71,18 @@ void LogAbout(const char* prefix, qv::Ref<System::String> name, const char* suff
 }
 
 constexpr char kMissingSuffix[] = "' is missing its target";
+
+// Whether a member name is the no-method marker; compared in place, since the timeline asks once a
+// track a frame and a managed copy of the marker would be an allocation each time.
+bool IsNoMethod(const qv::Ref<System::String>& name)
+{
+    if (name.IsNull())
+        return false;
+    const std::u16string_view text = name->View();
+    const std::string_view marker = Names::kCutsceneNoMethod;
+    return std::equal(text.begin(), text.end(), marker.begin(), marker.end(),
+                      [](char16_t a, char b) { return a == char16_t(static_cast<unsigned char>(b)); });
+}
 } // namespace
 
 // ---- track ---------------------------------------------------------------------------------------
@@ -330,7 +343,7 @@ void Cutscene::Evaluate(bool fireCues, int32_t pass, float time)
                 track->lastValue = value;
                 continue;
             }
-            if (System::String::CompareOrdinal(track->memberName, Utf8(CutsceneNames::kNoMethod)) == 0)
+            if (IsNoMethod(track->memberName))
                 continue;
             if (active && qv::IsLive(track->action.get()))
                 track->action->Setup(track);
@@ -490,7 +503,7 @@ void Cutscene::OnValidate()
     for (int32_t i = 0; i < tracks->get_Length(); ++i)
     {
         qv::Ref<CutsceneTrack> track = tracks->Data()[i];
-        if (!track.IsNull() && System::String::CompareOrdinal(track->memberName, Utf8(CutsceneNames::kNoMethod)) == 0)
+        if (!track.IsNull() && IsNoMethod(track->memberName))
             track->mode = CutsceneTrack::kPropertyMode;
     }
 }
@@ -575,7 +588,7 @@ qv::Ref<System::String> Cutscene::FormatTime(float seconds)
     const int32_t minutes = qv::FloatToInt32(std::floor(seconds / 60.0f));
     const int32_t secs = qv::FloatToInt32(TarvoEngine::Mathf::Repeat(seconds, 60.0f));
     const int32_t hundredths = qv::FloatToInt32(TarvoEngine::Mathf::Repeat(seconds * 100.0f, 100.0f));
-    const std::string sep = CutsceneNames::kTimeSeparator;
+    const std::string sep = Names::kCutsceneTimeSeparator;
     return Utf8((two(minutes) + sep + two(secs) + sep + two(hundredths)).c_str());
 }
 } // namespace Game

@@ -4,6 +4,7 @@
 // active, and cues (method calls with typed arguments) fired once per run. Runs on level time,
 // forward or backwards, once, a number of times or without end.
 #include "Game/Core/Cutscene/CutsceneValue.h"
+#include "Game/Core/GameNames.h"
 #include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/GameObject.h"
@@ -19,19 +20,9 @@ class CutsceneAction;
 class CutsceneTrack;
 class CutsceneCue;
 
-// The library's fixed texts. The triggers' default cutscene name is kDefaultCutsceneName.
-namespace CutsceneNames
-{
-inline constexpr char kDefaultCutsceneName[] = "Cutscene";
-inline constexpr char kDefaultTrackName[] = "Track";
-inline constexpr char kDefaultCueName[] = "Cue";
-// A message-mode track with this member name sends nothing (and is turned to property mode when
-// the data is validated).
-inline constexpr char kNoMethod[] = "<none>";
-inline constexpr char kTimeSeparator[] = ":";
-// Member paths: "Owner.member.component".
-inline constexpr char16_t kPathSeparator = u'.';
-} // namespace CutsceneNames
+// A message-mode track whose member name is Names::kCutsceneNoMethod sends nothing (and is turned
+// to property mode when the data is validated). The triggers' default cutscene name is
+// Names::kCutsceneDefaultName.
 
 #define GAME_CUTSCENE_TRACK_PARAMETER_FIELDS(F)                                                                        \
     F(public, qv::Ref<System::String>, name, )                                                                         \
@@ -50,7 +41,7 @@ using CutsceneValueArray = qv::Array<qv::Ref<CutsceneValue>>;
 
 // mode: 0 sends a message, 1 writes the member path; any other value leaves only the camera.
 #define GAME_CUTSCENE_TRACK_FIELDS(F)                                                                                  \
-    F(public, qv::Ref<System::String>, name, System::String::FromUtf8(CutsceneNames::kDefaultTrackName))               \
+    F(public, qv::Ref<System::String>, name, System::String::FromUtf8(Names::kCutsceneDefaultTrackName))               \
     F(public, qv::Ref<TarvoEngine::GameObject>, target, )                                                              \
     F(public, qv::Ref<GameObjectArray>, extraTargets, GameObjectArray::New(0))                                         \
     F(public, qv::Ref<TarvoEngine::Object>, memberOwner, )                                                             \
@@ -88,7 +79,7 @@ class CutsceneTrack final : public System::Object
 #undef GAME_CUTSCENE_TRACK_FIELDS
 
 #define GAME_CUTSCENE_CUE_FIELDS(F)                                                                                    \
-    F(public, qv::Ref<System::String>, name, System::String::FromUtf8(CutsceneNames::kDefaultCueName))                 \
+    F(public, qv::Ref<System::String>, name, System::String::FromUtf8(Names::kCutsceneDefaultCueName))                 \
     F(public, float, time, )                                                                                           \
     F(public, qv::Ref<TarvoEngine::GameObject>, owner, )                                                               \
     F(public, qv::Ref<TarvoEngine::Object>, receiver, )                                                                \
@@ -175,7 +166,7 @@ using CutsceneCueArray = qv::Array<qv::Ref<CutsceneCue>>;
 using CutsceneCueList = System::Collections::Generic::List<qv::Ref<CutsceneCue>>;
 
 #define GAME_CUTSCENE_FIELDS(F)                                                                                        \
-    F(public, qv::Ref<System::String>, cutsceneName, System::String::FromUtf8(CutsceneNames::kDefaultCutsceneName))    \
+    F(public, qv::Ref<System::String>, cutsceneName, System::String::FromUtf8(Names::kCutsceneDefaultName))            \
     F(public, bool, playOnStart, )                                                                                     \
     F(public, bool, loop, )                                                                                            \
     F(public, int32_t, loopCount, )                                                                                    \

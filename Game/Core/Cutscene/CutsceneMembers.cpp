@@ -77,9 +77,8 @@ qv::Ref<System::Object> Cutscene::GetMemberValue(qv::Ref<System::Object> target,
     char* at = Base(target) + field->offset;
     if (field->type->IsValueType())
         return qv::BoxValue(field->type, at);
-    System::Object* held;
-    std::memcpy(&held, at, sizeof(held));
-    return held;
+    // A reference field is a qv::Ref of its class.
+    return *reinterpret_cast<qv::Ref<System::Object>*>(at);
 }
 
 void Cutscene::SetMemberValue(qv::Ref<System::Object> target, qv::Ref<System::String> name,
@@ -154,7 +153,8 @@ bool Cutscene::SetMemberPath(qv::Ref<CutsceneTrack> track, qv::Ref<System::Objec
     qv::Ref<System::Exception> raised = qv::Catch(
         [&]
         {
-            qv::Ref<qv::Array<qv::Ref<System::String>>> path = track->memberName->Split(CutsceneNames::kPathSeparator);
+            qv::Ref<qv::Array<qv::Ref<System::String>>> path =
+                track->memberName->Split(char16_t(Names::kCutscenePathSeparator[0]));
             const int32_t n = path->get_Length();
             qv::Ref<System::Object> current = target;
             qv::Ref<System::String> toWrite = System::String::Empty();

@@ -908,6 +908,46 @@ bool BuildFallingQuad(Content& out)
     out.scene.push_back(body);
     return true;
 }
+bool BuildCutsceneRoom(Content& out)
+{
+    GlslShaderForTools desc = {"Cutscene/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* cube = MakeCube();
+    Material* material = Make<Material>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || cube == nullptr ||
+        material == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the cutscene room's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("Cutscene.Cube");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1);
+    out.assets.insert(out.assets.end(), {cube, material});
+    const struct
+    {
+        const char* name;
+        const uint8_t* clear;
+    } cameras[] = {{"Cutscene.MainCamera", nullptr}, {"Cutscene.TrackCamera", kCutsceneTrackClearColor}};
+    for (const auto& c : cameras)
+    {
+        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -kCutsceneCameraDistance));
+        Camera* camera = go.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(c.clear == nullptr
+                                       ? ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f)
+                                       : ColorRGBAf(c.clear[0] / 255.0f, c.clear[1] / 255.0f, c.clear[2] / 255.0f, 1));
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+    }
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, "Cutscene.Cube", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    return true;
+}
 } // namespace SmokeRoom
 
 namespace SmokeRoom

@@ -105,6 +105,14 @@ constexpr Vector3f kParticleBillboardsAt{-1.5f, -0.5f, 0.0f};
 constexpr Vector3f kParticleMeshesAt{1.5f, -0.5f, 0.0f};
 bool BuildParticleScene(Content& out);
 
+// A unit unlit cube of kCubeColor at the origin before two cameras kCutsceneCameraDistance units
+// in front of it, both facing +z: the main camera (scene[0..2]) clearing black, and the track
+// camera (scene[3..5]) clearing kCutsceneTrackClearColor, which the cutscene moves.
+// Tests/Classes/PlayerEndToEnd.py (case cutscene) checks the cube's place in its frames.
+constexpr float kCutsceneCameraDistance = 10.0f;
+constexpr uint8_t kCutsceneTrackClearColor[3] = {0, 0, 128};
+bool BuildCutsceneRoom(Content& out);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();

@@ -1,3 +1,4 @@
+#include "Platform/Qorvex/FloatToInt.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -365,7 +366,7 @@ TEST_F(ScriptMessages, ArgumentsConvertBetweenIntFloatAndDouble)
         b->CallMethodOrCoroutine(MethodNamed(b, c.method), arg);
         EXPECT_EQ(CallsText(), c.expected) << c.method << " " << c.value;
     }
-    EXPECT_EQ(SaturatingToInt32(-0.0), 0);
+    EXPECT_EQ(qv::FloatToInt32(-0.0), 0);
 }
 
 TEST_F(ScriptMessages, StringsObjectsAndWrongCountsAndTheReflectionFallback)
