@@ -182,10 +182,11 @@ qv::Assembly* RegisterGameAssembly()
                                &LoadLevelOnStart::s_Type, &MusicTrack::s_Type, &MusicManager::s_Type})
         qv::RegisterType(assembly, *type);
     // The cutscene library: the timeline, its typed values and attributes, curve paths and following.
-    for (qv::TypeInfo* type : {&CutsceneValue::s_Type, &CutsceneTrackParameter::s_Type, &CutsceneTrack::s_Type,
-                               &CutsceneCue::s_Type, &CutsceneAction::s_Type, &CutsceneEvent::s_Type,
-                               &CutsceneChannelAttribute::s_Type, &CutsceneDisplayNameAttribute::s_Type,
-                               &CutsceneFieldAttribute::s_Type, &CutsceneCallQueue::s_Type, &Cutscene::s_Type})
+    for (qv::TypeInfo* type :
+         {&CutsceneValue::s_Type, &CutsceneTrackParameter::s_Type, &CutsceneTrack::s_Type, &CutsceneCue::s_Type,
+          &CutsceneAction::s_Type, &CutsceneEvent::s_Type, &CutsceneChannelAttribute::s_Type,
+          &CutsceneDisplayNameAttribute::s_Type, &CutsceneFieldAttribute::s_Type, &CutsceneCallQueue::s_Type,
+          &Cutscene::s_Type, &CurvePoint::s_Type, &Curve::s_Type, &Target::s_Type, &FollowCurve::s_Type})
         qv::RegisterType(assembly, *type);
     // The message box, the options screen, the locked-touch event and the level-end nodes.
     for (qv::TypeInfo* type : {&MessageBox::s_Type, &MessageBox::DismissedCallback::s_Type, &OptionsScreen::s_Type,
