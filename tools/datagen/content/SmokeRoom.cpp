@@ -205,6 +205,26 @@ Texture2D* MakeTexture()
     }
     return texture;
 }
+
+// One shader of a check scene and a material of it in one colour; null when either cannot be made.
+Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
+{
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* material = Make<Material>();
+    if (shader == nullptr || material == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
+        return nullptr;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName(materialName);
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = color;
+    out.assets.push_back(material);
+    return material;
+}
 } // namespace
 
 bool Build(Content& out)
@@ -580,22 +600,13 @@ bool BuildSoftVegetation(Content& out)
 {
     GlslShaderForTools desc = {"SoftVegetation/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
     desc.requireOptions = "SoftVegetation";
-    out.shaderBytes.emplace_back();
-    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* quad = MakeQuad();
-    Material* material = Make<Material>();
-    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
-        material == nullptr)
-    {
-        std::fprintf(stderr, "tarvo-datagen: the soft vegetation scene's objects cannot be made\n");
+    if (quad == nullptr)
         return false;
-    }
-    shader->SetName(desc.name);
-    out.shaders.push_back(shader);
-    material->SetName("SoftVegetation");
-    material->SetShader(shader);
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0, 1, 0, 1);
-    out.assets.insert(out.assets.end(), {quad, material});
+    out.assets.push_back(quad);
+    Material* material = MakeCheckMaterial(out, desc, "SoftVegetation", ColorRGBAf(0, 1, 0, 1));
+    if (material == nullptr)
+        return false;
     AddBlackCamera(out, "SoftVegetation.Camera");
     AddMeshObject(out, "SoftVegetation.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
     return true;
@@ -717,26 +728,6 @@ const char* const kVertexLitEs3 =
     "}\n"
     "#endif\n";
 #undef TARVO_CHECK_WORLD_VERTEX
-
-// One shader of a check scene and a material of it in one colour; null when either cannot be made.
-Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
-{
-    out.shaderBytes.emplace_back();
-    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    Material* material = Make<Material>();
-    if (shader == nullptr || material == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
-    {
-        std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
-        return nullptr;
-    }
-    shader->SetName(desc.name);
-    out.shaders.push_back(shader);
-    material->SetName(materialName);
-    material->SetShader(shader);
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = color;
-    out.assets.push_back(material);
-    return material;
-}
 
 ColorRGBAf SkyColor()
 {
@@ -879,23 +870,15 @@ bool BuildVertexLit(Content& out)
 bool BuildFallingQuad(Content& out)
 {
     GlslShaderForTools desc = {"Physics2D/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
-    out.shaderBytes.emplace_back();
-    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* quad = MakeQuad();
-    Material* material = Make<Material>();
-    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
-        material == nullptr)
-    {
-        std::fprintf(stderr, "tarvo-datagen: the falling quad's objects cannot be made\n");
+    if (quad == nullptr)
         return false;
-    }
-    shader->SetName(desc.name);
-    out.shaders.push_back(shader);
-    material->SetName("Physics2D.Quad");
-    material->SetShader(shader);
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
-        ColorRGBAf(kFallingQuadColor[0] / 255.0f, kFallingQuadColor[1] / 255.0f, kFallingQuadColor[2] / 255.0f, 1);
-    out.assets.insert(out.assets.end(), {quad, material});
+    out.assets.push_back(quad);
+    Material* material = MakeCheckMaterial(
+        out, desc, "Physics2D.Quad",
+        ColorRGBAf(kFallingQuadColor[0] / 255.0f, kFallingQuadColor[1] / 255.0f, kFallingQuadColor[2] / 255.0f, 1));
+    if (material == nullptr)
+        return false;
     AddBlackCamera(out, "Physics2D.Camera");
     AddMeshObject(out, "Physics2D.Quad", quad, material, Vector3f(0, kFallingQuadStartY, 0), Vector3f(1, 1, 1));
     GameObject& go = *static_cast<GameObject*>(out.scene[out.scene.size() - 4]);
@@ -911,23 +894,15 @@ bool BuildFallingQuad(Content& out)
 bool BuildCutsceneRoom(Content& out)
 {
     GlslShaderForTools desc = {"Cutscene/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
-    out.shaderBytes.emplace_back();
-    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* cube = MakeCube();
-    Material* material = Make<Material>();
-    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || cube == nullptr ||
-        material == nullptr)
-    {
-        std::fprintf(stderr, "tarvo-datagen: the cutscene room's objects cannot be made\n");
+    if (cube == nullptr)
         return false;
-    }
-    shader->SetName(desc.name);
-    out.shaders.push_back(shader);
-    material->SetName("Cutscene.Cube");
-    material->SetShader(shader);
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
-        ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1);
-    out.assets.insert(out.assets.end(), {cube, material});
+    out.assets.push_back(cube);
+    Material* material =
+        MakeCheckMaterial(out, desc, "Cutscene.Cube",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (material == nullptr)
+        return false;
     const struct
     {
         const char* name;
