@@ -20,6 +20,22 @@ using TarvoEngine::AnimationState;
 
 constexpr double kAnimationFrameStep = 0.1; // seconds a frame
 
+// A legacy clip of `length` seconds played once (one position curve); the caller destroys it.
+inline ::AnimationClip* MakeLegacyClip(const char* name, float length)
+{
+    auto* clip = static_cast<::AnimationClip*>(
+        Object::Produce(::TypeOf<::AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName(name);
+    clip->m_Legacy = true;
+    clip->m_WrapMode = kWrapOnce;
+    Vector3Curve c;
+    c.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
+    c.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(length, Vector3f(1, 0, 0)));
+    clip->m_PositionCurves.push_back(c);
+    clip->OnAfterLoad(0);
+    return clip;
+}
+
 class AnimationFixture : public GameFixture
 {
   protected:
@@ -32,18 +48,8 @@ class AnimationFixture : public GameFixture
     // A legacy clip of `length` seconds played once (one position curve).
     ::AnimationClip* Clip(const char* name, float length)
     {
-        auto* clip = static_cast<::AnimationClip*>(
-            Object::Produce(::TypeOf<::AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
-        clips.push_back(clip);
-        clip->SetName(name);
-        clip->m_Legacy = true;
-        clip->m_WrapMode = kWrapOnce;
-        Vector3Curve c;
-        c.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
-        c.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(length, Vector3f(1, 0, 0)));
-        clip->m_PositionCurves.push_back(c);
-        clip->OnAfterLoad(0);
-        return clip;
+        clips.push_back(MakeLegacyClip(name, length));
+        return clips.back();
     }
     // A scene object whose Animation holds the clips.
     qv::Ref<TarvoEngine::GameObject> Animated(const char* name, std::initializer_list<::AnimationClip*> list)

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
@@ -241,18 +242,8 @@ class MessageBoxClipTest : public MessageBoxTest
     }
     ::AnimationClip* LegacyClip(const char* name, float length)
     {
-        auto* clip = static_cast<::AnimationClip*>(
-            Object::Produce(::TypeOf<::AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Clips.push_back(clip);
-        clip->SetName(name);
-        clip->m_Legacy = true;
-        clip->m_WrapMode = kWrapOnce;
-        Vector3Curve c;
-        c.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
-        c.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(length, Vector3f(1, 0, 0)));
-        clip->m_PositionCurves.push_back(c);
-        clip->OnAfterLoad(0);
-        return clip;
+        m_Clips.push_back(GameTest::MakeLegacyClip(name, length));
+        return m_Clips.back();
     }
     ::Animation* Native() { return static_cast<::Animation*>(GetCachedNativePointer(messageBox->box.get())); }
     bool Playing(qv::Ref<System::String> clip) { return messageBox->box->IsPlaying(clip); }
