@@ -27,6 +27,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedResourceManager.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 
 #include <algorithm>
@@ -325,17 +326,12 @@ class DeviceProfileResourceTest : public DeviceSettingsTest
     void SetUp() override
     {
         DeviceSettingsTest::SetUp();
-        m_SavedType = ::TypeContainer<ResourceManager>::rtti;
-        RegisterClass_ResourceManager();
-        m_Manager = static_cast<ResourceManager*>(
-            Object::Produce(::TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Slot.emplace(kResourceManager, m_Manager);
+        m_ResourceScope.emplace();
+        m_Manager = m_ResourceScope->Manager();
     }
     void TearDown() override
     {
-        m_Slot.reset();
-        DestroySingleObject(m_Manager);
-        ::TypeContainer<ResourceManager>::rtti = m_SavedType;
+        m_ResourceScope.reset();
         DeviceSettingsTest::TearDown();
     }
     // The built-in list under the game's resource name (stored lower-case, as the build stores keys).
@@ -348,8 +344,7 @@ class DeviceProfileResourceTest : public DeviceSettingsTest
             std::make_pair(ToLower(core::string(name.c_str())), PPtr<Object>(asset->GetInstanceID())));
     }
     ResourceManager* m_Manager = nullptr;
-    std::optional<ScopedManager> m_Slot;
-    TypeRecord m_SavedType;
+    std::optional<GameTest::ScopedResourceManager> m_ResourceScope;
 };
 
 TEST_F(DeviceProfileResourceTest, AMissingOrUnreadableFileFallsBackToTheBuiltInList)

@@ -11,6 +11,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/ScopedResourceManager.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 
 #include <cmath>
@@ -36,18 +37,13 @@ class LoadingScreenTest : public UiFixture
     {
         UiFixture::SetUp();
         m_Delta.emplace(TarvoEngine::icall::Time_get_deltaTime, &LoadingFrameTime);
-        m_SavedType = ::TypeContainer<ResourceManager>::rtti;
-        RegisterClass_ResourceManager();
-        m_Resources = static_cast<ResourceManager*>(
-            Object::Produce(::TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Slot.emplace(kResourceManager, m_Resources);
+        m_ResourceScope.emplace();
+        m_Resources = m_ResourceScope->Manager();
     }
     void TearDown() override
     {
         UiFixture::TearDown();
-        m_Slot.reset();
-        DestroySingleObject(m_Resources);
-        ::TypeContainer<ResourceManager>::rtti = m_SavedType;
+        m_ResourceScope.reset();
         for (::Texture2D* t : m_Textures)
             DestroySingleObject(t);
         m_Delta.reset();
@@ -116,8 +112,7 @@ class LoadingScreenTest : public UiFixture
   private:
     std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_deltaTime)>> m_Delta;
     ResourceManager* m_Resources = nullptr;
-    std::optional<ScopedManager> m_Slot;
-    TypeRecord m_SavedType;
+    std::optional<GameTest::ScopedResourceManager> m_ResourceScope;
     std::vector<::Texture2D*> m_Textures;
 };
 

@@ -24,6 +24,7 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/ScopedResourceManager.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
@@ -204,17 +205,12 @@ class SpawnNodesTest : public EngineServiceNodesTest
     void SetUp() override
     {
         EngineServiceNodesTest::SetUp();
-        m_SavedType = ::TypeContainer<ResourceManager>::rtti;
-        RegisterClass_ResourceManager();
-        m_Manager = static_cast<ResourceManager*>(
-            Object::Produce(::TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Slot.emplace(kResourceManager, m_Manager);
+        m_ResourceScope.emplace();
+        m_Manager = m_ResourceScope->Manager();
     }
     void TearDown() override
     {
-        m_Slot.reset();
-        DestroySingleObject(m_Manager);
-        ::TypeContainer<ResourceManager>::rtti = m_SavedType;
+        m_ResourceScope.reset();
         EngineServiceNodesTest::TearDown();
     }
     void AddResource(const char* path, qv::Ref<TarvoEngine::Object> object)
@@ -222,8 +218,7 @@ class SpawnNodesTest : public EngineServiceNodesTest
         m_Manager->GetContainer().insert(std::make_pair(core::string(path), PPtr<Object>(object->GetInstanceID())));
     }
     ResourceManager* m_Manager = nullptr;
-    std::optional<ScopedManager> m_Slot;
-    TypeRecord m_SavedType;
+    std::optional<GameTest::ScopedResourceManager> m_ResourceScope;
 };
 
 TEST_F(SpawnNodesTest, AMissingPrefabLogsOnceAndNeverFinishesAFoundOneFinishesOneUpdateLater)
