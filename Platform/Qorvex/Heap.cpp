@@ -4,6 +4,7 @@
 
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/NativeStaticRanges.h"
 
 #include <algorithm>
 #include <atomic>
@@ -182,6 +183,11 @@ void WarnProc(char* msg, GC_word arg)
 }
 } // namespace
 
+// The program's own data that holds no managed reference, about 0.7 of its 1.7 MB: the native
+// allocators' tables and the handle tables, whose slots live in uncollectable chunks the
+// collector keeps and scans by themselves.
+void ExcludeUnmanagedProgramData();
+
 bool Start()
 {
     if (s_Started.load(std::memory_order_acquire))
@@ -202,6 +208,7 @@ bool Start()
         GC_set_markers_count(unsigned(CPU_COUNT(&cpus)));
     GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
     GC_INIT();
+    ExcludeUnmanagedProgramData();
 #if defined(__SANITIZE_ADDRESS__)
     ExcludeSanitizerGlobalRecords();
 #endif
@@ -488,6 +495,20 @@ std::mutex s_HandleLock;
 HandleTable s_Strong;
 HandleTable s_Weak;
 
+} // namespace
+
+void ExcludeUnmanagedProgramData()
+{
+    NativeStaticRange ranges[4];
+    const size_t count = std::min(GetNativeStaticRanges(ranges, 4), size_t(4));
+    for (size_t i = 0; i < count; ++i)
+        GC_exclude_static_roots(const_cast<void*>(ranges[i].begin), const_cast<void*>(ranges[i].end));
+    for (HandleTable* table : {&s_Strong, &s_Weak})
+        GC_exclude_static_roots(table, table + 1);
+}
+
+namespace
+{
 int32_t AllocSlot(HandleTable& t, bool atomic)
 {
     if (t.freeHead < 0)
