@@ -395,7 +395,7 @@ bool IsCurrentThreadAttached()
 
 namespace detail
 {
-thread_local const TypeInfo* t_PendingClass = nullptr;
+constinit thread_local const TypeInfo* t_PendingClass = nullptr;
 
 void NoPendingClass()
 {
