@@ -4,6 +4,7 @@
 
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/NativeStaticRanges.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <dlfcn.h>
 #include <exception>
 #include <gc/gc.h>
-#include <link.h>
 #include <mutex>
 #include <sched.h>
 #include <vector>
@@ -73,12 +73,18 @@ extern "C" void __asan_register_globals(void* globals, size_t count)
 
 namespace qv
 {
+namespace detail
+{
+constinit thread_local ThreadState* t_State = nullptr;
+std::atomic<int> g_TortureInterval{0};
+} // namespace detail
+
 namespace
 {
+using detail::t_State;
 std::atomic<bool> s_Started{false};
-std::atomic<int> s_TortureInterval{0};
+std::atomic<int>& s_TortureInterval = detail::g_TortureInterval;
 std::atomic<uint32_t> s_TortureCounter{0};
-thread_local ThreadState* t_State = nullptr;
 
 // A thread that ends while attached is detached on its way out: the collector must never scan a
 // stack that no longer exists.
@@ -107,31 +113,18 @@ void Finalize(void* obj, void*)
     }
 }
 
-// The writable data of the sanitizer runtimes (about 12 MB under AddressSanitizer and
-// UndefinedBehaviorSanitizer, more than the program's own) holds no managed reference, yet the
-// collector scanned it as roots on every collection: most of a collect-on-every-allocation run.
-int ExcludeSanitizerRuntimeData(dl_phdr_info* info, size_t, void*)
+// Shared libraries never hold managed references (engine code links statically; the collector's
+// own library keeps its tables there), yet the collector scanned every library's writable data as
+// roots on every collection: the sanitizer runtimes' (about 12 MB) were most of a
+// collect-on-every-allocation run, and the system libraries' 2.3 MB were most of a player
+// collection, twice the program's own data. Only the program and the collector are roots.
+int KeepProgramAndCollectorRoots(const char* name, void*, size_t)
 {
-    const char* name = info->dlpi_name;
-    if (name == nullptr)
-        return 0;
+    if (name == nullptr || name[0] == '\0')
+        return 1; // the program itself
     const char* base = std::strrchr(name, '/');
     base = base != nullptr ? base + 1 : name;
-    static const char* const kRuntimes[] = {"libasan.", "libubsan.", "libtsan.", "liblsan."};
-    bool sanitizer = false;
-    for (const char* runtime : kRuntimes)
-        sanitizer = sanitizer || std::strncmp(base, runtime, std::strlen(runtime)) == 0;
-    if (!sanitizer)
-        return 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-    {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) == 0)
-            continue;
-        char* start = reinterpret_cast<char*>(info->dlpi_addr + segment.p_vaddr);
-        GC_exclude_static_roots(start, start + segment.p_memsz);
-    }
-    return 0;
+    return std::strncmp(base, "libgc.", 6) == 0 ? 1 : 0;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -190,6 +183,11 @@ void WarnProc(char* msg, GC_word arg)
 }
 } // namespace
 
+// The program's own data that holds no managed reference, about 0.7 of its 1.7 MB: the native
+// allocators' tables and the handle tables, whose slots live in uncollectable chunks the
+// collector keeps and scans by themselves.
+void ExcludeUnmanagedProgramData();
+
 bool Start()
 {
     if (s_Started.load(std::memory_order_acquire))
@@ -208,8 +206,9 @@ bool Start()
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) > 0)
         GC_set_markers_count(unsigned(CPU_COUNT(&cpus)));
+    GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
     GC_INIT();
-    dl_iterate_phdr(ExcludeSanitizerRuntimeData, nullptr);
+    ExcludeUnmanagedProgramData();
 #if defined(__SANITIZE_ADDRESS__)
     ExcludeSanitizerGlobalRecords();
 #endif
@@ -396,7 +395,7 @@ bool IsCurrentThreadAttached()
 
 namespace detail
 {
-thread_local const TypeInfo* t_PendingClass = nullptr;
+constinit thread_local const TypeInfo* t_PendingClass = nullptr;
 
 void NoPendingClass()
 {
@@ -496,6 +495,20 @@ std::mutex s_HandleLock;
 HandleTable s_Strong;
 HandleTable s_Weak;
 
+} // namespace
+
+void ExcludeUnmanagedProgramData()
+{
+    NativeStaticRange ranges[4];
+    const size_t count = std::min(GetNativeStaticRanges(ranges, 4), size_t(4));
+    for (size_t i = 0; i < count; ++i)
+        GC_exclude_static_roots(const_cast<void*>(ranges[i].begin), const_cast<void*>(ranges[i].end));
+    for (HandleTable* table : {&s_Strong, &s_Weak})
+        GC_exclude_static_roots(table, table + 1);
+}
+
+namespace
+{
 int32_t AllocSlot(HandleTable& t, bool atomic)
 {
     if (t.freeHead < 0)

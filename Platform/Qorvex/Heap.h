@@ -3,6 +3,7 @@
 // collector's own header.
 #include "Platform/Qorvex/Object.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,28 +13,6 @@ namespace qv
 // when the collector could not start.
 bool Start();
 bool IsStarted();
-
-namespace Heap
-{
-// Zeroed memory for a managed object. `hasRefs` false gives memory the collector does not scan.
-// Under QV_GC_TORTURE=n, every n-th allocation first runs a full collection. Unscanned memory
-// keeps the bytes [keepFrom, keepTo) as they were, for a caller that writes them at once (a grown
-// array's copied elements).
-void* Alloc(size_t size, bool hasRefs, size_t keepFrom = 0, size_t keepTo = 0);
-// Scanned memory the collector never frees (roots); released with FreeRoot.
-void* AllocRoot(size_t size);
-void FreeRoot(void* p);
-// Finalizers run only when invoked (main thread), never from the collector itself.
-void RegisterFinalizer(System::Object* o);
-void Collect();
-int InvokeFinalizers();
-size_t HeapSize();
-// Usable bytes of the heap block holding `object` (tests).
-size_t BlockSize(const void* object);
-// The torture interval in effect (0 = off).
-int TortureInterval();
-void SetTortureInterval(int n);
-} // namespace Heap
 
 // Per-thread runtime state, in scanned memory that is never collected.
 struct ThreadState
@@ -57,6 +36,55 @@ struct ThreadState
     static ThreadState* Current(); // null when the thread is not attached
     static ThreadState& Get();     // aborts when the thread is not attached
 };
+
+namespace detail
+{
+extern thread_local constinit ThreadState* t_State __attribute__((tls_model("initial-exec")));
+extern std::atomic<int> g_TortureInterval;
+} // namespace detail
+
+namespace Heap
+{
+// Zeroed memory for a managed object. `hasRefs` false gives memory the collector does not scan.
+// Under QV_GC_TORTURE=n, every n-th allocation first runs a full collection. Unscanned memory
+// keeps the bytes [keepFrom, keepTo) as they were, for a caller that writes them at once (a grown
+// array's copied elements).
+void* Alloc(size_t size, bool hasRefs, size_t keepFrom = 0, size_t keepTo = 0);
+// Alloc for an object (no kept bytes): a small object with references comes straight off the
+// thread's list when there is one and the torture mode is off; everything else takes Alloc.
+inline void* AllocObject(size_t size, bool hasRefs)
+{
+    if (hasRefs && size <= ThreadState::kSmallStep * ThreadState::kSmallClasses)
+    {
+        ThreadState* state = detail::t_State;
+        if (state != nullptr && detail::g_TortureInterval.load(std::memory_order_relaxed) == 0) [[likely]]
+        {
+            void*& list = state->smallFree[(size + ThreadState::kSmallStep - 1) / ThreadState::kSmallStep - 1];
+            void* p = list;
+            if (p != nullptr) [[likely]]
+            {
+                list = *static_cast<void**>(p);
+                *static_cast<void**>(p) = nullptr; // the link word; the rest came cleared
+                return p;
+            }
+        }
+    }
+    return Alloc(size, hasRefs);
+}
+// Scanned memory the collector never frees (roots); released with FreeRoot.
+void* AllocRoot(size_t size);
+void FreeRoot(void* p);
+// Finalizers run only when invoked (main thread), never from the collector itself.
+void RegisterFinalizer(System::Object* o);
+void Collect();
+int InvokeFinalizers();
+size_t HeapSize();
+// Usable bytes of the heap block holding `object` (tests).
+size_t BlockSize(const void* object);
+// The torture interval in effect (0 = off).
+int TortureInterval();
+void SetTortureInterval(int n);
+} // namespace Heap
 
 // Attaches the calling thread (idempotent): afterwards it may hold managed references on its stack
 // and run managed code.

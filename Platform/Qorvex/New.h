@@ -22,7 +22,7 @@ template <class T, class... A> Ref<T> New(A&&... a)
     const TypeInfo& t = T::s_Type;
     CheckDescribedSize<T>(t);
     t.EnsureClassInit();
-    void* mem = Heap::Alloc(sizeof(T), (t.flags & kTypeAtomic) == 0);
+    void* mem = Heap::AllocObject(sizeof(T), (t.flags & kTypeAtomic) == 0);
     ::qv::SetPendingClass(&t);
     T* o = ::new (mem) T(std::forward<A>(a)...);
     if (t.flags & kTypeHasFinalizer)

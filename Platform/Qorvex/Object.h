@@ -57,8 +57,9 @@ template <class T> class Ref
 namespace detail
 {
 // The class of the object being constructed, set by the allocation right before construction so
-// that the class is in place before any constructor body runs. Not a managed reference.
-extern thread_local const TypeInfo* t_PendingClass __attribute__((tls_model("initial-exec")));
+// that the class is in place before any constructor body runs. Not a managed reference. Constant
+// initialised, so its reads and writes skip the check for a thread-local initialiser.
+extern thread_local constinit const TypeInfo* t_PendingClass __attribute__((tls_model("initial-exec")));
 [[noreturn]] void NoPendingClass();
 inline const TypeInfo* TakePendingClass()
 {

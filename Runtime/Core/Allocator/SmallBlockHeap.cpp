@@ -1,6 +1,7 @@
 #include "Runtime/Core/Allocator/SmallBlockHeap.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/NativeStaticRanges.h"
 
 #include <immintrin.h>
 #include <pthread.h>
@@ -617,4 +618,12 @@ void SmallBlockHeap::ReadCounters(size_t* usedBytes, long* count) const
     }
     Guard guard(g_ThreadLock);
     SmallBlockHeapAccess::SumCountersLocked(*this, usedBytes, count);
+}
+
+size_t GetSmallBlockHeapStaticRanges(NativeStaticRange* out, size_t capacity)
+{
+    const NativeStaticRange ranges[] = {{g_SpanInfo, g_SpanInfo + kSpanCount}, {g_SpanNext, g_SpanNext + kSpanCount}};
+    for (size_t i = 0; i < 2 && i < capacity; ++i)
+        out[i] = ranges[i];
+    return 2;
 }

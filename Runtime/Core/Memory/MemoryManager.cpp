@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 #include "Runtime/Core/Allocator/TempAllocators.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/NativeStaticRanges.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
@@ -694,4 +695,23 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     new_delete_detail::DeleteBlock(block);
+}
+
+NativeStaticRange GetMemoryManagerStaticRange()
+{
+    return {g_StaticStorage, g_StaticStorage + kStaticStorageSize};
+}
+
+size_t GetNativeStaticRanges(NativeStaticRange* out, size_t capacity)
+{
+    size_t count = 0;
+    if (count < capacity)
+        out[count] = GetMemoryManagerStaticRange();
+    ++count;
+    NativeStaticRange spans[2];
+    const size_t spanCount = GetSmallBlockHeapStaticRanges(spans, 2);
+    for (size_t i = 0; i < spanCount; ++i, ++count)
+        if (count < capacity)
+            out[count] = spans[i];
+    return count;
 }

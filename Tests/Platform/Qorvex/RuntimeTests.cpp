@@ -1,5 +1,6 @@
 #include "Platform/Qorvex/Corlib.h"
 #include "Platform/Qorvex/InternalCalls.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Platform/Qorvex/QorvexTestTypes.h"
 
 #include <atomic>
@@ -323,6 +324,42 @@ TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
     g_InZeroData = nullptr;
     for (int64_t h : weak)
         qv::FreeHandle(h);
+}
+
+// Object memory comes cleared whichever way it is handed out: off the thread's lists (whose link
+// word is the first 8 bytes), from the collector past the small sizes, unscanned, and with a
+// collection before allocations. Each block is dirtied once checked, so that a block handed out
+// again after a collection without its clearing shows.
+TEST(QorvexGC, ObjectMemoryComesClearedOnEveryPath)
+{
+    struct Case
+    {
+        size_t size;
+        bool hasRefs;
+        int torture;
+    };
+    const Case cases[] = {{16, true, 0},  {24, true, 0},  {100, true, 0}, {256, true, 0},
+                          {257, true, 0}, {48, false, 0}, {16, true, 5},  {256, true, 5}};
+    for (const Case& c : cases)
+    {
+        ScopedGlobal<int> torture(&qv::Heap::SetTortureInterval, c.torture, qv::Heap::TortureInterval());
+        size_t dirtyBlocks = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int i = 0; i < 700; ++i) // more than a collector block's worth of each size
+            {
+                auto* bytes = static_cast<unsigned char*>(qv::Heap::AllocObject(c.size, c.hasRefs));
+                bool clear = true;
+                for (size_t b = 0; b < c.size; ++b)
+                    clear = clear && bytes[b] == 0;
+                dirtyBlocks += clear ? 0 : 1;
+                std::memset(bytes, 0xa5, c.size);
+            }
+            qv::Heap::Collect();
+        }
+        EXPECT_EQ(dirtyBlocks, 0u) << "size " << c.size << (c.hasRefs ? " scanned" : " unscanned") << ", torture "
+                                   << c.torture;
+    }
 }
 
 TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
