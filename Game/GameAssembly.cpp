@@ -14,12 +14,15 @@
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/SignedDownload.h"
+#include "Game/Objects/AnimationPlayer.h"
 #include "Game/Objects/AnimationSaver.h"
+#include "Game/Objects/ExamineCameraRestore.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DepthBlurEffect.h"
@@ -45,6 +48,7 @@
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
+#include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -192,6 +196,17 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&MessageBox::s_Type, &MessageBox::DismissedCallback::s_Type, &OptionsScreen::s_Type,
                                &LockedTouchEvent::s_Type, &LockedTouchEvent::Handler::s_Type,
                                &LevelCompleteNode::s_Type, &LevelCompleteDemoNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Faces and their views, hint sources and the saved records of both, the text line (least form),
+    // real-time behaviours, the animation player, the examine camera restorer and the frame-rate
+    // display; the inventory's examine events and icon renderer (least forms).
+    for (qv::TypeInfo* type :
+         {&FaceView::s_Type, &FaceState::s_Type, &HintManagerState::s_Type, &HintSourceState::s_Type,
+          &HintSource::s_Type, &ScreenTextDisplay::s_Type, &RealTimeBehaviour::s_Type,
+          &qv::TypeOfTraits<PlayDirection>::s_Type, &qv::TypeOfTraits<InactiveTargetRule>::s_Type,
+          &qv::TypeOfTraits<DeactivateRule>::s_Type, &AnimationPlayer::s_Type, &AnimationPlayer::FinishedHandler::s_Type,
+          &InventoryItemRenderer::s_Type, &InventoryEventArgs::s_Type, &InventoryManager::ExamineHandler::s_Type,
+          &ExamineCameraRestore::s_Type, &FrameRateDisplay::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

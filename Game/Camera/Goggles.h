@@ -6,7 +6,10 @@
 
 namespace Game
 {
-#define GAME_GOGGLES_FIELDS(F) F(private_nonserialized, bool, m_On, )
+#define GAME_GOGGLES_FIELDS(F)                                                                                         \
+    F(private_nonserialized, bool, m_On, )                                                                             \
+    /* Least form until its owner completes it. */                                                                     \
+    F(private_nonserialized, float, m_FaceValue, 1.0f)
 #define GAME_GOGGLES_STATICS(F) F(private, qv::Ref<Goggles>, s_Instance, )
 class Goggles final : public TarvoEngine::GameBehaviour
 {
@@ -19,6 +22,10 @@ class Goggles final : public TarvoEngine::GameBehaviour
     void OnDestroy();
     bool IsOn() const { return m_On; }
     void SetOn(bool on) { m_On = on; }
+
+    // Least form until its owner completes it: the current face's lens value, kept for the lens.
+    void SetFaceValue(float value) { m_FaceValue = value; }
+    float get_FaceValue() const { return m_FaceValue; }
 };
 #undef GAME_GOGGLES_FIELDS
 #undef GAME_GOGGLES_STATICS

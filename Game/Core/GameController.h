@@ -4,6 +4,7 @@
 // exactly once), the camera side's touch receiver (the one on the main camera's object, until
 // the camera controller lands); and, in least form, the count of level ends asked for.
 #include "Game/Core/GameController.api.h"
+#include "Game/Objects/Face.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Transform.h"
 
@@ -15,7 +16,9 @@ class TouchReceiver;
     F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
     F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
     F(private_nonserialized, bool, m_LevelStarted, )                                                                   \
-    F(private_nonserialized, int32_t, m_LevelsEnded, )
+    F(private_nonserialized, int32_t, m_LevelsEnded, )                                                                 \
+    /* Least form until its owner completes it. */                                                                     \
+    F(private_nonserialized, qv::Ref<Face>, m_CurrentFace, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -48,6 +51,10 @@ class GameController final : public TarvoEngine::GameBehaviour
     // controller's own issue).
     void EndLevel() { ++m_LevelsEnded; }
     int32_t get_LevelEndedCount() const { return m_LevelsEnded; }
+
+    // Least form until its owner completes it: the face the camera is focused on (null when none;
+    // face focusing records it).
+    qv::Ref<Face> get_CurrentFace() const { return m_CurrentFace; }
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 } // namespace Game

@@ -27,4 +27,19 @@ void HUD::ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object>, int
 {
     m_MessageText = text;
 }
+
+// Least form until its owner completes it.
+void HUD::SetHintButtonVisible(bool visible)
+{
+    if (qv::IsLive(HintButton.get()))
+        HintButton->SetActive(visible);
+}
+
+void HUD::SetFlashing(qv::Ref<TarvoEngine::GameObject>, bool) {}
+
+void HUD::ShowTextBox(qv::Ref<System::String> title, qv::Ref<System::String> detail)
+{
+    m_TextBoxTitle = title;
+    m_TextBoxDetail = detail;
+}
 } // namespace Game

@@ -6,7 +6,13 @@
 
 namespace Game
 {
-#define GAME_HUD_FIELDS(F) F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )
+#define GAME_HUD_FIELDS(F)                                                                                             \
+    F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )                                                 \
+    /* Least form until its owner completes it. */                                                                     \
+    F(public, qv::Ref<TarvoEngine::GameObject>, HintButton, )                                                          \
+    F(public, qv::Ref<TarvoEngine::GameObject>, HintFlashTarget, )                                                     \
+    F(private_nonserialized, qv::Ref<System::String>, m_TextBoxTitle, )                                                \
+    F(private_nonserialized, qv::Ref<System::String>, m_TextBoxDetail, )
 #define GAME_HUD_STATICS(F) F(private, qv::Ref<HUD>, s_Instance, )
 class HUD final : public TarvoEngine::GameBehaviour
 {
@@ -21,6 +27,16 @@ class HUD final : public TarvoEngine::GameBehaviour
     void ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration);
     // The text the message box shows now; null before the first message.
     qv::Ref<System::String> get_MessageText() const { return m_MessageText; }
+
+    // Least form until its owner completes it.
+    // Activates or deactivates the hint button's hierarchy (nothing without one).
+    void SetHintButtonVisible(bool visible);
+    // The flash components are not built yet: nothing flashes.
+    static void SetFlashing(qv::Ref<TarvoEngine::GameObject> target, bool on);
+    // The two-line text box keeps its title key and detail.
+    void ShowTextBox(qv::Ref<System::String> title, qv::Ref<System::String> detail);
+    qv::Ref<System::String> get_TextBoxTitle() const { return m_TextBoxTitle; }
+    qv::Ref<System::String> get_TextBoxDetail() const { return m_TextBoxDetail; }
 };
 #undef GAME_HUD_FIELDS
 #undef GAME_HUD_STATICS

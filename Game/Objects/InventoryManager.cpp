@@ -4,6 +4,10 @@
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::InventoryItem, "", "InventoryItem") {}
+// Least form until its owner completes it.
+QV_DEFINE_TYPE(Game::InventoryItemRenderer, "", "InventoryItemRenderer") {}
+QV_DEFINE_TYPE(Game::InventoryEventArgs, "", "InventoryEventArgs") {}
+QV_DEFINE_NESTED_DELEGATE(Game::InventoryManager::ExamineHandler, "", "ExamineHandler", Game::InventoryManager)
 QV_DEFINE_TYPE(Game::InventoryManager, "", "InventoryManager")
 {
     t.Method<&InventoryManager::Awake>("Awake", qv::kMethodAttrPrivate);
