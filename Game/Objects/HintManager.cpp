@@ -369,7 +369,9 @@ void HintManager::Update()
     if (Current.IsNull() || !(Timer > 0))
         return;
     Timer -= TarvoEngine::Time::get_deltaTime();
-    if (!(Timer < 0))
+    // A timer that lands exactly on 0 has run out too: only a positive one counts down, so it would
+    // never be looked at again.
+    if (Timer > 0)
         return;
     const int32_t count = Current->Hints.IsNull() ? 0 : Current->Hints->get_Count();
     if (HintIndex + 1 >= count)
