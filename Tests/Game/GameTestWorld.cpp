@@ -84,6 +84,7 @@ qv::Assembly* RegisterGameTestAssembly()
                             &FloatSaveable::s_Type,    &OddSaveable::s_Type,         &QuadWidget::s_Type,
                             &CutsceneProbe::s_Type})
         qv::RegisterType(a, *t);
+    qv::RegisterType(a, MessageProbe::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

@@ -17,6 +17,10 @@ QV_DEFINE_TYPE(GameTest::CustomEventProbe, "GameTest", "CustomEventProbe")
 {
     t.Method<&CustomEventProbe::ReceiveCustomEvent>("ReceiveCustomEvent", qv::kMethodAttrPrivate);
 }
+QV_DEFINE_TYPE(GameTest::MessageProbe, "GameTest", "MessageProbe")
+{
+    t.Method<&MessageProbe::OnPlayed>("OnPlayed", qv::kMethodAttrPrivate);
+}
 
 namespace GameTest
 {

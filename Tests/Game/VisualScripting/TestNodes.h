@@ -169,4 +169,18 @@ class CustomEventProbe final : public TarvoEngine::GameBehaviour
     }
 };
 #undef GAME_TEST_CUSTOM_EVENT_PROBE_FIELDS
+
+// A receiver of the message "OnPlayed": notes "message <argument's object name> active|inactive".
+class MessageProbe final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(MessageProbe, TarvoEngine::GameBehaviour)
+  public:
+    void OnPlayed(qv::Ref<System::Object> argument)
+    {
+        qv::Ref<TarvoEngine::Component> c = qv::As<TarvoEngine::Component>(argument);
+        Calls().push_back(c.IsNull() ? std::string("message none")
+                                     : "message " + c->get_gameObject()->get_name()->ToUtf8() +
+                                           (c->get_gameObject()->get_activeSelf() ? " active" : " inactive"));
+    }
+};
 } // namespace GameTest
