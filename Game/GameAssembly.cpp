@@ -128,6 +128,9 @@ qv::Assembly* RegisterGameAssembly()
                                &ScreenFader::s_Type, &FadeCompleteCallback::s_Type, &SaveProgressNode::s_Type,
                                &SaveProgressAndCheckpointNode::s_Type, &ScreenFlashNode::s_Type})
         qv::RegisterType(assembly, *type);
+    // The level list's record and the start-up switch.
+    for (qv::TypeInfo* type : {&LevelEntry::s_Type, &GameStartup::s_Type})
+        qv::RegisterType(assembly, *type);
     // The slider, the push buttons, the compound item, the ambient clip player and the small
     // components and helpers.
     for (qv::TypeInfo* type :

@@ -1,24 +1,483 @@
 #include "Game/Core/LevelLoader.h"
 
+#include "Game/Core/GameController.h"
+#include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/UI/LanguageManager.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Resources.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <algorithm>
+
+QV_DEFINE_TYPE(Game::LevelEntry, "", "LevelEntry") {}
+QV_DEFINE_TYPE(Game::GameStartup, "", "GameStartup") {}
 QV_DEFINE_TYPE(Game::LevelLoader, "", "LevelLoader")
 {
     t.Method<&LevelLoader::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&LevelLoader::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&LevelLoader::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&LevelLoader::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
+    t.Method<&LevelLoader::NewGame>("NewGame");
+    t.Method<&LevelLoader::ContinueGame>("ContinueGame");
+    t.Method<&LevelLoader::PlayLevel>("PlayLevel");
+    t.Method<&LevelLoader::ResetSlot>("ResetSlot");
+    t.Method<&LevelLoader::ReturnToMenu>("ReturnToMenu");
+    t.Method<&LevelLoader::RestartLevel>("RestartLevel");
+    t.Method<&LevelLoader::SkipLevel>("SkipLevel");
+    t.Method<&LevelLoader::AdvanceAfterLevelEnd>("AdvanceAfterLevelEnd");
 }
 
 namespace Game
 {
+namespace
+{
+namespace L = GraphRuntimeLiterals;
+
+qv::Ref<System::String> LoaderText(const std::string& s)
+{
+    return System::String::FromUtf8("LevelLoader: " + s);
+}
+
+// A negative slot level is reported and read as level 0.
+int32_t SlotLevelOrFirst()
+{
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    const int32_t level = gp.IsNull() ? 0 : gp->get_CurrentLevel();
+    GameDebug::Assert(level >= 0, LoaderText("the slot's current level is " + std::to_string(level)));
+    return level < 0 ? 0 : level;
+}
+} // namespace
+
+void GameStartup::Initialise()
+{
+    GameDebug::SetEnabled(false);
+    DebugMenu::set_Exists(false);
+    S().s_IsInitialised = true;
+}
+
+// -- lifecycle ------------------------------------------------------------------------------------
+
 void LevelLoader::Awake()
 {
-    if (S().s_Instance.IsNull())
-        S().s_Instance = this;
+    GameStartup::Initialise();
+    qv::Ref<LevelLoader> existing = S().s_Instance;
+    GameDebug::Assert(existing.IsNull(), QV_STR(u"LevelLoader: an instance exists already"));
+    // The front end brings a copy each time it loads; the running loader (and its load) stays.
+    if (!existing.IsNull() && existing.get() != this && qv::IsLive(existing.get()))
+    {
+        GameDebug::Warn(QV_STR(u"LevelLoader: a second loader is removed"), get_gameObject());
+        TarvoEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    TarvoEngine::Object::DontDestroyOnLoad(get_gameObject());
+    S().s_Instance = this;
+    DebugMenu::Create(get_gameObject());
+    AddDebugPages();
+}
+
+void LevelLoader::Start()
+{
+    // After every Awake of the scene, so managers placed in it are found, not made twice. The save
+    // manager first: the progress asks it whether it writes before every scan.
+    if (SaveManager::get_Instance().IsNull())
+        TarvoEngine::GameObject::Create(QV_STR(u"Save Manager"))->AddComponent<SaveManager>();
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    if (gp.IsNull())
+        gp = get_gameObject()->AddComponent<GameProgress>();
+    gp->Reinitialise(false);
+    LanguageManager::Init();
 }
 
 void LevelLoader::OnDestroy()
 {
     if (S().s_Instance.get() == this)
         S().s_Instance = nullptr;
+}
+
+void LevelLoader::AddDebugPages()
+{
+    if (!DebugMenu::get_Exists() || DebugMenu::get_Instance().IsNull() || levels.IsNull())
+        return;
+    playPage = DebugMenu::get_Instance()->GetOrAddPage(L::LevelMenuPlayPage());
+    campaignPage = DebugMenu::get_Instance()->GetOrAddPage(L::LevelMenuCampaignPage());
+    qv::Ref<DebugMenuItem::Callback> play = qv::MakeDelegate<DebugMenuItem::Callback, &LevelLoader::OnPlayItem>();
+    qv::Ref<DebugMenuItem::Callback> campaign =
+        qv::MakeDelegate<DebugMenuItem::Callback, &LevelLoader::OnCampaignItem>();
+    for (int32_t i = 0; i < levels->Length(); ++i)
+    {
+        qv::Ref<LevelEntry> entry = levels->Data()[i];
+        if (entry.IsNull() || entry->label.IsNull() || !playPage->FindItem(entry->label).IsNull())
+            continue;
+        playPage->AddItem(qv::New<DebugMenuItem>(entry->label, play));
+        campaignPage->AddItem(qv::New<DebugMenuItem>(entry->label, campaign));
+    }
+    if (DebugMenu::get_Instance()->FindItem(L::LevelMenuFrontEnd()).IsNull())
+        DebugMenu::get_Instance()->AddItem(qv::New<DebugMenuItem>(
+            L::LevelMenuFrontEnd(), qv::MakeDelegate<DebugMenuItem::Callback, &LevelLoader::OnFrontEndItem>()));
+}
+
+int32_t LevelLoader::IndexOfLabel(qv::Ref<System::String> label) const
+{
+    if (!levels.IsNull())
+        for (int32_t i = 0; i < levels->Length(); ++i)
+            if (!levels->Data()[i].IsNull() && System::String::Equals(levels->Data()[i]->label, label))
+                return i;
+    TarvoEngine::Debug::LogError(System::String::Concat(QV_STR(u"LevelLoader: no level is labelled \""), label,
+                                                        QV_STR(u"\"; nothing is loaded")));
+    return -1;
+}
+
+DebugMenuAction LevelLoader::OnPlayItem(qv::Ref<DebugMenuItem> item)
+{
+    qv::Ref<LevelLoader> loader = get_Instance();
+    if (!loader.IsNull() && !item.IsNull())
+        if (const int32_t i = loader->IndexOfLabel(item->get_Name()); i >= 0)
+            loader->PlayLevel(i);
+    return DebugMenuAction::Close;
+}
+
+DebugMenuAction LevelLoader::OnCampaignItem(qv::Ref<DebugMenuItem> item)
+{
+    qv::Ref<LevelLoader> loader = get_Instance();
+    if (!loader.IsNull() && !item.IsNull())
+        if (const int32_t i = loader->IndexOfLabel(item->get_Name()); i >= 0)
+            loader->StartCampaignAt(i);
+    return DebugMenuAction::Close;
+}
+
+DebugMenuAction LevelLoader::OnFrontEndItem(qv::Ref<DebugMenuItem>)
+{
+    if (qv::Ref<LevelLoader> loader = get_Instance())
+        loader->ReturnToMenu();
+    return DebugMenuAction::Close;
+}
+
+// -- loading --------------------------------------------------------------------------------------
+
+qv::Ref<System::String> LevelLoader::SceneOf(int32_t index) const
+{
+    if (levels.IsNull() || index < 0 || index >= levels->Length() || levels->Data()[index].IsNull())
+        return nullptr;
+    return levels->Data()[index]->sceneName;
+}
+
+void LevelLoader::OnLoadingScreenShown()
+{
+    if (qv::Ref<LevelLoader> loader = get_Instance())
+        loader->StartLoad();
+}
+
+void LevelLoader::OnLoadingScreenHidden()
+{
+    if (qv::Ref<LevelLoader> loader = get_Instance())
+        loader->loadKind = kLoadNothing;
+}
+
+void LevelLoader::BeginLoad()
+{
+    qv::Ref<LoadingScreen> screen = LoadingScreen::get_Instance();
+    if (!screen.IsNull())
+        screen->FadeIn(qv::MakeDelegate<LoadingScreen::Callback, &LevelLoader::OnLoadingScreenShown>());
+    else
+        StartLoad();
+}
+
+void LevelLoader::StartLoad()
+{
+    switch (loadKind)
+    {
+    case kLoadFrontEnd:
+        targetScene = L::FrontEndScene();
+        break;
+    case kLoadLevel:
+    case kLoadLevelAfresh:
+        targetScene = SceneOf(m_CurrentLevelIndex);
+        if (targetScene.IsNull() || targetScene->Length() == 0)
+        {
+            FailLevel(targetScene, "level " + std::to_string(m_CurrentLevelIndex) + " is not in the level list (" +
+                                       std::to_string(get_LastLevelIndex() + 1) + " levels)");
+            return;
+        }
+        break;
+    case kLoadNothing:
+        TarvoEngine::Debug::LogError(QV_STR(u"LevelLoader: a load began with nothing to load"));
+        targetScene = L::FallbackScene();
+        break;
+    default:
+        break;
+    }
+    loadingLoaderScene = true;
+    LoadScene(L::LoaderScene());
+}
+
+void LevelLoader::LoadScene(qv::Ref<System::String> scene)
+{
+    loadStartTime = TarvoEngine::Time::get_realtimeSinceStartup();
+    loadOperation = TarvoEngine::Application::LoadLevelAsync(scene);
+    if (!loadOperation.IsNull())
+        return;
+    const bool wasLoader = loadingLoaderScene;
+    loadingLoaderScene = false;
+    if (loadKind == kLoadLevel || loadKind == kLoadLevelAfresh)
+        FailLevel(wasLoader ? targetScene : scene,
+                  "the build has no scene \"" + System::Utf8OrEmpty(scene) + "\"");
+    else
+    {
+        // The front end itself cannot load: nothing is left to fall back to.
+        TarvoEngine::Debug::LogError(
+            LoaderText("the scene \"" + System::Utf8OrEmpty(scene) + "\" cannot be loaded; loading stops"));
+        loadKind = kLoadNothing;
+        if (qv::Ref<LoadingScreen> screen = LoadingScreen::get_Instance())
+            screen->FadeOut(nullptr);
+    }
+}
+
+void LevelLoader::FailLevel(qv::Ref<System::String> scene, const std::string& reason)
+{
+    TarvoEngine::Debug::LogError(System::String::FromUtf8("Level \"" + System::Utf8OrEmpty(scene) +
+                                                          "\" cannot be loaded: " + reason));
+    loadOperation = nullptr;
+    loadingLoaderScene = false;
+    targetScene = nullptr;
+    if (qv::Ref<LoadingScreen> screen = LoadingScreen::get_Instance())
+        screen->FadeOut(nullptr);
+    returnReason = kReturnSingleLevel;
+    loadKind = kLoadFrontEnd;
+    StartLoad();
+}
+
+void LevelLoader::Update()
+{
+    if (loadOperation.IsNull())
+        return;
+    if (!loadOperation->get_isDone())
+    {
+        if (TarvoEngine::Time::get_realtimeSinceStartup() - loadStartTime > kLoadTimeoutSeconds)
+        {
+            if (loadKind == kLoadLevel || loadKind == kLoadLevelAfresh)
+                FailLevel(loadingLoaderScene ? targetScene : SceneOf(m_CurrentLevelIndex), "the load never finished");
+            else
+            {
+                TarvoEngine::Debug::LogError(LoaderText("the front end's load never finished; loading stops"));
+                loadOperation = nullptr;
+                loadKind = kLoadNothing;
+            }
+        }
+        return;
+    }
+    loadOperation = nullptr;
+    if (loadingLoaderScene)
+    {
+        TarvoEngine::Resources::UnloadUnusedAssets();
+        loadingLoaderScene = false;
+        qv::Ref<System::String> scene = targetScene;
+        targetScene = System::String::Empty();
+        LoadScene(scene);
+        return;
+    }
+    FinishLoad();
+}
+
+void LevelLoader::FinishLoad()
+{
+    if ((loadKind == kLoadLevel || loadKind == kLoadLevelAfresh) && GameController::get_Instance().IsNull())
+    {
+        FailLevel(SceneOf(m_CurrentLevelIndex), "the scene holds no game controller (a missing or damaged file)");
+        return;
+    }
+    TarvoEngine::Debug::Log(LoaderText("scene loaded (load kind " + std::to_string(loadKind) + ")"));
+    qv::Ref<LoadingScreen> screen = LoadingScreen::get_Instance();
+    if (!screen.IsNull())
+        screen->FadeOut(qv::MakeDelegate<LoadingScreen::Callback, &LevelLoader::OnLoadingScreenHidden>());
+    else
+        loadKind = kLoadNothing;
+    TarvoEngine::Resources::UnloadUnusedAssets();
+}
+
+// -- what the game asks for -----------------------------------------------------------------------
+
+void LevelLoader::NewGame()
+{
+    if (qv::Ref<GameProgress> gp = GameProgress::get_Instance())
+    {
+        gp->SetCurrentLevel(0);
+        gp->RequestSave();
+    }
+    ContinueGame();
+    newGame = true;
+}
+
+void LevelLoader::ContinueGame()
+{
+    m_CurrentLevelIndex = SlotLevelOrFirst();
+    newGame = false;
+    singleLevelMode = 0;
+    loadKind = kLoadLevel;
+    BeginLoad();
+}
+
+void LevelLoader::PlayLevel(int32_t index)
+{
+    m_CurrentLevelIndex = index;
+    singleLevelMode = 1;
+    loadKind = kLoadLevel;
+    BeginLoad();
+}
+
+void LevelLoader::ResetSlot()
+{
+    if (qv::Ref<GameProgress> gp = GameProgress::get_Instance())
+        gp->ResetCurrentSlotProgress();
+}
+
+void LevelLoader::ReturnToMenu()
+{
+    returnReason = singleLevelMode != 0 ? kReturnSingleLevel : kReturnLeftCampaign;
+    loadKind = kLoadFrontEnd;
+    BeginLoad();
+    if (qv::Ref<SaveManager> saver = SaveManager::get_Instance())
+        saver->FlushSlotToCloud(false);
+}
+
+void LevelLoader::ReturnToMenuAfterSaveChange()
+{
+    returnReason = kReturnSaveChanged;
+    loadKind = kLoadFrontEnd;
+    BeginLoad();
+}
+
+void LevelLoader::RestartLevel()
+{
+    if (singleLevelMode == 0)
+    {
+        if (qv::Ref<GameProgress> gp = GameProgress::get_Instance())
+        {
+            gp->ClearCurrentLevel();
+            gp->SetCurrentLevel(m_CurrentLevelIndex);
+            gp->SaveCurrentSlot(false);
+        }
+        if (qv::Ref<SaveManager> saver = SaveManager::get_Instance())
+            saver->FlushSlotToCloud(true);
+    }
+    loadKind = kLoadLevelAfresh;
+    BeginLoad();
+}
+
+void LevelLoader::SkipLevel()
+{
+    skipRequested = true;
+    if (qv::Ref<GameController> controller = GameController::get_Instance())
+        controller->EndLevel();
+}
+
+void LevelLoader::RecordLevelCompleted()
+{
+    if (singleLevelMode != 0)
+        return;
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    if (gp.IsNull())
+        return;
+    const int32_t last = get_LastLevelIndex();
+    gp->SetFurthestLevel(std::max(m_CurrentLevelIndex, gp->get_FurthestLevel()));
+    gp->SetFurthestLevel(std::min(last, gp->get_FurthestLevel()));
+    const bool wasLast = m_CurrentLevelIndex == last;
+    if (wasLast)
+        gp->ClearCurrentLevel();
+    else
+        gp->SetCurrentLevel(m_CurrentLevelIndex + 1);
+    if (skipRequested)
+    {
+        skipRequested = false;
+        ++m_CurrentLevelIndex;
+        RestartLevel();
+        return;
+    }
+    gp->SaveCurrentSlot(false);
+    if (wasLast)
+        if (qv::Ref<SaveManager> saver = SaveManager::get_Instance())
+            saver->FlushSlotToCloud(true);
+}
+
+void LevelLoader::AdvanceAfterLevelEnd()
+{
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    if (singleLevelMode != 0)
+        returnReason = kReturnSingleLevel;
+    else if (m_CurrentLevelIndex >= get_LastLevelIndex() && (gp.IsNull() || gp->get_CurrentLevel() < 0))
+        returnReason = kReturnCampaignDone;
+    else
+    {
+        m_CurrentLevelIndex = SlotLevelOrFirst();
+        singleLevelMode = 0;
+        loadKind = kLoadLevel;
+        BeginLoad();
+        return;
+    }
+    loadKind = kLoadFrontEnd;
+    BeginLoad();
+}
+
+void LevelLoader::ApplyPendingLoad()
+{
+    qv::Ref<SaveManager> saver = SaveManager::get_Instance();
+    if (!saver.IsNull())
+        saver->CollectSaveables();
+    if (singleLevelMode != 0 && singleLevelMode != 1)
+        return;
+    if (singleLevelMode == 0 && loadKind != kLoadLevelAfresh && !newGame && !saver.IsNull())
+        saver->LoadCurrentLevelState();
+    newGame = false;
+    qv::Ref<GameController> controller = GameController::get_Instance();
+    qv::Ref<System::String> scene = SceneOf(m_CurrentLevelIndex);
+    const bool matches = !controller.IsNull() && System::String::Equals(scene, controller->get_CurrentLevelName());
+    GameDebug::Assert(matches, System::String::Concat(QV_STR(u"LevelLoader: the level list's scene \""), scene,
+                                                      QV_STR(u"\" is not the controller's level")));
+    if (!matches)
+        GameDebug::Warn(LoaderText("the level list's scene \"" + System::Utf8OrEmpty(scene) +
+                                   "\" is not the controller's level"),
+                        controller.IsNull() ? nullptr : controller->get_gameObject());
+}
+
+void LevelLoader::FindCurrentLevel()
+{
+    singleLevelMode = 1;
+    m_CurrentLevelIndex = -1;
+    qv::Ref<GameController> controller = GameController::get_Instance();
+    qv::Ref<System::String> name = controller.IsNull() ? nullptr : controller->get_CurrentLevelName();
+    if (!levels.IsNull())
+        for (int32_t i = 0; i < levels->Length(); ++i)
+            if (System::String::Equals(SceneOf(i), name))
+                m_CurrentLevelIndex = i;
+    GameDebug::Assert(m_CurrentLevelIndex >= 0, System::String::Concat(QV_STR(u"LevelLoader: the level \""), name,
+                                                                       QV_STR(u"\" is not in the level list")));
+}
+
+void LevelLoader::StartCampaignAt(int32_t index)
+{
+    singleLevelMode = 0;
+    m_CurrentLevelIndex = index;
+    if (qv::Ref<GameProgress> gp = GameProgress::get_Instance())
+    {
+        gp->SetFurthestLevel(index - 1);
+        gp->SetCurrentLevel(index);
+        gp->SaveCurrentSlot(false);
+    }
+    ContinueGame();
+}
+
+void LevelLoader::RestartFromProgress()
+{
+    if (qv::Ref<SaveManager> saver = SaveManager::get_Instance())
+        saver->FlushSlotToCloud(true);
+    m_CurrentLevelIndex = SlotLevelOrFirst();
+    singleLevelMode = 0;
+    loadKind = kLoadLevel;
+    BeginLoad();
 }
 } // namespace Game

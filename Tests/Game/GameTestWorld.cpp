@@ -1,6 +1,8 @@
 #include "Tests/Game/GameTestWorld.h"
 
+#include "Game/Core/DebugMenu.h"
 #include "Game/GameAssembly.h"
+#include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
@@ -104,6 +106,7 @@ const std::array<ManagedAssemblyEntry, 4> kGameAssemblies = {{
 }};
 // The log handler the tests replace (in static storage, which the collector scans).
 qv::Ref<TarvoEngine::ILogHandler> s_PreviousHandler;
+bool s_DebugMenuExisted = true;
 
 const EngineRegistrationLists kGameLists = {
     nullptr, 0, kGameCalls, std::size(kGameCalls), kGameAssemblies.data(), kGameAssemblies.size()};
@@ -173,6 +176,14 @@ void GameFixture::SetUp()
     ASSERT_NE(logger, nullptr);
     s_PreviousHandler = logger->get_logHandler();
     logger->set_logHandler(qv::New<RecordingLogHandler>());
+    s_DebugMenuExisted = Game::DebugMenu::get_Exists();
+}
+
+void GameFixture::RestoreStartupSwitches()
+{
+    // The level loader's start-up switch turns both off for the process.
+    Game::GameDebug::SetEnabled(true);
+    Game::DebugMenu::set_Exists(s_DebugMenuExisted);
 }
 
 void GameFixture::TearDown()
@@ -189,6 +200,7 @@ void GameFixture::TearDown()
     if (logger != nullptr)
         logger->set_logHandler(s_PreviousHandler);
     s_PreviousHandler = nullptr;
+    RestoreStartupSwitches();
 }
 
 qv::Ref<TarvoEngine::GameObject> GameFixture::Make(const char* name)

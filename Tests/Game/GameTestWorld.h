@@ -30,6 +30,9 @@ class GameFixture : public ::testing::Test
     qv::Ref<TarvoEngine::GameObject> Make(const char* name);
     template <class T> qv::Ref<T> Add(qv::Ref<TarvoEngine::GameObject> go) { return go->AddComponent<T>(); }
     static qv::Ref<System::String> Text(const char* s) { return System::String::FromUtf8(s); }
+    // Assertion reports and the developer menu as they were before the test (a woken level loader
+    // switches both off).
+    static void RestoreStartupSwitches();
 
   private:
     std::vector<int32_t> m_Made; // instance IDs: a managed reference here would be hidden from the collector

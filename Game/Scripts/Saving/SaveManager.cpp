@@ -6,6 +6,7 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/LzfCodec.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -29,6 +30,9 @@ QV_DEFINE_TYPE(Game::SaveManager, "", "SaveManager")
     t.Method<&SaveManager::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
     t.Method<&SaveManager::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
     t.Method<&SaveManager::OnApplicationQuit>("OnApplicationQuit", qv::kMethodAttrPrivate);
+    t.Method<&SaveManager::OnApplicationPause>("OnApplicationPause", qv::kMethodAttrPrivate);
+    t.Method<&SaveManager::FlushSlotToCloud>("FlushSlotToCloud");
+    t.Method<&SaveManager::UploadSlot>("UploadSlot");
     t.Method<&SaveManager::Tick>("Tick");
     t.Method<&SaveManager::RequestSave>("RequestSave");
     t.Method<&SaveManager::CollectSaveables>("CollectSaveables");
@@ -180,8 +184,55 @@ void SaveWriter::QueueSave(int32_t slot, qv::Ref<SlotRecord> progress, qv::Ref<L
     this->localPath = localPath;
     cloudPath = CloudSave::IsAvailable() ? SaveManager::GetSaveSlotPath(slot) : std::string();
     this->slot = slot;
+    cloudSync = false;
     busy.store(true, std::memory_order_release);
     wakeEvent.Set();
+}
+
+void SaveWriter::QueueCloudSync(int32_t slot, bool force)
+{
+    WaitIdle();
+    this->force = force;
+    cloudPath = SaveManager::GetSaveSlotPath(slot);
+    localPath = SaveManager::GetLocalSlotPath(slot);
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    qv::Ref<SlotRecord> record = gp.IsNull() || slot < 0 || slot >= SaveManager::kSlotCount ? nullptr
+                                                                                             : gp->GetSlot(slot);
+    progressHandle = qv::NewHandle(record.IsNull() ? nullptr : record->Clone(), qv::HandleKind::Strong);
+    levelStateHandle = qv::NewHandle(nullptr, qv::HandleKind::Strong);
+    this->slot = slot;
+    cloudSync = true;
+    busy.store(true, std::memory_order_release);
+    wakeEvent.Set();
+}
+
+void SaveWriter::SyncSlotToCloud(int32_t syncSlot)
+{
+    if (syncSlot < 0 || !CloudSave::IsCloudPath(cloudPath))
+        return;
+    qv::Ref<SlotRecord> progress = qv::Cast<SlotRecord>(qv::HandleTarget(progressHandle));
+    qv::Ref<SlotRecord> cloud;
+    const int32_t result = SaveManager::TryReadProgress(cloudPath, cloud);
+    if (result == SaveManager::kReadOk)
+    {
+        if (progress.IsNull() || !System::String::Equals(cloud->name, progress->name))
+        {
+            // Another game holds the cloud slot: never overwritten; the main thread moves ours.
+            conflict.store(true, std::memory_order_release);
+            return;
+        }
+        if (!force && cloud->IsAheadOf(progress))
+            return;
+    }
+    else if (result != SaveManager::kReadMissing)
+    {
+        // An unreadable cloud record is nothing read: no upload over it.
+        std::lock_guard<std::mutex> lock(errorLock);
+        lastError = "the cloud copy '" + cloudPath + "' cannot be read; slot " + std::to_string(syncSlot) +
+                    " is not uploaded";
+        return;
+    }
+    CloudSave::MoveFileToCloud(localPath);
 }
 
 std::string SaveWriter::LastError() const
@@ -225,11 +276,14 @@ void SaveWriter::RunJob()
     {
         qv::Ref<SlotRecord> progress = qv::Cast<SlotRecord>(qv::HandleTarget(progressHandle));
         qv::Ref<LevelStateDocument> levelState = qv::Cast<LevelStateDocument>(qv::HandleTarget(levelStateHandle));
-        if (!levelState.IsNull())
+        if (cloudSync)
+            SyncSlotToCloud(slot);
+        else if (!levelState.IsNull())
         {
             if (!SaveManager::WriteSaveFile(localPath, progress, levelState, error))
                 error = "writing '" + localPath + "' failed: " + error;
-            else if (!cloudPath.empty())
+            // The first save of a slot goes to the cloud at once; later ones by the periodic sync.
+            else if (slot != -1 && !cloudPath.empty() && CloudSave::IsAvailable() && !File::Exists(cloudPath))
                 CloudSave::MoveFileToCloud(localPath);
         }
     }
@@ -241,6 +295,7 @@ void SaveWriter::RunJob()
     qv::FreeHandle(levelStateHandle);
     progressHandle = levelStateHandle = -1;
     slot = -1;
+    cloudSync = false;
     if (!error.empty())
     {
         std::lock_guard<std::mutex> lock(errorLock);
@@ -374,6 +429,7 @@ bool SaveManager::ReadHeader(const uint8_t* data, size_t size, SaveFileHeader& h
             error = "the progress part holds no slot record";
         return false;
     }
+    progress->FillMissing();
     return true;
 }
 
@@ -617,9 +673,18 @@ qv::Ref<LevelStateDocument> SaveManager::CaptureLevelState()
 
 void SaveManager::Tick()
 {
-    // The cloud check, the alert and the periodic cloud sync belong to the cloud service.
-    if (!saveRequested)
+    if (waitingForAlert)
+    {
+        AlertStep();
         return;
+    }
+    if (!IsBusy() && CheckCurrentSlotInCloud())
+        return;
+    if (!saveRequested)
+    {
+        UpdateCloudSync();
+        return;
+    }
     SaveWriter* w = Writer();
     // A request made while the writer is busy stays set for the first idle frame.
     if (w == nullptr || w->IsBusy())
@@ -815,5 +880,164 @@ void SaveManager::add_levelStateLoaded(qv::Ref<Handler> h)
 void SaveManager::remove_levelStateLoaded(qv::Ref<Handler> h)
 {
     qv::CasUpdate(levelStateLoaded, [&](qv::Ref<Handler> c) { return qv::Remove<Handler>(c, h); });
+}
+} // namespace Game
+
+namespace Game
+{
+// -- cloud sync -----------------------------------------------------------------------------------
+
+void SaveManager::OnApplicationPause(bool paused)
+{
+    CloudSave::Reset();
+    if (paused)
+        FlushSlotToCloud(false);
+}
+
+bool SaveManager::HasCloudConflict() const
+{
+    SaveWriter* w = Writer();
+    return w != nullptr && w->HasConflict();
+}
+
+void SaveManager::FlushSlotToCloud(bool force)
+{
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    if (pendingSlot == -1 || gp.IsNull() || pendingSlot != gp->get_CurrentIndex())
+        return;
+    UploadSlot(pendingSlot, force);
+    pendingSlot = -1;
+}
+
+bool SaveManager::UploadSlot(int32_t slot, bool force)
+{
+    SaveWriter* w = Writer();
+    if (!CloudSave::IsAvailable() || w == nullptr)
+        return false;
+    w->QueueCloudSync(slot, force);
+    w->WaitIdle();
+    return true;
+}
+
+void SaveManager::UpdateCloudSync()
+{
+    SaveWriter* w = Writer();
+    if (!CloudSave::IsAvailable() || w == nullptr)
+        return;
+    if (w->IsBusy() || pendingSlot == -1)
+        return;
+    if (w->HasConflict() && MoveToFreeSlot())
+        lastCloudSyncTime = 0.0f;
+    if (!(lastSaveTime > lastCloudSyncTime))
+        return;
+    const float now = TarvoEngine::Time::get_time();
+    if (!(now - lastCloudSyncTime > kCloudSyncInterval))
+        return;
+    lastCloudSyncTime = now;
+    w->QueueCloudSync(pendingSlot, false);
+}
+
+bool SaveManager::MoveToFreeSlot()
+{
+    SaveWriter* w = Writer();
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    if (w == nullptr || w->IsBusy() || gp.IsNull() || gp->get_CurrentIndex() == -1)
+        return false;
+    const int32_t free = FindFreeSlot();
+    if (free == -1)
+    {
+        w->SetConflict(false);
+        return false;
+    }
+    const int32_t old = gp->get_CurrentIndex();
+    SaveLog("the cloud holds another game in slot " + std::to_string(old) + "; moving to free slot " +
+            std::to_string(free));
+    if (pendingSlot == old)
+        pendingSlot = free;
+    gp->MoveCurrentSlot(free);
+    const std::string from = GetLocalSlotPath(old);
+    const std::string to = GetLocalSlotPath(free);
+    std::string error;
+    if (File::Exists(from))
+    {
+        SaveLog("moving '" + from + "' to '" + to + "'");
+        if (File::Move(from, to, error))
+            return true;
+        GameDebug::Warn(SaveText("SaveManager: " + error), nullptr);
+    }
+    w->SetConflict(false);
+    return false;
+}
+
+void SaveManager::AlertStep()
+{
+    if (!CloudSave::IsSaveChangedAlertDismissed())
+        return;
+    waitingForAlert = false;
+    saveRequested = false;
+    pendingSlot = -1;
+    if (qv::Ref<LevelLoader> loader = LevelLoader::get_Instance())
+        loader->ReturnToMenuAfterSaveChange();
+}
+
+bool SaveManager::CheckCurrentSlotInCloud()
+{
+    // Without the cloud no slot has a cloud version (flag 8) to compare.
+    if (!CloudSave::IsAvailable())
+        return false;
+    qv::Ref<LoadingScreen> screen = LoadingScreen::get_Instance();
+    if (!screen.IsNull() && screen->get_gameObject()->get_activeSelf())
+        return false;
+    qv::Ref<GameProgress> gp = GameProgress::get_Instance();
+    if (gp.IsNull() || gp->get_CurrentIndex() == -1 || !gp->HasState(gp->get_CurrentIndex(), SlotState::ReloadNeeded))
+        return false;
+    qv::Ref<LevelLoader> loader = LevelLoader::get_Instance();
+    if ((!loader.IsNull() && loader->get_IsLoading()) || GameController::get_Instance().IsNull())
+        return false;
+    const int32_t current = gp->get_CurrentIndex();
+    SaveLog("cloud check of slot " + std::to_string(current));
+    if (!gp->HasState(current, SlotState::Conflicted))
+    {
+        gp->ClearReloadNeeded(current);
+        return true;
+    }
+    SaveLog("slot " + std::to_string(current) + " has a cloud version to compare");
+    qv::Ref<SlotRecord> cloud = gp->GetCloudProgress(current);
+    qv::Ref<SlotRecord> mine = gp->get_CurrentSlot();
+    if (!cloud.IsNull())
+    {
+        SaveLog("comparing with the cloud's record '" + System::Utf8OrEmpty(cloud->name) + "'");
+        if (!mine.IsNull() && System::String::Equals(cloud->name, gp->CurrentSlotIdentifier()))
+        {
+            if (!cloud->IsAheadOf(mine))
+            {
+                SaveLog("slot " + std::to_string(current) + " is in step with the cloud");
+                gp->ClearReloadNeeded(current);
+                return true;
+            }
+        }
+        else
+        {
+            SaveLog("the cloud holds another game in slot " + std::to_string(current));
+            for (int32_t i = 0; i < kSlotCount; ++i)
+            {
+                if (i == current)
+                    continue;
+                qv::Ref<SlotRecord> other = gp->GetSlot(i);
+                if (!other.IsNull() && other->SameAs(mine))
+                {
+                    SaveLog("slot " + std::to_string(i) + " holds this game; it becomes current");
+                    gp->SetCurrentSlot(i);
+                    gp->SetReloadNeeded(current);
+                    if (pendingSlot == current)
+                        pendingSlot = i;
+                    return true;
+                }
+            }
+        }
+    }
+    waitingForAlert =
+        CloudSave::ShowSaveChangedAlert(Names::kSaveChangedTitleKey, Names::kSaveChangedMessageKey, Names::kSaveChangedButtonKey);
+    return true;
 }
 } // namespace Game

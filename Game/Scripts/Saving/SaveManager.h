@@ -60,6 +60,9 @@ class SaveWriter
     // Waits until idle, then hands the job over.
     void QueueSave(int32_t slot, qv::Ref<SlotRecord> progress, qv::Ref<class LevelStateDocument> levelState,
                    const std::string& localPath);
+    // Waits until idle, then hands over a cloud sync of the slot: a copy of the slot's record (taken
+    // here, on the main thread) against the cloud's.
+    void QueueCloudSync(int32_t slot, bool force);
     void WaitIdle();
     // Waits at most `milliseconds` for the running job; false when it is still running then.
     bool WaitIdleFor(int32_t milliseconds);
@@ -74,6 +77,9 @@ class SaveWriter
   private:
     static void Run(void* self);
     void RunJob();
+    // The cloud-sync job: the local file goes to the cloud unless the cloud's record belongs to
+    // another game (a conflict), is unreadable, or (without force) is further on.
+    void SyncSlotToCloud(int32_t slot);
 
     // Job fields: written by the main thread only while idle, read by the writer only while busy.
     int32_t progressHandle = -1;
@@ -82,6 +88,7 @@ class SaveWriter
     std::string cloudPath;
     int32_t slot = -1;
     bool force = false;
+    bool cloudSync = false;
 
     std::atomic<bool> busy{false};
     std::atomic<bool> conflict{false};
@@ -131,9 +138,24 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     void OnDestroy();
     void OnGUI();
     void OnApplicationQuit();
+    // Forgets the cloud's cached answers; pausing flushes the pending slot to the cloud.
+    void OnApplicationPause(bool paused);
 
     void Tick();
     void RequestSave(int32_t slot);
+    // Uploads the pending slot now when it is the current one, then forgets it.
+    void FlushSlotToCloud(bool force);
+    // False at once without the cloud; else a cloud sync of the slot, waited for.
+    bool UploadSlot(int32_t slot, bool force);
+    // The periodic sync: at most once a minute of game time, and only after a newer save.
+    void UpdateCloudSync();
+    // Keeps the local save of a game whose cloud slot another game took: the current record and its
+    // local file move to a free slot.
+    bool MoveToFreeSlot();
+    int32_t get_PendingSlot() const { return pendingSlot; }
+    bool get_WaitingForAlert() const { return waitingForAlert; }
+    bool HasCloudConflict() const;
+    static constexpr float kCloudSyncInterval = 60.0f;
     bool IsBusy() const;
     bool IsSaveRequested() const { return saveRequested; }
     void WaitForWriter();
@@ -190,6 +212,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
 
   private:
     SaveWriter* Writer() const { return reinterpret_cast<SaveWriter*>(writer); }
+    void AlertStep();
+    // The cloud check of the current slot; true when it ran (it ends the frame's work).
+    bool CheckCurrentSlotInCloud();
     static void ApplyRecord(qv::Ref<SaveableBehaviour> component, qv::Ref<SavedState> record, int32_t version);
     qv::Ref<System::String> CurrentLevelName() const;
 };

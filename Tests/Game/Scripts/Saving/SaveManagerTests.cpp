@@ -57,6 +57,7 @@ class SaveManagerTest : public GameTest::SaveFolderFixture
         m_Controller = Wake(Add<Game::GameController>(m_Managers));
         m_Controller->set_CurrentLevelName(Text("Seance_Cabinet"));
         m_Loader = Wake(Add<Game::LevelLoader>(m_Managers));
+        RestoreStartupSwitches();
         m_Progress = Wake(Add<GameProgress>(m_Managers));
         m_Saver = Wake(Add<SaveManager>(m_Managers));
         ASSERT_EQ(SaveManager::get_Instance().get(), m_Saver.get());
