@@ -24,4 +24,10 @@ void Face::Exit()
 {
     RaiseEvent(Unfocused, this);
 }
+
+// Least form until its owner completes it.
+qv::Ref<TarvoEngine::Camera> Face::GetCameraTarget()
+{
+    return get_gameObject()->GetComponentInChildren<TarvoEngine::Camera>();
+}
 } // namespace Game

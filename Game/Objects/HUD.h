@@ -2,11 +2,16 @@
 // The HUD, in least form so far: the one instance (set by its Awake) and the message box, which
 // keeps the last text it was given.
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Statics.h"
 
 namespace Game
 {
-#define GAME_HUD_FIELDS(F) F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )
+#define GAME_HUD_FIELDS(F)                                                                                             \
+    F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )                                                 \
+    F(private_nonserialized, qv::Ref<System::String>, m_FlashingItem, )                                                \
+    F(private_nonserialized, bool, m_FlashingBack, )                                                                   \
+    F(private_nonserialized, bool, m_FlashingGoggles, )
 #define GAME_HUD_STATICS(F) F(private, qv::Ref<HUD>, s_Instance, )
 class HUD final : public TarvoEngine::GameBehaviour
 {
@@ -21,6 +26,20 @@ class HUD final : public TarvoEngine::GameBehaviour
     void ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration);
     // The text the message box shows now; null before the first message.
     qv::Ref<System::String> get_MessageText() const { return m_MessageText; }
+
+    // Least form until its owner completes it: the HUD's parameterless callback and the flashing
+    // it is asked for (recorded only).
+    struct Callback final : qv::DelegateOf<void()>
+    {
+        QV_DELEGATE(Callback, void())
+    };
+    void FlashCameraButton(bool) {}
+    void FlashInventoryItem(qv::Ref<System::String> name) { m_FlashingItem = name; }
+    void FlashInventoryBackButton(bool on) { m_FlashingBack = on; }
+    void FlashGogglesButton(bool on) { m_FlashingGoggles = on; }
+    qv::Ref<System::String> get_FlashingItem() const { return m_FlashingItem; }
+    bool get_FlashingBack() const { return m_FlashingBack; }
+    bool get_FlashingGoggles() const { return m_FlashingGoggles; }
 };
 #undef GAME_HUD_FIELDS
 #undef GAME_HUD_STATICS
