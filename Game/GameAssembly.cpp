@@ -18,7 +18,10 @@
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/ExamineCameraRestore.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/FadeScreenNode.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/GogglesFX.h"
+#include "Game/Objects/GogglesVisibility.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
@@ -66,6 +69,8 @@
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
+#include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
+#include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
@@ -125,7 +130,7 @@ qv::Assembly* RegisterGameAssembly()
     // checkpoint-save and flash nodes.
     for (qv::TypeInfo* type : {&LevelStateDocument::s_Type, &SaveManager::s_Type, &SaveManager::Handler::s_Type,
                                &GameOptions::s_Type, &SlotRecord::s_Type, &GameProgress::s_Type, &LevelLoader::s_Type,
-                               &ScreenFader::s_Type, &FadeCompleteCallback::s_Type, &SaveProgressNode::s_Type,
+                               &ScreenFader::s_Type, &ScreenFader::Callback::s_Type, &SaveProgressNode::s_Type,
                                &SaveProgressAndCheckpointNode::s_Type, &ScreenFlashNode::s_Type})
         qv::RegisterType(assembly, *type);
     // The level list's record and the start-up switch.
@@ -211,6 +216,11 @@ qv::Assembly* RegisterGameAssembly()
           &InventoryItemRenderer::s_Type, &InventoryEventArgs::s_Type, &InventoryManager::ExamineHandler::s_Type,
           &ExamineCameraRestore::s_Type, &FrameRateDisplay::s_Type})
         qv::RegisterType(assembly, *type);
+    // The fader's node, the eyepiece's event arguments, the eyepiece-driven components and the HUD's
+    // callback.
+         {&FadeScreenNode::s_Type, &FadeScreenNode::Handler::s_Type, &GogglesEventArgs::s_Type, &Goggles::Handler::s_Type,
+          &GogglesVisibility::s_Type, &GogglesVisibilityLights::s_Type, &GogglesVisibilityUI::s_Type,
+          &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
     GAME_EVENT_SENDING_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -223,6 +233,8 @@ qv::Assembly* RegisterGameAssembly()
     GAME_TOUCH_INVENTORY_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_GAME_OBJECT_ACTION_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_ENGINE_SERVICE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_FOCUS_AND_FLASH_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_GIVE_AND_WAIT_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -231,6 +243,8 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FOCUS_AND_FLASH_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_GIVE_AND_WAIT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
 #undef GAME_REGISTER_CLASS_
     return assembly;

@@ -1,7 +1,10 @@
 #include "Game/Camera/Goggles.h"
 
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Platform/Qorvex/Reflection.h"
 
+QV_DEFINE_TYPE(Game::GogglesEventArgs, "", "GogglesEventArgs") {}
+QV_DEFINE_NESTED_DELEGATE(Game::Goggles::Handler, "", "Handler", Game::Goggles)
 QV_DEFINE_TYPE(Game::Goggles, "", "Goggles")
 {
     t.Method<&Goggles::Awake>("Awake", qv::kMethodAttrPrivate);
@@ -20,5 +23,47 @@ void Goggles::OnDestroy()
 {
     if (S().s_Instance.get() == this)
         S().s_Instance = nullptr;
+}
+
+// Least form until its owner completes it.
+namespace
+{
+qv::Ref<GogglesEventArgs> GogglesArgs(qv::Ref<System::String> value)
+{
+    qv::Ref<GogglesEventArgs> args = qv::New<GogglesEventArgs>();
+    args->Value = value;
+    return args;
+}
+} // namespace
+
+void Goggles::TurnOn()
+{
+    if (m_On)
+        return;
+    m_On = true;
+    RaiseEvent(TurnedOn, this, [] { return GogglesArgs(System::String::Empty()); });
+}
+
+void Goggles::TurnOff()
+{
+    if (!m_On)
+        return;
+    m_On = false;
+    RaiseEvent(TurnedOff, this, [] { return GogglesArgs(System::String::Empty()); });
+}
+
+void Goggles::MakeAvailable(qv::Ref<HUD::Callback>)
+{
+    m_Available = true;
+}
+
+void Goggles::UnlockSymbol(qv::Ref<System::String> name, qv::Ref<HUD::Callback>)
+{
+    m_LastUnlockedSymbol = name;
+}
+
+void Goggles::RenderLens(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    TarvoEngine::Graphics::Blit(source, destination);
 }
 } // namespace Game

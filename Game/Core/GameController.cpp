@@ -1,6 +1,7 @@
 #include "Game/Core/GameController.h"
 
 #include "Game/Core/LevelLoader.h"
+#include "Game/Objects/Face.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
@@ -81,6 +82,45 @@ qv::Ref<TouchReceiver> GameController::get_CameraTouchReceiver()
         return nullptr;
     qv::Ref<TouchReceiver> receiver = mainCamera->get_gameObject()->GetComponent<TouchReceiver>();
     return qv::IsLive(receiver.get()) ? receiver : nullptr;
+}
+// Least form until its owner completes it.
+namespace
+{
+qv::Ref<CameraController> MainCameraController(const qv::Ref<TarvoEngine::Transform>& mainCamera)
+{
+    return qv::IsLive(mainCamera.get()) ? mainCamera->GetComponent<CameraController>() : nullptr;
+}
+} // namespace
+
+bool GameController::FocusOnFace(qv::Ref<TarvoEngine::GameObject> faceObject,
+                                 qv::Ref<CameraController::FocusDoneHandler> onArrived, int32_t zoomOut)
+{
+    qv::Ref<Face> face = qv::IsLive(faceObject.get()) ? faceObject->GetComponent<Face>() : nullptr;
+    qv::Ref<TarvoEngine::Camera> target = qv::IsLive(face.get()) ? face->GetCameraTarget() : nullptr;
+    qv::Ref<CameraController> camera = MainCameraController(mainCamera);
+    if (!qv::IsLive(target.get()) || !qv::IsLive(camera.get()))
+        return false;
+    if (camera->get_TargetCamera().get() == target.get())
+    {
+        if (onArrived)
+            onArrived->Invoke();
+        return false;
+    }
+    camera->Focus(target, zoomOut != 0, onArrived);
+    face->Enter();
+    return true;
+}
+
+bool GameController::FocusOnFaceInstant(qv::Ref<TarvoEngine::GameObject> faceObject)
+{
+    qv::Ref<Face> face = qv::IsLive(faceObject.get()) ? faceObject->GetComponent<Face>() : nullptr;
+    qv::Ref<TarvoEngine::Camera> target = qv::IsLive(face.get()) ? face->GetCameraTarget() : nullptr;
+    qv::Ref<CameraController> camera = MainCameraController(mainCamera);
+    if (!qv::IsLive(target.get()) || !qv::IsLive(camera.get()) || camera->get_TargetCamera().get() == target.get())
+        return false;
+    camera->SetTarget(target, true, nullptr);
+    face->Enter();
+    return true;
 }
 } // namespace Game
 

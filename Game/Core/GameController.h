@@ -3,6 +3,7 @@
 // the player's input blocked (delays, animations, focus and fades; every block taken is given back
 // exactly once), the camera side's touch receiver (the one on the main camera's object, until
 // the camera controller lands); and, in least form, the count of level ends asked for.
+#include "Game/Camera/CameraController.h"
 #include "Game/Core/GameController.api.h"
 #include "Game/Objects/Face.h"
 #include "Managed/TarvoEngine/GameObject.h"
@@ -55,6 +56,14 @@ class GameController final : public TarvoEngine::GameBehaviour
     // Least form until its owner completes it: the face the camera is focused on (null when none;
     // face focusing records it).
     qv::Ref<Face> get_CurrentFace() const { return m_CurrentFace; }
+
+    // Least form until its owner completes it: false without an object, a Face, its camera target
+    // or the main camera's controller; a target the camera already shows calls back at once and
+    // answers false; otherwise the camera moves there (calling back on arrival) and the face is
+    // entered.
+    bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> faceObject,
+                     qv::Ref<CameraController::FocusDoneHandler> onArrived, int32_t zoomOut);
+    bool FocusOnFaceInstant(qv::Ref<TarvoEngine::GameObject> faceObject);
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 } // namespace Game

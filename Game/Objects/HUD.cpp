@@ -2,6 +2,7 @@
 
 #include "Platform/Qorvex/Reflection.h"
 
+QV_DEFINE_NESTED_DELEGATE(Game::HUD::Callback, "", "Callback", Game::HUD)
 QV_DEFINE_TYPE(Game::HUD, "", "HUD")
 {
     t.Method<&HUD::Awake>("Awake", qv::kMethodAttrPrivate);

@@ -43,4 +43,25 @@ bool InventoryManager::RemoveItemInternal(qv::Ref<InventoryItem> item)
 {
     return Items->Remove(item);
 }
+
+// Least form until its owner completes it.
+void InventoryManager::AddItem(qv::Ref<InventoryItem> item, qv::Ref<HUD::Callback> callback, bool suppressMessage)
+{
+    qv::Ref<InventoryManager> manager = S().s_Instance;
+    const bool present = qv::IsLive(manager.get());
+    GameDebug::Assert(present, QV_STR(u"InventoryManager: there is no inventory manager"));
+    if (!present || item.IsNull())
+        return;
+    manager->AddItemInternal(item, callback, suppressMessage);
+}
+
+void InventoryManager::AddItemInternal(qv::Ref<InventoryItem> item, qv::Ref<HUD::Callback> callback,
+                                       bool suppressMessage)
+{
+    if (Items->Contains(item))
+        return;
+    Items->Add(item);
+    if (!suppressMessage)
+        m_PromptCallback = callback;
+}
 } // namespace Game

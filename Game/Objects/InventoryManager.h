@@ -2,6 +2,7 @@
 // The inventory, in least form so far: InventoryItem marks a collectable object; the one
 // InventoryManager (set by its Awake) holds the items in the order they were taken, and the static
 // RemoveItem takes one out.
+#include "Game/Objects/HUD.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/Qorvex/Delegate.h"
@@ -21,12 +22,13 @@ class InventoryItem final : public SaveableBehaviour
 
 using InventoryItemList = System::Collections::Generic::List<qv::Ref<InventoryItem>>;
 
-class InventoryEventArgs;
+class InventoryEventArgs;                                                                                              \
 #define GAME_INVENTORY_MANAGER_FIELDS(F)                                                                               \
     F(public, qv::Ref<InventoryItemList>, Items, qv::New<InventoryItemList>())                                         \
     /* Least form until its owner completes it. */                                                                     \
     F(private_nonserialized, qv::Ref<ExamineHandler>, ItemExamined, )                                                  \
-    F(private_nonserialized, qv::Ref<ExamineHandler>, ExitExamined, )
+    F(private_nonserialized, qv::Ref<ExamineHandler>, ExitExamined, )                                                  \
+    F(private_nonserialized, qv::Ref<HUD::Callback>, m_PromptCallback, )
 #define GAME_INVENTORY_MANAGER_STATICS(F) F(private, qv::Ref<InventoryManager>, s_Instance, )
 class InventoryManager final : public SaveableBehaviour
 {
@@ -64,6 +66,12 @@ class InventoryManager final : public SaveableBehaviour
     {
         qv::CasUpdate(ExitExamined, [&](qv::Ref<ExamineHandler> c) { return qv::Remove<ExamineHandler>(c, h); });
     }
+
+    // Least form until its owner completes it: a held item changes nothing; a new one is appended
+    // and, unless suppressed, its callback waits for the item prompt (kept until the prompt lands).
+    static void AddItem(qv::Ref<InventoryItem> item, qv::Ref<HUD::Callback> callback, bool suppressMessage);
+    void AddItemInternal(qv::Ref<InventoryItem> item, qv::Ref<HUD::Callback> callback, bool suppressMessage);
+    qv::Ref<HUD::Callback> get_PromptCallback() const { return m_PromptCallback; }
 };
 #undef GAME_INVENTORY_MANAGER_FIELDS
 #undef GAME_INVENTORY_MANAGER_STATICS

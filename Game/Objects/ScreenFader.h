@@ -1,45 +1,86 @@
 #pragma once
-// The screen fader in the least form the game's nodes need: a full-screen colour whose coverage
-// moves to a target over a time, then the fade's callback. It draws nothing yet (its own issue adds
-// the drawing and the audio fade).
+// The one screen fader of the game: made on demand, kept across scene loads, it covers the picture
+// (a centred 16:9 strip on wider screens) with a colour and uncovers it again on scaled time,
+// optionally taking the listener's volume with it, and calls back when a fade ends. It draws with
+// the immediate-mode GUI; inactive while clear.
+//
+// A fade started while another runs tells the replaced fade's dropped-callback (if it gave one), so
+// a holder of an input block gives it back even though its completion never comes. A fade of 0 or
+// fewer seconds ends at once with its end values.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Texture.h"
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Statics.h"
 
 namespace Game
 {
-struct FadeCompleteCallback final : qv::DelegateOf<void()>
-{
-    QV_DELEGATE(FadeCompleteCallback, void())
-};
-
 #define GAME_SCREEN_FADER_FIELDS(F)                                                                                    \
-    F(private, TarvoEngine::Color, m_From, )                                                                           \
-    F(private, TarvoEngine::Color, m_To, )                                                                             \
-    F(private, TarvoEngine::Color, m_Current, )                                                                        \
-    F(private, float, m_Duration, )                                                                                    \
-    F(private, float, m_Elapsed, )                                                                                     \
-    F(private, bool, m_Fading, )                                                                                       \
-    F(private, bool, m_FadeAudio, )                                                                                    \
-    F(private, qv::Ref<FadeCompleteCallback>, m_Callback, )
+    F(public, int32_t, GuiDepth, -10)                                                                                  \
+    F(public, qv::Ref<TarvoEngine::Texture2D>, FadeTexture, )                                                          \
+    F(public, float, ReferenceWidth, 16.0f)                                                                            \
+    F(public, float, ReferenceHeight, 9.0f)                                                                            \
+    F(private_nonserialized, qv::Ref<Callback>, OnComplete, )                                                          \
+    F(private_nonserialized, qv::Ref<Callback>, OnDropped, )                                                           \
+    F(private_nonserialized, int32_t, State, 3)                                                                        \
+    F(private_nonserialized, float, TimeLeft, )                                                                        \
+    F(private_nonserialized, TarvoEngine::Color, CurrentColour, )                                                      \
+    F(private_nonserialized, TarvoEngine::Color, TargetColour, )                                                       \
+    F(private_nonserialized, float, Progress, )                                                                        \
+    F(private_nonserialized, bool, FadeAudio, )                                                                        \
+    F(private_nonserialized, float, SavedVolume, 1.0f)                                                                 \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Texture>, OverlayTexture, )                                          \
+    F(private_nonserialized, float, OverlayWidth, )                                                                    \
+    F(private_nonserialized, float, OverlayHeight, )
 #define GAME_SCREEN_FADER_STATICS(F) F(private, qv::Ref<ScreenFader>, s_Instance, )
 class ScreenFader final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(ScreenFader, TarvoEngine::GameBehaviour)
+  public:
+    struct Callback final : qv::DelegateOf<void()>
+    {
+        QV_DELEGATE(Callback, void())
+    };
+
+  private:
     QV_FIELDS(ScreenFader, GAME_SCREEN_FADER_FIELDS)
     QV_STATICS(ScreenFader, GAME_SCREEN_FADER_STATICS)
   public:
+    static constexpr int32_t kFadingToColour = 0;
+    static constexpr int32_t kCovered = 1;
+    static constexpr int32_t kFadingClear = 2;
+    static constexpr int32_t kClear = 3;
+
     static qv::Ref<ScreenFader> get_Instance() { return S().s_Instance; }
+    // Makes the fader's object when there is no fader.
+    static void EnsureInstance();
     void Awake();
     void OnDestroy();
     void Update();
-    // A new fade replaces one in progress (its callback is dropped) and starts from the colour shown
-    // now. Zero seconds: the colour at once, then the callback.
-    void FadeTo(TarvoEngine::Color colour, float seconds, bool fadeAudio, qv::Ref<FadeCompleteCallback> callback);
-    TarvoEngine::Color get_CurrentColor() const { return m_Current; }
-    bool IsFading() const { return m_Fading; }
-    bool FadesAudio() const { return m_FadeAudio; }
+    void OnGUI();
+
+    // onDropped runs instead of onComplete when another fade (or SetCovered) replaces this one first.
+    void FadeTo(qv::Ref<Callback> onComplete, bool fadeAudio, TarvoEngine::Color colour, float seconds,
+                qv::Ref<Callback> onDropped = nullptr);
+    void FadeClear(qv::Ref<Callback> onComplete, bool fadeAudio, float seconds, qv::Ref<Callback> onDropped = nullptr);
+    void SetCovered(TarvoEngine::Color colour);
+    void SetOverlay(qv::Ref<TarvoEngine::Texture> texture, TarvoEngine::Vector2 size);
+    bool IsFading() const { return State == kFadingToColour || State == kFadingClear; }
+    bool IsFadingClear() const { return State == kFadingClear; }
+    bool IsFadingToColour() const { return State == kFadingToColour; }
+
+    int32_t get_State() const { return State; }
+    float get_Progress() const { return Progress; }
+    float get_TimeLeft() const { return TimeLeft; }
+    TarvoEngine::Color get_CurrentColour() const { return CurrentColour; }
+    bool get_FadeAudio() const { return FadeAudio; }
+    float get_SavedVolume() const { return SavedVolume; }
+
+  private:
+    // Tells a pending fade's holder that its completion will not come.
+    void DropPending();
+    void Begin(qv::Ref<Callback> onComplete, qv::Ref<Callback> onDropped, int32_t state, float seconds);
+    void Finish();
 };
 #undef GAME_SCREEN_FADER_FIELDS
 #undef GAME_SCREEN_FADER_STATICS

@@ -2273,6 +2273,114 @@ def case_message_box(args):
           output)
 
 
+def fader_run(args, name, mode, *extra, settings=None):
+    # One run of the fader data with the check's mode preference in a home of its own.
+    home = os.path.join(args.work, "fader-home-%s" % name)
+    shutil.rmtree(home, ignore_errors=True)
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    with open(os.path.join(prefs, "player.prefs"), "w") as f:
+        f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"FaderCheck.mode","int":%d}]}\n' % mode)
+    run_settings = {"XDG_DATA_HOME": home}
+    run_settings.update(settings or {})
+    code, output = run_player(args, generate(args, "fader"), "--fixed-frame-time", "1/60", *extra,
+                              settings=run_settings)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("Exception" not in output and "missing from the resources" not in output, "%s: the fader failed" % name,
+          output)
+    steps = {}
+    for what, frame, coverage, volume in re.findall(
+            r"\[Graphs\] fader: ([a-z ]+) at frame (\d+), coverage ([-0-9.]+), volume ([-0-9.]+)\n", output):
+        check(what not in steps, "%s: '%s' logged twice" % (name, what), output)
+        steps[what] = (int(frame), float(coverage), float(volume))
+    return output, steps
+
+
+def frame_reader(folder):
+    def read(frame):
+        with open(os.path.join(folder, "frame-%06d.png" % frame), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        return width, height, lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    return read
+
+
+def case_fader(args):
+    # The fader check fades a red picture to black over 1 s from frame 10 at 60 frames a second,
+    # with the fader's overlay (its white texture, 256 x 192 of 1024 x 768) set. 0.25, 0.5 and 0.75 s
+    # in the picture is red at 75, 50 and 25 %; the callback comes in the first frame after the
+    # second (71), black from then on. The overlay shows in the middle only above half coverage and
+    # at alpha 0.5 when covered. On a 400 x 200 screen (wider than 16:9) bands of 22 pixels stay red
+    # at both sides (rows clear of the overlay). With the audio (mode 1) the listener's 0.8 falls to silence as the screen
+    # covers, and the fade clear at frame 80 brings 0.8 back; at time scale 0 (mode 2) nothing moves.
+    frames = os.path.join(args.work, "fader-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    output, steps = fader_run(args, "overlay", 0, "--frames", "90", "--frames-out", frames,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(steps.get("fade to black", (0,))[0] == 10, "the fade did not start at frame 10: %r" % steps, output)
+    check(steps.get("covered", (0,))[0] == 71 and steps["covered"][1] == 1.0,
+          "the callback did not come in frame 71, fully covered: %r" % steps, output)
+    if has_egl(output):
+        read = frame_reader(frames)
+        for frame, red in ((10, 1.0), (25, 0.75), (40, 0.5), (55, 0.25), (71, 0.0), (90, 0.0)):
+            width, height, pixel = read(frame)
+            check((width, height) == (320, 240), "frame %d: size %dx%d" % (frame, width, height))
+            for x, y in ((4, 4), (315, 235), (40, 120)):
+                r, g, b = pixel(x, y)
+                check(abs(r / 255.0 - red) <= 0.03 and g <= 3 and b <= 3,
+                      "frame %d: (%d, %d) is %r, not red at %d %%" % (frame, x, y, (r, g, b), red * 100))
+        # The overlay (80 x 60 in the middle): none at half coverage, a quarter of white at 0.75,
+        # half of white over black once covered; nothing of it outside.
+        for frame, expected in ((25, (192, 0, 0)), (40, (128, 0, 0)), (55, (112, 64, 64)), (71, (128, 128, 128)),
+                                (90, (128, 128, 128))):
+            _, _, pixel = read(frame)
+            check(near(pixel(160, 120), expected, 4), "frame %d: the middle is %r, not %r" %
+                  (frame, pixel(160, 120), expected))
+            check(near(pixel(160, 120 + 40), read(frame)[2](4, 4), 4), "frame %d: the overlay reaches past its size"
+                  % frame)
+    wide = os.path.join(args.work, "fader-wide")
+    shutil.rmtree(wide, ignore_errors=True)
+    output, steps = fader_run(args, "wide", 0, "--frames", "90", "--screen-size", "400x200", "--frames-out", wide)
+    if has_egl(output):
+        width, height, pixel = frame_reader(wide)(90)
+        check((width, height) == (400, 200), "wide: size %dx%d" % (width, height))
+        for y in (10, 60, 190):
+            row = [pixel(x, y) for x in range(width)]
+            red = [x for x in range(width) if near(row[x], (255, 0, 0))]
+            black = [x for x in range(width) if near(row[x], (0, 0, 0))]
+            check(red == list(range(22)) + list(range(378, 400)), "wide: row %d red at %r" % (y, red))
+            check(len(black) == 356 and black[0] == 22 and black[-1] == 377, "wide: row %d covered at %d..%d" %
+                  (y, black[0] if black else -1, black[-1] if black else -1))
+    # The audio: 0.8 before the fade, silent when covered, 0.8 again after the fade clear.
+    target = os.path.join(args.work, "fader.wav")
+    output, steps = fader_run(args, "audio", 1, "--frames", "120", "--audio-wav", target)
+    check([s for s in ("fade to black", "covered", "fade clear", "cleared") if s in steps] ==
+          ["fade to black", "covered", "fade clear", "cleared"], "audio: the steps %r" % steps, output)
+    check(steps["fade to black"][2] == 0.8 and steps["covered"][2] == 0.0 and steps["fade clear"][2] == 0.0 and
+          steps["cleared"][2] == 0.8, "audio: the listener's volumes %r" % steps, output)
+    rate, channels = read_float_wav(target)
+    left = channels[0]
+
+    def level(start, seconds=0.05):
+        window = left[int(start * rate):int((start + seconds) * rate)]
+        return (sum(x * x for x in window) / len(window)) ** 0.5
+    full = 0.5 / 2 ** 0.5
+    check(abs(level(0.05) - 0.8 * full) <= 0.02, "audio: %.4f before the fade, not 0.8 of %.4f" % (level(0.05), full))
+    quiet = min(level(t / 100.0, 0.01) for t in range(100, 150))
+    check(quiet < 1e-4, "audio: the covered screen is not silent (%.5f at the quietest)" % quiet)
+    check(abs(level(1.9) - 0.8 * full) <= 0.02, "audio: %.4f after the fade clear, not 0.8 of %.4f" %
+          (level(1.9), full))
+    # Time scale 0: the started fade stays where it began.
+    frozen = os.path.join(args.work, "fader-frozen")
+    shutil.rmtree(frozen, ignore_errors=True)
+    output, steps = fader_run(args, "frozen", 2, "--frames", "45", "--frames-out", frozen,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check("frozen" in steps and steps["frozen"][0] == 40 and steps["frozen"][1] == 0.0 and "covered" not in steps,
+          "frozen: the fade moved at time scale 0: %r" % steps, output)
+    if has_egl(output):
+        _, _, pixel = frame_reader(frozen)(40)
+        check(near(pixel(4, 4), (255, 0, 0)), "frozen: frame 40 is %r, not red" % (pixel(4, 4),))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

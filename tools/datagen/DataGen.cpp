@@ -11,6 +11,7 @@
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
+#include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
@@ -20,6 +21,7 @@
 #include "Game/Graphs/Check/SliderCheck.graph.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
+#include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
@@ -226,6 +228,10 @@ const Variant kVariants[] = {
                        "the calm mood and fades the loading screen in at start"},
     {"message-box", "the default data plus the touch-screen controls, a message box whose box carries its show and "
                     "hide clips, and the message box check, which shows a message at its start and logs its timing"},
+    {"fader", "the default data plus a main camera clearing red, a listener and a looping 440 Hz tone (2D), the "
+              "screen fader's white texture in the resources and the fader check, which fades to black over 1 s "
+              "from its tenth frame (the preference \"FaderCheck.mode\" chooses the overlay, audio or time-scale "
+              "run)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -1363,6 +1369,58 @@ bool AddLoadingScreenScene(FileToWrite& assets, FileToWrite& level, FileToWrite&
     return room.AddScriptInstance(checkObject, 3) != nullptr;
 }
 
+// "fader": a main camera clearing red, a non-positional looping tone heard by a listener, the
+// fader's white texture under its resource name and the fader check.
+bool AddFaderScene(FileToWrite& assets, FileToWrite& level, FileToWrite& shared, ScriptRuntimeManager& scripts,
+                   ResourceManager& resources, const std::string& dataFolder)
+{
+    TouchRoom room{assets, level, scripts, {&Game::FaderCheck::s_Type}, {170}, 2000, {}};
+    if (!room.MakeScripts("fader"))
+        return false;
+    auto* white = Make<Texture2D>();
+    if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    white->SetName(kRuntimeScreenFaderTexture);
+    std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    assets.objects.push_back({171, white});
+    std::string key = kRuntimeScreenFaderTexture;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(white->GetInstanceID())));
+
+    GameObject& cameraObject = room.AddMainCamera("FaderCheck.Camera", Vector3f(0.0f, 0.0f, -10.0f));
+    cameraObject.QueryComponent<Camera>()->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+
+    const uint64_t size = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
+    auto* clip = Make<AudioClip>();
+    if (size == 0 || clip == nullptr)
+        return false;
+    clip->SetName("FaderCheck.Tone");
+    clip->m_Channels = 1;
+    clip->m_Frequency = 48000;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = 1.0f;
+    clip->m_Resource.m_Source = "sharedassets0.resource";
+    clip->m_Resource.m_Size = size;
+    shared.objects.push_back({900, clip});
+    level.externals.push_back(shared.stream);
+    GameObject& ear = CreateGameObject("FaderCheck.Ear", {"Transform", "AudioListener"});
+    room.Place(ear, Vector3f(0.0f, 0.0f, 0.0f));
+    level.objects.push_back({room.pathID++, ear.QueryComponent<AudioListener>()});
+    GameObject& tone = CreateGameObject("FaderCheck.Tone", {"Transform", "AudioSource"});
+    room.Place(tone, Vector3f(0.0f, 0.0f, 0.0f));
+    AudioSource* source = tone.QueryComponent<AudioSource>();
+    source->m_AudioClip = clip;
+    source->m_Loop = true;
+    source->m_PlayOnAwake = true;
+    source->SetSpatialBlend(0.0f);
+    level.objects.push_back({room.pathID++, source});
+
+    GameObject& checkObject = CreateGameObject("FaderCheck.Check", {"Transform"});
+    room.Place(checkObject, Vector3f(0.0f, 0.0f, 0.0f));
+    return room.AddScriptInstance(checkObject, 0) != nullptr;
+}
+
 // "camera": one camera clearing the middle of the screen (viewport 0.25, 0.25, 0.5, 0.5) to green.
 // "two-cameras": a red solid-colour camera over the whole screen, then (depth 1) one over the right
 // half that clears depth only, so the red stays on both halves.
@@ -1598,6 +1656,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -2589,6 +2649,10 @@ int Generate(const Options& options)
 
     if (v == "loading-screen" &&
         !AddLoadingScreenScene(assets, level, shared, *scripts, *static_cast<ResourceManager*>(resources), dataFolder))
+        return 1;
+
+    if (v == "fader" &&
+        !AddFaderScene(assets, level, shared, *scripts, *static_cast<ResourceManager*>(resources), dataFolder))
         return 1;
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})

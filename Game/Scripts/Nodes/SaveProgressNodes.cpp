@@ -59,14 +59,14 @@ void ScreenFlashNode::In(float flashDuration)
     qv::Ref<ScreenFader> fader = ScreenFader::get_Instance();
     if (fader.IsNull())
         return;
-    fader->FadeTo(TarvoEngine::Color{1, 1, 1, 1}, duration * 0.5f, false,
-                  qv::MakeDelegate<FadeCompleteCallback, &ScreenFlashNode::OnFadedIn>(this));
+    fader->FadeTo(qv::MakeDelegate<ScreenFader::Callback, &ScreenFlashNode::OnFadedIn>(this), false,
+                  TarvoEngine::Color{1, 1, 1, 1}, duration * 0.5f);
 }
 
 void ScreenFlashNode::OnFadedIn()
 {
     qv::Ref<ScreenFader> fader = ScreenFader::get_Instance();
     if (!fader.IsNull())
-        fader->FadeTo(TarvoEngine::Color::get_clear(), duration * 0.5f, false, nullptr);
+        fader->FadeClear(nullptr, false, duration * 0.5f);
 }
 } // namespace Game

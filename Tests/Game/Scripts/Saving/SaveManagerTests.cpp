@@ -394,35 +394,39 @@ TEST_F(SaveManagerTest, TheCheckpointNodeWithoutANameOnlySavesAndARepeatIsAssert
 
 TEST_F(SaveManagerTest, TheScreenFlashFadesToWhiteInHalfTheTimeAndBack)
 {
-    auto fader = Wake(Add<Game::ScreenFader>(m_Managers));
+    auto fader = Wake(Add<Game::ScreenFader>(Make("Screen Fader")));
     auto node = qv::New<Game::ScreenFlashNode>();
     node->In(1.0f);
     EXPECT_TRUE(node->get_Out());
     EXPECT_EQ(node->duration, 1.0f);
-    EXPECT_FALSE(fader->FadesAudio());
+    EXPECT_FALSE(fader->get_FadeAudio());
+    EXPECT_TRUE(fader->IsFadingToColour());
     auto step = [&](double seconds)
     {
         m_Clock->Step(seconds);
         fader->Update();
     };
     step(0.25);
-    EXPECT_NEAR(fader->get_CurrentColor().a, 0.5f, 1e-4f);
+    EXPECT_NEAR(fader->get_Progress(), 0.5f, 1e-4f);
     step(0.25);
-    TarvoEngine::Color c = fader->get_CurrentColor();
+    TarvoEngine::Color c = fader->get_CurrentColour();
     EXPECT_EQ(c.r, 1);
     EXPECT_EQ(c.g, 1);
     EXPECT_EQ(c.b, 1);
-    EXPECT_EQ(c.a, 1);
-    EXPECT_TRUE(fader->IsFading()); // the fade back has begun
-    EXPECT_FALSE(fader->FadesAudio());
+    EXPECT_EQ(fader->get_Progress(), 1);
+    // The fade ends in the first frame after its time; the fade back begins from its callback.
     step(0.25);
-    EXPECT_NEAR(fader->get_CurrentColor().a, 0.5f, 1e-4f);
+    EXPECT_TRUE(fader->IsFadingClear());
+    EXPECT_FALSE(fader->get_FadeAudio());
     step(0.25);
-    EXPECT_EQ(fader->get_CurrentColor().a, 0);
+    EXPECT_NEAR(fader->get_Progress(), 0.5f, 1e-4f);
+    step(0.25);
+    step(0.25);
+    EXPECT_EQ(fader->get_Progress(), 0);
     EXPECT_FALSE(fader->IsFading());
     // Duration 0: both fades at once.
     node->In(0);
-    EXPECT_EQ(fader->get_CurrentColor().a, 0);
+    EXPECT_EQ(fader->get_Progress(), 0);
     EXPECT_FALSE(fader->IsFading());
 }
 // A folder that takes no more bytes (a file-size limit holds for root too, where a read-only folder
