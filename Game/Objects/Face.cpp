@@ -11,6 +11,8 @@ QV_DEFINE_TYPE(Game::Face, "", "Face")
     t.Method<&Face::remove_Focused>("remove_Focused");
     t.Method<&Face::add_Unfocused>("add_Unfocused");
     t.Method<&Face::remove_Unfocused>("remove_Unfocused");
+    t.Method<&Face::OnCameraArrived>("OnCameraArrived");
+    t.Method<&Face::Owns>("Owns");
 }
 
 namespace Game
@@ -23,5 +25,15 @@ void Face::Enter()
 void Face::Exit()
 {
     RaiseEvent(Unfocused, this);
+}
+
+// Least form until its owner completes it.
+bool Face::Owns(qv::Ref<TarvoEngine::GameObject> obj)
+{
+    if (OwnsAllObjects)
+        return true;
+    if (obj.IsNull())
+        qv::ThrowNullReference();
+    return Interactive && Items->Contains(obj->get_transform());
 }
 } // namespace Game

@@ -75,6 +75,12 @@ class HintManager final : public SaveableBehaviour
 
   private:
     static qv::Ref<HintInfo> Ask(qv::Ref<TarvoEngine::Component> provider);
+
+  public:
+    // Least form until its owner completes it: every offered entry is withdrawn.
+    void ClearAvailable() { Available->Clear(); }
+    // Least form until its owner completes it: nothing is revealed yet, so nothing is shown.
+    void ShowHint() {}
 };
 #undef GAME_HINT_MANAGER_FIELDS
 #undef GAME_HINT_MANAGER_STATICS
