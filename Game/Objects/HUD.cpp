@@ -167,6 +167,7 @@ void HUD::ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object>, int
     if (mode == 0 && qv::IsLive(SelectedItemLabel.get()) && SelectedItemLabel->get_activeSelf())
         mode = 2;
     m_MessageText = text;
+    m_MessageMode = mode;
     if (qv::IsLive(MessageBox.get()))
         MessageBox->Show(text, nullptr, mode, duration);
 }

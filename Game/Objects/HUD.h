@@ -68,7 +68,8 @@ using GameObjectList = System::Collections::Generic::List<qv::Ref<TarvoEngine::G
     F(public, qv::Ref<TarvoEngine::Behaviour>, ExamineInput, )                                                         \
     F(private_nonserialized, qv::Ref<HUDCallback>, BackOverride, )                                                     \
     F(public, int32_t, HudLayer, 12)                                                                                   \
-    F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )
+    F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )                                                 \
+    F(private_nonserialized, int32_t, m_MessageMode, )
 #define GAME_HUD_STATICS(F) F(private, qv::Ref<HUD>, s_Instance, )
 class HUD final : public TarvoEngine::GameBehaviour
 {
@@ -92,6 +93,7 @@ class HUD final : public TarvoEngine::GameBehaviour
     void ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration);
     // The text the message box was last given; null before the first message.
     qv::Ref<System::String> get_MessageText() const { return m_MessageText; }
+    int32_t get_MessageMode() const { return m_MessageMode; }
     void ShowSelectedItem(qv::Ref<InventoryItem> item, bool showBack);
     void HideSelectedItem();
     void SetBackButtonVisible(bool visible);

@@ -129,6 +129,7 @@ qv::Ref<Game::InventoryItem> InventoryFixture::MakeItem(const char* name, float 
     qv::Ref<TarvoEngine::GameObject> view = Make("Examine View");
     view->get_transform()->SetParent(model->get_transform());
     view->AddComponent<TarvoEngine::Camera>()->set_enabled(false);
+    Add<Game::CameraController>(view);
     qv::Ref<Game::InventoryItemRenderer> renderer = Add<Game::InventoryItemRenderer>(model);
     renderer->IconCamera = Add<TarvoEngine::Camera>(cam);
     model->SetActive(true);
