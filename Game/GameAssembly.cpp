@@ -88,6 +88,14 @@
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Platform/Qorvex/Reflection.h"
+// The inventory, its icons, strip and prompt, the HUD, the level-end panel and the input set-up.
+#include "Game/Objects/InputSetup.h"
+#include "Game/Objects/InventoryItemRenderer.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
+#include "Game/Objects/LevelEndPanel.h"
+#include "Game/Scripts/AchievementReporter.h"
+#include "Game/Scripts/AppStoreRating.h"
 
 namespace Game
 {
@@ -247,6 +255,15 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GIVE_AND_WAIT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
 #undef GAME_REGISTER_CLASS_
+    // The inventory's records, events, icon renderer and strip, the HUD's flash and button relay,
+    // the item prompt, the level-end panel, the input set-up and the least forms they call.
+    for (qv::TypeInfo* type :
+         {&SavedItemState::s_Type, &InventoryEventArgs::s_Type, &InventoryManager::ExamineHandler::s_Type,
+          &SavedInventory::s_Type, &InventoryItemRenderer::s_Type, &InventoryViewerEntry::s_Type,
+          &InventorySlot::s_Type, &InventoryViewer::s_Type, &HUD::Callback::s_Type, &HUDFlash::s_Type,
+          &HUDButton::s_Type, &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &LevelEndPanel::s_Type,
+          &InputSetup::s_Type, &AchievementReporter::s_Type, &AppStoreRating::s_Type})
+        qv::RegisterType(assembly, *type);
     return assembly;
 }
 } // namespace Game

@@ -1,6 +1,7 @@
 #include "Game/Camera/Goggles.h"
 
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Game/Objects/HUD.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::GogglesEventArgs, "", "GogglesEventArgs") {}
@@ -65,5 +66,28 @@ void Goggles::UnlockSymbol(qv::Ref<System::String> name, qv::Ref<HUD::Callback>)
 void Goggles::RenderLens(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination)
 {
     TarvoEngine::Graphics::Blit(source, destination);
+}
+} // namespace Game
+
+namespace Game
+{
+// Least form until its owner completes it.
+void Goggles::MakeAvailable()
+{
+    m_Available = true;
+    if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
+        hud->ShowGogglesButton(true);
+}
+
+// Least form until its owner completes it.
+void Goggles::SetButtonHidden(bool hidden)
+{
+    qv::Ref<HUD> hud = HUD::get_Instance();
+    if (!qv::IsLive(hud.get()))
+        return;
+    if (hidden)
+        hud->ShowGogglesButton(false);
+    else if (m_Available)
+        hud->ShowGogglesButton(true);
 }
 } // namespace Game

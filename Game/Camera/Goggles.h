@@ -9,15 +9,15 @@
 
 namespace Game
 {
-// Least form until its owner completes it.
-#define GAME_GOGGLES_EVENT_ARGS_FIELDS(F) F(public, qv::Ref<System::String>, Value, )
-class GogglesEventArgs final : public System::EventArgs
-{
-    QV_CLASS(GogglesEventArgs, System::EventArgs)
-    QV_FIELDS(GogglesEventArgs, GAME_GOGGLES_EVENT_ARGS_FIELDS)
-};
-#undef GAME_GOGGLES_EVENT_ARGS_FIELDS
-
+// Least form until its owner completes it.                                                                            \
+#define GAME_GOGGLES_EVENT_ARGS_FIELDS(F) F(public, qv::Ref<System::String>, Value, )                                  \
+class GogglesEventArgs final : public System::EventArgs                                                                \
+{                                                                                                                      \
+    QV_CLASS(GogglesEventArgs, System::EventArgs)                                                                      \
+    QV_FIELDS(GogglesEventArgs, GAME_GOGGLES_EVENT_ARGS_FIELDS)                                                        \
+};                                                                                                                     \
+#undef GAME_GOGGLES_EVENT_ARGS_FIELDS                                                                                  \
+                                                                                                                       \
 #define GAME_GOGGLES_FIELDS(F)                                                                                         \
     F(private_nonserialized, bool, m_On, )                                                                             \
     /* Least form until its owner completes it. */                                                                     \
@@ -27,8 +27,9 @@ class GogglesEventArgs final : public System::EventArgs
     F(private_nonserialized, qv::Ref<Handler>, SymbolShown, )                                                          \
     F(private_nonserialized, qv::Ref<Handler>, SymbolHidden, )                                                         \
     F(private_nonserialized, bool, m_Available, )                                                                      \
-    F(private_nonserialized, qv::Ref<System::String>, m_LastUnlockedSymbol, )                                         \
-    F(private_nonserialized, float, m_LensStrength, )
+    F(private_nonserialized, qv::Ref<System::String>, m_LastUnlockedSymbol, )                                          \
+    F(private_nonserialized, float, m_LensStrength, )                                                                  \
+    F(private_nonserialized, int32_t, m_SymbolIndex, -1)
 #define GAME_GOGGLES_STATICS(F) F(private, qv::Ref<Goggles>, s_Instance, )
 class Goggles final : public TarvoEngine::GameBehaviour
 {
@@ -66,6 +67,17 @@ class Goggles final : public TarvoEngine::GameBehaviour
     void SetLensStrength(float value) { m_LensStrength = value; }
     float get_LensStrength() const { return m_LensStrength; }
     void RenderLens(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+
+    // Least form until its owner completes it: the available flag, the symbol index (-1: none)
+    // and the HUD's goggles button; turning on and off only set the flag.
+    bool get_IsAvailable() const { return m_Available; }
+    int32_t get_SymbolIndex() const { return m_SymbolIndex; }
+    void MakeAvailable();
+    void SetSymbol(int32_t index) { m_SymbolIndex = index; }
+    void ToggleFirstSymbol() { m_SymbolIndex = m_SymbolIndex == 0 ? -1 : 0; }
+    void Toggle() { m_On = !m_On; }
+    // Hidden: the HUD hides the goggles button; shown again only when available.
+    void SetButtonHidden(bool hidden);
 };
 #undef GAME_GOGGLES_FIELDS
 #undef GAME_GOGGLES_STATICS

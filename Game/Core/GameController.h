@@ -12,6 +12,8 @@
 namespace Game
 {
 class TouchReceiver;
+class Face;
+class InventoryItem;
 #define GAME_GAME_CONTROLLER_FIELDS(F)                                                                                 \
     F(public, qv::Ref<TarvoEngine::Transform>, mainCamera, )                                                           \
     F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
@@ -19,7 +21,10 @@ class TouchReceiver;
     F(private_nonserialized, bool, m_LevelStarted, )                                                                   \
     F(private_nonserialized, int32_t, m_LevelsEnded, )                                                                 \
     /* Least form until its owner completes it. */                                                                     \
-    F(private_nonserialized, qv::Ref<Face>, m_CurrentFace, )
+    F(private_nonserialized, qv::Ref<Face>, m_CurrentFace, )                                                           \
+    F(private_nonserialized, bool, m_Examining, )                                                                      \
+    F(private_nonserialized, bool, m_Mode, )                                                                           \
+    F(private_nonserialized, bool, m_AdvanceRequested, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -64,6 +69,58 @@ class GameController final : public TarvoEngine::GameBehaviour
     bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> faceObject,
                      qv::Ref<CameraController::FocusDoneHandler> onArrived, int32_t zoomOut);
     bool FocusOnFaceInstant(qv::Ref<TarvoEngine::GameObject> faceObject);
+
+    // Least form until its owner completes it.
+    void SetCurrentFace(qv::Ref<Face> face) { m_CurrentFace = face; }
+    // Least form until its owner completes it: only the examining flag (null stops examining).
+    void ExamineItem(qv::Ref<InventoryItem> item) { m_Examining = !item.IsNull(); }
+    bool get_IsExamining() const { return m_Examining; }
+    bool get_IsInputBlocked() const { return IsInputBlocked(); }
+    // Least form until its owner completes it: the mode flag only.
+    void StartMode() { m_Mode = true; }
+    void EndMode() { m_Mode = false; }
+    bool get_IsModeOn() const { return m_Mode; }
+    // Least form until its owner completes it: the flag the level advance is handled by.
+    void RequestLevelAdvance() { m_AdvanceRequested = true; }
+    bool get_IsAdvanceRequested() const { return m_AdvanceRequested; }
+    // Least form until its owner completes it: the nearest component T under the screen point
+    // (a ray from the main camera over every layer) that is not locked, belongs to the current
+    // face and accepts the touch at this stage.
+    template <class T> qv::Ref<T> RaycastItem(int32_t stage, TarvoEngine::Vector3 screenPoint);
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
+} // namespace Game
+
+#include "Game/Camera/SmallComponents.h"
+#include "Game/Objects/Face.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Physics.h"
+
+namespace Game
+{
+// Least form until its owner completes it.
+template <class T> qv::Ref<T> GameController::RaycastItem(int32_t stage, TarvoEngine::Vector3 screenPoint)
+{
+    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
+    if (!qv::IsLive(camera.get()))
+        return nullptr;
+    const TarvoEngine::Ray ray = camera->ScreenPointToRay(screenPoint);
+    qv::Ref<RaycastHitList> hits =
+        GameUtil::SortHitsByDistance(TarvoEngine::Physics::RaycastAll(ray, TarvoEngine::Mathf::Infinity, -1));
+    for (int32_t i = 0; i < hits->get_Count(); ++i)
+    {
+        TarvoEngine::RaycastHit hit = hits->get_Item(i);
+        qv::Ref<TarvoEngine::Collider> collider = hit.get_collider();
+        if (!qv::IsLive(collider.get()))
+            continue;
+        qv::Ref<T> item = collider->template GetComponent<T>();
+        if (!qv::IsLive(item.get()) || item->get_State() == 0)
+            continue;
+        if (!qv::IsLive(m_CurrentFace.get()) || !m_CurrentFace->Owns(item->get_gameObject()))
+            continue;
+        if (item->CanTouch(ray, stage))
+            return item;
+    }
+    return nullptr;
+}
 } // namespace Game

@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
@@ -128,6 +129,8 @@ const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
 // Widget fonts may draw with an engine font.
 const bool s_TextRenderingClasses = AddSuiteClassList(&RegisterTextRenderingClasses);
+// Inventory icons and the item prompt's picture are render textures.
+const bool s_GraphicsClasses = AddSuiteClassList(&RegisterGraphicsClasses);
 
 bool CreateGameWorld()
 {
