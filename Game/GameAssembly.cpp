@@ -45,6 +45,7 @@
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
+#include "Game/Scripts/Screens/PauseMenu.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -192,6 +193,10 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&MessageBox::s_Type, &MessageBox::DismissedCallback::s_Type, &OptionsScreen::s_Type,
                                &LockedTouchEvent::s_Type, &LockedTouchEvent::Handler::s_Type,
                                &LevelCompleteNode::s_Type, &LevelCompleteDemoNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
+    // end's main menu and its slot and level screens.
+    for (qv::TypeInfo* type : {&PauseMenu::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

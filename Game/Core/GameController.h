@@ -15,7 +15,8 @@ class TouchReceiver;
     F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
     F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
     F(private_nonserialized, bool, m_LevelStarted, )                                                                   \
-    F(private_nonserialized, int32_t, m_LevelsEnded, )
+    F(private_nonserialized, int32_t, m_LevelsEnded, )                                                                 \
+    F(private_nonserialized, bool, m_LevelAdvanceRequested, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -48,6 +49,9 @@ class GameController final : public TarvoEngine::GameBehaviour
     // controller's own issue).
     void EndLevel() { ++m_LevelsEnded; }
     int32_t get_LevelEndedCount() const { return m_LevelsEnded; }
+    // Least form until its owner completes it: the flag the next update would act on.
+    void RequestLevelAdvance() { m_LevelAdvanceRequested = true; }
+    bool get_LevelAdvanceRequested() const { return m_LevelAdvanceRequested; }
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 } // namespace Game

@@ -6,7 +6,9 @@
 
 namespace Game
 {
-#define GAME_HUD_FIELDS(F) F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )
+#define GAME_HUD_FIELDS(F)                                                                                             \
+    F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )                                                 \
+    F(private_nonserialized, bool, m_InputComponentEnabled, true)
 #define GAME_HUD_STATICS(F) F(private, qv::Ref<HUD>, s_Instance, )
 class HUD final : public TarvoEngine::GameBehaviour
 {
@@ -21,6 +23,9 @@ class HUD final : public TarvoEngine::GameBehaviour
     void ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration);
     // The text the message box shows now; null before the first message.
     qv::Ref<System::String> get_MessageText() const { return m_MessageText; }
+    // Least form until its owner completes it: the switch of the UI camera's input component.
+    void SetInputComponentEnabled(bool on) { m_InputComponentEnabled = on; }
+    bool get_InputComponentEnabled() const { return m_InputComponentEnabled; }
 };
 #undef GAME_HUD_FIELDS
 #undef GAME_HUD_STATICS

@@ -75,6 +75,10 @@ class HintManager final : public SaveableBehaviour
 
   private:
     static qv::Ref<HintInfo> Ask(qv::Ref<TarvoEngine::Component> provider);
+
+  public:
+    // Least form until its owner completes it: the offered entries go (no hint is current).
+    void ClearAvailable() { Available->Clear(); }
 };
 #undef GAME_HINT_MANAGER_FIELDS
 #undef GAME_HINT_MANAGER_STATICS

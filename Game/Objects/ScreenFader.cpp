@@ -62,3 +62,33 @@ void ScreenFader::Update()
                                    m_From.b + (m_To.b - m_From.b) * t, m_From.a + (m_To.a - m_From.a) * t};
 }
 } // namespace Game
+
+// Least form until its owner completes it.
+namespace Game
+{
+qv::Ref<ScreenFader> ScreenFader::EnsureInstance()
+{
+    if (qv::IsLive(S().s_Instance.get()))
+        return S().s_Instance;
+    qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"ScreenFader"));
+    TarvoEngine::Object::DontDestroyOnLoad(go);
+    qv::Ref<ScreenFader> fader = go->AddComponent<ScreenFader>();
+    if (S().s_Instance.get() != fader.get())
+        fader->Awake();
+    return fader;
+}
+
+void ScreenFader::FadeClear(qv::Ref<FadeCompleteCallback> callback, bool fadeAudio, float seconds)
+{
+    FadeTo(TarvoEngine::Color{m_Current.r, m_Current.g, m_Current.b, 0.0f}, seconds, fadeAudio, callback);
+}
+
+void ScreenFader::SetOpaque(TarvoEngine::Color colour)
+{
+    m_Fading = false;
+    m_Callback = nullptr;
+    m_From = colour;
+    m_To = colour;
+    m_Current = colour;
+}
+} // namespace Game

@@ -40,6 +40,13 @@ class ScreenFader final : public TarvoEngine::GameBehaviour
     TarvoEngine::Color get_CurrentColor() const { return m_Current; }
     bool IsFading() const { return m_Fading; }
     bool FadesAudio() const { return m_FadeAudio; }
+
+    // Least form until its owner completes it. EnsureInstance makes the fader on an object of its
+    // own when none exists; FadeClear fades the shown colour's alpha to 0; SetOpaque shows the
+    // colour at once and drops a fade in progress.
+    static qv::Ref<ScreenFader> EnsureInstance();
+    void FadeClear(qv::Ref<FadeCompleteCallback> callback, bool fadeAudio, float seconds);
+    void SetOpaque(TarvoEngine::Color colour);
 };
 #undef GAME_SCREEN_FADER_FIELDS
 #undef GAME_SCREEN_FADER_STATICS
