@@ -46,6 +46,9 @@
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
+#include "Game/Scripts/AchievementReporter.h"
+#include "Game/Scripts/AppStoreRating.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -196,7 +199,8 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
     // end's main menu and its slot and level screens.
-    for (qv::TypeInfo* type : {&PauseMenu::s_Type})
+    for (qv::TypeInfo* type : {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type,
+                               &AchievementReporter::s_Type, &AppStoreRating::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
