@@ -4,6 +4,7 @@
 #include "Classes/Display/NativeDisplayList.h"
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/PlatformScreenManager.h"
+#include "Classes/Plugins/AppStoreRating.h"
 #include "Classes/Plugins/CloudPlugin.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/Keyboard.h"
@@ -18,6 +19,7 @@
 #include "Classes/ShellServices.h"
 #include "Runtime/Bindings/CloudBindings.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/Bindings/RatingBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/TextRendering/SystemFontHooks.h"
@@ -220,6 +222,11 @@ void InstallCloudPluginEntryPoints()
     e.resetDownloadPass = &CloudPluginResetDownloadPass;
     SetCloudPluginEntryPoints(e);
 }
+
+void InstallRatingPluginEntryPoints()
+{
+    SetRatingPluginEntryPoints({&AppRatingHasRatedApp, &AppRatingRateApp});
+}
 } // namespace
 
 void InstallLinuxShellServices()
@@ -249,6 +256,7 @@ void InstallLinuxShellServices()
     SetSessionPreferenceStore({&PlayerPrefs::GetString, &PlayerPrefs::SetString});
     InstallShellScriptingQueries();
     InstallCloudPluginEntryPoints();
+    InstallRatingPluginEntryPoints();
 }
 
 void InstallShellScriptingQueries()

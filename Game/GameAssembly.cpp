@@ -52,6 +52,10 @@
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/PauseMenu.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
+#include "Game/Scripts/AchievementReporter.h"
+#include "Game/Scripts/AppStoreRating.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -226,9 +230,16 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The fader's node, the eyepiece's event arguments, the eyepiece-driven components and the HUD's
     // callback.
+    for (qv::TypeInfo* type :
          {&FadeScreenNode::s_Type, &FadeScreenNode::Handler::s_Type, &GogglesEventArgs::s_Type, &Goggles::Handler::s_Type,
           &GogglesVisibility::s_Type, &GogglesVisibilityLights::s_Type, &GogglesVisibilityUI::s_Type,
           &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
+    // end's main menu and its slot and level screens.
+    for (qv::TypeInfo* type : {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type,
+                               &AchievementReporter::s_Type, &AppStoreRating::s_Type})
+        qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
     GAME_EVENT_SENDING_NODE_CLASSES(GAME_REGISTER_CLASS_)

@@ -82,6 +82,7 @@ class TouchInterface : public TarvoEngine::GameBehaviour
     bool get_IsInputCaptured() const { return !m_CaptureCallback.IsNull(); }
     // Pausing and resuming both end every held touch.
     void SetPaused(bool paused);
+    bool get_IsPaused() const { return m_Paused; }
     void SetPositionFilter(qv::Ref<PositionFilter> filter) { m_PositionFilter = filter; }
     void set_TouchHandler(qv::Ref<TarvoEngine::Behaviour> handler) { m_TouchHandler = handler; }
     void set_RaycastMask(int32_t mask) { m_RaycastMask = mask; }

@@ -1,14 +1,26 @@
 #include "Game/Scripts/AppStoreRating.h"
 
-#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Application.h"
+#include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(Game::AppStoreRating, "", "AppStoreRating") {}
+QV_DEFINE_TYPE(Game::AppStoreRating, "", "AppStoreRating")
+{
+    t.Method<&AppStoreRating::HasRatedApp>("HasRatedApp");
+    t.Method<&AppStoreRating::RateApp>("RateApp");
+}
 
 namespace Game
 {
-// Least form until its owner completes it.
 bool AppStoreRating::HasRatedApp()
 {
-    return TarvoEngine::PlayerPrefs::GetInt(QV_STR(u"kHasRatedApp"), 0) != 0;
+    return TarvoEngine::Application::get_platform() == kDevicePlatform && Plugin_HasRatedApp();
+}
+
+void AppStoreRating::RateApp()
+{
+    if (TarvoEngine::Application::get_platform() == kDevicePlatform)
+        Plugin_RateApp();
 }
 } // namespace Game
+
+#include "Game/Scripts/AppStoreRating.api.inc"

@@ -1,16 +1,23 @@
 #pragma once
-// Least form until its owner completes it: whether the player was sent to rate the application
-// (the preference "kHasRatedApp" the rating plugin keeps); rating itself waits for the bridge.
+// The store rating as game code reaches it, in the least form the level-end screen needs: whether
+// the player was already sent to rate the game, and sending them. Only the device platform (8)
+// asks the native rating plugin (Classes/Plugins/AppStoreRating.h, through AppStoreRating.api);
+// elsewhere the player has not rated and nothing opens.
 #include "Platform/Qorvex/Object.h"
-#include "Platform/Qorvex/Reflection.h"
+
+namespace Game
+{
+class AppStoreRating;
+} // namespace Game
+#include "Game/Scripts/AppStoreRating.api.h"
 
 namespace Game
 {
 class AppStoreRating final : public System::Object
 {
     QV_CLASS(AppStoreRating, System::Object)
-  public:
+    QV_API_Game_AppStoreRating public : static constexpr int32_t kDevicePlatform = 8;
     static bool HasRatedApp();
-    static void RateApp() {}
+    static void RateApp();
 };
 } // namespace Game

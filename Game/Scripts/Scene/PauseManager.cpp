@@ -1,6 +1,8 @@
 #include "Game/Scripts/Scene/PauseManager.h"
 
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/GameDebug.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::PauseManager, "", "PauseManager")
@@ -14,8 +16,46 @@ QV_DEFINE_TYPE(Game::PauseManager, "", "PauseManager")
 
 namespace Game
 {
-void PauseManager::SetPaused(bool paused, bool)
+void PauseManager::SetPaused(bool paused, bool pauseAudio)
 {
+    if (paused == m_IsPaused)
+        return;
+    qv::Ref<TouchInterface> touches = TouchInterface::S().s_Instance;
+    if (paused)
+    {
+        TarvoEngine::Time::set_timeScale(0.0f);
+        m_PausedSources = nullptr;
+        if (pauseAudio)
+        {
+            m_PausedSources = qv::New<GAME_PAUSE_MANAGER_SOURCES>();
+            auto sources = TarvoEngine::Object::FindObjectsOfType<TarvoEngine::AudioSource>();
+            for (int32_t i = 0; !sources.IsNull() && i < sources->Length(); ++i)
+            {
+                qv::Ref<TarvoEngine::AudioSource> source = sources->Data()[i];
+                if (qv::IsLive(source.get()) && source->get_isPlaying())
+                {
+                    source->Pause();
+                    m_PausedSources->Add(source);
+                }
+            }
+        }
+        if (qv::IsLive(touches.get()))
+            touches->SetPaused(true);
+    }
+    else
+    {
+        TarvoEngine::Time::set_timeScale(1.0f);
+        if (pauseAudio && !m_PausedSources.IsNull())
+            for (int32_t i = 0; i < m_PausedSources->get_Count(); ++i)
+            {
+                qv::Ref<TarvoEngine::AudioSource> source = m_PausedSources->get_Item(i);
+                if (qv::IsLive(source.get()))
+                    source->Play();
+            }
+        if (qv::IsLive(touches.get()))
+            touches->SetPaused(false);
+        m_PausedSources = nullptr;
+    }
     m_IsPaused = paused;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
-// The pause manager, in least form so far: the one live instance (set when it wakes, cleared when
-// it is destroyed) and whether the game is paused. The pause menu, its panels and what pausing
-// does to time and audio come with the menu.
+// The pause manager: the one live instance (set when it wakes, cleared when it is destroyed) and the
+// one place that freezes and resumes the game: time scale, the audio sources it paused, and the
+// touch interface's pause switch.
+#include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Statics.h"
 
 namespace Game
 {
-#define GAME_PAUSE_MANAGER_FIELDS(F) F(private_nonserialized, bool, m_IsPaused, )
+#define GAME_PAUSE_MANAGER_SOURCES System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioSource>>
+#define GAME_PAUSE_MANAGER_FIELDS(F)                                                                                   \
+    F(private_nonserialized, bool, m_IsPaused, )                                                                       \
+    F(private_nonserialized, qv::Ref<GAME_PAUSE_MANAGER_SOURCES>, m_PausedSources, )
 #define GAME_PAUSE_MANAGER_STATICS(F) F(private, qv::Ref<PauseManager>, s_Instance, )
 class PauseManager final : public TarvoEngine::GameBehaviour
 {
@@ -17,7 +22,11 @@ class PauseManager final : public TarvoEngine::GameBehaviour
   public:
     static qv::Ref<PauseManager> get_Instance() { return S().s_Instance; }
     bool get_IsPaused() const { return m_IsPaused; }
-    // Only the flag so far; `pauseAudio` takes effect with the menu.
+    // Null unless the last pause took the audio with it.
+    qv::Ref<GAME_PAUSE_MANAGER_SOURCES> get_PausedSources() const { return m_PausedSources; }
+    // Only a change of state does anything. Pausing: time scale 0, with pauseAudio every playing
+    // source paused and listed, touches paused. Resuming: time scale 1 (whatever it was before), with
+    // pauseAudio the listed sources that still exist played again; the list is forgotten either way.
     void SetPaused(bool paused, bool pauseAudio);
     // A second live manager is asserted and takes the role.
     void Awake();

@@ -36,6 +36,7 @@ QV_DEFINE_TYPE(Game::WidgetPanel, "", "WidgetPanel")
 QV_DEFINE_TYPE(Game::PanelGroupAlpha, "", "PanelGroupAlpha")
 {
     t.Method<&PanelGroupAlpha::SetAlpha>("SetAlpha");
+    t.Method<&PanelGroupAlpha::get_Alpha>("get_Alpha");
 }
 
 namespace Game
@@ -535,6 +536,7 @@ void WidgetPanel::LateUpdate()
 
 void PanelGroupAlpha::SetAlpha(float alpha, bool refresh)
 {
+    groupAlpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
     if (refresh || subtreePanels.IsNull())
         subtreePanels = get_gameObject()->GetComponentsInChildren<WidgetPanel>(true);
     for (int32_t i = 0; i < subtreePanels->Length(); ++i)

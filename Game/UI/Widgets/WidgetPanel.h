@@ -154,7 +154,8 @@ class WidgetPanel final : public TarvoEngine::GameBehaviour
 #undef GAME_WIDGET_PANEL_FIELDS
 
 #define GAME_PANEL_GROUP_ALPHA_FIELDS(F)                                                                               \
-    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<WidgetPanel>>>, subtreePanels, )
+    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<WidgetPanel>>>, subtreePanels, )                               \
+    F(private_nonserialized, float, groupAlpha, 1.0f)
 // On a screen root: fades every panel on its object and below it (inactive ones too).
 class PanelGroupAlpha final : public TarvoEngine::GameBehaviour
 {
@@ -164,6 +165,9 @@ class PanelGroupAlpha final : public TarvoEngine::GameBehaviour
     // With refresh (or before the first call) the panel list is gathered again; panels destroyed
     // since are skipped.
     void SetAlpha(float alpha, bool refresh);
+    // The last alpha set, clamped as the panels clamp it (1 before the first call), so a screen
+    // fade can read it back without a panel on the root.
+    float get_Alpha() const { return groupAlpha; }
 };
 #undef GAME_PANEL_GROUP_ALPHA_FIELDS
 } // namespace Game
