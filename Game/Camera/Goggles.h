@@ -9,15 +9,15 @@
 
 namespace Game
 {
-// Least form until its owner completes it.                                                                            \
-#define GAME_GOGGLES_EVENT_ARGS_FIELDS(F) F(public, qv::Ref<System::String>, Value, )                                  \
-class GogglesEventArgs final : public System::EventArgs                                                                \
-{                                                                                                                      \
-    QV_CLASS(GogglesEventArgs, System::EventArgs)                                                                      \
-    QV_FIELDS(GogglesEventArgs, GAME_GOGGLES_EVENT_ARGS_FIELDS)                                                        \
-};                                                                                                                     \
-#undef GAME_GOGGLES_EVENT_ARGS_FIELDS                                                                                  \
-                                                                                                                       \
+// Least form until its owner completes it.
+#define GAME_GOGGLES_EVENT_ARGS_FIELDS(F) F(public, qv::Ref<System::String>, Value, )
+class GogglesEventArgs final : public System::EventArgs
+{
+    QV_CLASS(GogglesEventArgs, System::EventArgs)
+    QV_FIELDS(GogglesEventArgs, GAME_GOGGLES_EVENT_ARGS_FIELDS)
+};
+#undef GAME_GOGGLES_EVENT_ARGS_FIELDS
+
 #define GAME_GOGGLES_FIELDS(F)                                                                                         \
     F(private_nonserialized, bool, m_On, )                                                                             \
     /* Least form until its owner completes it. */                                                                     \

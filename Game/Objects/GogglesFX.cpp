@@ -1,6 +1,7 @@
 #include "Game/Objects/GogglesFX.h"
 
 #include "Game/Objects/GameDebug.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"

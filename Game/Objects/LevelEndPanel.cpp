@@ -86,10 +86,13 @@ void LevelEndPanel::Open()
     if (qv::IsLive(FirstPanel.get()))
         FirstPanel->SetAlpha(0.0f, true);
     Phase = 0;
-    if (!System::String::IsNullOrEmpty(AchievementA))
-        AchievementReporter::ReportAchievement(AchievementA);
-    if (!System::String::IsNullOrEmpty(AchievementB))
-        AchievementReporter::ReportAchievement(AchievementB);
+    if (qv::Ref<AchievementReporter> reporter = AchievementReporter::get_Instance(); qv::IsLive(reporter.get()))
+    {
+        if (!System::String::IsNullOrEmpty(AchievementA))
+            reporter->ReportAchievement(AchievementA);
+        if (!System::String::IsNullOrEmpty(AchievementB))
+            reporter->ReportAchievement(AchievementB);
+    }
 }
 
 void LevelEndPanel::Update()
