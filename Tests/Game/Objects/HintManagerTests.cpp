@@ -5,6 +5,9 @@
 #include "Game/Core/DebugMenu.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+
+#include <string>
 #include "Game/Objects/HintManager.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
@@ -42,6 +45,10 @@ class HintManagerTest : public PuzzleFixture
             hud->Awake();
         hud->HintButton = Make("Hint Button");
         hud->HintButton->SetActive(false);
+        hud->TextBox = Make("Text Box");
+        hud->TextBoxTitle = Add<Game::LabelWidget>(Make("Text Box Title"));
+        hud->TextBoxDetail = Add<Game::LabelWidget>(Make("Text Box Detail"));
+        hud->TextBoxDetailKey = Text("HINT");
         progress = Add<Game::GameProgress>(Make("Progress"));
         if (Game::GameProgress::get_Instance().get() != progress.get())
             progress->Awake();
@@ -83,6 +90,11 @@ class HintManagerTest : public PuzzleFixture
             manager->Update();
     }
     bool ButtonShown() const { return hud->HintButton->get_activeSelf(); }
+    bool DetailEndsWith(const std::string& tail) const
+    {
+        const std::string text = hud->TextBoxDetail->GetText()->ToUtf8();
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    }
     int32_t Sounds() const { return PooledWith(manager->HintSound); }
     std::string Provider() const
     {
@@ -129,7 +141,7 @@ TEST_F(HintManagerTest, HintsRevealAfterTheDelayThenAfterHalfOfItAndStopAfterThe
 
     manager->ShowHint();
     EXPECT_EQ(display->get_Current()->ToUtf8(), "Drawer.1");
-    EXPECT_EQ(hud->get_TextBoxDetail()->ToUtf8(), "1 / 3");
+    EXPECT_TRUE(DetailEndsWith("1 / 3"));
     EXPECT_EQ(manager->Timer, 1.0f);
     Frames(3, 0.25f);
     EXPECT_EQ(manager->HintIndex, 0);
@@ -139,7 +151,7 @@ TEST_F(HintManagerTest, HintsRevealAfterTheDelayThenAfterHalfOfItAndStopAfterThe
     Frames(4, 0.25f);
     EXPECT_EQ(manager->HintIndex, 2);
     manager->ShowHint();
-    EXPECT_EQ(hud->get_TextBoxDetail()->ToUtf8(), "3 / 3");
+    EXPECT_TRUE(DetailEndsWith("3 / 3"));
     Frames(20, 0.25f);
     EXPECT_EQ(manager->HintIndex, 2);
     EXPECT_EQ(Sounds(), 3);

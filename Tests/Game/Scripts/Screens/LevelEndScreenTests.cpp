@@ -57,7 +57,7 @@ class LevelEndScreenTest : public GameTest::GameFixture
         touches = Add<Game::TouchInterface>(services);
         reporter = Add<Game::AchievementReporter>(services);
         fader = Add<Game::ScreenFader>(Make("Fader"));
-        fader->SetOpaque(TarvoEngine::Color{0, 0, 0, 1});
+        fader->SetCovered(TarvoEngine::Color{0, 0, 0, 1});
         qv::Ref<TarvoEngine::GameObject> root = Make("Level End");
         Add<Game::PanelGroupAlpha>(root);
         screen = Add<LevelEndScreen>(root);
@@ -145,14 +145,14 @@ TEST_F(LevelEndScreenTest, ASecondTapOnANavigationButtonDoesNothing)
 {
     screen->Show();
     screen->OnNextLevel();
-    EXPECT_TRUE(controller->get_LevelAdvanceRequested());
+    EXPECT_TRUE(controller->get_IsAdvanceRequested());
     EXPECT_FALSE(screen->get_ButtonsActive());
     EXPECT_FALSE(nextCollider->get_enabled());
     EXPECT_FALSE(leaveCollider->get_enabled());
     screen->OnLeaveLevel();
     screen->OnNextLevel();
     screen->OnRate();
-    EXPECT_FALSE(loader->IsLoading()) << "leaving was not asked";
+    EXPECT_FALSE(loader->get_IsLoading()) << "leaving was not asked";
     EXPECT_EQ(g_RateCalls, 0);
 }
 
@@ -166,8 +166,8 @@ TEST_F(LevelEndScreenTest, LeavingGoesBackToTheMenuAndRatingOpensTheStoreOnTheDe
     EXPECT_EQ(g_RateCalls, 1) << "nothing opens off the device";
     screen->OnLeaveLevel();
     EXPECT_EQ(loader->get_ReturnReason(), 2);
-    EXPECT_TRUE(loader->IsLoading());
-    EXPECT_FALSE(controller->get_LevelAdvanceRequested());
+    EXPECT_TRUE(loader->get_IsLoading());
+    EXPECT_FALSE(controller->get_IsAdvanceRequested());
 }
 
 TEST_F(LevelEndScreenTest, OnlyANonEmptyAchievementIsReported)
@@ -193,7 +193,7 @@ TEST_F(LevelEndScreenTest, SingleLevelModeLeavesAtOnceWithoutShowing)
     screen->Show();
     EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
     EXPECT_EQ(loader->get_ReturnReason(), 0);
-    EXPECT_TRUE(loader->IsLoading());
+    EXPECT_TRUE(loader->get_IsLoading());
     EXPECT_FALSE(fader->IsFading());
     EXPECT_FALSE(touches->get_IsInputCaptured());
 }

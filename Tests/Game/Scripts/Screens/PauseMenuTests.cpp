@@ -251,7 +251,7 @@ TEST_F(PauseMenuTest, ConfirmationsResumeAndHandTheLevelToTheLoader)
     Settle();
     menu->OnRestartConfirm();
     EXPECT_FALSE(pause->get_IsPaused());
-    EXPECT_TRUE(loader->IsLoading());
+    EXPECT_TRUE(loader->get_IsLoading());
     EXPECT_FALSE(InputOn());
     EXPECT_FALSE(hud->get_InputComponentEnabled());
 
