@@ -23,6 +23,19 @@ class LevelLoader final : public TarvoEngine::GameBehaviour
     void set_CurrentLevelIndex(int32_t v) { m_CurrentLevelIndex = v; }
     bool IsSingleLevelMode() const { return m_SingleLevelMode; }
     void SetSingleLevelMode(bool v) { m_SingleLevelMode = v; }
+
+    // Least form until its owner completes it.
+    // The controller made this loader: the level is played alone.
+    void FindCurrentLevel() { m_SingleLevelMode = true; }
+    // Least form until its owner completes it.
+    // The saver collects the scene's saveables; a campaign level with a slot file is restored.
+    void ApplyPendingLoad();
+    // Least form until its owner completes it.
+    void RecordLevelCompleted() {}
+    // Least form until its owner completes it.
+    void AdvanceAfterLevelEnd() {}
+    // Least form until its owner completes it.
+    void RestartLevel() {}
 };
 #undef GAME_LEVEL_LOADER_FIELDS
 #undef GAME_LEVEL_LOADER_STATICS

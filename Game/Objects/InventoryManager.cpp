@@ -40,3 +40,14 @@ bool InventoryManager::RemoveItemInternal(qv::Ref<InventoryItem> item)
     return Items->Remove(item);
 }
 } // namespace Game
+
+#include "Game/Camera/CameraController.h"
+
+namespace Game
+{
+// Least form until its owner completes it.
+qv::Ref<CameraController> InventoryItem::get_ExamineTarget()
+{
+    return get_gameObject()->GetComponentInChildren<CameraController>(true);
+}
+} // namespace Game

@@ -3,16 +3,24 @@
 // InventoryManager (set by its Awake) holds the items in the order they were taken, and the static
 // RemoveItem takes one out.
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Managed/TarvoEngine/Audio.h"
 #include "Platform/Qorvex/Statics.h"
 
 namespace Game
 {
+class CameraController;
+// Least form until its owner completes it.
+#define GAME_INVENTORY_ITEM_FIELDS(F) F(public, qv::Ref<TarvoEngine::AudioClip>, ExamineSound, )
 class InventoryItem final : public SaveableBehaviour
 {
     QV_CLASS(InventoryItem, SaveableBehaviour)
+    QV_FIELDS(InventoryItem, GAME_INVENTORY_ITEM_FIELDS)
   public:
-    InventoryItem() = default;
+    // Least form until its owner completes it.
+    // The view camera controller of the examine view (here the first one below the item).
+    qv::Ref<CameraController> get_ExamineTarget();
 };
+#undef GAME_INVENTORY_ITEM_FIELDS
 
 using InventoryItemList = System::Collections::Generic::List<qv::Ref<InventoryItem>>;
 

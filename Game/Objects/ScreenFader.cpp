@@ -62,3 +62,16 @@ void ScreenFader::Update()
                                    m_From.b + (m_To.b - m_From.b) * t, m_From.a + (m_To.a - m_From.a) * t};
 }
 } // namespace Game
+
+namespace Game
+{
+// Least form until its owner completes it.
+void ScreenFader::EnsureInstance()
+{
+    if (!S().s_Instance.IsNull())
+        return;
+    qv::Ref<TarvoEngine::GameObject> host = TarvoEngine::GameObject::Create(QV_STR(u"ScreenFader"));
+    TarvoEngine::Object::DontDestroyOnLoad(host);
+    host->AddComponent<ScreenFader>();
+}
+} // namespace Game

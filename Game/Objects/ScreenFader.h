@@ -40,6 +40,10 @@ class ScreenFader final : public TarvoEngine::GameBehaviour
     TarvoEngine::Color get_CurrentColor() const { return m_Current; }
     bool IsFading() const { return m_Fading; }
     bool FadesAudio() const { return m_FadeAudio; }
+
+    // Least form until its owner completes it.
+    // A fader on an object of its own (kept across loads) when none exists.
+    static void EnsureInstance();
 };
 #undef GAME_SCREEN_FADER_FIELDS
 #undef GAME_SCREEN_FADER_STATICS
