@@ -90,6 +90,7 @@ class DebugMenuIntItem final : public DebugMenuEntry
     int32_t get_Value() const { return value; }
     void set_Value(int32_t v) { value = v; }
     int32_t get_Step() const { return step; }
+    qv::Ref<Callback> get_Callback() const { return callback; }
     DebugMenuAction Draw() override;
     // The value the spinner's controls make of the old one (wrapping like managed arithmetic).
     static int32_t Apply(int32_t old, int32_t step, bool decrement, qv::Ref<System::String> typed, bool increment);

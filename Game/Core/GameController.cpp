@@ -182,7 +182,8 @@ void GameController::Start()
     TarvoEngine::Debug::Log(System::String::Concat(Text(Names::kControllerLanguagePrefix), text->get_CurrentLanguage()));
     TarvoEngine::Application::set_targetFrameRate(30);
     ScreenFader::EnsureInstance();
-    MusicManager::Create(musicManagerPrefab);
+    if (qv::IsLive(musicManagerPrefab.get()))
+        MusicManager::Create(musicManagerPrefab);
     if (qv::Ref<MusicManager> music = MusicManager::get_Instance(); !music.IsNull())
         music->SwitchMood(defaultMood);
     RegisterDebugPages();
@@ -272,7 +273,6 @@ void GameController::UnblockInput()
     if (m_InputBlocks < 0)
     {
         GameDebug::Assert(false, QV_STR(u"GameController: input unblocked more often than blocked"));
-        TarvoEngine::Debug::LogError(QV_STR(u"GameController: input unblocked more often than blocked"));
         m_InputBlocks = 0;
     }
 }
@@ -588,7 +588,7 @@ void GameController::OnTouchRemoved(qv::Ref<TouchInfo> touch)
 
 void GameController::AssignTouch(qv::Ref<TouchInfo> touch)
 {
-    if (!qv::IsLive(m_OwnReceiver.get()) || touch->receiver != m_OwnReceiver)
+    if (!qv::IsLive(m_OwnReceiver.get()))
         return;
     qv::Ref<PuzzleItem> item =
         RaycastItem<PuzzleItem>(kStageSingleTouch, Vector3{touch->startPixelPosition.x, touch->startPixelPosition.y, 0});

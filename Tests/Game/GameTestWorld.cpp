@@ -1,5 +1,7 @@
 #include "Tests/Game/GameTestWorld.h"
 
+#include "Tests/Game/Camera/VisibilityVeto.h"
+
 #include "Game/GameAssembly.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -84,6 +86,7 @@ qv::Assembly* RegisterGameTestAssembly()
                             &FloatSaveable::s_Type,    &OddSaveable::s_Type,         &QuadWidget::s_Type,
                             &CutsceneProbe::s_Type})
         qv::RegisterType(a, *t);
+    qv::RegisterType(a, VisibilityVeto::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);
