@@ -13,6 +13,7 @@
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
@@ -132,6 +133,9 @@ class GameControllerTest : public GameTest::PuzzleFixture
     }
     void TearDown() override
     {
+        // Start made a fader on an object of its own; later suites make their own.
+        if (qv::Ref<Game::ScreenFader> fader = Game::ScreenFader::get_Instance(); qv::IsLive(fader.get()))
+            TarvoEngine::Object::DestroyImmediate(fader->get_gameObject());
         m_Width.reset();
         m_Height.reset();
         m_TimeScale.reset();
