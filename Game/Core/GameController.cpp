@@ -144,6 +144,9 @@ void GameController::Awake()
 
 void GameController::Start()
 {
+    // Once a run, before the scene's requirements are checked (the camera controller's Start
+    // applies them too; the later call does nothing).
+    DeviceSettings::Apply();
     qv::Ref<CameraController> main = get_CameraController();
     if (main.IsNull())
         return;
@@ -187,7 +190,6 @@ void GameController::Start()
     if (qv::Ref<MusicManager> music = MusicManager::get_Instance(); !music.IsNull())
         music->SwitchMood(defaultMood);
     RegisterDebugPages();
-    DeviceSettings::Apply();
     // The cutscene library's curves run only under a playing cutscene.
     qv::Ref<qv::Array<qv::Ref<Curve>>> curves = TarvoEngine::Object::FindObjectsOfType<Curve>();
     for (int32_t i = 0; !curves.IsNull() && i < curves->Length(); ++i)
