@@ -6,6 +6,7 @@
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
+#include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cloud/CloudSave.h"
 #include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
@@ -21,12 +22,16 @@
 #include "Game/Objects/FadeScreenNode.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Objects/GogglesFX.h"
+#include "Game/Objects/GogglesNullSymbol.h"
 #include "Game/Objects/GogglesVisibility.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/AchievementReporter.h"
+#include "Game/Scripts/AppStoreRating.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
@@ -48,14 +53,12 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
-#include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
-#include "Game/Scripts/Screens/LevelEndScreen.h"
-#include "Game/Scripts/AchievementReporter.h"
-#include "Game/Scripts/AppStoreRating.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -224,21 +227,31 @@ qv::Assembly* RegisterGameAssembly()
          {&FaceView::s_Type, &FaceState::s_Type, &HintManagerState::s_Type, &HintSourceState::s_Type,
           &HintSource::s_Type, &ScreenTextDisplay::s_Type, &RealTimeBehaviour::s_Type,
           &qv::TypeOfTraits<PlayDirection>::s_Type, &qv::TypeOfTraits<InactiveTargetRule>::s_Type,
-          &qv::TypeOfTraits<DeactivateRule>::s_Type, &AnimationPlayer::s_Type, &AnimationPlayer::FinishedHandler::s_Type,
-          &InventoryItemRenderer::s_Type, &InventoryEventArgs::s_Type, &InventoryManager::ExamineHandler::s_Type,
-          &ExamineCameraRestore::s_Type, &FrameRateDisplay::s_Type})
+          &qv::TypeOfTraits<DeactivateRule>::s_Type, &AnimationPlayer::s_Type,
+          &AnimationPlayer::FinishedHandler::s_Type, &InventoryItemRenderer::s_Type, &InventoryEventArgs::s_Type,
+          &InventoryManager::ExamineHandler::s_Type, &ExamineCameraRestore::s_Type, &FrameRateDisplay::s_Type})
         qv::RegisterType(assembly, *type);
     // The fader's node, the eyepiece's event arguments, the eyepiece-driven components and the HUD's
     // callback.
     for (qv::TypeInfo* type :
-         {&FadeScreenNode::s_Type, &FadeScreenNode::Handler::s_Type, &GogglesEventArgs::s_Type, &Goggles::Handler::s_Type,
-          &GogglesVisibility::s_Type, &GogglesVisibilityLights::s_Type, &GogglesVisibilityUI::s_Type,
-          &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
+         {&FadeScreenNode::s_Type, &FadeScreenNode::Handler::s_Type, &GogglesEventArgs::s_Type,
+          &Goggles::Handler::s_Type, &GogglesVisibility::s_Type, &GogglesVisibilityLights::s_Type,
+          &GogglesVisibilityUI::s_Type, &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
         qv::RegisterType(assembly, *type);
     // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
     // end's main menu and its slot and level screens.
     for (qv::TypeInfo* type : {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type,
                                &AchievementReporter::s_Type, &AppStoreRating::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The game controller's handlers and blocker, the level-end screen and panel (least forms), the
+    // eyepiece with its records and least-form effect and symbol, the visibility controller and the
+    // developer menu's spinner and text entries.
+    for (qv::TypeInfo* type :
+         {&GameController::Handler::s_Type, &RaycastBlocker::s_Type, &FaceChangedHandler::s_Type,
+          &CutsceneFinishedHandler::s_Type, &LevelEndPanel::s_Type, &GogglesSymbol::s_Type, &GogglesState::s_Type,
+          &Goggles::EventHandler::s_Type, &Goggles::CompletionCallback::s_Type, &VisibilityControllerState::s_Type,
+          &VisibilityController::s_Type, &DebugMenuIntItem::s_Type, &DebugMenuIntItem::Callback::s_Type,
+          &DebugMenuTextItem::s_Type, &DebugMenuTextItem::Callback::s_Type, &DebugMenuPage::Handler::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)
@@ -268,12 +281,9 @@ qv::Assembly* RegisterGameAssembly()
 #undef GAME_REGISTER_CLASS_
     // The inventory's records, events, icon renderer and strip, the HUD's flash and button relay,
     // the item prompt, the level-end panel, the input set-up and the least forms they call.
-    for (qv::TypeInfo* type :
-         {&SavedItemState::s_Type, &InventoryEventArgs::s_Type, &InventoryManager::ExamineHandler::s_Type,
-          &SavedInventory::s_Type, &InventoryItemRenderer::s_Type, &InventoryViewerEntry::s_Type,
-          &InventorySlot::s_Type, &InventoryViewer::s_Type, &HUD::Callback::s_Type, &HUDFlash::s_Type,
-          &HUDButton::s_Type, &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &LevelEndPanel::s_Type,
-          &InputSetup::s_Type, &AchievementReporter::s_Type, &AppStoreRating::s_Type})
+    for (qv::TypeInfo* type : {&SavedItemState::s_Type, &SavedInventory::s_Type, &InventoryViewerEntry::s_Type,
+                               &InventorySlot::s_Type, &InventoryViewer::s_Type, &HUDFlash::s_Type, &HUDButton::s_Type,
+                               &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &InputSetup::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

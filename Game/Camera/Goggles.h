@@ -1,15 +1,24 @@
 #pragma once
-// The eyepiece controller, in least form so far: the one instance (set by its Awake) and whether
-// the eyepiece is on.
-#include "Game/Objects/HUD.h"
+// The eyepiece: whether the player has it, whether it is on, which of its (at most three) symbols
+// is selected, and the lens the camera draws while it is on. Turning it on enables the lens
+// effects, scales the ambient light, plays a sound, holds the depth of field off and raises the
+// events the visibility components and graphs hear; its lens mapping filters touch positions. The
+// state (available, symbol, unlocked symbols) is saved.
+#include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
-#include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Texture.h"
+#include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/Qorvex/Statics.h"
 
 namespace Game
 {
-// Least form until its owner completes it.
+class DepthBlurEffect;
+class GogglesFX;
+class GogglesNullSymbol;
+
+// The symbol name for SymbolShown and SymbolHidden, empty for TurnedOn and TurnedOff.
 #define GAME_GOGGLES_EVENT_ARGS_FIELDS(F) F(public, qv::Ref<System::String>, Value, )
 class GogglesEventArgs final : public System::EventArgs
 {
@@ -18,66 +27,152 @@ class GogglesEventArgs final : public System::EventArgs
 };
 #undef GAME_GOGGLES_EVENT_ARGS_FIELDS
 
-#define GAME_GOGGLES_FIELDS(F)                                                                                         \
-    F(private_nonserialized, bool, m_On, )                                                                             \
-    /* Least form until its owner completes it. */                                                                     \
-    F(private_nonserialized, float, m_FaceValue, 1.0f)                                                                 \
-    F(private_nonserialized, qv::Ref<Handler>, TurnedOn, )                                                             \
-    F(private_nonserialized, qv::Ref<Handler>, TurnedOff, )                                                            \
-    F(private_nonserialized, qv::Ref<Handler>, SymbolShown, )                                                          \
-    F(private_nonserialized, qv::Ref<Handler>, SymbolHidden, )                                                         \
-    F(private_nonserialized, bool, m_Available, )                                                                      \
-    F(private_nonserialized, qv::Ref<System::String>, m_LastUnlockedSymbol, )                                          \
-    F(private_nonserialized, float, m_LensStrength, )                                                                  \
-    F(private_nonserialized, int32_t, m_SymbolIndex, -1)
-#define GAME_GOGGLES_STATICS(F) F(private, qv::Ref<Goggles>, s_Instance, )
-class Goggles final : public TarvoEngine::GameBehaviour
+// One lens: the key graphs and listeners name it by, its shader and its material (built at Start).
+#define GAME_GOGGLES_SYMBOL_FIELDS(F)                                                                                  \
+    F(public, qv::Ref<System::String>, name, )                                                                         \
+    F(public, qv::Ref<TarvoEngine::Shader>, shader, )                                                                  \
+    F(public, bool, unlocked, )                                                                                        \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Material>, m_Material, )
+class GogglesSymbol final : public System::Object
 {
-    QV_CLASS(Goggles, TarvoEngine::GameBehaviour)
-    // Least form until its owner completes it: the events' handler type.
+    QV_CLASS(GogglesSymbol, System::Object)
+    QV_FIELDS(GogglesSymbol, GAME_GOGGLES_SYMBOL_FIELDS)
+  public:
+    qv::Ref<TarvoEngine::Material> get_Material() const { return m_Material; }
+    void set_Material(qv::Ref<TarvoEngine::Material> m) { m_Material = m; }
+};
+#undef GAME_GOGGLES_SYMBOL_FIELDS
+
+using GogglesSymbolList = System::Collections::Generic::List<qv::Ref<GogglesSymbol>>;
+using GogglesNameList = System::Collections::Generic::List<qv::Ref<System::String>>;
+
+#define GAME_GOGGLES_STATE_FIELDS(F)                                                                                   \
+    F(public, bool, Available, )                                                                                       \
+    F(public, int32_t, SymbolIndex, )                                                                                  \
+    F(public, qv::Ref<GogglesNameList>, UnlockedSymbols, qv::New<GogglesNameList>())
+class GogglesState final : public SavedState
+{
+    QV_CLASS(GogglesState, SavedState)
+    QV_FIELDS(GogglesState, GAME_GOGGLES_STATE_FIELDS)
+};
+#undef GAME_GOGGLES_STATE_FIELDS
+
+#define GAME_GOGGLES_FIELDS(F)                                                                                         \
+    F(public, qv::Ref<System::String>, overlayPath4x3, )                                                               \
+    F(public, qv::Ref<System::String>, overlayPath3x2, )                                                               \
+    F(public, qv::Ref<TarvoEngine::Texture>, lensTexture, )                                                            \
+    F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::Texture>>>, frameTextures, )                                      \
+    F(public, qv::Ref<TarvoEngine::Shader>, lensShader, )                                                              \
+    F(public, qv::Ref<TarvoEngine::AudioClip>, turnOnSound, )                                                          \
+    F(public, qv::Ref<TarvoEngine::AudioClip>, turnOffSound, )                                                         \
+    F(public, qv::Ref<TarvoEngine::AudioClip>, symbolSound, )                                                          \
+    F(public, float, ambientFactor, 0.2f)                                                                              \
+    F(public, qv::Ref<GogglesSymbolList>, symbols, qv::New<GogglesSymbolList>())                                       \
+    F(public, float, frameDuration, 0.25f)                                                                             \
+    F(private_nonserialized, qv::Ref<EventHandler>, TurnedOn, )                                                        \
+    F(private_nonserialized, qv::Ref<EventHandler>, TurnedOff, )                                                       \
+    F(private_nonserialized, qv::Ref<EventHandler>, SymbolShown, )                                                     \
+    F(private_nonserialized, qv::Ref<EventHandler>, SymbolHidden, )                                                    \
+    F(private_nonserialized, qv::Ref<Handler>, FramesFinished, )                                                       \
+    F(private_nonserialized, bool, m_Available, )                                                                      \
+    F(private_nonserialized, bool, m_On, )                                                                             \
+    F(private_nonserialized, int32_t, m_SymbolIndex, -1)                                                               \
+    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<GogglesFX>>>, m_LensEffects, )                                  \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Material>, m_MainMaterial, )                                         \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Texture2D>, m_OverlayTexture, )                                      \
+    F(private_nonserialized, float, m_OverlayAspect, 4.0f / 3.0f)                                                      \
+    F(private_nonserialized, bool, m_OverlayMode, )                                                                    \
+    F(private_nonserialized, bool, m_FramesPlaying, )                                                                  \
+    F(private_nonserialized, float, m_FrameTimer, )                                                                    \
+    F(private_nonserialized, int32_t, m_FrameIndex, )                                                                  \
+    F(private_nonserialized, qv::Ref<DepthBlurEffect>, m_DepthOfField, )                                               \
+    F(private_nonserialized, qv::Ref<GogglesNullSymbol>, m_NullSymbol, )
+#define GAME_GOGGLES_STATICS(F) F(private, qv::Ref<Goggles>, s_Instance, )
+class Goggles final : public SaveableBehaviour
+{
+    QV_CLASS(Goggles, SaveableBehaviour)
     GAME_NODE_HANDLER
+  public:
+    struct EventHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<GogglesEventArgs>)>
+    {
+        QV_DELEGATE(EventHandler, void(qv::Ref<System::Object>, qv::Ref<GogglesEventArgs>))
+    };
+    struct CompletionCallback final : qv::DelegateOf<void()>
+    {
+        QV_DELEGATE(CompletionCallback, void())
+    };
     QV_FIELDS(Goggles, GAME_GOGGLES_FIELDS)
     QV_STATICS(Goggles, GAME_GOGGLES_STATICS)
+#define GAME_GOGGLES_EVENT_(Name)                                                                                      \
+    void add_##Name(qv::Ref<EventHandler> h)                                                                           \
+    {                                                                                                                  \
+        qv::CasUpdate(Name, [&](qv::Ref<EventHandler> c) { return qv::Combine<EventHandler>(c, h); });                 \
+    }                                                                                                                  \
+    void remove_##Name(qv::Ref<EventHandler> h)                                                                        \
+    {                                                                                                                  \
+        qv::CasUpdate(Name, [&](qv::Ref<EventHandler> c) { return qv::Remove<EventHandler>(c, h); });                  \
+    }
   public:
+    GAME_GOGGLES_EVENT_(TurnedOn)
+    GAME_GOGGLES_EVENT_(TurnedOff)
+    GAME_GOGGLES_EVENT_(SymbolShown)
+    GAME_GOGGLES_EVENT_(SymbolHidden)
+#undef GAME_GOGGLES_EVENT_
+    GAME_NODE_EVENT(FramesFinished)
+
+  public:
+    static constexpr int32_t kMaxSymbols = 4;
     static qv::Ref<Goggles> get_Instance() { return S().s_Instance; }
+
+    // The overlay for the main camera's aspect (3:2 from 1.49 up, else 4:3).
     void Awake();
+    // The lens effects, the materials, the touch filter, the depth of field and the null symbol. An
+    // ambient factor of 0 or less is logged and 1 is used, so turning off never divides by 0.
+    void Start();
+    void Update();
     void OnDestroy();
-    bool IsOn() const { return m_On; }
-    void SetOn(bool on) { m_On = on; }
 
-    // Least form until its owner completes it: the current face's lens value, kept for the lens.
-    void SetFaceValue(float value) { m_FaceValue = value; }
-    float get_FaceValue() const { return m_FaceValue; }
-
-    // Least form until its owner completes it: the four eyepiece events (GogglesEventArgs, the
-    // value empty for turning on and off), turning on and off without the lens effects, the
-    // availability and symbol unlocks (recorded; callbacks never called), the lens strength and the
-    // lens pass as a plain copy.
-    GAME_NODE_EVENT(TurnedOn)
-    GAME_NODE_EVENT(TurnedOff)
-    GAME_NODE_EVENT(SymbolShown)
-    GAME_NODE_EVENT(SymbolHidden)
-  public:
     void TurnOn();
     void TurnOff();
-    void MakeAvailable(qv::Ref<HUD::Callback> callback);
-    void UnlockSymbol(qv::Ref<System::String> name, qv::Ref<HUD::Callback> callback);
-    bool get_Available() const { return m_Available; }
-    qv::Ref<System::String> get_LastUnlockedSymbol() const { return m_LastUnlockedSymbol; }
-    void SetLensStrength(float value) { m_LensStrength = value; }
-    float get_LensStrength() const { return m_LensStrength; }
-    void RenderLens(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
-
-    // Least form until its owner completes it: the available flag, the symbol index (-1: none)
-    // and the HUD's goggles button; turning on and off only set the flag.
+    void Toggle() { m_On ? TurnOff() : TurnOn(); }
+    void SetSymbol(int32_t index);
+    void ToggleFirstSymbol() { SetSymbol(m_SymbolIndex == 0 ? -1 : 0); }
+    bool IsOn() const { return m_On; }
+    // Least form kept for earlier callers.
+    void SetOn(bool on) { on ? TurnOn() : TurnOff(); }
+    int32_t SymbolIndex() const { return m_SymbolIndex; }
+    bool TryGetSymbolName(qv::Ref<System::String>& name);
     bool get_IsAvailable() const { return m_Available; }
-    int32_t get_SymbolIndex() const { return m_SymbolIndex; }
-    void MakeAvailable();
-    void SetSymbol(int32_t index) { m_SymbolIndex = index; }
-    void ToggleFirstSymbol() { m_SymbolIndex = m_SymbolIndex == 0 ? -1 : 0; }
-    void Toggle() { m_On = !m_On; }
-    // Hidden: the HUD hides the goggles button; shown again only when available.
+    void MakeAvailable(qv::Ref<CompletionCallback> done);
+    void UnlockSymbol(qv::Ref<System::String> name, qv::Ref<CompletionCallback> done);
+    void LockSymbol(qv::Ref<System::String> name);
     void SetButtonHidden(bool hidden);
+    void SetOverlayShown(bool shown);
+    void PlayLastFrames(int32_t count);
+    bool get_FramesPlaying() const { return m_FramesPlaying; }
+    int32_t get_FrameIndex() const { return m_FrameIndex; }
+    void RenderLens(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+    void SetLensStrength(float value);
+    void SetFaceValue(float value);
+    // The lens's distortion of a pixel position (identity while off).
+    TarvoEngine::Vector2 MapScreenPoint(TarvoEngine::Vector2 pixel);
+    // The touch interface's filter: normalised positions through MapScreenPoint.
+    TarvoEngine::Vector2 MapNormalisedPoint(TarvoEngine::Vector2 normalised);
+    float get_OverlayAspect() const { return m_OverlayAspect; }
+    qv::Ref<TarvoEngine::Texture2D> get_OverlayTexture() const { return m_OverlayTexture; }
+    qv::Ref<TarvoEngine::Material> get_MainMaterial() const { return m_MainMaterial; }
+
+    qv::Ref<SavedState> CreateState() override { return qv::New<GogglesState>(); }
+    void SaveState(qv::Ref<SavedState> state) override;
+    // No events, no sound; the on state is untouched.
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
+
+  private:
+    int32_t FindSymbol(qv::Ref<System::String> name);
+    qv::Ref<System::String> SymbolName(int32_t index);
+    void Raise(qv::Ref<EventHandler>& list, qv::Ref<System::String> value);
+    void Play(qv::Ref<TarvoEngine::AudioClip> clip);
+    void ShowHudButton(bool shown);
 };
 #undef GAME_GOGGLES_FIELDS
 #undef GAME_GOGGLES_STATICS

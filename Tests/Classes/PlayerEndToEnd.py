@@ -2381,6 +2381,80 @@ def case_fader(args):
         check(near(pixel(4, 4), (255, 0, 0)), "frozen: frame 40 is %r, not red" % (pixel(4, 4),))
 
 
+def game_room_centroid(path, colour):
+    # The centre of the pixels of one cube's colour in a screenshot (x right, y up), and their count.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    xs, ys = [], []
+    for y in range(height):
+        row = rows[height - 1 - y]
+        for x in range(width):
+            if near(tuple(row[4 * x:4 * x + 3]), colour, 40):
+                xs.append(x)
+                ys.append(y)
+    check(xs, "no pixel of %r in %s" % (colour, path))
+    return (sum(xs) / len(xs), sum(ys) / len(ys)), len(xs), (width, height)
+
+
+def case_game_room(args):
+    # The game room (640 x 360, about 31 pixels a unit at the cubes): the controller takes every new
+    # touch. A 120-pixel drag over empty space goes to the camera, whose first face's view orbits a
+    # pivot behind the red cube: the cube moves on screen. A spreading pinch over the blue cube
+    # focuses the second face, whose view stands 5 units before it: after 90 frames the cube sits in
+    # the middle. A tap on the green button reaches the button, whose press the check graph logs.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "GameRoomCheck.graph")
+    with open(graph, encoding="utf-8") as f:
+        literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+    folder = generate(args, "game-room")
+    red, blue = (255, 0, 0), (0, 0, 255)
+
+    def run(name, replay, frames):
+        shot = os.path.join(args.work, name + ".png")
+        extra = ["--frames", str(frames), "--fixed-frame-time", "1/60", "--screenshot", shot]
+        if replay:
+            path = os.path.join(args.work, name + ".txt")
+            with open(path, "w") as f:
+                f.write(replay)
+            extra += ["--touches", path]
+        code, output = run_player(args, folder, *extra)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("script on this Behaviour is missing" not in output, "%s: a game script did not load" % name, output)
+        return shot, output
+
+    still, output = run("still", "", 60)
+    if not has_egl(output):
+        return
+    (x0, y0), count, size = game_room_centroid(still, red)
+    check(size == (640, 360), "the screen is %dx%d" % size, output)
+    check(abs(x0 - 320) <= 3 and abs(y0 - 180) <= 3, "the red cube starts at (%.1f, %.1f)" % (x0, y0), output)
+
+    drag = "".join("%d touch 1 %s %d 300\n" % (10 + i, "began" if i == 0 else "moved", 100 + 10 * i)
+                   for i in range(13)) + "24 touch 1 ended 220 300\n"
+    dragged, output = run("drag", drag, 60)
+    (x1, y1), _, _ = game_room_centroid(dragged, red)
+    moved = math.hypot(x1 - x0, y1 - y0)
+    check(moved >= 20, "a 120-pixel drag moved the red cube %.1f pixels" % moved, output)
+
+    (bx, by), _, _ = game_room_centroid(still, blue)
+    pinch = "10 touch 1 began %d 180\n10 touch 2 began %d 180\n" % (bx - 20, bx + 20)
+    pinch += "".join("%d touch 1 moved %d 180\n%d touch 2 moved %d 180\n" % (11 + i, bx - 20 - 8 * i, 11 + i,
+                                                                          bx + 20 + 8 * i) for i in range(1, 11))
+    pinch += "22 touch 1 ended %d 180\n22 touch 2 ended %d 180\n" % (bx - 100, bx + 100)
+    pinched, output = run("pinch", pinch, 22 + 90)
+    (cx, cy), _, _ = game_room_centroid(pinched, blue)
+    check(abs(cx - 320) <= 3 and abs(cy - 180) <= 3,
+          "90 frames after the pinch the blue cube sits at (%.1f, %.1f), not the middle" % (cx, cy), output)
+
+    (gx, gy), _, _ = game_room_centroid(still, (0, 255, 0))
+    tap = "10 touch 1 began %d %d\n14 touch 1 ended %d %d\n" % (gx, 360 - gy, gx, 360 - gy)
+    _, output = run("tap", tap, 30)
+    pressed = "[Graphs] " + literals["Pressed"] + "\n"
+    check(output.count(pressed) == 1, "the button's press was logged %d times" % output.count(pressed), output)
+    _, output = run("drag-log", drag, 30)
+    check(pressed not in output, "a drag over empty space pressed the button", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

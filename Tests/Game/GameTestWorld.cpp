@@ -1,6 +1,8 @@
 #include "Tests/Game/GameTestWorld.h"
 
 #include "Game/Core/DebugMenu.h"
+#include "Tests/Game/Camera/VisibilityVeto.h"
+
 #include "Game/GameAssembly.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -88,6 +90,7 @@ qv::Assembly* RegisterGameTestAssembly()
                             &CutsceneProbe::s_Type})
         qv::RegisterType(a, *t);
     qv::RegisterType(a, MessageProbe::s_Type);
+    qv::RegisterType(a, VisibilityVeto::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

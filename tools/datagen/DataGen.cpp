@@ -19,6 +19,12 @@
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Graphs/Check/GameRoomCheck.graph.h"
+#include "Game/Camera/CameraController.h"
+#include "Game/Core/GameController.h"
+#include "Game/Objects/Face.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/ScreenFader.h"
@@ -232,6 +238,10 @@ const Variant kVariants[] = {
               "screen fader's white texture in the resources and the fader check, which fades to black over 1 s "
               "from its tenth frame (the preference \"FaderCheck.mode\" chooses the overlay, audio or time-scale "
               "run)"},
+    {"game-room", "a main camera with its camera controller facing two faces (a red cube, with an orbiting view "
+                  "and a green push button, and a blue cube to its right, with a fixed view), the game "
+                  "controller, the HUD and the inventory, and the game room check graph, which logs the "
+                  "button's press"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -243,6 +253,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
 #include "Game/Graphs/Check/SliderCheck.literals.inc"
+#include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -1652,7 +1663,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
-        v == "loading-screen" || v == "cutscene")
+        v == "loading-screen" || v == "cutscene" || v == "game-room")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box")
@@ -1675,6 +1686,8 @@ int Generate(const Options& options)
     SetManagerByIndex(kPhysicsManager, physics);
     // The UI event camera reads the mouse as it wakes.
     SetManagerByIndex(kInputManager, input);
+    // The game controller reads its layers' names as it wakes.
+    SetManagerByIndex(kTagManager, tags);
 
     // The script asset and the scene.
     GameScript* script = CreateGameScriptForClass(&PlayerCheck::FrameCounter::s_Type);
@@ -2423,6 +2436,10 @@ int Generate(const Options& options)
         slider->solvedPosition = 0.5f;
         slider->solveTolerance = 0.05f;
         slider->SetState(2);
+        // Moves that settle within a second and a half.
+        auto* rig = static_cast<Game::CameraController*>(added[1]);
+        rig->moveRate = 8.0f;
+        rig->startRate = 8.0f;
         auto* push = static_cast<Game::PuzzleItemButton*>(added[3]);
         push->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
         push->pressDistance = 0.1f;
@@ -2611,6 +2628,107 @@ int Generate(const Options& options)
         // Rewinding at the stop would evaluate time 0, where the track is active, and show its
         // camera again: the end of the run leaves it inactive instead.
         cutscene->rewindOnStop = false;
+    }
+
+    SmokeRoom::Content gameRoom;
+    if (v == "game-room")
+    {
+        if (!SmokeRoom::BuildGameRoom(gameRoom))
+            return 1;
+        // Shared assets from 5000 (the shader first), scene objects from 5000, scripts from 5100.
+        int64_t pathID = 5000;
+        shared.raw[pathID] = &gameRoom.shaderBytes[0];
+        shared.objects.push_back({pathID++, gameRoom.shaders[0]});
+        for (Object* asset : gameRoom.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 5000;
+        for (Object* object : gameRoom.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+        for (const auto& service : {std::pair<const char*, const qv::TypeInfo*>{kRuntimeMasterObjectName,
+                                                                                 &Game::GraphMasterComponent::s_Type},
+                                    {kGameRoomCheckCheckObject, &Game::GameRoomCheckComponent::s_Type}})
+            if (!addScriptObject(service.first, service.second, service.first == kRuntimeMasterObjectName ? 5100 : 5101,
+                                 service.first == kRuntimeMasterObjectName ? 5200 : 5203))
+                return 1;
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::TouchReceiver::s_Type, &Game::CameraController::s_Type, &Game::Face::s_Type,
+                        &Game::CameraLimitsPitch::s_Type, &Game::CameraLimitsFixed::s_Type,
+                        &Game::PuzzleItemButton::s_Type, &Game::HUD::s_Type, &Game::InventoryManager::s_Type,
+                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type},
+                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119},
+                       5300,
+                       {}};
+        if (!room.MakeScripts("game room"))
+            return 1;
+        auto* cameraObject = static_cast<GameObject*>(gameRoom.scene[0]);
+        auto* faceA = static_cast<GameObject*>(gameRoom.scene[3]);
+        auto* faceB = static_cast<GameObject*>(gameRoom.scene[8]);
+        auto* button = static_cast<GameObject*>(gameRoom.scene[13]);
+        auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        // The first face's view orbits a pivot behind its cube, so a drag moves the cube on screen;
+        // the second face's view holds 5 units before its cube.
+        GameObject& pivot = CreateGameObject("GameRoom.PivotA", {"Transform"});
+        room.Place(pivot, Vector3f(0.0f, 0.0f, 10.0f));
+        GameObject* views[2] = {};
+        const Vector3f viewAt[2] = {Vector3f(0.0f, 0.0f, -SmokeRoom::kGameRoomCameraDistance),
+                                    SmokeRoom::kGameRoomSecondFaceAt + Vector3f(0.0f, 0.0f, -5.0f)};
+        for (int i = 0; i < 2; ++i)
+        {
+            GameObject& view = CreateGameObject(i == 0 ? "GameRoom.FaceA.View" : "GameRoom.FaceB.View",
+                                                {"Transform", "Camera"});
+            view.QueryTransform()->SetParent((i == 0 ? faceA : faceB)->QueryTransform(),
+                                             Transform::kLocalPositionStays);
+            room.Place(view, viewAt[i]);
+            Camera* viewCamera = view.QueryComponent<Camera>();
+            viewCamera->SetEnabled(false);
+            level.objects.push_back({room.pathID++, viewCamera});
+            views[i] = &view;
+        }
+        ScriptingObjectPtr added[] = {room.AddScriptInstance(*cameraObject, 0), room.AddScriptInstance(*cameraObject, 1),
+                                      room.AddScriptInstance(*button, 0),       room.AddScriptInstance(*button, 5),
+                                      room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
+                                      room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game room scripts cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        GameObject& hud = CreateGameObject("GameRoom.HUD", {"Transform"});
+        room.Place(hud, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
+        room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        ScriptingObjectPtr services[] = {room.AddScriptInstance(hud, 6), room.AddScriptInstance(controls, 7),
+                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(controls, 8),
+                                         room.AddScriptInstance(controls, 9)};
+        if (std::find(std::begin(services), std::end(services), nullptr) != std::end(services))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game room services cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        // Moves that settle within a second and a half.
+        auto* rig = static_cast<Game::CameraController*>(added[1]);
+        rig->moveRate = 8.0f;
+        rig->startRate = 8.0f;
+        auto* push = static_cast<Game::PuzzleItemButton*>(added[3]);
+        push->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+        push->pressDistance = 0.1f;
+        push->SetState(2);
+        static_cast<Game::CameraLimitsPitch*>(added[4])->pivot =
+            qv::AsObject<TarvoEngine::Transform>(wrap(pivot.QueryTransform()));
+        auto* first = static_cast<Game::Face*>(added[6]);
+        first->Locked = false;
+        first->Items->Add(qv::AsObject<TarvoEngine::Transform>(wrap(button->QueryTransform())));
+        static_cast<Game::Face*>(added[7])->Locked = false;
+        auto* controller = static_cast<Game::GameController*>(services[4]);
+        controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(cameraObject->QueryTransform()));
+        controller->startFace = first;
+        controller->faceLayerMask = 1;
+        controller->examineLayerMask = 1;
+        controller->levelName = System::String::FromUtf8("GameRoom");
+        controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(services[3]);
     }
 
     SmokeRoom::Content fallingQuad;

@@ -42,7 +42,8 @@ using PuzzleItemHintSetList = System::Collections::Generic::List<qv::Ref<PuzzleI
     F(public, int32_t, hintLevel, 1)                                                                                   \
     F(public, int32_t, hintPriority, )                                                                                 \
     F(public, qv::Ref<PuzzleItemHintSetList>, hintSets, qv::New<PuzzleItemHintSetList>())                              \
-    F(public, int32_t, hintSetIndex, -1)
+    F(public, int32_t, hintSetIndex, -1)                                                                               \
+    F(public, bool, multiTouch, )
 class PuzzleItem : public SaveableBehaviour, public HintProvider
 {
     QV_CLASS(PuzzleItem, SaveableBehaviour)

@@ -1,3 +1,4 @@
+#include <cstring>
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include "Runtime/Cameras/Camera.h"
@@ -921,6 +922,66 @@ bool BuildCutsceneRoom(Content& out)
     }
     static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
     AddMeshObject(out, "Cutscene.Cube", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    return true;
+}
+bool BuildGameRoom(Content& out)
+{
+    GlslShaderForTools desc = {"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    Mesh* cube = MakeCube();
+    if (cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    GameObject& cameraObject = CreateGameObject("GameRoom.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -kGameRoomCameraDistance));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    cameraObject.SetTag(5); // "MainCamera"
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+    // One shader for the three materials: the first material makes it.
+    Material* first = nullptr;
+    const struct
+    {
+        const char* name;
+        ColorRGBAf color;
+        Vector3f at;
+    } cubes[] = {{"GameRoom.FaceA", ColorRGBAf(1, 0, 0, 1), Vector3f(0, 0, 0)},
+                 {"GameRoom.FaceB", ColorRGBAf(0, 0, 1, 1), kGameRoomSecondFaceAt},
+                 {"GameRoom.Button", ColorRGBAf(0, 1, 0, 1), kGameRoomButtonAt}};
+    for (const auto& c : cubes)
+    {
+        Material* material = nullptr;
+        if (first == nullptr)
+            material = first = MakeCheckMaterial(out, desc, c.name, c.color);
+        else if ((material = Make<Material>()) != nullptr)
+        {
+            material->SetName(c.name);
+            material->SetShader(first->GetShader());
+            material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = c.color;
+            out.assets.push_back(material);
+        }
+        if (material == nullptr)
+            return false;
+        GameObject& go = CreateGameObject(c.name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"});
+        go.QueryTransform()->SetLocalPosition(c.at);
+        MeshFilter* filter = go.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        filter->SetSharedMesh(cube->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, material->GetInstanceID());
+        // The collider is the component after the renderer (requirements may have come first).
+        Object* collider = nullptr;
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+            if (std::strcmp(go.GetComponentAtIndex(i).GetClassName(), "BoxCollider") == 0)
+                collider = &go.GetComponentAtIndex(i);
+        if (collider == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game room's %s has no collider (%zu components)\n", c.name,
+                         go.GetComponentCount());
+            return false;
+        }
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer, collider});
+    }
     return true;
 }
 } // namespace SmokeRoom

@@ -113,6 +113,16 @@ constexpr float kCutsceneCameraDistance = 10.0f;
 constexpr uint8_t kCutsceneTrackClearColor[3] = {0, 0, 128};
 bool BuildCutsceneRoom(Content& out);
 
+// The game room's shapes: the main camera (scene[0..2]) kGameRoomCameraDistance units before the
+// origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
+// transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the
+// origin, the second face's blue cube at kGameRoomSecondFaceAt, the green button at kGameRoomButtonAt.
+// Tests/Classes/PlayerEndToEnd.py (case game_room) checks their places in its frames.
+constexpr float kGameRoomCameraDistance = 10.0f;
+constexpr Vector3f kGameRoomSecondFaceAt{3.0f, 0.0f, 0.0f};
+constexpr Vector3f kGameRoomButtonAt{-3.0f, 0.0f, 0.0f};
+bool BuildGameRoom(Content& out);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();

@@ -1,0 +1,203 @@
+// The developer menu's component: the four-finger toggle, pausing, pages leaving the screen,
+// duplicate entries, the spinner's arithmetic and the stored font size.
+#include "Game/Core/DebugMenu.h"
+#include "Game/Scripts/Scene/PauseManager.h"
+#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Input.h"
+#include "Tests/Game/PuzzleTestSupport.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace DebugMenuTests
+{
+using Game::DebugMenu;
+using Game::DebugMenuAction;
+using Game::DebugMenuPage;
+
+int32_t g_Fingers = 0;
+int32_t MenuTouchCount()
+{
+    return g_Fingers;
+}
+int32_t MenuPlatform()
+{
+    return 8;
+}
+std::map<std::string, int32_t>& StoredInts()
+{
+    static std::map<std::string, int32_t> stored;
+    return stored;
+}
+int32_t MenuGetInt(qv::Ref<System::String> key, int32_t fallback)
+{
+    auto it = StoredInts().find(key->ToUtf8());
+    return it == StoredInts().end() ? fallback : it->second;
+}
+bool MenuSetInt(qv::Ref<System::String> key, int32_t value)
+{
+    StoredInts()[key->ToUtf8()] = value;
+    return true;
+}
+
+class DebugMenuTest : public GameTest::GameFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        g_Fingers = 0;
+        StoredInts().clear();
+        DebugMenu::set_Exists(true);
+        m_Touches.emplace(TarvoEngine::icall::Input_get_touchCount, &MenuTouchCount);
+        m_Platform.emplace(TarvoEngine::icall::Application_get_platform, &MenuPlatform);
+        m_GetInt.emplace(TarvoEngine::icall::PlayerPrefs_GetInt, &MenuGetInt);
+        m_SetInt.emplace(TarvoEngine::icall::PlayerPrefs_TrySetInt, &MenuSetInt);
+        pause = Add<Game::PauseManager>(Make("Pause"));
+    }
+    void TearDown() override
+    {
+        DebugMenuPage::set_Instance(nullptr);
+        m_SetInt.reset();
+        m_GetInt.reset();
+        m_Platform.reset();
+        m_Touches.reset();
+        GameFixture::TearDown();
+    }
+    qv::Ref<DebugMenu> MakeMenu()
+    {
+        qv::Ref<TarvoEngine::GameObject> host = Make("Menu");
+        DebugMenu::Create(host);
+        return host->GetComponent<DebugMenu>();
+    }
+
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Input_get_touchCount)>> m_Touches;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::PlayerPrefs_GetInt)>> m_GetInt;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::PlayerPrefs_TrySetInt)>> m_SetInt;
+    qv::Ref<Game::PauseManager> pause;
+};
+
+TEST_F(DebugMenuTest, FourFingersHeldToggleOnceAndALiftedFingerLandingAgainTogglesAgain)
+{
+    qv::Ref<DebugMenu> menu = MakeMenu();
+    int32_t opened = 0, closed = 0;
+    qv::Ref<DebugMenuPage> root = DebugMenu::get_Instance();
+    root->add_Opened(qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>([&](qv::Ref<DebugMenuPage>) { ++opened; }));
+    root->add_Closed(qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>([&](qv::Ref<DebugMenuPage>) { ++closed; }));
+    for (int32_t fingers : {1, 2, 3})
+    {
+        g_Fingers = fingers;
+        menu->Update();
+    }
+    EXPECT_FALSE(menu->get_IsOpen());
+    g_Fingers = 4;
+    for (int i = 0; i < 60; ++i)
+        menu->Update();
+    EXPECT_TRUE(menu->get_IsOpen());
+    EXPECT_EQ(opened, 1) << "once for 60 frames of four fingers";
+    EXPECT_TRUE(pause->get_IsPaused());
+    g_Fingers = 3;
+    menu->Update();
+    EXPECT_TRUE(menu->get_IsOpen());
+    g_Fingers = 4;
+    menu->Update();
+    EXPECT_FALSE(menu->get_IsOpen());
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(pause->get_IsPaused());
+}
+
+TEST_F(DebugMenuTest, BackOnTheRootClosesAndUnpausesOnASubpageItReturnsToTheParent)
+{
+    qv::Ref<DebugMenu> menu = MakeMenu();
+    qv::Ref<DebugMenuPage> root = DebugMenu::get_Instance();
+    qv::Ref<DebugMenuPage> sub = root->GetOrAddPage(QV_STR(u"Sub"));
+    EXPECT_EQ(root->GetOrAddPage(QV_STR(u"Sub")), sub);
+    EXPECT_NE(root->GetOrAddPage(QV_STR(u"sub")), sub) << "names are compared by ordinal";
+    std::vector<std::string> events;
+    std::vector<std::string>* log = &events;
+    for (const qv::Ref<DebugMenuPage>& page : {root, sub})
+    {
+        const char* name = page == root ? "Developer" : "Sub";
+        page->add_Opened(qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>(
+            [log, name](qv::Ref<DebugMenuPage>) { log->push_back(std::string("open ") + name); }));
+        page->add_Closed(qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>(
+            [log, name](qv::Ref<DebugMenuPage>) { log->push_back(std::string("close ") + name); }));
+    }
+    menu->Toggle();
+    menu->ShowPage(sub);
+    menu->ShowPage(sub->get_Parent()); // the closing button on a subpage
+    EXPECT_EQ(menu->get_CurrentPage(), root);
+    EXPECT_TRUE(pause->get_IsPaused());
+    menu->ShowPage(root->get_Parent()); // the closing button, or Back, on the root
+    EXPECT_FALSE(menu->get_IsOpen());
+    EXPECT_FALSE(pause->get_IsPaused());
+    EXPECT_EQ(events, (std::vector<std::string>{"open Developer", "close Developer", "open Sub", "close Sub",
+                                                "open Developer", "close Developer"}));
+
+    // A page removed while on screen closes the menu without Closed.
+    menu->Toggle();
+    menu->ShowPage(sub);
+    events.clear();
+    sub->Remove();
+    EXPECT_FALSE(menu->get_IsOpen());
+    EXPECT_FALSE(pause->get_IsPaused());
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(root->FindPage(QV_STR(u"Sub")).IsNull());
+    GameTest::FailedAsserts failed;
+    root->Remove();
+    EXPECT_EQ(failed.size(), 1u) << "the root stays";
+}
+
+TEST_F(DebugMenuTest, ADuplicateEntryNameIsAssertedAndDropped)
+{
+    MakeMenu();
+    qv::Ref<DebugMenuPage> root = DebugMenu::get_Instance();
+    qv::Ref<Game::DebugMenuItem> first = qv::New<Game::DebugMenuItem>(QV_STR(u"Go"), nullptr);
+    root->AddItem(first);
+    GameTest::FailedAsserts failed;
+    root->AddItem(qv::New<Game::DebugMenuItem>(QV_STR(u"Go"), nullptr));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("Go"), std::string::npos) << "the message names the entry";
+    EXPECT_EQ(root->FindItem(QV_STR(u"Go")), first);
+    EXPECT_EQ(first->Press(), DebugMenuAction::None) << "no callback: inert";
+    root->RemoveItem(first);
+    EXPECT_TRUE(root->FindItem(QV_STR(u"Go")).IsNull());
+}
+
+TEST_F(DebugMenuTest, TheFontSizeIsStoredAndAStoredOneOutsideItsRangeIsReplaced)
+{
+    struct Case
+    {
+        std::optional<int32_t> stored;
+        int32_t used;
+    } const cases[] = {{std::nullopt, 30}, {12, 12}, {8, 8}, {100, 100}, {7, 30}, {101, 30}, {-5, 30}};
+    for (const Case& c : cases)
+    {
+        StoredInts().clear();
+        if (c.stored)
+            StoredInts()["DebugMenuFontSize"] = *c.stored;
+        EXPECT_EQ(MakeMenu()->get_FontSize(), c.used) << (c.stored ? *c.stored : -1);
+    }
+    qv::Ref<DebugMenu> menu = MakeMenu();
+    qv::Ref<Game::DebugMenuIntItem> spinner =
+        qv::As<Game::DebugMenuIntItem>(DebugMenu::get_Instance()->FindItem(QV_STR(u"Font size")));
+    ASSERT_FALSE(spinner.IsNull());
+    spinner->set_Value(Game::DebugMenuIntItem::Apply(24, 1, false, QV_STR(u"24"), true));
+    EXPECT_EQ(spinner->get_Value(), 25);
+    EXPECT_EQ(spinner->get_Callback()->Invoke(spinner), DebugMenuAction::None);
+    EXPECT_EQ(menu->get_FontSize(), 25);
+    EXPECT_EQ(StoredInts()["DebugMenuFontSize"], 25) << "kept for the next run";
+    EXPECT_EQ(MakeMenu()->get_FontSize(), 25);
+    EXPECT_EQ(Game::DebugMenuIntItem::Apply(5, 2, true, QV_STR(u"x"), false), 3) << "text that is no number keeps it";
+}
+
+TEST_F(DebugMenuTest, WithTheSwitchOffNoMenuIsMadeAndTheRootIsNull)
+{
+    DebugMenu::set_Exists(false);
+    EXPECT_TRUE(MakeMenu().IsNull());
+    EXPECT_TRUE(DebugMenuPage::get_Instance().IsNull());
+    DebugMenu::set_Exists(true);
+}
+} // namespace DebugMenuTests

@@ -1,0 +1,472 @@
+// The game controller over real rays: the input gate, touch routing to items and the camera,
+// blockers, pinches and double taps, face focus, the start-up order and first frame, the saver step
+// before the advance, cutscenes whose return face has no target, the HUD bands and the developer
+// menu's state names.
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/Goggles.h"
+#include "Game/Core/Cutscene/Cutscene.h"
+#include "Game/Core/DebugMenu.h"
+#include "Game/Core/GameController.h"
+#include "Game/Core/LevelLoader.h"
+#include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/TextManager.h"
+#include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Transform.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsSDK.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Game/PuzzleTestSupport.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace GameControllerTests
+{
+using Game::CameraController;
+using Game::Face;
+using Game::GameController;
+using Game::PuzzleItem;
+using Game::TouchInfo;
+using Game::TouchReceiver;
+using TarvoEngine::Camera;
+using TarvoEngine::GameObject;
+using TarvoEngine::Quaternion;
+using TarvoEngine::Vector2;
+using TarvoEngine::Vector3;
+
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+int32_t g_Width = 1000, g_Height = 500;
+float g_TimeScale = 1;
+int32_t g_FrameRate = 0;
+void ControllerSetTimeScale(float v)
+{
+    g_TimeScale = v;
+}
+void ControllerSetFrameRate(int32_t v)
+{
+    g_FrameRate = v;
+}
+int32_t ControllerFrameCount()
+{
+    return 1;
+}
+float ControllerLevelTime()
+{
+    return 0;
+}
+int32_t ControllerScreenWidth()
+{
+    return g_Width;
+}
+int32_t ControllerScreenHeight()
+{
+    return g_Height;
+}
+
+// Two faces side by side in front of the main camera (A on the left, B on the right, each a box
+// with a target camera under it), an item box in front of A, the camera controller on the main
+// camera, the HUD, the inventory, the eyepiece and the text manager.
+class GameControllerTest : public GameTest::PuzzleFixture
+{
+  protected:
+    void SetUp() override
+    {
+        PuzzleFixture::SetUp();
+        Heard().clear();
+        g_Width = 1000;
+        g_Height = 500;
+        {
+            ConsoleCapture quiet;
+            InitializePhysics();
+        }
+        m_PreviousPhysics = GetManagerByIndex(kPhysicsManager);
+        m_Physics = Object::Produce(::TypeOf<PhysicsManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        m_Physics->ResetDefaults();
+        SetManagerByIndex(kPhysicsManager, m_Physics);
+        m_Width = std::make_unique<WidthScope>(TarvoEngine::icall::Screen_get_width, &ControllerScreenWidth);
+        m_Height = std::make_unique<HeightScope>(TarvoEngine::icall::Screen_get_height, &ControllerScreenHeight);
+        m_TimeScale.emplace(TarvoEngine::icall::Time_set_timeScale, &ControllerSetTimeScale);
+        m_FrameRate.emplace(TarvoEngine::icall::Application_set_targetFrameRate, &ControllerSetFrameRate);
+        m_FrameCount.emplace(TarvoEngine::icall::Time_get_frameCount, &ControllerFrameCount);
+        m_LevelTime.emplace(TarvoEngine::icall::Time_get_timeSinceLevelLoad, &ControllerLevelTime);
+
+        rig = Camera::get_main()->get_gameObject();
+        cameraReceiver = Add<TouchReceiver>(rig);
+        cameraController = Add<CameraController>(rig);
+        faceA = MakeFace("Face A", Vector3{-2, 0, 0}, Vector3{-2, 0, -10});
+        faceB = MakeFace("Face B", Vector3{2, 0, 0}, Vector3{2, 0, -6});
+        qv::Ref<GameObject> itemObject = Make("Item");
+        itemObject->get_transform()->set_position(Vector3{-2, 0, -1.5f});
+        Add<TarvoEngine::BoxCollider>(itemObject);
+        itemReceiver = Add<TouchReceiver>(itemObject);
+        item = Add<PuzzleItem>(itemObject);
+        item->Start();
+        faceA->Items->Add(itemObject->get_transform());
+        Add<Game::HUD>(Make("HUD"));
+        Add<Game::InventoryManager>(Make("Inventory"));
+        Add<Game::Goggles>(Make("Goggles"));
+        Game::TextManager::get_Instance();
+
+        host = Make("Game Controller");
+        controller = Add<GameController>(host);
+        controller->mainCamera = rig->get_transform();
+        controller->startFace = faceA;
+        controller->faceLayerMask = -1;
+        controller->examineLayerMask = -1;
+        controller->levelEndPanel = Add<Game::LevelEndPanel>(host);
+    }
+    void TearDown() override
+    {
+        // Start made a fader on an object of its own; later suites make their own.
+        if (qv::Ref<Game::ScreenFader> fader = Game::ScreenFader::get_Instance(); qv::IsLive(fader.get()))
+            TarvoEngine::Object::DestroyImmediate(fader->get_gameObject());
+        m_Width.reset();
+        m_Height.reset();
+        m_TimeScale.reset();
+        m_FrameRate.reset();
+        m_FrameCount.reset();
+        m_LevelTime.reset();
+        PuzzleFixture::TearDown();
+        SetManagerByIndex(kPhysicsManager, m_PreviousPhysics);
+        DestroySingleObject(m_Physics);
+        CleanupPhysics();
+    }
+    qv::Ref<Face> MakeFace(const char* name, Vector3 at, Vector3 cameraAt)
+    {
+        qv::Ref<GameObject> go = Make(name);
+        go->get_transform()->set_position(at);
+        go->get_transform()->set_localScale(Vector3{2, 2, 2});
+        Add<TarvoEngine::BoxCollider>(go);
+        qv::Ref<Face> face = Add<Face>(go);
+        face->Locked = false;
+        qv::Ref<GameObject> target = Make((std::string(name) + " Camera").c_str());
+        target->get_transform()->SetParent(go->get_transform(), false);
+        target->get_transform()->set_position(cameraAt);
+        target->get_transform()->set_rotation(Quaternion::get_identity());
+        Add<Camera>(target)->set_enabled(false);
+        Add<Game::CameraLimitsFixed>(target);
+        return face;
+    }
+    // Start, then the first frame.
+    void Begin()
+    {
+        controller->Start();
+        controller->Update();
+        controller->LateUpdate();
+    }
+    Vector2 ScreenOf(Vector3 world) const
+    {
+        Vector3 p = Camera::get_main()->WorldToScreenPoint(world);
+        return Vector2{p.x, p.y};
+    }
+    // A touch the controller's own receiver holds, as the touch interface hands it over.
+    qv::Ref<TouchInfo> Land(Vector2 pixel, int32_t finger = 0, bool multi = false)
+    {
+        qv::Ref<TouchInfo> t = qv::New<TouchInfo>();
+        t->finger = finger;
+        t->pixelPosition = t->previousPixelPosition = t->startPixelPosition = pixel;
+        t->multi = multi;
+        t->receiver = controller->get_OwnTouchReceiver();
+        controller->get_OwnTouchReceiver()->AddTouch(t);
+        return t;
+    }
+    void Lift(const qv::Ref<TouchInfo>& t)
+    {
+        t->ended = true;
+        t->receiver->RemoveTouch(t);
+    }
+
+    using WidthScope = GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_width)>;
+    using HeightScope = GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Screen_get_height)>;
+    std::unique_ptr<WidthScope> m_Width;
+    std::unique_ptr<HeightScope> m_Height;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_set_timeScale)>> m_TimeScale;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_set_targetFrameRate)>>
+        m_FrameRate;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_frameCount)>> m_FrameCount;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeSinceLevelLoad)>> m_LevelTime;
+    Object* m_PreviousPhysics = nullptr;
+    Object* m_Physics = nullptr;
+    qv::Ref<GameObject> rig, host;
+    qv::Ref<TouchReceiver> cameraReceiver, itemReceiver;
+    qv::Ref<CameraController> cameraController;
+    qv::Ref<Face> faceA, faceB;
+    qv::Ref<PuzzleItem> item;
+    qv::Ref<GameController> controller;
+};
+
+TEST_F(GameControllerTest, TheGateCountsBlocksAndASurplusUnblockLeavesZero)
+{
+    GameTest::FailedAsserts failed;
+    controller->BlockInput();
+    controller->BlockInput();
+    controller->UnblockInput();
+    EXPECT_TRUE(controller->get_IsInputBlocked());
+    controller->UnblockInput();
+    EXPECT_FALSE(controller->get_IsInputBlocked());
+    EXPECT_TRUE(failed.empty());
+    controller->UnblockInput();
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+    EXPECT_EQ(failed.size(), 1u) << "a surplus give-back is asserted";
+}
+
+TEST_F(GameControllerTest, StartFocusesTheStartFaceAndMakesItsItemsTouchable)
+{
+    Begin();
+    EXPECT_EQ(controller->get_CurrentFace(), faceA);
+    EXPECT_TRUE(faceA->Interactive);
+    EXPECT_EQ(cameraController->get_TargetCamera(), faceA->GetCameraTarget());
+    EXPECT_EQ(controller->get_CameraTouchReceiver(), cameraReceiver);
+    EXPECT_EQ(controller->get_ControlManager()->get_gameObject(), host) << "the touch interface sits on the controller";
+}
+
+TEST_F(GameControllerTest, TouchesFollowTheGateTheItemStateAndTheCamera)
+{
+    Begin();
+    int32_t locked = 0;
+    item->add_LockedTouch(qv::MakeDelegateFromLambda<PuzzleItem::Handler>(
+        [&locked](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++locked; }));
+    const Vector2 onItem = ScreenOf(Vector3{-2, 0, -1.5f});
+    const Vector2 onNothing = ScreenOf(Vector3{0, 3, 0});
+
+    // Blocked: released at once, and its lift reaches nothing.
+    controller->BlockInput();
+    qv::Ref<TouchInfo> blocked = Land(onItem);
+    EXPECT_TRUE(blocked->released);
+    EXPECT_EQ(controller->get_OwnTouchReceiver()->get_TouchCount(), 0);
+    controller->UnblockInput();
+    EXPECT_EQ(itemReceiver->get_TouchCount() + cameraReceiver->get_TouchCount(), 0);
+    EXPECT_EQ(locked, 0);
+
+    // A state-1 item: its locked-touch event, and the camera never gets the touch.
+    item->SetState(1);
+    qv::Ref<TouchInfo> tap = Land(onItem);
+    Lift(tap);
+    EXPECT_EQ(locked, 1);
+    EXPECT_EQ(cameraReceiver->get_TouchCount(), 0);
+    EXPECT_NE(tap->receiver, cameraReceiver);
+
+    // Active: handed to the item; off any item: to the camera.
+    item->SetState(2);
+    qv::Ref<TouchInfo> drag = Land(onItem);
+    drag->age = 0.1f;
+    controller->OnTouchUpdate(drag);
+    EXPECT_EQ(drag->receiver, itemReceiver);
+    qv::Ref<TouchInfo> free = Land(onNothing, 1);
+    free->age = 0.1f;
+    controller->OnTouchUpdate(free);
+    EXPECT_EQ(free->receiver, cameraReceiver);
+    controller->SetPassTouchesToCamera(false);
+    qv::Ref<TouchInfo> kept = Land(onNothing, 2);
+    kept->age = 0.1f;
+    controller->OnTouchUpdate(kept);
+    EXPECT_EQ(kept->receiver, controller->get_OwnTouchReceiver()) << "without passing, it stays";
+}
+
+TEST_F(GameControllerTest, ASecondFingerStaysOnAMultiTouchItemAndElsewhereGoesToTheCamera)
+{
+    Begin();
+    item->SetState(2);
+    item->multiTouch = true;
+    const Vector2 onItem = ScreenOf(Vector3{-2, 0, -1.5f});
+    Land(onItem, 0);
+    Land(onItem + Vector2{5, 0}, 1, true);
+    EXPECT_EQ(controller->get_OwnTouchReceiver()->get_TouchCount(), 2) << "both stay with the controller";
+    EXPECT_EQ(cameraReceiver->get_TouchCount(), 0);
+    controller->get_OwnTouchReceiver()->ReleaseAllTouches();
+
+    item->multiTouch = false;
+    // Through the touch interface, which knows every held touch.
+    qv::Ref<Game::TouchInterface> touches = controller->get_ControlManager();
+    touches->TouchBegan(0, onItem.x, onItem.y);
+    touches->TouchBegan(1, onItem.x + 5, onItem.y);
+    EXPECT_EQ(cameraReceiver->get_TouchCount(), 2) << "the pinch goes to the camera";
+    EXPECT_EQ(controller->get_OwnTouchReceiver()->get_TouchCount(), 0);
+}
+
+TEST_F(GameControllerTest, ABlockerHidesItemsOrFacesAsItsFlagsSay)
+{
+    Begin();
+    item->SetState(2);
+    qv::Ref<GameObject> wall = Make("Blocker");
+    wall->get_transform()->set_position(Vector3{-2, 0, -3});
+    Add<TarvoEngine::BoxCollider>(wall);
+    qv::Ref<Game::RaycastBlocker> blocker = Add<Game::RaycastBlocker>(wall);
+    const Vector2 p = ScreenOf(Vector3{-2, 0, 0});
+    const TarvoEngine::Ray ray = Camera::get_main()->ScreenPointToRay(Vector3{p.x, p.y, 0});
+    struct Case
+    {
+        bool items, faces, itemFound, faceFound;
+    } const cases[] = {{true, false, false, true}, {false, true, true, false}, {false, false, true, true}};
+    for (const Case& c : cases)
+    {
+        blocker->blocksItems = c.items;
+        blocker->blocksFaces = c.faces;
+        EXPECT_EQ(!controller->RaycastItem<PuzzleItem>(4, Vector3{p.x, p.y, 0}).IsNull(), c.itemFound)
+            << c.items << c.faces;
+        EXPECT_EQ(controller->RaycastFace(ray) == faceA, c.faceFound) << c.items << c.faces;
+    }
+}
+
+TEST_F(GameControllerTest, PinchRatiosAtTheirBoundsDoNothingBeyondThemFocusOrZoomOut)
+{
+    Begin();
+    qv::Ref<TouchInfo> a = qv::New<TouchInfo>(), b = qv::New<TouchInfo>();
+    a->pixelPosition = b->pixelPosition = ScreenOf(Vector3{2, 0, 0});
+    for (float ratio : {1.5f, 0.7f, 1.0f})
+    {
+        controller->OnPinch(a, b, ratio);
+        EXPECT_EQ(controller->get_CurrentFace(), faceA) << ratio;
+        EXPECT_EQ(cameraController->get_Mode(), CameraController::kModeFree) << ratio;
+    }
+    controller->OnPinch(a, b, 1.6f);
+    EXPECT_EQ(controller->get_CurrentFace(), faceB) << "a spread over B focuses it";
+    EXPECT_EQ(cameraController->get_TargetCamera(), faceB->GetCameraTarget());
+    EXPECT_FALSE(faceB->Interactive) << "items wait for the camera's arrival";
+
+    faceB->FaceLink = faceA;
+    faceA->Locked = true;
+    controller->OnPinch(a, b, 0.6f);
+    EXPECT_EQ(controller->get_CurrentFace(), faceB) << "a locked parent face is not zoomed out to";
+    faceA->Locked = false;
+    controller->OnPinch(a, b, 0.6f);
+    EXPECT_EQ(controller->get_CurrentFace(), faceA) << "a close zooms out to the unlocked parent";
+    EXPECT_TRUE(cameraController->zoomOut);
+}
+
+TEST_F(GameControllerTest, ADoubleTapFocusesOnlyWhenBothTapsHitOneFace)
+{
+    Begin();
+    qv::Ref<TouchInfo> tap = qv::New<TouchInfo>();
+    tap->pixelPosition = ScreenOf(Vector3{2, 0, 0});
+    const Vector2 left = ScreenOf(Vector3{-2, 0.5f, 0});
+    controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{left.x, left.y, 0}));
+    EXPECT_EQ(controller->get_CurrentFace(), faceA) << "two different faces";
+    controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{tap->pixelPosition.x, 400, 0}));
+    EXPECT_EQ(controller->get_CurrentFace(), faceA) << "the first tap hit no face";
+    controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{tap->pixelPosition.x, tap->pixelPosition.y, 0}));
+    EXPECT_EQ(controller->get_CurrentFace(), faceB);
+}
+
+TEST_F(GameControllerTest, FocusOnTheShownTargetCallsBackAtOnceAndReturnsFalse)
+{
+    Begin();
+    int32_t arrived = 0;
+    qv::Ref<GameController::ArrivedHandler> done =
+        qv::MakeDelegateFromLambda<GameController::ArrivedHandler>([&arrived]() { ++arrived; });
+    EXPECT_FALSE(controller->FocusOnFace(faceA->get_gameObject(), done, 0));
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(controller->get_CurrentFace(), faceA);
+    EXPECT_FALSE(controller->FocusOnFace(nullptr, done, 0));
+    EXPECT_FALSE(controller->FocusOnFace(host, done, 0)) << "no Face";
+    EXPECT_EQ(arrived, 1);
+    EXPECT_TRUE(controller->FocusOnFace(faceB->get_gameObject(), done, 0));
+    EXPECT_EQ(arrived, 1) << "not before the camera arrives";
+}
+
+TEST_F(GameControllerTest, TheFirstFrameHandsOverThenRaisesGameLoadedOnce)
+{
+    qv::Ref<Game::LevelLoader> loader = Add<Game::LevelLoader>(Make("Level Loader"));
+    int32_t loaded = 0;
+    controller->add_GameLoaded(qv::MakeDelegateFromLambda<GameController::Handler>(
+        [&loaded](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++loaded; }));
+    controller->Start();
+    EXPECT_EQ(loaded, 0) << "not at Start";
+    EXPECT_EQ(g_FrameRate, 30);
+    controller->Update();
+    EXPECT_EQ(loaded, 1);
+    controller->Update();
+    controller->Update();
+    EXPECT_EQ(loaded, 1) << "once";
+    EXPECT_FALSE(loader->IsSingleLevelMode()) << "a loader the scene brought is not the controller's";
+
+    // The advance waits for LateUpdate, after the saver's step.
+    controller->RequestLevelAdvance();
+    EXPECT_TRUE(controller->get_IsAdvanceRequested());
+    controller->LateUpdate();
+    EXPECT_FALSE(controller->get_IsAdvanceRequested());
+}
+
+TEST_F(GameControllerTest, AReturnFaceWithoutTargetFinishesTheCutsceneAtOnceAndBlocksNothing)
+{
+    Begin();
+    qv::Ref<GameObject> sceneObject = Make("Cutscene");
+    qv::Ref<Game::Cutscene> cutscene = Add<Game::Cutscene>(sceneObject);
+    qv::Ref<Camera> cutsceneCamera = Add<Camera>(Make("Cutscene Camera"));
+    qv::Ref<GameObject> bare = Make("Bare Face");
+    qv::Ref<Face> noTarget = Add<Face>(bare);
+    GameTest::FailedAsserts failed;
+    std::vector<std::string> calls;
+    controller->PlayCutscene(cutscene, cutsceneCamera, noTarget,
+                             qv::MakeDelegateFromLambda<Game::CutsceneFinishedHandler>(
+                                 [&calls, cutscene](qv::Ref<Game::Cutscene> c)
+                                 { calls.push_back(c == cutscene ? "finished" : "another"); }),
+                             1, 2, 2, 2);
+    ASSERT_EQ(calls, std::vector<std::string>{"finished"}) << "in the same call, with the cutscene";
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+    EXPECT_FALSE(controller->get_IsCutscenePending());
+    EXPECT_FALSE(cameraController->IsInCutscene());
+    EXPECT_FALSE(failed.empty());
+
+    // With a target the cutscene blocks until the camera comes back.
+    controller->PlayCutscene(cutscene, cutsceneCamera, faceB, nullptr, 1, 2, 2, 2);
+    EXPECT_EQ(controller->InputBlockCount(), 1);
+    EXPECT_TRUE(cameraController->IsInCutscene());
+}
+
+TEST_F(GameControllerTest, TheOuterBandsOfAWideScreenAreOverTheHud)
+{
+    g_Width = 720;
+    g_Height = 360;
+    // 16:9 of 360 is 640: 40 pixels, 5.6 %, on each side.
+    struct Case
+    {
+        float x;
+        bool over;
+    } const cases[] = {{0, true}, {39.5f, true}, {40.5f, false}, {360, false}, {679.5f, false}, {680.5f, true},
+                       {719, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GameController::IsScreenPointOverHud(c.x, 180), c.over) << c.x;
+    g_Width = 640;
+    EXPECT_FALSE(GameController::IsScreenPointOverHud(1, 180)) << "16:9 and narrower: the HUD camera decides";
+}
+
+TEST_F(GameControllerTest, DeveloperStateNamesStayInsideTheLevelFolder)
+{
+    struct Case
+    {
+        const char16_t* name;
+        bool safe;
+    } const cases[] = {{u"checkpoint 1", true}, {u"a/b", false}, {u"a\\b", false}, {u"..", false},
+                       {u"x..y", false},        {u"tab\there", false}, {u"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GameController::IsSafeStateName(System::String::FromUtf16(c.name)), c.safe);
+    const char16_t withNul[] = {u'a', 0, u'b'};
+    EXPECT_FALSE(GameController::IsSafeStateName(System::String::FromUtf16(std::u16string_view(withNul, 3))));
+    EXPECT_FALSE(controller->SaveNamedState(QV_STR(u"../escape")));
+    EXPECT_FALSE(controller->LoadNamedState(QV_STR(u"..\\escape")));
+}
+
+TEST_F(GameControllerTest, EndingWithoutAScreenOpensThePanel)
+{
+    Begin();
+    controller->EndLevel();
+    EXPECT_EQ(controller->levelEndPanel->get_OpenedCount(), 1);
+}
+} // namespace GameControllerTests
