@@ -22,7 +22,6 @@
 #include "Game/Objects/FadeScreenNode.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Objects/GogglesFX.h"
-#include "Game/Objects/GogglesNullSymbol.h"
 #include "Game/Objects/GogglesVisibility.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"

@@ -11,6 +11,7 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/ScreenFader.h"
@@ -649,7 +650,8 @@ void GameController::ExamineItem(qv::Ref<InventoryItem> item)
         qv::Ref<CameraController> main = MainController();
         if (m_CameraController == main)
             m_MainViewFace = m_CurrentFace;
-        qv::Ref<CameraController> view = item->get_ExamineTarget();
+        qv::Ref<CameraController> view =
+            qv::IsLive(item->Renderer.get()) ? item->Renderer->get_ExamineTarget() : nullptr;
         GameDebug::AssertWithContext(qv::IsLive(view.get()), QV_STR(u"GameController: the item has no view camera"),
                                      item);
         if (qv::IsLive(view.get()))
@@ -768,13 +770,13 @@ void GameController::EndLevel()
             loader->RecordLevelCompleted();
         ScreenFader::EnsureInstance();
         qv::Ref<LevelEndScreen> screen = levelEndScreen;
-        ScreenFader::get_Instance()->FadeTo(TarvoEngine::Color::get_black(), 1.0f, false,
-                                            qv::MakeDelegateFromLambda<FadeCompleteCallback>(
+        ScreenFader::get_Instance()->FadeTo(qv::MakeDelegateFromLambda<ScreenFader::Callback>(
                                                 [screen]()
                                                 {
                                                     if (qv::IsLive(screen.get()))
                                                         screen->Show();
-                                                }));
+                                                }),
+                                            false, TarvoEngine::Color::get_black(), 1.0f);
         return;
     }
     if (qv::IsLive(levelEndPanel.get()))

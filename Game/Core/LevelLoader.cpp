@@ -481,22 +481,3 @@ void LevelLoader::RestartFromProgress()
     BeginLoad();
 }
 } // namespace Game
-
-#include "Game/Scripts/GameProgress.h"
-#include "Game/Scripts/Saving/SaveManager.h"
-
-namespace Game
-{
-// Least form until its owner completes it.
-void LevelLoader::ApplyPendingLoad()
-{
-    qv::Ref<SaveManager> saver = SaveManager::get_Instance();
-    if (saver.IsNull())
-        return;
-    saver->CollectSaveables();
-    qv::Ref<GameProgress> progress = GameProgress::get_Instance();
-    const int32_t slot = progress.IsNull() ? -1 : progress->get_CurrentIndex();
-    if (!m_SingleLevelMode && SaveManager::SlotExists(slot))
-        saver->LoadCurrentLevelState();
-}
-} // namespace Game

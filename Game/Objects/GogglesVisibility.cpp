@@ -59,8 +59,8 @@ void GogglesVisibility::Start()
     qv::Ref<Goggles> goggles = Goggles::get_Instance();
     if (!qv::IsLive(goggles.get()))
         qv::ThrowNullReference();
-    m_OnShown = qv::MakeDelegate<Goggles::Handler, &GogglesVisibility::OnGogglesShown>(this);
-    m_OnHidden = qv::MakeDelegate<Goggles::Handler, &GogglesVisibility::OnGogglesHidden>(this);
+    m_OnShown = qv::MakeDelegate<Goggles::EventHandler, &GogglesVisibility::OnGogglesShown>(this);
+    m_OnHidden = qv::MakeDelegate<Goggles::EventHandler, &GogglesVisibility::OnGogglesHidden>(this);
     goggles->add_TurnedOn(m_OnShown);
     goggles->add_SymbolShown(m_OnShown);
     goggles->add_SymbolHidden(m_OnHidden);
@@ -81,21 +81,20 @@ void GogglesVisibility::OnDestroy()
     goggles->remove_TurnedOff(m_OnHidden);
 }
 
-bool GogglesVisibility::Counts(const qv::Ref<System::EventArgs>& args) const
+bool GogglesVisibility::Counts(const qv::Ref<GogglesEventArgs>& goggles) const
 {
     if (System::String::IsNullOrEmpty(Symbol))
         return true;
-    qv::Ref<GogglesEventArgs> goggles = qv::Cast<GogglesEventArgs>(args);
     return !goggles.IsNull() && System::String::Equals(Symbol, goggles->Value);
 }
 
-void GogglesVisibility::OnGogglesShown(qv::Ref<System::Object>, qv::Ref<System::EventArgs> args)
+void GogglesVisibility::OnGogglesShown(qv::Ref<System::Object>, qv::Ref<GogglesEventArgs> args)
 {
     if (Counts(args))
         SetVisible(ShowWhenOn && ControllerVisible);
 }
 
-void GogglesVisibility::OnGogglesHidden(qv::Ref<System::Object>, qv::Ref<System::EventArgs> args)
+void GogglesVisibility::OnGogglesHidden(qv::Ref<System::Object>, qv::Ref<GogglesEventArgs> args)
 {
     if (Counts(args))
         SetVisible(!ShowWhenOn && ControllerVisible);

@@ -15,8 +15,8 @@ namespace Game
     F(public, bool, IncludeChildren, )                                                                                 \
     F(private_nonserialized, bool, ControllerVisible, )                                                                \
     F(private_nonserialized, qv::Ref<Goggles>, m_Subscribed, )                                                         \
-    F(private_nonserialized, qv::Ref<Goggles::Handler>, m_OnShown, )                                                   \
-    F(private_nonserialized, qv::Ref<Goggles::Handler>, m_OnHidden, )
+    F(private_nonserialized, qv::Ref<Goggles::EventHandler>, m_OnShown, )                                                   \
+    F(private_nonserialized, qv::Ref<Goggles::EventHandler>, m_OnHidden, )
 class GogglesVisibility : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GogglesVisibility, TarvoEngine::GameBehaviour)
@@ -26,8 +26,8 @@ class GogglesVisibility : public TarvoEngine::GameBehaviour
     // Subscribes to the eyepiece (none: NullReferenceException), then applies the off state.
     void Start();
     void OnDestroy();
-    void OnGogglesShown(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
-    void OnGogglesHidden(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+    void OnGogglesShown(qv::Ref<System::Object> sender, qv::Ref<GogglesEventArgs> args);
+    void OnGogglesHidden(qv::Ref<System::Object> sender, qv::Ref<GogglesEventArgs> args);
     // The visibility controller's message: taken over (handled); hidden switches off the own
     // renderer only, without the notice.
     void OnVisibilityMessage(qv::Ref<VisibilityMessage> message);
@@ -36,7 +36,7 @@ class GogglesVisibility : public TarvoEngine::GameBehaviour
     bool get_ControllerVisible() const { return ControllerVisible; }
 
   private:
-    bool Counts(const qv::Ref<System::EventArgs>& args) const;
+    bool Counts(const qv::Ref<GogglesEventArgs>& args) const;
 };
 #undef GAME_GOGGLES_VISIBILITY_FIELDS
 

@@ -215,7 +215,7 @@ void HUD::ShowGogglesButton(bool show)
 {
     if (qv::Ref<Goggles> goggles = Goggles::get_Instance(); qv::IsLive(goggles.get()))
     {
-        const int32_t b = goggles->get_SymbolIndex() + 1;
+        const int32_t b = goggles->SymbolIndex() + 1;
         if (b >= 0 && b < LensButtons->get_Count())
         {
             for (int32_t i = 0; i < LensButtons->get_Count(); ++i)
@@ -359,30 +359,5 @@ void HUDButton::OnPress(bool pressed)
         hud->OnModeButtonDown();
     else
         hud->OnModeButtonUp();
-}
-} // namespace Game
-
-#include "Game/Camera/Goggles.h"
-
-namespace Game
-{
-// Least form until its owner completes it.
-void HUD::ShowGogglesButton(bool show)
-{
-    qv::Ref<Goggles> goggles = Goggles::get_Instance();
-    if (!goggles.IsNull() && !LensButtons.IsNull())
-    {
-        const int32_t b = goggles->SymbolIndex() + 1;
-        if (b >= 0 && b < LensButtons->get_Count())
-        {
-            for (int32_t i = 0; i < LensButtons->get_Count(); ++i)
-                if (qv::IsLive(LensButtons->get_Item(i).get()))
-                    LensButtons->get_Item(i)->SetActive(false);
-            if (qv::IsLive(LensButtons->get_Item(b).get()))
-                LensButtons->get_Item(b)->SetActive(true);
-        }
-    }
-    if (qv::IsLive(GogglesButton.get()))
-        GogglesButton->SetActive(show);
 }
 } // namespace Game

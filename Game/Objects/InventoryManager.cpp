@@ -441,14 +441,3 @@ void InventoryManager::LoadState(qv::Ref<SavedState> state, int32_t)
     RefreshIcons();
 }
 } // namespace Game
-
-#include "Game/Camera/CameraController.h"
-
-namespace Game
-{
-// Least form until its owner completes it.
-qv::Ref<CameraController> InventoryItem::get_ExamineTarget()
-{
-    return get_gameObject()->GetComponentInChildren<CameraController>(true);
-}
-} // namespace Game

@@ -210,16 +210,3 @@ void ScreenFader::OnGUI()
                                   OverlayTexture);
 }
 } // namespace Game
-
-namespace Game
-{
-// Least form until its owner completes it.
-void ScreenFader::EnsureInstance()
-{
-    if (!S().s_Instance.IsNull())
-        return;
-    qv::Ref<TarvoEngine::GameObject> host = TarvoEngine::GameObject::Create(QV_STR(u"ScreenFader"));
-    TarvoEngine::Object::DontDestroyOnLoad(host);
-    host->AddComponent<ScreenFader>();
-}
-} // namespace Game

@@ -105,7 +105,8 @@ void AddToInventoryNode::OnItemDismissed()
 void AddToGogglesNode::In(qv::Ref<System::String> LensName)
 {
     qv::Ref<Goggles> goggles = RequiredInstance(Goggles::get_Instance());
-    qv::Ref<HUD::Callback> callback = qv::MakeDelegate<HUD::Callback, &AddToGogglesNode::OnDismissed>(this);
+    qv::Ref<Goggles::CompletionCallback> callback =
+        qv::MakeDelegate<Goggles::CompletionCallback, &AddToGogglesNode::OnDismissed>(this);
     if (!System::String::IsNullOrEmpty(LensName))
         goggles->UnlockSymbol(LensName, callback);
     else

@@ -4,7 +4,7 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/GogglesFX.h"
-#include "Game/Objects/GogglesNullSymbol.h"
+#include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/HUD.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Renderer.h"
