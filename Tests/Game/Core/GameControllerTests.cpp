@@ -230,7 +230,7 @@ TEST_F(GameControllerTest, StartFocusesTheStartFaceAndMakesItsItemsTouchable)
 {
     Begin();
     EXPECT_EQ(controller->get_CurrentFace(), faceA);
-    EXPECT_TRUE(faceA->Interactive);
+    EXPECT_TRUE(faceA->get_Interactive());
     EXPECT_EQ(cameraController->get_TargetCamera(), faceA->GetCameraTarget());
     EXPECT_EQ(controller->get_CameraTouchReceiver(), cameraReceiver);
     EXPECT_EQ(controller->get_ControlManager()->get_gameObject(), host) << "the touch interface sits on the controller";
@@ -338,7 +338,7 @@ TEST_F(GameControllerTest, PinchRatiosAtTheirBoundsDoNothingBeyondThemFocusOrZoo
     controller->OnPinch(a, b, 1.6f);
     EXPECT_EQ(controller->get_CurrentFace(), faceB) << "a spread over B focuses it";
     EXPECT_EQ(cameraController->get_TargetCamera(), faceB->GetCameraTarget());
-    EXPECT_FALSE(faceB->Interactive) << "items wait for the camera's arrival";
+    EXPECT_FALSE(faceB->get_Interactive()) << "items wait for the camera's arrival";
 
     faceB->FaceLink = faceA;
     faceA->Locked = true;

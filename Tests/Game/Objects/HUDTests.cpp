@@ -67,7 +67,7 @@ TEST_F(HUDTest, TheGogglesButtonHidesUntilTheGogglesAreAvailable)
     EXPECT_FALSE(hud->HintButton->get_activeSelf());
     goggles->SetButtonHidden(false);
     EXPECT_FALSE(hud->GogglesButton->get_activeSelf()) << "not available yet";
-    goggles->MakeAvailable();
+    goggles->MakeAvailable(nullptr);
     EXPECT_TRUE(hud->GogglesButton->get_activeSelf());
     hud->Start();
     EXPECT_TRUE(hud->GogglesButton->get_activeSelf()) << "available at start";
@@ -207,15 +207,15 @@ TEST_F(HUDTest, TheButtonRelayCallsTheHandlersOfItsAction)
     qv::Ref<HUDButton> mode = Add<HUDButton>(Make("Mode Relay"));
     mode->Action = HUDButton::kMode;
     mode->OnClick();
-    EXPECT_FALSE(controller->get_IsModeOn()) << "the mode button answers its press only";
+    EXPECT_FALSE(controller->get_IsModeActive()) << "the mode button answers its press only";
     mode->OnPress(true);
-    EXPECT_TRUE(controller->get_IsModeOn());
+    EXPECT_TRUE(controller->get_IsModeActive());
     mode->OnPress(false);
-    EXPECT_FALSE(controller->get_IsModeOn());
+    EXPECT_FALSE(controller->get_IsModeActive());
     qv::Ref<HUDButton> lens = Add<HUDButton>(Make("Lens Relay"));
     lens->Action = HUDButton::kLens;
     lens->OnClick();
-    EXPECT_EQ(goggles->get_SymbolIndex(), 0);
+    EXPECT_EQ(goggles->SymbolIndex(), 0);
     qv::Ref<HUDButton> eyepiece = Add<HUDButton>(Make("Goggles Relay"));
     eyepiece->Action = HUDButton::kGoggles;
     eyepiece->OnClick();

@@ -160,7 +160,7 @@ TEST_F(InventoryManagerTest, SelectingTurnsTheEyepieceOffAndHidesItsButtonUntilT
 {
     qv::Ref<TarvoEngine::GameObject> button = Make("Goggles Button");
     hud->GogglesButton = button;
-    goggles->MakeAvailable();
+    goggles->MakeAvailable(nullptr);
     goggles->SetOn(true);
     InventoryManager::AddItem(red, nullptr, true);
     manager->SelectItem(red);

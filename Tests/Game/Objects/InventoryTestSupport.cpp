@@ -36,6 +36,8 @@ struct InventoryFixture::Scopes
                                                                            &InventorySupport::RecordRender};
 };
 
+InventoryFixture::~InventoryFixture() = default;
+
 std::vector<std::string>& InventoryFixture::Renders()
 {
     static std::vector<std::string> renders;

@@ -29,6 +29,7 @@ class InventoryFixture : public PuzzleFixture
     static std::vector<std::string>& Renders();
 
   protected:
+    ~InventoryFixture() override;
     void SetUp() override;
     void TearDown() override;
     // An item named `name` whose model (named name + " Model") carries the renderer, its camera and

@@ -105,7 +105,7 @@ TEST_F(GiveAndWaitNodesTest, TheGogglesNodeGivesALensByNameOrTheEyepieceForAnEmp
     int dismissed = 0;
     node->add_Dismissed(Counter<Game::AddToGogglesNode>(dismissed));
     node->In(Text(""));
-    EXPECT_TRUE(goggles->get_Available()) << "\"\" gives the eyepiece itself, as null does";
+    EXPECT_TRUE(goggles->get_IsAvailable()) << "\"\" gives the eyepiece itself, as null does";
     EXPECT_TRUE(goggles->get_LastUnlockedSymbol().IsNull());
     node->In(nullptr);
     EXPECT_TRUE(goggles->get_LastUnlockedSymbol().IsNull());
