@@ -45,10 +45,10 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
-#include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -204,9 +204,9 @@ qv::Assembly* RegisterGameAssembly()
          {&FaceView::s_Type, &FaceState::s_Type, &HintManagerState::s_Type, &HintSourceState::s_Type,
           &HintSource::s_Type, &ScreenTextDisplay::s_Type, &RealTimeBehaviour::s_Type,
           &qv::TypeOfTraits<PlayDirection>::s_Type, &qv::TypeOfTraits<InactiveTargetRule>::s_Type,
-          &qv::TypeOfTraits<DeactivateRule>::s_Type, &AnimationPlayer::s_Type, &AnimationPlayer::FinishedHandler::s_Type,
-          &InventoryItemRenderer::s_Type, &InventoryEventArgs::s_Type, &InventoryManager::ExamineHandler::s_Type,
-          &ExamineCameraRestore::s_Type, &FrameRateDisplay::s_Type})
+          &qv::TypeOfTraits<DeactivateRule>::s_Type, &AnimationPlayer::s_Type,
+          &AnimationPlayer::FinishedHandler::s_Type, &InventoryItemRenderer::s_Type, &InventoryEventArgs::s_Type,
+          &InventoryManager::ExamineHandler::s_Type, &ExamineCameraRestore::s_Type, &FrameRateDisplay::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

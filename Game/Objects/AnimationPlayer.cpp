@@ -193,8 +193,8 @@ void AnimationPlayer::Update()
         OnFinished->Invoke(this);
     if (qv::IsLive(FinishedReceiver.get()) && !IsEmpty(FinishedMessage))
         FinishedReceiver->SendMessage(FinishedMessage, this, TarvoEngine::SendMessageOptions::DontRequireReceiver);
-    if (deactivateRule != DeactivateRule::Never && static_cast<int32_t>(deactivateRule) ==
-                                                       static_cast<int32_t>(lastDirection))
+    if (deactivateRule != DeactivateRule::Never &&
+        static_cast<int32_t>(deactivateRule) == static_cast<int32_t>(lastDirection))
         SceneUtil::SetActiveRecursively(get_gameObject(), false);
 }
 } // namespace Game

@@ -89,7 +89,8 @@ TEST_F(FaceTest, OfTwoViewsOnlyTheDevicesMatchIsActiveAndWithoutOneTheFirstAsser
         ASSERT_EQ(asserts.size(), 1u);
         EXPECT_NE(asserts[0].find("Side"), std::string::npos);
         EXPECT_EQ(std::count_if(LogLines().begin(), LogLines().end(),
-                                [](const std::string& l) { return l[0] == '2' && l.find("Side") != std::string::npos; }),
+                                [](const std::string& l)
+                                { return l[0] == '2' && l.find("Side") != std::string::npos; }),
                   1);
     }
     {

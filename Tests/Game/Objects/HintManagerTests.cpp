@@ -20,7 +20,8 @@ using Game::HintSource;
 
 size_t Warnings(const char* text)
 {
-    return size_t(std::count_if(LogLines().begin(), LogLines().end(), [text](const std::string& l)
+    return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                [text](const std::string& l)
                                 { return l[0] == '2' && l.find(text) != std::string::npos; }));
 }
 
@@ -346,8 +347,7 @@ TEST_F(HintManagerTest, TheDeveloperPageShortensDelaysListsAndTogglesTheOverlay)
     ASSERT_EQ(page->get_Entries()->get_Count(), 3);
     ASSERT_FALSE(page->get_Parent().IsNull());
     EXPECT_EQ(page->get_Parent()->get_Parent().get(), Game::DebugMenu::get_Instance().get());
-    auto press = [&](int32_t i)
-    { return qv::As<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
+    auto press = [&](int32_t i) { return qv::As<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
     EXPECT_EQ(press(0), Game::DebugMenuAction::None);
     EXPECT_EQ(manager->Delays->Data()[2], 1.0f);
     EXPECT_EQ(manager->Timer, 1.0f);
