@@ -366,3 +366,31 @@ TEST_F(HintManagerTest, TheDeveloperPageShortensDelaysListsAndTogglesTheOverlay)
     Game::DebugMenuPage::set_Instance(nullptr);
 }
 } // namespace GameTest::HintManagerSuite
+
+namespace GameTest::HintManagerSuite
+{
+TEST_F(HintManagerTest, AHintSourceSavesItsActiveFlagAsAMarkedFieldAndInItsRecord)
+{
+    qv::Ref<HintSource> source = Source("Lamp", 1);
+    source->Register(); // what the save manager's collection does
+    source->set_Active(false);
+    source->set_enabled(false);
+    qv::Ref<Game::HintSourceState> state = qv::As<Game::HintSourceState>(source->CaptureState());
+    ASSERT_FALSE(state.IsNull());
+    EXPECT_FALSE(state->Active);
+    EXPECT_FALSE(state->Enabled);
+    bool marked = false;
+    for (int32_t i = 0; i < state->fieldValues->get_Count(); ++i)
+        marked = marked || state->fieldValues->get_Item(i)->name->ToUtf8() == "Active";
+    EXPECT_TRUE(marked);
+    source->set_Active(true);
+    source->set_enabled(true);
+    source->LoadState(state, 2);
+    EXPECT_FALSE(source->get_Active());
+    EXPECT_FALSE(source->get_enabled());
+    // A record of another type changes nothing.
+    source->set_Active(true);
+    source->LoadState(qv::New<HintManagerState>(), 2);
+    EXPECT_TRUE(source->get_Active());
+}
+} // namespace GameTest::HintManagerSuite
