@@ -24,6 +24,7 @@ QV_DEFINE_TYPE(Game::AnimationPlayer, "", "AnimationPlayer")
         "Play");
     t.Method<&AnimationPlayer::Reset>("Reset");
     t.Method<&AnimationPlayer::get_IsPlaying>("get_IsPlaying");
+    t.Method<&AnimationPlayer::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&AnimationPlayer::Update>("Update", qv::kMethodAttrPrivate);
 }
 

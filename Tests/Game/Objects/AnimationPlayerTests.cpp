@@ -115,10 +115,22 @@ TEST_F(AnimationPlayerTest, ItAdvancesOnRealTimeAtTimeScaleZeroByAtMostOneSecond
     EXPECT_NEAR(Time(), 0.25f, 1e-4f);
     Step(player, 3.0f);
     EXPECT_NEAR(Time(), 1.25f, 1e-4f);
-    // Time that passed while the player was off is not played: a stopped clock moves nothing.
+    // A stopped clock moves nothing.
     Step(player, 0.0f);
     EXPECT_NEAR(Time(), 1.25f, 1e-4f);
     TarvoEngine::Time::set_timeScale(scale);
+}
+
+TEST_F(AnimationPlayerTest, AReplayNeverMakesUpForTheTimeThePlayerWasOff)
+{
+    qv::Ref<AnimationPlayer> player = Play(PlayDirection::Forward);
+    Step(player, 0.0f);
+    Step(player, 1.0f);
+    ASSERT_FALSE(player->get_enabled());
+    s_AnimationPlayerNow += 5.0f;
+    Play(PlayDirection::Backward);
+    Step(player, 0.25f);
+    EXPECT_NEAR(Time(), 0.75f, 1e-4f);
 }
 
 TEST_F(AnimationPlayerTest, SkipIfInactiveAddsNothingAndActivateThenPlayActivatesTheChildren)
