@@ -24,6 +24,7 @@ QV_DEFINE_TYPE(Game::AnimationPlayer, "", "AnimationPlayer")
         "Play");
     t.Method<&AnimationPlayer::Reset>("Reset");
     t.Method<&AnimationPlayer::get_IsPlaying>("get_IsPlaying");
+    t.Method<&AnimationPlayer::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&AnimationPlayer::Update>("Update", qv::kMethodAttrPrivate);
 }
 
@@ -193,8 +194,8 @@ void AnimationPlayer::Update()
         OnFinished->Invoke(this);
     if (qv::IsLive(FinishedReceiver.get()) && !IsEmpty(FinishedMessage))
         FinishedReceiver->SendMessage(FinishedMessage, this, TarvoEngine::SendMessageOptions::DontRequireReceiver);
-    if (deactivateRule != DeactivateRule::Never && static_cast<int32_t>(deactivateRule) ==
-                                                       static_cast<int32_t>(lastDirection))
+    if (deactivateRule != DeactivateRule::Never &&
+        static_cast<int32_t>(deactivateRule) == static_cast<int32_t>(lastDirection))
         SceneUtil::SetActiveRecursively(get_gameObject(), false);
 }
 } // namespace Game

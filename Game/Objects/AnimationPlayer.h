@@ -77,6 +77,8 @@ class AnimationPlayer final : public RealTimeBehaviour
     // Puts every state back at the start of the last direction (a toggle leaves them).
     void Reset();
     bool get_IsPlaying();
+    // Real time is measured from here: a play never makes up for the time the player was off.
+    void OnEnable() { ResetRealTime(); }
     void Update();
 
     qv::Ref<TarvoEngine::Animation> get_TargetAnimation() const { return targetAnimation; }

@@ -124,9 +124,9 @@ void Face::SetAdjacentColliders(bool on)
         ExpectInScene(qv::IsLive(face.get()), "an adjacent object without a Face on ", go, go);
         if (!qv::IsLive(face.get()))
             continue;
-        GameDebug::AssertWithContext(!face->Colliders.IsNull(),
-                                     FaceText("an adjacent face has not collected its colliders: ", t->get_gameObject()),
-                                     face);
+        GameDebug::AssertWithContext(
+            !face->Colliders.IsNull(),
+            FaceText("an adjacent face has not collected its colliders: ", t->get_gameObject()), face);
         if (face->Colliders.IsNull())
             continue;
         for (int32_t c = 0; c < face->Colliders->Length(); ++c)

@@ -406,8 +406,8 @@ void HintManager::ShowHint()
     if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
         HUD::SetFlashing(hud->HintFlashTarget, false);
     Timer = DelayFor(Current->DelayLevel) * 0.5f;
-    qv::Ref<System::String> counter = System::String::FromUtf8(
-        std::to_string(HintIndex + 1) + CounterSeparator()->ToUtf8() + std::to_string(count));
+    qv::Ref<System::String> counter =
+        System::String::FromUtf8(std::to_string(HintIndex + 1) + CounterSeparator()->ToUtf8() + std::to_string(count));
     if (qv::Ref<ScreenTextDisplay> display = ScreenTextDisplay::get_Instance(); qv::IsLive(display.get()))
         display->Show(Current->Hints->get_Item(HintIndex), counter, kHintSeconds);
 }

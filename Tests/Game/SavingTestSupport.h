@@ -75,6 +75,8 @@ class ProbeItem final : public Game::PuzzleItem
     QV_FIELDS(ProbeItem, GAME_TEST_PROBE_ITEM_FIELDS)
   public:
     void OnStateChanged(int32_t newState) override;
+    // Noted as "focus on" / "focus off".
+    void OnFaceFocusChanged(bool focused) override { SaveCalls().push_back(focused ? "focus on" : "focus off"); }
     qv::Ref<Game::SavedState> CreateState() override { return qv::New<ProbeItemState>(); }
     void SaveState(qv::Ref<Game::SavedState> state) override;
     // Inspector values: the authored state and the hint sets.

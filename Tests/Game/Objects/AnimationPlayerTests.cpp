@@ -32,8 +32,8 @@ class AnimationPlayerTest : public AnimationFixture
     {
         AnimationFixture::SetUp();
         s_AnimationPlayerNow = 2.0f;
-        m_RealTime = std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup,
-                                                     &AnimationPlayerNow);
+        m_RealTime =
+            std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &AnimationPlayerNow);
         Calls().clear();
         door = Animated("Door", {Clip("Open", 1.0f)});
     }
@@ -115,10 +115,22 @@ TEST_F(AnimationPlayerTest, ItAdvancesOnRealTimeAtTimeScaleZeroByAtMostOneSecond
     EXPECT_NEAR(Time(), 0.25f, 1e-4f);
     Step(player, 3.0f);
     EXPECT_NEAR(Time(), 1.25f, 1e-4f);
-    // Time that passed while the player was off is not played: a stopped clock moves nothing.
+    // A stopped clock moves nothing.
     Step(player, 0.0f);
     EXPECT_NEAR(Time(), 1.25f, 1e-4f);
     TarvoEngine::Time::set_timeScale(scale);
+}
+
+TEST_F(AnimationPlayerTest, AReplayNeverMakesUpForTheTimeThePlayerWasOff)
+{
+    qv::Ref<AnimationPlayer> player = Play(PlayDirection::Forward);
+    Step(player, 0.0f);
+    Step(player, 1.0f);
+    ASSERT_FALSE(player->get_enabled());
+    s_AnimationPlayerNow += 5.0f;
+    Play(PlayDirection::Backward);
+    Step(player, 0.25f);
+    EXPECT_NEAR(Time(), 0.75f, 1e-4f);
 }
 
 TEST_F(AnimationPlayerTest, SkipIfInactiveAddsNothingAndActivateThenPlayActivatesTheChildren)
@@ -127,12 +139,12 @@ TEST_F(AnimationPlayerTest, SkipIfInactiveAddsNothingAndActivateThenPlayActivate
     child->get_transform()->SetParent(door->get_transform());
     child->SetActive(false);
     door->SetActive(false);
-    EXPECT_TRUE(AnimationPlayer::PlayOn(Anim(), Text("Open"), PlayDirection::Forward, InactiveTargetRule::SkipIfInactive,
-                                        DeactivateRule::Never)
+    EXPECT_TRUE(AnimationPlayer::PlayOn(Anim(), Text("Open"), PlayDirection::Forward,
+                                        InactiveTargetRule::SkipIfInactive, DeactivateRule::Never)
                     .IsNull());
     EXPECT_TRUE(door->GetComponent<AnimationPlayer>().IsNull());
-    qv::Ref<AnimationPlayer> player = AnimationPlayer::PlayOn(Anim(), Text("Open"), PlayDirection::Forward,
-                                                              InactiveTargetRule::ActivateThenPlay, DeactivateRule::Never);
+    qv::Ref<AnimationPlayer> player = AnimationPlayer::PlayOn(
+        Anim(), Text("Open"), PlayDirection::Forward, InactiveTargetRule::ActivateThenPlay, DeactivateRule::Never);
     ASSERT_FALSE(player.IsNull());
     EXPECT_TRUE(door->get_activeInHierarchy());
     EXPECT_TRUE(child->get_activeInHierarchy());
@@ -162,12 +174,13 @@ TEST_F(AnimationPlayerTest, TheFinishCallsTheHandlerThenSendsTheMessageThenDeact
 {
     qv::Ref<TarvoEngine::GameObject> receiver = Make("Receiver");
     Add<MessageProbe>(receiver);
-    qv::Ref<AnimationPlayer> player = AnimationPlayer::PlayOn(Anim(), Text("Open"), PlayDirection::Forward,
-                                                              InactiveTargetRule::SkipIfInactive,
-                                                              DeactivateRule::AfterForward);
+    qv::Ref<AnimationPlayer> player = AnimationPlayer::PlayOn(
+        Anim(), Text("Open"), PlayDirection::Forward, InactiveTargetRule::SkipIfInactive, DeactivateRule::AfterForward);
     player->OnFinished = qv::MakeDelegateFromLambda<AnimationPlayer::FinishedHandler>(
-        [](qv::Ref<AnimationPlayer> p)
-        { Calls().push_back(std::string("handler ") + (p->get_gameObject()->get_activeSelf() ? "active" : "inactive")); });
+        [](qv::Ref<AnimationPlayer> p) {
+            Calls().push_back(std::string("handler ") +
+                              (p->get_gameObject()->get_activeSelf() ? "active" : "inactive"));
+        });
     player->FinishedReceiver = receiver;
     player->FinishedMessage = Text("OnPlayed");
     Step(player, 0.0f);
@@ -180,8 +193,8 @@ TEST_F(AnimationPlayerTest, TheFinishCallsTheHandlerThenSendsTheMessageThenDeact
     EXPECT_FALSE(door->get_activeSelf());
     // A later PlayOn drops the earlier caller's handler and receiver; no receiver is fine.
     Calls().clear();
-    player = AnimationPlayer::PlayOn(Anim(), Text("Open"), PlayDirection::Backward, InactiveTargetRule::ActivateThenPlay,
-                                     DeactivateRule::Never);
+    player = AnimationPlayer::PlayOn(Anim(), Text("Open"), PlayDirection::Backward,
+                                     InactiveTargetRule::ActivateThenPlay, DeactivateRule::Never);
     EXPECT_TRUE(player->OnFinished.IsNull());
     EXPECT_TRUE(player->FinishedReceiver.IsNull());
     Step(player, 0.0f);

@@ -11,6 +11,7 @@
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
 
 #include <algorithm>
@@ -89,7 +90,8 @@ TEST_F(FaceTest, OfTwoViewsOnlyTheDevicesMatchIsActiveAndWithoutOneTheFirstAsser
         ASSERT_EQ(asserts.size(), 1u);
         EXPECT_NE(asserts[0].find("Side"), std::string::npos);
         EXPECT_EQ(std::count_if(LogLines().begin(), LogLines().end(),
-                                [](const std::string& l) { return l[0] == '2' && l.find("Side") != std::string::npos; }),
+                                [](const std::string& l)
+                                { return l[0] == '2' && l.find("Side") != std::string::npos; }),
                   1);
     }
     {
@@ -168,6 +170,28 @@ TEST_F(FaceTest, EnterHandsTheEyepieceTheLensValueAndExitOne)
     face->Exit();
     EXPECT_EQ(goggles->get_FaceValue(), 1.0f);
     EXPECT_EQ(unfocused, 1);
+}
+
+TEST_F(FaceTest, ItemsHearTheirFaceOnTheCameraArrivalAndBeforeUnfocused)
+{
+    qv::Ref<Face> face = MakeFace("Front");
+    qv::Ref<ProbeItem> item = Add<ProbeItem>(Make("Dial"));
+    face->Items->Add(item->get_transform());
+    face->add_Unfocused(qv::MakeDelegateFromLambda<Face::Handler>(
+        [](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { SaveCalls().push_back("unfocused"); }));
+    face->Awake();
+    SaveCalls().clear();
+    face->Enter();
+    EXPECT_TRUE(SaveCalls().empty());
+    face->OnCameraArrived();
+    face->Exit();
+    EXPECT_EQ(SaveCalls(), (std::vector<std::string>{"focus on", "focus off", "unfocused"}));
+    // A missing entry is asserted and skipped.
+    face->Items->Add(nullptr);
+    FailedAsserts asserts;
+    face->Enter();
+    face->OnCameraArrived();
+    EXPECT_EQ(asserts.size(), 1u);
 }
 
 TEST_F(FaceTest, StartOffersTheHintsOfAnUnlockedFaceOnly)

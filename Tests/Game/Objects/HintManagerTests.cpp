@@ -23,7 +23,8 @@ using Game::HintSource;
 
 size_t Warnings(const char* text)
 {
-    return size_t(std::count_if(LogLines().begin(), LogLines().end(), [text](const std::string& l)
+    return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                [text](const std::string& l)
                                 { return l[0] == '2' && l.find(text) != std::string::npos; }));
 }
 
@@ -358,8 +359,7 @@ TEST_F(HintManagerTest, TheDeveloperPageShortensDelaysListsAndTogglesTheOverlay)
     ASSERT_EQ(page->get_Entries()->get_Count(), 3);
     ASSERT_FALSE(page->get_Parent().IsNull());
     EXPECT_EQ(page->get_Parent()->get_Parent().get(), Game::DebugMenu::get_Instance().get());
-    auto press = [&](int32_t i)
-    { return qv::As<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
+    auto press = [&](int32_t i) { return qv::As<Game::DebugMenuItem>(page->get_Entries()->get_Item(i))->Press(); };
     EXPECT_EQ(press(0), Game::DebugMenuAction::None);
     EXPECT_EQ(manager->Delays->Data()[2], 1.0f);
     EXPECT_EQ(manager->Timer, 1.0f);
@@ -376,5 +376,33 @@ TEST_F(HintManagerTest, TheDeveloperPageShortensDelaysListsAndTogglesTheOverlay)
     TarvoEngine::Object::DestroyImmediate(manager->get_gameObject());
     EXPECT_FALSE(parent->get_Subpages()->Contains(page));
     Game::DebugMenuPage::set_Instance(nullptr);
+}
+} // namespace GameTest::HintManagerSuite
+
+namespace GameTest::HintManagerSuite
+{
+TEST_F(HintManagerTest, AHintSourceSavesItsActiveFlagAsAMarkedFieldAndInItsRecord)
+{
+    qv::Ref<HintSource> source = Source("Lamp", 1);
+    source->Register(); // what the save manager's collection does
+    source->set_Active(false);
+    source->set_enabled(false);
+    qv::Ref<Game::HintSourceState> state = qv::As<Game::HintSourceState>(source->CaptureState());
+    ASSERT_FALSE(state.IsNull());
+    EXPECT_FALSE(state->Active);
+    EXPECT_FALSE(state->Enabled);
+    bool marked = false;
+    for (int32_t i = 0; i < state->fieldValues->get_Count(); ++i)
+        marked = marked || state->fieldValues->get_Item(i)->name->ToUtf8() == "Active";
+    EXPECT_TRUE(marked);
+    source->set_Active(true);
+    source->set_enabled(true);
+    source->LoadState(state, 2);
+    EXPECT_FALSE(source->get_Active());
+    EXPECT_FALSE(source->get_enabled());
+    // A record of another type changes nothing.
+    source->set_Active(true);
+    source->LoadState(qv::New<HintManagerState>(), 2);
+    EXPECT_TRUE(source->get_Active());
 }
 } // namespace GameTest::HintManagerSuite
