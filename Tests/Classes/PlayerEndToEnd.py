@@ -2358,6 +2358,11 @@ def case_hud(args):
     check(accepted, "the icon over the receiver was not shown at alpha 1: %s" % events, output)
     faint = [n for w, n in events if w == "drag icon alpha 0.35" and n > dropped[0]]
     check(faint, "the icon away from the receiver was not faint: %s" % events, output)
+    # The dragged icon (128 x 128) shows whole over the receiver, and at 0.35 over the room away from it.
+    check(any(near(pixels(n)(445, 180), (0, 0, 255), 4) for n in range(accepted[0], dropped[0] + 1)),
+          "the blue icon was not shown over the receiver", output)
+    check(any(near(pixels(n)(380, 180), (26, 26, 115), 4) for n in range(faint[0], faint[0] + 10)),
+          "the icon away from the receiver was not drawn at 0.35", output)
 
 
 def main():

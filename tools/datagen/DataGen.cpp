@@ -1001,8 +1001,8 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         slotObject.SetActive(false);
     }
     GameObject& dragObject = child(stripObject, "Hud.DragIcon", 60.0f, 180.0f, 128, 128, false);
+    // Left active: it wakes with the scene, and the strip hides it in its first update.
     Game::TextureWidget* dragIcon = texture(dragObject, nullptr, 10);
-    dragObject.SetActive(false);
     auto* viewer = static_cast<Game::InventoryViewer*>(add(stripObject, kViewer));
     if (!ok)
         return false;
