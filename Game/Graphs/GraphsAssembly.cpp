@@ -2,6 +2,7 @@
 
 #include "Game/Graphs/Check/CheckLogNode.h"
 #include "Game/Graphs/Check/FaderCheck.h"
+#include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
@@ -23,6 +24,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);
     qv::RegisterType(assembly, FaderCheck::s_Type);
+    qv::RegisterType(assembly, HudCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -45,7 +45,10 @@ qv::Ref<System::String> InventoryItemRenderer::get_HiddenLayerName()
 
 void InventoryItemRenderer::Awake()
 {
-    Initialise();
+    // Scene objects wake in no fixed order: one that wakes before the manager is initialised by the
+    // manager's Awake.
+    if (qv::IsLive(InventoryManager::get_Instance().get()))
+        Initialise();
 }
 
 void InventoryItemRenderer::Start()

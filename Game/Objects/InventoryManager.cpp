@@ -98,6 +98,13 @@ void InventoryManager::Awake()
 {
     if (S().s_Instance == nullptr)
         S().s_Instance = this;
+    // The renderers that woke before the manager register now (Initialise runs once each).
+    if (S().s_Instance.get() != this)
+        return;
+    qv::Ref<qv::Array<qv::Ref<InventoryItemRenderer>>> early =
+        TarvoEngine::Object::FindObjectsOfType<InventoryItemRenderer>();
+    for (int32_t i = 0; early && i < early->get_Length(); ++i)
+        (*early)[i]->Initialise();
 }
 
 void InventoryManager::OnDestroy()

@@ -201,12 +201,14 @@ void InventoryViewer::BeginDrag(qv::Ref<TarvoEngine::GameObject> pressed)
     qv::Ref<Entry> entry = GetEntryForSlot(slot);
     if (entry.IsNull())
         return;
+    // The icon takes its texture before it shows, as a slot does (a widget shown first would keep
+    // the geometry of its old texture).
     qv::Ref<TarvoEngine::Transform> icon = DragIcon->get_transform();
-    DragIcon->get_gameObject()->SetActive(true);
     icon->set_position(slot->get_transform()->get_position());
     DragIcon->set_MainTexture(entry->Texture);
     if (qv::IsLive(entry->Texture.get()))
         icon->set_localScale(Vector3{float(entry->Texture->get_width()), float(entry->Texture->get_height()), 1.0f});
+    DragIcon->get_gameObject()->SetActive(true);
     Dragged = entry;
     WasDroppable = false;
 }

@@ -20,7 +20,16 @@ namespace Game
 {
 void ItemPrompt::Awake()
 {
-    SceneUtil::SetActiveRecursively(get_gameObject(), false);
+    CreatePicture();
+    // A prompt that starts inactive wakes when Show activates it: it stays open then.
+    if (!m_Open)
+        SceneUtil::SetActiveRecursively(get_gameObject(), false);
+}
+
+void ItemPrompt::CreatePicture()
+{
+    if (qv::IsLive(Picture.get()))
+        return;
     Picture = TarvoEngine::RenderTexture::Create(PictureSize, PictureSize, kDepthBuffer);
     Picture->set_antiAliasing(1);
     Picture->set_filterMode(TarvoEngine::FilterMode::Bilinear);
@@ -40,18 +49,19 @@ void ItemPrompt::Show(qv::Ref<InventoryItem> item, qv::Ref<Callback> onClosed)
     }
     if (!qv::IsLive(item->Renderer.get()))
         qv::ThrowNullReference();
+    CreatePicture();
     item->Renderer->RenderInto(Picture);
     if (qv::IsLive(PictureTarget.get()))
         PictureTarget->set_MainTexture(Picture);
-    SceneUtil::SetActiveRecursively(get_gameObject(), true);
-    m_Hiding = false;
-    PlayClip(ShowClip);
     qv::Ref<TouchInterface> touches = TouchInterface::S().s_Instance;
     if (!qv::IsLive(touches.get()))
         qv::ThrowNullReference();
-    touches->CaptureInput(qv::MakeDelegate<TouchInterface::Callback, &ItemPrompt::OnTap>(this));
     m_Open = true;
     Timer = MinShowTime;
+    SceneUtil::SetActiveRecursively(get_gameObject(), true);
+    m_Hiding = false;
+    PlayClip(ShowClip);
+    touches->CaptureInput(qv::MakeDelegate<TouchInterface::Callback, &ItemPrompt::OnTap>(this));
     if (qv::IsLive(TapIndicator.get()))
         TapIndicator->set_enabled(false);
     OnClosed = onClosed;

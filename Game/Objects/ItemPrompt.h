@@ -53,6 +53,8 @@ class ItemPrompt final : public TarvoEngine::GameBehaviour
     qv::Ref<TarvoEngine::RenderTexture> get_Picture() const { return Picture; }
 
   private:
+    // Once: the picture's render texture.
+    void CreatePicture();
     // The panel's clip, played on the panel's animation directly (when it has the clip).
     bool PlayClip(qv::Ref<System::String> clip);
 };

@@ -2455,6 +2455,98 @@ def case_game_room(args):
     check(pressed not in output, "a drag over empty space pressed the button", output)
 
 
+def case_hud(args):
+    # The HUD and the inventory under replayed touches on the 640 x 360 screen (the replay's lines
+    # count display ticks, two a frame at the device's 30 frames a second). The check adds the red
+    # item with its prompt and the blue one silently at frame 5. A tap half a second later leaves the
+    # prompt up; the tap after its second closes it (callback once). The strip's slots 0 and 1 (64 x
+    # 64 at (60, 180) and (140, 180)) show the red cube's and the blue sphere's icons, their corners
+    # clear. A tap on slot 0 examines the red item and shows the back button, a tap on the back
+    # button ends it; slot 1 dragged onto the receiver (the grey box at (445, 180)) hands it over,
+    # dragged onto empty space it hands nothing over, and the icon is faint (0.35) away from it.
+    replay = os.path.join(args.work, "hud.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("70 touch 1 began 320 180\n74 touch 1 ended 320 180\n"
+                "140 touch 2 began 320 180\n144 touch 2 ended 320 180\n"
+                "150 touch 3 began 60 180\n154 touch 3 ended 60 180\n"
+                "164 touch 4 began 600 180\n168 touch 4 ended 600 180\n"
+                "176 touch 5 began 140 180\n180 touch 5 moved 200 180\n184 touch 5 moved 300 180\n"
+                "188 touch 5 moved 445 180\n200 touch 5 ended 445 180\n"
+                "206 touch 6 began 140 180\n210 touch 6 moved 250 180\n214 touch 6 moved 380 180\n"
+                "226 touch 6 ended 380 180\n")
+    target = os.path.join(args.work, "hud.png")
+    frames = os.path.join(args.work, "hud-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, "hud"), "--fixed-frame-time", "1/60", "--touches", replay,
+                              "--frames", "240", "--screenshot", target, "--frames-out", frames)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 240)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check("Exception" not in output, "a script failed", output)
+    check("could not be loaded" not in output, "a component was not written", output)
+    events = [(what, int(n)) for what, n in re.findall(r"\[Graphs\] (.+) at frame (\d+)\n", output)]
+    names = [e[0] for e in events]
+
+    def frame_of(what, after=-1):
+        found = [n for w, n in events if w == what and n > after]
+        check(found, "'%s' was not logged after frame %d: %s" % (what, after, events), output)
+        return found[0]
+
+    shown, closed = frame_of("item prompt shown"), frame_of("item prompt closed")
+    check(shown == 5 and frame_of("items added") == 5, "the items came at frame %d, not 5" % shown, output)
+    check(names.count("item prompt dismissed") == 1, "the prompt's callback ran %d times" %
+          names.count("item prompt dismissed"), output)
+    check(frame_of("item prompt dismissed") == closed, "the callback did not come with the closing tap", output)
+    check((closed - shown) / 60.0 >= 1.0, "the prompt closed %.2f s after it showed" % ((closed - shown) / 60.0),
+          output)
+    check((closed - shown) / 60.0 < 1.5, "the tap after the first second did not close the prompt", output)
+
+    def pixels(n):
+        with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+    # The prompt covers its rectangle (its grey backdrop, the red cube's picture in the middle) from
+    # its first frame to the closing tap, the half-second tap included; then the room shows there.
+    for n in range(shown + 2, closed - 1):
+        at = pixels(n)
+        check(near(at(215, 180), (115, 115, 115), 4) and near(at(320, 180), (255, 0, 0), 4),
+              "frame %d: the prompt does not cover its rectangle: %s %s" % (n, at(215, 180), at(320, 180)), output)
+    after = pixels(closed + 2)
+    check(near(after(215, 180), (40, 40, 40), 4), "the prompt stayed after closing: %s" % (after(215, 180),),
+          output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (640, 360), "screenshot size %dx%d" % (width, height), output)
+    shot = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    check(near(shot(60, 180), (255, 0, 0), 4), "slot 0 does not show the red icon: %s" % (shot(60, 180),), output)
+    check(near(shot(140, 180), (0, 0, 255), 4), "slot 1 does not show the blue icon: %s" % (shot(140, 180),),
+          output)
+    for x, y in ((32, 152), (88, 208), (112, 152), (168, 208)):
+        check(near(shot(x, y), (40, 40, 40), 4), "an icon's corner is not clear at (%d, %d): %s" % (x, y, shot(x, y)),
+              output)
+
+    examined = frame_of("ItemExamined Red", closed)
+    check(frame_of("back button shown", closed) == examined, "the back button did not show with the examine",
+          output)
+    exited = frame_of("ExitExamined Red", examined)
+    check(frame_of("back button hidden", examined) == exited, "the back button did not go with the examine end",
+          output)
+    dropped = [n for w, n in events if w.startswith("item dropped")]
+    check([w for w in names if w.startswith("item dropped")] == ["item dropped Blue"],
+          "the drops handed over %s" % [w for w in names if w.startswith("item dropped")], output)
+    accepted = [n for w, n in events if w == "drag icon alpha 1" and exited < n <= dropped[0]]
+    check(accepted, "the icon over the receiver was not shown at alpha 1: %s" % events, output)
+    faint = [n for w, n in events if w == "drag icon alpha 0.35" and n > dropped[0]]
+    check(faint, "the icon away from the receiver was not faint: %s" % events, output)
+    # The dragged icon (128 x 128) shows whole over the receiver, and at 0.35 over the room away from it.
+    check(any(near(pixels(n)(445, 180), (0, 0, 255), 4) for n in range(accepted[0], dropped[0] + 1)),
+          "the blue icon was not shown over the receiver", output)
+    check(any(near(pixels(n)(380, 180), (26, 26, 115), 4) for n in range(faint[0], faint[0] + 10)),
+          "the icon away from the receiver was not drawn at 0.35", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

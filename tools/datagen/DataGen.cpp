@@ -13,6 +13,7 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
+#include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
@@ -25,7 +26,12 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/Goggles.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
@@ -99,6 +105,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -242,6 +249,10 @@ const Variant kVariants[] = {
                   "and a green push button, and a blue cube to its right, with a fixed view), the game "
                   "controller, the HUD and the inventory, and the game room check graph, which logs the "
                   "button's press"},
+    {"hud", "the default data plus a face with an inventory receiver (a grey box right of the middle), the HUD (a "
+            "three-slot strip at y 180 from x 60, a back button at (600, 180), the item prompt in the middle), two "
+            "items with icon rigs (a red cube, a blue sphere) and the HUD check, which adds the red one (prompted) "
+            "and the blue one (silent) at frame 5 and logs the inventory's events"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -856,6 +867,259 @@ bool AddUiButtonScene(FileToWrite& level, FileToWrite& assets, ScriptRuntimeMana
             return false;
         }
     }
+    return true;
+}
+
+// The hud scene on the 640 x 360 screen. Its 3D part (SmokeRoom::BuildHudRoom) is shared assets and
+// scene objects from 1300; the project's layers 10 and 11 are the inventory's shown and hidden
+// ones. An orthographic UI camera (one unit a pixel, depth only, layer 5) carries the event camera;
+// its panel holds the strip's three 64 x 64 slots centred at (60, 180), (140, 180) and (220, 180)
+// (inactive until they show an entry), the drag icon, the back button (48 x 48 at (600, 180)) and
+// the item prompt (a grey 220 x 220 backdrop and the 200 x 200 picture in the middle). The
+// controller's object holds the touch-screen controls and their receiver, the inventory manager
+// (first, so it is there for the renderers' Awake), the game controller and the eyepiece.
+bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& assets, FileToWrite& shared,
+                 ScriptRuntimeManager& scripts, TagManager& tags)
+{
+    using SmokeRoom::kHudIconLayer;
+    constexpr int kUiLayer = 5;
+    SmokeRoom::HudRoom hud;
+    if (!SmokeRoom::BuildHudRoom(room3d, hud))
+        return false;
+    tags.RegisterLayer(kHudIconLayer, kRuntimeInventoryShownLayer);
+    tags.RegisterLayer(kHudIconLayer + 1, kRuntimeInventoryHiddenLayer);
+    int64_t pathID = 1300;
+    for (size_t i = 0; i < room3d.shaders.size(); ++i)
+    {
+        shared.raw[pathID] = &room3d.shaderBytes[i];
+        shared.objects.push_back({pathID++, room3d.shaders[i]});
+    }
+    for (Object* asset : room3d.assets)
+        shared.objects.push_back({pathID++, asset});
+    auto* grey = Make<Texture2D>();
+    if (grey == nullptr || !grey->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    grey->SetName("Hud.Grey");
+    std::memset(grey->GetCPUImage()->GetData(), 160, 4 * 4 * 4);
+    shared.objects.push_back({pathID++, grey});
+    pathID = 1300;
+    for (Object* object : room3d.scene)
+        level.objects.push_back({pathID++, object});
+    level.externals.push_back(shared.stream);
+
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::InventoryManager::s_Type, &Game::ControlManagerIOS::s_Type, &Game::TouchReceiver::s_Type,
+                    &Game::GameController::s_Type, &Game::Goggles::s_Type, &Game::HUD::s_Type,
+                    &Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type, &Game::TextureWidget::s_Type,
+                    &Game::HUDFlash::s_Type, &Game::InventorySlot::s_Type, &Game::InventoryViewer::s_Type,
+                    &Game::HUDButton::s_Type, &Game::ItemPrompt::s_Type, &Game::LabelWidget::s_Type,
+                    &Game::InventoryItem::s_Type, &Game::InventoryItemRenderer::s_Type, &Game::Face::s_Type,
+                    &Game::PuzzleItemReceiveInventory::s_Type, &Game::CameraController::s_Type,
+                    &Game::CameraLimitsFixed::s_Type, &Game::HudCheck::s_Type},
+                   {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310,
+                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321},
+                   1500,
+                   {}};
+    enum : size_t
+    {
+        kManager, kControls, kReceiver, kController, kGoggles, kHud, kEventCamera, kPanel, kTexture, kFlash, kSlot,
+        kViewer, kButton, kPrompt, kLabel, kItem, kRenderer, kFace, kKeyhole, kCameraController, kLimits, kCheck
+    };
+    if (!room.MakeScripts("hud"))
+        return false;
+    bool ok = true;
+    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr made = room.AddScriptInstance(go, index);
+        if (made == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: a hud script cannot be added: %s\n", room.error.c_str());
+            ok = false;
+        }
+        return made;
+    };
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+    auto object = [&](size_t index) -> GameObject& { return *static_cast<GameObject*>(room3d.scene[index]); };
+
+    GameObject& controls = CreateGameObject("Hud.Controller", {"Transform"});
+    room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* manager = static_cast<Game::InventoryManager*>(add(controls, kManager));
+    add(controls, kControls);
+    add(controls, kReceiver);
+    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
+    add(controls, kGoggles);
+    if (!ok)
+        return false;
+    (void)manager;
+    controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(object(hud.mainCamera).QueryTransform()));
+
+    // The UI camera and its panel.
+    GameObject& uiCamera = CreateGameObject("Hud.UICamera", {"Transform", "Camera"});
+    Camera* ui = uiCamera.QueryComponent<Camera>();
+    ui->SetClearFlags(kCameraClearDepthOnly);
+    ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    ui->SetOrthographic(true);
+    ui->SetOrthographicSize(180.0f);
+    ui->SetCullingMask(1u << kUiLayer);
+    ui->SetDepth(1.0f);
+    room.Place(uiCamera, Vector3f(320.0f, 180.0f, -10.0f));
+    level.objects.push_back({room.pathID++, ui});
+    add(uiCamera, kEventCamera);
+    GameObject& panelObject = CreateGameObject("Hud.Panel", {"Transform"});
+    panelObject.SetLayer(kUiLayer);
+    room.Place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
+    add(panelObject, kPanel);
+    // A child of `parent` on the UI layer, centred at (x, y), w x h pixels.
+    auto child = [&](GameObject& parent, const char* name, float x, float y, float w, float h,
+                     bool collider) -> GameObject&
+    {
+        GameObject& go = collider ? CreateGameObject(name, {"Transform", "BoxCollider"})
+                                  : CreateGameObject(name, {"Transform"});
+        go.SetLayer(kUiLayer);
+        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
+        room.Place(go, Vector3f(x, y, 0.0f));
+        if (collider)
+            level.objects.push_back({room.pathID++, &go.GetComponentAtIndex(1)});
+        return go;
+    };
+    auto texture = [&](GameObject& go, Texture2D* t, int depth) -> Game::TextureWidget*
+    {
+        auto* w = static_cast<Game::TextureWidget*>(add(go, kTexture));
+        if (w != nullptr)
+        {
+            if (t != nullptr)
+                w->texture = qv::AsObject<TarvoEngine::Texture>(wrap(t));
+            w->set_Depth(depth);
+        }
+        return w;
+    };
+
+    // The strip (the viewer's object, so the slots find it above them): slots, drag icon, viewer.
+    GameObject& stripObject = child(panelObject, "Hud.Strip", 0.0f, 0.0f, 1, 1, false);
+    qv::Ref<Game::InventorySlotList> slots = qv::New<Game::InventorySlotList>();
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string name = "Hud.Slot" + std::to_string(i);
+        GameObject& slotObject = child(stripObject, name.c_str(), 60.0f + 80.0f * float(i), 180.0f, 64, 64, true);
+        Game::TextureWidget* icon = texture(slotObject, nullptr, 1);
+        auto* flash = static_cast<Game::HUDFlash*>(add(slotObject, kFlash));
+        auto* slot = static_cast<Game::InventorySlot*>(add(slotObject, kSlot));
+        if (!ok)
+            return false;
+        flash->set_enabled(false);
+        slot->Icon = icon;
+        slot->Flash = flash;
+        slots->Add(slot);
+        slotObject.SetActive(false);
+    }
+    GameObject& dragObject = child(stripObject, "Hud.DragIcon", 60.0f, 180.0f, 128, 128, false);
+    // Left active: it wakes with the scene, and the strip hides it in its first update.
+    Game::TextureWidget* dragIcon = texture(dragObject, nullptr, 10);
+    auto* viewer = static_cast<Game::InventoryViewer*>(add(stripObject, kViewer));
+    if (!ok)
+        return false;
+    viewer->Slots = slots;
+    viewer->DragIcon = dragIcon;
+    viewer->UICamera = qv::AsObject<TarvoEngine::Camera>(wrap(ui));
+
+    // The back button.
+    GameObject& back = child(panelObject, "Hud.Back", 600.0f, 180.0f, 48, 48, true);
+    texture(back, grey, 1);
+    auto* backRelay = static_cast<Game::HUDButton*>(add(back, kButton));
+    if (!ok)
+        return false;
+    backRelay->Action = Game::HUDButton::kBack;
+
+    // The item prompt.
+    GameObject& promptObject = child(panelObject, "Hud.Prompt", 320.0f, 180.0f, 1, 1, false);
+    GameObject& backdrop = child(promptObject, "Hud.PromptBackdrop", 320.0f, 180.0f, 220, 220, false);
+    texture(backdrop, grey, 2);
+    GameObject& picture = child(promptObject, "Hud.PromptPicture", 320.0f, 180.0f, 200, 200, false);
+    Game::TextureWidget* pictureWidget = texture(picture, nullptr, 3);
+    GameObject& name = child(promptObject, "Hud.PromptName", 320.0f, 60.0f, 1, 1, false);
+    auto* nameLabel = static_cast<Game::LabelWidget*>(add(name, kLabel));
+    GameObject& tap = child(promptObject, "Hud.PromptTap", 320.0f, 40.0f, 1, 1, false);
+    auto* tapFlash = static_cast<Game::HUDFlash*>(add(tap, kFlash));
+    auto* prompt = static_cast<Game::ItemPrompt*>(add(promptObject, kPrompt));
+    if (!ok)
+        return false;
+    prompt->NameLabel = nameLabel;
+    prompt->PictureTarget = pictureWidget;
+    prompt->TapIndicator = tapFlash;
+
+    GameObject& hudObject = CreateGameObject("Hud.HUD", {"Transform"});
+    room.Place(hudObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* hudScript = static_cast<Game::HUD*>(add(hudObject, kHud));
+    if (!ok)
+        return false;
+    hudScript->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(ui));
+    hudScript->BackButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&back));
+    hudScript->Viewer = viewer;
+    hudScript->ItemPrompt = prompt;
+    hudScript->HudLayer = kUiLayer;
+
+    // The items and their renderers.
+    Game::InventoryItem* items[2] = {};
+    const char* itemNames[2] = {"Red", "Blue"};
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(object(hud.models[i]), kRenderer));
+        GameObject& itemObject = CreateGameObject(itemNames[i], {"Transform"});
+        room.Place(itemObject, Vector3f(0.0f, -20.0f, 0.0f));
+        items[i] = static_cast<Game::InventoryItem*>(add(itemObject, kItem));
+        if (!ok)
+            return false;
+        renderer->IconCamera =
+            qv::AsObject<TarvoEngine::Camera>(wrap(object(hud.iconCameras[i]).QueryComponent<Camera>()));
+        items[i]->Renderer = renderer;
+        items[i]->DisplayNameKey = System::String::FromUtf8(i == 0 ? "ITEM_RED" : "ITEM_BLUE");
+    }
+
+    // The face, its receiver and the camera's target.
+    GameObject& keyhole = object(hud.keyhole);
+    auto* receiver = static_cast<Game::PuzzleItemReceiveInventory*>(add(keyhole, kKeyhole));
+    GameObject& faceObject = CreateGameObject("Hud.Face", {"Transform"});
+    room.Place(faceObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* face = static_cast<Game::Face*>(add(faceObject, kFace));
+    GameObject& target = CreateGameObject("Hud.FaceTarget", {"Transform", "Camera"});
+    room.Place(target, Vector3f(0.0f, 0.0f, -10.0f));
+    Camera* targetCamera = target.QueryComponent<Camera>();
+    targetCamera->SetEnabled(false);
+    level.objects.push_back({room.pathID++, targetCamera});
+    add(target, kLimits);
+    auto* cameraController = static_cast<Game::CameraController*>(add(object(hud.mainCamera), kCameraController));
+    GameObject& checkObject = CreateGameObject("Hud.Check", {"Transform"});
+    room.Place(checkObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* check = static_cast<Game::HudCheck*>(add(checkObject, kCheck));
+    if (!ok)
+        return false;
+    receiver->items->Add(items[1]);
+    receiver->SetState(2);
+    face->Items->Add(qv::AsObject<TarvoEngine::Transform>(wrap(keyhole.QueryTransform())));
+    check->red = items[0];
+    check->blue = items[1];
+    check->face = face;
+    check->receiver = receiver;
+    check->cameraController = cameraController;
+    check->target = qv::AsObject<TarvoEngine::Camera>(wrap(targetCamera));
+    check->prompt = prompt;
+    check->dragIcon = dragIcon;
+    check->backButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&back));
+    // Components the engine adds by itself on the way (the main camera's GUI layer) are written too.
+    std::set<Object*> written;
+    for (auto& e : level.objects)
+        written.insert(e.second);
+    std::vector<Object*> added;
+    for (auto& e : level.objects)
+        if (auto* go = dynamic_cast<GameObject*>(e.second))
+            for (size_t c = 0; c < go->GetComponentCount(); ++c)
+                if (!written.count(&go->GetComponentAtIndex(int(c))))
+                    added.push_back(&go->GetComponentAtIndex(int(c)));
+    for (Object* component : added)
+        level.objects.push_back({room.pathID++, component});
     return true;
 }
 
@@ -1666,7 +1930,7 @@ int Generate(const Options& options)
         v == "loading-screen" || v == "cutscene" || v == "game-room")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
-    if (touchPick || v == "receive-inventory" || v == "message-box")
+    if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -2730,6 +2994,10 @@ int Generate(const Options& options)
         controller->levelName = System::String::FromUtf8("GameRoom");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(services[3]);
     }
+
+    SmokeRoom::Content hudRoom;
+    if (v == "hud" && !AddHudScene(hudRoom, level, assets, shared, *scripts, *static_cast<TagManager*>(tags)))
+        return 1;
 
     SmokeRoom::Content fallingQuad;
     if (v == "physics2d")

@@ -1096,3 +1096,103 @@ bool BuildParticleScene(Content& out)
     return true;
 }
 } // namespace SmokeRoom
+
+namespace SmokeRoom
+{
+bool BuildHudRoom(Content& out, HudRoom& hud)
+{
+    GlslShaderForTools desc = {"Hud/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    Mesh* cube = MakeCube();
+    Mesh* sphere = MakeSphere();
+    if (cube == nullptr || sphere == nullptr)
+        return false;
+    out.assets.insert(out.assets.end(), {cube, sphere});
+    Material* red = MakeCheckMaterial(out, desc, "Hud.Red", ColorRGBAf(1, 0, 0, 1));
+    if (red == nullptr)
+        return false;
+    // One shader for all three colours.
+    auto colour = [&](const char* name, ColorRGBAf c) -> Material*
+    {
+        Material* m = Make<Material>();
+        if (m != nullptr)
+        {
+            m->SetName(name);
+            m->SetShader(static_cast<Shader*>(out.shaders.back()));
+            m->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = c;
+            out.assets.push_back(m);
+        }
+        return m;
+    };
+    Material* blue = colour("Hud.Blue", ColorRGBAf(0, 0, 1, 1));
+    Material* grey = colour("Hud.Grey", ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    if (blue == nullptr || grey == nullptr)
+        return false;
+
+    hud.mainCamera = out.scene.size();
+    GameObject& cameraObject = CreateGameObject("Hud.MainCamera", {"Transform", "Camera"});
+    cameraObject.SetTag(5); // "MainCamera"
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(
+        ColorRGBAf(kHudClearColor[0] / 255.0f, kHudClearColor[1] / 255.0f, kHudClearColor[2] / 255.0f, 1));
+    camera->SetCullingMask(1u);
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    hud.keyhole = out.scene.size();
+    GameObject& keyhole = CreateGameObject("Hud.Keyhole", {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"});
+    keyhole.QueryTransform()->SetLocalPosition(kHudKeyholeAt);
+    keyhole.QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+    MeshRenderer* keyholeRenderer = keyhole.QueryComponent<MeshRenderer>();
+    keyholeRenderer->SetMaterialCount(1);
+    keyholeRenderer->SetMaterial(0, grey->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&keyhole, keyhole.QueryTransform(), keyhole.QueryComponent<MeshFilter>(),
+                                       keyholeRenderer, &keyhole.GetComponentAtIndex(3)});
+
+    const struct
+    {
+        const char *model, *shape, *camera, *light;
+        Mesh* mesh;
+        Material* material;
+        float x;
+    } rigs[2] = {{"Hud.RedModel", "Hud.RedCube", "Hud.RedIconCamera", "Hud.RedLight", cube, red, 100.0f},
+                 {"Hud.BlueModel", "Hud.BlueSphere", "Hud.BlueIconCamera", "Hud.BlueLight", sphere, blue, 120.0f}};
+    for (int i = 0; i < 2; ++i)
+    {
+        hud.models[i] = out.scene.size();
+        GameObject& model = CreateGameObject(rigs[i].model, {"Transform"});
+        model.SetLayer(kHudModelLayer);
+        model.QueryTransform()->SetLocalPosition(Vector3f(rigs[i].x, 0.0f, 0.0f));
+        out.scene.insert(out.scene.end(), {&model, model.QueryTransform()});
+        const size_t shape = out.scene.size();
+        AddMeshObject(out, rigs[i].shape, rigs[i].mesh, rigs[i].material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        auto* shapeObject = static_cast<GameObject*>(out.scene[shape]);
+        shapeObject->SetLayer(kHudModelLayer);
+        shapeObject->QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+        shapeObject->QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+
+        hud.iconCameras[i] = out.scene.size();
+        GameObject& iconObject = CreateGameObject(rigs[i].camera, {"Transform", "Camera"});
+        iconObject.SetLayer(kHudModelLayer);
+        iconObject.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+        iconObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+        Camera* icon = iconObject.QueryComponent<Camera>();
+        icon->SetClearFlags(kCameraClearSolidColor);
+        icon->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+        icon->SetCullingMask(1u << kHudIconLayer);
+        icon->SetEnabled(false);
+        out.scene.insert(out.scene.end(), {&iconObject, iconObject.QueryTransform(), icon});
+
+        GameObject& lightObject = CreateGameObject(rigs[i].light, {"Transform", "Light"});
+        lightObject.SetLayer(kHudModelLayer);
+        lightObject.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+        lightObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 2.0f, -2.0f));
+        Light* light = lightObject.QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        light->SetRange(10.0f);
+        light->SetIntensity(2.0f);
+        out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
+    }
+    return true;
+}
+} // namespace SmokeRoom

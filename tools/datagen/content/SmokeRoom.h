@@ -127,3 +127,22 @@ bool BuildGameRoom(Content& out);
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();
 } // namespace SmokeRoom
+
+namespace SmokeRoom
+{
+// The hud variant's 3D part. The main camera (scene[hud.mainCamera], its transform and camera
+// after it) at (0, 0, -10) facing +z, clearing kHudClearColor, drawing the default layer only; a
+// grey unit keyhole cube with a box collider at kHudKeyholeAt (its game object, transform, filter,
+// renderer, collider); and two item models on layer 9 far off to the side, each a game object
+// (scene[hud.models[i]]) with an unlit shape (a red cube, a blue sphere), an icon camera 3 units
+// before it clearing to transparent black and drawing kHudIconLayer only (disabled; its game
+// object at scene[hud.iconCameras[i]], the camera two after it), and a light of intensity 2.
+constexpr uint8_t kHudClearColor[3] = {40, 40, 40};
+constexpr Vector3f kHudKeyholeAt{4.0f, 0.0f, 0.0f};
+constexpr int kHudModelLayer = 9, kHudIconLayer = 10;
+struct HudRoom
+{
+    size_t mainCamera = 0, keyhole = 0, models[2] = {}, iconCameras[2] = {};
+};
+bool BuildHudRoom(Content& out, HudRoom& hud);
+} // namespace SmokeRoom
