@@ -216,8 +216,7 @@ const ShellCommand kShellCommands[] = {
     {"text", &TextCommand, nullptr},
     {"done", &DoneCommand, "Control command 'done' refused: it takes no arguments."},
     {"cancel", &CancelCommand, "Control command 'cancel' refused: it takes no arguments."},
-    {"message", &MessageCommand,
-     "Control command 'message' refused: expected \"message OBJECT METHOD [ARGUMENT]\"."},
+    {"message", &MessageCommand, "Control command 'message' refused: expected \"message OBJECT METHOD [ARGUMENT]\"."},
 };
 
 const ShellCommand* FindShellCommand(const char* command)

@@ -51,8 +51,7 @@ CloudPluginEntryPoints FolderEntryPoints()
     e.moveFileToTempDirectory = [](const char* path) -> char*
     {
         std::lock_guard<std::mutex> hold(g_Folder->lock);
-        const std::string copy =
-            g_Folder->temporary + "/" + std::to_string(++g_Folder->copies) + "-" + NameOf(path);
+        const std::string copy = g_Folder->temporary + "/" + std::to_string(++g_Folder->copies) + "-" + NameOf(path);
         return CopyFile(path, copy) ? CopyText(copy) : nullptr;
     };
     e.deleteFile = [](const char* path) { std::filesystem::remove(path); };

@@ -156,7 +156,9 @@ struct MessageLineReceiver : PluginMessageQueue::Receiver
             else if (o->GetClass() == qv::TypeOf<float>())
                 value = "f:" + std::to_string(qv::Unbox<float>(o));
             else
-                value = "s:" + std::string(ScriptingStringObjectToCoreString(static_cast<ScriptingStringPtr>(argument)).c_str());
+                value =
+                    "s:" +
+                    std::string(ScriptingStringObjectToCoreString(static_cast<ScriptingStringPtr>(argument)).c_str());
         }
         seen.back() += std::string(".") + method + " " + value;
         return true;
@@ -175,8 +177,12 @@ TEST(ShellMessageLines, MessageLinesQueuePluginMessagesWithTypedArguments)
     MessageLineReceiver receiver;
     GetPluginMessageQueue().Deliver(&receiver);
     const std::vector<std::string> expected = {
-        "LevelLoader.NewGame -",       "LevelLoader.SetCurrentSlot i:0", "LevelLoader.AddCheckpoint s:Hall of Mirrors",
-        "Volume.Set f:2.500000",       "Volume.Set i:-3",                "Volume.Set s:12abc",
+        "LevelLoader.NewGame -",
+        "LevelLoader.SetCurrentSlot i:0",
+        "LevelLoader.AddCheckpoint s:Hall of Mirrors",
+        "Volume.Set f:2.500000",
+        "Volume.Set i:-3",
+        "Volume.Set s:12abc",
     };
     EXPECT_EQ(receiver.seen, expected);
     bool known = false;
