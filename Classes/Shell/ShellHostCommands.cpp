@@ -2,6 +2,7 @@
 
 #include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/PlatformServices.h"
+#include "Classes/Shell/PluginMessages.h"
 #include "Classes/Shell/Preferences.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
@@ -151,6 +152,57 @@ bool CancelCommand(const char* arguments, bool run)
     return true;
 }
 
+// One blank-separated word (at least one character); false at the end of the line.
+bool ReadCommandWord(const char*& p, core::string& word)
+{
+    SkipCommandBlanks(p);
+    const char* start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t')
+        ++p;
+    word.assign(start, size_t(p - start));
+    return p != start;
+}
+
+// "message OBJECT METHOD [ARGUMENT]": a plug-in message for the next delivery. The argument (the
+// rest of the line) is an integer when it reads as one, a float when it reads as a number, else
+// text; none without it.
+bool MessageCommand(const char* arguments, bool run)
+{
+    const char* p = arguments;
+    core::string object(kMemString), method(kMemString);
+    if (!ReadCommandWord(p, object) || !ReadCommandWord(p, method))
+        return false;
+    SkipCommandBlanks(p);
+    core::string text(p, kMemString);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.resize(text.size() - 1);
+    if (!run)
+        return true;
+    PluginMessageArgument argument;
+    if (!text.empty())
+    {
+        const char* q = text.c_str();
+        double number = 0.0;
+        if (ReadCommandNumber(q, &number) && AtCommandEnd(q))
+        {
+            const bool integral = text.find_first_of(".eE") == core::string::npos && number == std::floor(number) &&
+                                  number >= -2147483648.0 && number <= 2147483647.0;
+            argument.type = integral ? 2 : 3;
+            argument.intValue = integral ? int32_t(number) : 0;
+            argument.floatValue = float(number);
+        }
+        else
+        {
+            argument.type = 4;
+            argument.string = const_cast<char*>(text.c_str());
+            argument.stringLength = text.size();
+        }
+    }
+    // The queue copies the argument.
+    GetPluginMessageQueue().Queue(object.c_str(), method.c_str(), &argument);
+    return true;
+}
+
 struct ShellCommand
 {
     const char* name;
@@ -164,6 +216,7 @@ const ShellCommand kShellCommands[] = {
     {"text", &TextCommand, nullptr},
     {"done", &DoneCommand, "Control command 'done' refused: it takes no arguments."},
     {"cancel", &CancelCommand, "Control command 'cancel' refused: it takes no arguments."},
+    {"message", &MessageCommand, "Control command 'message' refused: expected \"message OBJECT METHOD [ARGUMENT]\"."},
 };
 
 const ShellCommand* FindShellCommand(const char* command)

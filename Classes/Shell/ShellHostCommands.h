@@ -11,6 +11,9 @@
 //                                  backslash)
 //   done | cancel                  ends the keyboard
 //   accel X Y Z [SECONDS]          one accelerometer sample (g)
+//   message OBJECT METHOD [ARG]    a plug-in message to the named object's scripts at the next
+//                                  delivery; ARG (the rest of the line) is an integer or a float
+//                                  when it reads as one, else text
 // Malformed arguments of a known command are refused with a warning (and answer true).
 bool HandleShellControlCommand(const char* command, const char* arguments);
 // Reads the command as HandleShellControlCommand would, without running it: true when its

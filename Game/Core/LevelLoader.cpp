@@ -225,8 +225,7 @@ void LevelLoader::LoadScene(qv::Ref<System::String> scene)
     const bool wasLoader = loadingLoaderScene;
     loadingLoaderScene = false;
     if (loadKind == kLoadLevel || loadKind == kLoadLevelAfresh)
-        FailLevel(wasLoader ? targetScene : scene,
-                  "the build has no scene \"" + System::Utf8OrEmpty(scene) + "\"");
+        FailLevel(wasLoader ? targetScene : scene, "the build has no scene \"" + System::Utf8OrEmpty(scene) + "\"");
     else
     {
         // The front end itself cannot load: nothing is left to fall back to.
@@ -240,8 +239,8 @@ void LevelLoader::LoadScene(qv::Ref<System::String> scene)
 
 void LevelLoader::FailLevel(qv::Ref<System::String> scene, const std::string& reason)
 {
-    TarvoEngine::Debug::LogError(System::String::FromUtf8("Level \"" + System::Utf8OrEmpty(scene) +
-                                                          "\" cannot be loaded: " + reason));
+    TarvoEngine::Debug::LogError(
+        System::String::FromUtf8("Level \"" + System::Utf8OrEmpty(scene) + "\" cannot be loaded: " + reason));
     loadOperation = nullptr;
     loadingLoaderScene = false;
     targetScene = nullptr;
@@ -439,9 +438,9 @@ void LevelLoader::ApplyPendingLoad()
     GameDebug::Assert(matches, System::String::Concat(QV_STR(u"LevelLoader: the level list's scene \""), scene,
                                                       QV_STR(u"\" is not the controller's level")));
     if (!matches)
-        GameDebug::Warn(LoaderText("the level list's scene \"" + System::Utf8OrEmpty(scene) +
-                                   "\" is not the controller's level"),
-                        controller.IsNull() ? nullptr : controller->get_gameObject());
+        GameDebug::Warn(
+            LoaderText("the level list's scene \"" + System::Utf8OrEmpty(scene) + "\" is not the controller's level"),
+            controller.IsNull() ? nullptr : controller->get_gameObject());
 }
 
 void LevelLoader::FindCurrentLevel()

@@ -329,8 +329,8 @@ int32_t GameProgress::GetUsedSlotIndex(int32_t k)
     const bool settled = AllSlotsSettled();
     for (int32_t i = 0; i < kSlotCount; ++i)
     {
-        const bool used = !slots->Data()[i].IsNull() ||
-                          (settled && (states->Data()[i] & (SlotState::Empty | SlotState::Stale)) == 0);
+        const bool used =
+            !slots->Data()[i].IsNull() || (settled && (states->Data()[i] & (SlotState::Empty | SlotState::Stale)) == 0);
         if (used && k-- == 0)
             return i;
     }
@@ -776,7 +776,8 @@ qv::Ref<SlotRecord> GameProgress::ResolveConflict(int32_t slot)
     for (size_t a = 0; a < headers.size(); ++a)
         for (size_t b = a + 1; b < headers.size(); ++b)
         {
-            if (headers[a].IsNull() || headers[b].IsNull() || System::String::Equals(headers[a]->name, headers[b]->name))
+            if (headers[a].IsNull() || headers[b].IsNull() ||
+                System::String::Equals(headers[a]->name, headers[b]->name))
                 continue;
             const int32_t free = SaveManager::FindFreeSlot();
             const std::string local = free < 0 ? std::string() : SaveManager::GetLocalSlotPath(free);
@@ -785,7 +786,8 @@ qv::Ref<SlotRecord> GameProgress::ResolveConflict(int32_t slot)
             if (free < 0 || File::Exists(local) || !File::ReadAllBytes((*versions)[b].versionPath, bytes, error) ||
                 !File::WriteAllBytesAtomic(local, bytes.data(), bytes.size(), error))
             {
-                ProgressLog("slot " + std::to_string(slot) + ": another game's version cannot move to a free slot; "
+                ProgressLog("slot " + std::to_string(slot) +
+                            ": another game's version cannot move to a free slot; "
                             "the conflict is kept");
                 conflictKept = true;
                 continue;

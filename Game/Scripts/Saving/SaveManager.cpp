@@ -196,8 +196,8 @@ void SaveWriter::QueueCloudSync(int32_t slot, bool force)
     cloudPath = SaveManager::GetSaveSlotPath(slot);
     localPath = SaveManager::GetLocalSlotPath(slot);
     qv::Ref<GameProgress> gp = GameProgress::get_Instance();
-    qv::Ref<SlotRecord> record = gp.IsNull() || slot < 0 || slot >= SaveManager::kSlotCount ? nullptr
-                                                                                             : gp->GetSlot(slot);
+    qv::Ref<SlotRecord> record =
+        gp.IsNull() || slot < 0 || slot >= SaveManager::kSlotCount ? nullptr : gp->GetSlot(slot);
     progressHandle = qv::NewHandle(record.IsNull() ? nullptr : record->Clone(), qv::HandleKind::Strong);
     levelStateHandle = qv::NewHandle(nullptr, qv::HandleKind::Strong);
     this->slot = slot;
@@ -228,8 +228,8 @@ void SaveWriter::SyncSlotToCloud(int32_t syncSlot)
     {
         // An unreadable cloud record is nothing read: no upload over it.
         std::lock_guard<std::mutex> lock(errorLock);
-        lastError = "the cloud copy '" + cloudPath + "' cannot be read; slot " + std::to_string(syncSlot) +
-                    " is not uploaded";
+        lastError =
+            "the cloud copy '" + cloudPath + "' cannot be read; slot " + std::to_string(syncSlot) + " is not uploaded";
         return;
     }
     CloudSave::MoveFileToCloud(localPath);
@@ -1036,8 +1036,8 @@ bool SaveManager::CheckCurrentSlotInCloud()
             }
         }
     }
-    waitingForAlert =
-        CloudSave::ShowSaveChangedAlert(Names::kSaveChangedTitleKey, Names::kSaveChangedMessageKey, Names::kSaveChangedButtonKey);
+    waitingForAlert = CloudSave::ShowSaveChangedAlert(Names::kSaveChangedTitleKey, Names::kSaveChangedMessageKey,
+                                                      Names::kSaveChangedButtonKey);
     return true;
 }
 } // namespace Game

@@ -1,11 +1,17 @@
 #include "Classes/Shell/Keyboard.h"
+#include "Classes/Shell/PluginMessages.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/ShellHostCommands.h"
 #include "Classes/Shell/TouchInput.h"
+#include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Primitives.h"
+#include "Platform/Qorvex/String.h"
 #include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -125,3 +131,69 @@ TEST_F(HostCommands, AccelerometerLinesAndTheLifecycleShapes)
     EXPECT_TRUE(GetShellScreen().autorotationRequested);
 }
 } // namespace
+
+namespace ShellMessageLines
+{
+// Every message to any object, with its argument as text ("-" for none, "i:" integer, "f:" float,
+// "s:" text).
+struct MessageLineReceiver : PluginMessageQueue::Receiver
+{
+    std::vector<std::string> seen;
+    alignas(16) char target[16] = {};
+    GameObject* FindGameObject(const char* name) override
+    {
+        seen.push_back(name);
+        return reinterpret_cast<GameObject*>(target);
+    }
+    bool Deliver(GameObject&, const char* method, ScriptingObjectPtr argument) override
+    {
+        std::string value = "-";
+        if (argument != nullptr)
+        {
+            qv::Ref<System::Object> o(argument);
+            if (o->GetClass() == qv::TypeOf<int32_t>())
+                value = "i:" + std::to_string(qv::Unbox<int32_t>(o));
+            else if (o->GetClass() == qv::TypeOf<float>())
+                value = "f:" + std::to_string(qv::Unbox<float>(o));
+            else
+                value =
+                    "s:" +
+                    std::string(ScriptingStringObjectToCoreString(static_cast<ScriptingStringPtr>(argument)).c_str());
+        }
+        seen.back() += std::string(".") + method + " " + value;
+        return true;
+    }
+};
+
+TEST(ShellMessageLines, MessageLinesQueuePluginMessagesWithTypedArguments)
+{
+    GetPluginMessageQueue().Deliver(nullptr);
+    EXPECT_TRUE(HandleShellControlCommand("message", "LevelLoader NewGame"));
+    EXPECT_TRUE(HandleShellControlCommand("message", " LevelLoader  SetCurrentSlot 0 "));
+    EXPECT_TRUE(HandleShellControlCommand("message", "LevelLoader AddCheckpoint Hall of Mirrors"));
+    EXPECT_TRUE(HandleShellControlCommand("message", "Volume Set 2.5"));
+    EXPECT_TRUE(HandleShellControlCommand("message", "Volume Set -3"));
+    EXPECT_TRUE(HandleShellControlCommand("message", "Volume Set 12abc"));
+    MessageLineReceiver receiver;
+    GetPluginMessageQueue().Deliver(&receiver);
+    const std::vector<std::string> expected = {
+        "LevelLoader.NewGame -",
+        "LevelLoader.SetCurrentSlot i:0",
+        "LevelLoader.AddCheckpoint s:Hall of Mirrors",
+        "Volume.Set f:2.500000",
+        "Volume.Set i:-3",
+        "Volume.Set s:12abc",
+    };
+    EXPECT_EQ(receiver.seen, expected);
+    bool known = false;
+    EXPECT_FALSE(CheckShellControlCommand("message", "LevelLoader", &known));
+    EXPECT_TRUE(known);
+    EXPECT_FALSE(CheckShellControlCommand("message", "", &known));
+    EXPECT_TRUE(CheckShellControlCommand("message", "A B", &known));
+    EXPECT_EQ(GetPluginMessageQueue().GetCount(), 0u);
+    ConsoleCapture console;
+    EXPECT_TRUE(HandleShellControlCommand("message", "OnlyObject"));
+    EXPECT_NE(console.Text().find("expected \"message OBJECT METHOD [ARGUMENT]\""), std::string::npos);
+    EXPECT_EQ(GetPluginMessageQueue().GetCount(), 0u);
+}
+} // namespace ShellMessageLines
