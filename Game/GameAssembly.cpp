@@ -21,6 +21,8 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/AchievementReporter.h"
+#include "Game/Scripts/AppStoreRating.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
@@ -42,13 +44,14 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
-#include "Game/Scripts/Screens/LevelEndScreen.h"
-#include "Game/Scripts/AchievementReporter.h"
-#include "Game/Scripts/AppStoreRating.h"
+#include "Game/Scripts/Screens/SelectLevelScreen.h"
+#include "Game/Scripts/Screens/SelectSlotScreen.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -57,6 +60,7 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -199,8 +203,10 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
     // end's main menu and its slot and level screens.
-    for (qv::TypeInfo* type : {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type,
-                               &AchievementReporter::s_Type, &AppStoreRating::s_Type})
+    for (qv::TypeInfo* type :
+         {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
+          &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
+          &SelectSlotScreen::s_Type, &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -64,7 +64,8 @@ void LevelLoader::ContinueGame()
     m_SingleLevelMode = false;
     m_NewGame = false;
     if (qv::Ref<GameProgress> progress = GameProgress::get_Instance(); qv::IsLive(progress.get()))
-        m_CurrentLevelIndex = progress->get_CurrentSlot()->currentLevel < 0 ? 0 : progress->get_CurrentSlot()->currentLevel;
+        m_CurrentLevelIndex =
+            progress->get_CurrentSlot()->currentLevel < 0 ? 0 : progress->get_CurrentSlot()->currentLevel;
     m_LoadKind = 1;
 }
 

@@ -121,9 +121,8 @@ bool AchievementReporter::IsAchievementCompleted(qv::Ref<System::String> id)
 
 void AchievementReporter::LoadAchievements()
 {
-    Social::LoadAchievements(
-        qv::MakeDelegate<TarvoEngine::SocialPlatforms::AchievementsCallback, &AchievementReporter::OnAchievementsLoaded>(
-            this));
+    Social::LoadAchievements(qv::MakeDelegate<TarvoEngine::SocialPlatforms::AchievementsCallback,
+                                              &AchievementReporter::OnAchievementsLoaded>(this));
 }
 
 void AchievementReporter::OnAchievementsLoaded(qv::Ref<qv::Array<qv::Ref<Achievement>>> loaded)

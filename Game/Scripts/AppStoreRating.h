@@ -16,9 +16,7 @@ namespace Game
 class AppStoreRating final : public System::Object
 {
     QV_CLASS(AppStoreRating, System::Object)
-    QV_API_Game_AppStoreRating
-  public:
-    static constexpr int32_t kDevicePlatform = 8;
+    QV_API_Game_AppStoreRating public : static constexpr int32_t kDevicePlatform = 8;
     static bool HasRatedApp();
     static void RateApp();
 };

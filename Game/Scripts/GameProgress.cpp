@@ -91,6 +91,12 @@ void GameProgress::EnsureRecords()
         defaultSlot = qv::New<SlotRecord>(System::String::FromUtf8(Names::kDefaultSlotName));
     if (slots.IsNull())
         slots = qv::Array<qv::Ref<SlotRecord>>::New(kSlotCount);
+    if (states.IsNull())
+    {
+        states = qv::Array<int32_t>::New(kSlotCount);
+        for (int32_t i = 0; i < kSlotCount; ++i)
+            states->Data()[i] = SlotStateReloadNeeded;
+    }
 }
 
 void GameProgress::Awake()
@@ -179,5 +185,146 @@ void GameProgress::SaveCurrentSlot(bool keepLevelState)
     qv::Ref<SaveManager> saver = SaveManager::get_Instance();
     if (!saver.IsNull())
         saver->SaveSlotProgress(get_CurrentSlot(), currentIndex, keepLevelState);
+}
+} // namespace Game
+
+// Least form until its owner completes it.
+namespace Game
+{
+qv::Ref<System::String> GameProgress::GetSlotName(int32_t index)
+{
+    return GetSlot(index)->name;
+}
+
+bool GameProgress::IsUsed(int32_t index, bool allSettled)
+{
+    if (!slots->Data()[index].IsNull())
+        return true;
+    return allSettled && (states->Data()[index] & (SlotStateEmpty | SlotStateStale)) == 0;
+}
+
+int32_t GameProgress::UsedSlotCount()
+{
+    EnsureRecords();
+    const bool settled = AllSlotsSettled();
+    int32_t n = 0;
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        n += IsUsed(i, settled) ? 1 : 0;
+    return n;
+}
+
+int32_t GameProgress::GetUsedSlotIndex(int32_t k)
+{
+    EnsureRecords();
+    const bool settled = AllSlotsSettled();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (IsUsed(i, settled) && k-- == 0)
+            return i;
+    return -1;
+}
+
+int32_t GameProgress::FirstFilledSlot()
+{
+    EnsureRecords();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (!slots->Data()[i].IsNull())
+            return i;
+    return -1;
+}
+
+int32_t GameProgress::FirstFreeSlot()
+{
+    EnsureRecords();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (slots->Data()[i].IsNull() && (states->Data()[i] & SlotStateEmpty) != 0)
+            return i;
+    return -1;
+}
+
+bool GameProgress::SlotNameExists(qv::Ref<System::String> slotName)
+{
+    EnsureRecords();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (qv::Ref<SlotRecord> r = slots->Data()[i]; !r.IsNull() && System::String::Equals(r->name, slotName))
+            return true;
+    return false;
+}
+
+int32_t GameProgress::CreateSlot(qv::Ref<System::String> slotName)
+{
+    const int32_t index = FirstFreeSlot();
+    if (index >= 0)
+        slots->Data()[index] = qv::New<SlotRecord>(slotName);
+    return index;
+}
+
+void GameProgress::DeleteSlot(int32_t index)
+{
+    EnsureRecords();
+    if (index == -1)
+        return;
+    GameDebug::Assert(index >= 0 && index < kSlotCount,
+                      System::String::FromUtf8("GameProgress: slot index " + std::to_string(index) + " out of range"));
+    if (index < 0 || index >= kSlotCount)
+        return;
+    slots->Data()[index] = nullptr;
+    states->Data()[index] = SlotStateEmpty;
+    if (currentIndex == index)
+        currentIndex = -1;
+}
+
+bool GameProgress::HasState(int32_t index, int32_t mask)
+{
+    EnsureRecords();
+    return (states->Data()[CheckIndex(index)] & mask) == mask;
+}
+
+bool GameProgress::AnyReloadNeeded()
+{
+    EnsureRecords();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if ((states->Data()[i] & SlotStateReloadNeeded) != 0)
+            return true;
+    return false;
+}
+
+void GameProgress::ClearReloadNeeded(int32_t index)
+{
+    EnsureRecords();
+    states->Data()[CheckIndex(index)] &= ~int32_t(SlotStateReloadNeeded);
+}
+
+int32_t GameProgress::CountSettledSlots()
+{
+    EnsureRecords();
+    int32_t n = 0;
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        n += (states->Data()[i] & (SlotStateReady | SlotStateStale | SlotStateEmpty)) != 0 ? 1 : 0;
+    return n;
+}
+
+void GameProgress::Reinitialise(bool withoutWaiting)
+{
+    EnsureRecords();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+    {
+        slots->Data()[i] = nullptr;
+        states->Data()[i] = SlotStateReloadNeeded;
+    }
+    ready = false;
+    loadWithoutWaiting = withoutWaiting;
+}
+
+void GameProgress::SetState(int32_t index, int32_t state)
+{
+    EnsureRecords();
+    states->Data()[CheckIndex(index)] = state;
+}
+
+void GameProgress::SetReady(bool value)
+{
+    ready = value;
+    if (value)
+        lastRefreshTime = TarvoEngine::Time::get_time();
 }
 } // namespace Game

@@ -53,8 +53,24 @@ class SlotRecord final : public System::Object
 #define GAME_GAME_PROGRESS_FIELDS(F)                                                                                   \
     F(private, qv::Ref<SlotRecord>, defaultSlot, )                                                                     \
     F(private, qv::Ref<qv::Array<qv::Ref<SlotRecord>>>, slots, )                                                       \
-    F(private, int32_t, currentIndex, -1)
+    F(private, int32_t, currentIndex, -1)                                                                              \
+    F(private_nonserialized, qv::Ref<qv::Array<int32_t>>, states, )                                                    \
+    F(private_nonserialized, bool, ready, )                                                                            \
+    F(private_nonserialized, bool, loadWithoutWaiting, )                                                               \
+    F(private_nonserialized, float, lastRefreshTime, )
 #define GAME_GAME_PROGRESS_STATICS(F) F(private, qv::Ref<GameProgress>, s_Instance, )
+// Least form until its owner completes it: what is known about a slot's file, as flags.
+enum SlotState : int32_t
+{
+    SlotStateDownloading = 1,
+    SlotStateReady = 2,
+    SlotStateReloadNeeded = 4,
+    SlotStateConflicted = 8,
+    SlotStateStale = 16,
+    SlotStateEmpty = 32,
+    SlotStateUnreadable = 64,
+};
+
 class GameProgress final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameProgress, TarvoEngine::GameBehaviour)
@@ -82,9 +98,35 @@ class GameProgress final : public TarvoEngine::GameBehaviour
     // Writes the current record now (nothing without a selected slot).
     void SaveCurrentSlot(bool keepLevelState);
 
+    // Least form until its owner completes it: the slot states and the queries the front end
+    // makes of them. Nothing reads or rescans slot files yet: Reinitialise only forgets the records
+    // and marks every slot for a reload; SetState and SetReady stand for what a refresh finds.
+    bool get_Ready() const { return ready; }
+    float get_LastRefreshTime() const { return lastRefreshTime; }
+    bool get_LoadWithoutWaiting() const { return loadWithoutWaiting; }
+    int32_t get_FurthestLevel() { return get_CurrentSlot()->furthestLevel; }
+    qv::Ref<System::String> GetSlotName(int32_t index);
+    int32_t UsedSlotCount();
+    int32_t GetUsedSlotIndex(int32_t k);
+    int32_t FirstFilledSlot();
+    int32_t FirstFreeSlot();
+    bool SlotNameExists(qv::Ref<System::String> slotName);
+    int32_t CreateSlot(qv::Ref<System::String> slotName);
+    // -1 and indices outside 0..8 delete nothing.
+    void DeleteSlot(int32_t index);
+    bool HasState(int32_t index, int32_t mask);
+    bool AnyReloadNeeded();
+    void ClearReloadNeeded(int32_t index);
+    int32_t CountSettledSlots();
+    bool AllSlotsSettled() { return CountSettledSlots() == kSlotCount; }
+    void Reinitialise(bool withoutWaiting);
+    void SetState(int32_t index, int32_t state);
+    void SetReady(bool value);
+
   private:
     static int32_t CheckIndex(int32_t index);
     void EnsureRecords();
+    bool IsUsed(int32_t index, bool allSettled);
 };
 #undef GAME_GAME_PROGRESS_FIELDS
 #undef GAME_GAME_PROGRESS_STATICS
