@@ -55,9 +55,12 @@
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
+#include "Game/Scripts/Screens/SelectLevelScreen.h"
+#include "Game/Scripts/Screens/SelectSlotScreen.h"
 #include "Game/Scripts/SpringPosition.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/DebugLineOverlay.h"
@@ -66,6 +69,7 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -239,8 +243,10 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
     // end's main menu and its slot and level screens.
-    for (qv::TypeInfo* type : {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type,
-                               &AchievementReporter::s_Type, &AppStoreRating::s_Type})
+    for (qv::TypeInfo* type :
+         {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
+          &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
+          &SelectSlotScreen::s_Type, &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel (least forms), the
     // eyepiece with its records and least-form effect and symbol, the visibility controller and the

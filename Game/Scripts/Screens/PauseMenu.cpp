@@ -45,9 +45,9 @@ namespace
 constexpr char16_t kNoInput[] = u"PauseMenu: no WidgetEventCamera on the menu or below it";
 constexpr char kMissingPanel[] = "PauseMenu: missing panel ";
 
-bool ShowsOnScreen(TarvoEngine::Component* c)
+bool ShowsOnScreen(const qv::Ref<TarvoEngine::Component>& c)
 {
-    return qv::IsLive(c) && c->get_gameObject()->get_activeSelf();
+    return qv::IsLive(c.get()) && c->get_gameObject()->get_activeSelf();
 }
 } // namespace
 
@@ -118,9 +118,9 @@ void PauseMenu::Awake()
 
 void PauseMenu::Open()
 {
-    if (qv::Ref<LoadingScreen> loading = LoadingScreen::get_Instance(); ShowsOnScreen(loading.get()))
+    if (qv::Ref<LoadingScreen> loading = LoadingScreen::get_Instance(); ShowsOnScreen(loading))
         return;
-    if (qv::Ref<ScreenFader> fader = ScreenFader::get_Instance(); ShowsOnScreen(fader.get()))
+    if (qv::Ref<ScreenFader> fader = ScreenFader::get_Instance(); ShowsOnScreen(fader))
         return;
     LastRealTime = TarvoEngine::Time::get_realtimeSinceStartup();
     SetInputEnabled(true);

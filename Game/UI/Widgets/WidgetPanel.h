@@ -154,7 +154,7 @@ class WidgetPanel final : public TarvoEngine::GameBehaviour
 #undef GAME_WIDGET_PANEL_FIELDS
 
 #define GAME_PANEL_GROUP_ALPHA_FIELDS(F)                                                                               \
-    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<WidgetPanel>>>, subtreePanels, )                               \
+    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<WidgetPanel>>>, subtreePanels, )                                \
     F(private_nonserialized, float, groupAlpha, 1.0f)
 // On a screen root: fades every panel on its object and below it (inactive ones too).
 class PanelGroupAlpha final : public TarvoEngine::GameBehaviour

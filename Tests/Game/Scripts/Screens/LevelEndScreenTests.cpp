@@ -113,8 +113,11 @@ TEST_F(LevelEndScreenTest, TheRatingPromptShowsUnlessNotOfferedOrAlreadyRatedOnT
         int32_t platform;
         bool rated;
         bool prompt;
-    } const cases[] = {{true, 8, false, true}, {false, 8, false, false}, {true, 8, true, false},
-                       {true, 7, true, true},  {false, 1, false, false}};
+    } const cases[] = {{true, 8, false, true},
+                       {false, 8, false, false},
+                       {true, 8, true, false},
+                       {true, 7, true, true},
+                       {false, 1, false, false}};
     for (const Case& c : cases)
     {
         screen->offerRating = c.offer;

@@ -221,8 +221,8 @@ TEST_F(PauseMenuTest, FiveHiddenTapsOpenTheSkipPanelOnlyBeforeTheLastLevel)
         int32_t taps;
         bool panelBetween;
         bool skipShown;
-    } const cases[] = {{1, 5, false, true}, {3, 5, false, false}, {1, 4, false, false}, {1, 5, true, false},
-                       {2, 5, false, true}};
+    } const cases[] = {
+        {1, 5, false, true}, {3, 5, false, false}, {1, 4, false, false}, {1, 5, true, false}, {2, 5, false, true}};
     for (const Case& c : cases)
     {
         loader->set_CurrentLevelIndex(c.level);

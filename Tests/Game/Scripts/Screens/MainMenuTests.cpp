@@ -1,0 +1,364 @@
+// The main menu built in code over fixed frames of 1/16 s (exact in binary), with the screens'
+// alphas, the fader's colour and the title clips read frame by frame: the first visit of a run
+// with one used slot jumps the fader to black and clears it over 2 s while the game menu waits at
+// alpha 0 for the intro clip and the theme starts 0.6 s after Start; a second visit plays the title
+// clip and fades in at once; the game menu fades out in 0.25 s while the title clip plays reversed;
+// two used slots open the slot screen at full alpha; an empty or duplicate slot name creates
+// nothing; a changed cloud copy raises the alert only on the slot's own screens.
+#include "Game/Core/LevelLoader.h"
+#include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/MainMenu.h"
+#include "Game/Scripts/Screens/SelectLevelScreen.h"
+#include "Game/UI/Widgets/CenterOnChild.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/AudioTestSupport.h"
+#include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
+#include "Tests/Game/UI/UiTestSupport.h"
+#include "Tests/Game/VisualScripting/FrameClock.h"
+
+namespace MainMenuTest
+{
+using Game::GameProgress;
+using Game::MainMenu;
+using Game::SlotRecord;
+namespace L = Game::GraphRuntimeLiterals;
+
+constexpr double kFrame = 1.0 / 16.0;
+
+class MainMenuTest : public GameTest::AudioFixture
+{
+  public:
+    qv::Ref<TarvoEngine::GameObject> MakeObject(const char* name) { return Make(name); }
+
+  protected:
+    void SetUp() override
+    {
+        AudioFixture::SetUp();
+        MainMenu::S().s_IntroPlayed = false;
+        GameTest::UiPreferences().clear();
+        queries.emplace(&SetScriptingShellQueries, GameTest::UiShellQueries(), GetScriptingShellQueries());
+        cloud.emplace();
+        clock.emplace();
+        qv::Ref<TarvoEngine::GameObject> services = Make("Services");
+        loader = Add<Game::LevelLoader>(services);
+        loader->set_LastLevelIndex(4);
+        progress = Add<GameProgress>(services);
+        music = Add<Game::MusicManager>(Make("Music"));
+        fader = Add<Game::ScreenFader>(Make("Fader"));
+        FrontEndTest::MenuBuild build = FrontEndTest::BuildMenu(*this);
+        menu = build.menu;
+        menuObject = build.menuObject;
+        menu->inputComponent = Add<Game::CenterOnChild>(Make("Input"));
+        qv::Ref<TarvoEngine::GameObject> title = Make("Title");
+        intro = GameTest::MakeLegacyClip(L::MainMenuIntroClip()->ToUtf8().c_str(), 0.5f);
+        titleClip = GameTest::MakeLegacyClip(L::MainMenuTitleClip()->ToUtf8().c_str(), 0.25f);
+        qv::Ref<TarvoEngine::Animation> animation = title->AddComponent<TarvoEngine::Animation>();
+        titleNative = static_cast<::Animation*>(GetCachedNativePointer(animation.get()));
+        dynamic_array<PPtr<::AnimationClip>> used(kMemAnimation);
+        used.push_back(PPtr<::AnimationClip>(intro));
+        used.push_back(PPtr<::AnimationClip>(titleClip));
+        titleNative->SetClips(used);
+        menu->titleObject = animation;
+        BuildLevelScreen();
+        BuildNameScreen();
+    }
+    void TearDown() override
+    {
+        AudioFixture::TearDown();
+        DestroySingleObject(intro);
+        DestroySingleObject(titleClip);
+        clock.reset();
+        cloud.reset();
+        queries.reset();
+        MainMenu::S().s_IntroPlayed = false;
+    }
+    // Screen 4 is a level screen fading in over 0.5 s.
+    void BuildLevelScreen()
+    {
+        qv::Ref<TarvoEngine::GameObject> go = ScreenObject(4);
+        qv::Ref<Game::SelectLevelScreen> levels = Add<Game::SelectLevelScreen>(go);
+        levels->centerList = Add<Game::CenterOnChild>(Child(go, "List"));
+        levels->defaultEntry = Add<Game::LevelListEntry>(Child(go, "Entry"));
+        levels->defaultEntry->titleKey = Text("LEVEL");
+        levels->defaultEntry->descriptionKey = Text("LEVEL_TEXT");
+        levels->titleLabel = Add<Game::LabelWidget>(Child(go, "Title"));
+        levels->descriptionLabel = Add<Game::LabelWidget>(Child(go, "Description"));
+        levels->transitionTime = 0.5f;
+    }
+    // Screen 1 holds the name field.
+    void BuildNameScreen()
+    {
+        qv::Ref<TarvoEngine::GameObject> field = Child(ScreenObject(1), "Name");
+        nameInput = Add<Game::TextInputWidget>(field);
+        nameInput->label = Add<Game::LabelWidget>(Child(field, "Text"));
+        nameInput->defaultText = Text("Your name");
+    }
+    qv::Ref<TarvoEngine::GameObject> Child(qv::Ref<TarvoEngine::GameObject> parent, const char* name)
+    {
+        qv::Ref<TarvoEngine::GameObject> go = Make(name);
+        go->get_transform()->SetParent(parent->get_transform());
+        return go;
+    }
+    qv::Ref<TarvoEngine::GameObject> ScreenObject(int32_t i) { return menu->screens->Data()[i]->get_gameObject(); }
+    float Alpha(int32_t i) { return menu->GroupOf(i)->get_Alpha(); }
+    bool Shown(int32_t i) { return ScreenObject(i)->get_activeSelf(); }
+    float FaderAlpha() { return fader->get_CurrentColor().a; }
+    bool InputOn() { return menu->inputComponent->get_enabled(); }
+    bool TitlePlaying(const ::AnimationClip* clip)
+    {
+        return menu->titleObject->get_gameObject()->GetComponent<TarvoEngine::Animation>()->IsPlaying(
+            System::String::FromUtf8(clip->GetName()));
+    }
+    void Stage(int32_t used)
+    {
+        for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
+        {
+            progress->SetSlot(i, i < used ? qv::New<SlotRecord>(Text(("Game " + std::to_string(i)).c_str())) : nullptr);
+            progress->SetState(i, i < used ? Game::SlotStateReady : Game::SlotStateEmpty);
+        }
+        progress->SetReady(true);
+    }
+    void Wake()
+    {
+        menuObject->SetActive(true);
+        menu->Start();
+    }
+    void Frame()
+    {
+        clock->Step(kFrame);
+        titleNative->UpdateAnimation(GetTimeManagerPtr()->GetCurTime());
+        fader->Update();
+        menu->Update();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 200 && menu->get_Transition() != 0; ++i)
+            Frame();
+        ASSERT_EQ(menu->get_Transition(), 0);
+    }
+
+    std::optional<ScopedGlobal<ScriptingShellQueries>> queries;
+    std::optional<FrontEndTest::ScopedFakeCloud> cloud;
+    std::optional<GameTest::FrameClock> clock;
+    qv::Ref<Game::LevelLoader> loader;
+    qv::Ref<GameProgress> progress;
+    qv::Ref<Game::MusicManager> music;
+    qv::Ref<Game::ScreenFader> fader;
+    qv::Ref<MainMenu> menu;
+    qv::Ref<TarvoEngine::GameObject> menuObject;
+    qv::Ref<Game::TextInputWidget> nameInput;
+    ::AnimationClip* intro = nullptr;
+    ::AnimationClip* titleClip = nullptr;
+    ::Animation* titleNative = nullptr;
+};
+
+TEST_F(MainMenuTest, StartHidesEveryScreenAtAlphaZeroWithTheInputOff)
+{
+    Wake();
+    EXPECT_EQ(Game::ScreenFader::get_Instance().get(), fader.get()) << "the existing fader serves";
+    for (int32_t i = 0; i < MainMenu::kScreenCount; ++i)
+    {
+        EXPECT_FALSE(Shown(i)) << i;
+        EXPECT_EQ(Alpha(i), 0.0f) << i;
+    }
+    EXPECT_FALSE(menu->titleObject->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kNoScreen);
+    EXPECT_FALSE(InputOn());
+}
+
+TEST_F(MainMenuTest, AFirstVisitWithOneSlotWaitsForTheIntroWhileTheFaderClearsOverTwoSeconds)
+{
+    Stage(1);
+    Wake();
+    Frame();
+    EXPECT_EQ(FaderAlpha(), 1.0f) << "black at once";
+    EXPECT_TRUE(fader->IsFading());
+    EXPECT_EQ(progress->get_CurrentIndex(), 0);
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kGameMenuScreen);
+    EXPECT_TRUE(Shown(3));
+    EXPECT_TRUE(menu->get_IntroWaiting());
+    EXPECT_TRUE(TitlePlaying(intro));
+    // The intro lasts 0.5 s: the screen stays at 0 all that time; the theme comes at 0.6 s.
+    for (int f = 2; f <= 8; ++f)
+    {
+        Frame();
+        EXPECT_EQ(Alpha(3), 0.0f) << f;
+        EXPECT_NE(music->get_Mode(), Game::MusicManager::kModeTheme) << f;
+    }
+    Frames(2); // 0.625 s
+    EXPECT_EQ(music->get_Mode(), Game::MusicManager::kModeTheme);
+    EXPECT_FALSE(menu->get_IntroWaiting());
+    EXPECT_GT(Alpha(3), 0.0f);
+    EXPECT_TRUE(MainMenu::S().s_IntroPlayed);
+    Frames(6); // 1 s after the fade began
+    EXPECT_NEAR(FaderAlpha(), 0.5f, 0.04f);
+    Frames(17); // the fade began in the first frame's menu update
+    EXPECT_EQ(FaderAlpha(), 0.0f);
+    EXPECT_FALSE(fader->IsFading());
+    Settle();
+    EXPECT_EQ(Alpha(3), 1.0f);
+    EXPECT_TRUE(InputOn());
+}
+
+TEST_F(MainMenuTest, ASecondVisitPlaysTheTitleClipAndFadesInAtOnce)
+{
+    MainMenu::S().s_IntroPlayed = true;
+    loader->set_ReturnReason(2);
+    Stage(1);
+    progress->SetCurrentSlot(0);
+    Wake();
+    Frame();
+    EXPECT_FALSE(menu->get_IntroWaiting());
+    EXPECT_TRUE(TitlePlaying(titleClip));
+    EXPECT_FALSE(TitlePlaying(intro));
+    EXPECT_FLOAT_EQ(Alpha(3), float(kFrame) / menu->gameMenuFadeTime);
+}
+
+TEST_F(MainMenuTest, TheGameMenuFadesOutInAQuarterSecondWhileTheTitleClipPlaysReversed)
+{
+    MainMenu::S().s_IntroPlayed = true;
+    loader->set_ReturnReason(1);
+    Stage(1);
+    progress->SetCurrentSlot(0);
+    Wake();
+    Frame();
+    Settle();
+    ASSERT_FALSE(TitlePlaying(titleClip));
+    menu->OnOpenLevelSelection();
+    EXPECT_FALSE(InputOn());
+    EXPECT_TRUE(TitlePlaying(titleClip));
+    EXPECT_LT(menu->titleObject->get_gameObject()
+                  ->GetComponent<TarvoEngine::Animation>()
+                  ->get_Item(L::MainMenuTitleClip())
+                  ->get_speed(),
+              0.0f);
+    const float expected[] = {0.75f, 0.5f, 0.25f};
+    for (float a : expected)
+    {
+        Frame();
+        EXPECT_FLOAT_EQ(Alpha(3), a);
+    }
+    Frame();
+    EXPECT_FALSE(Shown(3));
+    EXPECT_TRUE(Shown(4));
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kLevelScreen);
+    // The level screen's own time: 0.5 s.
+    Frame();
+    EXPECT_FLOAT_EQ(Alpha(4), 0.125f);
+    EXPECT_FALSE(TitlePlaying(titleClip));
+    EXPECT_FALSE(menu->titleObject->get_gameObject()->get_activeSelf()) << "off once the reversed clip ended";
+    Frames(7);
+    EXPECT_EQ(Alpha(4), 1.0f);
+    EXPECT_TRUE(InputOn());
+}
+
+TEST_F(MainMenuTest, TwoUsedSlotsOpenTheSlotScreenAtFullAlphaAtOnce)
+{
+    Stage(2);
+    Wake();
+    Frame();
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kSlotScreen);
+    EXPECT_EQ(Alpha(0), 1.0f);
+    EXPECT_EQ(menu->get_Transition(), 0);
+    EXPECT_TRUE(InputOn());
+    EXPECT_EQ(FaderAlpha(), 1.0f);
+    Frames(16);
+    EXPECT_NEAR(FaderAlpha(), 0.5f, 0.04f) << "only the fader's 2 s fade is seen";
+}
+
+TEST_F(MainMenuTest, AnEmptyOrDuplicateSlotNameReturnsToTheSlotScreenCreatingNothing)
+{
+    loader->set_ReturnReason(3);
+    Stage(1);
+    Wake();
+    Frame();
+    Settle();
+    struct Case
+    {
+        const char* typed;
+        bool created;
+    } const cases[] = {{nullptr, false},    {"", false},          {"   ", false},   {"Game 0", false},
+                       {" Game 0 ", false}, {"Your name", false}, {"  Anna ", true}};
+    for (const Case& c : cases)
+    {
+        menu->ShowScreen(1, false);
+        nameInput->label->SetText(c.typed ? Text(c.typed) : nullptr);
+        const int32_t before = progress->UsedSlotCount();
+        menu->OnConfirmSlotName();
+        EXPECT_EQ(menu->get_NextScreen(), c.created ? MainMenu::kGameMenuScreen : MainMenu::kSlotScreen)
+            << (c.typed ? c.typed : "null");
+        EXPECT_EQ(progress->UsedSlotCount(), before + (c.created ? 1 : 0)) << (c.typed ? c.typed : "null");
+        Settle();
+    }
+    EXPECT_TRUE(progress->SlotNameExists(Text("Anna")));
+    EXPECT_EQ(progress->get_CurrentIndex(), 1);
+}
+
+TEST_F(MainMenuTest, ACloudChangeRaisesTheAlertOnlyOnTheSlotsOwnScreens)
+{
+    loader->set_ReturnReason(3);
+    Stage(1);
+    Wake();
+    Frame();
+    Settle();
+    progress->SetCurrentSlot(0);
+    progress->SetState(0, Game::SlotStateReady | Game::SlotStateConflicted);
+    for (int32_t screen : {0, 5, 6, 7, 10})
+    {
+        menu->ShowScreen(screen, false);
+        Frames(2);
+        EXPECT_TRUE(cloud->cloud.alerts.empty()) << screen;
+    }
+    menu->ShowScreen(8, false);
+    Frame();
+    ASSERT_EQ(cloud->cloud.alerts.size(), 1u);
+    EXPECT_EQ(cloud->cloud.alerts[0], L::SaveChangedAlertTitleKey()->ToUtf8());
+    EXPECT_TRUE(menu->get_CloudAlertShown());
+    Frames(3);
+    EXPECT_EQ(cloud->cloud.alerts.size(), 1u);
+    cloud->cloud.dismissed = true;
+    Frame();
+    EXPECT_FALSE(menu->get_CloudAlertShown());
+    EXPECT_EQ(menu->get_NextScreen(), MainMenu::kSlotScreen);
+    // A slot without a changed copy only loses its reload mark.
+    Settle();
+    progress->SetState(0, Game::SlotStateReady | Game::SlotStateReloadNeeded);
+    menu->ShowScreen(2, false);
+    Frame();
+    EXPECT_FALSE(progress->HasState(0, Game::SlotStateReloadNeeded));
+    EXPECT_EQ(cloud->cloud.alerts.size(), 1u);
+}
+
+TEST_F(MainMenuTest, ContinuingAtTheLastLevelShowsItsScreenAndPlayingLeavesTheFrontEnd)
+{
+    loader->set_ReturnReason(3);
+    Stage(1);
+    Wake();
+    Frame();
+    Settle();
+    progress->SetCurrentSlot(0);
+    progress->get_CurrentSlot()->furthestLevel = 4;
+    menu->OnContinue();
+    EXPECT_EQ(menu->get_NextScreen(), MainMenu::kLastLevelScreen);
+    EXPECT_FALSE(loader->IsLoading());
+    Settle();
+    progress->get_CurrentSlot()->furthestLevel = 2;
+    progress->get_CurrentSlot()->currentLevel = 2;
+    menu->OnContinue();
+    EXPECT_TRUE(loader->IsLoading());
+    EXPECT_EQ(loader->get_CurrentLevelIndex(), 2);
+    EXPECT_TRUE(InputOn()) << "continue keeps the input";
+    menu->OnPlay();
+    EXPECT_FALSE(InputOn());
+}
+} // namespace MainMenuTest
