@@ -6,6 +6,7 @@
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
+#include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cloud/CloudSave.h"
 #include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
@@ -17,9 +18,12 @@
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/GogglesFX.h"
+#include "Game/Objects/GogglesNullSymbol.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DepthBlurEffect.h"
@@ -42,6 +46,7 @@
 #include "Game/Scripts/Scene/Portal.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
@@ -58,11 +63,6 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
-#include "Game/Camera/VisibilityController.h"
-#include "Game/Objects/GogglesFX.h"
-#include "Game/Objects/GogglesNullSymbol.h"
-#include "Game/Objects/LevelEndPanel.h"
-#include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
@@ -201,14 +201,27 @@ qv::Assembly* RegisterGameAssembly()
     // The game controller's handlers and blocker, the level-end screen and panel (least forms), the
     // eyepiece with its records and least-form effect and symbol, the visibility controller and the
     // developer menu's spinner and text entries.
-    for (qv::TypeInfo* type :
-         {&GameController::Handler::s_Type, &RaycastBlocker::s_Type, &FaceChangedHandler::s_Type,
-          &CutsceneFinishedHandler::s_Type, &LevelEndScreen::s_Type, &LevelEndPanel::s_Type,
-          &GogglesEventArgs::s_Type, &GogglesSymbol::s_Type, &GogglesState::s_Type, &Goggles::Handler::s_Type,
-          &Goggles::EventHandler::s_Type, &Goggles::CompletionCallback::s_Type, &GogglesFX::s_Type,
-          &GogglesNullSymbol::s_Type, &VisibilityControllerState::s_Type, &VisibilityController::s_Type,
-          &DebugMenuIntItem::s_Type, &DebugMenuIntItem::Callback::s_Type, &DebugMenuTextItem::s_Type,
-          &DebugMenuTextItem::Callback::s_Type, &DebugMenuPage::Handler::s_Type})
+    for (qv::TypeInfo* type : {&GameController::Handler::s_Type,
+                               &RaycastBlocker::s_Type,
+                               &FaceChangedHandler::s_Type,
+                               &CutsceneFinishedHandler::s_Type,
+                               &LevelEndScreen::s_Type,
+                               &LevelEndPanel::s_Type,
+                               &GogglesEventArgs::s_Type,
+                               &GogglesSymbol::s_Type,
+                               &GogglesState::s_Type,
+                               &Goggles::Handler::s_Type,
+                               &Goggles::EventHandler::s_Type,
+                               &Goggles::CompletionCallback::s_Type,
+                               &GogglesFX::s_Type,
+                               &GogglesNullSymbol::s_Type,
+                               &VisibilityControllerState::s_Type,
+                               &VisibilityController::s_Type,
+                               &DebugMenuIntItem::s_Type,
+                               &DebugMenuIntItem::Callback::s_Type,
+                               &DebugMenuTextItem::s_Type,
+                               &DebugMenuTextItem::Callback::s_Type,
+                               &DebugMenuPage::Handler::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

@@ -11,12 +11,12 @@ namespace Game
 using TransformList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Transform>>;
 #define GAME_FACE_FIELDS(F)                                                                                            \
     F(private_nonserialized, qv::Ref<Handler>, Focused, )                                                              \
-    F(private_nonserialized, qv::Ref<Handler>, Unfocused, )                                                              \
-    F(public, qv::Ref<TransformList>, Items, qv::New<TransformList>())                                                    \
-    F(public, bool, OwnsAllObjects, )                                                                                    \
-    F(public, bool, ReachableFromBehind, )                                                                               \
-    F(public, qv::Ref<Face>, FaceLink, )                                                                                 \
-    F(public, bool, Locked, true)                                                                                        \
+    F(private_nonserialized, qv::Ref<Handler>, Unfocused, )                                                            \
+    F(public, qv::Ref<TransformList>, Items, qv::New<TransformList>())                                                 \
+    F(public, bool, OwnsAllObjects, )                                                                                  \
+    F(public, bool, ReachableFromBehind, )                                                                             \
+    F(public, qv::Ref<Face>, FaceLink, )                                                                               \
+    F(public, bool, Locked, true)                                                                                      \
     F(public_nonserialized, bool, Interactive, )
 class Face final : public TarvoEngine::GameBehaviour
 {

@@ -1,7 +1,5 @@
 #include "Tests/Game/GameTestWorld.h"
 
-#include "Tests/Game/Camera/VisibilityVeto.h"
-
 #include "Game/GameAssembly.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -24,6 +22,7 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/Camera/VisibilityVeto.h"
 #include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
@@ -67,6 +66,10 @@ class RecordingLogHandler final : public System::Object, public TarvoEngine::ILo
 QV_DEFINE_TYPE(GameTest::RecordingLogHandler, "GameTest", "RecordingLogHandler")
 {
     t.Interface<TarvoEngine::ILogHandler>();
+}
+QV_DEFINE_TYPE(GameTest::VisibilityVeto, "GameTest", "VisibilityVeto")
+{
+    t.Method<&GameTest::VisibilityVeto::OnVisibilityChanged>("OnVisibilityChanged");
 }
 
 namespace GameTest
