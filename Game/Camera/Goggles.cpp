@@ -103,8 +103,8 @@ void Goggles::Start()
     GameDebug::AssertWithContext(count < kMaxSymbols, QV_STR(u"Goggles: four or more symbols"), this);
     if (!(ambientFactor > 0))
     {
-        TarvoEngine::Debug::LogWarning(
-            System::String::Concat(QV_STR(u"Goggles: the ambient factor is not above 0 and 1 is used on "), get_name()));
+        TarvoEngine::Debug::LogWarning(System::String::Concat(
+            QV_STR(u"Goggles: the ambient factor is not above 0 and 1 is used on "), get_name()));
         ambientFactor = 1.0f;
     }
     constexpr int32_t kRuntimeMaterialFlags = 52;

@@ -33,7 +33,8 @@ void VisibilityController::CollectRenderers()
         return;
     }
     qv::Ref<TarvoEngine::Transform> top = get_transform();
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Renderer>>> found = own->GetComponentsInChildren<TarvoEngine::Renderer>(true);
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Renderer>>> found =
+        own->GetComponentsInChildren<TarvoEngine::Renderer>(true);
     for (int32_t i = 0; !found.IsNull() && i < found->Length(); ++i)
     {
         qv::Ref<TarvoEngine::Renderer> renderer = found->Data()[i];
@@ -67,8 +68,10 @@ bool VisibilityController::IsEffectivelyVisible()
         return m_Effective;
     bool v = visible;
     if (followParent && v)
-        for (qv::Ref<TarvoEngine::Transform> t = get_transform()->get_parent(); qv::IsLive(t.get()); t = t->get_parent())
-            if (qv::Ref<VisibilityController> parent = t->GetComponent<VisibilityController>(); qv::IsLive(parent.get()))
+        for (qv::Ref<TarvoEngine::Transform> t = get_transform()->get_parent(); qv::IsLive(t.get());
+             t = t->get_parent())
+            if (qv::Ref<VisibilityController> parent = t->GetComponent<VisibilityController>();
+                qv::IsLive(parent.get()))
             {
                 v = parent->IsEffectivelyVisible() ? visible : false;
                 break;

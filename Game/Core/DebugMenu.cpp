@@ -7,11 +7,11 @@
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
-#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUILayout.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -54,7 +54,8 @@ DebugMenuAction DebugMenuItem::Draw()
     return TarvoEngine::GUILayout::Button(name) ? Press() : DebugMenuAction::None;
 }
 
-int32_t DebugMenuIntItem::Apply(int32_t old, int32_t step, bool decrement, qv::Ref<System::String> typed, bool increment)
+int32_t DebugMenuIntItem::Apply(int32_t old, int32_t step, bool decrement, qv::Ref<System::String> typed,
+                                bool increment)
 {
     int32_t v = old;
     if (decrement)
@@ -209,8 +210,8 @@ qv::Ref<DebugMenuPage> DebugMenuPage::Draw(int32_t fontSize)
     // Copies: a callback may change the page's lists while they are drawn.
     qv::Ref<qv::Array<qv::Ref<DebugMenuPage>>> pages = subpages->ToArray();
     for (const qv::Ref<DebugMenuPage>& page : *pages)
-        if (GUILayout::Button(System::String::Concat(DebugMenuDetail::Literal(Names::kDebugMenuPagePrefix),
-                                                     page->name, DebugMenuDetail::Literal(Names::kDebugMenuPageSuffix))))
+        if (GUILayout::Button(System::String::Concat(DebugMenuDetail::Literal(Names::kDebugMenuPagePrefix), page->name,
+                                                     DebugMenuDetail::Literal(Names::kDebugMenuPageSuffix))))
             result = page;
     qv::Ref<qv::Array<qv::Ref<DebugMenuEntry>>> shown = entries->ToArray();
     for (const qv::Ref<DebugMenuEntry>& entry : *shown)
@@ -245,9 +246,9 @@ void DebugMenu::Awake()
         TarvoEngine::PlayerPrefs::GetInt(DebugMenuDetail::Literal(Names::kDebugMenuFontSizeKey), fontSize);
     if (stored < kMinFontSize || stored > kMaxFontSize)
     {
-        TarvoEngine::Debug::LogWarning(System::String::Concat(
-            QV_STR(u"Developer menu: the stored font size is outside 8..100 and 30 is used: "),
-            System::Int32::ToString(stored)));
+        TarvoEngine::Debug::LogWarning(
+            System::String::Concat(QV_STR(u"Developer menu: the stored font size is outside 8..100 and 30 is used: "),
+                                   System::Int32::ToString(stored)));
         fontSize = kDefaultFontSize;
     }
     else

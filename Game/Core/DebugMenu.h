@@ -112,7 +112,8 @@ class DebugMenuTextItem final : public DebugMenuEntry
     QV_FIELDS(DebugMenuTextItem, GAME_DEBUG_MENU_TEXT_ITEM_FIELDS)
   public:
     using Callback = DebugMenuTextItemCallback;
-    DebugMenuTextItem(qv::Ref<System::String> itemName, qv::Ref<System::String> itemText, qv::Ref<Callback> itemCallback)
+    DebugMenuTextItem(qv::Ref<System::String> itemName, qv::Ref<System::String> itemText,
+                      qv::Ref<Callback> itemCallback)
         : DebugMenuTextItem()
     {
         name = itemName;

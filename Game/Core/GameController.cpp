@@ -183,7 +183,8 @@ void GameController::Start()
         GameDebug::Assert(false, QV_STR(u"GameController: no text manager"));
         return;
     }
-    TarvoEngine::Debug::Log(System::String::Concat(Text(Names::kControllerLanguagePrefix), text->get_CurrentLanguage()));
+    TarvoEngine::Debug::Log(
+        System::String::Concat(Text(Names::kControllerLanguagePrefix), text->get_CurrentLanguage()));
     TarvoEngine::Application::set_targetFrameRate(30);
     ScreenFader::EnsureInstance();
     if (qv::IsLive(musicManagerPrefab.get()))
@@ -593,8 +594,8 @@ void GameController::AssignTouch(qv::Ref<TouchInfo> touch)
 {
     if (!qv::IsLive(m_OwnReceiver.get()))
         return;
-    qv::Ref<PuzzleItem> item =
-        RaycastItem<PuzzleItem>(kStageSingleTouch, Vector3{touch->startPixelPosition.x, touch->startPixelPosition.y, 0});
+    qv::Ref<PuzzleItem> item = RaycastItem<PuzzleItem>(
+        kStageSingleTouch, Vector3{touch->startPixelPosition.x, touch->startPixelPosition.y, 0});
     if (qv::IsLive(item.get()))
     {
         qv::Ref<TouchReceiver> receiver = item->get_gameObject()->GetComponent<TouchReceiver>();
@@ -635,7 +636,8 @@ void GameController::OnDoubleTap(qv::Ref<TouchInfo> touch, TarvoEngine::Ray firs
     qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main();
     if (!qv::IsLive(main.get()))
         return;
-    qv::Ref<Face> second = RaycastFace(main->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0}));
+    qv::Ref<Face> second =
+        RaycastFace(main->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0}));
     qv::Ref<Face> first = RaycastFace(firstTapRay);
     if (!second.IsNull() && second == first)
         FocusOnFace(second->get_gameObject(), nullptr, 0);
@@ -687,8 +689,8 @@ void GameController::SetBehavioursEnabled(qv::Ref<TarvoEngine::Component> root, 
 }
 
 void GameController::PlayCutscene(qv::Ref<Cutscene> cutscene, qv::Ref<TarvoEngine::Camera> cutsceneCamera,
-                                  qv::Ref<Face> returnFace, qv::Ref<CutsceneFinishedHandler> onFinished,
-                                  int32_t attach, float blendTime, float blendRate, float exitRate)
+                                  qv::Ref<Face> returnFace, qv::Ref<CutsceneFinishedHandler> onFinished, int32_t attach,
+                                  float blendTime, float blendRate, float exitRate)
 {
     if (!m_CutsceneFinished.IsNull())
     {
@@ -705,9 +707,8 @@ void GameController::PlayCutscene(qv::Ref<Cutscene> cutscene, qv::Ref<TarvoEngin
     qv::Ref<TarvoEngine::Camera> target = returnFace->GetCameraTarget();
     if (!qv::IsLive(target.get()))
     {
-        qv::Ref<System::String> message =
-            System::String::Concat(QV_STR(u"GameController: the return face has no camera target: "),
-                                   returnFace->get_name());
+        qv::Ref<System::String> message = System::String::Concat(
+            QV_STR(u"GameController: the return face has no camera target: "), returnFace->get_name());
         GameDebug::AssertWithContext(false, message, returnFace);
         GameDebug::Warn(message, returnFace);
     }
@@ -722,13 +723,14 @@ void GameController::PlayCutscene(qv::Ref<Cutscene> cutscene, qv::Ref<TarvoEngin
     SetBehavioursEnabled(cutscene, true);
     cutscene->Play();
     qv::Ref<GameController> self = this;
-    qv::Ref<CameraController::CutsceneDoneHandler> done = qv::MakeDelegateFromLambda<CameraController::CutsceneDoneHandler>(
-        [self, returnFace]()
-        {
-            self->OnCutsceneFinished();
-            if (qv::IsLive(returnFace.get()))
-                returnFace->OnCameraArrived();
-        });
+    qv::Ref<CameraController::CutsceneDoneHandler> done =
+        qv::MakeDelegateFromLambda<CameraController::CutsceneDoneHandler>(
+            [self, returnFace]()
+            {
+                self->OnCutsceneFinished();
+                if (qv::IsLive(returnFace.get()))
+                    returnFace->OnCameraArrived();
+            });
     camera->StartCutscene(cutscene, cutsceneCamera, target, done, attach != 0, false, blendTime, blendRate, exitRate);
     m_ReturnFace = returnFace;
     m_CutsceneFinished = qv::Combine<CutsceneFinishedHandler>(m_CutsceneFinished, onFinished);
@@ -862,20 +864,20 @@ void GameController::FillStatesPage(qv::Ref<DebugMenuPage> page, int32_t kind)
     for (const std::string& file : SaveManager::ListLevelStates())
     {
         qv::Ref<System::String> name = System::String::FromUtf8(file);
-        page->AddItem(qv::New<DebugMenuItem>(name, qv::MakeDelegateFromLambda<DebugMenuItem::Callback>(
-                                                       [self, kind](qv::Ref<DebugMenuItem> item)
-                                                       {
-                                                           const std::string file = item->get_Name()->ToUtf8();
-                                                           if (kind == 1)
-                                                           {
-                                                               if (qv::Ref<SaveManager> saver = SaveManager::get_Instance();
-                                                                   !saver.IsNull())
-                                                                   saver->LoadNamedLevelState(file);
-                                                               return DebugMenuAction::Close;
-                                                           }
-                                                           SaveManager::DeleteLevelState(file);
-                                                           return DebugMenuAction::Back;
-                                                       })));
+        page->AddItem(qv::New<DebugMenuItem>(
+            name, qv::MakeDelegateFromLambda<DebugMenuItem::Callback>(
+                      [self, kind](qv::Ref<DebugMenuItem> item)
+                      {
+                          const std::string file = item->get_Name()->ToUtf8();
+                          if (kind == 1)
+                          {
+                              if (qv::Ref<SaveManager> saver = SaveManager::get_Instance(); !saver.IsNull())
+                                  saver->LoadNamedLevelState(file);
+                              return DebugMenuAction::Close;
+                          }
+                          SaveManager::DeleteLevelState(file);
+                          return DebugMenuAction::Back;
+                      })));
     }
     if (kind == 2)
         page->AddItem(qv::New<DebugMenuItem>(Text(Names::kControllerStatesDeleteAll),

@@ -6,8 +6,8 @@
 // camera, the level's end, the graphs' three events and the first frame's hand-over to the level
 // loader.
 #include "Game/Camera/CameraController.h"
-#include "Game/Core/GameNames.h"
 #include "Game/Core/GameController.api.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/GameObject.h"
@@ -101,13 +101,9 @@ class GameController final : public TarvoEngine::GameBehaviour
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
     GAME_NODE_HANDLER
     QV_FIELDS(GameController, GAME_GAME_CONTROLLER_FIELDS)
-    QV_API_Game_GameController
-    GAME_NODE_EVENT(ModeStarted)
-    GAME_NODE_EVENT(ModeEnded)
-    GAME_NODE_EVENT(GameLoaded)
+    QV_API_Game_GameController GAME_NODE_EVENT(ModeStarted) GAME_NODE_EVENT(ModeEnded) GAME_NODE_EVENT(GameLoaded)
 
-  public:
-    using ArrivedHandler = CameraController::FocusDoneHandler;
+        public : using ArrivedHandler = CameraController::FocusDoneHandler;
     // The stage codes handed to an item's touch test.
     static constexpr int32_t kStageSecondFinger = 0;
     static constexpr int32_t kStageTwoFingerStart = 1;

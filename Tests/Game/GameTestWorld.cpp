@@ -1,8 +1,6 @@
 #include "Tests/Game/GameTestWorld.h"
 
 #include "Game/Core/DebugMenu.h"
-#include "Tests/Game/Camera/VisibilityVeto.h"
-
 #include "Game/GameAssembly.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -27,6 +25,7 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/Camera/VisibilityVeto.h"
 #include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
@@ -70,6 +69,10 @@ class RecordingLogHandler final : public System::Object, public TarvoEngine::ILo
 QV_DEFINE_TYPE(GameTest::RecordingLogHandler, "GameTest", "RecordingLogHandler")
 {
     t.Interface<TarvoEngine::ILogHandler>();
+}
+QV_DEFINE_TYPE(GameTest::VisibilityVeto, "GameTest", "VisibilityVeto")
+{
+    t.Method<&GameTest::VisibilityVeto::OnVisibilityChanged>("OnVisibilityChanged");
 }
 
 namespace GameTest

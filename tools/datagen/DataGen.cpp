@@ -7,11 +7,13 @@
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Game/Camera/CameraController.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Graphs/Check/FaderCheck.h"
+#include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
@@ -20,9 +22,6 @@
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
-#include "Game/Graphs/Check/GameRoomCheck.graph.h"
-#include "Game/Camera/CameraController.h"
-#include "Game/Core/GameController.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
@@ -34,6 +33,8 @@
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
@@ -260,11 +261,11 @@ const Variant kVariants[] = {
 #include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
 #undef GRAPH_RUNTIME_LITERAL
 #define GRAPH_LITERAL(graph, id, text, role) constexpr const char* k##graph##id = text;
+#include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
 #include "Game/Graphs/Check/SliderCheck.literals.inc"
-#include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -2910,7 +2911,7 @@ int Generate(const Options& options)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
         for (const auto& service : {std::pair<const char*, const qv::TypeInfo*>{kRuntimeMasterObjectName,
-                                                                                 &Game::GraphMasterComponent::s_Type},
+                                                                                &Game::GraphMasterComponent::s_Type},
                                     {kGameRoomCheckCheckObject, &Game::GameRoomCheckComponent::s_Type}})
             if (!addScriptObject(service.first, service.second, service.first == kRuntimeMasterObjectName ? 5100 : 5101,
                                  service.first == kRuntimeMasterObjectName ? 5200 : 5203))
@@ -2941,8 +2942,8 @@ int Generate(const Options& options)
                                     SmokeRoom::kGameRoomSecondFaceAt + Vector3f(0.0f, 0.0f, -5.0f)};
         for (int i = 0; i < 2; ++i)
         {
-            GameObject& view = CreateGameObject(i == 0 ? "GameRoom.FaceA.View" : "GameRoom.FaceB.View",
-                                                {"Transform", "Camera"});
+            GameObject& view =
+                CreateGameObject(i == 0 ? "GameRoom.FaceA.View" : "GameRoom.FaceB.View", {"Transform", "Camera"});
             view.QueryTransform()->SetParent((i == 0 ? faceA : faceB)->QueryTransform(),
                                              Transform::kLocalPositionStays);
             room.Place(view, viewAt[i]);
@@ -2951,10 +2952,11 @@ int Generate(const Options& options)
             level.objects.push_back({room.pathID++, viewCamera});
             views[i] = &view;
         }
-        ScriptingObjectPtr added[] = {room.AddScriptInstance(*cameraObject, 0), room.AddScriptInstance(*cameraObject, 1),
-                                      room.AddScriptInstance(*button, 0),       room.AddScriptInstance(*button, 5),
-                                      room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
-                                      room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
+        ScriptingObjectPtr added[] = {
+            room.AddScriptInstance(*cameraObject, 0), room.AddScriptInstance(*cameraObject, 1),
+            room.AddScriptInstance(*button, 0),       room.AddScriptInstance(*button, 5),
+            room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
+            room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
         if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
         {
             std::fprintf(stderr, "tarvo-datagen: the game room scripts cannot be added: %s\n", room.error.c_str());

@@ -57,9 +57,8 @@ class GogglesTest : public GameTest::PuzzleFixture
         symbolSound = Clip("symbol", 0.5f);
         goggles->symbolSound = symbolSound;
         const char* names[] = {"on", "off", "shown", "hidden"};
-        void (Goggles::*adds[])(qv::Ref<Goggles::EventHandler>) = {&Goggles::add_TurnedOn, &Goggles::add_TurnedOff,
-                                                                   &Goggles::add_SymbolShown,
-                                                                   &Goggles::add_SymbolHidden};
+        void (Goggles::*adds[])(qv::Ref<Goggles::EventHandler>) = {
+            &Goggles::add_TurnedOn, &Goggles::add_TurnedOff, &Goggles::add_SymbolShown, &Goggles::add_SymbolHidden};
         for (int i = 0; i < 4; ++i)
         {
             const char* kind = names[i];
@@ -75,8 +74,10 @@ class GogglesTest : public GameTest::PuzzleFixture
         PuzzleFixture::TearDown();
     }
 
-    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::RenderSettings_INTERNAL_get_ambientLight)>> m_Get;
-    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::RenderSettings_INTERNAL_set_ambientLight)>> m_Set;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::RenderSettings_INTERNAL_get_ambientLight)>>
+        m_Get;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::RenderSettings_INTERNAL_set_ambientLight)>>
+        m_Set;
     qv::Ref<Game::GogglesFX> fx;
     qv::Ref<Game::GogglesNullSymbol> nullSymbol;
     qv::Ref<Goggles> goggles;
@@ -168,7 +169,8 @@ TEST_F(GogglesTest, TheOverlayFollowsTheAspectWithinAHundredth)
     {
         float aspect, overlay;
         bool wide;
-    } const cases[] = {{1.49f, 1.5f, true}, {1.48f, 4.0f / 3.0f, false}, {1.7f, 1.5f, true}, {1.0f, 4.0f / 3.0f, false}};
+    } const cases[] = {
+        {1.49f, 1.5f, true}, {1.48f, 4.0f / 3.0f, false}, {1.7f, 1.5f, true}, {1.0f, 4.0f / 3.0f, false}};
     qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
     for (const Case& c : cases)
     {

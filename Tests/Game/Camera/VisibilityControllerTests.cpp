@@ -5,7 +5,6 @@
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Platform/Qorvex/Reflection.h"
 #include "Tests/Game/Camera/VisibilityVeto.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
@@ -16,15 +15,7 @@ using TarvoEngine::GameObject;
 using TarvoEngine::MeshRenderer;
 
 using GameTest::VisibilityVeto;
-} // namespace VisibilityControllerTests
 
-QV_DEFINE_TYPE(GameTest::VisibilityVeto, "GameTest", "VisibilityVeto")
-{
-    t.Method<&GameTest::VisibilityVeto::OnVisibilityChanged>("OnVisibilityChanged");
-}
-
-namespace VisibilityControllerTests
-{
 class VisibilityControllerTest : public GameTest::GameFixture
 {
   protected:

@@ -360,7 +360,8 @@ TEST_F(GameControllerTest, ADoubleTapFocusesOnlyWhenBothTapsHitOneFace)
     EXPECT_EQ(controller->get_CurrentFace(), faceA) << "two different faces";
     controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{tap->pixelPosition.x, 400, 0}));
     EXPECT_EQ(controller->get_CurrentFace(), faceA) << "the first tap hit no face";
-    controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{tap->pixelPosition.x, tap->pixelPosition.y, 0}));
+    controller->OnDoubleTap(
+        tap, Camera::get_main()->ScreenPointToRay(Vector3{tap->pixelPosition.x, tap->pixelPosition.y, 0}));
     EXPECT_EQ(controller->get_CurrentFace(), faceB);
 }
 
@@ -403,6 +404,38 @@ TEST_F(GameControllerTest, TheFirstFrameHandsOverThenRaisesGameLoadedOnce)
     EXPECT_FALSE(controller->get_IsAdvanceRequested());
 }
 
+TEST_F(GameControllerTest, AControllerThatMadeTheLoaderHasItFindTheLevelBeforeGameLoaded)
+{
+    // No loader awake: the controller makes one from its prefab (a loader the level holds, not awake
+    // as the instance).
+    qv::Ref<GameObject> first = Make("Loader");
+    Add<Game::LevelLoader>(first);
+    qv::Ref<Game::LevelLoader> prefab = Add<Game::LevelLoader>(Make("Loader Prefab"));
+    TarvoEngine::Object::DestroyImmediate(first);
+    ASSERT_TRUE(Game::LevelLoader::get_Instance().IsNull());
+    qv::Ref<GameObject> inactive = Make("Second Controller");
+    inactive->SetActive(false);
+    qv::Ref<GameController> second = Add<GameController>(inactive);
+    second->levelLoaderPrefab = prefab;
+    second->mainCamera = rig->get_transform();
+    second->startFace = faceA;
+    second->levelName = QV_STR(u"Room");
+    inactive->SetActive(true);
+    qv::Ref<Game::LevelLoader> made = Game::LevelLoader::get_Instance();
+    ASSERT_FALSE(made.IsNull()) << "Awake made the loader";
+    EXPECT_NE(made, prefab);
+    std::vector<std::string> order;
+    second->add_GameLoaded(qv::MakeDelegateFromLambda<GameController::Handler>(
+        [&order, made](qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+        { order.push_back(made->IsSingleLevelMode() ? "loaded after the level was found" : "loaded first"); }));
+    second->Start();
+    EXPECT_TRUE(order.empty());
+    second->Update();
+    second->Update();
+    EXPECT_EQ(order, std::vector<std::string>{"loaded after the level was found"});
+    EXPECT_FALSE(prefab->IsSingleLevelMode()) << "the prefab itself is untouched";
+}
+
 TEST_F(GameControllerTest, AReturnFaceWithoutTargetFinishesTheCutsceneAtOnceAndBlocksNothing)
 {
     Begin();
@@ -439,8 +472,8 @@ TEST_F(GameControllerTest, TheOuterBandsOfAWideScreenAreOverTheHud)
     {
         float x;
         bool over;
-    } const cases[] = {{0, true}, {39.5f, true}, {40.5f, false}, {360, false}, {679.5f, false}, {680.5f, true},
-                       {719, true}};
+    } const cases[] = {{0, true},       {39.5f, true},  {40.5f, false}, {360, false},
+                       {679.5f, false}, {680.5f, true}, {719, true}};
     for (const Case& c : cases)
         EXPECT_EQ(GameController::IsScreenPointOverHud(c.x, 180), c.over) << c.x;
     g_Width = 640;
@@ -453,7 +486,7 @@ TEST_F(GameControllerTest, DeveloperStateNamesStayInsideTheLevelFolder)
     {
         const char16_t* name;
         bool safe;
-    } const cases[] = {{u"checkpoint 1", true}, {u"a/b", false}, {u"a\\b", false}, {u"..", false},
+    } const cases[] = {{u"checkpoint 1", true}, {u"a/b", false},       {u"a\\b", false}, {u"..", false},
                        {u"x..y", false},        {u"tab\there", false}, {u"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(GameController::IsSafeStateName(System::String::FromUtf16(c.name)), c.safe);

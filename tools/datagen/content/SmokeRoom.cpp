@@ -1,4 +1,3 @@
-#include <cstring>
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include "Runtime/Cameras/Camera.h"
@@ -28,6 +27,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace SmokeRoom
 {
@@ -924,6 +924,7 @@ bool BuildCutsceneRoom(Content& out)
     AddMeshObject(out, "Cutscene.Cube", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     return true;
 }
+
 bool BuildGameRoom(Content& out)
 {
     GlslShaderForTools desc = {"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
