@@ -36,6 +36,7 @@ struct InventoryFixture::Scopes
                                                                            &InventorySupport::RecordRender};
 };
 
+InventoryFixture::InventoryFixture() = default;
 InventoryFixture::~InventoryFixture() = default;
 
 std::vector<std::string>& InventoryFixture::Renders()

@@ -29,6 +29,7 @@ class InventoryFixture : public PuzzleFixture
     static std::vector<std::string>& Renders();
 
   protected:
+    InventoryFixture();
     ~InventoryFixture() override;
     void SetUp() override;
     void TearDown() override;

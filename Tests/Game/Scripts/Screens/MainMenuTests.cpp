@@ -107,7 +107,7 @@ class MainMenuTest : public GameTest::AudioFixture
     qv::Ref<TarvoEngine::GameObject> ScreenObject(int32_t i) { return menu->screens->Data()[i]->get_gameObject(); }
     float Alpha(int32_t i) { return menu->GroupOf(i)->get_Alpha(); }
     bool Shown(int32_t i) { return ScreenObject(i)->get_activeSelf(); }
-    float FaderAlpha() { return fader->get_CurrentColor().a; }
+    float FaderAlpha() { return fader->get_CurrentColour().a; }
     bool InputOn() { return menu->inputComponent->get_enabled(); }
     bool TitlePlaying(const ::AnimationClip* clip)
     {
@@ -350,12 +350,12 @@ TEST_F(MainMenuTest, ContinuingAtTheLastLevelShowsItsScreenAndPlayingLeavesTheFr
     progress->get_CurrentSlot()->furthestLevel = 4;
     menu->OnContinue();
     EXPECT_EQ(menu->get_NextScreen(), MainMenu::kLastLevelScreen);
-    EXPECT_FALSE(loader->IsLoading());
+    EXPECT_FALSE(loader->get_IsLoading());
     Settle();
     progress->get_CurrentSlot()->furthestLevel = 2;
     progress->get_CurrentSlot()->currentLevel = 2;
     menu->OnContinue();
-    EXPECT_TRUE(loader->IsLoading());
+    EXPECT_TRUE(loader->get_IsLoading());
     EXPECT_EQ(loader->get_CurrentLevelIndex(), 2);
     EXPECT_TRUE(InputOn()) << "continue keeps the input";
     menu->OnPlay();
