@@ -274,7 +274,8 @@ void MainMenu::ShowScreen(int32_t index, bool animated)
 
 void MainMenu::StartFrontEnd()
 {
-    ScreenFader::EnsureInstance()->SetOpaque(TarvoEngine::Color{0, 0, 0, 1});
+    ScreenFader::EnsureInstance();
+    ScreenFader::get_Instance()->SetCovered(TarvoEngine::Color{0, 0, 0, 1});
     ChooseFirstScreen();
     if (qv::IsLive(backgroundObject.get()))
         SceneUtil::SetActiveRecursively(backgroundObject->get_gameObject(), true);
@@ -284,7 +285,8 @@ void MainMenu::StartFrontEnd()
 
 void MainMenu::ChooseFirstScreen()
 {
-    ScreenFader::EnsureInstance()->FadeClear(nullptr, false, kFirstFadeTime);
+    ScreenFader::EnsureInstance();
+    ScreenFader::get_Instance()->FadeClear(nullptr, false, kFirstFadeTime);
     titleShown = false;
     switch (LevelLoader::get_Instance()->get_ReturnReason())
     {
@@ -343,7 +345,7 @@ void MainMenu::PlayTitleAnimation(int32_t index, int32_t phase)
 void MainMenu::SelectSlot(int32_t slot)
 {
     qv::Ref<GameProgress> progress = GameProgress::get_Instance();
-    if (progress->HasState(slot, SlotStateEmpty))
+    if (progress->HasState(slot, SlotState::Empty))
     {
         ShowScreen(kCreateSlotScreen, true);
         return;
@@ -436,7 +438,7 @@ void MainMenu::CheckCloudChange()
     const int32_t slot = progress->get_CurrentIndex();
     if (slot < 0)
         return;
-    if (!progress->HasState(slot, SlotStateConflicted))
+    if (!progress->HasState(slot, SlotState::Conflicted))
     {
         progress->ClearReloadNeeded(slot);
         return;

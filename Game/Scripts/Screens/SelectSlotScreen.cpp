@@ -112,7 +112,7 @@ void SelectSlotScreen::RefreshRows()
                 free = true;
             else if (!progress->GetSlot(s).IsNull())
                 text = progress->GetSlotName(s);
-            else if (progress->HasState(s, SlotStateUnreadable))
+            else if (progress->HasState(s, SlotState::Unreadable))
             {
                 if (firstRefreshSinceShow)
                 {
@@ -126,8 +126,8 @@ void SelectSlotScreen::RefreshRows()
                 }
                 text = L::SlotRowUnavailableKey();
             }
-            else if (!progress->HasState(s, SlotStateConflicted) &&
-                     progress->HasState(s, SlotStateEmpty | SlotStateStale))
+            else if (!progress->HasState(s, SlotState::Conflicted) &&
+                     progress->HasState(s, SlotState::Empty | SlotState::Stale))
                 free = true;
             else
                 text = L::SlotRowUnavailableKey();

@@ -119,7 +119,7 @@ class MainMenuTest : public GameTest::AudioFixture
         for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
         {
             progress->SetSlot(i, i < used ? qv::New<SlotRecord>(Text(("Game " + std::to_string(i)).c_str())) : nullptr);
-            progress->SetState(i, i < used ? Game::SlotStateReady : Game::SlotStateEmpty);
+            progress->SetState(i, i < used ? Game::SlotState::Ready : Game::SlotState::Empty);
         }
         progress->SetReady(true);
     }
@@ -312,7 +312,7 @@ TEST_F(MainMenuTest, ACloudChangeRaisesTheAlertOnlyOnTheSlotsOwnScreens)
     Frame();
     Settle();
     progress->SetCurrentSlot(0);
-    progress->SetState(0, Game::SlotStateReady | Game::SlotStateConflicted);
+    progress->SetState(0, Game::SlotState::Ready | Game::SlotState::Conflicted);
     for (int32_t screen : {0, 5, 6, 7, 10})
     {
         menu->ShowScreen(screen, false);
@@ -332,10 +332,10 @@ TEST_F(MainMenuTest, ACloudChangeRaisesTheAlertOnlyOnTheSlotsOwnScreens)
     EXPECT_EQ(menu->get_NextScreen(), MainMenu::kSlotScreen);
     // A slot without a changed copy only loses its reload mark.
     Settle();
-    progress->SetState(0, Game::SlotStateReady | Game::SlotStateReloadNeeded);
+    progress->SetState(0, Game::SlotState::Ready | Game::SlotState::ReloadNeeded);
     menu->ShowScreen(2, false);
     Frame();
-    EXPECT_FALSE(progress->HasState(0, Game::SlotStateReloadNeeded));
+    EXPECT_FALSE(progress->HasState(0, Game::SlotState::ReloadNeeded));
     EXPECT_EQ(cloud->cloud.alerts.size(), 1u);
 }
 

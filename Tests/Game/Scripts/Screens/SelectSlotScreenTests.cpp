@@ -71,12 +71,12 @@ class SelectSlotScreenTest : public GameTest::PuzzleFixture
     }
     bool RowShown(int32_t r) { return Row(r)->get_activeSelf(); }
     // What a finished refresh leaves: these records, every other slot in `otherState`, ready.
-    void Stage(int32_t used, int32_t otherState = Game::SlotStateEmpty)
+    void Stage(int32_t used, int32_t otherState = Game::SlotState::Empty)
     {
         for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
         {
             progress->SetSlot(i, i < used ? qv::New<SlotRecord>(Text(("Game " + std::to_string(i)).c_str())) : nullptr);
-            progress->SetState(i, i < used ? Game::SlotStateReady : otherState);
+            progress->SetState(i, i < used ? Game::SlotState::Ready : otherState);
         }
         s_Time += 1.0f;
         progress->SetReady(true);
@@ -169,10 +169,10 @@ TEST_F(SelectSlotScreenTest, ASlotSettlingWithinFiveSecondsDefersTheAlert)
 {
     screen->Show(menu);
     for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
-        progress->SetState(i, Game::SlotStateDownloading);
+        progress->SetState(i, Game::SlotState::Downloading);
     Frame();
     Frame();
-    progress->SetState(0, Game::SlotStateReady);
+    progress->SetState(0, Game::SlotState::Ready);
     Frame();
     Frame();
     Frame();
@@ -189,7 +189,7 @@ TEST_F(SelectSlotScreenTest, AnUnreadableSlotRaisesItsAlertOncePerShow)
     {
         screen->Show(menu);
         Stage(0);
-        progress->SetState(1, Game::SlotStateReady | Game::SlotStateUnreadable);
+        progress->SetState(1, Game::SlotState::Ready | Game::SlotState::Unreadable);
         Frame();
         ASSERT_EQ(Cloud().alerts.size(), size_t(show + 1)) << show;
         EXPECT_EQ(Cloud().alerts.back(), L::SlotUnreadableAlertTitleKey()->ToUtf8());
@@ -210,7 +210,7 @@ TEST_F(SelectSlotScreenTest, ARowWhoseSlotIsMinusOneIsIgnoredAndAUsedRowSelectsI
 {
     screen->Show(menu);
     // Two games; the other files are present but not downloaded, so no slot is free.
-    Stage(2, Game::SlotStateStale);
+    Stage(2, Game::SlotState::Stale);
     Frame();
     ASSERT_EQ(progress->FirstFreeSlot(), -1);
     GameTest::FailedAsserts asserts;
