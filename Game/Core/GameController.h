@@ -17,7 +17,7 @@ class InventoryItem;
     F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
     F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
     F(private_nonserialized, bool, m_LevelStarted, )                                                                   \
-    F(private_nonserialized, int32_t, m_LevelsEnded, )                                                                \
+    F(private_nonserialized, int32_t, m_LevelsEnded, )                                                                 \
     F(private_nonserialized, qv::Ref<Face>, m_CurrentFace, )                                                           \
     F(private_nonserialized, bool, m_Examining, )                                                                      \
     F(private_nonserialized, bool, m_Mode, )                                                                           \

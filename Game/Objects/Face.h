@@ -10,7 +10,7 @@ namespace Game
 #define GAME_FACE_FIELDS(F)                                                                                            \
     F(private_nonserialized, qv::Ref<Handler>, Focused, )                                                              \
     F(private_nonserialized, qv::Ref<Handler>, Unfocused, )                                                            \
-    F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<TarvoEngine::Transform>>>, Items,                      \
+    F(public, qv::Ref<System::Collections::Generic::List<qv::Ref<TarvoEngine::Transform>>>, Items,                     \
       qv::New<System::Collections::Generic::List<qv::Ref<TarvoEngine::Transform>>>())                                  \
     F(public, bool, OwnsAllObjects, )                                                                                  \
     F(private_nonserialized, bool, Interactive, )

@@ -7,6 +7,9 @@
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/Goggles.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -19,15 +22,12 @@
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
-#include "Game/Camera/CameraController.h"
-#include "Game/Camera/CameraLimits.h"
-#include "Game/Camera/Goggles.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
-#include "Game/Objects/HintManager.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
@@ -892,25 +892,59 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         level.objects.push_back({pathID++, object});
     level.externals.push_back(shared.stream);
 
-    TouchRoom room{assets,
-                   level,
-                   scripts,
-                   {&Game::InventoryManager::s_Type, &Game::ControlManagerIOS::s_Type, &Game::TouchReceiver::s_Type,
-                    &Game::GameController::s_Type, &Game::Goggles::s_Type, &Game::HUD::s_Type,
-                    &Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type, &Game::TextureWidget::s_Type,
-                    &Game::HUDFlash::s_Type, &Game::InventorySlot::s_Type, &Game::InventoryViewer::s_Type,
-                    &Game::HUDButton::s_Type, &Game::ItemPrompt::s_Type, &Game::LabelWidget::s_Type,
-                    &Game::InventoryItem::s_Type, &Game::InventoryItemRenderer::s_Type, &Game::Face::s_Type,
-                    &Game::PuzzleItemReceiveInventory::s_Type, &Game::CameraController::s_Type,
-                    &Game::CameraLimitsFixed::s_Type, &Game::HudCheck::s_Type},
-                   {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310,
-                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321},
-                   1500,
-                   {}};
+    TouchRoom room{
+        assets,
+        level,
+        scripts,
+        {&Game::InventoryManager::s_Type,
+         &Game::ControlManagerIOS::s_Type,
+         &Game::TouchReceiver::s_Type,
+         &Game::GameController::s_Type,
+         &Game::Goggles::s_Type,
+         &Game::HUD::s_Type,
+         &Game::WidgetEventCamera::s_Type,
+         &Game::WidgetPanel::s_Type,
+         &Game::TextureWidget::s_Type,
+         &Game::HUDFlash::s_Type,
+         &Game::InventorySlot::s_Type,
+         &Game::InventoryViewer::s_Type,
+         &Game::HUDButton::s_Type,
+         &Game::ItemPrompt::s_Type,
+         &Game::LabelWidget::s_Type,
+         &Game::InventoryItem::s_Type,
+         &Game::InventoryItemRenderer::s_Type,
+         &Game::Face::s_Type,
+         &Game::PuzzleItemReceiveInventory::s_Type,
+         &Game::CameraController::s_Type,
+         &Game::CameraLimitsFixed::s_Type,
+         &Game::HudCheck::s_Type},
+        {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321},
+        1500,
+        {}};
     enum : size_t
     {
-        kManager, kControls, kReceiver, kController, kGoggles, kHud, kEventCamera, kPanel, kTexture, kFlash, kSlot,
-        kViewer, kButton, kPrompt, kLabel, kItem, kRenderer, kFace, kKeyhole, kCameraController, kLimits, kCheck
+        kManager,
+        kControls,
+        kReceiver,
+        kController,
+        kGoggles,
+        kHud,
+        kEventCamera,
+        kPanel,
+        kTexture,
+        kFlash,
+        kSlot,
+        kViewer,
+        kButton,
+        kPrompt,
+        kLabel,
+        kItem,
+        kRenderer,
+        kFace,
+        kKeyhole,
+        kCameraController,
+        kLimits,
+        kCheck
     };
     if (!room.MakeScripts("hud"))
         return false;
@@ -960,8 +994,8 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     auto child = [&](GameObject& parent, const char* name, float x, float y, float w, float h,
                      bool collider) -> GameObject&
     {
-        GameObject& go = collider ? CreateGameObject(name, {"Transform", "BoxCollider"})
-                                  : CreateGameObject(name, {"Transform"});
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
         go.SetLayer(kUiLayer);
         go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
         go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
