@@ -119,9 +119,9 @@ void HUD::Start()
         SceneUtil::SetActiveRecursively(HintButton, false);
     if (qv::IsLive(StartShown.get()))
         SceneUtil::SetActiveRecursively(StartShown, true);
-    for (TarvoEngine::Component* host : {static_cast<TarvoEngine::Component*>(InputHost.get()),
-                                         static_cast<TarvoEngine::Component*>(ExamineInput.get())})
-        if (qv::IsLive(host) && !qv::IsLive(host->get_gameObject()->GetComponent<WidgetEventCamera>().get()))
+    const qv::Ref<TarvoEngine::Component> hosts[] = {InputHost, ExamineInput};
+    for (const qv::Ref<TarvoEngine::Component>& host : hosts)
+        if (qv::IsLive(host.get()) && !qv::IsLive(host->get_gameObject()->GetComponent<WidgetEventCamera>().get()))
             host->get_gameObject()->AddComponent<WidgetEventCamera>();
     HideSelectedItem();
 }

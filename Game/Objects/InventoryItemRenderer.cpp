@@ -23,7 +23,7 @@ namespace Game
 namespace
 {
 // Asserted (and warned about, for the player's log) with the renderer's object named.
-void RendererCheck(bool ok, const char16_t* what, TarvoEngine::GameObject* object)
+void RendererCheck(bool ok, const char16_t* what, qv::Ref<TarvoEngine::GameObject> object)
 {
     if (ok)
         return;
@@ -72,7 +72,7 @@ void InventoryItemRenderer::Initialise()
     GameDebug::Assert(qv::IsLive(manager.get()), QV_STR(u"InventoryItemRenderer: there is no inventory manager"));
     if (qv::IsLive(manager.get()))
         manager->RegisterRenderer(this);
-    RendererCheck(qv::IsLive(IconCamera.get()), u"InventoryItemRenderer: no icon camera on ", get_gameObject().get());
+    RendererCheck(qv::IsLive(IconCamera.get()), u"InventoryItemRenderer: no icon camera on ", get_gameObject());
     if (qv::IsLive(IconCamera.get()))
         IconCamera->set_enabled(false);
     qv::Ref<qv::Array<qv::Ref<TarvoEngine::Light>>> lights =
@@ -90,7 +90,7 @@ void InventoryItemRenderer::CreateTexture()
 void InventoryItemRenderer::CheckSetup()
 {
     ExamineTarget = get_gameObject()->GetComponentInChildren<CameraController>(true);
-    TarvoEngine::GameObject* object = get_gameObject().get();
+    qv::Ref<TarvoEngine::GameObject> object = get_gameObject();
     RendererCheck(qv::IsLive(IconCamera.get()), u"InventoryItemRenderer: no icon camera on ", object);
     RendererCheck(qv::IsLive(ExamineTarget.get()), u"InventoryItemRenderer: no examine camera controller on ", object);
     RendererCheck(object->get_layer() == kAuthoredLayer, u"InventoryItemRenderer: not on the inventory layer: ",
@@ -135,14 +135,14 @@ void InventoryItemRenderer::SetLayer(qv::Ref<System::String> layerName)
 
 void InventoryItemRenderer::RenderIcon()
 {
-    RendererCheck(qv::IsLive(Texture.get()), u"InventoryItemRenderer: no icon texture on ", get_gameObject().get());
+    RendererCheck(qv::IsLive(Texture.get()), u"InventoryItemRenderer: no icon texture on ", get_gameObject());
     if (qv::IsLive(Texture.get()))
         RenderInto(Texture);
 }
 
 void InventoryItemRenderer::RenderInto(qv::Ref<TarvoEngine::RenderTexture> texture)
 {
-    RendererCheck(qv::IsLive(IconCamera.get()), u"InventoryItemRenderer: no icon camera on ", get_gameObject().get());
+    RendererCheck(qv::IsLive(IconCamera.get()), u"InventoryItemRenderer: no icon camera on ", get_gameObject());
     qv::Ref<InventoryItemRendererList> shown = qv::New<InventoryItemRendererList>();
     if (qv::Ref<InventoryManager> manager = InventoryManager::get_Instance(); qv::IsLive(manager.get()))
     {

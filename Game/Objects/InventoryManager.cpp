@@ -183,12 +183,10 @@ void InventoryManager::AddItemInternal(qv::Ref<InventoryItem> item, qv::Ref<HUD:
 
 bool InventoryManager::RemoveItem(qv::Ref<InventoryItem> item)
 {
-    if (item.IsNull())
-        qv::ThrowNullReference();
     qv::Ref<InventoryManager> manager = S().s_Instance;
     const bool present = qv::IsLive(manager.get());
     GameDebug::Assert(present, InventoryNoManagerText());
-    if (!present)
+    if (!present || item.IsNull())
         return false;
     return manager->RemoveItemInternal(item);
 }

@@ -111,7 +111,7 @@ class InventoryManager final : public SaveableBehaviour
     // Assert that a manager exists (nothing happens without one); a null item raises
     // NullReferenceException first.
     static void AddItem(qv::Ref<InventoryItem> item, qv::Ref<HUD::Callback> onDismissed, bool suppressMessage);
-    // False without a manager or when the item was not held.
+    // False without a manager, without an item or when the item was not held.
     static bool RemoveItem(qv::Ref<InventoryItem> item);
     static void SetViewerVisible(int32_t visible);
 

@@ -8,6 +8,8 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/Goggles.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -25,16 +27,11 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
-#include "Game/Camera/CameraLimits.h"
-#include "Game/Camera/Goggles.h"
 #include "Game/Objects/HUD.h"
-#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
-#include "Game/Objects/HintManager.h"
 #include "Game/Objects/ScreenFader.h"
-#include "Game/Objects/InventoryManager.h"
-#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
@@ -908,25 +905,59 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         level.objects.push_back({pathID++, object});
     level.externals.push_back(shared.stream);
 
-    TouchRoom room{assets,
-                   level,
-                   scripts,
-                   {&Game::InventoryManager::s_Type, &Game::ControlManagerIOS::s_Type, &Game::TouchReceiver::s_Type,
-                    &Game::GameController::s_Type, &Game::Goggles::s_Type, &Game::HUD::s_Type,
-                    &Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type, &Game::TextureWidget::s_Type,
-                    &Game::HUDFlash::s_Type, &Game::InventorySlot::s_Type, &Game::InventoryViewer::s_Type,
-                    &Game::HUDButton::s_Type, &Game::ItemPrompt::s_Type, &Game::LabelWidget::s_Type,
-                    &Game::InventoryItem::s_Type, &Game::InventoryItemRenderer::s_Type, &Game::Face::s_Type,
-                    &Game::PuzzleItemReceiveInventory::s_Type, &Game::CameraController::s_Type,
-                    &Game::CameraLimitsFixed::s_Type, &Game::HudCheck::s_Type},
-                   {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310,
-                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321},
-                   1500,
-                   {}};
+    TouchRoom room{
+        assets,
+        level,
+        scripts,
+        {&Game::InventoryManager::s_Type,
+         &Game::ControlManagerIOS::s_Type,
+         &Game::TouchReceiver::s_Type,
+         &Game::GameController::s_Type,
+         &Game::Goggles::s_Type,
+         &Game::HUD::s_Type,
+         &Game::WidgetEventCamera::s_Type,
+         &Game::WidgetPanel::s_Type,
+         &Game::TextureWidget::s_Type,
+         &Game::HUDFlash::s_Type,
+         &Game::InventorySlot::s_Type,
+         &Game::InventoryViewer::s_Type,
+         &Game::HUDButton::s_Type,
+         &Game::ItemPrompt::s_Type,
+         &Game::LabelWidget::s_Type,
+         &Game::InventoryItem::s_Type,
+         &Game::InventoryItemRenderer::s_Type,
+         &Game::Face::s_Type,
+         &Game::PuzzleItemReceiveInventory::s_Type,
+         &Game::CameraController::s_Type,
+         &Game::CameraLimitsFixed::s_Type,
+         &Game::HudCheck::s_Type},
+        {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321},
+        1500,
+        {}};
     enum : size_t
     {
-        kManager, kControls, kReceiver, kController, kGoggles, kHud, kEventCamera, kPanel, kTexture, kFlash, kSlot,
-        kViewer, kButton, kPrompt, kLabel, kItem, kRenderer, kFace, kKeyhole, kCameraController, kLimits, kCheck
+        kManager,
+        kControls,
+        kReceiver,
+        kController,
+        kGoggles,
+        kHud,
+        kEventCamera,
+        kPanel,
+        kTexture,
+        kFlash,
+        kSlot,
+        kViewer,
+        kButton,
+        kPrompt,
+        kLabel,
+        kItem,
+        kRenderer,
+        kFace,
+        kKeyhole,
+        kCameraController,
+        kLimits,
+        kCheck
     };
     if (!room.MakeScripts("hud"))
         return false;
@@ -976,8 +1007,8 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     auto child = [&](GameObject& parent, const char* name, float x, float y, float w, float h,
                      bool collider) -> GameObject&
     {
-        GameObject& go = collider ? CreateGameObject(name, {"Transform", "BoxCollider"})
-                                  : CreateGameObject(name, {"Transform"});
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
         go.SetLayer(kUiLayer);
         go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
         go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));

@@ -182,8 +182,8 @@ TEST_F(InventoryManagerTest, TheDropTestNeedsTheCurrentFaceAnAcceptedItemAndItsR
         const char* required;
         const char* state;
         bool droppable;
-    } const cases[] = {{"", "cut", true}, {nullptr, "cut", true}, {"cut", "cut", true},
-                       {"cut", "whole", false}, {"cut", "", false}, {"Cut", "cut", false}};
+    } const cases[] = {{"", "cut", true},       {nullptr, "cut", true}, {"cut", "cut", true},
+                       {"cut", "whole", false}, {"cut", "", false},     {"Cut", "cut", false}};
     for (const Case& c : cases)
     {
         receiver->requiredState = c.required == nullptr ? nullptr : Text(c.required);

@@ -31,10 +31,7 @@ class InventoryViewerTest : public InventoryFixture
         return e.IsNull() ? "-" : e->Name->ToUtf8();
     }
     // Puts the drag icon where the world point shows on the main (here also the UI) camera.
-    void MoveIconOver(Vector3 world)
-    {
-        viewer->DragIcon->get_transform()->set_position(Vector3{world.x, world.y, -5});
-    }
+    void MoveIconOver(Vector3 world) { viewer->DragIcon->get_transform()->set_position(Vector3{world.x, world.y, -5}); }
     qv::Ref<TarvoEngine::GameObject> SlotObject(int i) { return viewer->Slots->get_Item(i)->get_gameObject(); }
 };
 
@@ -144,8 +141,11 @@ TEST_F(InventoryViewerTest, TheHoverShowsTheIconFaintWhereRefusedAndPlaysTheSoun
         Vector3 at;
         float alpha;
         int sounds;
-    } steps[] = {{{3, 0, 0}, 0.35f, 0}, {{0, 0, 0}, 1.0f, 1}, {{0.1f, 0, 0}, 1.0f, 1},
-                 {{3, 0, 0}, 0.35f, 1}, {{0, 0, 0}, 1.0f, 2}};
+    } steps[] = {{{3, 0, 0}, 0.35f, 0},
+                 {{0, 0, 0}, 1.0f, 1},
+                 {{0.1f, 0, 0}, 1.0f, 1},
+                 {{3, 0, 0}, 0.35f, 1},
+                 {{0, 0, 0}, 1.0f, 2}};
     for (const auto& s : steps)
     {
         MoveIconOver(s.at);

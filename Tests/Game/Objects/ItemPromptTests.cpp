@@ -2,17 +2,25 @@
 // clips), the level-end panel (single-level mode, its phases and taps, the panel fade) and the
 // input set-up by platform.
 #include "Game/Core/LevelLoader.h"
+#include "Game/Objects/HintManager.h"
 #include "Game/Objects/InputSetup.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
-#include "Game/Objects/HintManager.h"
 #include "Managed/TarvoEngine/Application.h"
-
-#include <cmath>
+#include "Managed/TarvoEngine/SocialPlatforms.h"
+#include "Platform/GameKit/GameKit.h"
+#include "Runtime/Bindings/GameServiceBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Objects/InventoryTestSupport.h"
 
+#include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace GameTest::ItemPromptSuite
 {
@@ -226,6 +234,71 @@ TEST_F(LevelEndPanelTest, FadePanelClampsAndReportsDoneInTheSameCall)
     EXPECT_TRUE(LevelEndPanel::FadePanel(first, -7.0f));
     EXPECT_FLOAT_EQ(LevelEndPanel::PanelAlpha(first), 0.0f);
     EXPECT_TRUE(LevelEndPanel::FadePanel(first, std::nanf("")));
+}
+
+// The game service's stand-in on a temporary home, its player signed in.
+class LevelEndAchievementTest : public LevelEndPanelTest
+{
+  protected:
+    void SetUp() override
+    {
+        LevelEndPanelTest::SetUp();
+        CreateMainThreadCallbacks();
+        std::ofstream(home.Path("GameService.json"))
+            << R"({"achievements": [{"identifier": "level.finished", "title": "A", "points": 5},
+                                    {"identifier": "level.finished.first", "title": "B", "points": 5}]})";
+        setup.libraryPath = home.Path("Library");
+        setup.descriptionsPath = home.Path("GameService.json");
+        GameKitSetUp(setup);
+        ResetGameServiceForTests();
+        using TarvoEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
+        GameCenterPlatform::S().s_LocalUser = nullptr;
+        GameCenterPlatform::S().s_AuthenticateCallback = nullptr;
+        bool signedIn = false;
+        TarvoEngine::SocialPlatforms::Social::get_localUser()->Authenticate(
+            qv::MakeDelegateFromLambda<TarvoEngine::SocialPlatforms::BoolCallback>([&](bool ok) { signedIn = ok; }));
+        ServiceFrames(3);
+        ASSERT_TRUE(signedIn);
+    }
+    void TearDown() override
+    {
+        ExecuteMainThreadCallbacks();
+        ResetGameServiceForTests();
+        DestroyMainThreadCallbacks();
+        GameKitSetUp(GameKitSetup());
+        LevelEndPanelTest::TearDown();
+    }
+    static void ServiceFrames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ExecuteMainThreadCallbacks();
+            GameCenterCallbacksStep();
+        }
+    }
+    std::string Store() const
+    {
+        std::ifstream in(home.Path("Library/GameService/GameService.json"));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    GfxDeviceNull m_Device;
+    ScopedGlobal<GfxDevice*> m_DeviceScope{&SetGfxDevice, &m_Device, GetGfxDevicePtr()};
+    ScopedGlobal<GfxDevice*> m_RealDeviceScope{&SetRealGfxDevice, &m_Device, nullptr};
+    TemporaryFolder home;
+    GameKitSetup setup;
+};
+
+TEST_F(LevelEndAchievementTest, BothAchievementsReachTheGameServicesStore)
+{
+    panel->AchievementA = Game::GraphRuntimeLiterals::LevelEndAchievementA();
+    panel->AchievementB = Game::GraphRuntimeLiterals::LevelEndAchievementB();
+    panel->Open();
+    ServiceFrames(4);
+    const std::string store = Store();
+    EXPECT_NE(store.find("\"level.finished\""), std::string::npos) << store;
+    EXPECT_NE(store.find("\"level.finished.first\""), std::string::npos) << store;
 }
 
 class InputSetupTest : public GameFixture
