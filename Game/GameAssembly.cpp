@@ -201,9 +201,9 @@ qv::Assembly* RegisterGameAssembly()
     // The fader's node, the eyepiece's event arguments, the eyepiece-driven components and the HUD's
     // callback.
     for (qv::TypeInfo* type :
-         {&FadeScreenNode::s_Type, &FadeScreenNode::Handler::s_Type, &GogglesEventArgs::s_Type, &Goggles::Handler::s_Type,
-          &GogglesVisibility::s_Type, &GogglesVisibilityLights::s_Type, &GogglesVisibilityUI::s_Type,
-          &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
+         {&FadeScreenNode::s_Type, &FadeScreenNode::Handler::s_Type, &GogglesEventArgs::s_Type,
+          &Goggles::Handler::s_Type, &GogglesVisibility::s_Type, &GogglesVisibilityLights::s_Type,
+          &GogglesVisibilityUI::s_Type, &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
         qv::RegisterType(assembly, *type);
 #define GAME_REGISTER_CLASS_(Name) qv::RegisterType(assembly, Name::s_Type);
 #define GAME_REGISTER_NODE_WITH_HANDLER_(Name) GAME_REGISTER_CLASS_(Name) GAME_REGISTER_CLASS_(Name::Handler)

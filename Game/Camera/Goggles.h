@@ -25,7 +25,7 @@ class GogglesEventArgs final : public System::EventArgs
     F(private_nonserialized, qv::Ref<Handler>, SymbolShown, )                                                          \
     F(private_nonserialized, qv::Ref<Handler>, SymbolHidden, )                                                         \
     F(private_nonserialized, bool, m_Available, )                                                                      \
-    F(private_nonserialized, qv::Ref<System::String>, m_LastUnlockedSymbol, )                                         \
+    F(private_nonserialized, qv::Ref<System::String>, m_LastUnlockedSymbol, )                                          \
     F(private_nonserialized, float, m_LensStrength, )
 #define GAME_GOGGLES_STATICS(F) F(private, qv::Ref<Goggles>, s_Instance, )
 class Goggles final : public TarvoEngine::GameBehaviour

@@ -54,8 +54,8 @@ class GameController final : public TarvoEngine::GameBehaviour
     // or the main camera's controller; a target the camera already shows calls back at once and
     // answers false; otherwise the camera moves there (calling back on arrival) and the face is
     // entered.
-    bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> faceObject,
-                     qv::Ref<CameraController::FocusDoneHandler> onArrived, int32_t zoomOut);
+    bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> faceObject, qv::Ref<CameraController::FocusDoneHandler> onArrived,
+                     int32_t zoomOut);
     bool FocusOnFaceInstant(qv::Ref<TarvoEngine::GameObject> faceObject);
 };
 #undef GAME_GAME_CONTROLLER_FIELDS

@@ -46,7 +46,10 @@ void ScreenFader::Awake()
     S().s_Instance = this;
     get_gameObject()->SetActive(false);
     FadeTexture = TarvoEngine::Resources::Load<TarvoEngine::Texture2D>(L::ScreenFaderTexture());
-    GameDebug::Assert(!FadeTexture.IsNull(), System::String::Concat(L::ScreenFaderTextureMissing(), L::ScreenFaderTexture()));
+    qv::Ref<System::String> missing = System::String::Concat(L::ScreenFaderTextureMissing(), L::ScreenFaderTexture());
+    GameDebug::Assert(!FadeTexture.IsNull(), missing);
+    if (FadeTexture.IsNull())
+        GameDebug::Warn(missing, get_gameObject());
     TarvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     CurrentColour = TarvoEngine::Color{0.0f, 0.0f, 0.0f, 1.0f};
 }

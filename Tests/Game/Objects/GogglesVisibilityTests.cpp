@@ -7,12 +7,11 @@
 #include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/GogglesVisibility.h"
 #include "Managed/TarvoEngine/Renderer.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
-#include "Platform/Qorvex/Reflection.h"
 
 #include <cmath>
-#include <optional>
 
 namespace GogglesVisibilityTests
 {
@@ -56,18 +55,17 @@ class GogglesVisibilityTest : public GameTest::PuzzleFixture
     void SetUp() override
     {
         PuzzleFixture::SetUp();
-        static const bool registered = [] {
+        static const bool registered = []
+        {
             qv::RegisterType(qv::GetOrCreateAssembly("GameTest.dll"), NoticeProbe::s_Type);
             return true;
         }();
         (void)registered;
-        asserts.emplace();
         goggles = Add<Goggles>(Make("Goggles"));
     }
     void TearDown() override
     {
         goggles = nullptr;
-        asserts.reset();
         PuzzleFixture::TearDown();
     }
     // A renderer's object with the component of kind T, started as the engine would.
@@ -93,7 +91,6 @@ class GogglesVisibilityTest : public GameTest::PuzzleFixture
         return v->get_gameObject()->GetComponent<NoticeProbe>();
     }
 
-    std::optional<GameTest::FailedAsserts> asserts;
     qv::Ref<Goggles> goggles;
 };
 
@@ -116,8 +113,11 @@ TEST_F(GogglesVisibilityTest, WithoutASymbolEveryEventCountsAndWithOneOnlyItsOwn
         bool show;
         const char* symbol;
         bool any, star;
-    } const steps[] = {{false, "Moon", false, false}, {true, "Moon", true, false}, {true, "Star", true, true},
-                       {false, "Moon", false, true},  {false, "Star", false, false}};
+    } const steps[] = {{false, "Moon", false, false},
+                       {true, "Moon", true, false},
+                       {true, "Star", true, true},
+                       {false, "Moon", false, true},
+                       {false, "Star", false, false}};
     for (const Step& s : steps)
     {
         for (const auto& v : {any, star})
@@ -239,6 +239,7 @@ TEST_F(GogglesVisibilityTest, WidgetsHideAtOnceAndFadeIn)
 
 TEST_F(GogglesVisibilityTest, TheCameraEffectDimsItsLightsOnlyDuringTheRenderAndRestoresWhatTheyWere)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<GameObject> cameraObject = Make("Main Camera");
     Add<TarvoEngine::Camera>(cameraObject);
     qv::Ref<Game::GogglesFX> fx = Add<Game::GogglesFX>(cameraObject);
@@ -247,7 +248,7 @@ TEST_F(GogglesVisibilityTest, TheCameraEffectDimsItsLightsOnlyDuringTheRenderAnd
     light->set_intensity(1.5f);
     fx->Lights->Add(light);
     fx->Start();
-    ASSERT_EQ(asserts->size(), 1u) << "no camera controller on its object";
+    ASSERT_EQ(asserts.size(), 1u) << "no camera controller on its object";
     for (float scale : {0.2f, 0.0f})
     {
         fx->LightScale = scale;
