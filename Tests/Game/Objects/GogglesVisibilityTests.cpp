@@ -6,8 +6,10 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/GogglesVisibility.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
 
@@ -307,5 +309,37 @@ TEST_F(GogglesVisibilityTest, TheNullSymbolShowsHidesAndFollowsItsTargetOnlyAfte
     EXPECT_FALSE(go->get_activeSelf());
     EXPECT_FALSE(symbol->get_Running());
     EXPECT_EQ(symbol->get_Elapsed(), 0.0f);
+}
+
+TEST_F(GogglesVisibilityTest, TheNullSymbolFlickersBetweenItsBoundsOnScaledTimeWhileShown)
+{
+    qv::Ref<GameObject> go = Make("Null Symbol");
+    qv::Ref<MeshRenderer> renderer = Add<MeshRenderer>(go);
+    ::Material* shared = ::Material::CreateMaterial(nullptr, 0);
+    renderer->set_sharedMaterial(qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(shared)));
+    qv::Ref<Game::GogglesNullSymbol> symbol = Add<Game::GogglesNullSymbol>(go);
+    qv::Ref<TarvoEngine::Material> instance = renderer->get_material();
+    qv::Ref<System::String> property = Game::GraphRuntimeLiterals::GogglesNullSymbolProperty();
+    instance->SetFloat(property, -1.0f);
+    s_DeltaTime = 0.013f;
+    symbol->Update();
+    EXPECT_EQ(instance->GetFloat(property), -1.0f) << "not running before Show";
+    symbol->Show();
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        symbol->Update();
+        const float expected = 0.8f + TarvoEngine::Mathf::PerlinNoise(frame * 0.013f * 100.0f, 0.0f) * 0.2f;
+        const float value = instance->GetFloat(property);
+        EXPECT_NEAR(value, expected, 1e-5f) << frame;
+        EXPECT_GE(value, 0.8f - 1e-5f);
+        EXPECT_LE(value, 1.0f + 1e-5f);
+    }
+    s_DeltaTime = 0.0f;
+    const float frozen = instance->GetFloat(property);
+    symbol->Update();
+    EXPECT_EQ(instance->GetFloat(property), frozen) << "time scale 0 freezes it";
+    renderer->set_sharedMaterial(nullptr);
+    TarvoEngine::Object::DestroyImmediate(instance);
+    DestroySingleObject(shared);
 }
 } // namespace GogglesVisibilityTests
