@@ -39,11 +39,18 @@ namespace L = GraphRuntimeLiterals;
 
 void GogglesFX::Start()
 {
-    GameDebug::Assert(qv::IsLive(Eyepiece.get()), L::GogglesFXNoEyepiece());
+    // Broken set-up of the scene: asserted, and warned about naming the camera's object.
+    auto check = [this](bool ok, qv::Ref<System::String> text)
+    {
+        GameDebug::Assert(ok, text);
+        if (!ok)
+            GameDebug::Warn(System::String::Concat(text, QV_STR(u": "), get_gameObject()->get_name()), this);
+    };
+    check(qv::IsLive(Eyepiece.get()), L::GogglesFXNoEyepiece());
     CameraController = get_gameObject()->GetComponent<Game::CameraController>();
-    GameDebug::Assert(qv::IsLive(CameraController.get()), L::GogglesFXNoCameraController());
+    check(qv::IsLive(CameraController.get()), L::GogglesFXNoCameraController());
     EffectAmount = 0.0f;
-    GameDebug::Assert(!Lights.IsNull() && Lights->get_Count() > 0, L::GogglesFXNoLights());
+    check(!Lights.IsNull() && Lights->get_Count() > 0, L::GogglesFXNoLights());
 }
 
 // Each present light's intensity is recorded, then scaled; a missing one is warned about and
@@ -71,7 +78,8 @@ void GogglesFX::OnPreRender()
 
 void GogglesFX::OnPostRender()
 {
-    const int32_t count = Lights.IsNull() || m_Recorded.IsNull() ? 0 : std::min(Lights->get_Count(), m_Recorded->get_Count());
+    const int32_t count =
+        Lights.IsNull() || m_Recorded.IsNull() ? 0 : std::min(Lights->get_Count(), m_Recorded->get_Count());
     for (int32_t i = 0; i < count; ++i)
     {
         qv::Ref<TarvoEngine::Light> light = Lights->get_Item(i);

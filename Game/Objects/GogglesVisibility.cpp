@@ -141,7 +141,8 @@ void GogglesVisibilityLights::SetAlwaysOn(bool value)
 void GogglesVisibilityLights::SetVisible(bool visible)
 {
     const bool on = visible || AlwaysOn;
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Light>>> lights = Targets<TarvoEngine::Light>(get_gameObject(), IncludeChildren);
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Light>>> lights =
+        Targets<TarvoEngine::Light>(get_gameObject(), IncludeChildren);
     for (int32_t i = 0; i < lights->Length(); ++i)
         if (qv::IsLive(lights->Data()[i].get()))
             lights->Data()[i]->set_enabled(on);

@@ -46,7 +46,10 @@ void ScreenFader::Awake()
     S().s_Instance = this;
     get_gameObject()->SetActive(false);
     FadeTexture = TarvoEngine::Resources::Load<TarvoEngine::Texture2D>(L::ScreenFaderTexture());
-    GameDebug::Assert(!FadeTexture.IsNull(), System::String::Concat(L::ScreenFaderTextureMissing(), L::ScreenFaderTexture()));
+    qv::Ref<System::String> missing = System::String::Concat(L::ScreenFaderTextureMissing(), L::ScreenFaderTexture());
+    GameDebug::Assert(!FadeTexture.IsNull(), missing);
+    if (FadeTexture.IsNull())
+        GameDebug::Warn(missing, get_gameObject());
     TarvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     CurrentColour = TarvoEngine::Color{0.0f, 0.0f, 0.0f, 1.0f};
 }
@@ -70,7 +73,6 @@ void ScreenFader::DropPending()
 
 void ScreenFader::Begin(qv::Ref<Callback> onComplete, qv::Ref<Callback> onDropped, int32_t state, float seconds)
 {
-    DropPending();
     TimeLeft = seconds;
     OnComplete = onComplete;
     OnDropped = onDropped;
@@ -81,11 +83,11 @@ void ScreenFader::Begin(qv::Ref<Callback> onComplete, qv::Ref<Callback> onDroppe
 void ScreenFader::FadeTo(qv::Ref<Callback> onComplete, bool fadeAudio, TarvoEngine::Color colour, float seconds,
                          qv::Ref<Callback> onDropped)
 {
+    // The replaced fade hears of it before any state of the new one is visible to its handler.
+    DropPending();
     TargetColour = colour;
     if (Progress == 0.0f)
         CurrentColour = colour;
-    // The replaced fade hears of it before any state of the new one is visible to its handler.
-    DropPending();
     FadeAudio = fadeAudio;
     if (fadeAudio)
         SavedVolume = TarvoEngine::AudioListener::get_volume();

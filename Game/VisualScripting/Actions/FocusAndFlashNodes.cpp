@@ -69,10 +69,10 @@ QV_DEFINE_TYPE(Game::UnlockFaceNode, "", "UnlockFaceNode")
 namespace Game
 {
 bool AssertEntryHas(bool present, const char16_t* before, const qv::Ref<TarvoEngine::GameObject>& entry,
-                   const char16_t* after)
+                    const char16_t* after)
 {
-    qv::Ref<System::String> text = System::String::Concat(System::String::FromUtf16(before), entry->get_name(),
-                                                          System::String::FromUtf16(after));
+    qv::Ref<System::String> text =
+        System::String::Concat(System::String::FromUtf16(before), entry->get_name(), System::String::FromUtf16(after));
     GameDebug::Assert(present, text);
     if (!present)
         GameDebug::Warn(text, entry);

@@ -92,8 +92,8 @@ void AddToInventoryNode::In(qv::Ref<NodeTargets> Target, bool SuppressMessage)
         qv::Ref<InventoryItem> item = entry->GetComponent<InventoryItem>();
         if (!AssertEntryHas(qv::IsLive(item.get()), u"Add to inventory: ", entry, u" has no InventoryItem"))
             continue;
-        InventoryManager::AddItem(
-            item, qv::MakeDelegate<HUD::Callback, &AddToInventoryNode::OnItemDismissed>(this), SuppressMessage);
+        InventoryManager::AddItem(item, qv::MakeDelegate<HUD::Callback, &AddToInventoryNode::OnItemDismissed>(this),
+                                  SuppressMessage);
     }
 }
 

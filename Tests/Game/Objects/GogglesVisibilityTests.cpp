@@ -6,13 +6,14 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/GogglesVisibility.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Renderer.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
-#include "Platform/Qorvex/Reflection.h"
 
 #include <cmath>
-#include <optional>
 
 namespace GogglesVisibilityTests
 {
@@ -56,18 +57,17 @@ class GogglesVisibilityTest : public GameTest::PuzzleFixture
     void SetUp() override
     {
         PuzzleFixture::SetUp();
-        static const bool registered = [] {
+        static const bool registered = []
+        {
             qv::RegisterType(qv::GetOrCreateAssembly("GameTest.dll"), NoticeProbe::s_Type);
             return true;
         }();
         (void)registered;
-        asserts.emplace();
         goggles = Add<Goggles>(Make("Goggles"));
     }
     void TearDown() override
     {
         goggles = nullptr;
-        asserts.reset();
         PuzzleFixture::TearDown();
     }
     // A renderer's object with the component of kind T, started as the engine would.
@@ -93,7 +93,6 @@ class GogglesVisibilityTest : public GameTest::PuzzleFixture
         return v->get_gameObject()->GetComponent<NoticeProbe>();
     }
 
-    std::optional<GameTest::FailedAsserts> asserts;
     qv::Ref<Goggles> goggles;
 };
 
@@ -116,8 +115,11 @@ TEST_F(GogglesVisibilityTest, WithoutASymbolEveryEventCountsAndWithOneOnlyItsOwn
         bool show;
         const char* symbol;
         bool any, star;
-    } const steps[] = {{false, "Moon", false, false}, {true, "Moon", true, false}, {true, "Star", true, true},
-                       {false, "Moon", false, true},  {false, "Star", false, false}};
+    } const steps[] = {{false, "Moon", false, false},
+                       {true, "Moon", true, false},
+                       {true, "Star", true, true},
+                       {false, "Moon", false, true},
+                       {false, "Star", false, false}};
     for (const Step& s : steps)
     {
         for (const auto& v : {any, star})
@@ -239,6 +241,7 @@ TEST_F(GogglesVisibilityTest, WidgetsHideAtOnceAndFadeIn)
 
 TEST_F(GogglesVisibilityTest, TheCameraEffectDimsItsLightsOnlyDuringTheRenderAndRestoresWhatTheyWere)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<GameObject> cameraObject = Make("Main Camera");
     Add<TarvoEngine::Camera>(cameraObject);
     qv::Ref<Game::GogglesFX> fx = Add<Game::GogglesFX>(cameraObject);
@@ -247,7 +250,7 @@ TEST_F(GogglesVisibilityTest, TheCameraEffectDimsItsLightsOnlyDuringTheRenderAnd
     light->set_intensity(1.5f);
     fx->Lights->Add(light);
     fx->Start();
-    ASSERT_EQ(asserts->size(), 1u) << "no camera controller on its object";
+    ASSERT_EQ(asserts.size(), 1u) << "no camera controller on its object";
     for (float scale : {0.2f, 0.0f})
     {
         fx->LightScale = scale;
@@ -306,5 +309,37 @@ TEST_F(GogglesVisibilityTest, TheNullSymbolShowsHidesAndFollowsItsTargetOnlyAfte
     EXPECT_FALSE(go->get_activeSelf());
     EXPECT_FALSE(symbol->get_Running());
     EXPECT_EQ(symbol->get_Elapsed(), 0.0f);
+}
+
+TEST_F(GogglesVisibilityTest, TheNullSymbolFlickersBetweenItsBoundsOnScaledTimeWhileShown)
+{
+    qv::Ref<GameObject> go = Make("Null Symbol");
+    qv::Ref<MeshRenderer> renderer = Add<MeshRenderer>(go);
+    ::Material* shared = ::Material::CreateMaterial(nullptr, 0);
+    renderer->set_sharedMaterial(qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(shared)));
+    qv::Ref<Game::GogglesNullSymbol> symbol = Add<Game::GogglesNullSymbol>(go);
+    qv::Ref<TarvoEngine::Material> instance = renderer->get_material();
+    qv::Ref<System::String> property = Game::GraphRuntimeLiterals::GogglesNullSymbolProperty();
+    instance->SetFloat(property, -1.0f);
+    s_DeltaTime = 0.013f;
+    symbol->Update();
+    EXPECT_EQ(instance->GetFloat(property), -1.0f) << "not running before Show";
+    symbol->Show();
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        symbol->Update();
+        const float expected = 0.8f + TarvoEngine::Mathf::PerlinNoise(frame * 0.013f * 100.0f, 0.0f) * 0.2f;
+        const float value = instance->GetFloat(property);
+        EXPECT_NEAR(value, expected, 1e-5f) << frame;
+        EXPECT_GE(value, 0.8f - 1e-5f);
+        EXPECT_LE(value, 1.0f + 1e-5f);
+    }
+    s_DeltaTime = 0.0f;
+    const float frozen = instance->GetFloat(property);
+    symbol->Update();
+    EXPECT_EQ(instance->GetFloat(property), frozen) << "time scale 0 freezes it";
+    renderer->set_sharedMaterial(nullptr);
+    TarvoEngine::Object::DestroyImmediate(instance);
+    DestroySingleObject(shared);
 }
 } // namespace GogglesVisibilityTests

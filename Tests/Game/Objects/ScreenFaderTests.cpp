@@ -7,8 +7,8 @@
 #include "Managed/TarvoEngine/Audio.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
+#include <algorithm>
 #include <functional>
-#include <optional>
 
 namespace ScreenFaderTests
 {
@@ -24,8 +24,7 @@ const Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 struct Calls
 {
     int count = 0;
-    qv::Ref<ScreenFader::Callback> callback =
-        qv::MakeDelegateFromLambda<ScreenFader::Callback>([this] { ++count; });
+    qv::Ref<ScreenFader::Callback> callback = qv::MakeDelegateFromLambda<ScreenFader::Callback>([this] { ++count; });
 };
 
 class ScreenFaderTest : public GameTest::PuzzleFixture
@@ -34,7 +33,6 @@ class ScreenFaderTest : public GameTest::PuzzleFixture
     void SetUp() override
     {
         PuzzleFixture::SetUp();
-        asserts.emplace();
         s_DeltaTime = 0.125f;
         fader = Add<ScreenFader>(Make("Screen Fader"));
         TarvoEngine::AudioListener::set_volume(1.0f);
@@ -42,7 +40,6 @@ class ScreenFaderTest : public GameTest::PuzzleFixture
     void TearDown() override
     {
         fader = nullptr;
-        asserts.reset();
         PuzzleFixture::TearDown();
     }
     // Frames of the fader's update while its object is active (an inactive fader gets none).
@@ -54,7 +51,6 @@ class ScreenFaderTest : public GameTest::PuzzleFixture
     }
     qv::Ref<GameController> Controller() { return Add<GameController>(Make("Game Controller")); }
 
-    std::optional<GameTest::FailedAsserts> asserts; // the test world ships no fader texture
     qv::Ref<ScreenFader> fader;
 };
 
@@ -65,7 +61,10 @@ TEST_F(ScreenFaderTest, WakingRegistersTheInstanceDeactivatesAndStartsClearInBla
     EXPECT_EQ(fader->get_State(), ScreenFader::kClear);
     EXPECT_EQ(fader->get_CurrentColour().r, 0.0f);
     EXPECT_EQ(fader->GuiDepth, -10);
-    ASSERT_EQ(asserts->size(), 1u) << "the missing texture is asserted";
+    // The test world ships no texture: asserted (the default handler logs it) and warned about.
+    EXPECT_EQ(std::count_if(GameTest::LogLines().begin(), GameTest::LogLines().end(),
+                            [](const std::string& l) { return l.find("white texture is missing") != l.npos; }),
+              2);
     // Made on demand only while there is none.
     ScreenFader::EnsureInstance();
     EXPECT_EQ(ScreenFader::get_Instance(), fader);
@@ -223,6 +222,7 @@ TEST_F(ScreenFaderTest, AnUpdateWhileClearIsLoggedAsAnError)
 
 TEST_F(ScreenFaderTest, TheNodeHoldsTheInputUntilItsEventAndGivesEveryBlockBackOnce)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<GameController> controller = Controller();
     qv::Ref<FadeScreenNode> node = qv::New<FadeScreenNode>();
     int outs = 0, ins = 0;
@@ -268,7 +268,7 @@ TEST_F(ScreenFaderTest, TheNodeHoldsTheInputUntilItsEventAndGivesEveryBlockBackO
     EXPECT_EQ(ins, 1);
     EXPECT_EQ(controller->InputBlockCount(), 1);
     controller->UnblockInput();
-    EXPECT_EQ(asserts->size(), 1u);
+    EXPECT_TRUE(asserts.empty());
 }
 
 TEST_F(ScreenFaderTest, TheNodeWithoutAFaderFailsBeforeBlocking)

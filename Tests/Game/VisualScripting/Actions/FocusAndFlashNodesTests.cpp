@@ -16,7 +16,6 @@
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <functional>
-#include <optional>
 
 namespace FocusAndFlashNodesTests
 {
@@ -38,7 +37,6 @@ class FocusAndFlashNodesTest : public GameTest::PuzzleFixture
     void SetUp() override
     {
         PuzzleFixture::SetUp();
-        asserts.emplace();
         rig = Make("Rig");
         rig->AddComponent<Camera>();
         Add<Game::TouchReceiver>(rig);
@@ -47,11 +45,7 @@ class FocusAndFlashNodesTest : public GameTest::PuzzleFixture
         controller->mainCamera = rig->get_transform();
         camera->SetActive(true);
     }
-    void TearDown() override
-    {
-        asserts.reset();
-        PuzzleFixture::TearDown();
-    }
+    void TearDown() override { PuzzleFixture::TearDown(); }
     // A face whose view child carries its camera target (with limits), or none.
     qv::Ref<GameObject> MakeFace(const char* name, Vector3 view, bool withTarget = true)
     {
@@ -81,7 +75,6 @@ class FocusAndFlashNodesTest : public GameTest::PuzzleFixture
         camera->LateUpdate();
     }
 
-    std::optional<GameTest::FailedAsserts> asserts;
     qv::Ref<GameObject> rig;
     qv::Ref<CameraController> camera;
     qv::Ref<GameController> controller;
@@ -89,6 +82,7 @@ class FocusAndFlashNodesTest : public GameTest::PuzzleFixture
 
 TEST_F(FocusAndFlashNodesTest, FocusHoldsOneBlockUntilTheCameraIsThereAndFinishesAtOnceWhereItIs)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<GameObject> here = MakeFace("Here", Vector3{0, 0, -5});
     qv::Ref<GameObject> there = MakeFace("There", Vector3{3, 0, -5});
     camera->FocusInstant(here->GetComponent<Game::Face>()->GetCameraTarget());
@@ -120,11 +114,12 @@ TEST_F(FocusAndFlashNodesTest, FocusHoldsOneBlockUntilTheCameraIsThereAndFinishe
     }
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(controller->InputBlockCount(), 0);
-    EXPECT_TRUE(asserts->empty());
+    EXPECT_TRUE(asserts.empty());
 }
 
 TEST_F(FocusAndFlashNodesTest, FocusTakesNoBlockForANullObjectAFacelessOneOrAFaceWithoutACameraTarget)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<Game::FocusOnFaceNode> node = qv::New<Game::FocusOnFaceNode>();
     int finished = 0;
     node->add_Focused(qv::MakeDelegateFromLambda<Game::FocusOnFaceNode::Handler>(
@@ -133,12 +128,12 @@ TEST_F(FocusAndFlashNodesTest, FocusTakesNoBlockForANullObjectAFacelessOneOrAFac
     TarvoEngine::Object::DestroyImmediate(destroyed);
     node->In(nullptr);
     node->In(destroyed);
-    EXPECT_TRUE(asserts->empty()) << "a null object is no misuse";
+    EXPECT_TRUE(asserts.empty()) << "a null object is no misuse";
     node->In(Make("Plain"));
     node->In(MakeFace("Blind", Vector3{}, false));
-    ASSERT_EQ(asserts->size(), 2u);
-    EXPECT_NE((*asserts)[0].find("Plain"), std::string::npos) << (*asserts)[0];
-    EXPECT_NE((*asserts)[1].find("Blind"), std::string::npos) << (*asserts)[1];
+    ASSERT_EQ(asserts.size(), 2u);
+    EXPECT_NE(asserts[0].find("Plain"), std::string::npos) << asserts[0];
+    EXPECT_NE(asserts[1].find("Blind"), std::string::npos) << asserts[1];
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(controller->InputBlockCount(), 0);
     for (int i = 0; i < 10; ++i)
@@ -183,6 +178,7 @@ TEST_F(FocusAndFlashNodesTest, FlashingStartsTheChosenHudPartsAndTheCameraButton
 
 TEST_F(FocusAndFlashNodesTest, AForcedSliderMoveIsClampedToItsEndAndAnEntryWithoutASliderFails)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<GameObject> drawer = Make("Drawer");
     Add<Game::TouchReceiver>(drawer);
     qv::Ref<Game::PuzzleItemSlider> slider = Add<Game::PuzzleItemSlider>(drawer);
@@ -199,10 +195,10 @@ TEST_F(FocusAndFlashNodesTest, AForcedSliderMoveIsClampedToItsEndAndAnEntryWitho
         slider->SaveState(saved);
         EXPECT_EQ(qv::Cast<Game::PuzzleItemSliderState>(saved)->forcedTarget, c.forced) << c.position;
     }
-    EXPECT_TRUE(asserts->empty());
+    EXPECT_TRUE(asserts.empty());
     EXPECT_EQ(FailureName([&] { node->In(Targets({Make("Shelf"), drawer}), 0.0f); }), "NullReferenceException");
-    ASSERT_EQ(asserts->size(), 1u);
-    EXPECT_NE((*asserts)[0].find("Shelf"), std::string::npos);
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_NE(asserts[0].find("Shelf"), std::string::npos);
     EXPECT_EQ(FailureName([&] { node->In(nullptr, 0.0f); }), "NullReferenceException");
 }
 
@@ -225,18 +221,19 @@ TEST_F(FocusAndFlashNodesTest, TheGogglesStateReadsTrueRightAfterTheEyepieceTurn
 
 TEST_F(FocusAndFlashNodesTest, UnlockingAssertsAnObjectWithoutAFaceAndUnlocksTheRest)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<Game::UnlockFaceNode> node = qv::New<Game::UnlockFaceNode>();
     node->In(Targets({}));
     EXPECT_TRUE(node->get_Out());
-    EXPECT_TRUE(asserts->empty());
+    EXPECT_TRUE(asserts.empty());
     qv::Ref<GameObject> a = MakeFace("Side A", Vector3{}, false);
     qv::Ref<GameObject> b = MakeFace("Side B", Vector3{}, false);
     a->GetComponent<Game::Face>()->Locked = true;
     node->In(Targets({a, nullptr, Make("Crate"), b}));
     EXPECT_FALSE(a->GetComponent<Game::Face>()->Locked);
     EXPECT_FALSE(b->GetComponent<Game::Face>()->Locked) << "an unlocked face is unlocked again";
-    ASSERT_EQ(asserts->size(), 1u);
-    EXPECT_NE((*asserts)[0].find("Crate"), std::string::npos) << (*asserts)[0];
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_NE(asserts[0].find("Crate"), std::string::npos) << asserts[0];
     EXPECT_EQ(FailureName([&] { node->In(nullptr); }), "NullReferenceException");
 }
 } // namespace FocusAndFlashNodesTests

@@ -13,7 +13,6 @@
 #include "Tests/Game/ScopedResourceManager.h"
 
 #include <functional>
-#include <optional>
 
 namespace GiveAndWaitNodesTests
 {
@@ -34,16 +33,8 @@ template <class Node> qv::Ref<typename Node::Handler> Counter(int& count)
 class GiveAndWaitNodesTest : public GameTest::PuzzleFixture
 {
   protected:
-    void SetUp() override
-    {
-        PuzzleFixture::SetUp();
-        asserts.emplace();
-    }
-    void TearDown() override
-    {
-        asserts.reset();
-        PuzzleFixture::TearDown();
-    }
+    void SetUp() override { PuzzleFixture::SetUp(); }
+    void TearDown() override { PuzzleFixture::TearDown(); }
     static qv::Ref<Game::NodeTargets> Targets(std::initializer_list<qv::Ref<GameObject>> list)
     {
         qv::Ref<Game::NodeTargets> a = Game::NodeTargets::New(int32_t(list.size()));
@@ -58,12 +49,11 @@ class GiveAndWaitNodesTest : public GameTest::PuzzleFixture
         Add<Game::InventoryItem>(go);
         return go;
     }
-
-    std::optional<GameTest::FailedAsserts> asserts;
 };
 
 TEST_F(GiveAndWaitNodesTest, ItemsAreAddedInOrderAndOnlyAShownPromptRaisesOnDismissed)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<Game::InventoryManager> inventory = Add<Game::InventoryManager>(Make("Inventory"));
     qv::Ref<Game::AddToInventoryNode> node = qv::New<Game::AddToInventoryNode>();
     int added = 0;
@@ -86,8 +76,8 @@ TEST_F(GiveAndWaitNodesTest, ItemsAreAddedInOrderAndOnlyAShownPromptRaisesOnDism
     // item is asserted, naming it, and the next target still comes in.
     qv::Ref<GameObject> gem = Item("Gem");
     node->In(Targets({Make("Stone"), gem}), false);
-    ASSERT_EQ(asserts->size(), 1u);
-    EXPECT_NE((*asserts)[0].find("Stone"), std::string::npos) << (*asserts)[0];
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_NE(asserts[0].find("Stone"), std::string::npos) << asserts[0];
     ASSERT_EQ(inventory->Items->get_Count(), 2);
     EXPECT_EQ(inventory->Items->get_Item(1)->get_gameObject(), gem);
     ASSERT_FALSE(inventory->get_PromptCallback().IsNull());
@@ -156,6 +146,7 @@ TEST_F(GiveAndWaitNodesTest, TheMobileCameraTestRaisesExactlyOneEventPerIn)
 
 TEST_F(GiveAndWaitNodesTest, TheTouchWaitRaisesOnTouchAfterReleasingSoItsHandlerCanCaptureAgain)
 {
+    GameTest::FailedAsserts asserts;
     qv::Ref<Game::WaitForTouchNode> node = qv::New<Game::WaitForTouchNode>();
     EXPECT_EQ(FailureOf([&] { node->In(); }), "NullReferenceException");
     qv::Ref<Game::TouchInterface> touches = Add<Game::TouchInterface>(Make("Touches"));
@@ -179,6 +170,6 @@ TEST_F(GiveAndWaitNodesTest, TheTouchWaitRaisesOnTouchAfterReleasingSoItsHandler
     touches->TouchBegan(1, 20.0f, 20.0f);
     EXPECT_EQ(touched, 2);
     EXPECT_FALSE(touches->get_IsInputCaptured());
-    EXPECT_TRUE(asserts->empty()) << "no double capture";
+    EXPECT_TRUE(asserts.empty()) << "no double capture";
 }
 } // namespace GiveAndWaitNodesTests
