@@ -10,6 +10,7 @@
 #include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/LifecycleListeners.h"
 #include "Classes/Shell/PlatformServices.h"
+#include "Classes/Shell/PluginMessages.h"
 #include "Classes/Shell/Preferences.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
@@ -158,6 +159,14 @@ void CurrentAcceleration(float* xyz)
     xyz[1] = last.y;
     xyz[2] = last.z;
 }
+// The player loop's deferred platform events: the screen's, then the plug-in messages queued since
+// the last frame (the replay's "message" lines among them), to the scripts of the named objects.
+void ShellPlatformEventsStep()
+{
+    RunShellScreenEventsStep();
+    DeliverQueuedPluginMessages(GetPluginMessageQueue());
+}
+
 // The frame's shell work: touches, then the cloud plugin's queries and alert.
 void ProcessShellFrame()
 {
@@ -234,7 +243,7 @@ void InstallLinuxShellServices()
     ShellServiceHooks hooks{};
     hooks.queuePauseMessage = &QueueApplicationPauseMessage;
     hooks.isPauseMessagePending = &IsApplicationPauseMessagePending;
-    hooks.screenEventsStep = &RunShellScreenEventsStep;
+    hooks.screenEventsStep = &ShellPlatformEventsStep;
     hooks.createScreenManager = &CreatePlatformScreenManager;
     hooks.destroyScreenManager = &DestroyPlatformScreenManager;
     hooks.setAutorotationMask = &SetShellAutorotationMask;

@@ -11,11 +11,15 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Resources.h"
+#include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
 
-QV_DEFINE_TYPE(Game::LevelEntry, "", "LevelEntry") {}
+QV_DEFINE_TYPE_FULL(Game::LevelEntry, "", "LevelEntry", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::GameStartup, "", "GameStartup") {}
 QV_DEFINE_TYPE(Game::LevelLoader, "", "LevelLoader")
 {
@@ -42,6 +46,14 @@ namespace L = GraphRuntimeLiterals;
 qv::Ref<System::String> LoaderText(const std::string& s)
 {
     return System::String::FromUtf8("LevelLoader: " + s);
+}
+
+// Queues the unloading of unused assets; the handle's reference is given back at once (the loading
+// queue keeps its own), not left to the collector, which may not come before the player's end.
+void UnloadUnusedAssets()
+{
+    if (qv::Ref<TarvoEngine::AsyncOperation> operation = TarvoEngine::Resources::UnloadUnusedAssets())
+        operation->Finalize();
 }
 
 // A negative slot level is reported and read as level 0.
@@ -91,7 +103,17 @@ void LevelLoader::Start()
     if (gp.IsNull())
         gp = get_gameObject()->AddComponent<GameProgress>();
     gp->Reinitialise(false);
-    LanguageManager::Init();
+    // The language is the text manager's; a failure there must not stop the loader.
+    try
+    {
+        LanguageManager::Init();
+    }
+    catch (System::Exception* e)
+    {
+        GameDebug::Warn(
+            System::String::Concat(QV_STR(u"LevelLoader: the language cannot be chosen: "), e->get_Message()),
+            get_gameObject());
+    }
 }
 
 void LevelLoader::OnDestroy()
@@ -270,10 +292,12 @@ void LevelLoader::Update()
         }
         return;
     }
+    // Given back now, as the unloading's handle is.
+    loadOperation->Finalize();
     loadOperation = nullptr;
     if (loadingLoaderScene)
     {
-        TarvoEngine::Resources::UnloadUnusedAssets();
+        UnloadUnusedAssets();
         loadingLoaderScene = false;
         qv::Ref<System::String> scene = targetScene;
         targetScene = System::String::Empty();
@@ -290,13 +314,15 @@ void LevelLoader::FinishLoad()
         FailLevel(SceneOf(m_CurrentLevelIndex), "the scene holds no game controller (a missing or damaged file)");
         return;
     }
-    TarvoEngine::Debug::Log(LoaderText("scene loaded (load kind " + std::to_string(loadKind) + ")"));
+    qv::Ref<System::String> scene = loadKind == kLoadFrontEnd ? L::FrontEndScene() : SceneOf(m_CurrentLevelIndex);
+    TarvoEngine::Debug::Log(LoaderText("\"" + System::Utf8OrEmpty(scene) + "\" is in at frame " +
+                                       std::to_string(TarvoEngine::Time::get_frameCount())));
     qv::Ref<LoadingScreen> screen = LoadingScreen::get_Instance();
     if (!screen.IsNull())
         screen->FadeOut(qv::MakeDelegate<LoadingScreen::Callback, &LevelLoader::OnLoadingScreenHidden>());
     else
         loadKind = kLoadNothing;
-    TarvoEngine::Resources::UnloadUnusedAssets();
+    UnloadUnusedAssets();
 }
 
 // -- what the game asks for -----------------------------------------------------------------------
@@ -323,6 +349,8 @@ void LevelLoader::ContinueGame()
 
 void LevelLoader::PlayLevel(int32_t index)
 {
+    TarvoEngine::Debug::Log(LoaderText("level " + std::to_string(index) + " is played alone from frame " +
+                                       std::to_string(TarvoEngine::Time::get_frameCount())));
     m_CurrentLevelIndex = index;
     singleLevelMode = 1;
     loadKind = kLoadLevel;

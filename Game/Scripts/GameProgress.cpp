@@ -602,6 +602,9 @@ void GameProgress::Reinitialise(bool withoutWaiting)
 
 void GameProgress::RefreshSlots(bool force)
 {
+    // The usual frame: nothing pending and no cloud to report a change, so nothing to scan or read.
+    if (!force && !refreshPending && !CloudSave::IsAvailable())
+        return;
     qv::Ref<SaveManager> saver = SaveManager::get_Instance();
     if (!saver.IsNull() && saver->IsBusy())
         return;

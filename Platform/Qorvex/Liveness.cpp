@@ -37,17 +37,20 @@ void CollectKnownClasses(LivenessState& s)
         {
             auto* st = static_cast<LivenessState*>(user);
             st->knownClasses.insert(t);
-            if (const TypeInfo* a = t->arrayClass.load(std::memory_order_acquire))
-                st->knownClasses.insert(a);
+            // Arrays of arrays too: the walk never reads a class it does not know.
+            for (const TypeInfo* a = t->arrayClass.load(std::memory_order_acquire); a != nullptr;
+                 a = a->arrayClass.load(std::memory_order_acquire))
+                if (!st->knownClasses.insert(a).second)
+                    break;
         },
         &s);
 }
 
 bool IsManagedObject(LivenessState& s, void* base)
 {
+    // A native block's second word may point anywhere: it is only compared, never followed.
     const TypeInfo* cls = *reinterpret_cast<const TypeInfo* const*>(static_cast<char*>(base) + 8);
-    return s.knownClasses.count(cls) != 0 ||
-           (cls != nullptr && s.knownClasses.count(cls->element) != 0 && cls->IsArray());
+    return s.knownClasses.count(cls) != 0;
 }
 
 void Visit(LivenessState& s, void* candidate)

@@ -2547,6 +2547,81 @@ def case_hud(args):
           "the icon away from the receiver was not drawn at 0.35", output)
 
 
+def lzf_decompress(data):
+    # A plain LZF stream, as the save files hold it.
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        ctrl = data[i]
+        i += 1
+        if ctrl < 32:
+            out += data[i:i + ctrl + 1]
+            i += ctrl + 1
+            continue
+        length = ctrl >> 5
+        if length == 7:
+            length += data[i]
+            i += 1
+        ref = len(out) - ((ctrl & 0x1f) << 8) - data[i] - 1
+        i += 1
+        check(ref >= 0, "the LZF stream refers before its start")
+        for _ in range(length + 2):
+            out.append(out[ref])
+            ref += 1
+    return bytes(out)
+
+
+def case_levels_hostile(args):
+    # The front-end stand-in holds the level loader; playing the unbuilt scene (entry 1) and then the
+    # level file cut short (entry 2) each log the error once and bring the front end back.
+    replay = os.path.join(args.work, "levels-hostile.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 message LevelLoader PlayLevel 1\n100 message LevelLoader PlayLevel 2\n")
+    code, output = run_player(args, generate(args, "levels"), "--frames", "260", "--touches", replay)
+    check(code == 0, "exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
+    check(output.count('Level "Unbuilt" cannot be loaded: ') == 1, "the unbuilt scene's error is not logged once",
+          output)
+    check(output.count('Level "Broken" cannot be loaded: ') == 1, "the cut level's error is not logged once", output)
+    played = counts(r"LevelLoader: level \d is played alone from frame (\d+)\n", output)
+    shown = counts(r'LevelLoader: "FrontEnd" is in at frame (\d+)\n', output)
+    check(len(played) == 2 and len(shown) == 2, "plays %r, front ends %r" % (played, shown), output)
+    for start, back in zip(played, shown):
+        check(0 < back - start <= 120, "the front end came back %d frames after the play" % (back - start), output)
+    check(output.count("FrameCounter: Start\n") == 3, "the front end did not start again each time", output)
+
+
+def case_levels_save(args):
+    # A campaign started by replay lines: a slot made and selected, a new game in the game room, a
+    # checkpoint and a save request; slot 0's file holds the record with level 0 and A's identifier.
+    replay = os.path.join(args.work, "levels-save.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("5 message LevelLoader CreateSlot Player\n6 message LevelLoader SetCurrentSlot 0\n"
+                "7 message LevelLoader NewGame\n60 message LevelLoader AddCheckpoint A\n"
+                "61 message LevelLoader RequestSave\n")
+    home = os.path.join(args.work, "levels-home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, generate(args, "levels"), "--frames", "120", "--touches", replay,
+                              settings={"XDG_DATA_HOME": home})
+    check(code == 0, "exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
+    check('LevelLoader: "GameRoom" is in at frame' in output, "the game room did not load", output)
+    path = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(os.path.isfile(path), "no slot file at %s" % path, output)
+    with open(path, "rb") as f:
+        content = lzf_decompress(f.read())
+    version, progress_length = struct.unpack("<ii", content[:8])
+    check(version == 2, "save format version %d" % version)
+    record = content[16:16 + progress_length].decode("utf-8")
+    check(re.search(r"<currentLevel>0</currentLevel>", record) is not None, "currentLevel is not 0:\n" + record)
+    checkpoints = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    check(checkpoints is not None and re.findall(r">(-?\d+)<", checkpoints.group(1)) == ["65"],
+          "the checkpoints are not A's identifier 65:\n" + record)
+    check(re.search(r"<name>Player</name>", record) is not None, "the slot's name is not Player:\n" + record)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

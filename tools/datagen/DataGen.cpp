@@ -251,6 +251,9 @@ const Variant kVariants[] = {
             "three-slot strip at y 180 from x 60, a back button at (600, 180), the item prompt in the middle), two "
             "items with icon rigs (a red cube, a blue sphere) and the HUD check, which adds the red one (prompted) "
             "and the blue one (silent) at frame 5 and logs the inventory's events"},
+    {"levels", "level0 a front-end stand-in (the default data) holding the level loader, level1 the loader scene, "
+               "level2 a game room with the game controller, level3 a game room cut short; the loader's levels: "
+               "the game room, a scene the build lacks and the cut level"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -1844,6 +1847,91 @@ bool MakeFolder(const std::string& path)
     return false;
 }
 
+// The levels variant: the level loader in level0 (its list: the game room, a scene the build lacks,
+// the cut level), then the loader scene (level1), the game room with the game controller (level2)
+// and its copy that is cut short after writing (level3), each with shared assets holding only their
+// preload data. The build's scene list names the four.
+bool AddLevelScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, BuildSettings& build,
+                    PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+{
+    constexpr int64_t kLoaderScriptID = 1310, kControllerScriptID = 1311, kLoaderObjectID = 1300;
+    const char* const sceneNames[] = {"FrontEnd", "Loader", "GameRoom", "Broken"};
+    build.scenes.clear();
+    for (const char* name : sceneNames)
+        build.scenes.push_back(core::string("Scenes/") + name + ".level");
+    static_assert(std::string_view(kRuntimeFrontEndScene) == "FrontEnd" &&
+                  std::string_view(kRuntimeLoaderScene) == "Loader");
+    GameScript* loaderScript = CreateGameScriptForClass(&Game::LevelLoader::s_Type);
+    GameScript* controllerScript = CreateGameScriptForClass(&Game::GameController::s_Type);
+    GameObject& loaderObject = CreateGameObject(kRuntimeLevelLoaderObject, {"Transform"});
+    core::string error;
+    Component* loader = loaderScript == nullptr
+                            ? nullptr
+                            : AddComponent(loaderObject, TypeOf<GameBehaviour>(), &Game::LevelLoader::s_Type, &error);
+    if (loader == nullptr || controllerScript == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the level loader cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    for (GameScript* script : {loaderScript, controllerScript})
+        scripts.GetScripts().push_back(script->GetInstanceID());
+    assets.objects.push_back({kLoaderScriptID, loaderScript});
+    assets.objects.push_back({kControllerScriptID, controllerScript});
+    auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
+    const char* const entries[][2] = {{"GameRoom", "Game Room"}, {"Unbuilt", "Unbuilt Scene"}, {"Broken", "Cut Level"}};
+    instance->levels = Game::LevelEntryArray::New(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
+        entry->sceneName = System::String::FromUtf8(entries[i][0]);
+        entry->label = System::String::FromUtf8(entries[i][1]);
+        instance->levels->Data()[i] = entry;
+    }
+    level.objects.push_back({kLoaderObjectID, &loaderObject});
+    level.objects.push_back({kLoaderObjectID + 1, loaderObject.QueryTransform()});
+    level.objects.push_back({kLoaderObjectID + 2, loader});
+    level.scripts.push_back({kLoaderObjectID + 2, 1, kLoaderScriptID});
+
+    files.resize(6);
+    for (int i = 1; i <= 3; ++i)
+    {
+        static const char* const levelNames[] = {"level1", "level2", "level3"};
+        static const char* const sharedNames[] = {"sharedassets1.assets", "sharedassets2.assets",
+                                                  "sharedassets3.assets"};
+        FileToWrite& scene = files[size_t(i - 1)];
+        FileToWrite& sharedFile = files[size_t(i + 2)];
+        scene.name = levelNames[i - 1];
+        sharedFile.name = sharedNames[i - 1];
+        scene.stream = pm.InsertPathName(scene.name, true);
+        sharedFile.stream = pm.InsertPathName(sharedFile.name, true);
+        sharedFile.objects.push_back({1, Make<PreloadData>()});
+        Object* lightmaps =
+            Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
+        lightmaps->ResetDefaults();
+        scene.objects.push_back({20, lightmaps});
+        scene.externals = {assets.stream};
+        if (i == 1)
+        {
+            GameObject& go = CreateGameObject("Loader Scene", {"Transform"});
+            scene.objects.push_back({1, &go});
+            scene.objects.push_back({2, go.QueryTransform()});
+            continue;
+        }
+        GameObject& go = CreateGameObject("Game Controller", {"Transform"});
+        Component* controller = AddComponent(go, TypeOf<GameBehaviour>(), &Game::GameController::s_Type, &error);
+        if (controller == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game room cannot be made: %s\n", error.c_str());
+            return false;
+        }
+        scene.objects.push_back({1, &go});
+        scene.objects.push_back({2, go.QueryTransform()});
+        scene.objects.push_back({3, controller});
+        scene.scripts.push_back({3, 1, kControllerScriptID});
+    }
+    return true;
+}
+
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
@@ -1852,7 +1940,8 @@ int Generate(const Options& options)
         return 1;
     // Stale files of an earlier run (another variant) must not survive.
     for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
-                             kStreamFileName, "sharedassets0.resource", "tarvo default resources"})
+                             kStreamFileName, "sharedassets0.resource", "tarvo default resources", "level1", "level2",
+                             "level3", "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets"})
         std::remove((dataFolder + "/" + name).c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 
@@ -1959,7 +2048,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
-        v == "loading-screen" || v == "cutscene" || v == "game-room")
+        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -3074,9 +3163,17 @@ int Generate(const Options& options)
         !AddFaderScene(assets, level, shared, *scripts, *static_cast<ResourceManager*>(resources), dataFolder))
         return 1;
 
+    // The levels data: the front end's loader and three more scenes with their shared assets.
+    std::vector<FileToWrite> levelFiles;
+    if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
+        return 1;
+
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)
             pm.BindForWrite(object->GetInstanceID(), f->stream, pathID);
+    for (FileToWrite& f : levelFiles)
+        for (auto& [pathID, object] : f.objects)
+            pm.BindForWrite(object->GetInstanceID(), f.stream, pathID);
 
     const bool typeTrees = v != "no-type-trees" && v != "foreign-version";
     const char* version = v == "foreign-version" ? "4.0.0f1" : nullptr;
@@ -3087,6 +3184,8 @@ int Generate(const Options& options)
     if (v != "no-level")
         ok = ok && WriteFile(pm, level, typeTrees, version);
     ok = ok && WriteFile(pm, shared, typeTrees, version);
+    for (FileToWrite& f : levelFiles)
+        ok = ok && WriteFile(pm, f, typeTrees, version);
     ok = ok && WriteDefaultResources(pm, typeTrees);
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
@@ -3095,6 +3194,8 @@ int Generate(const Options& options)
         ok = TruncateFile(dataFolder + "/globalgamemanagers", 0.6);
     if (ok && v == "truncated-level")
         ok = TruncateFile(dataFolder + "/level0", 0.5);
+    if (ok && v == "levels")
+        ok = TruncateFile(dataFolder + "/level3", 0.5);
     if (!ok)
         return 1;
     std::printf("tarvo-datagen: wrote %s (%s)\n", dataFolder.c_str(), v.c_str());
