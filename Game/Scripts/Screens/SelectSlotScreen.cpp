@@ -98,7 +98,11 @@ void SelectSlotScreen::RefreshRows()
         const bool hasLabel = qv::IsLive(label.get());
         GameDebug::Assert(hasLabel, System::String::FromUtf8(kNoLabel + std::to_string(r)));
         if (!hasLabel)
+        {
+            // Shown as it is.
+            SceneUtil::SetActiveRecursively(row, true);
             continue;
+        }
         const std::string before = System::Utf8OrEmpty(label->GetText());
         qv::Ref<System::String> text;
         bool shown = true;

@@ -394,9 +394,14 @@ TEST_F(CameraControllerTest, PausedAndTimelessFramesLeaveTheCameraAlone)
 {
     qv::Ref<Camera> other = MakeTarget<CameraLimitsFixed>("Other", Vector3{4, 0, -5}, Quaternion::get_identity());
     controller->Focus(other, false, nullptr);
+    // Pausing sets the time scale; this world has no time manager to hold it.
+    static float s_Scale = 1.0f;
+    GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_set_timeScale)> scale{
+        TarvoEngine::icall::Time_set_timeScale, +[](float v) { s_Scale = v; }};
     qv::Ref<Game::PauseManager> pause = Add<Game::PauseManager>(Make("Pause"));
     ASSERT_EQ(Game::PauseManager::get_Instance(), pause);
     pause->SetPaused(true, true);
+    EXPECT_EQ(s_Scale, 0.0f);
     Frame(3);
     EXPECT_EQ(controller->get_TransitionTime(), 0.0f);
     EXPECT_EQ(rig->get_transform()->get_position(), (Vector3{0, 0, -5}));

@@ -697,6 +697,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "CloudSave::Plugin_ResolveConflict(System.String,System.String)",
           "CloudSave::Plugin_ShowSaveChangedAlert(System.String,System.String,System.String)",
           "CloudSave::Plugin_IsSaveChangedAlertDismissed()", "CloudSave::Plugin_ResetDownloadPass()"}},
+        {"AppStoreRating", {"AppStoreRating::Plugin_HasRatedApp()", "AppStoreRating::Plugin_RateApp()"}},
         {"Shader",
          {"TarvoEngine.Shader::Find(System.String)", "TarvoEngine.Shader::get_isSupported()",
           "TarvoEngine.Shader::EnableKeyword(System.String)", "TarvoEngine.Shader::DisableKeyword(System.String)",
