@@ -18,6 +18,7 @@ namespace Game
 void VisibilityController::CollectRenderers()
 {
     m_Renderers->Clear();
+    m_Nested->Clear();
     qv::Ref<TarvoEngine::GameObject> own = get_gameObject();
     if (!includeChildren)
     {
@@ -30,6 +31,7 @@ void VisibilityController::CollectRenderers()
             return;
         }
         m_Renderers->Add(renderer);
+        m_Nested->Add(nullptr);
         return;
     }
     qv::Ref<TarvoEngine::Transform> top = get_transform();
@@ -50,8 +52,12 @@ void VisibilityController::CollectRenderers()
                     owned = true;
                     break;
                 }
-        if (!owned)
-            m_Renderers->Add(renderer);
+        if (owned)
+            continue;
+        m_Renderers->Add(renderer);
+        qv::Ref<VisibilityController> nested =
+            renderer->get_gameObject() == own ? nullptr : renderer->GetComponent<VisibilityController>();
+        m_Nested->Add(qv::IsLive(nested.get()) ? nested : nullptr);
     }
 }
 
@@ -85,7 +91,6 @@ void VisibilityController::SetVisible(bool v)
 {
     qv::Ref<VisibilityMessage> message = qv::New<VisibilityMessage>();
     message->visible = v;
-    qv::Ref<TarvoEngine::GameObject> own = get_gameObject();
     qv::Ref<System::String> name = VisibilityMessage::MessageName();
     const int32_t count = m_Renderers->get_Count();
     for (int32_t i = 0; i < count; ++i)
@@ -94,15 +99,12 @@ void VisibilityController::SetVisible(bool v)
         if (!qv::IsLive(renderer.get()))
             continue;
         message->handled = false;
-        qv::Ref<TarvoEngine::GameObject> go = renderer->get_gameObject();
-        if (go != own)
-            if (qv::Ref<VisibilityController> nested = go->GetComponent<VisibilityController>();
-                qv::IsLive(nested.get()))
-            {
-                nested->OnParentVisibility(message);
-                continue;
-            }
-        go->SendMessage(name, message, TarvoEngine::SendMessageOptions::DontRequireReceiver);
+        if (qv::Ref<VisibilityController> nested = m_Nested->get_Item(i); qv::IsLive(nested.get()))
+        {
+            nested->OnParentVisibility(message);
+            continue;
+        }
+        renderer->get_gameObject()->SendMessage(name, message, TarvoEngine::SendMessageOptions::DontRequireReceiver);
         if (!message->handled)
             renderer->set_enabled(v);
     }

@@ -21,12 +21,15 @@ class VisibilityControllerState final : public SavedState
 };
 #undef GAME_VISIBILITY_CONTROLLER_STATE_FIELDS
 
+class VisibilityController;
 using RendererList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Renderer>>;
+using ControllerList = System::Collections::Generic::List<qv::Ref<VisibilityController>>;
 #define GAME_VISIBILITY_CONTROLLER_FIELDS(F)                                                                           \
     F(public, bool, visible, true)                                                                                     \
     F(public, bool, includeChildren, )                                                                                 \
     F(public, bool, followParent, true)                                                                                \
     F(private_nonserialized, qv::Ref<RendererList>, m_Renderers, qv::New<RendererList>())                              \
+    F(private_nonserialized, qv::Ref<ControllerList>, m_Nested, qv::New<ControllerList>())                             \
     F(private_nonserialized, qv::Ref<VisibilityMessage>, m_Message, )                                                  \
     F(private_nonserialized, bool, m_Requested, )                                                                      \
     F(private_nonserialized, bool, m_Shown, )                                                                          \
@@ -48,6 +51,8 @@ class VisibilityController final : public SaveableBehaviour
     // The visibility message from the controller above (it marks the message handled).
     void OnParentVisibility(qv::Ref<VisibilityMessage> message);
     qv::Ref<RendererList> get_Renderers() const { return m_Renderers; }
+    // The renderers, and beside each the controller on its object when that is another one (found
+    // once here, so SetVisible asks no object for its components).
     void CollectRenderers();
 
     qv::Ref<SavedState> CreateState() override { return qv::New<VisibilityControllerState>(); }

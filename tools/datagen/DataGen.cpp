@@ -2821,10 +2821,6 @@ int Generate(const Options& options)
         slider->solvedPosition = 0.5f;
         slider->solveTolerance = 0.05f;
         slider->SetState(2);
-        // Moves that settle within a second and a half.
-        auto* rig = static_cast<Game::CameraController*>(added[1]);
-        rig->moveRate = 8.0f;
-        rig->startRate = 8.0f;
         auto* push = static_cast<Game::PuzzleItemButton*>(added[3]);
         push->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
         push->pressDistance = 0.1f;

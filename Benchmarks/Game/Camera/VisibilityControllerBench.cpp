@@ -1,7 +1,9 @@
 // VisibilityController::SetVisible over a root with 500 child renderers (includeChildren, no nested
 // controllers, no receiver of the visibility message) against the same 500 SendMessage and
 // Renderer.enabled calls made directly. Each iteration flips the visibility, so every renderer
-// changes state.
+// changes state. Figures (release preset, taskset -c 2-14, 5 repetitions on a loaded machine): mean
+// 149 us against 155 us (ratio 0.96), median 162 us against 151 us (1.07); asking each renderer's
+// object for a nested controller in every call, instead of once at collection, made it 2.6x.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/VisibilityController.h"

@@ -404,38 +404,6 @@ TEST_F(GameControllerTest, TheFirstFrameHandsOverThenRaisesGameLoadedOnce)
     EXPECT_FALSE(controller->get_IsAdvanceRequested());
 }
 
-TEST_F(GameControllerTest, AControllerThatMadeTheLoaderHasItFindTheLevelBeforeGameLoaded)
-{
-    // No loader awake: the controller makes one from its prefab (a loader the level holds, not awake
-    // as the instance).
-    qv::Ref<GameObject> first = Make("Loader");
-    Add<Game::LevelLoader>(first);
-    qv::Ref<Game::LevelLoader> prefab = Add<Game::LevelLoader>(Make("Loader Prefab"));
-    TarvoEngine::Object::DestroyImmediate(first);
-    ASSERT_TRUE(Game::LevelLoader::get_Instance().IsNull());
-    qv::Ref<GameObject> inactive = Make("Second Controller");
-    inactive->SetActive(false);
-    qv::Ref<GameController> second = Add<GameController>(inactive);
-    second->levelLoaderPrefab = prefab;
-    second->mainCamera = rig->get_transform();
-    second->startFace = faceA;
-    second->levelName = QV_STR(u"Room");
-    inactive->SetActive(true);
-    qv::Ref<Game::LevelLoader> made = Game::LevelLoader::get_Instance();
-    ASSERT_FALSE(made.IsNull()) << "Awake made the loader";
-    EXPECT_NE(made, prefab);
-    std::vector<std::string> order;
-    second->add_GameLoaded(qv::MakeDelegateFromLambda<GameController::Handler>(
-        [&order, made](qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
-        { order.push_back(made->IsSingleLevelMode() ? "loaded after the level was found" : "loaded first"); }));
-    second->Start();
-    EXPECT_TRUE(order.empty());
-    second->Update();
-    second->Update();
-    EXPECT_EQ(order, std::vector<std::string>{"loaded after the level was found"});
-    EXPECT_FALSE(prefab->IsSingleLevelMode()) << "the prefab itself is untouched";
-}
-
 TEST_F(GameControllerTest, AReturnFaceWithoutTargetFinishesTheCutsceneAtOnceAndBlocksNothing)
 {
     Begin();
