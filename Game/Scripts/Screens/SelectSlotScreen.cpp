@@ -131,7 +131,7 @@ void SelectSlotScreen::RefreshRows()
                 text = L::SlotRowUnavailableKey();
             }
             else if (!progress->HasState(s, SlotState::Conflicted) &&
-                     progress->HasState(s, SlotState::Empty | SlotState::Stale))
+                     (progress->GetState(s) & (SlotState::Empty | SlotState::Stale)) != 0)
                 free = true;
             else
                 text = L::SlotRowUnavailableKey();

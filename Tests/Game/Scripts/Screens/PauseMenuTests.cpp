@@ -16,6 +16,7 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
 namespace PauseMenuTest
@@ -51,10 +52,15 @@ class PauseMenuTest : public GameTest::GameFixture
         qv::Ref<TarvoEngine::GameObject> services = Make("Services");
         pause = Add<Game::PauseManager>(services);
         loader = Add<Game::LevelLoader>(services);
-        loader->set_LastLevelIndex(3);
+        FrontEndTest::GiveLevels(loader, 4);
         loader->set_CurrentLevelIndex(1);
         controller = Add<Game::GameController>(services);
         hud = Add<Game::HUD>(services);
+        // The HUD's touches come through the event camera on its input host; off, so it never wakes.
+        qv::Ref<TarvoEngine::GameObject> hudInput = Make("HUD Input");
+        hudInput->SetActive(false);
+        hud->InputHost = Add<TarvoEngine::Camera>(hudInput);
+        hudEventCamera = Add<Game::WidgetEventCamera>(hudInput);
         qv::Ref<TarvoEngine::GameObject> root = Make("Pause Menu");
         root->SetActive(false);
         menu = Add<PauseMenu>(root);
@@ -113,6 +119,7 @@ class PauseMenuTest : public GameTest::GameFixture
     qv::Ref<Game::HUD> hud;
     qv::Ref<PauseMenu> menu;
     qv::Ref<Game::WidgetEventCamera> eventCamera;
+    qv::Ref<Game::WidgetEventCamera> hudEventCamera;
     qv::Ref<Game::LocalizeComponent> title;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)>> real;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeScale)>> getScale;
@@ -249,11 +256,12 @@ TEST_F(PauseMenuTest, ConfirmationsResumeAndHandTheLevelToTheLoader)
     OpenAndSettle();
     menu->OnRestart();
     Settle();
+    ASSERT_TRUE(hudEventCamera->get_enabled());
     menu->OnRestartConfirm();
     EXPECT_FALSE(pause->get_IsPaused());
     EXPECT_TRUE(loader->get_IsLoading());
     EXPECT_FALSE(InputOn());
-    EXPECT_FALSE(hud->get_InputComponentEnabled());
+    EXPECT_FALSE(hudEventCamera->get_enabled()) << "the HUD's touches are off";
 
     OpenAndSettle();
     menu->OnQuit();
