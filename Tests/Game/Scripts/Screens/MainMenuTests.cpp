@@ -108,7 +108,8 @@ class MainMenuTest : public GameTest::AudioFixture
     qv::Ref<TarvoEngine::GameObject> ScreenObject(int32_t i) { return menu->screens->Data()[i]->get_gameObject(); }
     float Alpha(int32_t i) { return menu->GroupOf(i)->get_Alpha(); }
     bool Shown(int32_t i) { return ScreenObject(i)->get_activeSelf(); }
-    float FaderAlpha() { return fader->get_CurrentColour().a; }
+    // The fader's drawn coverage.
+    float FaderAlpha() { return fader->get_Progress(); }
     bool InputOn() { return menu->inputComponent->get_enabled(); }
     bool TitlePlaying(const ::AnimationClip* clip)
     {
@@ -214,8 +215,9 @@ TEST_F(MainMenuTest, AFirstVisitWithOneSlotWaitsForTheIntroWhileTheFaderClearsOv
     EXPECT_TRUE(MainMenu::S().s_IntroPlayed);
     Frames(6); // 1 s after the fade began
     EXPECT_NEAR(FaderAlpha(), 0.5f, 0.04f);
-    Frames(17); // the fade began in the first frame's menu update
+    Frames(17); // 2 s: the fade began in the first frame's menu update
     EXPECT_EQ(FaderAlpha(), 0.0f);
+    Frame(); // the fader ends a fade on its first update past the fade's time
     EXPECT_FALSE(fader->IsFading());
     Settle();
     EXPECT_EQ(Alpha(3), 1.0f);

@@ -211,10 +211,12 @@ TEST_F(PauseMenuTest, OpeningUnderALoadingScreenOrAScreenFadeIsRefused)
     }
     {
         qv::Ref<TarvoEngine::GameObject> go = Make("Fader");
-        Add<Game::ScreenFader>(go);
+        qv::Ref<Game::ScreenFader> fader = Add<Game::ScreenFader>(go);
+        fader->FadeTo(nullptr, false, TarvoEngine::Color{0, 0, 0, 1}, 1.0f);
         menu->Open();
         EXPECT_FALSE(pause->get_IsPaused());
-        go->SetActive(false);
+        fader->FadeClear(nullptr, false, 0.0f);
+        ASSERT_FALSE(go->get_activeSelf());
         menu->Open();
         EXPECT_TRUE(pause->get_IsPaused()) << "an idle fader's object is inactive";
     }
@@ -257,11 +259,15 @@ TEST_F(PauseMenuTest, ConfirmationsResumeAndHandTheLevelToTheLoader)
     menu->OnRestart();
     Settle();
     ASSERT_TRUE(hudEventCamera->get_enabled());
+    qv::Ref<Game::LoadingScreen> loading = FrontEndTest::HoldLoads(Make("Loading"));
     menu->OnRestartConfirm();
     EXPECT_FALSE(pause->get_IsPaused());
     EXPECT_TRUE(loader->get_IsLoading());
+    EXPECT_EQ(loader->get_LoadKind(), Game::LevelLoader::kLoadLevelAfresh);
     EXPECT_FALSE(InputOn());
     EXPECT_FALSE(hudEventCamera->get_enabled()) << "the HUD's touches are off";
+    // The menu opens again once the loading screen is gone; the next loads stop at once here.
+    TarvoEngine::Object::DestroyImmediate(loading->get_gameObject());
 
     OpenAndSettle();
     menu->OnQuit();
