@@ -16,8 +16,8 @@
 #include "Runtime/Bindings/RatingBindings.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/PuzzleTestSupport.h"
-#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 
 namespace LevelEndScreenTest
 {

@@ -16,8 +16,8 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Tests/Game/PuzzleTestSupport.h"
-#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 
 namespace PauseMenuTest
 {
