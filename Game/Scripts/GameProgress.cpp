@@ -232,11 +232,6 @@ void GameProgress::Start()
     AddDebugPage();
 }
 
-void GameProgress::Update()
-{
-    RefreshSlots(false);
-}
-
 void GameProgress::OnDestroy()
 {
     if (S().s_Instance.get() == this)

@@ -65,7 +65,7 @@ TEST_F(GameProgressTest, NamesKeepTwentyUnitsWithoutSplittingAPair)
     progress->SetCurrentSlot(0);
     for (const Case& c : cases)
     {
-        LogLines().clear();
+        GameTest::LogLines().clear();
         progress->SetCurrentSlotName(System::String::FromUtf16(c.name));
         EXPECT_EQ(std::u16string(progress->get_CurrentSlotName()->View()), c.kept);
         EXPECT_EQ(LinesWith('2', "at most 20"), c.warnings);
@@ -238,12 +238,12 @@ TEST_F(GameProgressTest, AnUnreadableSlotFileIsSetAsideNotDeleted)
 TEST_F(GameProgressTest, WithoutTheCloudAQuietFrameDoesNothing)
 {
     progress->Reinitialise(false);
-    LogLines().clear();
+    GameTest::LogLines().clear();
     WriteRecord(SaveManager::GetLocalSlotPath(0), Record("Unseen", 0, 0, 0));
     progress->Update();
     EXPECT_TRUE(progress->GetSlot(0).IsNull());
     EXPECT_TRUE(progress->HasState(0, SlotState::Empty));
-    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(GameTest::LogLines().empty());
 }
 
 TEST_F(GameProgressTest, ADownloadKeepsTheLoadWaitingUnlessToldNotToWait)
@@ -343,7 +343,7 @@ TEST_F(ProgressConflictTest, AConflictStillReportedStopsAfterFiveAttempts)
     cloud->conflictsStay = true;
     progress->UpdateSlotStates(true);
     ASSERT_TRUE(progress->HasState(0, SlotState::Conflicted));
-    LogLines().clear();
+    GameTest::LogLines().clear();
     progress->LoadAllSlots();
     EXPECT_EQ(cloud->resolved.size(), 5u);
     EXPECT_EQ(LinesWith('0', "the conflict stays after 5 attempts"), 1u);
