@@ -5,15 +5,14 @@
 #include "Game/Core/DebugMenu.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
-#include "Game/UI/Widgets/LabelWidget.h"
-
-#include <string>
 #include "Game/Objects/HintManager.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <algorithm>
+#include <string>
 
 namespace GameTest::HintManagerSuite
 {
