@@ -1,9 +1,9 @@
 // What the eyepiece reveals: renderers shown and hidden by its events (all four without a Symbol,
 // only that symbol's with one, the reverse with ShowWhenOn false), the notice only for a renderer
 // whose flag changes, the visibility controller's veto, unsubscribing when destroyed, lights that
-// stay lit, widgets hidden at once and faded in; the camera effect's lights dimmed during the render
-// and restored to what they were (also under a scale of 0), its lens strength on the lens material; the
-// null symbol.
+// stay lit, widgets hidden at once and faded in; the eyepiece's own lens changes driving them; the
+// camera effect's lights dimmed during the render and restored to what they were (also under a scale
+// of 0), its lens strength on the eyepiece's lens material; the null symbol.
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/GogglesVisibility.h"
@@ -160,9 +160,9 @@ TEST_F(GogglesVisibilityTest, TheEyepiecesLensChangesDriveThem)
         Action action;
         int32_t lens;
         bool any, star;
-    } const steps[] = {{kOn, 0, true, false},   {kLens, 1, true, true},  {kLens, 0, true, false},
-                       {kLens, 1, true, true},  {kOff, 0, false, false}, {kLens, 0, false, false},
-                       {kLens, 1, false, false}, {kOn, 0, true, true},   {kLens, -1, false, false}};
+    } const steps[] = {{kOn, 0, true, false},    {kLens, 1, true, true},  {kLens, 0, true, false},
+                       {kLens, 1, true, true},   {kOff, 0, false, false}, {kLens, 0, false, false},
+                       {kLens, 1, false, false}, {kOn, 0, true, true},    {kLens, -1, false, false}};
     int i = 0;
     for (const Step& s : steps)
     {
@@ -312,7 +312,8 @@ TEST_F(GogglesVisibilityTest, TheCameraEffectDimsItsLightsOnlyDuringTheRenderAnd
     EXPECT_EQ(light->get_intensity(), 1.5f);
     EXPECT_EQ(GameTest::LogLines().size(), 2u);
     // The lens strength eases halfway to its target each frame, onto the eyepiece's lens material.
-    auto* lens = static_cast<::Shader*>(::Object::Produce(::TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* lens =
+        static_cast<::Shader*>(::Object::Produce(::TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     goggles->lensShader = qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(lens));
     {
         GameTest::FailedAsserts noNullSymbol;

@@ -48,19 +48,22 @@ class FocusAndFlashNodesTest : public GameTest::PuzzleFixture
         camera->SetActive(true);
     }
     void TearDown() override { PuzzleFixture::TearDown(); }
-    // A face whose view child carries its camera target (with limits), or none.
+    // A face whose view child carries its camera target (with limits), or no camera.
     qv::Ref<GameObject> MakeFace(const char* name, Vector3 view, bool withTarget = true)
     {
         qv::Ref<GameObject> face = Make(name);
-        Add<Game::Face>(face);
-        if (!withTarget)
-            return face;
         qv::Ref<GameObject> child = Make((std::string(name) + " View").c_str());
         child->get_transform()->SetParent(face->get_transform(), false);
         child->get_transform()->set_position(view);
-        qv::Ref<Camera> target = Add<Camera>(child);
-        target->set_enabled(false);
-        Add<Game::CameraLimitsFixed>(child);
+        Add<Game::FaceView>(child);
+        if (withTarget)
+        {
+            qv::Ref<Camera> target = Add<Camera>(child);
+            target->set_enabled(false);
+            Add<Game::CameraLimitsFixed>(child);
+        }
+        // The face picks its view when it wakes.
+        Add<Game::Face>(face);
         return face;
     }
     static qv::Ref<Game::NodeTargets> Targets(std::initializer_list<qv::Ref<GameObject>> list)
@@ -180,7 +183,9 @@ TEST_F(FocusAndFlashNodesTest, FlashingStartsTheChosenHudPartsAndTheCameraButton
     hud->Viewer->Add(Text("Brass Key"), nullptr);
     for (const auto& flash : {back, lens, slot->Flash})
         flash->set_enabled(false);
-    auto flashing = [&] { return std::vector<bool>{slot->Flash->get_enabled(), back->get_enabled(), lens->get_enabled()}; };
+    auto flashing = [&] {
+        return std::vector<bool>{slot->Flash->get_enabled(), back->get_enabled(), lens->get_enabled()};
+    };
     node->In(true, nullptr, false, false, Make("Lens"));
     EXPECT_EQ(flashing(), (std::vector<bool>{false, false, false}));
     qv::Ref<GameObject> key = Make("Brass Key");

@@ -122,8 +122,7 @@ TEST_F(GiveAndWaitNodesTest, TheGogglesNodeGivesALensByNameOrTheEyepieceForAnEmp
         symbol->name = Text(name);
         goggles->symbols->Add(symbol);
     }
-    auto unlocked = [&]
-    {
+    auto unlocked = [&] {
         return std::vector<bool>{goggles->symbols->get_Item(0)->unlocked, goggles->symbols->get_Item(1)->unlocked};
     };
     int dismissed = 0;
