@@ -232,11 +232,6 @@ void GameProgress::Start()
     AddDebugPage();
 }
 
-void GameProgress::Update()
-{
-    RefreshSlots(false);
-}
-
 void GameProgress::OnDestroy()
 {
     if (S().s_Instance.get() == this)
@@ -759,8 +754,11 @@ qv::Ref<SlotRecord> GameProgress::ResolveConflict(int32_t slot)
         SetState(slot, GetState(slot) & ~SlotState::Conflicted);
         return nullptr;
     }
-    std::vector<qv::Ref<SlotRecord>> headers(versions->size());
-    for (size_t v = 0; v < versions->size(); ++v)
+    // Managed storage: the collector sees the records.
+    const size_t count = versions->size();
+    qv::Ref<qv::Array<qv::Ref<SlotRecord>>> headerArray = qv::Array<qv::Ref<SlotRecord>>::New(int32_t(count));
+    qv::Ref<SlotRecord>* headers = headerArray->Data();
+    for (size_t v = 0; v < count; ++v)
     {
         qv::Ref<SlotRecord> read;
         const int32_t result = SaveManager::TryReadProgress((*versions)[v].versionPath, read);
@@ -776,8 +774,8 @@ qv::Ref<SlotRecord> GameProgress::ResolveConflict(int32_t slot)
     }
     // Another game's version moves to a free slot; one that cannot move keeps the conflict, so no
     // game is discarded.
-    for (size_t a = 0; a < headers.size(); ++a)
-        for (size_t b = a + 1; b < headers.size(); ++b)
+    for (size_t a = 0; a < count; ++a)
+        for (size_t b = a + 1; b < count; ++b)
         {
             if (headers[a].IsNull() || headers[b].IsNull() ||
                 System::String::Equals(headers[a]->name, headers[b]->name))
@@ -800,13 +798,21 @@ qv::Ref<SlotRecord> GameProgress::ResolveConflict(int32_t slot)
             SetState(free, SlotState::Ready);
             headers[b] = nullptr;
         }
-    size_t winner = headers.size();
-    for (size_t a = 0; a < headers.size(); ++a)
+    // A kept conflict stays for the player to settle: the slot shows its first readable version.
+    if (conflictKept)
+    {
+        for (size_t a = 0; a < count; ++a)
+            if (!headers[a].IsNull())
+                return headers[a];
+        return nullptr;
+    }
+    size_t winner = count;
+    for (size_t a = 0; a < count; ++a)
     {
         if (headers[a].IsNull())
             continue;
         bool behind = false;
-        for (size_t b = 0; b < headers.size() && !behind; ++b)
+        for (size_t b = 0; b < count && !behind; ++b)
             behind = b != a && !headers[b].IsNull() && headers[b]->IsAheadOf(headers[a]);
         if (!behind)
         {
@@ -814,15 +820,13 @@ qv::Ref<SlotRecord> GameProgress::ResolveConflict(int32_t slot)
             break;
         }
     }
-    if (winner == headers.size())
+    if (winner == count)
     {
         GameDebug::Assert(false, ProgressText("slot " + std::to_string(slot) + ": no version can be read"));
-        if (!conflictKept)
-            CloudSave::ResolveConflict((*versions)[0]);
+        CloudSave::ResolveConflict((*versions)[0]);
         return nullptr;
     }
-    if (!conflictKept)
-        CloudSave::ResolveConflict((*versions)[winner]);
+    CloudSave::ResolveConflict((*versions)[winner]);
     return headers[winner];
 }
 

@@ -4,6 +4,7 @@
 // what is known of its file, rescanned and reloaded every frame when the cloud reports a change or
 // a reload is pending. The records are written into save files by the XML serializer, so their
 // public fields are the file's form. Main thread only: the save manager's writer gets copies.
+#include "Game/Core/Cloud/CloudSave.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Statics.h"
@@ -107,7 +108,13 @@ class GameProgress final : public TarvoEngine::GameBehaviour
     // Engine messages.
     void Awake();
     void Start();
-    void Update();
+    // RefreshSlots (force false); the usual frame, nothing pending and no cloud to report a change,
+    // returns here at once.
+    void Update()
+    {
+        if (refreshPending || CloudSave::IsAvailable())
+            RefreshSlots(false);
+    }
     void OnDestroy();
 
     bool get_Ready() const { return ready; }

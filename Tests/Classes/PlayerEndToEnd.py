@@ -2578,7 +2578,8 @@ def case_levels_hostile(args):
     os.makedirs(args.work, exist_ok=True)
     with open(replay, "w") as f:
         f.write("10 message LevelLoader PlayLevel 1\n100 message LevelLoader PlayLevel 2\n")
-    code, output = run_player(args, generate(args, "levels"), "--frames", "260", "--touches", replay)
+    code, output = run_player(args, generate(args, "levels"), "--frames", "260", "--fixed-frame-time", "1/60",
+                              "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
     check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
     check(output.count('Level "Unbuilt" cannot be loaded: ') == 1, "the unbuilt scene's error is not logged once",
@@ -2603,8 +2604,8 @@ def case_levels_save(args):
                 "61 message LevelLoader RequestSave\n")
     home = os.path.join(args.work, "levels-home")
     shutil.rmtree(home, ignore_errors=True)
-    code, output = run_player(args, generate(args, "levels"), "--frames", "120", "--touches", replay,
-                              settings={"XDG_DATA_HOME": home})
+    code, output = run_player(args, generate(args, "levels"), "--frames", "120", "--fixed-frame-time", "1/60",
+                              "--touches", replay, settings={"XDG_DATA_HOME": home})
     check(code == 0, "exit status %d" % code, output)
     check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
     check('LevelLoader: "GameRoom" is in at frame' in output, "the game room did not load", output)

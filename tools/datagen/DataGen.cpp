@@ -3038,8 +3038,8 @@ int Generate(const Options& options)
                        {&Game::TouchReceiver::s_Type, &Game::CameraController::s_Type, &Game::Face::s_Type,
                         &Game::CameraLimitsPitch::s_Type, &Game::CameraLimitsFixed::s_Type,
                         &Game::PuzzleItemButton::s_Type, &Game::HUD::s_Type, &Game::InventoryManager::s_Type,
-                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type},
-                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119},
+                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type, &Game::FaceView::s_Type},
+                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119, 5120},
                        5300,
                        {}};
         if (!room.MakeScripts("game room"))
@@ -3073,7 +3073,11 @@ int Generate(const Options& options)
             room.AddScriptInstance(*button, 0),       room.AddScriptInstance(*button, 5),
             room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
             room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
-        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        // Each view object is its face's view, whose camera is the face's camera target.
+        const ScriptingObjectPtr faceViews[] = {room.AddScriptInstance(*views[0], 10),
+                                                room.AddScriptInstance(*views[1], 10)};
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added) ||
+            std::find(std::begin(faceViews), std::end(faceViews), nullptr) != std::end(faceViews))
         {
             std::fprintf(stderr, "tarvo-datagen: the game room scripts cannot be added: %s\n", room.error.c_str());
             return 1;

@@ -13,8 +13,6 @@ namespace Game
 {
 namespace
 {
-std::atomic<bool> g_Asked{false};
-std::atomic<bool> g_Available{false};
 std::atomic<bool> g_PathFetched{false};
 std::mutex g_PathMutex;
 std::string g_DocumentsPath;
@@ -40,19 +38,16 @@ std::string CloudUtf8Of16(const std::u16string& text)
 }
 } // namespace
 
-bool CloudSave::IsAvailable()
+bool CloudSave::AskAvailability()
 {
-    if (!g_Asked.load())
-    {
-        g_Available.store(Plugin_IsAvailable());
-        g_Asked.store(true);
-    }
-    return g_Available.load();
+    s_AvailableAnswer.store(Plugin_IsAvailable());
+    s_AvailabilityAsked.store(true);
+    return s_AvailableAnswer.load();
 }
 
 void CloudSave::Reset()
 {
-    g_Asked.store(false);
+    s_AvailabilityAsked.store(false);
     g_PathFetched.store(false);
 }
 

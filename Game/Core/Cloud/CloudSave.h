@@ -7,6 +7,7 @@
 #include "Platform/Qorvex/Object.h"
 #include "Platform/Qorvex/String.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +32,13 @@ class CloudSave final : public System::Object
 {
     QV_CLASS(CloudSave, System::Object)
     QV_API_Game_CloudSave public :
-        // The plugin is asked once, then again only after Reset.
+        // The plugin is asked once, then again only after Reset. Inline: the game progress asks it
+        // every frame.
         static bool
-        IsAvailable();
+        IsAvailable()
+    {
+        return s_AvailabilityAsked.load() ? s_AvailableAnswer.load() : AskAvailability();
+    }
     static void Reset();
     // Empty while unavailable.
     static std::string GetCloudDocumentsPath();
@@ -65,5 +70,11 @@ class CloudSave final : public System::Object
     static bool ReadField(std::u16string_view& text, std::u16string& field);
     // The set-up the save manager touches at wake.
     static void Touch() {}
+
+  private:
+    static bool AskAvailability();
+    // The cached answer (the saver's write thread asks too).
+    static inline std::atomic<bool> s_AvailabilityAsked{false};
+    static inline std::atomic<bool> s_AvailableAnswer{false};
 };
 } // namespace Game

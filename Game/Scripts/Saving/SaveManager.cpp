@@ -282,8 +282,9 @@ void SaveWriter::RunJob()
         {
             if (!SaveManager::WriteSaveFile(localPath, progress, levelState, error))
                 error = "writing '" + localPath + "' failed: " + error;
-            // The first save of a slot goes to the cloud at once; later ones by the periodic sync.
-            else if (slot != -1 && !cloudPath.empty() && CloudSave::IsAvailable() && !File::Exists(cloudPath))
+            // The first save of a slot (the default record's too) goes to the cloud at once; later
+            // ones by the periodic sync.
+            else if (!cloudPath.empty() && CloudSave::IsAvailable() && !File::Exists(cloudPath))
                 CloudSave::MoveFileToCloud(localPath);
         }
     }

@@ -10,6 +10,7 @@
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>

@@ -32,7 +32,7 @@ class LevelLoaderTest : public GameTest::ProgressFixture
         progress->SetSlot(0, qv::New<SlotRecord>(Text("Campaign")));
         progress->SetCurrentSlot(0);
         progress->ClearReloadNeeded(0);
-        LogLines().clear();
+        GameTest::LogLines().clear();
     }
     // The campaign at level `index` with the slot's furthest level `furthest`.
     void PlayingCampaign(int32_t index, int32_t furthest)

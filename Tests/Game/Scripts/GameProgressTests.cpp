@@ -65,7 +65,7 @@ TEST_F(GameProgressTest, NamesKeepTwentyUnitsWithoutSplittingAPair)
     progress->SetCurrentSlot(0);
     for (const Case& c : cases)
     {
-        LogLines().clear();
+        GameTest::LogLines().clear();
         progress->SetCurrentSlotName(System::String::FromUtf16(c.name));
         EXPECT_EQ(std::u16string(progress->get_CurrentSlotName()->View()), c.kept);
         EXPECT_EQ(LinesWith('2', "at most 20"), c.warnings);
@@ -238,12 +238,12 @@ TEST_F(GameProgressTest, AnUnreadableSlotFileIsSetAsideNotDeleted)
 TEST_F(GameProgressTest, WithoutTheCloudAQuietFrameDoesNothing)
 {
     progress->Reinitialise(false);
-    LogLines().clear();
+    GameTest::LogLines().clear();
     WriteRecord(SaveManager::GetLocalSlotPath(0), Record("Unseen", 0, 0, 0));
     progress->Update();
     EXPECT_TRUE(progress->GetSlot(0).IsNull());
     EXPECT_TRUE(progress->HasState(0, SlotState::Empty));
-    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(GameTest::LogLines().empty());
 }
 
 TEST_F(GameProgressTest, ADownloadKeepsTheLoadWaitingUnlessToldNotToWait)
@@ -273,15 +273,17 @@ class ProgressConflictTest : public GameTest::ProgressFixture
 {
   protected:
     // Slot 0's cloud file in conflict with the versions given, each a file of its own.
-    void Conflict(std::vector<qv::Ref<SlotRecord>> records)
+    void Conflict(qv::Ref<SlotRecord> first, qv::Ref<SlotRecord> second = nullptr)
     {
+        const qv::Ref<SlotRecord> records[] = {first, second};
+        const size_t versions = second.IsNull() ? 1 : 2;
         GameTest::CloudFolderStandIn& c = cloud ? *cloud : UseCloud();
         const std::string path = SaveManager::GetSaveSlotPath(0);
         WriteRecord(path, records[0]);
         std::filesystem::create_directories(c.PathOf(".versions/slot0.save"));
         auto& list = c.versions[path];
         list.clear();
-        for (size_t i = 0; i < records.size(); ++i)
+        for (size_t i = 0; i < versions; ++i)
         {
             const std::string version = c.PathOf(".versions/slot0.save/device" + std::to_string(i));
             WriteRecord(version, records[i]);
@@ -292,7 +294,7 @@ class ProgressConflictTest : public GameTest::ProgressFixture
 
 TEST_F(ProgressConflictTest, AnotherGamesVersionMovesToTheFirstFreeSlot)
 {
-    Conflict({Record("Ours", 1, 1, 0), Record("Theirs", 5, 5, 0)});
+    Conflict(Record("Ours", 1, 1, 0), Record("Theirs", 5, 5, 0));
     progress->Reinitialise(false);
     ASSERT_FALSE(progress->GetSlot(0).IsNull());
     ASSERT_FALSE(progress->GetSlot(1).IsNull());
@@ -312,7 +314,7 @@ TEST_F(ProgressConflictTest, TheVersionFurthestOnWins)
     } const cases[] = {{2, 5, 1}, {5, 2, 0}, {4, 4, 0}};
     for (const Case& k : cases)
     {
-        Conflict({Record("Same", 3, 4, k.firstCheckpoints), Record("Same", 3, 4, k.secondCheckpoints)});
+        Conflict(Record("Same", 3, 4, k.firstCheckpoints), Record("Same", 3, 4, k.secondCheckpoints));
         cloud->resolved.clear();
         qv::Ref<SlotRecord> kept = progress->ResolveConflict(0);
         ASSERT_FALSE(kept.IsNull());
@@ -327,19 +329,21 @@ TEST_F(ProgressConflictTest, AnotherGameWithNoFreeSlotKeepsTheConflict)
     UseCloud();
     for (int32_t slot = 1; slot < GameProgress::kSlotCount; ++slot)
         WriteRecord(SaveManager::GetSaveSlotPath(slot), Record(("Game" + std::to_string(slot)).c_str(), 0, 0, 0));
-    Conflict({Record("Ours", 1, 1, 0), Record("Theirs", 5, 5, 0)});
-    EXPECT_FALSE(progress->ResolveConflict(0).IsNull());
+    Conflict(Record("Ours", 1, 1, 0), Record("Theirs", 5, 5, 0));
+    qv::Ref<SlotRecord> shown = progress->ResolveConflict(0);
+    ASSERT_FALSE(shown.IsNull());
+    EXPECT_EQ(shown->name->ToUtf8(), "Ours");
     EXPECT_TRUE(cloud->resolved.empty());
     EXPECT_TRUE(std::filesystem::exists(cloud->PathOf(".versions/slot0.save/device1")));
 }
 
 TEST_F(ProgressConflictTest, AConflictStillReportedStopsAfterFiveAttempts)
 {
-    Conflict({Record("Same", 1, 1, 0), Record("Same", 1, 1, 1)});
+    Conflict(Record("Same", 1, 1, 0), Record("Same", 1, 1, 1));
     cloud->conflictsStay = true;
     progress->UpdateSlotStates(true);
     ASSERT_TRUE(progress->HasState(0, SlotState::Conflicted));
-    LogLines().clear();
+    GameTest::LogLines().clear();
     progress->LoadAllSlots();
     EXPECT_EQ(cloud->resolved.size(), 5u);
     EXPECT_EQ(LinesWith('0', "the conflict stays after 5 attempts"), 1u);
@@ -348,7 +352,7 @@ TEST_F(ProgressConflictTest, AConflictStillReportedStopsAfterFiveAttempts)
 
 TEST_F(ProgressConflictTest, NoVersionListLeavesNoRecordAndNoConflict)
 {
-    Conflict({Record("Gone", 1, 1, 0)});
+    Conflict(Record("Gone", 1, 1, 0));
     progress->UpdateSlotStates(true);
     cloud->versions.clear();
     EXPECT_TRUE(progress->ResolveConflict(0).IsNull());
