@@ -989,6 +989,8 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         return false;
     (void)manager;
     controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(object(hud.mainCamera).QueryTransform()));
+    // The receiver sits on the default layer; the controller's item search looks there.
+    controller->faceLayerMask = 1;
 
     // The UI camera and its panel.
     GameObject& uiCamera = CreateGameObject("Hud.UICamera", {"Transform", "Camera"});
