@@ -1617,8 +1617,8 @@ PARTICLE_FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__
 
 
 def case_particle_frame(args):
-    # Red alpha-blended billboards on the left and green cube particles on the right, both seeded:
-    # 30 fixed frames give the reviewed reference, and two runs the same bytes.
+    # Red alpha-blended billboards on the left, green cube particles on the right and blue trails
+    # above, all seeded: 30 fixed frames give the reviewed reference, and two runs the same bytes.
     shots = []
     folder = generate(args, "particle-frame")
     for run in range(2):
@@ -1649,6 +1649,10 @@ def case_particle_frame(args):
     mx, my = project((1.5, -0.5, 0.0))
     check(any(pixel(x, y)[1] > 200 for y in range(my - 40, my + 41) for x in range(mx - 40, mx + 41)),
           "no mesh particle is drawn")
+    # The trails' region (particles not drawn, emitted to the right): blue strips.
+    tx, ty = project((-0.5, 1.5, 0.0))
+    check(any(pixel(x, y)[2] > 200 and pixel(x, y)[0] < 120 for y in range(ty - 30, ty + 31)
+              for x in range(tx - 40, tx + 41)), "no trail is drawn")
 
 
 def case_cutscene(args):
