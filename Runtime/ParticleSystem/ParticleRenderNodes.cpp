@@ -45,8 +45,8 @@ void DrawParticles(GfxDevice& device, DynamicVBO& vbo, const RenderNode& node, c
 {
     if (data.particleCount == 0 || data.renderMode == kParticleRenderNone || data.vertexFormat == nullptr)
         return;
-    // The buffer binds its attributes with the chunk's stride: renderers of unequal strides in
-    // one frame share a chunk of their common multiple, which these ranges cannot address.
+    // The buffer binds its attributes with the chunk's stride. The preparation gives every vertex
+    // size its own chunk; a chunk of another stride could not be addressed by these ranges.
     if (data.chunk.stride != data.drawStride)
     {
         static bool reported = false;

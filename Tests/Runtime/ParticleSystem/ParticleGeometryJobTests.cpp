@@ -387,6 +387,39 @@ TEST(ParticleGeometryExecution, ScheduledOnTheDeviceTheIndexJobFillsTheChunk)
     device.EndGeometryJobFrame();
 }
 
+TEST(ParticleGeometryExecution, RenderersOfAnotherVertexSizeGetAChunkOfTheirOwn)
+{
+    const ScopedJobWorkers workers(2);
+    TestRecordingDevice device;
+    ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, GetGfxDevicePtr());
+    // 36-byte billboards on either side of 16-byte ones (position and colour).
+    SystemWithRenderer a(5), b(3), c(2);
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor};
+    b.renderer->SetUseCustomVertexStreams(true);
+    b.renderer->SetVertexStreams(streams, 2);
+    ParticleSystemRenderer* const renderers[] = {a.renderer, b.renderer, c.renderer};
+    PrepareParticleGeometryJobs(renderers, 3, ParticleCameraValues(), Identity());
+    device.FinishDynamicGeometryJobs();
+    const ParticleRendererDrawState& da = a.renderer->GetDrawState();
+    const ParticleRendererDrawState& db = b.renderer->GetDrawState();
+    const ParticleRendererDrawState& dc = c.renderer->GetDrawState();
+    EXPECT_EQ(da.drawStride, 36u);
+    EXPECT_EQ(db.drawStride, 16u);
+    EXPECT_EQ(da.chunk.id, dc.chunk.id) << "one chunk per vertex size";
+    EXPECT_NE(da.chunk.id, db.chunk.id);
+    for (const ParticleRendererDrawState* d : {&da, &db, &dc})
+    {
+        EXPECT_EQ(d->chunk.stride, d->drawStride) << "every range is addressable in its chunk";
+        EXPECT_EQ(d->vertexByteOffset % d->drawStride, 0u);
+        EXPECT_GE(d->chunk.indexCount, d->indexOffset / 2 + 6 * d->particleCount) << "each chunk has quad indices";
+    }
+    EXPECT_EQ(device.VBO().chunksTaken, 2);
+    EXPECT_EQ(dc.vertexByteOffset, 32u * 36u) << "after the first renderer's eight quads (two groups of four)";
+    EXPECT_EQ(db.vertexByteOffset, 0u);
+    ParticleSystem::SyncRenderingJobs();
+    device.EndGeometryJobFrame();
+}
+
 TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
 {
     const ScopedJobWorkers workers(4);
