@@ -389,6 +389,15 @@ struct V3x4
 {
     float4 x, y, z;
 };
+// Correctly rounded, as std::sqrt (the kernels' FastSqrt is an estimate).
+inline float4 ExactSqrt(float4 a)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_sqrt_ps(a.v));
+#else
+    return float4(std::sqrt(a.l[0]), std::sqrt(a.l[1]), std::sqrt(a.l[2]), std::sqrt(a.l[3]));
+#endif
+}
 inline V3x4 Splat(V3 v)
 {
     return {float4(v.x), float4(v.y), float4(v.z)};
@@ -413,7 +422,7 @@ inline V3x4 NormalizedOr(const V3x4& v, V3 fallback)
 {
     const float4 l2 = (v.x * v.x + v.y * v.y) + v.z * v.z;
     const float4 longEnough = CompareGreater(l2, float4(0.00001f));
-    const float4 inverse = float4(1.0f) / Sqrt(l2);
+    const float4 inverse = float4(1.0f) / ExactSqrt(l2);
     return {Select(float4(fallback.x), v.x * inverse, longEnough), Select(float4(fallback.y), v.y * inverse, longEnough),
             Select(float4(fallback.z), v.z * inverse, longEnough)};
 }

@@ -214,11 +214,6 @@ inline float4 ReciprocalEstimate(float4 a)
 {
     return float4(_mm_rcp_ps(a.v));
 }
-// Correctly rounded, as the scalar square root.
-inline float4 Sqrt(float4 a)
-{
-    return float4(_mm_sqrt_ps(a.v));
-}
 #else
 template <typename F> inline float4 Lanewise(float4 a, float4 b, F f)
 {
@@ -364,10 +359,6 @@ inline float4 ReciprocalSqrtEstimate(float4 a)
 inline float4 ReciprocalEstimate(float4 a)
 {
     return Lanewise(a, a, [](float x, float) { return 1.0f / x; });
-}
-inline float4 Sqrt(float4 a)
-{
-    return Lanewise(a, a, [](float x, float) { return __builtin_sqrtf(x); });
 }
 #endif
 
