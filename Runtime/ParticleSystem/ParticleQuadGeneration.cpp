@@ -453,7 +453,18 @@ void GenerateUniformBillboards(const ParticleGeometryJobRecord& r, const QuadJob
     const float4 maxConstant(r.maxSizeConstant), maxPerDepth(r.maxSizePerDepth);
     const float4 zero(0.0f), half(0.5f), hundred(100.0f), tiny(0.000001f), turns(0.15915494f);
     const bool direct = src.sortEntries == nullptr;
+    // The corners' UVs by corner and lane: the default ones unless sheet frames or flips vary them.
+    float us[4][4], vs[4][4];
+    const bool plainUV = !(k.frames && k.uv0Frames) && !k.randomFlip;
+    for (int n = 0; n < 4; ++n)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            us[n][lane] = kDefaultUV[n][0];
+            vs[n][lane] = kDefaultUV[n][1];
+        }
+#if !TARVO_SIMD4_SSE2
     float px[4][4], py[4][4], pz[4][4], nx[4][4], ny[4][4], nz[4][4];
+#endif
     for (size_t g = 0; g < padded; g += 4)
     {
         size_t index[4];
@@ -500,21 +511,16 @@ void GenerateUniformBillboards(const ParticleGeometryJobRecord& r, const QuadJob
         const V3x4 n0 = NormalizedOr(corner[0] - P, V3{0, 0, 0}) * blend;
         const V3x4 n1 = NormalizedOr(corner[1] - P, V3{0, 0, 0}) * blend;
         const V3x4 normal[4] = {normalBase + n0, normalBase + n1, normalBase - n0, normalBase - n1};
-        for (int n = 0; n < 4; ++n)
-        {
-            corner[n].x.Store(px[n]);
-            corner[n].y.Store(py[n]);
-            corner[n].z.Store(pz[n]);
-            normal[n].x.Store(nx[n]);
-            normal[n].y.Store(ny[n]);
-            normal[n].z.Store(nz[n]);
-        }
+        // Per lane: the colour and, with sheet frames or flips, the corners' UVs.
+        uint32_t colours[4];
         for (size_t lane = 0; lane < 4; ++lane)
         {
             const size_t i = index[lane];
-            uint32_t colour = ~0u;
+            colours[lane] = ~0u;
             if (s.colors != nullptr)
-                std::memcpy(&colour, &s.colors[i], 4);
+                std::memcpy(&colours[lane], &s.colors[i], 4);
+            if (plainUV)
+                continue;
             float sheet[4][2];
             const float(*uv)[2] = kDefaultUV;
             if (k.frames && k.uv0Frames)
@@ -533,13 +539,51 @@ void GenerateUniformBillboards(const ParticleGeometryJobRecord& r, const QuadJob
             }
             for (int n = 0; n < 4; ++n)
             {
-                const float v[6] = {px[n][lane], py[n][lane], pz[n][lane], nx[n][lane], ny[n][lane], nz[n][lane]};
-                std::memcpy(out, v, 24);
-                std::memcpy(out + 24, &colour, 4);
-                std::memcpy(out + 28, uv[n ^ flip], 8);
-                out += 36;
+                us[n][lane] = uv[n ^ flip][0];
+                vs[n][lane] = uv[n ^ flip][1];
             }
         }
+#if TARVO_SIMD4_SSE2
+        // Vertex (lane, n) is 36 bytes at (4 lane + n) x 36: position and normal x, then normal
+        // y and z, colour and u, then v; the rows come out of two 4 x 4 transposes per corner.
+        const __m128 colour4 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours)));
+        for (int n = 0; n < 4; ++n)
+        {
+            __m128 a0 = corner[n].x.v, a1 = corner[n].y.v, a2 = corner[n].z.v, a3 = normal[n].x.v;
+            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+            __m128 b0 = normal[n].y.v, b1 = normal[n].z.v, b2 = colour4, b3 = _mm_loadu_ps(us[n]);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            const __m128 rowsA[4] = {a0, a1, a2, a3}, rowsB[4] = {b0, b1, b2, b3};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                uint8_t* vertex = out + (4 * lane + n) * 36;
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex), rowsA[lane]);
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), rowsB[lane]);
+                std::memcpy(vertex + 32, &vs[n][lane], 4);
+            }
+        }
+        out += 16 * 36;
+#else
+        for (int n = 0; n < 4; ++n)
+        {
+            corner[n].x.Store(px[n]);
+            corner[n].y.Store(py[n]);
+            corner[n].z.Store(pz[n]);
+            normal[n].x.Store(nx[n]);
+            normal[n].y.Store(ny[n]);
+            normal[n].z.Store(nz[n]);
+        }
+        for (size_t lane = 0; lane < 4; ++lane)
+            for (int n = 0; n < 4; ++n)
+            {
+                const float v[6] = {px[n][lane], py[n][lane], pz[n][lane], nx[n][lane], ny[n][lane], nz[n][lane]};
+                std::memcpy(out, v, 24);
+                std::memcpy(out + 24, &colours[lane], 4);
+                const float uv[2] = {us[n][lane], vs[n][lane]};
+                std::memcpy(out + 28, uv, 8);
+                out += 36;
+            }
+#endif
     }
 }
 
