@@ -423,7 +423,8 @@ inline V3x4 NormalizedOr(const V3x4& v, V3 fallback)
     const float4 l2 = (v.x * v.x + v.y * v.y) + v.z * v.z;
     const float4 longEnough = CompareGreater(l2, float4(0.00001f));
     const float4 inverse = float4(1.0f) / ExactSqrt(l2);
-    return {Select(float4(fallback.x), v.x * inverse, longEnough), Select(float4(fallback.y), v.y * inverse, longEnough),
+    return {Select(float4(fallback.x), v.x * inverse, longEnough),
+            Select(float4(fallback.y), v.y * inverse, longEnough),
             Select(float4(fallback.z), v.z * inverse, longEnough)};
 }
 inline V3x4 PointOf(const Matrix4x4f& m, const V3x4& p)
@@ -469,8 +470,8 @@ void GenerateUniformBillboards(const ParticleGeometryJobRecord& r, const QuadJob
     {
         size_t index[4];
         for (size_t lane = 0; lane < 4; ++lane)
-            index[lane] = direct ? std::min(g + lane, count - 1)
-                                 : src.sortEntries[std::min(g + lane, src.sortCount - 1)].index;
+            index[lane] =
+                direct ? std::min(g + lane, count - 1) : src.sortEntries[std::min(g + lane, src.sortCount - 1)].index;
         auto load = [&](const float* a)
         {
             if (direct && g + 4 <= count)

@@ -5,6 +5,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
+#include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -130,6 +131,23 @@ TEST(ParticleGeometryPreparation, BillboardsGetWholeQuadGroupsAndOneSharedIndexJ
     RunInline(batches);
     EXPECT_EQ(a.system->GetArrays().refCount.load(), 1) << "the job dropped it";
     EXPECT_EQ(b.system->GetArrays().refCount.load(), 1);
+}
+
+TEST(ParticleGeometryPreparation, FiveParticlesWriteEightQuadsAndTheirNodeDrawsFive)
+{
+    SystemWithRenderer a(5);
+    ParticleSystemRenderer* const renderers[] = {a.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    EXPECT_EQ(batches.geometry->Outputs()[0].vertexCount, 32u) << "two whole groups of four";
+    alignas(ParticleNodeData) unsigned char block[sizeof(ParticleNodeData)];
+    const ParticleNodeData* data = MakeParticleNodeData(*a.renderer, block);
+    ASSERT_NE(data, nullptr);
+    DrawBuffersRange ranges[2];
+    ASSERT_EQ(BuildParticleRanges(*data, ranges, 2), 1);
+    EXPECT_EQ(ranges[0].vertexCount, 20u);
+    EXPECT_EQ(ranges[0].indexCount, 30u);
+    RunInline(batches);
 }
 
 TEST(ParticleGeometryPreparation, TheSharedIndicesStopAtSixteenThousandQuads)
@@ -433,12 +451,20 @@ TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
         {
             systems.push_back(std::make_unique<SystemWithRenderer>(static_cast<size_t>(50 + 37 * i)));
             systems.back()->renderer->SetSortMode(1 + i % 3);
+            if (i % 4 == 3)
+            {
+                // Another vertex size: a second chunk, scheduled after the first one's jobs.
+                const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamUV};
+                systems.back()->renderer->SetUseCustomVertexStreams(true);
+                systems.back()->renderer->SetVertexStreams(streams, 3);
+            }
             renderers.push_back(systems.back()->renderer);
         }
         PrepareParticleGeometryJobs(renderers.data(), static_cast<int>(renderers.size()), ParticleCameraValues(),
                                     Identity());
         // Half the systems go while their jobs may still run: a deactivation waits for the geometry
-        // jobs before it clears the arrays, and the last reference frees them.
+        // jobs before it clears the arrays, and the last reference frees them. Renderers of two
+        // vertex sizes make two chunks.
         for (size_t i = 0; i < systems.size(); i += 2)
             systems[i].reset();
         device.FinishDynamicGeometryJobs();

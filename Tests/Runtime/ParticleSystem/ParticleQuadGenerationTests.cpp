@@ -190,8 +190,8 @@ TEST(ParticleQuads, FourLaneBillboardsMatchThePerParticleGeneratorBitForBit)
             f.record.flags = 4u | (2u << 12) | (1u << kParticleFlagsUVChannelShift) | kParticleFlagsHasFrames |
                              kParticleFlagsRandomFlip;
             f.record.tileCount = 8.0f;
-            f.record.cameraToWorld.SetTRS(Vector3f(1.0f, 2.0f, 3.0f),
-                                          EulerToQuaternion(Vector3f(0.3f, -0.7f, 0.2f)), Vector3f(1, 1, 1));
+            f.record.cameraToWorld.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), EulerToQuaternion(Vector3f(0.3f, -0.7f, 0.2f)),
+                                          Vector3f(1, 1, 1));
             f.record.minSizePerDepth = -0.02f;
             f.record.normalBase = Vector3f(0.1f, 0.2f, 0.3f);
             for (size_t i = 0; i < 7; ++i)
