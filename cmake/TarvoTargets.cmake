@@ -248,8 +248,8 @@ endfunction()
 find_package(Threads REQUIRED)
 
 # tarvo_add_benchmark(NAME DEPS ...): one Google Benchmark executable from every .cpp below the
-# current folder, plus the shared heap policy. CI runs each once (tools/run-benchmarks.sh) so they
-# keep working.
+# current folder, plus the shared heap policy. Each runs once, briefly, as a CTest entry labelled
+# "benchmark" (so that they keep working), scheduled beside the test suites rather than after them.
 function(tarvo_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tarvo_collect_sources(_src "*.cpp")
@@ -262,6 +262,11 @@ function(tarvo_add_benchmark name)
   # -fsanitize=undefined (GCC 12); benchmarks keep AddressSanitizer only.
   if(TARVO_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
+  if(TARVO_BUILD_TESTS)
+    # From the checkout, as tools/run-benchmarks.sh runs them.
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001 WORKING_DIRECTORY "${TARVO_ROOT}")
+    set_tests_properties(${name} PROPERTIES LABELS benchmark)
   endif()
 endfunction()
 
