@@ -5,8 +5,8 @@
 # ten longest compiles and CTest entries of each run (the run's ninja log and CTest timings are
 # kept in the work folder as RUN.ninja_log and RUN.costs).
 # Usage: tools/ci-time.sh [--cpus LIST] [--keep] [COMMIT]   (default: CPUs 0,1 and HEAD)
-# The cache and both clones live in a temporary folder (removed unless --keep), so the machine's
-# own compiler cache is neither read nor filled.
+# The caches (compiler, format check) and both clones live in a temporary folder (removed unless
+# --keep), so that the machine's own caches are neither read nor filled.
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 cpus=0,1
@@ -23,7 +23,7 @@ done
 sha=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvo-ci-time.XXXXXX")
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
-export CCACHE_DIR="$work/ccache"
+export CCACHE_DIR="$work/ccache" TARVO_FORMAT_CACHE="$work/format-cache"
 mkdir -p "$CCACHE_DIR"
 echo "commit ${sha:0:10}, CPUs $cpus, work folder $work"
 status=0
