@@ -1,13 +1,12 @@
 // Type 7's render nodes: particle ranges of at most 16384 quads over one shared index list,
 // mesh chunks one range each, trails in their own pass, the node block copied from the renderer.
-#include "Runtime/ParticleSystem/ParticleRenderNodes.h"
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBONull.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Tests/Common/ScopedGlobal.h"
 
