@@ -2,11 +2,14 @@
 // shared quad indices, the render-time sort keys and the reference each job drops (a destroyed
 // system is freed by its last job). The stress test runs under the tsan preset (it found the
 // deactivation clearing arrays that geometry jobs still read).
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 #include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -662,4 +665,56 @@ TEST(MeshParticles, VertexColoursSheetFramesAndUnusableMeshes)
     SharedMeshData empty(kMemVertexData);
     EXPECT_FALSE(MeshParticleDataUsable(empty, nullptr, 0)) << "no positions";
     data->Release(data->GetMemLabel());
+}
+
+// The node build for type 7: an entry pending removal makes no node, the mode picks the draw
+// callbacks, and the probe record is set up only when the build asks for probes.
+TEST(ParticleNodeBuild, PendingRemovalMakesNoNodeAndProbesAreSetUpOnlyWhenAsked)
+{
+    // Slots without a material take the default one, made on first use.
+    struct DefaultMaterialCleanup
+    {
+        ~DefaultMaterialCleanup()
+        {
+            DestroySingleObject(GetDefaultMaterial());
+            ForgetBuiltinMaterials();
+        }
+    } cleanup;
+    RegisterParticleRenderNodes();
+    SystemWithRenderer billboards(5), removed(5), meshes(5, kParticleRenderMesh);
+    std::vector<SceneEntry> entries;
+    for (SystemWithRenderer* s : {&billboards, &removed, &meshes})
+    {
+        // Usage 2 (a proxy volume) becomes blending when the probes are set up: none exists here.
+        TransformInfo& info = s->renderer->GetTransformInfo();
+        info.rendererFlags = (info.rendererFlags & ~kLightProbeUsageField) | (2u << kLightProbeUsageShift);
+        entries.push_back(SceneEntry{s->renderer, 0, -1, 0, 0});
+    }
+    entries[1].flagsWord |= kSceneEntryRemovalPending;
+    std::vector<AABB> bounds(entries.size(), AABB::Zero());
+    for (const uint32_t flags : {0u, uint32_t(kRenderNodeBuildProbes)})
+    {
+        SCOPED_TRACE(flags);
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {bounds.data(), entries.data(), entries.size()};
+        results.AllocateVisibleLists();
+        VisibleIndexList& list = results.visible[kCullListScene];
+        for (size_t i = 0; i < entries.size(); ++i)
+            list.indices[i] = static_cast<int32_t>(i);
+        list.count = static_cast<int32_t>(entries.size());
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(BuildRenderNodeQueue(results, flags, queue, LightProbeSetup()));
+        ASSERT_EQ(2, queue.GetSize());
+        const RenderNode& first = queue.GetNode(0);
+        const RenderNode& second = queue.GetNode(1);
+        EXPECT_EQ(billboards.renderer, first.renderer);
+        EXPECT_EQ(meshes.renderer, second.renderer);
+        EXPECT_EQ(&ParticleNodeRender, first.drawCallback);
+        EXPECT_EQ(&ParticleNodeRenderBatch, first.batchDrawCallback);
+        EXPECT_EQ(&MeshParticleNodeRender, second.drawCallback);
+        EXPECT_EQ(&MeshParticleNodeRenderBatch, second.batchDrawCallback);
+        const uint32_t usage = flags != 0 ? 1u : 2u;
+        EXPECT_EQ(usage, (first.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift);
+        EXPECT_EQ(usage, (second.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift);
+    }
 }
