@@ -118,7 +118,7 @@ endfunction()
 
 # tarvo_test_code_options(TARGET): TARVO_TEST_CODE_FLAGS for a target made of test code (suites and
 # their support libraries). The ci preset compiles test code at -O0: optimising it tripled the
-# compile time of a clean CI build while the engine code the tests exercise stays at -O1, and the
+# compile time of a clean CI build while the engine code the tests exercise stays at -Og, and the
 # sanitizers instrument test code just the same.
 function(tarvo_test_code_options target)
   if(TARVO_TEST_CODE_FLAGS)
@@ -248,8 +248,8 @@ endfunction()
 find_package(Threads REQUIRED)
 
 # tarvo_add_benchmark(NAME DEPS ...): one Google Benchmark executable from every .cpp below the
-# current folder, plus the shared heap policy. CI runs each once (tools/run-benchmarks.sh) so they
-# keep working.
+# current folder, plus the shared heap policy. Each runs once, briefly, as a CTest entry labelled
+# "benchmark" (so that they keep working), scheduled beside the test suites rather than after them.
 function(tarvo_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tarvo_collect_sources(_src "*.cpp")
@@ -263,19 +263,26 @@ function(tarvo_add_benchmark name)
   if(TARVO_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
+  if(TARVO_BUILD_TESTS)
+    # From the checkout, as tools/run-benchmarks.sh runs them.
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001 WORKING_DIRECTORY "${TARVO_ROOT}")
+    set_tests_properties(${name} PROPERTIES LABELS benchmark)
+  endif()
 endfunction()
 
-# tarvo_add_gc_stress_test(SUITE [SEPARATE TESTSUITE ...]): runs a managed test suite a second time
-# with a full collection before every managed allocation, which catches references hidden from the
-# collector. Not under ThreadSanitizer: the collector stops the world with signals, which that
-# runtime cannot deliver at this rate. Each SEPARATE gtest test suite gets an entry of its own so
-# that a long one runs beside the rest; the entries carry a high COST so that CTest starts them
-# first (they are the longest; a fresh build folder has no timings to order by).
+# tarvo_add_gc_stress_test(SUITE [SEPARATE TESTSUITE ...] [SHARDS N]): runs a managed test suite a
+# second time with a full collection before every managed allocation, which catches references
+# hidden from the collector. Not under ThreadSanitizer: the collector stops the world with signals,
+# which that runtime cannot deliver at this rate. Each SEPARATE gtest test suite gets an entry of its
+# own so that a long one runs beside the rest; SHARDS splits the rest into N entries (GoogleTest's
+# own sharding: together they run every test once), so that no entry holds two CPUs' share of the
+# run on its own. The entries carry a high COST so that CTest starts them first (they are the
+# longest; a build folder without timings has nothing else to order by).
 function(tarvo_add_gc_stress_test suite)
   if("thread" IN_LIST TARVO_SANITIZE)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SEPARATE" ${ARGN})
   string(REGEX REPLACE "^tarvo_(.*)_tests$" "\\1_gc_stress" _name "${suite}")
   set(_rest "*DeathTest*")
   foreach(s IN LISTS ARG_SEPARATE)
@@ -283,6 +290,15 @@ function(tarvo_add_gc_stress_test suite)
     set_tests_properties(${_name}_${s} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
     string(APPEND _rest ":${s}.*")
   endforeach()
+  if(ARG_SHARDS)
+    math(EXPR _last "${ARG_SHARDS} - 1")
+    foreach(i RANGE ${_last})
+      add_test(NAME ${_name}_shard${i} COMMAND ${suite} --gtest_filter=-${_rest})
+      set_tests_properties(${_name}_shard${i} PROPERTIES
+        ENVIRONMENT "QV_GC_TORTURE=1;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 300 COST 1000)
+    endforeach()
+    return()
+  endif()
   add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-${_rest})
   set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
 endfunction()

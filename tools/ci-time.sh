@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times the whole check (.ci/run) on a few CPUs from fresh clones of one commit: first with an
 # empty compiler cache (cold), then from a second clone in another folder with the cache the first
-# filled (warm). Prints build, test and total seconds of each run and the cache's hit counts.
+# filled (warm). Prints build, test and total seconds of each run, the cache's hit counts, and the
+# ten longest compiles and CTest entries of each run (the run's ninja log and CTest timings are
+# kept in the work folder as RUN.ninja_log and RUN.costs).
 # Usage: tools/ci-time.sh [--cpus LIST] [--keep] [COMMIT]   (default: CPUs 0,1 and HEAD)
-# The cache and both clones live in a temporary folder (removed unless --keep), so the machine's
-# own compiler cache is neither read nor filled.
+# The caches (compiler, format check) and both clones live in a temporary folder (removed unless
+# --keep), so that the machine's own caches are neither read nor filled.
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 cpus=0,1
@@ -14,14 +16,14 @@ while (($#)); do
   case "$1" in
   --cpus) cpus=$2; shift 2 ;;
   --keep) keep=1; shift ;;
-  -h | --help) sed -n '2,7p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,9p' "$0"; exit 0 ;;
   *) commit=$1; shift ;;
   esac
 done
 sha=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvo-ci-time.XXXXXX")
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
-export CCACHE_DIR="$work/ccache"
+export CCACHE_DIR="$work/ccache" TARVO_FORMAT_CACHE="$work/format-cache"
 mkdir -p "$CCACHE_DIR"
 echo "commit ${sha:0:10}, CPUs $cpus, work folder $work"
 status=0
@@ -47,6 +49,14 @@ for run in cold warm; do
     echo "  log: $work/$run.log"
     tail -20 "$work/$run.log"
   fi
+  cp "$clone/build/ci/.ninja_log" "$work/$run.ninja_log" 2>/dev/null || true
+  cp "$clone/build/ci/Testing/Temporary/CTestCostData.txt" "$work/$run.costs" 2>/dev/null || true
+  echo "  ten longest compiles (s):"
+  awk 'NR > 1 && $4 ~ /\.o$/ {printf "    %7.1f %s\n", ($2 - $1) / 1000, $4}' "$work/$run.ninja_log" 2>/dev/null |
+    sort -rn | head -10 || true
+  echo "  ten longest CTest entries (s):"
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/$run.log" |
+    sort -rn | head -10 | awk '{printf "    %7.1f %s\n", $1, $2}' || true
   rm -rf "$clone/build" # only the cache carries objects from the cold run to the warm one
 done
 echo "---"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test, then runs each benchmark once so they keep working.
+# every test and each benchmark once (CTest entries labelled "benchmark") so they keep working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -25,7 +25,6 @@ read -r hits1 misses1 <<<"$(cache_counts || echo 0 0)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-bash tools/run-benchmarks.sh build/ci || status=1
 # A failed entry runs once more (a real failure fails twice); the log still shows every first
 # failure.
 ctest --preset ci -j "$jobs" --repeat until-pass:2 || status=1

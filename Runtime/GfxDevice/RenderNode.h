@@ -17,9 +17,18 @@ struct InstancingLayout;
 
 // Draws one node by itself: (nodes, node index, pass channel mask, sub-mesh index).
 typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
-// Draws several nodes that share their geometry source with one pass: (nodes, node indices, count,
-// pass channel mask).
-typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const int* nodeIndices, int count,
+// (node index, sub-mesh index): for nodes drawn from their own data the sub-mesh index is the
+// material slot the item draws.
+struct BatchItem
+{
+    uint32_t nodeIndex;
+    uint32_t subMeshIndex;
+};
+static_assert(sizeof(BatchItem) == 8, "batch items are two words");
+
+// Draws several nodes that share their geometry source with one pass: (nodes, items, count, pass
+// channel mask).
+typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const BatchItem* items, int count,
                                             uint32_t channelMask);
 // Frees what the node's custom data holds when the node is cleared or its queue reset.
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
@@ -129,14 +138,6 @@ struct RenderNode
     int32_t rendererId = 0;
     const BaseRenderer* renderer = nullptr;
 };
-
-// (node index, sub-mesh index)
-struct BatchItem
-{
-    uint32_t nodeIndex;
-    uint32_t subMeshIndex;
-};
-static_assert(sizeof(BatchItem) == 8, "batch items are two words");
 
 // A run of items that use one material pass. With an instancing layout the whole run is drawn
 // instanced.

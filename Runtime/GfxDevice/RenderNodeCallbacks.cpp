@@ -152,7 +152,7 @@ void LineNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask
     DrawLineChunk(device, data->chunk, channelMask, &range, 1);
 }
 
-void LineNodeRenderBatch(const RenderNode* nodes, const int* nodeIndices, int count, uint32_t channelMask)
+void LineNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask)
 {
     if (count <= 0)
         return;
@@ -167,7 +167,7 @@ void LineNodeRenderBatch(const RenderNode* nodes, const int* nodeIndices, int co
     const LineNodeData* first = nullptr;
     for (int i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[nodeIndices[i]];
+        const RenderNode& node = nodes[items[i].nodeIndex];
         if (node.sharedProperties != nullptr)
             device.ApplySharedShaderProperties(node.sharedProperties);
         const LineNodeData* data = static_cast<const LineNodeData*>(node.customData);

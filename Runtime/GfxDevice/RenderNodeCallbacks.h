@@ -93,4 +93,4 @@ enum
 void LineNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 // Every node's property block in list order, then one draw of the first node's chunk with a strip
 // per node.
-void LineNodeRenderBatch(const RenderNode* nodes, const int* nodeIndices, int count, uint32_t channelMask);
+void LineNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask);

@@ -509,8 +509,42 @@ void PrepareParticleGeometryJobs(ParticleSystemRenderer* const* renderers, int c
 {
     if (count <= 0 || !IsGfxDeviceCreated())
         return;
-    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, count, camera, worldToCamera);
-    ScheduleParticleGeometryJobs(batches);
+    // The device binds a chunk's attributes with the chunk's one stride, so renderers of another
+    // vertex size get a chunk (and quad indices) of their own; each later scheduling waits for the
+    // jobs of the one before.
+    dynamic_array<uint32_t> strides(kMemTempAlloc);
+    strides.resize_uninitialized(static_cast<size_t>(count));
+    bool mixed = false;
+    for (int i = 0; i < count; ++i)
+    {
+        renderers[i]->UpdateVertexLayout();
+        strides[i] = renderers[i]->GetSettings().layout.vertexStride;
+        mixed |= strides[i] != strides[0];
+    }
+    if (!mixed)
+    {
+        ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, count, camera, worldToCamera);
+        ScheduleParticleGeometryJobs(batches);
+        return;
+    }
+    dynamic_array<ParticleSystemRenderer*> group(kMemTempAlloc);
+    dynamic_array<uint8_t> done(kMemTempAlloc);
+    done.resize_initialized(static_cast<size_t>(count), 0);
+    for (int first = 0; first < count; ++first)
+    {
+        if (done[first] != 0)
+            continue;
+        group.clear();
+        for (int i = first; i < count; ++i)
+            if (done[i] == 0 && strides[i] == strides[first])
+            {
+                group.push_back(renderers[i]);
+                done[i] = 1;
+            }
+        ParticleGeometryBatches batches =
+            BuildParticleGeometryJobs(group.data(), static_cast<int>(group.size()), camera, worldToCamera);
+        ScheduleParticleGeometryJobs(batches);
+    }
 }
 
 void ReleaseParticleGeometryJobData(void* outputs)

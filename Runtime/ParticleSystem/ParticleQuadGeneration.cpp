@@ -1,6 +1,7 @@
 // The quad generators: four world-space vertices per particle, four particles per group. One
 // template serves every render mode; the choice is made once per job, so the per-particle loop
 // never tests the mode.
+#include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 
@@ -382,6 +383,211 @@ void GenerateQuads(const ParticleGeometryJobRecord& r, const QuadJobConstants& k
         }
 }
 
+// Uniform billboards with z rotation only in the default format, four particles at once: each
+// lane computes what CornersOf computes, operation for operation, so both paths give the same bits.
+struct V3x4
+{
+    float4 x, y, z;
+};
+// Correctly rounded, as std::sqrt (the kernels' FastSqrt is an estimate).
+inline float4 ExactSqrt(float4 a)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_sqrt_ps(a.v));
+#else
+    return float4(std::sqrt(a.l[0]), std::sqrt(a.l[1]), std::sqrt(a.l[2]), std::sqrt(a.l[3]));
+#endif
+}
+inline V3x4 Splat(V3 v)
+{
+    return {float4(v.x), float4(v.y), float4(v.z)};
+}
+inline V3x4 operator+(const V3x4& a, const V3x4& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3x4 operator-(const V3x4& a, const V3x4& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3x4 operator*(const V3x4& a, float4 s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline V3x4 CrossV(const V3x4& a, const V3x4& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline V3x4 NormalizedOr(const V3x4& v, V3 fallback)
+{
+    const float4 l2 = (v.x * v.x + v.y * v.y) + v.z * v.z;
+    const float4 longEnough = CompareGreater(l2, float4(0.00001f));
+    const float4 inverse = float4(1.0f) / ExactSqrt(l2);
+    return {Select(float4(fallback.x), v.x * inverse, longEnough),
+            Select(float4(fallback.y), v.y * inverse, longEnough),
+            Select(float4(fallback.z), v.z * inverse, longEnough)};
+}
+inline V3x4 PointOf(const Matrix4x4f& m, const V3x4& p)
+{
+    const V3 c0 = Column(m, 0), c1 = Column(m, 1), c2 = Column(m, 2), c3 = Column(m, 3);
+    return {((float4(c0.x) * p.x + float4(c1.x) * p.y) + float4(c2.x) * p.z) + float4(c3.x),
+            ((float4(c0.y) * p.x + float4(c1.y) * p.y) + float4(c2.y) * p.z) + float4(c3.y),
+            ((float4(c0.z) * p.x + float4(c1.z) * p.y) + float4(c2.z) * p.z) + float4(c3.z)};
+}
+
+template <bool Facing>
+void GenerateUniformBillboards(const ParticleGeometryJobRecord& r, const QuadJobConstants& k,
+                               const ParticleQuadSource& src, uint8_t* out)
+{
+    const ParticleArrays& p = *src.arrays;
+    const ParticleRenderScratch& s = *src.values;
+    const size_t count = std::min(p.Count(), s.count);
+    if (count == 0)
+        return;
+    const size_t padded = (count + 3) & ~size_t(3);
+    const V3x4 a0Job = Splat(k.a0), a1Job = Splat(k.a1);
+    const V3x4 cameraPosition = Splat(k.cameraPosition), cameraUp = Splat(k.cameraUp);
+    const V3x4 normalBase = Splat(k.normalBase);
+    const float4 blend(k.normalBlend);
+    const float4 depth0(r.depthRow[0]), depth1(r.depthRow[1]), depth2(r.depthRow[2]), depth3(r.depthRow[3]);
+    const float4 minConstant(r.minSizeConstant), minPerDepth(r.minSizePerDepth);
+    const float4 maxConstant(r.maxSizeConstant), maxPerDepth(r.maxSizePerDepth);
+    const float4 zero(0.0f), half(0.5f), hundred(100.0f), tiny(0.000001f), turns(0.15915494f);
+    const bool direct = src.sortEntries == nullptr;
+    // The corners' UVs by corner and lane: the default ones unless sheet frames or flips vary them.
+    float us[4][4], vs[4][4];
+    const bool plainUV = !(k.frames && k.uv0Frames) && !k.randomFlip;
+    for (int n = 0; n < 4; ++n)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            us[n][lane] = kDefaultUV[n][0];
+            vs[n][lane] = kDefaultUV[n][1];
+        }
+#if !TARVO_SIMD4_SSE2
+    float px[4][4], py[4][4], pz[4][4], nx[4][4], ny[4][4], nz[4][4];
+#endif
+    for (size_t g = 0; g < padded; g += 4)
+    {
+        size_t index[4];
+        for (size_t lane = 0; lane < 4; ++lane)
+            index[lane] =
+                direct ? std::min(g + lane, count - 1) : src.sortEntries[std::min(g + lane, src.sortCount - 1)].index;
+        auto load = [&](const float* a)
+        {
+            if (direct && g + 4 <= count)
+                return float4::Load(a + g);
+            return float4(a[index[0]], a[index[1]], a[index[2]], a[index[3]]);
+        };
+        const V3x4 local = {load(p.position[0].data()), load(p.position[1].data()), load(p.position[2].data())};
+        const V3x4 P = PointOf(r.particleToWorld, local);
+        const float4 depth = ((depth0 * local.x + depth1 * local.y) + depth2 * local.z) + depth3;
+        const float4 size = load(s.sizes[0]);
+        // std::max(a, b) is Max(b, a) lane for lane, NaNs included; likewise std::min.
+        const float4 m = Max(tiny, Max(size, size));
+        const float4 lo = minConstant + minPerDepth * depth;
+        const float4 hi = maxConstant + maxPerDepth * depth;
+        float4 c = Select(zero, Max(lo, m) * half, CompareGreaterEqual(lo, zero));
+        c = Select(c, Min(hi * half, c), CompareGreaterEqual(hi, zero));
+        const float4 scale = Select(c / m, zero, CompareGreaterEqual(load(p.agePercent.data()), hundred));
+        const float4 h = size * scale;
+        const float4 x = load(p.rotation[2].data()) * turns;
+        const float4 cosT = FastCosTurns(x), sinT = FastSinTurns(x);
+
+        V3x4 a0 = a0Job, a1 = a1Job;
+        if constexpr (Facing)
+        {
+            const V3x4 d = NormalizedOr(P - cameraPosition, V3{0, 0, 1});
+            const V3x4 right = NormalizedOr(CrossV(cameraUp, d), V3{1, 0, 0});
+            a0 = right;
+            a1 = CrossV(d, right);
+        }
+        const V3x4 r0 = a0 * cosT - a1 * sinT;
+        const V3x4 r1 = a0 * sinT + a1 * cosT;
+        const float4 minusH = zero - h;
+        V3x4 corner[4];
+        corner[0] = (P + r0 * minusH) + r1 * h;
+        corner[1] = (P + r0 * h) + r1 * h;
+        corner[2] = (P + r0 * h) + r1 * minusH;
+        corner[3] = (P + r0 * minusH) + r1 * minusH;
+        const V3x4 n0 = NormalizedOr(corner[0] - P, V3{0, 0, 0}) * blend;
+        const V3x4 n1 = NormalizedOr(corner[1] - P, V3{0, 0, 0}) * blend;
+        const V3x4 normal[4] = {normalBase + n0, normalBase + n1, normalBase - n0, normalBase - n1};
+        // Per lane: the colour and, with sheet frames or flips, the corners' UVs.
+        uint32_t colours[4];
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = index[lane];
+            colours[lane] = ~0u;
+            if (s.colors != nullptr)
+                std::memcpy(&colours[lane], &s.colors[i], 4);
+            if (plainUV)
+                continue;
+            float sheet[4][2];
+            const float(*uv)[2] = kDefaultUV;
+            if (k.frames && k.uv0Frames)
+            {
+                SheetCorners(s.animationFrames[i], r.tileCount, k, 0.0f, sheet);
+                uv = sheet;
+            }
+            int flip = 0;
+            if (k.randomFlip)
+            {
+                const uint32_t seed = p.randomSeed[i];
+                if (src.flipU > ParticleStreamRandom(seed + kFlipUSeedOffset))
+                    flip ^= 1;
+                if (src.flipV > ParticleStreamRandom(seed + kFlipVSeedOffset))
+                    flip ^= 3;
+            }
+            for (int n = 0; n < 4; ++n)
+            {
+                us[n][lane] = uv[n ^ flip][0];
+                vs[n][lane] = uv[n ^ flip][1];
+            }
+        }
+#if TARVO_SIMD4_SSE2
+        // Vertex (lane, n) is 36 bytes at (4 lane + n) x 36: position and normal x, then normal
+        // y and z, colour and u, then v; the rows come out of two 4 x 4 transposes per corner.
+        const __m128 colour4 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours)));
+        for (int n = 0; n < 4; ++n)
+        {
+            __m128 a0 = corner[n].x.v, a1 = corner[n].y.v, a2 = corner[n].z.v, a3 = normal[n].x.v;
+            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+            __m128 b0 = normal[n].y.v, b1 = normal[n].z.v, b2 = colour4, b3 = _mm_loadu_ps(us[n]);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            const __m128 rowsA[4] = {a0, a1, a2, a3}, rowsB[4] = {b0, b1, b2, b3};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                uint8_t* vertex = out + (4 * lane + n) * 36;
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex), rowsA[lane]);
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), rowsB[lane]);
+                std::memcpy(vertex + 32, &vs[n][lane], 4);
+            }
+        }
+        out += 16 * 36;
+#else
+        for (int n = 0; n < 4; ++n)
+        {
+            corner[n].x.Store(px[n]);
+            corner[n].y.Store(py[n]);
+            corner[n].z.Store(pz[n]);
+            normal[n].x.Store(nx[n]);
+            normal[n].y.Store(ny[n]);
+            normal[n].z.Store(nz[n]);
+        }
+        for (size_t lane = 0; lane < 4; ++lane)
+            for (int n = 0; n < 4; ++n)
+            {
+                const float v[6] = {px[n][lane], py[n][lane], pz[n][lane], nx[n][lane], ny[n][lane], nz[n][lane]};
+                std::memcpy(out, v, 24);
+                std::memcpy(out + 24, &colours[lane], 4);
+                const float uv[2] = {us[n][lane], vs[n][lane]};
+                std::memcpy(out + 28, uv, 8);
+                out += 36;
+            }
+#endif
+    }
+}
+
 using QuadGenerator = void (*)(const ParticleGeometryJobRecord&, const QuadJobConstants&, const ParticleQuadSource&,
                                uint8_t*);
 
@@ -433,6 +639,11 @@ void GenerateParticleQuads(const ParticleGeometryJobRecord& r, const ParticleQua
     k.uv1Frames = r.settings.useCustomVertexStreams && ((r.flags >> (kParticleFlagsUVChannelShift + 1)) & 1u);
     k.randomFlip = (r.flags & kParticleFlagsRandomFlip) != 0;
 
+    const bool uniformBillboards = !choice.generalFamily && !choice.rotation3D && !r.settings.useCustomVertexStreams;
+    if (uniformBillboards && choice.generator == ParticleGenerator::ViewWorldLocal)
+        return GenerateUniformBillboards<false>(r, k, src, out);
+    if (uniformBillboards && choice.generator == ParticleGenerator::Facing)
+        return GenerateUniformBillboards<true>(r, k, src, out);
     QuadGenerator generate = nullptr;
     switch (choice.generator)
     {

@@ -13,8 +13,6 @@
 
 namespace particle_nodes_detail
 {
-constexpr int kStackRanges = 16;
-
 void CleanupParticleNode(RenderNode* nodes, int index)
 {
     BaseRenderer::ReleaseNodeReferences(nodes[index]);
@@ -27,62 +25,83 @@ void SetIdentityWorld(GfxDevice& device)
     device.SetWorldMatrixAndType(identity, 0);
 }
 
-void DrawTrails(GfxDevice& device, DynamicVBO& vbo, const RenderNode& node, const ParticleNodeData& data,
-                uint32_t channelMask)
+// Ranges of one pass collected over a batch; the nodes of a batch share one chunk, and a node of
+// another chunk or format starts a new draw.
+struct PassRanges
 {
-    if (data.particleCount == 0 || data.trailVertexCount == 0)
-        return;
-    SetIdentityWorld(device);
-    if (node.sharedProperties != nullptr)
-        device.ApplySharedShaderProperties(node.sharedProperties);
-    const DrawBuffersRange range = BuildTrailRange(data);
-    const VertexChannelLayout& layout = GetPositionColorUVLayout();
-    vbo.DrawChunk(data.trailChunk, channelMask, layout, device.GetVertexDeclaration(layout), &range, 1);
+    explicit PassRanges(int entries) { ranges.reserve(static_cast<size_t>(2 * std::max(entries, 1))); }
+    void Draw(DynamicVBO& vbo, uint32_t channelMask)
+    {
+        if (!ranges.empty() && chunk != nullptr)
+            vbo.DrawChunk(*chunk, channelMask, *layout, declaration, ranges.data(), static_cast<int>(ranges.size()));
+        ranges.clear();
+        chunk = nullptr;
+    }
+    dynamic_array<DrawBuffersRange> ranges{kMemTempAlloc};
+    const DynamicVBOChunk* chunk = nullptr;
+    const VertexChannelLayout* layout = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    const MeshVertexFormat* format = nullptr;
+};
+
+bool SameChunk(const DynamicVBOChunk& a, const DynamicVBOChunk& b)
+{
+    return a.id == b.id && a.vertices == b.vertices;
 }
 
-void DrawParticles(GfxDevice& device, DynamicVBO& vbo, const RenderNode& node, const ParticleNodeData& data,
-                   uint32_t channelMask)
+const ParticleNodeData* NodeData(const RenderNode* nodes, const BatchItem& item)
 {
-    if (data.particleCount == 0 || data.renderMode == kParticleRenderNone || data.vertexFormat == nullptr)
-        return;
-    // The buffer binds its attributes with the chunk's stride: renderers of unequal strides in
-    // one frame share a chunk of their common multiple, which these ranges cannot address.
-    if (data.chunk.stride != data.drawStride)
-    {
-        static bool reported = false;
-        if (!reported)
-            ErrorString("ParticleSystemRenderer: particle vertex layouts of different sizes in one frame; the "
-                        "particles of other sizes are not drawn");
-        reported = true;
-        return;
-    }
-    VertexDeclaration* declaration = GetVertexDeclarationForChannels(data.vertexFormat, channelMask, nullptr);
-    const VertexChannelLayout& layout = data.vertexFormat->GetLayout();
-    DrawBuffersRange onStack[kStackRanges];
-    if (data.renderMode == kParticleRenderMesh)
-    {
-        device.SetWorldMatrixAndType(data.particleToWorld, MeshParticleTransformType(data));
-        if (node.sharedProperties != nullptr)
-            device.ApplySharedShaderProperties(node.sharedProperties);
-        const int n = BuildMeshParticleRanges(data, onStack, kStackRanges);
-        for (int k = 0; k < n; ++k)
-            vbo.DrawChunk(data.chunk, channelMask, layout, declaration, &onStack[k], 1);
-        return;
-    }
-    SetIdentityWorld(device);
+    return static_cast<const ParticleNodeData*>(nodes[item.nodeIndex].customData);
+}
+
+void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
+{
     if (node.sharedProperties != nullptr)
         device.ApplySharedShaderProperties(node.sharedProperties);
-    const uint32_t draws = (data.particleCount + kMaxParticleQuadsPerDraw - 1) / kMaxParticleQuadsPerDraw;
-    dynamic_array<DrawBuffersRange> onHeap(kMemTempAlloc);
-    DrawBuffersRange* ranges = onStack;
-    if (draws > kStackRanges)
+}
+
+// Material slot 1 of every node with trail vertices: one strip range each.
+void DrawTrailPass(GfxDevice& device, DynamicVBO& vbo, const RenderNode* nodes, const BatchItem* items, int count,
+                   uint32_t channelMask)
+{
+    const VertexChannelLayout& layout = GetPositionColorUVLayout();
+    PassRanges pass(count);
+    for (int i = 0; i < count; ++i)
     {
-        onHeap.resize_uninitialized(draws);
-        ranges = onHeap.data();
+        const ParticleNodeData* data = NodeData(nodes, items[i]);
+        if (items[i].subMeshIndex != 1 || data == nullptr || data->particleCount == 0 || data->trailVertexCount == 0)
+            continue;
+        if (pass.chunk != nullptr && !SameChunk(*pass.chunk, data->trailChunk))
+            pass.Draw(vbo, channelMask);
+        if (pass.chunk == nullptr)
+        {
+            pass.chunk = &data->trailChunk;
+            pass.layout = &layout;
+            pass.declaration = device.GetVertexDeclaration(layout);
+        }
+        ApplyNodeProperties(device, nodes[items[i].nodeIndex]);
+        pass.ranges.push_back(BuildTrailRange(*data));
     }
-    const int n = BuildParticleRanges(data, ranges, static_cast<int>(std::max<uint32_t>(draws, kStackRanges)));
-    if (n > 0)
-        vbo.DrawChunk(data.chunk, channelMask, layout, declaration, ranges, n);
+    pass.Draw(vbo, channelMask);
+}
+
+// The buffer binds its attributes with the chunk's stride. The preparation gives every vertex size
+// its own chunk; a chunk of another stride could not be addressed by the node's ranges.
+bool StrideMatches(const ParticleNodeData& data)
+{
+    if (data.chunk.stride == data.drawStride)
+        return true;
+    static bool reported = false;
+    if (!reported)
+        ErrorString("ParticleSystemRenderer: particle vertex layouts of different sizes in one frame; the "
+                    "particles of other sizes are not drawn");
+    reported = true;
+    return false;
+}
+
+bool DrawsParticles(const BatchItem& item, const ParticleNodeData* data)
+{
+    return item.subMeshIndex != 1 && data != nullptr && data->particleCount != 0 && data->vertexFormat != nullptr;
 }
 } // namespace particle_nodes_detail
 
@@ -178,23 +197,74 @@ int32_t MeshParticleTransformType(const ParticleNodeData& data)
 
 void ParticleNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int materialIndex)
 {
-    const RenderNode& node = nodes[nodeIndex];
-    const auto* data = static_cast<const ParticleNodeData*>(node.customData);
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBO* vbo = device.GetDynamicVBO();
-    if (data == nullptr || vbo == nullptr)
-        return;
-    if (materialIndex == 1)
-        DrawTrails(device, *vbo, node, *data, channelMask);
-    else
-        DrawParticles(device, *vbo, node, *data, channelMask);
+    const BatchItem item = {static_cast<uint32_t>(nodeIndex), static_cast<uint32_t>(materialIndex)};
+    ParticleNodeRenderBatch(nodes, &item, 1, channelMask);
 }
 
-void ParticleNodeRenderBatch(const RenderNode* nodes, const int* nodeIndices, int count, uint32_t channelMask)
+void MeshParticleNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int materialIndex)
 {
-    // The nodes never batch (their material slot picks particles or trails); a batch draws each.
+    const BatchItem item = {static_cast<uint32_t>(nodeIndex), static_cast<uint32_t>(materialIndex)};
+    MeshParticleNodeRenderBatch(nodes, &item, 1, channelMask);
+}
+
+void ParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask)
+{
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (vbo == nullptr || count <= 0)
+        return;
+    SetIdentityWorld(device);
+    DrawTrailPass(device, *vbo, nodes, items, count, channelMask);
+    SetIdentityWorld(device);
+    // All quads of the batch in one call: one range per 16384 quads of each node.
+    PassRanges pass(count);
     for (int i = 0; i < count; ++i)
-        ParticleNodeRender(nodes, nodeIndices[i], channelMask, 0);
+    {
+        const ParticleNodeData* data = NodeData(nodes, items[i]);
+        if (!DrawsParticles(items[i], data) || data->renderMode == kParticleRenderNone || !StrideMatches(*data))
+            continue;
+        if (pass.chunk != nullptr && (!SameChunk(*pass.chunk, data->chunk) || pass.format != data->vertexFormat))
+            pass.Draw(*vbo, channelMask);
+        if (pass.chunk == nullptr)
+        {
+            pass.chunk = &data->chunk;
+            pass.format = data->vertexFormat;
+            pass.layout = &data->vertexFormat->GetLayout();
+            pass.declaration = GetVertexDeclarationForChannels(data->vertexFormat, channelMask, nullptr);
+        }
+        ApplyNodeProperties(device, nodes[items[i].nodeIndex]);
+        const uint32_t draws = (data->particleCount + kMaxParticleQuadsPerDraw - 1) / kMaxParticleQuadsPerDraw;
+        const size_t before = pass.ranges.size();
+        pass.ranges.resize_uninitialized(before + draws);
+        const int n = BuildParticleRanges(*data, pass.ranges.data() + before, static_cast<int>(draws));
+        pass.ranges.resize_uninitialized(before + static_cast<size_t>(n));
+    }
+    pass.Draw(*vbo, channelMask);
+}
+
+void MeshParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask)
+{
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (vbo == nullptr || count <= 0)
+        return;
+    SetIdentityWorld(device);
+    DrawTrailPass(device, *vbo, nodes, items, count, channelMask);
+    // Each node draws with its system's matrix, one call per mesh chunk.
+    for (int i = 0; i < count; ++i)
+    {
+        const ParticleNodeData* data = NodeData(nodes, items[i]);
+        if (!DrawsParticles(items[i], data) || !StrideMatches(*data))
+            continue;
+        device.SetWorldMatrixAndType(data->particleToWorld, MeshParticleTransformType(*data));
+        ApplyNodeProperties(device, nodes[items[i].nodeIndex]);
+        VertexDeclaration* declaration = GetVertexDeclarationForChannels(data->vertexFormat, channelMask, nullptr);
+        const VertexChannelLayout& layout = data->vertexFormat->GetLayout();
+        DrawBuffersRange ranges[kMaxMeshParticleChunks];
+        const int n = BuildMeshParticleRanges(*data, ranges, kMaxMeshParticleChunks);
+        for (int k = 0; k < n; ++k)
+            vbo->DrawChunk(data->chunk, channelMask, layout, declaration, &ranges[k], 1);
+    }
 }
 
 bool ParticleMainThreadFill(const RenderNodeFillArgs& a)
@@ -212,18 +282,21 @@ bool ParticleMainThreadFill(const RenderNodeFillArgs& a)
     if (data == nullptr)
         return false;
     a.renderer.FillRenderNode(a.node, a.lodFade, renderer->GetInstanceID());
+    AddRenderNodeLightingData(a);
     a.renderer.FillMaterials(a.allocator, a.node);
     RenderNode& node = a.node;
     node.cleanupCallback = &CleanupParticleNode;
     node.customData = data;
-    node.drawCallback = &ParticleNodeRender;
-    node.batchDrawCallback = &ParticleNodeRenderBatch;
+    const bool mesh = data->renderMode == kParticleRenderMesh;
+    node.drawCallback = mesh ? &MeshParticleNodeRender : &ParticleNodeRender;
+    node.batchDrawCallback = mesh ? &MeshParticleNodeRenderBatch : &ParticleNodeRenderBatch;
     node.worldMatrix.SetIdentity();
     node.transformType = 0;
     // Material slot j draws as sub-mesh j: 0 the particles, 1 the trails.
     node.subMeshStart = 0;
     node.subMeshCount = 0;
-    node.batchFlags = 0;
+    // Nodes of one pass batch: their quads lie in one chunk (never instanced, never statically batched).
+    node.batchFlags = kNodeBatchDynamicAllowed;
     node.typeTag = ParticleSystemRenderer::kRendererType;
     node.sortFudge = renderer->GetSortingFudge();
     return true;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+struct BatchItem;
 struct RenderNode;
 struct RenderNodeFillArgs;
 
@@ -40,8 +41,13 @@ DrawBuffersRange BuildTrailRange(const ParticleNodeData& data);
 // The transform type of a mesh node's draw: 4 when the system's scale mirrors.
 int32_t MeshParticleTransformType(const ParticleNodeData& data);
 
+// Draws of the mesh mode and of the other modes. Items of material slot 1 draw their trails, the
+// others their particles; a batch draws all trails first, then the particles (the other modes
+// in one call over the shared chunk).
 void ParticleNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int materialIndex);
-void ParticleNodeRenderBatch(const RenderNode* nodes, const int* nodeIndices, int count, uint32_t channelMask);
+void ParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask);
+void MeshParticleNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int materialIndex);
+void MeshParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask);
 // The main-thread fill the render node queue calls for type 7.
 bool ParticleMainThreadFill(const RenderNodeFillArgs& args);
 void RegisterParticleRenderNodes();

@@ -2,6 +2,7 @@
 """Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
 exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
 import argparse
+import fcntl
 import math
 import os
 import re
@@ -51,12 +52,44 @@ def player_env(args):
     return env
 
 
-def generate(args, variant):
-    folder = os.path.join(args.work, variant)
+def run_datagen(args, variant, folder):
     shutil.rmtree(folder, ignore_errors=True)
     result = subprocess.run([args.datagen, "--out", folder, "--variant", variant], capture_output=True, text=True,
                             timeout=60)
     check(result.returncode == 0, "tarvo-datagen --variant %s failed:\n%s%s" % (variant, result.stdout, result.stderr))
+
+
+def generated(args, variant):
+    # A variant is generated once per build of tarvo-datagen and shared by the cases (a generator run
+    # under the sanitizers costs more than a copy); the lock makes parallel cases wait for the first.
+    info = os.stat(args.datagen)
+    stamp = "%s %d %d\n" % (os.path.realpath(args.datagen), info.st_size, info.st_mtime_ns)
+    root = os.path.join(args.shared_work, "generated")
+    os.makedirs(root, exist_ok=True)
+    folder = os.path.join(root, variant)
+    with open(folder + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        stamp_file = folder + ".stamp"
+        if os.path.isdir(folder) and os.path.exists(stamp_file):
+            with open(stamp_file) as f:
+                if f.read() == stamp:
+                    return folder
+        if os.path.exists(stamp_file):
+            os.remove(stamp_file)
+        run_datagen(args, variant, folder)
+        with open(stamp_file, "w") as f:
+            f.write(stamp)
+    return folder
+
+
+def generate(args, variant, fresh=False):
+    # The case's own copy (a case may change or break its data); fresh: the generator run for this call.
+    folder = os.path.join(args.work, variant)
+    if fresh:
+        run_datagen(args, variant, folder)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(generated(args, variant), folder, symlinks=True)
     return folder
 
 
@@ -243,7 +276,7 @@ def case_deterministic(args):
     second = os.path.join(args.work, "good-again")
     shutil.rmtree(second, ignore_errors=True)
     shutil.copytree(first, second)
-    generate(args, "good")
+    generate(args, "good", fresh=True)
     for name in ("globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"):
         with open(os.path.join(first, "Data", name), "rb") as a, open(os.path.join(second, "Data", name), "rb") as b:
             check(a.read() == b.read(), "%s differs between two runs of the generator" % name)
@@ -1617,8 +1650,8 @@ PARTICLE_FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__
 
 
 def case_particle_frame(args):
-    # Red alpha-blended billboards on the left and green cube particles on the right, both seeded:
-    # 30 fixed frames give the reviewed reference, and two runs the same bytes.
+    # Red alpha-blended billboards on the left, green cube particles on the right and blue trails
+    # above, all seeded: 30 fixed frames give the reviewed reference, and two runs the same bytes.
     shots = []
     folder = generate(args, "particle-frame")
     for run in range(2):
@@ -1649,6 +1682,10 @@ def case_particle_frame(args):
     mx, my = project((1.5, -0.5, 0.0))
     check(any(pixel(x, y)[1] > 200 for y in range(my - 40, my + 41) for x in range(mx - 40, mx + 41)),
           "no mesh particle is drawn")
+    # The trails' region (particles not drawn, emitted to the right): blue strips.
+    tx, ty = project((-0.5, 1.5, 0.0))
+    check(any(pixel(x, y)[2] > 200 and pixel(x, y)[0] < 120 for y in range(ty - 30, ty + 31)
+              for x in range(tx - 40, tx + 41)), "no trail is drawn")
 
 
 def case_cutscene(args):
@@ -2632,6 +2669,7 @@ def main():
     parser.add_argument("--case", required=True)
     args = parser.parse_args()
     # Cases run in parallel: each works in a folder of its own.
+    args.shared_work = args.work
     args.work = os.path.join(args.work, args.case)
     os.makedirs(args.work, exist_ok=True)
     case = globals().get("case_" + args.case)

@@ -193,7 +193,7 @@ const Variant kVariants[] = {
     {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
                   "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
     {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
-                       "at 200 a second) and green cube particles, both with fixed seeds"},
+                       "at 200 a second), green cube particles and blue trails, all with fixed seeds"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
               "96, 32), active while a press on it holds its control hot"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "

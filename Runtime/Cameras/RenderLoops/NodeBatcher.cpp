@@ -262,10 +262,7 @@ void NodeBatcher::RenderBatch()
     const int count = static_cast<int>(m_Batch.size());
     if (m_BatchDrawMany != nullptr && !IsInstancingActive())
     {
-        dynamic_array<int> indices(kMemTempAlloc);
-        for (const BatchItem& item : m_Batch)
-            indices.push_back(static_cast<int>(item.nodeIndex));
-        m_BatchDrawMany(m_Nodes, indices.data(), count, passWord);
+        m_BatchDrawMany(m_Nodes, m_Batch.data(), count, passWord);
         return;
     }
     // Mesh nodes: static-batch merging, dynamic batching or instancing.

@@ -91,8 +91,7 @@ void CleanupMeshRendererNode(RenderNode* nodes, int index)
 bool DefaultMainThreadFill(const RenderNodeFillArgs& a)
 {
     a.renderer.FillRenderNode(a.node, a.lodFade, ComponentID(a.renderer));
-    if ((a.header.flags & kRenderNodeBuildProbes) != 0)
-        SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
+    AddRenderNodeLightingData(a);
     a.renderer.FillMaterials(a.allocator, a.node);
     a.node.cleanupCallback = &CleanupRendererNode;
     return true;
@@ -330,6 +329,12 @@ int FillCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& q
         return -1;
     }
     return 0;
+}
+
+void AddRenderNodeLightingData(const RenderNodeFillArgs& a)
+{
+    if ((a.header.flags & kRenderNodeBuildProbes) != 0)
+        SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
 }
 
 float NodeLODFade(const SceneEntry& entry, const LODSelection& lods)

@@ -78,6 +78,10 @@ bool BuildRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNode
 // when no renderer has the ID or it has nothing to draw. Main thread.
 int FillCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& queue, int nodeIndex, Camera* camera);
 
+// A fill's lighting step: the node's probe record (SetupNodeLightProbes) when the build asks for
+// probes (kRenderNodeBuildProbes), else nothing. Call after the node's bounds are filled.
+void AddRenderNodeLightingData(const RenderNodeFillArgs& args);
+
 // A visible entry's LOD fade from the camera's LOD choice (0 without a group or a choice for it).
 float NodeLODFade(const SceneEntry& entry, const LODSelection& lods);
 

@@ -62,10 +62,16 @@ for name, keep in cases:
         continue
     allt = "\n".join(texts.values())
     got = tables(texts)
+    # Each text scanned once (a search per call took half a minute): the declared and defined stubs
+    # and every whole word.
+    declared = set(re.findall(r"^extern ::qv::InternalCallStub<.*> (\w+);$", allt, re.M))
+    defined = {ident for rest in re.findall(r"^constinit ::qv::InternalCallStub<(.*)$", allt, re.M)
+               for ident in re.findall(r"> (\w+)\{", rest)}
+    words = set(re.findall(r"\w+", allt))
     for ident in sorted(keep):
-        if not re.search(rf"^extern ::qv::InternalCallStub<.*> {ident};$", allt, re.M):
+        if ident not in declared:
             failures.append(f"{name}: {ident} not declared")
-        if not re.search(rf"^constinit ::qv::InternalCallStub<.*> {ident}\{{", allt, re.M):
+        if ident not in defined:
             failures.append(f"{name}: {ident} not defined")
     for cls, ids in full_tables.items():
         kept = [i for i in ids if i in keep]
@@ -75,7 +81,7 @@ for name, keep in cases:
         if listed != bool(kept):
             failures.append(f"{name}: table {cls} {'listed' if listed else 'not listed'} with {len(kept)} calls")
     for ident in sorted(every - keep):
-        if re.search(rf"\b{ident}\b", allt):
+        if ident in words:
             failures.append(f"{name}: left-out {ident} still generated")
 
 # A call no list has is refused, not quietly left out of a smaller tree.

@@ -24,9 +24,16 @@ void CountSingle(const RenderNode*, int nodeIndex, uint32_t, int)
     Draws().push_back(nodeIndex);
 }
 
-void CountBatch(const RenderNode*, const int*, int count, uint32_t)
+std::vector<BatchItem>& BatchedItems()
+{
+    static std::vector<BatchItem> items;
+    return items;
+}
+
+void CountBatch(const RenderNode*, const BatchItem* items, int count, uint32_t)
 {
     Draws().push_back(-count);
+    BatchedItems().assign(items, items + count);
 }
 
 class NodeBatcherTest : public ShaderRuntimeTest
@@ -99,12 +106,19 @@ TEST_F(NodeBatcherTest, ConsecutiveNodesDrawAsOneBatchAndANodeThatMayNotBatchAlo
     NodeBatcher batcher(m_Nodes.data(), true, false, false);
     ASSERT_NE(-1, Apply(batcher));
     batcher.AddNode(0, 0);
-    batcher.AddNode(1, 0);
+    batcher.AddNode(1, 1);
     batcher.AddNode(2, 0);
     m_Nodes[3].batchFlags = kNodeBatchNotStatic; // its renderer may not be batched
     batcher.AddNode(3, 0);
     batcher.Flush();
     EXPECT_EQ((std::vector<int>{-3, 3}), Draws());
+    // The batch callback gets each item's sub-mesh (the material slot of custom-drawn nodes).
+    ASSERT_EQ(3u, BatchedItems().size());
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(i, BatchedItems()[i].nodeIndex);
+        EXPECT_EQ(i == 1 ? 1u : 0u, BatchedItems()[i].subMeshIndex);
+    }
 }
 
 TEST_F(NodeBatcherTest, PerDrawValuesAreWrittenAndFlushOnlyOnAChange)

@@ -78,9 +78,10 @@ void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int)
     g_DrawOrder.push_back(nodeIndex);
 }
 
-void LogBatch(const RenderNode*, const int* nodeIndices, int count, uint32_t)
+void LogBatch(const RenderNode*, const BatchItem* items, int count, uint32_t)
 {
-    g_DrawOrder.insert(g_DrawOrder.end(), nodeIndices, nodeIndices + count);
+    for (int i = 0; i < count; ++i)
+        g_DrawOrder.push_back(static_cast<int>(items[i].nodeIndex));
 }
 
 void ReleaseHandMadeNode(RenderNode* nodes, int index)

@@ -266,7 +266,7 @@ TEST_F(DeviceDrawHelpers, LineBatchesDrawOnceWithAStripPerNode)
         std::vector<LineNodeData> lines(static_cast<size_t>(count));
         std::vector<ShaderPropertySheet> blocks(2);
         std::vector<RenderNode> nodes(static_cast<size_t>(count));
-        std::vector<int> indices;
+        std::vector<BatchItem> indices;
         for (int i = 0; i < count; ++i)
         {
             lines[i].chunk = chunk;
@@ -275,7 +275,7 @@ TEST_F(DeviceDrawHelpers, LineBatchesDrawOnceWithAStripPerNode)
             nodes[i].customData = &lines[i];
             if (i % 10 == 0)
                 nodes[i].sharedProperties = &blocks[(i / 10) % 2];
-            indices.push_back(i);
+            indices.push_back({static_cast<uint32_t>(i), 0});
         }
         device.Ranges().chunkDraws.clear();
         device.sheets.clear();

@@ -2,10 +2,14 @@
 // shared quad indices, the render-time sort keys and the reference each job drops (a destroyed
 // system is freed by its last job). The stress test runs under the tsan preset (it found the
 // deactivation clearing arrays that geometry jobs still read).
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
+#include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -130,6 +134,23 @@ TEST(ParticleGeometryPreparation, BillboardsGetWholeQuadGroupsAndOneSharedIndexJ
     RunInline(batches);
     EXPECT_EQ(a.system->GetArrays().refCount.load(), 1) << "the job dropped it";
     EXPECT_EQ(b.system->GetArrays().refCount.load(), 1);
+}
+
+TEST(ParticleGeometryPreparation, FiveParticlesWriteEightQuadsAndTheirNodeDrawsFive)
+{
+    SystemWithRenderer a(5);
+    ParticleSystemRenderer* const renderers[] = {a.renderer};
+    ParticleGeometryBatches batches = BuildParticleGeometryJobs(renderers, 1, ParticleCameraValues(), Identity());
+    ASSERT_NE(batches.geometry, nullptr);
+    EXPECT_EQ(batches.geometry->Outputs()[0].vertexCount, 32u) << "two whole groups of four";
+    alignas(ParticleNodeData) unsigned char block[sizeof(ParticleNodeData)];
+    const ParticleNodeData* data = MakeParticleNodeData(*a.renderer, block);
+    ASSERT_NE(data, nullptr);
+    DrawBuffersRange ranges[2];
+    ASSERT_EQ(BuildParticleRanges(*data, ranges, 2), 1);
+    EXPECT_EQ(ranges[0].vertexCount, 20u);
+    EXPECT_EQ(ranges[0].indexCount, 30u);
+    RunInline(batches);
 }
 
 TEST(ParticleGeometryPreparation, TheSharedIndicesStopAtSixteenThousandQuads)
@@ -387,6 +408,39 @@ TEST(ParticleGeometryExecution, ScheduledOnTheDeviceTheIndexJobFillsTheChunk)
     device.EndGeometryJobFrame();
 }
 
+TEST(ParticleGeometryExecution, RenderersOfAnotherVertexSizeGetAChunkOfTheirOwn)
+{
+    const ScopedJobWorkers workers(2);
+    TestRecordingDevice device;
+    ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, GetGfxDevicePtr());
+    // 36-byte billboards on either side of 16-byte ones (position and colour).
+    SystemWithRenderer a(5), b(3), c(2);
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor};
+    b.renderer->SetUseCustomVertexStreams(true);
+    b.renderer->SetVertexStreams(streams, 2);
+    ParticleSystemRenderer* const renderers[] = {a.renderer, b.renderer, c.renderer};
+    PrepareParticleGeometryJobs(renderers, 3, ParticleCameraValues(), Identity());
+    device.FinishDynamicGeometryJobs();
+    const ParticleRendererDrawState& da = a.renderer->GetDrawState();
+    const ParticleRendererDrawState& db = b.renderer->GetDrawState();
+    const ParticleRendererDrawState& dc = c.renderer->GetDrawState();
+    EXPECT_EQ(da.drawStride, 36u);
+    EXPECT_EQ(db.drawStride, 16u);
+    EXPECT_EQ(da.chunk.id, dc.chunk.id) << "one chunk per vertex size";
+    EXPECT_NE(da.chunk.id, db.chunk.id);
+    for (const ParticleRendererDrawState* d : {&da, &db, &dc})
+    {
+        EXPECT_EQ(d->chunk.stride, d->drawStride) << "every range is addressable in its chunk";
+        EXPECT_EQ(d->vertexByteOffset % d->drawStride, 0u);
+        EXPECT_GE(d->chunk.indexCount, d->indexOffset / 2 + 6 * d->particleCount) << "each chunk has quad indices";
+    }
+    EXPECT_EQ(device.VBO().chunksTaken, 2);
+    EXPECT_EQ(dc.vertexByteOffset, 32u * 36u) << "after the first renderer's eight quads (two groups of four)";
+    EXPECT_EQ(db.vertexByteOffset, 0u);
+    ParticleSystem::SyncRenderingJobs();
+    device.EndGeometryJobFrame();
+}
+
 TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
 {
     const ScopedJobWorkers workers(4);
@@ -400,12 +454,20 @@ TEST(ParticleGeometryExecution, StressJobsOfSystemsDestroyedWhileTheyRun)
         {
             systems.push_back(std::make_unique<SystemWithRenderer>(static_cast<size_t>(50 + 37 * i)));
             systems.back()->renderer->SetSortMode(1 + i % 3);
+            if (i % 4 == 3)
+            {
+                // Another vertex size: a second chunk, scheduled after the first one's jobs.
+                const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamUV};
+                systems.back()->renderer->SetUseCustomVertexStreams(true);
+                systems.back()->renderer->SetVertexStreams(streams, 3);
+            }
             renderers.push_back(systems.back()->renderer);
         }
         PrepareParticleGeometryJobs(renderers.data(), static_cast<int>(renderers.size()), ParticleCameraValues(),
                                     Identity());
         // Half the systems go while their jobs may still run: a deactivation waits for the geometry
-        // jobs before it clears the arrays, and the last reference frees them.
+        // jobs before it clears the arrays, and the last reference frees them. Renderers of two
+        // vertex sizes make two chunks.
         for (size_t i = 0; i < systems.size(); i += 2)
             systems[i].reset();
         device.FinishDynamicGeometryJobs();
@@ -603,4 +665,56 @@ TEST(MeshParticles, VertexColoursSheetFramesAndUnusableMeshes)
     SharedMeshData empty(kMemVertexData);
     EXPECT_FALSE(MeshParticleDataUsable(empty, nullptr, 0)) << "no positions";
     data->Release(data->GetMemLabel());
+}
+
+// The node build for type 7: an entry pending removal makes no node, the mode picks the draw
+// callbacks, and the probe record is set up only when the build asks for probes.
+TEST(ParticleNodeBuild, PendingRemovalMakesNoNodeAndProbesAreSetUpOnlyWhenAsked)
+{
+    // Slots without a material take the default one, made on first use.
+    struct DefaultMaterialCleanup
+    {
+        ~DefaultMaterialCleanup()
+        {
+            DestroySingleObject(GetDefaultMaterial());
+            ForgetBuiltinMaterials();
+        }
+    } cleanup;
+    RegisterParticleRenderNodes();
+    SystemWithRenderer billboards(5), removed(5), meshes(5, kParticleRenderMesh);
+    std::vector<SceneEntry> entries;
+    for (SystemWithRenderer* s : {&billboards, &removed, &meshes})
+    {
+        // Usage 2 (a proxy volume) becomes blending when the probes are set up: none exists here.
+        TransformInfo& info = s->renderer->GetTransformInfo();
+        info.rendererFlags = (info.rendererFlags & ~kLightProbeUsageField) | (2u << kLightProbeUsageShift);
+        entries.push_back(SceneEntry{s->renderer, 0, -1, 0, 0});
+    }
+    entries[1].flagsWord |= kSceneEntryRemovalPending;
+    std::vector<AABB> bounds(entries.size(), AABB::Zero());
+    for (const uint32_t flags : {0u, uint32_t(kRenderNodeBuildProbes)})
+    {
+        SCOPED_TRACE(flags);
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {bounds.data(), entries.data(), entries.size()};
+        results.AllocateVisibleLists();
+        VisibleIndexList& list = results.visible[kCullListScene];
+        for (size_t i = 0; i < entries.size(); ++i)
+            list.indices[i] = static_cast<int32_t>(i);
+        list.count = static_cast<int32_t>(entries.size());
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(BuildRenderNodeQueue(results, flags, queue, LightProbeSetup()));
+        ASSERT_EQ(2, queue.GetSize());
+        const RenderNode& first = queue.GetNode(0);
+        const RenderNode& second = queue.GetNode(1);
+        EXPECT_EQ(billboards.renderer, first.renderer);
+        EXPECT_EQ(meshes.renderer, second.renderer);
+        EXPECT_EQ(&ParticleNodeRender, first.drawCallback);
+        EXPECT_EQ(&ParticleNodeRenderBatch, first.batchDrawCallback);
+        EXPECT_EQ(&MeshParticleNodeRender, second.drawCallback);
+        EXPECT_EQ(&MeshParticleNodeRenderBatch, second.batchDrawCallback);
+        const uint32_t usage = flags != 0 ? 1u : 2u;
+        EXPECT_EQ(usage, (first.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift);
+        EXPECT_EQ(usage, (second.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift);
+    }
 }

@@ -1,6 +1,7 @@
 // Particle quads: size limits by depth, collapse behind the camera and at the end of life, the
 // flat quads' diagonals, the two families agreeing, whole groups of four, sheet frames and flips,
 // the custom streams' per-corner slots, and the job writing its output through the generator.
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJobs.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
@@ -175,6 +176,53 @@ TEST(ParticleQuads, TheUniformAndGeneralFamiliesAgreeOnSquareParticles)
                         << static_cast<int>(g) << " " << rotation3D << " " << k;
                     EXPECT_TRUE(std::isfinite(uniform[k].position[a]));
                 }
+        }
+}
+
+TEST(ParticleQuads, FourLaneBillboardsMatchThePerParticleGeneratorBitForBit)
+{
+    // Uniform billboards run four lanes at once, the general family (zero pivot) one particle at a
+    // time: the same bits, sorted or not, with sheet frames, flips and a camera off the axes.
+    for (ParticleGenerator g : {ParticleGenerator::ViewWorldLocal, ParticleGenerator::Facing})
+        for (bool sorted : {false, true})
+        {
+            QuadFixture f(7, true);
+            f.record.flags = 4u | (2u << 12) | (1u << kParticleFlagsUVChannelShift) | kParticleFlagsHasFrames |
+                             kParticleFlagsRandomFlip;
+            f.record.tileCount = 8.0f;
+            f.record.cameraToWorld.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), EulerToQuaternion(Vector3f(0.3f, -0.7f, 0.2f)),
+                                          Vector3f(1, 1, 1));
+            f.record.minSizePerDepth = -0.02f;
+            f.record.normalBase = Vector3f(0.1f, 0.2f, 0.3f);
+            for (size_t i = 0; i < 7; ++i)
+            {
+                f.p.position[0][i] = 0.7f * static_cast<float>(i) - 2.0f;
+                f.p.position[1][i] = 0.3f * static_cast<float>(i);
+                f.p.rotation[2][i] = -1.3f + 0.9f * static_cast<float>(i);
+                f.p.agePercent[i] = i == 5 ? 100.0f : 12.0f * static_cast<float>(i);
+                f.scratch.values.sizes[0][i] = 0.2f + 0.3f * static_cast<float>(i);
+                f.scratch.values.animationFrames[i] = 0.13f * static_cast<float>(i);
+                f.scratch.values.colors[i] = ColorRGBA32(static_cast<uint8_t>(30 * i), 7, 200, 255);
+            }
+            ParticleSortEntry entries[8] = {{6, 0}, {2, 0}, {4, 0}, {0, 0}, {5, 0}, {1, 0}, {3, 0}, {3, 0}};
+            ParticleQuadSource source;
+            source.arrays = &f.p;
+            source.values = &f.scratch.values;
+            source.flipU = 0.5f;
+            source.flipV = 0.5f;
+            if (sorted)
+            {
+                source.sortEntries = entries;
+                source.sortCount = 8;
+            }
+            std::vector<QuadVertex> lanes(32), single(32);
+            f.record.generator = {g, false, false};
+            GenerateParticleQuads(f.record, source, reinterpret_cast<uint8_t*>(lanes.data()));
+            f.record.generator.generalFamily = true;
+            GenerateParticleQuads(f.record, source, reinterpret_cast<uint8_t*>(single.data()));
+            for (size_t k = 0; k < 32; ++k)
+                EXPECT_EQ(std::memcmp(&lanes[k], &single[k], sizeof(QuadVertex)), 0)
+                    << static_cast<int>(g) << " sorted " << sorted << " vertex " << k;
         }
 }
 

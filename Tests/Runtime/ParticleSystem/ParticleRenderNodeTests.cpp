@@ -1,6 +1,14 @@
 // Type 7's render nodes: particle ranges of at most 16384 quads over one shared index list,
 // mesh chunks one range each, trails in their own pass, the node block copied from the renderer.
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/DynamicVBONull.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/ParticleSystem/ParticleRenderNodes.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -67,3 +75,160 @@ TEST(ParticleRenderNodes, ModeNoneDrawsOnlyItsTrailsAndMeshChunksDrawOneRangeEac
     EXPECT_EQ(BuildParticleRanges(empty, ranges, 8), 0);
     EXPECT_EQ(BuildMeshParticleRanges(empty, ranges, 8), 0);
 }
+
+namespace particle_batch_draws
+{
+struct ChunkDraw
+{
+    int32_t chunkId;
+    std::vector<DrawBuffersRange> ranges;
+};
+
+// Keeps every chunk draw's ranges; draws nothing.
+class RangeVBO : public DynamicVBONull
+{
+  public:
+    void DrawChunk(const DynamicVBOChunk& chunk, uint32_t, const VertexChannelLayout&, VertexDeclaration*,
+                   const DrawBuffersRange* ranges, int rangeCount) override
+    {
+        draws.push_back({chunk.id, std::vector<DrawBuffersRange>(ranges, ranges + rangeCount)});
+    }
+    std::vector<ChunkDraw> draws;
+};
+
+class BatchDevice : public GfxDeviceRecording
+{
+  public:
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        if (DynamicVBO* own = GfxDeviceRecording::CreateDynamicVBO())
+            TARVO_DELETE(own, kMemGfxDevice);
+        return TARVO_NEW(RangeVBO, kMemGfxDevice)();
+    }
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override
+    {
+        GfxDeviceRecording::SetWorldMatrixAndType(matrix, transformType);
+        worldTypes.push_back(transformType);
+        worldX.push_back(matrix.Get(0, 3));
+    }
+    void ApplySharedShaderProperties(ShaderPropertySheet* properties) override { sheets.push_back(properties); }
+    std::vector<ChunkDraw>& Draws() { return static_cast<RangeVBO*>(GetDynamicVBO())->draws; }
+    std::vector<int> worldTypes;
+    std::vector<float> worldX;
+    std::vector<const ShaderPropertySheet*> sheets;
+};
+
+class ParticleBatchDraw : public ::testing::Test
+{
+  protected:
+    ParticleNodeData& Add(uint32_t particles, uint32_t mode, int32_t chunkId)
+    {
+        ParticleNodeData& d = data[count];
+        d.particleCount = particles;
+        d.renderMode = mode;
+        d.drawStride = 36;
+        d.chunk.id = chunkId;
+        d.chunk.stride = 36;
+        d.vertexFormat = format;
+        d.indexOffset = 12;
+        d.particleToWorld.SetIdentity();
+        nodes[count].customData = &d;
+        ++count;
+        return d;
+    }
+
+    BatchDevice device;
+    ScopedGlobal<GfxDevice*> current{&SetGfxDevice, &device, nullptr};
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(GetPositionColorUVLayout());
+    ParticleNodeData data[6];
+    RenderNode nodes[6];
+    ShaderPropertySheet sheet;
+    int count = 0;
+};
+
+TEST_F(ParticleBatchDraw, TrailsDrawFirstThenEveryQuadOfTheChunkInOneCall)
+{
+    ParticleNodeData& none = Add(10, kParticleRenderNone, 1); // mode 5: trails only
+    none.trailChunk.id = 7;
+    none.trailVertexCount = 42;
+    none.trailVertexByteOffset = 24 * 6;
+    ParticleNodeData& many = Add(40000, kParticleRenderBillboard, 1);
+    many.vertexByteOffset = 36 * 100;
+    ParticleNodeData& few = Add(10, kParticleRenderStretched, 1);
+    few.vertexByteOffset = 36 * (100 + 4 * 40000);
+    Add(0, kParticleRenderBillboard, 1); // no particles: no range
+    Add(5, kParticleRenderBillboard, 2); // another chunk: its own call
+    nodes[1].sharedProperties = &sheet;
+    device.SetWorldMatrixAndType(data[0].particleToWorld, 4);
+    device.worldTypes.clear();
+
+    const BatchItem items[] = {{0, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 1}};
+    ParticleNodeRenderBatch(nodes, items, 7, 0x0D);
+
+    ASSERT_EQ(3u, device.Draws().size());
+    const ChunkDraw& trails = device.Draws()[0];
+    EXPECT_EQ(7, trails.chunkId);
+    ASSERT_EQ(1u, trails.ranges.size()) << "node 1 has no trail vertices";
+    EXPECT_EQ(42u, trails.ranges[0].vertexCount);
+    EXPECT_EQ(6u, trails.ranges[0].firstVertex);
+
+    const ChunkDraw& quads = device.Draws()[1];
+    EXPECT_EQ(1, quads.chunkId);
+    ASSERT_EQ(4u, quads.ranges.size()) << "the mode-5 node adds no particle range";
+    const uint32_t quadCounts[4] = {16384, 16384, 7232, 10};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(4 * quadCounts[k], quads.ranges[k].vertexCount) << k;
+        EXPECT_EQ(6 * quadCounts[k], quads.ranges[k].indexCount) << k;
+        EXPECT_EQ(12u, quads.ranges[k].firstIndexByte) << "one shared index list";
+    }
+    EXPECT_EQ(100u + 2 * 65536u, quads.ranges[2].baseVertex);
+    EXPECT_EQ(100u + 4 * 40000u, quads.ranges[3].baseVertex);
+    EXPECT_EQ(2, device.Draws()[2].chunkId);
+    EXPECT_EQ(1u, device.Draws()[2].ranges.size());
+    EXPECT_EQ((std::vector<int>{0, 0}), device.worldTypes) << "identity for the trails and the quads";
+    EXPECT_EQ((std::vector<const ShaderPropertySheet*>{&sheet}), device.sheets);
+
+    // One node by itself: slot 1 its trails only, slot 0 its particles only.
+    device.Draws().clear();
+    ParticleNodeRender(nodes, 0, 0x0D, 1);
+    ASSERT_EQ(1u, device.Draws().size());
+    EXPECT_EQ(7, device.Draws()[0].chunkId);
+    ParticleNodeRender(nodes, 0, 0x0D, 0);
+    EXPECT_EQ(1u, device.Draws().size()) << "a mode-5 node draws no particles";
+    ParticleNodeRender(nodes, 2, 0x0D, 1);
+    EXPECT_EQ(1u, device.Draws().size()) << "a node without trail vertices draws no trails";
+}
+
+TEST_F(ParticleBatchDraw, MeshNodesDrawWithTheirMatrixOneCallPerChunk)
+{
+    for (int n = 0; n < 2; ++n)
+    {
+        ParticleNodeData& mesh = Add(3000, kParticleRenderMesh, 3);
+        mesh.drawStride = mesh.chunk.stride = 28;
+        mesh.particleToWorld.Get(0, 3) = 5.0f + static_cast<float>(n);
+        mesh.meshChunks.chunkCount = 2;
+        mesh.meshChunks.chunkVertices[0] = 65520;
+        mesh.meshChunks.chunkVertices[1] = 72000;
+        mesh.meshChunks.chunkIndices[0] = 2730 * 36;
+        mesh.meshChunks.chunkIndices[1] = 3000 * 36;
+    }
+    data[1].negativeScale = 1; // mirrored
+    data[1].trailChunk.id = 9;
+    data[1].trailVertexCount = 12;
+    const BatchItem items[] = {{0, 0}, {1, 0}, {1, 1}};
+    MeshParticleNodeRenderBatch(nodes, items, 3, 0x0D);
+
+    ASSERT_EQ(5u, device.Draws().size()) << "the trails, then two chunks of each node";
+    EXPECT_EQ(9, device.Draws()[0].chunkId);
+    for (size_t k = 1; k < 5; ++k)
+    {
+        EXPECT_EQ(3, device.Draws()[k].chunkId);
+        ASSERT_EQ(1u, device.Draws()[k].ranges.size());
+    }
+    EXPECT_EQ(65520u, device.Draws()[3].ranges[0].vertexCount);
+    EXPECT_EQ(12u + 2u * 2730u * 36u, device.Draws()[4].ranges[0].firstIndexByte);
+    EXPECT_EQ((std::vector<int>{0, 0, 4}), device.worldTypes) << "the mirrored node flips the winding";
+    EXPECT_EQ((std::vector<float>{0.0f, 5.0f, 6.0f}), device.worldX);
+}
+} // namespace particle_batch_draws

@@ -17,6 +17,9 @@
 #include <limits>
 #include <string>
 
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDatagenPath[];
+
 namespace
 {
 struct SubUpload
@@ -321,7 +324,7 @@ TEST_F(FontTextureTest, AnEstimatePast32BitsEndsAtTheLimit)
 TEST_F(FontTextureTest, TheGeneratedBuiltinFontLoadsWithItsTextureAndRendersGlyphs)
 {
     TemporaryFolder folder;
-    const std::string generate = std::string(TARVO_DATAGEN_PATH) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
+    const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
     ASSERT_EQ(0, std::system(generate.c_str()));
     const core::string path = (folder.Path() + "/Data/tarvo default resources").c_str();
     PathNamePersistentManager manager;

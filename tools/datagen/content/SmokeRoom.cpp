@@ -1094,6 +1094,30 @@ bool BuildParticleScene(Content& out)
     const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamUV};
     meshRenderer->SetUseCustomVertexStreams(true);
     meshRenderer->SetVertexStreams(streams, 4);
+
+    // Blue trails only (render mode none), emitted to the right above the others.
+    ParticleSystem* trails = AddParticleObject(out, "Particles.Trails", kParticleTrailsAt, material);
+    if (trails == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the particle systems cannot be made\n");
+        return false;
+    }
+    auto* trailRenderer = static_cast<ParticleSystemRenderer*>(out.scene.back());
+    trailRenderer->SetRenderMode(kParticleRenderNone);
+    trailRenderer->SetMaterial(1, material->GetInstanceID());
+    // The cone's axis (local +z) turned to +x.
+    trails->GetGameObject().QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f)));
+    ParticleModuleSet& modules = trails->GetModules();
+    modules.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 12.0f);
+    modules.shapeModule.radius.Reset(0.2f);
+    modules.initialModule.startLifetime.Reset(MinMaxCurveMode::Constant, 1.5f);
+    modules.initialModule.startSpeed.Reset(MinMaxCurveMode::Constant, 1.5f);
+    modules.initialModule.startSize.Reset(MinMaxCurveMode::Constant, 0.12f);
+    modules.initialModule.startColor.maxColor = ColorRGBAf(0.2f, 0.4f, 1.0f, 1.0f);
+    TrailModule& trail = modules.trailModule;
+    trail.enabled = true;
+    trail.lifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
+    trail.minVertexDistance = 0.05f;
     return true;
 }
 } // namespace SmokeRoom

@@ -98,11 +98,13 @@ constexpr uint8_t kFallingQuadColor[3] = {0, 255, 0};
 constexpr float kFallingQuadStartY = 3.0f;
 bool BuildFallingQuad(Content& out);
 
-// A camera clearing black before two particle systems with fixed seeds: red alpha-blended
-// billboards from a cone at 200 a second on the left, green cube particles on the right.
+// A camera clearing black before three particle systems with fixed seeds: red alpha-blended
+// billboards from a cone at 200 a second on the left, green cube particles on the right, blue
+// trails (no particles drawn) above them, emitted to the right.
 // Tests/Classes/PlayerEndToEnd.py (case particle_frame) checks its frame against a reference.
 constexpr Vector3f kParticleBillboardsAt{-1.5f, -0.5f, 0.0f};
 constexpr Vector3f kParticleMeshesAt{1.5f, -0.5f, 0.0f};
+constexpr Vector3f kParticleTrailsAt{-1.0f, 1.5f, 0.0f};
 bool BuildParticleScene(Content& out);
 
 // A unit unlit cube of kCubeColor at the origin before two cameras kCutsceneCameraDistance units
