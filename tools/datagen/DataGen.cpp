@@ -3038,8 +3038,8 @@ int Generate(const Options& options)
                        {&Game::TouchReceiver::s_Type, &Game::CameraController::s_Type, &Game::Face::s_Type,
                         &Game::CameraLimitsPitch::s_Type, &Game::CameraLimitsFixed::s_Type,
                         &Game::PuzzleItemButton::s_Type, &Game::HUD::s_Type, &Game::InventoryManager::s_Type,
-                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type},
-                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119},
+                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type, &Game::FaceView::s_Type},
+                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119, 5120},
                        5300,
                        {}};
         if (!room.MakeScripts("game room"))
@@ -3072,6 +3072,7 @@ int Generate(const Options& options)
             room.AddScriptInstance(*cameraObject, 0), room.AddScriptInstance(*cameraObject, 1),
             room.AddScriptInstance(*button, 0),       room.AddScriptInstance(*button, 5),
             room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
+            room.AddScriptInstance(*views[0], 10),    room.AddScriptInstance(*views[1], 10),
             room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
         if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
         {
@@ -3082,8 +3083,11 @@ int Generate(const Options& options)
         room.Place(hud, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
         room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        // The level-end panel hides its own object at Awake: an object of its own.
+        GameObject& endPanel = CreateGameObject("GameRoom.LevelEndPanel", {"Transform"});
+        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
         ScriptingObjectPtr services[] = {room.AddScriptInstance(hud, 6), room.AddScriptInstance(controls, 7),
-                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(controls, 8),
+                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(endPanel, 8),
                                          room.AddScriptInstance(controls, 9)};
         if (std::find(std::begin(services), std::end(services), nullptr) != std::end(services))
         {
@@ -3100,10 +3104,14 @@ int Generate(const Options& options)
         push->SetState(2);
         static_cast<Game::CameraLimitsPitch*>(added[4])->pivot =
             qv::AsObject<TarvoEngine::Transform>(wrap(pivot.QueryTransform()));
-        auto* first = static_cast<Game::Face*>(added[6]);
+        auto* first = static_cast<Game::Face*>(added[8]);
+        auto* second = static_cast<Game::Face*>(added[9]);
         first->Locked = false;
         first->Items->Add(qv::AsObject<TarvoEngine::Transform>(wrap(button->QueryTransform())));
-        static_cast<Game::Face*>(added[7])->Locked = false;
+        second->Locked = false;
+        // Each face makes the other tappable while it is current.
+        first->AdjacentFaces->Add(qv::AsObject<TarvoEngine::Transform>(wrap(faceB->QueryTransform())));
+        second->AdjacentFaces->Add(qv::AsObject<TarvoEngine::Transform>(wrap(faceA->QueryTransform())));
         auto* controller = static_cast<Game::GameController*>(services[4]);
         controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(cameraObject->QueryTransform()));
         controller->startFace = first;
