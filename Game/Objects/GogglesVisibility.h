@@ -15,7 +15,7 @@ namespace Game
     F(public, bool, IncludeChildren, )                                                                                 \
     F(private_nonserialized, bool, ControllerVisible, )                                                                \
     F(private_nonserialized, qv::Ref<Goggles>, m_Subscribed, )                                                         \
-    F(private_nonserialized, qv::Ref<Goggles::EventHandler>, m_OnShown, )                                                   \
+    F(private_nonserialized, qv::Ref<Goggles::EventHandler>, m_OnShown, )                                              \
     F(private_nonserialized, qv::Ref<Goggles::EventHandler>, m_OnHidden, )
 class GogglesVisibility : public TarvoEngine::GameBehaviour
 {

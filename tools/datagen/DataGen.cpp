@@ -25,12 +25,12 @@
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
 #include "Game/Objects/Face.h"
-#include "Game/Objects/InventoryManager.h"
-#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
+#include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
@@ -989,6 +989,8 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         return false;
     (void)manager;
     controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(object(hud.mainCamera).QueryTransform()));
+    // The receiver sits on the default layer; the controller's item search looks there.
+    controller->faceLayerMask = 1;
 
     // The UI camera and its panel.
     GameObject& uiCamera = CreateGameObject("Hud.UICamera", {"Transform", "Camera"});
@@ -3074,7 +3076,11 @@ int Generate(const Options& options)
             room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
             room.AddScriptInstance(*views[0], 10),    room.AddScriptInstance(*views[1], 10),
             room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
-        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        // Each view object is its face's view, whose camera is the face's camera target.
+        const ScriptingObjectPtr faceViews[] = {room.AddScriptInstance(*views[0], 10),
+                                                room.AddScriptInstance(*views[1], 10)};
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added) ||
+            std::find(std::begin(faceViews), std::end(faceViews), nullptr) != std::end(faceViews))
         {
             std::fprintf(stderr, "tarvo-datagen: the game room scripts cannot be added: %s\n", room.error.c_str());
             return 1;

@@ -1,6 +1,7 @@
 // The game progress's per-frame refresh with nothing pending and no cloud (the save manager idle),
 // called as the engine calls a script's Update, against an empty Update called the same way; the
-// managed bytes allocated per frame are counted (none). Figures: see the note.
+// managed bytes allocated per frame are counted (none). Figures (release preset, taskset -c 2-14, 3
+// runs of 0.5 s on a loaded machine): 3.2 ns against 2.0 ns, ratio 1.6 (goal 2), 0 bytes a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"

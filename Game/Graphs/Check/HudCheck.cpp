@@ -23,12 +23,7 @@ void HudCheck::Log(qv::Ref<System::String> what)
 
 void HudCheck::Start()
 {
-    // What the controller's focus does: the face is current and the camera has arrived at it.
-    if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
-        controller->SetCurrentFace(face);
-    face->Enter();
     cameraController->SetTarget(target, true, nullptr);
-    face->OnCameraArrived();
     qv::Ref<InventoryManager> manager = InventoryManager::get_Instance();
     manager->add_ItemExamined(qv::MakeDelegate<InventoryManager::ExamineHandler, &HudCheck::OnExamined>(this));
     manager->add_ExitExamined(qv::MakeDelegate<InventoryManager::ExamineHandler, &HudCheck::OnExitExamined>(this));
@@ -39,6 +34,12 @@ void HudCheck::Update()
 {
     if (TarvoEngine::Time::get_frameCount() != addFrame)
         return;
+    // What the controller's focus does: the face is current and the camera has arrived at it. Not
+    // at Start: the controller's Start takes its camera controller and with it the main view's face.
+    if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
+        controller->SetCurrentFace(face);
+    face->Enter();
+    face->OnCameraArrived();
     InventoryManager::AddItem(red, qv::MakeDelegate<HUD::Callback, &HudCheck::OnDismissed>(this), false);
     InventoryManager::AddItem(blue, nullptr, true);
     Log(QV_STR(u"items added"));

@@ -1,7 +1,7 @@
 #pragma once
-// The player's check of the HUD and the inventory: at Start it focuses its face (the face is
-// current and the camera arrived on its target); at frame addFrame it adds the red item with the
-// prompt and the blue one silently. It writes through the graph runtime's information log, with
+// The player's check of the HUD and the inventory: at Start it puts the camera on its target; at
+// frame addFrame it focuses its face (the face is current, the camera arrived) and adds the red
+// item with the prompt and the blue one silently. It writes through the graph runtime's information log, with
 // the frame count: "items added", "item prompt shown|closed|dismissed", "ItemExamined <name>",
 // "ExitExamined <name>", "back button shown|hidden", "drag icon alpha <a>" (each change while the
 // icon shows) and "item dropped <name>" (the receiver's item-dropped event), each "at frame <n>".

@@ -57,15 +57,16 @@ void SelectSlotScreen::Show(qv::Ref<MainMenu> mainMenu)
     qv::Ref<GameProgress> progress = GameProgress::get_Instance();
     progress->DeselectSlot();
     CloudSave::ResetDownloadPass();
-    progress->Reinitialise(false);
-    SceneUtil::SetActiveRecursively(get_gameObject(), true);
-    RefreshRows();
-    needsRefresh = !progress->get_Ready();
+    // Reset before the first rows: the reload may finish at once and raise the unreadable alert.
     waitTimer = 0;
-    settledAtLastCheck = progress->CountSettledSlots();
     stopWaitingText = false;
     unreadableAlertShown = false;
     firstRefreshSinceShow = true;
+    progress->Reinitialise(false);
+    settledAtLastCheck = progress->CountSettledSlots();
+    SceneUtil::SetActiveRecursively(get_gameObject(), true);
+    RefreshRows();
+    needsRefresh = !progress->get_Ready();
 }
 
 void SelectSlotScreen::RefreshRows()
@@ -131,7 +132,7 @@ void SelectSlotScreen::RefreshRows()
                 text = L::SlotRowUnavailableKey();
             }
             else if (!progress->HasState(s, SlotState::Conflicted) &&
-                     progress->HasState(s, SlotState::Empty | SlotState::Stale))
+                     (progress->GetState(s) & (SlotState::Empty | SlotState::Stale)) != 0)
                 free = true;
             else
                 text = L::SlotRowUnavailableKey();

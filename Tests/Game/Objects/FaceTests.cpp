@@ -8,8 +8,12 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
@@ -163,13 +167,29 @@ TEST_F(FaceTest, EnterHandsTheEyepieceTheLensValueAndExitOne)
         [&focused](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++focused; }));
     face->add_Unfocused(qv::MakeDelegateFromLambda<Face::Handler>(
         [&unfocused](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++unfocused; }));
+    // The eyepiece hands the value to its lens material, made at its Start from the lens shader; this
+    // scene has no lens effect and no HUD, which its Start asserts.
+    auto* shader =
+        static_cast<::Shader*>(::Object::Produce(::TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    goggles->lensShader = qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(shader));
+    {
+        FailedAsserts asserts;
+        goggles->Start();
+    }
+    qv::Ref<TarvoEngine::Material> lens = goggles->get_MainMaterial();
+    ASSERT_FALSE(lens.IsNull());
+    qv::Ref<System::String> property = Game::GraphRuntimeLiterals::GogglesFaceProperty();
+    lens->SetFloat(property, -1.0f);
     face->Awake();
     face->Enter();
-    EXPECT_EQ(goggles->get_FaceValue(), 0.25f);
+    EXPECT_EQ(lens->GetFloat(property), 0.25f);
     EXPECT_EQ(focused, 1);
     face->Exit();
-    EXPECT_EQ(goggles->get_FaceValue(), 1.0f);
+    EXPECT_EQ(lens->GetFloat(property), 1.0f);
     EXPECT_EQ(unfocused, 1);
+    goggles->lensShader = nullptr;
+    TarvoEngine::Object::DestroyImmediate(lens);
+    DestroySingleObject(shader);
 }
 
 TEST_F(FaceTest, ItemsHearTheirFaceOnTheCameraArrivalAndBeforeUnfocused)

@@ -1,8 +1,9 @@
 // What the eyepiece reveals: renderers shown and hidden by its events (all four without a Symbol,
 // only that symbol's with one, the reverse with ShowWhenOn false), the notice only for a renderer
 // whose flag changes, the visibility controller's veto, unsubscribing when destroyed, lights that
-// stay lit, widgets hidden at once and faded in; the camera effect's lights dimmed during the render
-// and restored to what they were (also under a scale of 0), its lens strength; the null symbol.
+// stay lit, widgets hidden at once and faded in; the eyepiece's own lens changes driving them; the
+// camera effect's lights dimmed during the render and restored to what they were (also under a scale
+// of 0), its lens strength on the eyepiece's lens material; the null symbol.
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/GogglesVisibility.h"
@@ -10,6 +11,7 @@
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
 
@@ -64,6 +66,13 @@ class GogglesVisibilityTest : public GameTest::PuzzleFixture
         }();
         (void)registered;
         goggles = Add<Goggles>(Make("Goggles"));
+        // Its lenses: index 0 "Moon", 1 "Star".
+        for (const char* name : {"Moon", "Star"})
+        {
+            qv::Ref<Game::GogglesSymbol> symbol = qv::New<Game::GogglesSymbol>();
+            symbol->name = Text(name);
+            goggles->symbols->Add(symbol);
+        }
     }
     void TearDown() override
     {
@@ -135,6 +144,38 @@ TEST_F(GogglesVisibilityTest, WithoutASymbolEveryEventCountsAndWithOneOnlyItsOwn
     EXPECT_TRUE(Shown(naked));
 }
 
+TEST_F(GogglesVisibilityTest, TheEyepiecesLensChangesDriveThem)
+{
+    qv::Ref<GogglesVisibility> any = Visible("Any", true);
+    qv::Ref<GogglesVisibility> star = Visible("Star", true, "Star");
+    // Each step: the lens (-1 none) or a turn on or off, then what shows.
+    enum Action
+    {
+        kLens,
+        kOn,
+        kOff
+    };
+    struct Step
+    {
+        Action action;
+        int32_t lens;
+        bool any, star;
+    } const steps[] = {{kOn, 0, true, false},    {kLens, 1, true, true},  {kLens, 0, true, false},
+                       {kLens, 1, true, true},   {kOff, 0, false, false}, {kLens, 0, false, false},
+                       {kLens, 1, false, false}, {kOn, 0, true, true},    {kLens, -1, false, false}};
+    int i = 0;
+    for (const Step& s : steps)
+    {
+        if (s.action == kLens)
+            goggles->SetSymbol(s.lens);
+        else
+            s.action == kOn ? goggles->TurnOn() : goggles->TurnOff();
+        EXPECT_EQ(Shown(any), s.any) << "step " << i;
+        EXPECT_EQ(Shown(star), s.star) << "step " << i;
+        ++i;
+    }
+}
+
 TEST_F(GogglesVisibilityTest, OnlyARendererWhoseFlagChangesIsNotified)
 {
     qv::Ref<GogglesVisibility> v = Visible("Glyph", true);
@@ -142,7 +183,7 @@ TEST_F(GogglesVisibilityTest, OnlyARendererWhoseFlagChangesIsNotified)
     v->SetVisible(false);
     EXPECT_EQ(Probe(v)->hidden, 1);
     goggles->TurnOn();
-    v->OnGogglesShown(goggles, Args("Star"));
+    goggles->SetSymbol(1);
     v->SetVisible(true);
     EXPECT_EQ(Probe(v)->shown, 1);
     // With its children: every renderer of the active hierarchy, each notified on its own object.
@@ -206,9 +247,9 @@ TEST_F(GogglesVisibilityTest, AlwaysOnLightsStayLitThroughEveryHiding)
     goggles->TurnOn();
     EXPECT_TRUE(light->get_enabled());
     v->SetAlwaysOn(true);
+    goggles->SetSymbol(1);
     goggles->TurnOff();
-    v->OnGogglesHidden(goggles, Args("Star"));
-    EXPECT_TRUE(light->get_enabled());
+    EXPECT_TRUE(light->get_enabled()) << "through TurnedOff and the lens's SymbolHidden";
     v->SetAlwaysOn(false);
     EXPECT_FALSE(light->get_enabled());
 }
@@ -270,13 +311,26 @@ TEST_F(GogglesVisibilityTest, TheCameraEffectDimsItsLightsOnlyDuringTheRenderAnd
     fx->OnPostRender();
     EXPECT_EQ(light->get_intensity(), 1.5f);
     EXPECT_EQ(GameTest::LogLines().size(), 2u);
-    // The lens strength eases halfway to its target each frame.
+    // The lens strength eases halfway to its target each frame, onto the eyepiece's lens material.
+    auto* lens =
+        static_cast<::Shader*>(::Object::Produce(::TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    goggles->lensShader = qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(lens));
+    {
+        GameTest::FailedAsserts noNullSymbol;
+        goggles->Start();
+    }
+    qv::Ref<TarvoEngine::Material> lensMaterial = goggles->get_MainMaterial();
+    ASSERT_TRUE(qv::IsLive(lensMaterial.get()));
+    qv::Ref<System::String> strength = Text(Game::Names::kGogglesStrengthProperty);
     EXPECT_EQ(fx->get_EffectAmount(), 0.0f);
     fx->Update();
     EXPECT_NEAR(fx->get_EffectAmount(), 0.2f, 1e-6f);
+    EXPECT_EQ(lensMaterial->GetFloat(strength), fx->get_EffectAmount());
     fx->Update();
     EXPECT_NEAR(fx->get_EffectAmount(), 0.3f, 1e-6f);
-    EXPECT_EQ(goggles->get_LensStrength(), fx->get_EffectAmount());
+    EXPECT_EQ(lensMaterial->GetFloat(strength), fx->get_EffectAmount());
+    TarvoEngine::Object::DestroyImmediate(lensMaterial);
+    DestroySingleObject(lens);
 }
 
 TEST_F(GogglesVisibilityTest, TheNullSymbolShowsHidesAndFollowsItsTargetOnlyAfterTheWidePose)

@@ -1,19 +1,18 @@
 // The hint manager over hint sources and faces: the choice of the current entry, the reveal on
-// scaled time with the HUD's button and sound, the hint shown with its counter, withdrawals and
+// scaled time with the HUD's button, its flash and sound, the hint shown with its counter, withdrawals and
 // refreshes, the player's option, the once-per-slot explanation, the saved offer and its hostile
 // index, the delay table's edges and the developer page.
 #include "Game/Core/DebugMenu.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
-#include "Game/UI/Widgets/LabelWidget.h"
-
-#include <string>
 #include "Game/Objects/HintManager.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <algorithm>
+#include <string>
 
 namespace GameTest::HintManagerSuite
 {
@@ -46,6 +45,8 @@ class HintManagerTest : public PuzzleFixture
             hud->Awake();
         hud->HintButton = Make("Hint Button");
         hud->HintButton->SetActive(false);
+        hud->HintFlashTarget = Make("Hint Flash");
+        Add<Game::HUDFlash>(hud->HintFlashTarget)->set_enabled(false);
         hud->TextBox = Make("Text Box");
         hud->TextBoxTitle = Add<Game::LabelWidget>(Make("Text Box Title"));
         hud->TextBoxDetail = Add<Game::LabelWidget>(Make("Text Box Detail"));
@@ -91,6 +92,7 @@ class HintManagerTest : public PuzzleFixture
             manager->Update();
     }
     bool ButtonShown() const { return hud->HintButton->get_activeSelf(); }
+    bool Flashing() const { return hud->HintFlashTarget->GetComponent<Game::HUDFlash>()->get_enabled(); }
     bool DetailEndsWith(const std::string& tail) const
     {
         const std::string text = hud->TextBoxDetail->GetText()->ToUtf8();
@@ -132,15 +134,18 @@ TEST_F(HintManagerTest, HintsRevealAfterTheDelayThenAfterHalfOfItAndStopAfterThe
     Frames(7, 0.25f);
     EXPECT_EQ(manager->HintIndex, -1);
     EXPECT_FALSE(ButtonShown());
+    EXPECT_FALSE(Flashing());
     Frames(1, 0.25f); // 2 s: the timer has run out
     EXPECT_EQ(manager->HintIndex, 0);
     EXPECT_TRUE(ButtonShown());
+    EXPECT_TRUE(Flashing());
     EXPECT_EQ(Sounds(), 1);
     // Unread, the revealed hint waits for ever.
     Frames(40, 0.25f);
     EXPECT_EQ(manager->HintIndex, 0);
 
     manager->ShowHint();
+    EXPECT_FALSE(Flashing()) << "read, the button stops flashing";
     EXPECT_EQ(display->get_Current()->ToUtf8(), "Drawer.1");
     EXPECT_TRUE(DetailEndsWith("1 / 3"));
     EXPECT_EQ(manager->Timer, 1.0f);
@@ -228,6 +233,7 @@ TEST_F(HintManagerTest, WithTheOptionOffAHintRevealsWithoutButtonOrSound)
     Frames(8, 0.25f);
     EXPECT_EQ(manager->HintIndex, 0);
     EXPECT_FALSE(ButtonShown());
+    EXPECT_FALSE(Flashing());
     EXPECT_EQ(Sounds(), 0);
     // Switching the option on shows the button for the revealed hint.
     manager->SetHintButtonEnabled(true);

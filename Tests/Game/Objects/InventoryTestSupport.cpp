@@ -62,10 +62,15 @@ void InventoryFixture::SetUp()
     GetTagManager().RegisterLayer(kHiddenLayer, "InventoryHidden");
 
     cameraObject = TarvoEngine::Camera::get_main()->get_gameObject();
-    touches = Add<Game::TouchInterface>(Make("Touches"));
-    Add<Game::TouchReceiver>(touches->get_gameObject());
-    controller = Add<Game::GameController>(Make("Game Controller"));
+    // The controller takes the touch interface and receiver of its own object (it would add a
+    // platform one otherwise), and raycasts on every layer here.
+    qv::Ref<TarvoEngine::GameObject> controllerObject = Make("Game Controller");
+    touches = Add<Game::TouchInterface>(controllerObject);
+    Add<Game::TouchReceiver>(controllerObject);
+    controller = Add<Game::GameController>(controllerObject);
     controller->mainCamera = cameraObject->get_transform();
+    controller->faceLayerMask = -1;
+    controller->examineLayerMask = -1;
     goggles = Add<Game::Goggles>(Make("Goggles"));
     manager = Add<Game::InventoryManager>(Make("Inventory"));
 

@@ -6,6 +6,7 @@
 #include "Game/Objects/InputSetup.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Scripts/AchievementReporter.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/SocialPlatforms.h"
 #include "Platform/GameKit/GameKit.h"
@@ -259,6 +260,8 @@ class LevelEndAchievementTest : public LevelEndPanelTest
             qv::MakeDelegateFromLambda<TarvoEngine::SocialPlatforms::BoolCallback>([&](bool ok) { signedIn = ok; }));
         ServiceFrames(3);
         ASSERT_TRUE(signedIn);
+        // The panel reports through the scene's reporter.
+        Add<Game::AchievementReporter>(Make("Achievement Reporter"));
     }
     void TearDown() override
     {

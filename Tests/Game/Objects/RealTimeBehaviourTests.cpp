@@ -148,18 +148,21 @@ TEST_F(ExamineRestoreTest, ExaminingItsItemAndLeavingPutsTheMainCameraBackOtherI
     Pose({4, 0, 0}, 10);
     Raise("ExitExamined", own);
     EXPECT_EQ(Position().x, 4.0f);
+    // The player's path: the inventory's selection examines, deselecting leaves.
     Pose({1, 2, 3}, 30);
-    Raise("ItemExamined", own);
+    inventory->SelectItem(own);
+    ASSERT_EQ(inventory->get_Selected().get(), own.get());
     EXPECT_TRUE(restore->get_Saved());
     Pose({9, 9, 9}, 90); // the examine view moves the camera
-    Raise("ExitExamined", own);
+    inventory->DeselectItem();
     EXPECT_NEAR(Position().x, 1.0f, 1e-5f);
     EXPECT_NEAR(Position().z, 3.0f, 1e-5f);
     EXPECT_NEAR(Yaw(), 30.0f, 1e-3f);
     // Another item's examine neither records nor restores.
-    Raise("ItemExamined", other);
+    inventory->SelectItem(other);
+    ASSERT_EQ(inventory->get_Selected().get(), other.get());
     Pose({7, 7, 7}, 50);
-    Raise("ExitExamined", other);
+    inventory->DeselectItem();
     EXPECT_EQ(Position().x, 7.0f);
     EXPECT_FALSE(Game::ExamineCameraRestore::IsOwnItem(restore, nullptr));
     EXPECT_FALSE(Game::ExamineCameraRestore::IsOwnItem(restore, Make("Plain")));
@@ -168,14 +171,14 @@ TEST_F(ExamineRestoreTest, ExaminingItsItemAndLeavingPutsTheMainCameraBackOtherI
 TEST_F(ExamineRestoreTest, ADestroyedRestorerNoLongerHearsTheInventory)
 {
     Pose({1, 2, 3}, 0);
-    Raise("ItemExamined", own);
+    inventory->SelectItem(own);
     TarvoEngine::Object::DestroyImmediate(restore);
     Pose({5, 5, 5}, 0);
     // Its handler would fail on the destroyed component and end the raise for later listeners.
     int later = 0;
     inventory->add_ExitExamined(qv::MakeDelegateFromLambda<Game::InventoryManager::ExamineHandler>(
         [&later](qv::Ref<System::Object>, qv::Ref<Game::InventoryEventArgs>) { ++later; }));
-    Raise("ExitExamined", own);
+    inventory->DeselectItem();
     EXPECT_EQ(later, 1);
     EXPECT_EQ(Position().x, 5.0f);
 }

@@ -222,8 +222,9 @@ TEST_F(ScreenFaderTest, AnUpdateWhileClearIsLoggedAsAnError)
 
 TEST_F(ScreenFaderTest, TheNodeHoldsTheInputUntilItsEventAndGivesEveryBlockBackOnce)
 {
-    GameTest::FailedAsserts asserts;
     qv::Ref<GameController> controller = Controller();
+    // After the bare controller's own scene asserts: the node's fades assert nothing.
+    GameTest::FailedAsserts asserts;
     qv::Ref<FadeScreenNode> node = qv::New<FadeScreenNode>();
     int outs = 0, ins = 0;
     bool blockedAtEvent = false;

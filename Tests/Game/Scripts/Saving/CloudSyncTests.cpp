@@ -3,6 +3,7 @@
 // game with the same game in another slot, the alert and its dismissal), a cloud slot taken by
 // another game, an unreadable cloud record and a flush of a slot that is not current.
 #include "Game/Core/Cloud/CloudSave.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Platform/ClassLibrary/System/IO/File.h"
 #include "Tests/Game/Scripts/ProgressTestFixture.h"
 

@@ -17,6 +17,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 
 namespace LevelEndScreenTest
 {
@@ -52,6 +53,7 @@ class LevelEndScreenTest : public GameTest::GameFixture
                        GetRatingPluginEntryPoints());
         qv::Ref<TarvoEngine::GameObject> services = Make("Services");
         loader = Add<Game::LevelLoader>(services);
+        FrontEndTest::HoldLoads(Make("Loading Screen"));
         controller = Add<Game::GameController>(services);
         hints = Add<Game::HintManager>(services);
         touches = Add<Game::TouchInterface>(services);

@@ -9,6 +9,7 @@
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
@@ -46,7 +47,7 @@ class MainMenuTest : public GameTest::AudioFixture
         clock.emplace();
         qv::Ref<TarvoEngine::GameObject> services = Make("Services");
         loader = Add<Game::LevelLoader>(services);
-        loader->set_LastLevelIndex(4);
+        FrontEndTest::GiveLevels(loader, 5);
         progress = Add<GameProgress>(services);
         music = Add<Game::MusicManager>(Make("Music"));
         fader = Add<Game::ScreenFader>(Make("Fader"));
@@ -107,21 +108,33 @@ class MainMenuTest : public GameTest::AudioFixture
     qv::Ref<TarvoEngine::GameObject> ScreenObject(int32_t i) { return menu->screens->Data()[i]->get_gameObject(); }
     float Alpha(int32_t i) { return menu->GroupOf(i)->get_Alpha(); }
     bool Shown(int32_t i) { return ScreenObject(i)->get_activeSelf(); }
-    float FaderAlpha() { return fader->get_CurrentColour().a; }
+    // The fader's drawn coverage.
+    float FaderAlpha() { return fader->get_Progress(); }
     bool InputOn() { return menu->inputComponent->get_enabled(); }
     bool TitlePlaying(const ::AnimationClip* clip)
     {
         return menu->titleObject->get_gameObject()->GetComponent<TarvoEngine::Animation>()->IsPlaying(
             System::String::FromUtf8(clip->GetName()));
     }
+    // Slot files for `used` games, read by the progress's own refresh.
     void Stage(int32_t used)
     {
-        for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
-        {
-            progress->SetSlot(i, i < used ? qv::New<SlotRecord>(Text(("Game " + std::to_string(i)).c_str())) : nullptr);
-            progress->SetState(i, i < used ? Game::SlotState::Ready : Game::SlotState::Empty);
-        }
-        progress->SetReady(true);
+        FrontEndTest::WriteSlotFiles(used);
+        progress->Reinitialise(false);
+        ASSERT_TRUE(progress->get_Ready());
+        ASSERT_EQ(progress->UsedSlotCount(), used);
+    }
+    // The cloud reports slot 0's file changed, in conflict or not; the progress's frame rescans it.
+    void CloudChanges(bool conflict)
+    {
+        const std::string path = FrontEndTest::SlotPath(0);
+        if (conflict)
+            cloud->cloud.conflicted.insert(path);
+        else
+            cloud->cloud.conflicted.erase(path);
+        cloud->cloud.updated.insert(path);
+        progress->Update();
+        cloud->cloud.updated.clear();
     }
     void Wake()
     {
@@ -202,8 +215,9 @@ TEST_F(MainMenuTest, AFirstVisitWithOneSlotWaitsForTheIntroWhileTheFaderClearsOv
     EXPECT_TRUE(MainMenu::S().s_IntroPlayed);
     Frames(6); // 1 s after the fade began
     EXPECT_NEAR(FaderAlpha(), 0.5f, 0.04f);
-    Frames(17); // the fade began in the first frame's menu update
+    Frames(17); // 2 s: the fade began in the first frame's menu update
     EXPECT_EQ(FaderAlpha(), 0.0f);
+    Frame(); // the fader ends a fade on its first update past the fade's time
     EXPECT_FALSE(fader->IsFading());
     Settle();
     EXPECT_EQ(Alpha(3), 1.0f);
@@ -213,7 +227,7 @@ TEST_F(MainMenuTest, AFirstVisitWithOneSlotWaitsForTheIntroWhileTheFaderClearsOv
 TEST_F(MainMenuTest, ASecondVisitPlaysTheTitleClipAndFadesInAtOnce)
 {
     MainMenu::S().s_IntroPlayed = true;
-    loader->set_ReturnReason(2);
+    FrontEndTest::ReturnFromPlay(loader, 2);
     Stage(1);
     progress->SetCurrentSlot(0);
     Wake();
@@ -227,7 +241,7 @@ TEST_F(MainMenuTest, ASecondVisitPlaysTheTitleClipAndFadesInAtOnce)
 TEST_F(MainMenuTest, TheGameMenuFadesOutInAQuarterSecondWhileTheTitleClipPlaysReversed)
 {
     MainMenu::S().s_IntroPlayed = true;
-    loader->set_ReturnReason(1);
+    FrontEndTest::ReturnFromPlay(loader, 1);
     Stage(1);
     progress->SetCurrentSlot(0);
     Wake();
@@ -278,7 +292,7 @@ TEST_F(MainMenuTest, TwoUsedSlotsOpenTheSlotScreenAtFullAlphaAtOnce)
 
 TEST_F(MainMenuTest, AnEmptyOrDuplicateSlotNameReturnsToTheSlotScreenCreatingNothing)
 {
-    loader->set_ReturnReason(3);
+    FrontEndTest::ReturnFromPlay(loader, 3);
     Stage(1);
     Wake();
     Frame();
@@ -306,13 +320,14 @@ TEST_F(MainMenuTest, AnEmptyOrDuplicateSlotNameReturnsToTheSlotScreenCreatingNot
 
 TEST_F(MainMenuTest, ACloudChangeRaisesTheAlertOnlyOnTheSlotsOwnScreens)
 {
-    loader->set_ReturnReason(3);
+    FrontEndTest::ReturnFromPlay(loader, 3);
     Stage(1);
     Wake();
     Frame();
     Settle();
     progress->SetCurrentSlot(0);
-    progress->SetState(0, Game::SlotState::Ready | Game::SlotState::Conflicted);
+    CloudChanges(true);
+    ASSERT_TRUE(progress->HasState(0, Game::SlotState::Ready | Game::SlotState::Conflicted));
     for (int32_t screen : {0, 5, 6, 7, 10})
     {
         menu->ShowScreen(screen, false);
@@ -332,7 +347,9 @@ TEST_F(MainMenuTest, ACloudChangeRaisesTheAlertOnlyOnTheSlotsOwnScreens)
     EXPECT_EQ(menu->get_NextScreen(), MainMenu::kSlotScreen);
     // A slot without a changed copy only loses its reload mark.
     Settle();
-    progress->SetState(0, Game::SlotState::Ready | Game::SlotState::ReloadNeeded);
+    CloudChanges(false);
+    ASSERT_TRUE(progress->HasState(0, Game::SlotState::Ready | Game::SlotState::ReloadNeeded));
+    ASSERT_FALSE(progress->HasState(0, Game::SlotState::Conflicted));
     menu->ShowScreen(2, false);
     Frame();
     EXPECT_FALSE(progress->HasState(0, Game::SlotState::ReloadNeeded));
@@ -341,7 +358,7 @@ TEST_F(MainMenuTest, ACloudChangeRaisesTheAlertOnlyOnTheSlotsOwnScreens)
 
 TEST_F(MainMenuTest, ContinuingAtTheLastLevelShowsItsScreenAndPlayingLeavesTheFrontEnd)
 {
-    loader->set_ReturnReason(3);
+    FrontEndTest::ReturnFromPlay(loader, 3);
     Stage(1);
     Wake();
     Frame();
@@ -352,6 +369,10 @@ TEST_F(MainMenuTest, ContinuingAtTheLastLevelShowsItsScreenAndPlayingLeavesTheFr
     EXPECT_EQ(menu->get_NextScreen(), MainMenu::kLastLevelScreen);
     EXPECT_FALSE(loader->get_IsLoading());
     Settle();
+    // A loading screen whose fade never finishes here holds the load the loader begins.
+    qv::Ref<Game::LoadingScreen> loading = Add<Game::LoadingScreen>(Make("Loading Screen"));
+    if (Game::LoadingScreen::get_Instance().get() != loading.get())
+        loading->Awake();
     progress->get_CurrentSlot()->furthestLevel = 2;
     progress->get_CurrentSlot()->currentLevel = 2;
     menu->OnContinue();

@@ -17,6 +17,7 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 
 namespace PauseMenuTest
 {
@@ -51,10 +52,15 @@ class PauseMenuTest : public GameTest::GameFixture
         qv::Ref<TarvoEngine::GameObject> services = Make("Services");
         pause = Add<Game::PauseManager>(services);
         loader = Add<Game::LevelLoader>(services);
-        loader->set_LastLevelIndex(3);
+        FrontEndTest::GiveLevels(loader, 4);
         loader->set_CurrentLevelIndex(1);
         controller = Add<Game::GameController>(services);
         hud = Add<Game::HUD>(services);
+        // The HUD's touches come through the event camera on its input host; off, so it never wakes.
+        qv::Ref<TarvoEngine::GameObject> hudInput = Make("HUD Input");
+        hudInput->SetActive(false);
+        hud->InputHost = Add<TarvoEngine::Camera>(hudInput);
+        hudEventCamera = Add<Game::WidgetEventCamera>(hudInput);
         qv::Ref<TarvoEngine::GameObject> root = Make("Pause Menu");
         root->SetActive(false);
         menu = Add<PauseMenu>(root);
@@ -113,6 +119,7 @@ class PauseMenuTest : public GameTest::GameFixture
     qv::Ref<Game::HUD> hud;
     qv::Ref<PauseMenu> menu;
     qv::Ref<Game::WidgetEventCamera> eventCamera;
+    qv::Ref<Game::WidgetEventCamera> hudEventCamera;
     qv::Ref<Game::LocalizeComponent> title;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)>> real;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeScale)>> getScale;
@@ -204,10 +211,12 @@ TEST_F(PauseMenuTest, OpeningUnderALoadingScreenOrAScreenFadeIsRefused)
     }
     {
         qv::Ref<TarvoEngine::GameObject> go = Make("Fader");
-        Add<Game::ScreenFader>(go);
+        qv::Ref<Game::ScreenFader> fader = Add<Game::ScreenFader>(go);
+        fader->FadeTo(nullptr, false, TarvoEngine::Color{0, 0, 0, 1}, 1.0f);
         menu->Open();
         EXPECT_FALSE(pause->get_IsPaused());
-        go->SetActive(false);
+        fader->FadeClear(nullptr, false, 0.0f);
+        ASSERT_FALSE(go->get_activeSelf());
         menu->Open();
         EXPECT_TRUE(pause->get_IsPaused()) << "an idle fader's object is inactive";
     }
@@ -249,11 +258,16 @@ TEST_F(PauseMenuTest, ConfirmationsResumeAndHandTheLevelToTheLoader)
     OpenAndSettle();
     menu->OnRestart();
     Settle();
+    ASSERT_TRUE(hudEventCamera->get_enabled());
+    qv::Ref<Game::LoadingScreen> loading = FrontEndTest::HoldLoads(Make("Loading"));
     menu->OnRestartConfirm();
     EXPECT_FALSE(pause->get_IsPaused());
     EXPECT_TRUE(loader->get_IsLoading());
+    EXPECT_EQ(loader->get_LoadKind(), Game::LevelLoader::kLoadLevelAfresh);
     EXPECT_FALSE(InputOn());
-    EXPECT_FALSE(hud->get_InputComponentEnabled());
+    EXPECT_FALSE(hudEventCamera->get_enabled()) << "the HUD's touches are off";
+    // The menu opens again once the loading screen is gone; the next loads stop at once here.
+    TarvoEngine::Object::DestroyImmediate(loading->get_gameObject());
 
     OpenAndSettle();
     menu->OnQuit();

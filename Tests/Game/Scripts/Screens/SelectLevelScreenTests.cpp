@@ -7,6 +7,7 @@
 #include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
+#include "Tests/Game/VisualScripting/FrameClock.h"
 
 namespace SelectLevelScreenTest
 {
@@ -92,7 +93,8 @@ TEST_F(SelectLevelScreenTest, AClickWhileNothingIsCentredCentresTheEntryAndTheDe
 
 TEST_F(SelectLevelScreenTest, BackFromADirectlyPlayedLevelTheListCentresOnItOnce)
 {
-    loader->set_ReturnReason(0);
+    GameTest::FrameClock clock; // the loader's load, which stops at once here, reads the clock
+    FrontEndTest::ReturnFromPlay(loader, 0);
     loader->set_CurrentLevelIndex(2);
     screen->Show(menu);
     EXPECT_EQ(screen->centerList->get_CenteredObject().get(), entries[2]->get_gameObject().get());

@@ -1,5 +1,5 @@
-// The save-slot screen over staged slots (records, states and readiness set as a refresh would
-// leave them) and a cloud stand-in: nine used slots give three pages with a name in every row;
+// The save-slot screen over slot files staged in the cloud stand-in's folder and read by the
+// progress's own refresh: nine used slots give three pages with a name in every row;
 // none gives the free text on page one and empty later pages; while files are read every row shows
 // the waiting text until the waiting alert was seen; 5 s without a newly settled slot shows that
 // alert and reloads without waiting; an unreadable slot raises its alert once per Show; a row whose
@@ -70,16 +70,25 @@ class SelectSlotScreenTest : public GameTest::PuzzleFixture
         return t.IsNull() ? "<null>" : t->ToUtf8();
     }
     bool RowShown(int32_t r) { return Row(r)->get_activeSelf(); }
-    // What a finished refresh leaves: these records, every other slot in `otherState`, ready.
-    void Stage(int32_t used, int32_t otherState = Game::SlotState::Empty)
+    // Slot files for `used` games; the other slots' files absent, or with `othersPresent` there but
+    // not downloaded; then the refresh that reads them.
+    void Stage(int32_t used, bool othersPresent = false)
+    {
+        FrontEndTest::WriteSlotFiles(othersPresent ? GameProgress::kSlotCount : used);
+        for (int32_t i = used; othersPresent && i < GameProgress::kSlotCount; ++i)
+            Cloud().notDownloaded.insert(FrontEndTest::SlotPath(i));
+        Reload();
+    }
+    void Reload()
+    {
+        s_Time += 1.0f;
+        progress->Reinitialise(false);
+        ASSERT_TRUE(progress->get_Ready());
+    }
+    void AllDownloading()
     {
         for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
-        {
-            progress->SetSlot(i, i < used ? qv::New<SlotRecord>(Text(("Game " + std::to_string(i)).c_str())) : nullptr);
-            progress->SetState(i, i < used ? Game::SlotState::Ready : otherState);
-        }
-        s_Time += 1.0f;
-        progress->SetReady(true);
+            Cloud().downloading.insert(FrontEndTest::SlotPath(i));
     }
     void Frame()
     {
@@ -139,6 +148,7 @@ TEST_F(SelectSlotScreenTest, NoUsedSlotShowsTheFreeTextOnPageOneAndEmptyLaterPag
 
 TEST_F(SelectSlotScreenTest, WhileFilesAreReadRowsWaitUntilTheStallAlertThenReloadWithoutWaiting)
 {
+    AllDownloading();
     screen->Show(menu);
     // Show asked for a reload; nothing settles.
     for (int32_t second = 1; second <= 4; ++second)
@@ -154,7 +164,8 @@ TEST_F(SelectSlotScreenTest, WhileFilesAreReadRowsWaitUntilTheStallAlertThenRelo
     ASSERT_EQ(Cloud().alerts.size(), 1u);
     EXPECT_EQ(Cloud().alerts[0], L::SlotWaitAlertTitleKey()->ToUtf8());
     EXPECT_TRUE(screen->get_WaitAlertShown());
-    EXPECT_TRUE(progress->get_LoadWithoutWaiting());
+    EXPECT_TRUE(progress->get_Ready()) << "the reload no longer waits";
+    EXPECT_FALSE(progress->AllSlotsSettled());
     Frame();
     EXPECT_NE(RowText(0), L::SlotRowWaitingKey()->ToUtf8()) << "the player has seen the alert";
     for (int i = 0; i < 10; ++i)
@@ -167,17 +178,18 @@ TEST_F(SelectSlotScreenTest, WhileFilesAreReadRowsWaitUntilTheStallAlertThenRelo
 
 TEST_F(SelectSlotScreenTest, ASlotSettlingWithinFiveSecondsDefersTheAlert)
 {
+    AllDownloading();
     screen->Show(menu);
-    for (int32_t i = 0; i < GameProgress::kSlotCount; ++i)
-        progress->SetState(i, Game::SlotState::Downloading);
     Frame();
     Frame();
-    progress->SetState(0, Game::SlotState::Ready);
+    FrontEndTest::WriteSlotFiles(1);
+    Cloud().downloading.erase(FrontEndTest::SlotPath(0));
     Frame();
+    ASSERT_TRUE(progress->HasState(0, Game::SlotState::Ready));
     Frame();
     Frame();
     EXPECT_TRUE(Cloud().alerts.empty()) << "a slot settled during the 5 s";
-    EXPECT_FALSE(progress->get_LoadWithoutWaiting());
+    EXPECT_FALSE(progress->get_Ready()) << "the reload still waits";
     for (int i = 0; i < 5; ++i)
         Frame();
     EXPECT_EQ(Cloud().alerts.size(), 1u) << "then 5 s without one";
@@ -187,9 +199,10 @@ TEST_F(SelectSlotScreenTest, AnUnreadableSlotRaisesItsAlertOncePerShow)
 {
     for (int show = 0; show < 2; ++show)
     {
+        FrontEndTest::WriteSlotFiles(0);
+        FrontEndTest::WriteUnreadableSlotFile(1);
         screen->Show(menu);
-        Stage(0);
-        progress->SetState(1, Game::SlotState::Ready | Game::SlotState::Unreadable);
+        ASSERT_TRUE(progress->HasState(1, Game::SlotState::Ready | Game::SlotState::Unreadable));
         Frame();
         ASSERT_EQ(Cloud().alerts.size(), size_t(show + 1)) << show;
         EXPECT_EQ(Cloud().alerts.back(), L::SlotUnreadableAlertTitleKey()->ToUtf8());
@@ -198,8 +211,7 @@ TEST_F(SelectSlotScreenTest, AnUnreadableSlotRaisesItsAlertOncePerShow)
         Cloud().dismissed = true;
         Frame();
         EXPECT_FALSE(screen->get_UnreadableAlertShown());
-        s_Time += 1.0f;
-        progress->SetReady(true);
+        Reload();
         Frame();
         EXPECT_EQ(Cloud().alerts.size(), size_t(show + 1)) << "further refreshes only show the text";
         EXPECT_EQ(RowText(0), L::SlotRowUnavailableKey()->ToUtf8());
@@ -210,7 +222,8 @@ TEST_F(SelectSlotScreenTest, ARowWhoseSlotIsMinusOneIsIgnoredAndAUsedRowSelectsI
 {
     screen->Show(menu);
     // Two games; the other files are present but not downloaded, so no slot is free.
-    Stage(2, Game::SlotState::Stale);
+    Stage(2, true);
+    ASSERT_TRUE(progress->HasState(2, Game::SlotState::Stale));
     Frame();
     ASSERT_EQ(progress->FirstFreeSlot(), -1);
     GameTest::FailedAsserts asserts;

@@ -9,6 +9,7 @@
 #include "Game/Core/GameController.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryViewer.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
@@ -16,6 +17,7 @@
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <functional>
+#include <vector>
 
 namespace FocusAndFlashNodesTests
 {
@@ -46,19 +48,22 @@ class FocusAndFlashNodesTest : public GameTest::PuzzleFixture
         camera->SetActive(true);
     }
     void TearDown() override { PuzzleFixture::TearDown(); }
-    // A face whose view child carries its camera target (with limits), or none.
+    // A face whose view child carries its camera target (with limits), or no camera.
     qv::Ref<GameObject> MakeFace(const char* name, Vector3 view, bool withTarget = true)
     {
         qv::Ref<GameObject> face = Make(name);
-        Add<Game::Face>(face);
-        if (!withTarget)
-            return face;
         qv::Ref<GameObject> child = Make((std::string(name) + " View").c_str());
         child->get_transform()->SetParent(face->get_transform(), false);
         child->get_transform()->set_position(view);
-        qv::Ref<Camera> target = Add<Camera>(child);
-        target->set_enabled(false);
-        Add<Game::CameraLimitsFixed>(child);
+        Add<Game::FaceView>(child);
+        if (withTarget)
+        {
+            qv::Ref<Camera> target = Add<Camera>(child);
+            target->set_enabled(false);
+            Add<Game::CameraLimitsFixed>(child);
+        }
+        // The face picks its view when it wakes.
+        Add<Game::Face>(face);
         return face;
     }
     static qv::Ref<Game::NodeTargets> Targets(std::initializer_list<qv::Ref<GameObject>> list)
@@ -162,18 +167,31 @@ TEST_F(FocusAndFlashNodesTest, FlashingStartsTheChosenHudPartsAndTheCameraButton
     qv::Ref<Game::FlashHUDNode> node = qv::New<Game::FlashHUDNode>();
     EXPECT_EQ(FailureName([&] { node->In(true, nullptr, false, false, nullptr); }), "NullReferenceException");
     EXPECT_EQ(FailureName([&] { node->In(false, nullptr, false, false, nullptr); }), "") << "nothing asked";
+    // A HUD whose back and goggles buttons flash through their targets, and a one-slot strip
+    // holding the key.
     qv::Ref<Game::HUD> hud = Add<Game::HUD>(Make("HUD"));
+    hud->BackFlashTarget = Make("Back Flash");
+    hud->GogglesFlashTarget = Make("Goggles Flash");
+    qv::Ref<Game::HUDFlash> back = Add<Game::HUDFlash>(hud->BackFlashTarget);
+    qv::Ref<Game::HUDFlash> lens = Add<Game::HUDFlash>(hud->GogglesFlashTarget);
+    qv::Ref<GameObject> slotObject = Make("Slot");
+    qv::Ref<Game::InventorySlot> slot = Add<Game::InventorySlot>(slotObject);
+    slot->Icon = Add<Game::TextureWidget>(slotObject);
+    slot->Flash = Add<Game::HUDFlash>(slotObject);
+    hud->Viewer = Add<Game::InventoryViewer>(Make("Strip"));
+    hud->Viewer->Slots->Add(slot);
+    hud->Viewer->Add(Text("Brass Key"), nullptr);
+    for (const auto& flash : {back, lens, slot->Flash})
+        flash->set_enabled(false);
+    auto flashing = [&] {
+        return std::vector<bool>{slot->Flash->get_enabled(), back->get_enabled(), lens->get_enabled()};
+    };
     node->In(true, nullptr, false, false, Make("Lens"));
-    EXPECT_TRUE(hud->get_FlashingItem().IsNull());
-    EXPECT_FALSE(hud->get_FlashingBack());
-    EXPECT_FALSE(hud->get_FlashingGoggles());
+    EXPECT_EQ(flashing(), (std::vector<bool>{false, false, false}));
     qv::Ref<GameObject> key = Make("Brass Key");
     node->In(false, key, true, true, nullptr);
     EXPECT_TRUE(node->get_Out());
-    ASSERT_FALSE(hud->get_FlashingItem().IsNull());
-    EXPECT_EQ(hud->get_FlashingItem()->ToUtf8(), "Brass Key");
-    EXPECT_TRUE(hud->get_FlashingBack());
-    EXPECT_TRUE(hud->get_FlashingGoggles());
+    EXPECT_EQ(flashing(), (std::vector<bool>{true, true, true})) << "the key's slot, back and goggles";
 }
 
 TEST_F(FocusAndFlashNodesTest, AForcedSliderMoveIsClampedToItsEndAndAnEntryWithoutASliderFails)

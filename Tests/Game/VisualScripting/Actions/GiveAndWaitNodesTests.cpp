@@ -6,13 +6,16 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
+#include "Tests/Game/Objects/InventoryTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedResourceManager.h"
 
 #include <functional>
+#include <vector>
 
 namespace GiveAndWaitNodesTests
 {
@@ -30,59 +33,80 @@ template <class Node> qv::Ref<typename Node::Handler> Counter(int& count)
         [&count](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++count; });
 }
 
+qv::Ref<Game::NodeTargets> Targets(std::initializer_list<qv::Ref<GameObject>> list)
+{
+    qv::Ref<Game::NodeTargets> a = Game::NodeTargets::New(int32_t(list.size()));
+    int32_t i = 0;
+    for (const auto& go : list)
+        a->Data()[i++] = go;
+    return a;
+}
+
 class GiveAndWaitNodesTest : public GameTest::PuzzleFixture
 {
   protected:
     void SetUp() override { PuzzleFixture::SetUp(); }
     void TearDown() override { PuzzleFixture::TearDown(); }
-    static qv::Ref<Game::NodeTargets> Targets(std::initializer_list<qv::Ref<GameObject>> list)
-    {
-        qv::Ref<Game::NodeTargets> a = Game::NodeTargets::New(int32_t(list.size()));
-        int32_t i = 0;
-        for (const auto& go : list)
-            a->Data()[i++] = go;
-        return a;
-    }
-    qv::Ref<GameObject> Item(const char* name)
-    {
-        qv::Ref<GameObject> go = Make(name);
-        Add<Game::InventoryItem>(go);
-        return go;
-    }
 };
 
-TEST_F(GiveAndWaitNodesTest, ItemsAreAddedInOrderAndOnlyAShownPromptRaisesOnDismissed)
+// The inventory's room with the HUD's item prompt.
+class GiveToInventoryTest : public GameTest::InventoryFixture
+{
+  protected:
+    void SetUp() override
+    {
+        InventoryFixture::SetUp();
+        qv::Ref<GameObject> promptObject = Make("Prompt");
+        qv::Ref<GameObject> labelObject = Make("Prompt Label");
+        labelObject->get_transform()->SetParent(promptObject->get_transform());
+        prompt = Add<Game::ItemPrompt>(promptObject);
+        prompt->NameLabel = Add<Game::LabelWidget>(labelObject);
+        hud->ItemPrompt = prompt;
+    }
+    // Lets the prompt's minimum time pass and taps it away.
+    void DismissPrompt()
+    {
+        s_DeltaTime = 0.6f;
+        prompt->Update();
+        prompt->Update();
+        prompt->OnTap(TarvoEngine::Vector2{0, 0});
+    }
+    qv::Ref<Game::ItemPrompt> prompt;
+};
+
+TEST_F(GiveToInventoryTest, ItemsAreAddedInOrderAndOnlyAShownPromptRaisesOnDismissed)
 {
     GameTest::FailedAsserts asserts;
-    qv::Ref<Game::InventoryManager> inventory = Add<Game::InventoryManager>(Make("Inventory"));
     qv::Ref<Game::AddToInventoryNode> node = qv::New<Game::AddToInventoryNode>();
     int added = 0;
     node->add_Added(Counter<Game::AddToInventoryNode>(added));
     node->In(Targets({}), false);
     EXPECT_TRUE(node->get_Out());
-    EXPECT_EQ(inventory->Items->get_Count(), 0);
-    EXPECT_TRUE(inventory->get_PromptCallback().IsNull());
+    EXPECT_EQ(manager->Items->get_Count(), 0);
+    EXPECT_FALSE(prompt->get_IsOpen());
     // Suppressed: added, with no prompt to dismiss.
-    qv::Ref<GameObject> key = Item("Key");
+    qv::Ref<GameObject> key = red->get_gameObject();
     node->In(Targets({nullptr, key}), true);
-    EXPECT_EQ(inventory->Items->get_Count(), 1);
-    EXPECT_TRUE(inventory->get_PromptCallback().IsNull());
+    EXPECT_EQ(manager->Items->get_Count(), 1);
+    EXPECT_FALSE(prompt->get_IsOpen());
     // Held already: nothing, also with the message.
     node->In(Targets({key}), false);
-    EXPECT_EQ(inventory->Items->get_Count(), 1);
-    EXPECT_TRUE(inventory->get_PromptCallback().IsNull());
+    EXPECT_EQ(manager->Items->get_Count(), 1);
+    EXPECT_FALSE(prompt->get_IsOpen());
+    DismissPrompt();
     EXPECT_EQ(added, 0);
     // A new item with its prompt: "On Dismissed" when the prompt is dismissed; an object without an
     // item is asserted, naming it, and the next target still comes in.
-    qv::Ref<GameObject> gem = Item("Gem");
+    qv::Ref<GameObject> gem = blue->get_gameObject();
     node->In(Targets({Make("Stone"), gem}), false);
     ASSERT_EQ(asserts.size(), 1u);
     EXPECT_NE(asserts[0].find("Stone"), std::string::npos) << asserts[0];
-    ASSERT_EQ(inventory->Items->get_Count(), 2);
-    EXPECT_EQ(inventory->Items->get_Item(1)->get_gameObject(), gem);
-    ASSERT_FALSE(inventory->get_PromptCallback().IsNull());
+    ASSERT_EQ(manager->Items->get_Count(), 2);
+    EXPECT_EQ(manager->Items->get_Item(1)->get_gameObject(), gem);
+    EXPECT_TRUE(prompt->get_IsOpen());
     EXPECT_EQ(added, 0);
-    inventory->get_PromptCallback()->Invoke();
+    DismissPrompt();
+    EXPECT_FALSE(prompt->get_IsOpen());
     EXPECT_EQ(added, 1);
     EXPECT_EQ(FailureOf([&] { node->In(nullptr, false); }), "NullReferenceException");
 }
@@ -92,19 +116,33 @@ TEST_F(GiveAndWaitNodesTest, TheGogglesNodeGivesALensByNameOrTheEyepieceForAnEmp
     qv::Ref<Game::AddToGogglesNode> node = qv::New<Game::AddToGogglesNode>();
     EXPECT_EQ(FailureOf([&] { node->In(Text("Star")); }), "NullReferenceException");
     qv::Ref<Game::Goggles> goggles = Add<Game::Goggles>(Make("Goggles"));
+    for (const char* name : {"Moon", "Star"})
+    {
+        qv::Ref<Game::GogglesSymbol> symbol = qv::New<Game::GogglesSymbol>();
+        symbol->name = Text(name);
+        goggles->symbols->Add(symbol);
+    }
+    auto unlocked = [&] {
+        return std::vector<bool>{goggles->symbols->get_Item(0)->unlocked, goggles->symbols->get_Item(1)->unlocked};
+    };
     int dismissed = 0;
     node->add_Dismissed(Counter<Game::AddToGogglesNode>(dismissed));
     node->In(Text(""));
     EXPECT_TRUE(goggles->get_IsAvailable()) << "\"\" gives the eyepiece itself, as null does";
-    EXPECT_TRUE(goggles->get_LastUnlockedSymbol().IsNull());
+    EXPECT_EQ(unlocked(), (std::vector<bool>{false, false}));
     node->In(nullptr);
-    EXPECT_TRUE(goggles->get_LastUnlockedSymbol().IsNull());
+    EXPECT_EQ(unlocked(), (std::vector<bool>{false, false}));
+    EXPECT_EQ(goggles->SymbolIndex(), -1);
     node->In(Text("Star"));
-    ASSERT_FALSE(goggles->get_LastUnlockedSymbol().IsNull());
-    EXPECT_EQ(goggles->get_LastUnlockedSymbol()->ToUtf8(), "Star");
+    EXPECT_EQ(unlocked(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(goggles->SymbolIndex(), 1) << "the new lens is selected";
     EXPECT_TRUE(node->get_Out());
     // The eyepiece keeps no callback: "On Dismissed" is never raised.
     goggles->TurnOn();
+    qv::Ref<System::String> lens;
+    EXPECT_TRUE(goggles->TryGetSymbolName(lens));
+    ASSERT_FALSE(lens.IsNull());
+    EXPECT_EQ(lens->ToUtf8(), "Star");
     goggles->TurnOff();
     EXPECT_EQ(dismissed, 0);
 }
