@@ -3074,7 +3074,6 @@ int Generate(const Options& options)
             room.AddScriptInstance(*cameraObject, 0), room.AddScriptInstance(*cameraObject, 1),
             room.AddScriptInstance(*button, 0),       room.AddScriptInstance(*button, 5),
             room.AddScriptInstance(*views[0], 3),     room.AddScriptInstance(*views[1], 4),
-            room.AddScriptInstance(*views[0], 10),    room.AddScriptInstance(*views[1], 10),
             room.AddScriptInstance(*faceA, 2),        room.AddScriptInstance(*faceB, 2)};
         // Each view object is its face's view, whose camera is the face's camera target.
         const ScriptingObjectPtr faceViews[] = {room.AddScriptInstance(*views[0], 10),
@@ -3110,8 +3109,8 @@ int Generate(const Options& options)
         push->SetState(2);
         static_cast<Game::CameraLimitsPitch*>(added[4])->pivot =
             qv::AsObject<TarvoEngine::Transform>(wrap(pivot.QueryTransform()));
-        auto* first = static_cast<Game::Face*>(added[8]);
-        auto* second = static_cast<Game::Face*>(added[9]);
+        auto* first = static_cast<Game::Face*>(added[6]);
+        auto* second = static_cast<Game::Face*>(added[7]);
         first->Locked = false;
         first->Items->Add(qv::AsObject<TarvoEngine::Transform>(wrap(button->QueryTransform())));
         second->Locked = false;
