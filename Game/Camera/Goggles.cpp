@@ -5,7 +5,6 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Objects/GogglesFX.h"
-#include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Managed/TarvoEngine/Camera.h"

@@ -3088,8 +3088,11 @@ int Generate(const Options& options)
         room.Place(hud, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
         room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+        // The level-end panel hides its own object at Awake: an object of its own.
+        GameObject& endPanel = CreateGameObject("GameRoom.LevelEndPanel", {"Transform"});
+        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
         ScriptingObjectPtr services[] = {room.AddScriptInstance(hud, 6), room.AddScriptInstance(controls, 7),
-                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(controls, 8),
+                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(endPanel, 8),
                                          room.AddScriptInstance(controls, 9)};
         if (std::find(std::begin(services), std::end(services), nullptr) != std::end(services))
         {
@@ -3107,9 +3110,13 @@ int Generate(const Options& options)
         static_cast<Game::CameraLimitsPitch*>(added[4])->pivot =
             qv::AsObject<TarvoEngine::Transform>(wrap(pivot.QueryTransform()));
         auto* first = static_cast<Game::Face*>(added[6]);
+        auto* second = static_cast<Game::Face*>(added[7]);
         first->Locked = false;
         first->Items->Add(qv::AsObject<TarvoEngine::Transform>(wrap(button->QueryTransform())));
-        static_cast<Game::Face*>(added[7])->Locked = false;
+        second->Locked = false;
+        // Each face makes the other tappable while it is current.
+        first->AdjacentFaces->Add(qv::AsObject<TarvoEngine::Transform>(wrap(faceB->QueryTransform())));
+        second->AdjacentFaces->Add(qv::AsObject<TarvoEngine::Transform>(wrap(faceA->QueryTransform())));
         auto* controller = static_cast<Game::GameController*>(services[4]);
         controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(cameraObject->QueryTransform()));
         controller->startFace = first;

@@ -4,7 +4,6 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/GogglesFX.h"
-#include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/HUD.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Renderer.h"
@@ -185,7 +184,10 @@ TEST_F(GogglesTest, TheOverlayFollowsTheAspectWithinAHundredth)
 TEST_F(GogglesTest, TheLensMapsNormalisedTouchesAroundTheCentre)
 {
     goggles->Start();
-    fx->EffectAmount = 0.5f;
+    // The lens eases half-way toward its target each frame.
+    fx->EffectTarget = 0.5f;
+    fx->Update();
+    ASSERT_FLOAT_EQ(fx->get_EffectAmount(), 0.25f);
     const Vector2 corner{0.9f, 0.8f};
     EXPECT_EQ(goggles->MapNormalisedPoint(corner), corner) << "off: identity";
     goggles->TurnOn();
@@ -198,7 +200,11 @@ TEST_F(GogglesTest, TheLensMapsNormalisedTouchesAroundTheCentre)
     EXPECT_NEAR(mapped.x, pixel.x / 1000, 1e-5f);
     EXPECT_NEAR(mapped.y, pixel.y / 500, 1e-5f);
     EXPECT_GT(mapped.x, corner.x) << "pushed outwards";
-    fx->EffectAmount = 0;
+    // Eased down to nothing.
+    fx->EffectTarget = 0;
+    for (int i = 0; i < 200; ++i)
+        fx->Update();
+    ASSERT_LT(fx->get_EffectAmount(), 1e-30f);
     EXPECT_NEAR(goggles->MapNormalisedPoint(corner).x, corner.x, 1e-6f) << "strength 0: identity";
 }
 

@@ -40,6 +40,12 @@ bool MenuSetInt(qv::Ref<System::String> key, int32_t value)
     StoredInts()[key->ToUtf8()] = value;
     return true;
 }
+// The pause manager sets the time scale; the fixture has no time manager.
+float g_MenuTimeScale = 1;
+void MenuSetTimeScale(float value)
+{
+    g_MenuTimeScale = value;
+}
 
 class DebugMenuTest : public GameTest::GameFixture
 {
@@ -49,7 +55,9 @@ class DebugMenuTest : public GameTest::GameFixture
         GameFixture::SetUp();
         g_Fingers = 0;
         StoredInts().clear();
+        g_MenuTimeScale = 1;
         DebugMenu::set_Exists(true);
+        m_TimeScale.emplace(TarvoEngine::icall::Time_set_timeScale, &MenuSetTimeScale);
         m_Touches.emplace(TarvoEngine::icall::Input_get_touchCount, &MenuTouchCount);
         m_Platform.emplace(TarvoEngine::icall::Application_get_platform, &MenuPlatform);
         m_GetInt.emplace(TarvoEngine::icall::PlayerPrefs_GetInt, &MenuGetInt);
@@ -64,6 +72,7 @@ class DebugMenuTest : public GameTest::GameFixture
         m_Platform.reset();
         m_Touches.reset();
         GameFixture::TearDown();
+        m_TimeScale.reset();
     }
     qv::Ref<DebugMenu> MakeMenu()
     {
@@ -76,6 +85,7 @@ class DebugMenuTest : public GameTest::GameFixture
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::PlayerPrefs_GetInt)>> m_GetInt;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::PlayerPrefs_TrySetInt)>> m_SetInt;
+    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_set_timeScale)>> m_TimeScale;
     qv::Ref<Game::PauseManager> pause;
 };
 
@@ -98,6 +108,7 @@ TEST_F(DebugMenuTest, FourFingersHeldToggleOnceAndALiftedFingerLandingAgainToggl
     EXPECT_TRUE(menu->get_IsOpen());
     EXPECT_EQ(opened, 1) << "once for 60 frames of four fingers";
     EXPECT_TRUE(pause->get_IsPaused());
+    EXPECT_EQ(g_MenuTimeScale, 0.0f);
     g_Fingers = 3;
     menu->Update();
     EXPECT_TRUE(menu->get_IsOpen());
@@ -106,6 +117,7 @@ TEST_F(DebugMenuTest, FourFingersHeldToggleOnceAndALiftedFingerLandingAgainToggl
     EXPECT_FALSE(menu->get_IsOpen());
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(pause->get_IsPaused());
+    EXPECT_EQ(g_MenuTimeScale, 1.0f);
 }
 
 TEST_F(DebugMenuTest, BackOnTheRootClosesAndUnpausesOnASubpageItReturnsToTheParent)
@@ -133,6 +145,7 @@ TEST_F(DebugMenuTest, BackOnTheRootClosesAndUnpausesOnASubpageItReturnsToThePare
     menu->ShowPage(root->get_Parent()); // the closing button, or Back, on the root
     EXPECT_FALSE(menu->get_IsOpen());
     EXPECT_FALSE(pause->get_IsPaused());
+    EXPECT_EQ(g_MenuTimeScale, 1.0f) << "the game runs again";
     EXPECT_EQ(events, (std::vector<std::string>{"open Developer", "close Developer", "open Sub", "close Sub",
                                                 "open Developer", "close Developer"}));
 

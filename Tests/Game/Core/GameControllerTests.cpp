@@ -18,6 +18,7 @@
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Objects/GameManager.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <optional>
 #include <string>
@@ -111,6 +113,9 @@ class GameControllerTest : public GameTest::PuzzleFixture
         cameraController = Add<CameraController>(rig);
         faceA = MakeFace("Face A", Vector3{-2, 0, 0}, Vector3{-2, 0, -10});
         faceB = MakeFace("Face B", Vector3{2, 0, 0}, Vector3{2, 0, -6});
+        // A current face makes only its neighbours tappable (its own colliders stay off).
+        faceA->AdjacentFaces->Add(faceB->get_transform());
+        faceB->AdjacentFaces->Add(faceA->get_transform());
         qv::Ref<GameObject> itemObject = Make("Item");
         itemObject->get_transform()->set_position(Vector3{-2, 0, -1.5f});
         Add<TarvoEngine::BoxCollider>(itemObject);
@@ -129,7 +134,23 @@ class GameControllerTest : public GameTest::PuzzleFixture
         controller->startFace = faceA;
         controller->faceLayerMask = -1;
         controller->examineLayerMask = -1;
-        controller->levelEndPanel = Add<Game::LevelEndPanel>(host);
+        controller->levelEndPanel = MakeLevelEndPanel();
+    }
+    // The panel hides its object at Awake; it needs a widget panel and a rate button below it.
+    qv::Ref<Game::LevelEndPanel> MakeLevelEndPanel()
+    {
+        qv::Ref<GameObject> root = Make("Level End Panel");
+        root->SetActive(false);
+        qv::Ref<GameObject> content = Make("Panel");
+        content->get_transform()->SetParent(root->get_transform());
+        Add<Game::WidgetPanel>(content);
+        qv::Ref<Game::LevelEndPanel> panel = Add<Game::LevelEndPanel>(root);
+        panel->RateButton = Make("Rate");
+        panel->RateButton->get_transform()->SetParent(root->get_transform());
+        panel->AchievementA = nullptr;
+        panel->AchievementB = nullptr;
+        root->SetActive(true);
+        return panel;
     }
     void TearDown() override
     {
@@ -153,14 +174,16 @@ class GameControllerTest : public GameTest::PuzzleFixture
         go->get_transform()->set_position(at);
         go->get_transform()->set_localScale(Vector3{2, 2, 2});
         Add<TarvoEngine::BoxCollider>(go);
-        qv::Ref<Face> face = Add<Face>(go);
-        face->Locked = false;
+        // The face picks its view (the target camera's object) at Awake.
         qv::Ref<GameObject> target = Make((std::string(name) + " Camera").c_str());
         target->get_transform()->SetParent(go->get_transform(), false);
         target->get_transform()->set_position(cameraAt);
         target->get_transform()->set_rotation(Quaternion::get_identity());
         Add<Camera>(target)->set_enabled(false);
         Add<Game::CameraLimitsFixed>(target);
+        Add<Game::FaceView>(target);
+        qv::Ref<Face> face = Add<Face>(go);
+        face->Locked = false;
         return face;
     }
     // Start, then the first frame.
@@ -304,12 +327,15 @@ TEST_F(GameControllerTest, ABlockerHidesItemsOrFacesAsItsFlagsSay)
 {
     Begin();
     item->SetState(2);
+    // A wall in front of A's item and of B (the face A makes tappable).
     qv::Ref<GameObject> wall = Make("Blocker");
-    wall->get_transform()->set_position(Vector3{-2, 0, -3});
+    wall->get_transform()->set_position(Vector3{0, 0, -3});
+    wall->get_transform()->set_localScale(Vector3{10, 1, 1});
     Add<TarvoEngine::BoxCollider>(wall);
     qv::Ref<Game::RaycastBlocker> blocker = Add<Game::RaycastBlocker>(wall);
     const Vector2 p = ScreenOf(Vector3{-2, 0, 0});
-    const TarvoEngine::Ray ray = Camera::get_main()->ScreenPointToRay(Vector3{p.x, p.y, 0});
+    const Vector2 overB = ScreenOf(Vector3{2, 0, 0});
+    const TarvoEngine::Ray ray = Camera::get_main()->ScreenPointToRay(Vector3{overB.x, overB.y, 0});
     struct Case
     {
         bool items, faces, itemFound, faceFound;
@@ -320,7 +346,7 @@ TEST_F(GameControllerTest, ABlockerHidesItemsOrFacesAsItsFlagsSay)
         blocker->blocksFaces = c.faces;
         EXPECT_EQ(!controller->RaycastItem<PuzzleItem>(4, Vector3{p.x, p.y, 0}).IsNull(), c.itemFound)
             << c.items << c.faces;
-        EXPECT_EQ(controller->RaycastFace(ray) == faceA, c.faceFound) << c.items << c.faces;
+        EXPECT_EQ(controller->RaycastFace(ray) == faceB, c.faceFound) << c.items << c.faces;
     }
 }
 
@@ -352,11 +378,15 @@ TEST_F(GameControllerTest, PinchRatiosAtTheirBoundsDoNothingBeyondThemFocusOrZoo
 
 TEST_F(GameControllerTest, ADoubleTapFocusesOnlyWhenBothTapsHitOneFace)
 {
+    // A third face above, reachable from A as B is.
+    qv::Ref<Face> faceC = MakeFace("Face C", Vector3{0, 3, 0}, Vector3{0, 3, -6});
+    faceA->AdjacentFaces->Add(faceC->get_transform());
     Begin();
     qv::Ref<TouchInfo> tap = qv::New<TouchInfo>();
     tap->pixelPosition = ScreenOf(Vector3{2, 0, 0});
-    const Vector2 left = ScreenOf(Vector3{-2, 0.5f, 0});
-    controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{left.x, left.y, 0}));
+    const Vector2 above = ScreenOf(Vector3{0, 3, 0});
+    ASSERT_EQ(controller->RaycastFace(Camera::get_main()->ScreenPointToRay(Vector3{above.x, above.y, 0})), faceC);
+    controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{above.x, above.y, 0}));
     EXPECT_EQ(controller->get_CurrentFace(), faceA) << "two different faces";
     controller->OnDoubleTap(tap, Camera::get_main()->ScreenPointToRay(Vector3{tap->pixelPosition.x, 400, 0}));
     EXPECT_EQ(controller->get_CurrentFace(), faceA) << "the first tap hit no face";
@@ -383,6 +413,7 @@ TEST_F(GameControllerTest, FocusOnTheShownTargetCallsBackAtOnceAndReturnsFalse)
 
 TEST_F(GameControllerTest, TheFirstFrameHandsOverThenRaisesGameLoadedOnce)
 {
+    GameTest::FrameClock clock; // the loader's load reads the real-time clock
     qv::Ref<Game::LevelLoader> loader = Add<Game::LevelLoader>(Make("Level Loader"));
     int32_t loaded = 0;
     controller->add_GameLoaded(qv::MakeDelegateFromLambda<GameController::Handler>(
@@ -400,8 +431,12 @@ TEST_F(GameControllerTest, TheFirstFrameHandsOverThenRaisesGameLoadedOnce)
     // The advance waits for LateUpdate, after the saver's step.
     controller->RequestLevelAdvance();
     EXPECT_TRUE(controller->get_IsAdvanceRequested());
+    EXPECT_EQ(loader->get_ReturnReason(), Game::LevelLoader::kReturnNothingPlayed);
     controller->LateUpdate();
     EXPECT_FALSE(controller->get_IsAdvanceRequested());
+    EXPECT_EQ(loader->get_ReturnReason(), Game::LevelLoader::kReturnCampaignDone)
+        << "the loader took the advance: past the last level, back to the front end";
+    EXPECT_EQ(System::Utf8OrEmpty(loader->get_TargetScene()), "FrontEnd");
 }
 
 TEST_F(GameControllerTest, AReturnFaceWithoutTargetFinishesTheCutsceneAtOnceAndBlocksNothing)
@@ -467,7 +502,16 @@ TEST_F(GameControllerTest, DeveloperStateNamesStayInsideTheLevelFolder)
 TEST_F(GameControllerTest, EndingWithoutAScreenOpensThePanel)
 {
     Begin();
+    qv::Ref<Game::LevelEndPanel> panel = controller->levelEndPanel;
+    ASSERT_FALSE(panel->get_gameObject()->get_activeSelf()) << "hidden until the level ends";
+    qv::Ref<Game::ScreenFader> fader = Game::ScreenFader::get_Instance();
+    ASSERT_TRUE(qv::IsLive(fader.get()));
+    const int32_t fadeState = fader->get_State();
     controller->EndLevel();
-    EXPECT_EQ(controller->levelEndPanel->get_OpenedCount(), 1);
+    EXPECT_TRUE(panel->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(controller->get_ControlManager()->get_IsInputCaptured()) << "the panel waits for a tap";
+    EXPECT_EQ(panel->get_Phase(), 0) << "its first panel fading in";
+    EXPECT_FALSE(controller->get_IsAdvanceRequested());
+    EXPECT_EQ(fader->get_State(), fadeState) << "no fade without an end screen";
 }
 } // namespace GameControllerTests
