@@ -32,10 +32,13 @@ qv::Ref<LanguageNameArray> MakeArray(std::initializer_list<qv::Ref<System::Strin
     return a;
 }
 
-// The language assets' names of the text manager (a null entry raises NullReferenceException).
+// The language assets' names of the text manager (a null entry raises NullReferenceException). A
+// manager made on demand has no list: it holds no language.
 bool ManagerHasLanguage(const qv::Ref<TextManager>& manager, const qv::Ref<System::String>& identifier)
 {
     qv::Ref<TextAssetArray> languages = manager->languages;
+    if (languages.IsNull())
+        return false;
     for (int32_t i = 0; i < languages->Length(); ++i)
         if (qv::StringEquals((*languages)[i]->get_name(), identifier))
             return true;

@@ -2646,6 +2646,8 @@ def case_levels_save(args):
     check(code == 0, "exit status %d" % code, output)
     check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
     check('LevelLoader: "GameRoom" is in at frame' in output, "the game room did not load", output)
+    check("is not the controller's level" not in output, "the game room's controller names another level", output)
+    check("the language cannot be chosen" not in output, "the language choice failed", output)
     path = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(os.path.isfile(path), "no slot file at %s" % path, output)
     with open(path, "rb") as f:

@@ -1926,6 +1926,9 @@ bool AddLevelScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
             std::fprintf(stderr, "tarvo-datagen: the game room cannot be made: %s\n", error.c_str());
             return false;
         }
+        // The controller names its level as the loader's list does.
+        static_cast<Game::GameController*>(static_cast<GameBehaviour*>(controller)->GetInstance())->levelName =
+            System::String::FromUtf8(sceneNames[i]);
         scene.objects.push_back({1, &go});
         scene.objects.push_back({2, go.QueryTransform()});
         scene.objects.push_back({3, controller});

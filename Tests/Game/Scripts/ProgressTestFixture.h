@@ -6,6 +6,7 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/UI/TextManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/CloudFolderStandIn.h"
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
@@ -35,6 +36,10 @@ class ProgressFixture : public SaveFolderFixture
     void TearDown() override
     {
         saver->WaitForWriter();
+        // The cloud alert's localised texts make a text manager that outlives scenes: a later suite
+        // would find it in place of its own.
+        if (Game::TextManager::get_IsActive())
+            TarvoEngine::Object::DestroyImmediate(Game::TextManager::get_Instance()->get_gameObject());
         SaveFolderFixture::TearDown();
         cloud.reset();
         clock.reset();

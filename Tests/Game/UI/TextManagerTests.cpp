@@ -243,6 +243,15 @@ TEST_F(LanguageManagerTest, TheSystemLanguageChoosesWhenNothingValidIsStored)
     EXPECT_EQ(Stored(), "Italian");
 }
 
+TEST_F(LanguageManagerTest, AManagerMadeOnDemandHasNoListAndTakesTheSystemLanguage)
+{
+    g_TestSystemLanguage = int32_t(TarvoEngine::SystemLanguage::German);
+    TarvoEngine::PlayerPrefs::SetString(Game::GraphRuntimeLiterals::LanguagePreferenceKey(), Text("Italian"));
+    ASSERT_TRUE(TextManager::get_Instance()->languages.IsNull());
+    EXPECT_NO_THROW(LanguageManager::Init());
+    EXPECT_EQ(Stored(), "German");
+}
+
 TEST_F(LanguageManagerTest, SetLanguageStoresAndAnnouncesOnce)
 {
     qv::Ref<TextManager> m = SixLanguages();

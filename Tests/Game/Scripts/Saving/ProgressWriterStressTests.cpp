@@ -29,6 +29,10 @@ TEST_F(ProgressWriterStressTest, CheckpointsDuringBackgroundWritesLeaveEveryFile
         progress->AddCheckpoint(Text(("Checkpoint " + std::to_string(i)).c_str()));
         progress->RequestSave();
         saver->Tick();
+        // The first file is written whole before the loop reads alongside the writer: on a loaded
+        // machine the writer may otherwise finish nothing before the loop ends.
+        if (i == 0)
+            saver->WaitForWriter();
         if (i % 25 == 0 && System::IO::File::Exists(path))
         {
             qv::Ref<SlotRecord> read = ReadRecord(path);
