@@ -267,6 +267,9 @@ class LevelEndAchievementTest : public LevelEndPanelTest
     {
         ExecuteMainThreadCallbacks();
         ResetGameServiceForTests();
+        // The signed-in player is a static: later suites of this process start signed out.
+        GameCenterPlatform::S().s_LocalUser = nullptr;
+        GameCenterPlatform::S().s_AuthenticateCallback = nullptr;
         DestroyMainThreadCallbacks();
         GameKitSetUp(GameKitSetup());
         LevelEndPanelTest::TearDown();

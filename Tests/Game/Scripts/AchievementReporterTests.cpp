@@ -35,6 +35,9 @@ class AchievementReporterTest : public GameTest::GameFixture
     {
         ExecuteMainThreadCallbacks();
         ResetGameServiceForTests();
+        // The signed-in player is a static: later suites of this process start signed out.
+        GameCenterPlatform::S().s_LocalUser = nullptr;
+        GameCenterPlatform::S().s_AuthenticateCallback = nullptr;
         DestroyMainThreadCallbacks();
         GameKitSetUp(GameKitSetup());
         std::vector<Object*> textures;
