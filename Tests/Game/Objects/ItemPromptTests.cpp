@@ -268,8 +268,8 @@ class LevelEndAchievementTest : public LevelEndPanelTest
         ExecuteMainThreadCallbacks();
         ResetGameServiceForTests();
         // The signed-in player is a static: later suites of this process start signed out.
-        GameCenterPlatform::S().s_LocalUser = nullptr;
-        GameCenterPlatform::S().s_AuthenticateCallback = nullptr;
+        if (auto user = TarvoEngine::SocialPlatforms::GameCenter::GameCenterPlatform::S().s_LocalUser; !user.IsNull())
+            user->SetAuthenticated(false);
         DestroyMainThreadCallbacks();
         GameKitSetUp(GameKitSetup());
         LevelEndPanelTest::TearDown();
