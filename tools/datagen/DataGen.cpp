@@ -2953,20 +2953,28 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
+    // A one-shader room of the content builders: the shader and the assets into the shared file and
+    // the scene objects into the level, both numbered from `base`; answers the level's next path ID.
+    auto placeOneShaderRoom = [&](SmokeRoom::Content& content, int64_t base)
+    {
+        int64_t id = base;
+        shared.raw[id] = &content.shaderBytes[0];
+        shared.objects.push_back({id++, content.shaders[0]});
+        for (Object* asset : content.assets)
+            shared.objects.push_back({id++, asset});
+        id = base;
+        for (Object* object : content.scene)
+            level.objects.push_back({id++, object});
+        return id;
+    };
+
     SmokeRoom::Content particleScene;
     if (v == "particle-frame")
     {
         if (!SmokeRoom::BuildParticleScene(particleScene))
             return 1;
         // Shared assets from 500 (the shader first), scene objects from 500.
-        int64_t pathID = 500;
-        shared.raw[pathID] = &particleScene.shaderBytes[0];
-        shared.objects.push_back({pathID++, particleScene.shaders[0]});
-        for (Object* asset : particleScene.assets)
-            shared.objects.push_back({pathID++, asset});
-        pathID = 500;
-        for (Object* object : particleScene.scene)
-            level.objects.push_back({pathID++, object});
+        placeOneShaderRoom(particleScene, 500);
         level.externals.push_back(shared.stream);
     }
 
@@ -2979,14 +2987,7 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildCutsceneRoom(cutsceneRoom))
             return 1;
         // Shared assets from 950 (the shader first), scene objects from 950, the script at 97.
-        int64_t pathID = 950;
-        shared.raw[pathID] = &cutsceneRoom.shaderBytes[0];
-        shared.objects.push_back({pathID++, cutsceneRoom.shaders[0]});
-        for (Object* asset : cutsceneRoom.assets)
-            shared.objects.push_back({pathID++, asset});
-        pathID = 950;
-        for (Object* object : cutsceneRoom.scene)
-            level.objects.push_back({pathID++, object});
+        int64_t pathID = placeOneShaderRoom(cutsceneRoom, 950);
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeCutsceneDefaultName, &Game::Cutscene::s_Type, 97, pathID))
             return 1;
@@ -3022,14 +3023,7 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildGameRoom(gameRoom))
             return 1;
         // Shared assets from 5000 (the shader first), scene objects from 5000, scripts from 5100.
-        int64_t pathID = 5000;
-        shared.raw[pathID] = &gameRoom.shaderBytes[0];
-        shared.objects.push_back({pathID++, gameRoom.shaders[0]});
-        for (Object* asset : gameRoom.assets)
-            shared.objects.push_back({pathID++, asset});
-        pathID = 5000;
-        for (Object* object : gameRoom.scene)
-            level.objects.push_back({pathID++, object});
+        placeOneShaderRoom(gameRoom, 5000);
         level.externals.push_back(shared.stream);
         for (const auto& service : {std::pair<const char*, const qv::TypeInfo*>{kRuntimeMasterObjectName,
                                                                                 &Game::GraphMasterComponent::s_Type},
@@ -3154,14 +3148,7 @@ int Generate(const Options& options)
         scripts->GetScripts().push_back(checkScript->GetInstanceID());
         assets.objects.push_back({kCheckScriptPathID, checkScript});
         // Shared assets from 400 (the shader first), scene objects from 400.
-        int64_t pathID = 400;
-        shared.raw[pathID] = &fallingQuad.shaderBytes[0];
-        shared.objects.push_back({pathID++, fallingQuad.shaders[0]});
-        for (Object* asset : fallingQuad.assets)
-            shared.objects.push_back({pathID++, asset});
-        pathID = 400;
-        for (Object* object : fallingQuad.scene)
-            level.objects.push_back({pathID++, object});
+        int64_t pathID = placeOneShaderRoom(fallingQuad, 400);
         level.objects.push_back({pathID, check});
         level.scripts.push_back({pathID, 1, kCheckScriptPathID});
         level.externals.push_back(shared.stream);
