@@ -7,6 +7,7 @@
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/UI/TextManager.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GUI.h"
@@ -60,50 +61,11 @@ namespace Game
 {
 namespace
 {
+namespace L = GraphRuntimeLiterals;
+
 qv::Ref<System::String> HintText(const std::string& s)
 {
     return System::String::FromUtf8("HintManager: " + s);
-}
-qv::Ref<System::String> NotFilledText()
-{
-    return QV_STR(u"HintManager: a provider offered no hints: ");
-}
-// The text key of the once-per-slot explanation; the HUD localises it.
-qv::Ref<System::String> FirstHintKey()
-{
-    return QV_STR(u"HINT_FIRST_EXPLANATION");
-}
-qv::Ref<System::String> CounterSeparator()
-{
-    return QV_STR(u" / ");
-}
-qv::Ref<System::String> MenuRootName()
-{
-    return QV_STR(u"Gameplay");
-}
-qv::Ref<System::String> MenuPageName()
-{
-    return QV_STR(u"Hints");
-}
-qv::Ref<System::String> MenuShortDelays()
-{
-    return QV_STR(u"Short Hint Delays");
-}
-qv::Ref<System::String> MenuListHints()
-{
-    return QV_STR(u"List Offered Hints");
-}
-qv::Ref<System::String> MenuOverlay()
-{
-    return QV_STR(u"Hint Overlay");
-}
-qv::Ref<System::String> ListHeading()
-{
-    return QV_STR(u"Offered hints:");
-}
-qv::Ref<System::String> OverlayHeading()
-{
-    return QV_STR(u"Offered by priority");
 }
 constexpr float kFirstHintSeconds = 8.0f;
 constexpr float kHintSeconds = 5.0f;
@@ -132,17 +94,17 @@ void HintManager::Start()
 {
     if (!DebugMenu::get_Exists() || DebugMenu::get_Instance().IsNull())
         return;
-    DebugPage = DebugMenu::get_Instance()->GetOrAddPage(MenuRootName())->GetOrAddPage(MenuPageName());
+    DebugPage = DebugMenu::get_Instance()->GetOrAddPage(L::HintMenuRoot())->GetOrAddPage(L::HintMenuPage());
     // A manager of a later scene finds its items on the page already.
-    if (DebugPage->FindItem(MenuShortDelays()).IsNull())
+    if (DebugPage->FindItem(L::HintMenuShortDelays()).IsNull())
         DebugPage->AddItem(qv::New<DebugMenuItem>(
-            MenuShortDelays(), qv::MakeDelegate<DebugMenuItem::Callback, &HintManager::OnShortDelays>()));
-    if (DebugPage->FindItem(MenuListHints()).IsNull())
+            L::HintMenuShortDelays(), qv::MakeDelegate<DebugMenuItem::Callback, &HintManager::OnShortDelays>()));
+    if (DebugPage->FindItem(L::HintMenuListHints()).IsNull())
         DebugPage->AddItem(qv::New<DebugMenuItem>(
-            MenuListHints(), qv::MakeDelegate<DebugMenuItem::Callback, &HintManager::OnListHints>()));
-    if (DebugPage->FindItem(MenuOverlay()).IsNull())
+            L::HintMenuListHints(), qv::MakeDelegate<DebugMenuItem::Callback, &HintManager::OnListHints>()));
+    if (DebugPage->FindItem(L::HintMenuOverlay()).IsNull())
         DebugPage->AddItem(qv::New<DebugMenuItem>(
-            MenuOverlay(), qv::MakeDelegate<DebugMenuItem::Callback, &HintManager::OnToggleOverlay>()));
+            L::HintMenuOverlay(), qv::MakeDelegate<DebugMenuItem::Callback, &HintManager::OnToggleOverlay>()));
 }
 
 void HintManager::OnDestroy()
@@ -172,7 +134,7 @@ DebugMenuAction HintManager::OnListHints(qv::Ref<DebugMenuItem>)
     qv::Ref<HintManager> m = get_Instance();
     if (!qv::IsLive(m.get()))
         return DebugMenuAction::None;
-    TarvoEngine::Debug::Log(ListHeading());
+    TarvoEngine::Debug::Log(L::HintListHeading());
     for (int32_t i = 0; i < m->Available->get_Count(); ++i)
         TarvoEngine::Debug::Log(System::String::FromUtf8(NameOf(m->Available->get_Item(i)->Provider)));
     return DebugMenuAction::None;
@@ -202,7 +164,7 @@ void HintManager::OnGUI()
             GUILayout::Label(TextManager::Localize(Current->Hints->get_Item(i)), wide);
     GUILayout::Space(10);
     GUI::set_color(Color::get_green());
-    GUILayout::Label(OverlayHeading(), wide);
+    GUILayout::Label(L::HintOverlayHeading(), wide);
     qv::Ref<HintEntryList> sorted = GetSortedAvailable();
     for (int32_t i = 0; i < sorted->get_Count(); ++i)
         GUILayout::Label(System::String::FromUtf8(NameOf(sorted->get_Item(i)->Provider)), wide);
@@ -237,7 +199,8 @@ qv::Ref<HintInfo> HintManager::Ask(qv::Ref<TarvoEngine::Component> provider)
         qv::ThrowInvalidCast(provider->GetClass(), &HintProvider::s_Type);
     qv::Ref<HintInfo> info = qv::New<HintInfo>();
     answering->GetHintInfo(info);
-    GameDebug::AssertWithContext(info->Filled, System::String::Concat(NotFilledText(), provider->get_name()), provider);
+    GameDebug::AssertWithContext(info->Filled, System::String::Concat(L::HintNotFilled(), provider->get_name()),
+                                 provider);
     return info;
 }
 
@@ -391,7 +354,7 @@ void HintManager::Update()
     if (slot.IsNull() || slot->oneShotShown)
         return;
     if (qv::Ref<ScreenTextDisplay> display = ScreenTextDisplay::get_Instance(); qv::IsLive(display.get()))
-        display->Show(FirstHintKey(), nullptr, kFirstHintSeconds);
+        display->Show(L::HintFirstKey(), nullptr, kFirstHintSeconds);
     slot->oneShotShown = true;
 }
 
@@ -406,8 +369,8 @@ void HintManager::ShowHint()
     if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
         HUD::SetFlashing(hud->HintFlashTarget, false);
     Timer = DelayFor(Current->DelayLevel) * 0.5f;
-    qv::Ref<System::String> counter =
-        System::String::FromUtf8(std::to_string(HintIndex + 1) + CounterSeparator()->ToUtf8() + std::to_string(count));
+    qv::Ref<System::String> counter = System::String::FromUtf8(
+        std::to_string(HintIndex + 1) + L::HintCounterSeparator()->ToUtf8() + std::to_string(count));
     if (qv::Ref<ScreenTextDisplay> display = ScreenTextDisplay::get_Instance(); qv::IsLive(display.get()))
         display->Show(Current->Hints->get_Item(HintIndex), counter, kHintSeconds);
 }
