@@ -109,6 +109,12 @@ void OnCollider2DCompositeRemoved(void* receiver, int, MessageData& data)
     ColliderOf(receiver)->CompositeRemoved(dynamic_cast<Collider2D*>(static_cast<Object*>(data.value.objectValue)));
 }
 
+void OnCollider2DSetPolygon2D(void* receiver, int, MessageData& data)
+{
+    if (data.value.objectValue != nullptr)
+        ColliderOf(receiver)->SetPolygon(*static_cast<const Polygon2D*>(data.value.objectValue));
+}
+
 void FillEffectorContact(EffectorContact2D& record, Collider2D* self, Collider2D* other, int side, b2Contact* contact)
 {
     b2Fixture* own = side == 1 ? contact->GetFixtureB() : contact->GetFixtureA();
@@ -588,6 +594,7 @@ void Collider2DClassStartup()
     handler.RegisterMessageCallback(type, kOnLayersChanged, &OnCollider2DLayersChanged, nullptr);
     handler.RegisterMessageCallback(type, kOnDidAddComponent, &OnCollider2DDidAddComponent, TypeOf<Component>());
     handler.RegisterMessageCallback(type, kOnDidRemoveComponent, &OnCollider2DDidRemoveComponent, TypeOf<Component>());
+    handler.RegisterMessageCallback(type, kOnSetPolygon2D, &OnCollider2DSetPolygon2D, TypeOf<Polygon2D>());
     // No composite collider class exists yet: its messages carry the stub type of the registration.
     handler.RegisterMessageCallback(type, kOnCompositeColliderAdded, &OnCollider2DCompositeAdded,
                                     kOnCompositeColliderAdded.parameterType);

@@ -83,6 +83,8 @@ class Collider2D : public Behaviour
     // New shapes (the caller frees them with FreeShape2D) in the body's frame.
     virtual bool CreateShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& relative) = 0;
     virtual bool CreatePaths(std::vector<IntPath2D>& paths, const Matrix4x4f& relative) = 0;
+    // The outline "OnSetPolygon2D" brings; only polygon colliders take one.
+    virtual void SetPolygon(const Polygon2D& polygon) = 0;
 
     // Fixtures from the concrete shapes on the chosen body; false when none could be made.
     bool CreateFixtures(Rigidbody2D* excluded);

@@ -40,6 +40,7 @@ class BindingCollider2D : public Collider2D
     void DestroyFixtures(bool wakeBodies, bool) override { DestroyOwnFixtures(wakeBodies); }
     void Recreate(Rigidbody2D*) override {}
     int32_t GetCompositeMode() const override { return 0; }
+    void SetPolygon(const Polygon2D&) override {}
     // A circle of radius 0.5 at the body's origin.
     bool CreateShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& relative) override
     {

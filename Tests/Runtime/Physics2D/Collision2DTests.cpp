@@ -1,6 +1,8 @@
 // 2D contacts: the pair table, the pair state machine, the message order of a dispatch, the world
 // contact filter, the layer matrix, the collider base and the particle segment test.
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManagedHooks.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -502,6 +504,24 @@ TEST_F(Collision2DTest, TinyTransformChangesRebuildNothing)
     go->QueryTransform()->SetPosition(Vector3f(1.5f, 1, 0));
     EXPECT_EQ(c->recreated, before + 1);
     EXPECT_FLOAT_EQ(c->GetRelativeMatrix().Get(0, 3), 1.5f);
+}
+
+TEST_F(Collision2DTest, TheSetPolygonMessageReachesTheConcreteColliderOnlyWithAPolygon)
+{
+    GameObject* go = MakeObject("poly", nullptr, Vector3f(0, 0, 0));
+    TestCollider2D* c = AddCollider(go);
+    go->UpdateMessageMask();
+    alignas(8) unsigned char outline[16] = {};
+    const auto* polygon = reinterpret_cast<const Polygon2D*>(outline);
+    MessageData data;
+    data.type = TypeOf<Polygon2D>();
+    data.value.objectValue = outline;
+    go->SendMessage(kOnSetPolygon2D, data);
+    MessageData none;
+    none.type = TypeOf<Polygon2D>();
+    go->SendMessage(kOnSetPolygon2D, none);
+    ASSERT_EQ(c->polygons.size(), 1u);
+    EXPECT_EQ(c->polygons[0], polygon);
 }
 
 TEST_F(Collision2DTest, ParticlesStartingInsideOrCrossingAColliderAreFlagged)

@@ -24,6 +24,7 @@ class TestCollider2D : public Collider2D
     int32_t GetCompositeMode() const override { return 0; }
     bool CreateShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& relative) override;
     bool CreatePaths(std::vector<IntPath2D>&, const Matrix4x4f&) override { return false; }
+    void SetPolygon(const Polygon2D& polygon) override { polygons.push_back(&polygon); }
 
     // The enabled flag alone, fixtures kept (what the filter sees of a stale pair).
     void SetEnabledFlagOnly(bool enabled) { m_Enabled = enabled ? 1 : 0; }
@@ -31,6 +32,7 @@ class TestCollider2D : public Collider2D
     Kind kind = kCircle;
     float size = 0.5f; // radius, or half extent of the box
     int recreated = 0;
+    std::vector<const Polygon2D*> polygons;
     Matrix4x4f lastRelative;
 };
 
