@@ -40,11 +40,6 @@ def player_env(args):
     env["HOME"] = home
     env["XDG_DATA_HOME"] = os.path.join(home, "data")
     env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
-    # The OpenGL ES driver's own records freed after the engine's clean-up (see the file).
-    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lsan-player.supp")
-    previous = env.get("LSAN_OPTIONS", "")
-    env["LSAN_OPTIONS"] = ((previous + ":" if previous else "") + "print_suppressions=0:suppressions=" +
-                           os.path.normpath(suppressions))
     # Under the tsan preset: the driver's own thread handling (see the file).
     tsan = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tsan-mesa.supp")
     previous = env.get("TSAN_OPTIONS", "")

@@ -139,6 +139,7 @@ void MemoryManager::CreateAllocators()
         BaseAllocator* newDelete = StaticNew<IphoneNewLabelAllocator>();
         RegisterAllocator(newDelete);
         m_Routes[kMemNewDelete].allocator = newDelete;
+        m_NewDeleteAllocator = newDelete;
 
         auto* gameObject = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
         RegisterAllocator(gameObject);
@@ -322,6 +323,8 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* block)
     }
     if (m_FallbackHeap->Contains(block))
         return m_FallbackHeap;
+    if (m_AllocatorCount == 0 && m_NewDeleteAllocator != nullptr && m_NewDeleteAllocator->Contains(block))
+        return m_NewDeleteAllocator;
     {
         Mutex::AutoLock lock(*m_CustomSlotMutex);
         for (int i = 0; i < kMemCustomLabelSlots; ++i)
@@ -412,7 +415,8 @@ void MemoryManager::DetachThread()
     for (MemLabel label = 0; label < kMemLabelCount; ++label)
         SetSmallRoute(label, nullptr);
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
-        m_Allocators[i]->~BaseAllocator();
+        if (m_Allocators[i] != m_NewDeleteAllocator)
+            m_Allocators[i]->~BaseAllocator();
     m_AllocatorCount = 0;
     for (LabelRoute& route : m_Routes)
         route = {m_FallbackHeap, 0};

@@ -133,6 +133,9 @@ class MemoryManager
     bool m_DebugAllocatorMode;
     TLSAllocator<StackAllocator>* m_TLSAllocator;
     BaseAllocator* m_FallbackHeap;
+    // The new/delete allocator outlives shut-down: libraries unloaded after it (a driver's static
+    // destructors) still delete what they made, and those system-heap blocks must reach free.
+    BaseAllocator* m_NewDeleteAllocator = nullptr;
     int m_PreStartupTempCount;
     BaseAllocator* m_Allocators[kMaxAllocators];
     Mutex* m_CustomSlotMutex;

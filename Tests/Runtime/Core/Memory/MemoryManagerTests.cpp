@@ -409,10 +409,17 @@ void FallbackHeapServesEverythingBeforeStartUpAndAfterShutdownChild()
     CHILD_CHECK(!manager->GetFallbackHeap()->Contains(routed));
     CHILD_CHECK(manager->GetAllocatorContainingPtr(routed) == manager->GetAllocator(0));
 
+    void* outliving = manager->Allocate(100, 16, kMemNewDelete, 0, "", __LINE__);
+
     manager->EndFrame(true);
     manager->Shutdown();
     CHILD_CHECK(!manager->IsRoutingActive());
     CHILD_CHECK(manager->GetAllocatorCount() == 0);
+    // A new/delete block freed after shut-down still goes back to the system heap.
+    BaseAllocator* newDelete = manager->GetAllocatorContainingPtr(outliving);
+    CHILD_CHECK(newDelete != nullptr && strcmp(newDelete->GetName(), "IOS new_delete") == 0);
+    manager->Deallocate(outliving, kMemNewDelete);
+    CHILD_CHECK(manager->GetAllocatorContainingPtr(outliving) == nullptr);
     void* late = manager->Allocate(100, 16, kMemTexture, 0, "", __LINE__);
     CHILD_CHECK(manager->GetFallbackHeap()->Contains(late));
     manager->Deallocate(late, kMemTexture);
