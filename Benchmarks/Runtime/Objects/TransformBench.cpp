@@ -57,6 +57,10 @@ TransformHierarchy* MakeTreeBlock(TreeShape shape)
 {
     TransformHierarchy* h = TransformHierarchy::Create(kTransformCount);
     h->m_FirstFreeIndex = -1;
+    // No system watches this block, whatever an earlier benchmark of the run registered: with one,
+    // marking each node of the deep chain would walk its whole subtree and time the marks, not
+    // the matrices.
+    h->m_PositionInterest = h->m_RotationInterest = h->m_ScaleInterest = 0;
     for (uint32_t i = 0; i < kTransformCount; ++i)
     {
         TransformTRS& trs = h->m_LocalTRS[i];
