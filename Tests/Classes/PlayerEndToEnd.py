@@ -1858,6 +1858,20 @@ def case_vertex_lit(args):
     check(near(side, (value,) * 3, 4), "two units aside the quad is %r, not %r" % (side, (value,) * 3), output)
 
 
+def case_light_keywords(args):
+    # Each light's draw gets its own shadow-mask keywords: the base pass of the mixed directional
+    # light both (and its mask channel 1) all over the quad, the realtime point light's additive
+    # pass neither, within its screen rectangle. A keyword left on from the base pass, or one
+    # missing there, draws red.
+    pixel, output = frame_pixels(args, "light-keywords", 3)
+    if pixel is None:
+        return
+    base, both = (0, 255, 0), (0, 255, 255)
+    check(near(pixel(160, 120), both), "under the point light: %r, not %r" % (pixel(160, 120), both), output)
+    for x, y in [(5, 120), (314, 120), (160, 5), (160, 234), (5, 5)]:
+        check(near(pixel(x, y), base), "the base pass at (%d, %d): %r, not %r" % (x, y, pixel(x, y), base), output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

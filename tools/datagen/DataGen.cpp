@@ -170,6 +170,8 @@ const Variant kVariants[] = {
     {"hdr-lightmap", "a quad whose shader shows its RGBM lightmap decoded"},
     {"light-scissor", "a point light's additive pass marking the light's screen rectangle on a quad"},
     {"vertex-lit", "a vertex-lit camera before a quad lit by one point light through its \"Vertex\" pass"},
+    {"light-keywords", "a quad whose passes show their per-light shadow-mask keywords, under a mixed directional "
+                       "light with its shadows in the shadow mask and a realtime point light"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -2898,10 +2900,12 @@ int Generate(const Options& options)
     SmokeRoom::Content builtinChecks;
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
-        v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit")
+        v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit" ||
+        v == "light-keywords")
     {
         const bool built =
-            v == "reflective-sphere"                            ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
+            v == "light-keywords"                               ? SmokeRoom::BuildLightKeywords(builtinChecks)
+            : v == "reflective-sphere"                          ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
             : v == "hdr-lightmap"                               ? SmokeRoom::BuildHDRLightmap(builtinChecks)
             : v == "light-scissor"                              ? SmokeRoom::BuildLightScissor(builtinChecks)
             : v == "vertex-lit"                                 ? SmokeRoom::BuildVertexLit(builtinChecks)
@@ -2913,6 +2917,8 @@ int Generate(const Options& options)
                 : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);
         if (!built)
             return 1;
+        if (v == "light-keywords")
+            static_cast<LightmapSettings*>(lightmaps)->SetShadowMaskMode(1);
         if (builtinChecks.lightmap != nullptr)
         {
             auto* settings = static_cast<LightmapSettings*>(lightmaps);

@@ -728,6 +728,31 @@ const char* const kVertexLitEs3 =
     "    SV_Target0 = vec4(_Color.rgb * lit, 1.0);\n"
     "}\n"
     "#endif\n";
+
+// Which per-light keywords a pass has: the base pass (a directional light, w 0) green by the
+// light's mask channel where both shadow-mask keywords are on, an additive pass of a local light
+// blue where both are off; red for any other set.
+const char* const kLightKeywordsEs3 = TARVO_CHECK_WORLD_VERTEX
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 tarvo_OcclusionMaskSelector;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    bool mask = false, mixing = false;\n"
+    "#ifdef SHADOWS_SHADOWMASK\n"
+    "    mask = true;\n"
+    "#endif\n"
+    "#ifdef LIGHTMAP_SHADOW_MIXING\n"
+    "    mixing = true;\n"
+    "#endif\n"
+    "    if (_WorldSpaceLightPos0.w < 0.5)\n"
+    "        SV_Target0 = mask && mixing ? vec4(0.0, tarvo_OcclusionMaskSelector.y, 0.0, 1.0)\n"
+    "                                    : vec4(1.0, 0.0, 0.0, 1.0);\n"
+    "    else\n"
+    "        SV_Target0 = !mask && !mixing ? vec4(0.0, 0.0, 1.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n";
 #undef TARVO_CHECK_WORLD_VERTEX
 
 ColorRGBAf SkyColor()
@@ -865,6 +890,41 @@ bool BuildVertexLit(Content& out)
     light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
     AddMeshObject(out, "VertexLit.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
+    return true;
+}
+
+bool BuildLightKeywords(Content& out)
+{
+    GlslShaderForTools desc = {"Checks/LightKeywords", kLightKeywordsEs3, nullptr, "ForwardBase", nullptr, false, true};
+    desc.keywords = {"SHADOWS_SHADOWMASK", "LIGHTMAP_SHADOW_MIXING"};
+    Material* material = MakeCheckMaterial(out, desc, "LightKeywords", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "LightKeywords.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
+    // The main light: mixed, its baked shadows in channel 1 of the shadow mask.
+    GameObject& sun = CreateGameObject("LightKeywords.Sun", {"Transform", "Light"});
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(1.0f);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    LightBakingOutput baked;
+    baked.lightmappingMask = 4 | kLightmappingMaskShadowMask; // mixed, shadows in the mask
+    baked.occlusionMaskChannel = 1;
+    directional->SetBakingOutput(baked);
+    // A realtime point light 1 unit before the quad: its additive pass within its rectangle.
+    GameObject& lamp = CreateGameObject("LightKeywords.Lamp", {"Transform", "Light"});
+    lamp.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -1.0f));
+    Light* point = lamp.QueryComponent<Light>();
+    point->SetType(kLightPoint);
+    point->SetRange(kScissorRange);
+    point->SetIntensity(1.0f);
+    point->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), directional, &lamp, lamp.QueryTransform(), point});
+    AddMeshObject(out, "LightKeywords.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
     return true;
 }
 

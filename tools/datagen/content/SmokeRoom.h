@@ -90,6 +90,16 @@ bool BuildLightScissor(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (case vertex_lit) checks it.
 bool BuildVertexLit(Content& out);
 
+// A camera clearing black before a quad filling the screen whose shader shows the per-light
+// keywords of its passes (kLightKeywordsBase where its base pass has both shadow-mask keywords,
+// kLightKeywordsAdded added where a light's additive pass has neither), lit by a mixed directional
+// light whose baked shadows are in channel 1 of the shadow mask and a realtime point light of range
+// kScissorRange 1 unit before the quad. The lightmap settings must mix shadows (mode 1).
+// Tests/Classes/PlayerEndToEnd.py (case light_keywords) checks it.
+constexpr uint8_t kLightKeywordsBase[3] = {0, 255, 0};
+constexpr uint8_t kLightKeywordsAdded[3] = {0, 0, 255};
+bool BuildLightKeywords(Content& out);
+
 // A camera clearing black before a unit quad of kFallingQuadColor at (0, kFallingQuadStartY, 0)
 // with a dynamic Rigidbody2D and no collider: it falls under the 2D settings' gravity. The quad's
 // game object is scene[size - 5], its rigid body the last object.
