@@ -1872,6 +1872,21 @@ def case_light_keywords(args):
         check(near(pixel(x, y), base), "the base pass at (%d, %d): %r, not %r" % (x, y, pixel(x, y), base), output)
 
 
+def case_occlusion_bias(args):
+    # Probes that let a quarter of the sun through, the distance shadow mask and a shadow distance of
+    # 20: the occlusion bias is 1 - clamp(d / 4 - 4, 0, 1) at distance d, added to the probes'
+    # occlusion. The near quad (6.5 away) is lit in full, the middle one (18) by 0.75, the far one
+    # (31) by the probes' quarter alone.
+    pixel, output = frame_pixels(args, "occlusion-bias", 3)
+    if pixel is None:
+        return
+    for point, factor in [((-2.5, 0.0, 0.0), 1.0), ((0.0, 0.0, 12.0), 0.75), ((9.0, 0.0, 24.0), 0.25)]:
+        at = pixel(*project(point))
+        expected = (round(255 * factor),) * 3
+        check(near(at, expected, 3), "the quad at %r is %r, not %r" % (point, at, expected), output)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

@@ -170,6 +170,8 @@ const Variant kVariants[] = {
     {"hdr-lightmap", "a quad whose shader shows its RGBM lightmap decoded"},
     {"light-scissor", "a point light's additive pass marking the light's screen rectangle on a quad"},
     {"vertex-lit", "a vertex-lit camera before a quad lit by one point light through its \"Vertex\" pass"},
+    {"occlusion-bias", "three lit quads near, at and beyond the shadow distance under a mixed directional light, "
+                       "inside light probes that occlude three quarters of it, with the distance shadow mask"},
     {"light-keywords", "a quad whose passes show their per-light shadow-mask keywords, under a mixed directional "
                        "light with its shadows in the shadow mask and a realtime point light"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
@@ -1985,6 +1987,9 @@ int Generate(const Options& options)
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
+    if (v == "occlusion-bias")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
+            SmokeRoom::kOcclusionBiasShadowDistance;
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -2901,10 +2906,11 @@ int Generate(const Options& options)
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
         v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit" ||
-        v == "light-keywords")
+        v == "light-keywords" || v == "occlusion-bias")
     {
         const bool built =
             v == "light-keywords"                               ? SmokeRoom::BuildLightKeywords(builtinChecks)
+            : v == "occlusion-bias"                             ? SmokeRoom::BuildOcclusionBias(builtinChecks)
             : v == "reflective-sphere"                          ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
             : v == "hdr-lightmap"                               ? SmokeRoom::BuildHDRLightmap(builtinChecks)
             : v == "light-scissor"                              ? SmokeRoom::BuildLightScissor(builtinChecks)
@@ -2919,6 +2925,9 @@ int Generate(const Options& options)
             return 1;
         if (v == "light-keywords")
             static_cast<LightmapSettings*>(lightmaps)->SetShadowMaskMode(1);
+        if (builtinChecks.lightProbes != nullptr)
+            static_cast<LightmapSettings*>(lightmaps)->SetLightProbesInstanceID(
+                builtinChecks.lightProbes->GetInstanceID());
         if (builtinChecks.lightmap != nullptr)
         {
             auto* settings = static_cast<LightmapSettings*>(lightmaps);

@@ -8,6 +8,7 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -925,6 +926,75 @@ bool BuildLightKeywords(Content& out)
     point->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), directional, &lamp, lamp.QueryTransform(), point});
     AddMeshObject(out, "LightKeywords.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
+    return true;
+}
+
+bool BuildOcclusionBias(Content& out)
+{
+    const GlslShaderForTools desc = {"Checks/ProbeOccluded",
+                                     GetForwardLitShaderGlslForTools(true),
+                                     GetForwardLitShaderGlslForTools(false),
+                                     "ForwardBase",
+                                     nullptr,
+                                     false,
+                                     true};
+    Material* material = MakeCheckMaterial(out, desc, "ProbeOccluded", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    auto* probes =
+        static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr || quad == nullptr || probes == nullptr)
+        return false;
+    // One tetrahedron around the whole room: corner 3 at -50 on each axis, the others 200 along one
+    // axis from it (its weight matrix 1/200). No light in the probes' SH, and each probe lets
+    // kProbeOcclusion of light 0 through.
+    LightProbeCells cells;
+    dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+    dynamic_array<LightProbeOcclusionRecord> occlusion(kMemTempAlloc);
+    LightProbeCellRecord cell;
+    const Vector3f origin(-50.0f, -50.0f, -50.0f);
+    const float size = 200.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        cell.probes[k] = k;
+        Vector3f corner = origin;
+        if (k < 3)
+            corner[k] += size;
+        cells.positions.push_back(corner);
+        cells.hullNormals.push_back(Vector3f(0, 1, 0));
+        coefficients.push_back(SphericalHarmonicsL2());
+        LightProbeOcclusionRecord record;
+        record.lightIndex[0] = 0;
+        record.occlusion[0] = kProbeOcclusion;
+        occlusion.push_back(record);
+    }
+    cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 1.0f / size;
+    cell.offset = Vector3f(0.0f, 0.0f, 0.0f);
+    cells.cells.push_back(cell);
+    probes->ResetDefaults();
+    probes->SetName("Checks Probes");
+    if (!probes->SetData(cells, coefficients, occlusion, dynamic_array<LightProbeSetRecord>(kMemTempAlloc)))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the probe-occluded scene's probes cannot be made\n");
+        return false;
+    }
+    out.assets.insert(out.assets.end(), {quad, probes});
+    out.lightProbes = probes;
+    AddBlackCamera(out, "OcclusionBias.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
+    // A white mixed sun facing the quads, light 0 of the probes' occlusion.
+    GameObject& sun = CreateGameObject("OcclusionBias.Sun", {"Transform", "Light"});
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(1.0f);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    LightBakingOutput baked;
+    baked.lightmappingMask = 4; // mixed
+    baked.probeOcclusionLightIndex = 0;
+    directional->SetBakingOutput(baked);
+    out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), directional});
+    for (const OcclusionBiasQuad& q : kOcclusionBiasQuads)
+        AddMeshObject(out, q.name, quad, material, q.position, Vector3f(q.size, q.size, 1.0f));
     return true;
 }
 
