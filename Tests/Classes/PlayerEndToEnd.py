@@ -1858,6 +1858,21 @@ def case_vertex_lit(args):
     check(near(side, (value,) * 3, 4), "two units aside the quad is %r, not %r" % (side, (value,) * 3), output)
 
 
+def case_vertex_lit_lightmap(args):
+    # A vertex-lit camera draws a lightmapped quad through its "VertexLMRGBM" pass, with the
+    # renderer's lightmap scale (0.5, 1) and offset (0.5, 0) as tarvo_LightmapMatrix: the quad shows
+    # the right half of its 4x1 lightmap, the left texels' colour only blended in near its edges.
+    pixel, output = frame_pixels(args, "vertex-lit-lightmap", 3)
+    if pixel is None:
+        return
+    right = (40, 200, 40)
+    for point in [(0.0, 0.0, 0.0), (-0.6, 0.5, 0.0), (0.6, -0.5, 0.0)]:
+        at = pixel(*project(point))
+        check(near(at, right, 3), "the quad at %r shows %r, not the lightmap's right half %r" % (point, at, right),
+              output)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), output)
+
+
 def case_light_keywords(args):
     # Each light's draw gets its own shadow-mask keywords: the base pass of the mixed directional
     # light both (and its mask channel 1) all over the quad, the realtime point light's additive

@@ -170,6 +170,8 @@ const Variant kVariants[] = {
     {"hdr-lightmap", "a quad whose shader shows its RGBM lightmap decoded"},
     {"light-scissor", "a point light's additive pass marking the light's screen rectangle on a quad"},
     {"vertex-lit", "a vertex-lit camera before a quad lit by one point light through its \"Vertex\" pass"},
+    {"vertex-lit-lightmap", "a vertex-lit camera before a lightmapped quad whose renderer's lightmap scale and offset "
+                            "pick the right half of its lightmap"},
     {"occlusion-bias", "three lit quads near, at and beyond the shadow distance under a mixed directional light, "
                        "inside light probes that occlude three quarters of it, with the distance shadow mask"},
     {"light-keywords", "a quad whose passes show their per-light shadow-mask keywords, under a mixed directional "
@@ -2906,10 +2908,11 @@ int Generate(const Options& options)
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
         v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit" ||
-        v == "light-keywords" || v == "occlusion-bias")
+        v == "light-keywords" || v == "occlusion-bias" || v == "vertex-lit-lightmap")
     {
         const bool built =
-            v == "light-keywords"                               ? SmokeRoom::BuildLightKeywords(builtinChecks)
+            v == "vertex-lit-lightmap"                          ? SmokeRoom::BuildVertexLitLightmap(builtinChecks)
+            : v == "light-keywords"                             ? SmokeRoom::BuildLightKeywords(builtinChecks)
             : v == "occlusion-bias"                             ? SmokeRoom::BuildOcclusionBias(builtinChecks)
             : v == "reflective-sphere"                          ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
             : v == "hdr-lightmap"                               ? SmokeRoom::BuildHDRLightmap(builtinChecks)

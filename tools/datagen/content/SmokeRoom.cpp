@@ -680,6 +680,29 @@ const char* const kLightmappedEs3 = "#ifdef VERTEX\n"
                                     "}\n"
                                     "#endif\n";
 
+// The vertex-lit lightmapped pass: the lightmap's texels where tarvo_LightmapMatrix takes the
+// first texture coordinates.
+const char* const kVertexLitLightmapEs3 = "#ifdef VERTEX\n"
+                                          "#version 300 es\n"
+                                          "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                          "uniform highp mat4 tarvo_MatrixVP;\n"
+                                          "uniform highp mat4 tarvo_LightmapMatrix;\n"
+                                          "in highp vec4 in_POSITION0;\n"
+                                          "in highp vec2 in_TEXCOORD0;\n"
+                                          "out highp vec2 uv;\n"
+                                          "void main() {\n"
+                                          "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                          "    uv = (tarvo_LightmapMatrix * vec4(in_TEXCOORD0, 0.0, 1.0)).xy;\n"
+                                          "}\n"
+                                          "#endif\n"
+                                          "#ifdef FRAGMENT\n"
+                                          "#version 300 es\n"
+                                          "uniform lowp sampler2D tarvo_Lightmap;\n"
+                                          "in highp vec2 uv;\n"
+                                          "out mediump vec4 SV_Target0;\n"
+                                          "void main() { SV_Target0 = vec4(texture(tarvo_Lightmap, uv).rgb, 1.0); }\n"
+                                          "#endif\n";
+
 // The material's colour where a local light's pass draws (w of the light position 1), black in a
 // base pass without a main light.
 const char* const kLightMarkEs3 =
@@ -891,6 +914,39 @@ bool BuildVertexLit(Content& out)
     light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
     AddMeshObject(out, "VertexLit.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
+    return true;
+}
+
+bool BuildVertexLitLightmap(Content& out)
+{
+    const GlslShaderForTools desc = {
+        "Checks/VertexLitLightmap", kVertexLitLightmapEs3, nullptr, "VertexLMRGBM", nullptr, false};
+    Material* material = MakeCheckMaterial(out, desc, "VertexLitLightmap", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    Texture2D* lightmap = Make<Texture2D>();
+    if (material == nullptr || quad == nullptr || lightmap == nullptr ||
+        !lightmap->InitTexture(4, 1, kTexFormatRGBA32, 0, 1, 1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the vertex-lit lightmapped quad's objects cannot be made\n");
+        return false;
+    }
+    lightmap->SetName("Checks Vertex-Lit Lightmap");
+    // Two texels of each colour: the renderer's scale and offset pick the right half.
+    uint8_t* texels = lightmap->GetCPUImage()->GetData();
+    for (int x = 0; x < 4; ++x)
+    {
+        const uint8_t* colour = x < 2 ? kVertexLitLightmapLeft : kVertexLitLightmapRight;
+        std::copy(colour, colour + 3, texels + 4 * x);
+        texels[4 * x + 3] = 255;
+    }
+    out.assets.insert(out.assets.end(), {quad, lightmap});
+    out.lightmap = lightmap;
+    AddBlackCamera(out, "VertexLitLightmap.Camera");
+    static_cast<Camera*>(out.scene.back())->SetRenderingPath(0);
+    AddMeshObject(out, "VertexLitLightmap.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    auto* renderer = static_cast<MeshRenderer*>(out.scene.back());
+    renderer->GetTransformInfo().lightmapIndex = 0;
+    renderer->GetTransformInfo().lightmapST = Vector4f(0.5f, 1.0f, 0.5f, 0.0f);
     return true;
 }
 

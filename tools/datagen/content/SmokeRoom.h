@@ -92,6 +92,14 @@ bool BuildLightScissor(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (case vertex_lit) checks it.
 bool BuildVertexLit(Content& out);
 
+// A vertex-lit camera before a quad 3 units wide whose renderer has lightmap 0 with scale (0.5, 1)
+// and offset (0.5, 0): a 4x1 lightmap, two texels of kVertexLitLightmapLeft then two of
+// kVertexLitLightmapRight (the out.lightmap), that its only pass ("VertexLMRGBM") shows through
+// "tarvo_LightmapMatrix". Tests/Classes/PlayerEndToEnd.py (case vertex_lit_lightmap) checks it.
+constexpr uint8_t kVertexLitLightmapLeft[3] = {200, 40, 40};
+constexpr uint8_t kVertexLitLightmapRight[3] = {40, 200, 40};
+bool BuildVertexLitLightmap(Content& out);
+
 // A camera clearing black before a quad filling the screen whose shader shows the per-light
 // keywords of its passes (kLightKeywordsBase where its base pass has both shadow-mask keywords,
 // kLightKeywordsAdded added where a light's additive pass has neither), lit by a mixed directional
