@@ -116,7 +116,7 @@ SerializedProperty TextureProperty2D(const char* name, const char* description, 
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
-                               const char* requireOptions = nullptr)
+                               const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {})
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -145,10 +145,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         entries.push_back(MakeGlslProgramEntry(5, es2Text, {}, channels));
         entryTypes.push_back(5);
     }
-    // The base pass's variants with vertex lights: the same texts with the keyword defined.
+    // Variants: the same texts with their keywords defined in the fragment stage.
     const size_t plainEntries = entries.size();
-    std::vector<std::string> vertexLightTexts;
-    if (vertexLightVariants)
+    auto addVariant = [&](const std::vector<const char*>& defined)
+    {
         for (size_t e = 0; e < plainEntries; ++e)
         {
             std::string text = e == 0 ? es3Text : es2Text;
@@ -156,12 +156,31 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             const size_t at = text.find(fragment);
             if (at == std::string::npos)
                 return false;
-            text.insert(at + fragment.size(), "#define VERTEXLIGHT_ON 1\n");
-            vertexLightTexts.push_back(text);
-            entries.push_back(
-                MakeGlslProgramEntry(entryTypes[e], vertexLightTexts.back().c_str(), {"VERTEXLIGHT_ON"}, channels));
+            std::string defines;
+            for (const char* keyword : defined)
+                defines += std::string("#define ") + keyword + " 1\n";
+            text.insert(at + fragment.size(), defines);
+            entries.push_back(MakeGlslProgramEntry(entryTypes[e], text.c_str(), defined, channels));
             entryTypes.push_back(entryTypes[e]);
         }
+        return true;
+    };
+    // Every non-empty set of the keywords, for every pass.
+    if (keywords.size() > 8)
+        return false;
+    for (uint32_t set = 1; set < (1u << keywords.size()); ++set)
+    {
+        std::vector<const char*> defined;
+        for (size_t k = 0; k < keywords.size(); ++k)
+            if ((set & (1u << k)) != 0)
+                defined.push_back(keywords[k]);
+        if (!addVariant(defined))
+            return false;
+    }
+    // The base pass's variants with vertex lights.
+    const size_t everyPassEntries = entries.size();
+    if (vertexLightVariants && !addVariant({"VERTEXLIGHT_ON"}))
+        return false;
     for (int stage = 1; stage <= 2; ++stage)
         for (uint32_t e = 0; e < entries.size(); ++e)
         {
@@ -186,7 +205,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             for (int stage = 1; stage <= 2; ++stage)
             {
                 std::vector<SerializedSubProgram>& programs = sub.m_Passes.back().m_Programs[stage].m_SubPrograms;
-                programs.erase(programs.begin() + static_cast<std::ptrdiff_t>(plainEntries), programs.end());
+                programs.erase(programs.begin() + static_cast<std::ptrdiff_t>(everyPassEntries), programs.end());
             }
     }
     parsed.m_SubShaders.push_back(sub);
@@ -245,10 +264,11 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
 {
     if (shader.additivePass)
         return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
-                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions);
+                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
+                                         shader.keywords);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions);
+                                     shader.requireOptions, shader.keywords);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -49,6 +49,9 @@ struct GlslShaderForTools
     bool alphaBlend = false;
     bool additivePass = false;
     const char* requireOptions = nullptr; // the passes' "RequireOptions" tag, e.g. "SoftVegetation"
+    // Keywords every pass also has programs for: one variant per set of them, the texts with each
+    // keyword of the set defined as 1 in the fragment stage (these variants have no vertex lights).
+    std::vector<const char*> keywords = {};
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

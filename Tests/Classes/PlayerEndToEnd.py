@@ -1853,6 +1853,50 @@ def case_vertex_lit(args):
     check(near(side, (value,) * 3, 4), "two units aside the quad is %r, not %r" % (side, (value,) * 3), output)
 
 
+def case_vertex_lit_lightmap(args):
+    # A vertex-lit camera draws a lightmapped quad through its "VertexLMRGBM" pass, with the
+    # renderer's lightmap scale (0.5, 1) and offset (0.5, 0) as tarvo_LightmapMatrix: the quad shows
+    # the right half of its 4x1 lightmap, the left texels' colour only blended in near its edges.
+    pixel, output = frame_pixels(args, "vertex-lit-lightmap", 3)
+    if pixel is None:
+        return
+    right = (40, 200, 40)
+    for point in [(0.0, 0.0, 0.0), (-0.6, 0.5, 0.0), (0.6, -0.5, 0.0)]:
+        at = pixel(*project(point))
+        check(near(at, right, 3), "the quad at %r shows %r, not the lightmap's right half %r" % (point, at, right),
+              output)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), output)
+
+
+def case_light_keywords(args):
+    # Each light's draw gets its own shadow-mask keywords: the base pass of the mixed directional
+    # light both (and its mask channel 1) all over the quad, the realtime point light's additive
+    # pass neither, within its screen rectangle. A keyword left on from the base pass, or one
+    # missing there, draws red.
+    pixel, output = frame_pixels(args, "light-keywords", 3)
+    if pixel is None:
+        return
+    base, both = (0, 255, 0), (0, 255, 255)
+    check(near(pixel(160, 120), both), "under the point light: %r, not %r" % (pixel(160, 120), both), output)
+    for x, y in [(5, 120), (314, 120), (160, 5), (160, 234), (5, 5)]:
+        check(near(pixel(x, y), base), "the base pass at (%d, %d): %r, not %r" % (x, y, pixel(x, y), base), output)
+
+
+def case_occlusion_bias(args):
+    # Probes that let a quarter of the sun through, the distance shadow mask and a shadow distance of
+    # 20: the occlusion bias is 1 - clamp(d / 4 - 4, 0, 1) at distance d, added to the probes'
+    # occlusion. The near quad (6.5 away) is lit in full, the middle one (18) by 0.75, the far one
+    # (31) by the probes' quarter alone.
+    pixel, output = frame_pixels(args, "occlusion-bias", 3)
+    if pixel is None:
+        return
+    for point, factor in [((-2.5, 0.0, 0.0), 1.0), ((0.0, 0.0, 12.0), 0.75), ((9.0, 0.0, 24.0), 0.25)]:
+        at = pixel(*project(point))
+        expected = (round(255 * factor),) * 3
+        check(near(at, expected, 3), "the quad at %r is %r, not %r" % (point, at, expected), output)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), output)
+
+
 def case_skinned_strip(args):
     # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
     # game clock is well past it. The upper half of the strip then lies left of the joint.

@@ -170,6 +170,12 @@ const Variant kVariants[] = {
     {"hdr-lightmap", "a quad whose shader shows its RGBM lightmap decoded"},
     {"light-scissor", "a point light's additive pass marking the light's screen rectangle on a quad"},
     {"vertex-lit", "a vertex-lit camera before a quad lit by one point light through its \"Vertex\" pass"},
+    {"vertex-lit-lightmap", "a vertex-lit camera before a lightmapped quad whose renderer's lightmap scale and offset "
+                            "pick the right half of its lightmap"},
+    {"occlusion-bias", "three lit quads near, at and beyond the shadow distance under a mixed directional light, "
+                       "inside light probes that occlude three quarters of it, with the distance shadow mask"},
+    {"light-keywords", "a quad whose passes show their per-light shadow-mask keywords, under a mixed directional "
+                       "light with its shadows in the shadow mask and a realtime point light"},
     {"builtin-resources", "a spot light without a cookie on a lit quad and a quad whose shader compiles nowhere"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
     {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
@@ -1983,6 +1989,9 @@ int Generate(const Options& options)
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
+    if (v == "occlusion-bias")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
+            SmokeRoom::kOcclusionBiasShadowDistance;
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -2898,10 +2907,14 @@ int Generate(const Options& options)
     SmokeRoom::Content builtinChecks;
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
-        v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit")
+        v == "reflective-sphere" || v == "hdr-lightmap" || v == "light-scissor" || v == "vertex-lit" ||
+        v == "light-keywords" || v == "occlusion-bias" || v == "vertex-lit-lightmap")
     {
         const bool built =
-            v == "reflective-sphere"                            ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
+            v == "vertex-lit-lightmap"                          ? SmokeRoom::BuildVertexLitLightmap(builtinChecks)
+            : v == "light-keywords"                             ? SmokeRoom::BuildLightKeywords(builtinChecks)
+            : v == "occlusion-bias"                             ? SmokeRoom::BuildOcclusionBias(builtinChecks)
+            : v == "reflective-sphere"                          ? SmokeRoom::BuildReflectiveSphere(builtinChecks)
             : v == "hdr-lightmap"                               ? SmokeRoom::BuildHDRLightmap(builtinChecks)
             : v == "light-scissor"                              ? SmokeRoom::BuildLightScissor(builtinChecks)
             : v == "vertex-lit"                                 ? SmokeRoom::BuildVertexLit(builtinChecks)
@@ -2913,6 +2926,11 @@ int Generate(const Options& options)
                 : SmokeRoom::BuildPointLights(builtinChecks, v == "four-lights" ? 4 : 5, 1.5f, 6.0f, 0.25f);
         if (!built)
             return 1;
+        if (v == "light-keywords")
+            static_cast<LightmapSettings*>(lightmaps)->SetShadowMaskMode(1);
+        if (builtinChecks.lightProbes != nullptr)
+            static_cast<LightmapSettings*>(lightmaps)->SetLightProbesInstanceID(
+                builtinChecks.lightProbes->GetInstanceID());
         if (builtinChecks.lightmap != nullptr)
         {
             auto* settings = static_cast<LightmapSettings*>(lightmaps);

@@ -8,6 +8,7 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -679,6 +680,29 @@ const char* const kLightmappedEs3 = "#ifdef VERTEX\n"
                                     "}\n"
                                     "#endif\n";
 
+// The vertex-lit lightmapped pass: the lightmap's texels where tarvo_LightmapMatrix takes the
+// first texture coordinates.
+const char* const kVertexLitLightmapEs3 = "#ifdef VERTEX\n"
+                                          "#version 300 es\n"
+                                          "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                          "uniform highp mat4 tarvo_MatrixVP;\n"
+                                          "uniform highp mat4 tarvo_LightmapMatrix;\n"
+                                          "in highp vec4 in_POSITION0;\n"
+                                          "in highp vec2 in_TEXCOORD0;\n"
+                                          "out highp vec2 uv;\n"
+                                          "void main() {\n"
+                                          "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                          "    uv = (tarvo_LightmapMatrix * vec4(in_TEXCOORD0, 0.0, 1.0)).xy;\n"
+                                          "}\n"
+                                          "#endif\n"
+                                          "#ifdef FRAGMENT\n"
+                                          "#version 300 es\n"
+                                          "uniform lowp sampler2D tarvo_Lightmap;\n"
+                                          "in highp vec2 uv;\n"
+                                          "out mediump vec4 SV_Target0;\n"
+                                          "void main() { SV_Target0 = vec4(texture(tarvo_Lightmap, uv).rgb, 1.0); }\n"
+                                          "#endif\n";
+
 // The material's colour where a local light's pass draws (w of the light position 1), black in a
 // base pass without a main light.
 const char* const kLightMarkEs3 =
@@ -726,6 +750,31 @@ const char* const kVertexLitEs3 =
     "    highp vec3 lit = tarvo_VertexLightParams.x > 0.5 ?\n"
     "        tarvo_LightColor0.rgb * ndl / (1.0 + d2 * tarvo_LightAtten0.z) : vec3(0.0);\n"
     "    SV_Target0 = vec4(_Color.rgb * lit, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// Which per-light keywords a pass has: the base pass (a directional light, w 0) green by the
+// light's mask channel where both shadow-mask keywords are on, an additive pass of a local light
+// blue where both are off; red for any other set.
+const char* const kLightKeywordsEs3 = TARVO_CHECK_WORLD_VERTEX
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 tarvo_OcclusionMaskSelector;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    bool mask = false, mixing = false;\n"
+    "#ifdef SHADOWS_SHADOWMASK\n"
+    "    mask = true;\n"
+    "#endif\n"
+    "#ifdef LIGHTMAP_SHADOW_MIXING\n"
+    "    mixing = true;\n"
+    "#endif\n"
+    "    if (_WorldSpaceLightPos0.w < 0.5)\n"
+    "        SV_Target0 = mask && mixing ? vec4(0.0, tarvo_OcclusionMaskSelector.y, 0.0, 1.0)\n"
+    "                                    : vec4(1.0, 0.0, 0.0, 1.0);\n"
+    "    else\n"
+    "        SV_Target0 = !mask && !mixing ? vec4(0.0, 0.0, 1.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0);\n"
     "}\n"
     "#endif\n";
 #undef TARVO_CHECK_WORLD_VERTEX
@@ -865,6 +914,143 @@ bool BuildVertexLit(Content& out)
     light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
     AddMeshObject(out, "VertexLit.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
+    return true;
+}
+
+bool BuildVertexLitLightmap(Content& out)
+{
+    const GlslShaderForTools desc = {
+        "Checks/VertexLitLightmap", kVertexLitLightmapEs3, nullptr, "VertexLMRGBM", nullptr, false};
+    Material* material = MakeCheckMaterial(out, desc, "VertexLitLightmap", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    Texture2D* lightmap = Make<Texture2D>();
+    if (material == nullptr || quad == nullptr || lightmap == nullptr ||
+        !lightmap->InitTexture(4, 1, kTexFormatRGBA32, 0, 1, 1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the vertex-lit lightmapped quad's objects cannot be made\n");
+        return false;
+    }
+    lightmap->SetName("Checks Vertex-Lit Lightmap");
+    // Two texels of each colour: the renderer's scale and offset pick the right half.
+    uint8_t* texels = lightmap->GetCPUImage()->GetData();
+    for (int x = 0; x < 4; ++x)
+    {
+        const uint8_t* colour = x < 2 ? kVertexLitLightmapLeft : kVertexLitLightmapRight;
+        std::copy(colour, colour + 3, texels + 4 * x);
+        texels[4 * x + 3] = 255;
+    }
+    out.assets.insert(out.assets.end(), {quad, lightmap});
+    out.lightmap = lightmap;
+    AddBlackCamera(out, "VertexLitLightmap.Camera");
+    static_cast<Camera*>(out.scene.back())->SetRenderingPath(0);
+    AddMeshObject(out, "VertexLitLightmap.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    auto* renderer = static_cast<MeshRenderer*>(out.scene.back());
+    renderer->GetTransformInfo().lightmapIndex = 0;
+    renderer->GetTransformInfo().lightmapST = Vector4f(0.5f, 1.0f, 0.5f, 0.0f);
+    return true;
+}
+
+bool BuildLightKeywords(Content& out)
+{
+    GlslShaderForTools desc = {"Checks/LightKeywords", kLightKeywordsEs3, nullptr, "ForwardBase", nullptr, false, true};
+    desc.keywords = {"SHADOWS_SHADOWMASK", "LIGHTMAP_SHADOW_MIXING"};
+    Material* material = MakeCheckMaterial(out, desc, "LightKeywords", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "LightKeywords.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
+    // The main light: mixed, its baked shadows in channel 1 of the shadow mask.
+    GameObject& sun = CreateGameObject("LightKeywords.Sun", {"Transform", "Light"});
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(1.0f);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    LightBakingOutput baked;
+    baked.lightmappingMask = 4 | kLightmappingMaskShadowMask; // mixed, shadows in the mask
+    baked.occlusionMaskChannel = 1;
+    directional->SetBakingOutput(baked);
+    // A realtime point light 1 unit before the quad: its additive pass within its rectangle.
+    GameObject& lamp = CreateGameObject("LightKeywords.Lamp", {"Transform", "Light"});
+    lamp.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -1.0f));
+    Light* point = lamp.QueryComponent<Light>();
+    point->SetType(kLightPoint);
+    point->SetRange(kScissorRange);
+    point->SetIntensity(1.0f);
+    point->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), directional, &lamp, lamp.QueryTransform(), point});
+    AddMeshObject(out, "LightKeywords.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
+    return true;
+}
+
+bool BuildOcclusionBias(Content& out)
+{
+    const GlslShaderForTools desc = {"Checks/ProbeOccluded",
+                                     GetForwardLitShaderGlslForTools(true),
+                                     GetForwardLitShaderGlslForTools(false),
+                                     "ForwardBase",
+                                     nullptr,
+                                     false,
+                                     true};
+    Material* material = MakeCheckMaterial(out, desc, "ProbeOccluded", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    auto* probes =
+        static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr || quad == nullptr || probes == nullptr)
+        return false;
+    // One tetrahedron around the whole room: corner 3 at -50 on each axis, the others 200 along one
+    // axis from it (its weight matrix 1/200). No light in the probes' SH, and each probe lets
+    // kProbeOcclusion of light 0 through.
+    LightProbeCells cells;
+    dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+    dynamic_array<LightProbeOcclusionRecord> occlusion(kMemTempAlloc);
+    LightProbeCellRecord cell;
+    const Vector3f origin(-50.0f, -50.0f, -50.0f);
+    const float size = 200.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        cell.probes[k] = k;
+        Vector3f corner = origin;
+        if (k < 3)
+            corner[k] += size;
+        cells.positions.push_back(corner);
+        cells.hullNormals.push_back(Vector3f(0, 1, 0));
+        coefficients.push_back(SphericalHarmonicsL2());
+        LightProbeOcclusionRecord record;
+        record.lightIndex[0] = 0;
+        record.occlusion[0] = kProbeOcclusion;
+        occlusion.push_back(record);
+    }
+    cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 1.0f / size;
+    cell.offset = Vector3f(0.0f, 0.0f, 0.0f);
+    cells.cells.push_back(cell);
+    probes->ResetDefaults();
+    probes->SetName("Checks Probes");
+    if (!probes->SetData(cells, coefficients, occlusion, dynamic_array<LightProbeSetRecord>(kMemTempAlloc)))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the probe-occluded scene's probes cannot be made\n");
+        return false;
+    }
+    out.assets.insert(out.assets.end(), {quad, probes});
+    out.lightProbes = probes;
+    AddBlackCamera(out, "OcclusionBias.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
+    // A white mixed sun facing the quads, light 0 of the probes' occlusion.
+    GameObject& sun = CreateGameObject("OcclusionBias.Sun", {"Transform", "Light"});
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(1.0f);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    LightBakingOutput baked;
+    baked.lightmappingMask = 4; // mixed
+    baked.probeOcclusionLightIndex = 0;
+    directional->SetBakingOutput(baked);
+    out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), directional});
+    for (const OcclusionBiasQuad& q : kOcclusionBiasQuads)
+        AddMeshObject(out, q.name, quad, material, q.position, Vector3f(q.size, q.size, 1.0f));
     return true;
 }
 

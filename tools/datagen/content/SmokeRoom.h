@@ -35,6 +35,8 @@ struct Content
     std::vector<std::vector<uint8_t>> shaderBytes;
     // The scene's first lightmap, when it has one (also among the assets).
     Object* lightmap = nullptr;
+    // The scene's light probes, when it has them (also among the assets).
+    Object* lightProbes = nullptr;
 };
 
 // False (with a message on stderr) when an object cannot be made.
@@ -89,6 +91,46 @@ bool BuildLightScissor(Content& out);
 // "Vertex", lit by a white point light of range 10 one unit before its centre.
 // Tests/Classes/PlayerEndToEnd.py (case vertex_lit) checks it.
 bool BuildVertexLit(Content& out);
+
+// A vertex-lit camera before a quad 3 units wide whose renderer has lightmap 0 with scale (0.5, 1)
+// and offset (0.5, 0): a 4x1 lightmap, two texels of kVertexLitLightmapLeft then two of
+// kVertexLitLightmapRight (the out.lightmap), that its only pass ("VertexLMRGBM") shows through
+// "tarvo_LightmapMatrix". Tests/Classes/PlayerEndToEnd.py (case vertex_lit_lightmap) checks it.
+constexpr uint8_t kVertexLitLightmapLeft[3] = {200, 40, 40};
+constexpr uint8_t kVertexLitLightmapRight[3] = {40, 200, 40};
+bool BuildVertexLitLightmap(Content& out);
+
+// A camera clearing black before a quad filling the screen whose shader shows the per-light
+// keywords of its passes (kLightKeywordsBase where its base pass has both shadow-mask keywords,
+// kLightKeywordsAdded added where a light's additive pass has neither), lit by a mixed directional
+// light whose baked shadows are in channel 1 of the shadow mask and a realtime point light of range
+// kScissorRange 1 unit before the quad. The lightmap settings must mix shadows (mode 1).
+// Tests/Classes/PlayerEndToEnd.py (case light_keywords) checks it.
+constexpr uint8_t kLightKeywordsBase[3] = {0, 255, 0};
+constexpr uint8_t kLightKeywordsAdded[3] = {0, 0, 255};
+bool BuildLightKeywords(Content& out);
+
+// A camera clearing black before three white lit quads under a white mixed directional light
+// facing them, inside light probes without light that each let kProbeOcclusion of the light
+// through. At the current quality level's shadow distance kOcclusionBiasShadowDistance, with the
+// lightmap settings' distance shadow mask (mode 2), the occlusion bias of a quad falls from 1
+// within 4/5 of the distance to 0 beyond it: the near quad is lit in full, the middle one (18 units
+// away) by kProbeOcclusion + 0.5, the far one by kProbeOcclusion alone.
+// Tests/Classes/PlayerEndToEnd.py (case occlusion_bias) checks it.
+constexpr float kProbeOcclusion = 0.25f;
+constexpr float kOcclusionBiasShadowDistance = 20.0f;
+struct OcclusionBiasQuad
+{
+    const char* name;
+    Vector3f position;
+    float size;
+};
+constexpr OcclusionBiasQuad kOcclusionBiasQuads[3] = {
+    {"OcclusionBias.Near", Vector3f(-2.5f, 0.0f, 0.0f), 2.0f},
+    {"OcclusionBias.Middle", Vector3f(0.0f, 0.0f, 12.0f), 4.0f},
+    {"OcclusionBias.Far", Vector3f(9.0f, 0.0f, 24.0f), 6.0f},
+};
+bool BuildOcclusionBias(Content& out);
 
 // A camera clearing black before a unit quad of kFallingQuadColor at (0, kFallingQuadStartY, 0)
 // with a dynamic Rigidbody2D and no collider: it falls under the 2D settings' gravity. The quad's
