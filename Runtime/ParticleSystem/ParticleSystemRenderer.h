@@ -121,6 +121,8 @@ class ParticleSystemRenderer : public Renderer
     void ResetWithContext() override;
     void RendererBecameVisible() override;
     void RendererBecameInvisible() override;
+    // The renderer's node with a copy of this frame's draw state (ParticleRenderNodes.h).
+    bool AddAsRenderNode(const RenderNodeFillArgs& args) override;
     static const char* GetTypeString() { return "ParticleSystemRenderer"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/RenderableScene.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -34,6 +35,23 @@ void BaseRenderer::RegisterAfterDeferral()
 }
 
 // ---- Render nodes ----
+
+namespace base_renderer_detail
+{
+void ReleaseRendererNode(RenderNode* nodes, int index)
+{
+    BaseRenderer::ReleaseNodeReferences(nodes[index]);
+}
+} // namespace base_renderer_detail
+
+bool BaseRenderer::AddAsRenderNode(const RenderNodeFillArgs& args)
+{
+    const Renderer* component = dynamic_cast<const Renderer*>(this);
+    FillRenderNode(args.node, args.lodFade, component != nullptr ? component->GetInstanceID() : 0);
+    FillMaterials(args.allocator, args.node);
+    args.node.cleanupCallback = &base_renderer_detail::ReleaseRendererNode;
+    return true;
+}
 
 void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade, int32_t componentInstanceID) const
 {

@@ -70,12 +70,6 @@ struct TypeCallbacks
     RenderNodeFillFunc jobFill = nullptr;
 };
 
-int32_t ComponentID(const BaseRenderer& renderer)
-{
-    const Renderer* component = dynamic_cast<const Renderer*>(&renderer);
-    return component != nullptr ? component->GetInstanceID() : 0;
-}
-
 void CleanupRendererNode(RenderNode* nodes, int index)
 {
     BaseRenderer::ReleaseNodeReferences(nodes[index]);
@@ -87,13 +81,13 @@ void CleanupMeshRendererNode(RenderNode* nodes, int index)
     BaseRenderer::ReleaseNodeReferences(nodes[index]);
 }
 
-// Types without registered fills: the renderer record and its materials, on the main thread.
+// Types without registered fills: the renderer's own node (by default its record and its
+// materials) with the lighting data, on the main thread.
 bool DefaultMainThreadFill(const RenderNodeFillArgs& a)
 {
-    a.renderer.FillRenderNode(a.node, a.lodFade, ComponentID(a.renderer));
+    if (!a.renderer.AddAsRenderNode(a))
+        return false;
     AddRenderNodeLightingData(a);
-    a.renderer.FillMaterials(a.allocator, a.node);
-    a.node.cleanupCallback = &CleanupRendererNode;
     return true;
 }
 
