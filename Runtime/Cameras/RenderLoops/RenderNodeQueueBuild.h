@@ -35,8 +35,9 @@ enum RenderNodeBuildFlags : uint32_t
     kRenderNodeBuildProbes = 1u << 1,
 };
 
-// A fill gets RenderNodeFillArgs (BaseRenderer.h). True when the node is complete. A job fill answering false leaves nothing held: the renderer is
-// filled on the main thread instead. A main-thread fill answering false makes no node.
+// A fill gets RenderNodeFillArgs (BaseRenderer.h). True when the node is complete. A job fill
+// answering false leaves nothing held: the renderer is filled on the main thread instead. A
+// main-thread fill answering false makes no node.
 typedef bool (*RenderNodeFillFunc)(const RenderNodeFillArgs& args);
 typedef void* (*RenderNodePerJobInit)();
 typedef void (*RenderNodePerJobCleanup)(void* data);

@@ -13,9 +13,9 @@
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
-#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 #include <map>
