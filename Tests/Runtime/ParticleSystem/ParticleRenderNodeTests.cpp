@@ -338,7 +338,8 @@ TEST_F(ParticleNodeFill, JobFilledNodesComeFirstThenWhatTheJobsRefusedForAnyWork
 {
     std::vector<const ParticleSystemRenderer*> jobFilled, mainThread;
     std::map<const BaseRenderer*, bool> defaultTrails;
-    for (uint32_t i = 0; i < 240; ++i)
+    // Enough renderers for several fill jobs at once.
+    for (uint32_t i = 0; i < 600; ++i)
     {
         const bool empty = i % 7 == 3, notAMaterial = i % 11 == 5 && !empty;
         const int32_t trails = empty ? 0 : notAMaterial ? m_Shader->GetInstanceID() : m_Trails->GetInstanceID();
@@ -352,7 +353,7 @@ TEST_F(ParticleNodeFill, JobFilledNodesComeFirstThenWhatTheJobsRefusedForAnyWork
         << "custom and default stream lists differ";
     std::vector<const ParticleSystemRenderer*> expected = jobFilled;
     expected.insert(expected.end(), mainThread.begin(), mainThread.end());
-    for (unsigned workers : {0u, 4u})
+    for (unsigned workers : {0u, 4u, 7u})
     {
         ScopedJobWorkers jobs(workers);
         CullResults results;
