@@ -585,7 +585,8 @@ TEST(ParticleRendererBounds, TheSystemsWorldBoundsReachTheRendererAndItsCulling)
 }
 
 // The local bounds undo the transform's scale only under the hierarchy scaling mode; the local
-// and shape modes map the world bounds back by the position and rotation alone.
+// and shape modes map the world bounds back by the position and rotation alone. The matrices:
+// the first update has no earlier one.
 TEST(ParticleRendererBounds, OnlyTheHierarchyScalingModeUndoesTheScaleInTheLocalBounds)
 {
     RenderableScene scene;
@@ -631,6 +632,15 @@ TEST(ParticleRendererBounds, OnlyTheHierarchyScalingModeUndoesTheScaleInTheLocal
             EXPECT_NEAR((&info.localAABB.m_Center.x)[a], (&c.centre.x)[a], 1e-5f) << "mode " << c.scalingMode;
             EXPECT_NEAR((&info.localAABB.m_Extent.x)[a], (&c.extent.x)[a], 1e-5f) << "mode " << c.scalingMode;
         }
+        EXPECT_EQ(static_cast<int32_t>(kScaleNonUniform | kScaleMirrored), info.transformType);
+        // The first update has no earlier matrix: the previous one is the current one.
+        EXPECT_EQ(10.0f, info.prevWorldMatrix.Get(0, 3));
+        EXPECT_EQ(10.0f, info.worldMatrix.Get(0, 3));
+        go->QueryTransform()->SetLocalPosition(Vector3f(12.0f, 0.0f, 0.0f));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_EQ(10.0f, info.prevWorldMatrix.Get(0, 3));
+        EXPECT_EQ(12.0f, info.worldMatrix.Get(0, 3));
         DestroyGameObjectTree(go);
     }
     DestroyTransformDispatches();
