@@ -13,11 +13,6 @@
 
 namespace particle_nodes_detail
 {
-void CleanupParticleNode(RenderNode* nodes, int index)
-{
-    BaseRenderer::ReleaseNodeReferences(nodes[index]);
-}
-
 void SetIdentityWorld(GfxDevice& device)
 {
     Matrix4x4f identity;
@@ -283,7 +278,7 @@ ParticleNodeData* AllocateNodeData(const ParticleSystemRenderer& renderer, Linea
 // What both preparations set once the node holds the renderer record and its materials.
 void AttachNodeData(const ParticleSystemRenderer& renderer, ParticleNodeData& data, RenderNode& node)
 {
-    node.cleanupCallback = &CleanupParticleNode;
+    node.cleanupCallback = &BaseRenderer::CleanupRenderNode;
     node.customData = &data;
     const bool mesh = data.renderMode == kParticleRenderMesh;
     node.drawCallback = mesh ? &MeshParticleNodeRender : &ParticleNodeRender;

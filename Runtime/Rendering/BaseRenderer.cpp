@@ -36,20 +36,17 @@ void BaseRenderer::RegisterAfterDeferral()
 
 // ---- Render nodes ----
 
-namespace base_renderer_detail
+void BaseRenderer::CleanupRenderNode(RenderNode* nodes, int index)
 {
-void ReleaseRendererNode(RenderNode* nodes, int index)
-{
-    BaseRenderer::ReleaseNodeReferences(nodes[index]);
+    ReleaseNodeReferences(nodes[index]);
 }
-} // namespace base_renderer_detail
 
 bool BaseRenderer::AddAsRenderNode(const RenderNodeFillArgs& args)
 {
     const Renderer* component = dynamic_cast<const Renderer*>(this);
     FillRenderNode(args.node, args.lodFade, component != nullptr ? component->GetInstanceID() : 0);
     FillMaterials(args.allocator, args.node);
-    args.node.cleanupCallback = &base_renderer_detail::ReleaseRendererNode;
+    args.node.cleanupCallback = &CleanupRenderNode;
     return true;
 }
 

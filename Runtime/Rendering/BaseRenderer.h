@@ -171,6 +171,8 @@ class BaseRenderer
     // Drops what a filled node holds (material references, custom property block); the material
     // references go back to `retains` when they were taken through it.
     static void ReleaseNodeReferences(RenderNode& node, DeferredRetains* retains = nullptr);
+    // The node clean-up of nodes that hold no more than that.
+    static void CleanupRenderNode(RenderNode* nodes, int index);
 
   protected:
     void SetFlagField(uint32_t field, uint32_t shift, uint32_t value)

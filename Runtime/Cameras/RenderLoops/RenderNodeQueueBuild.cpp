@@ -70,11 +70,6 @@ struct TypeCallbacks
     RenderNodeFillFunc jobFill = nullptr;
 };
 
-void CleanupRendererNode(RenderNode* nodes, int index)
-{
-    BaseRenderer::ReleaseNodeReferences(nodes[index]);
-}
-
 void CleanupMeshRendererNode(RenderNode* nodes, int index)
 {
     ReleaseMeshRenderNode(nodes, index);
@@ -218,7 +213,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
     }
     if ((a.header.flags & kRenderNodeBuildProbes) != 0)
         SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
-    a.node.cleanupCallback = &CleanupRendererNode;
+    a.node.cleanupCallback = &BaseRenderer::CleanupRenderNode;
     return true;
 }
 
