@@ -102,6 +102,10 @@ struct RenderNode
     void* customData = nullptr;
     RenderNodeBatchDrawCallback batchDrawCallback = nullptr;
     RenderNodeCleanupCallback cleanupCallback = nullptr;
+    // Nodes with a draw of their own batch only with nodes of the same kind (non-zero) and key (what
+    // their vertices look like, e.g. a particle renderer's stream-list hash).
+    uint32_t customDrawKind = 0;
+    uint32_t customDrawKey = 0;
     int32_t subMeshStart = 0;
     int32_t subMeshCount = 0;
 

@@ -66,6 +66,9 @@ inline void Rotate(const float r[9], const float in[3], float out[3])
 }
 
 // The mesh copy writer: position, normal, colour, the UV sets or the particle's template, tangent.
+// One loop per combination of the layout's optional parts and the sheet mapping, so the per-vertex
+// loop tests none of them.
+template <bool kNormal, bool kColour, bool kTangent, bool kSheet>
 void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, uint8_t*& out)
 {
     const MeshParticleLayout& l = copy.layout;
@@ -80,7 +83,7 @@ void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, u
             world[a] =
                 copy.matrix[a] * p[0] + copy.matrix[4 + a] * p[1] + copy.matrix[8 + a] * p[2] + copy.matrix[12 + a];
         std::memcpy(out, world, 12);
-        if (l.hasNormal)
+        if constexpr (kNormal)
         {
             float n[3] = {0, 0, 0}, rn[3];
             if (mesh.normal != nullptr)
@@ -88,7 +91,7 @@ void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, u
             Rotate(copy.rotation, n, rn);
             std::memcpy(out + l.normalOffset, rn, 12);
         }
-        if (l.hasColour)
+        if constexpr (kColour)
         {
             uint8_t c[4] = {255, 255, 255, 255};
             if (mesh.colour != nullptr)
@@ -103,14 +106,15 @@ void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, u
         {
             if (mesh.uv[j] != nullptr)
                 std::memcpy(uvs[j], mesh.uv[j] + size_t(mesh.uvStride[j]) * v, 8);
-            if (copy.sheet && j < 5 && (copy.uvChannelMask & (1u << j)))
-            {
-                const int frame = copy.sheetFrame + (j != 0 ? 1 : 0);
-                const int row = frame / copy.tilesX, column = frame % copy.tilesX;
-                uvs[j][0] = copy.tileWidth * static_cast<float>(column) + copy.tileWidth * uvs[j][0];
-                uvs[j][1] =
-                    (1.0f - copy.tileHeight) - copy.tileHeight * static_cast<float>(row) + copy.tileHeight * uvs[j][1];
-            }
+            if constexpr (kSheet)
+                if (j < 5 && (copy.uvChannelMask & (1u << j)))
+                {
+                    const int frame = copy.sheetFrame + (j != 0 ? 1 : 0);
+                    const int row = frame / copy.tilesX, column = frame % copy.tilesX;
+                    uvs[j][0] = copy.tileWidth * static_cast<float>(column) + copy.tileWidth * uvs[j][0];
+                    uvs[j][1] = (1.0f - copy.tileHeight) - copy.tileHeight * static_cast<float>(row) +
+                                copy.tileHeight * uvs[j][1];
+                }
         }
         if (copy.record != nullptr)
         {
@@ -133,14 +137,14 @@ void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, u
                 uvOut += 8;
                 if (j == 1)
                 {
-                    const bool mapped = copy.sheet && (copy.uvChannelMask & 2u);
+                    const bool mapped = kSheet && (copy.uvChannelMask & 2u);
                     const float extra[2] = {mapped ? copy.sheetBlend : 0.0f, mapped ? copy.sheetF : 0.0f};
                     std::memcpy(uvOut, extra, 8);
                     uvOut += 8;
                 }
             }
         }
-        if (l.hasTangent)
+        if constexpr (kTangent)
         {
             float t[4] = {0, 0, 0, 0};
             if (mesh.tangent != nullptr)
@@ -152,6 +156,26 @@ void WriteCopy(const ParticleMeshChannels& mesh, const MeshParticleCopy& copy, u
         }
         out += l.stride;
     }
+}
+
+using CopyWriter = void (*)(const ParticleMeshChannels&, const MeshParticleCopy&, uint8_t*&);
+
+template <bool kSheet> CopyWriter ChooseCopyWriter(const MeshParticleLayout& l)
+{
+    static constexpr CopyWriter kWriters[8] = {
+        &WriteCopy<false, false, false, kSheet>, &WriteCopy<true, false, false, kSheet>,
+        &WriteCopy<false, true, false, kSheet>,  &WriteCopy<true, true, false, kSheet>,
+        &WriteCopy<false, false, true, kSheet>,  &WriteCopy<true, false, true, kSheet>,
+        &WriteCopy<false, true, true, kSheet>,   &WriteCopy<true, true, true, kSheet>};
+    return kWriters[(l.hasNormal ? 1 : 0) | (l.hasColour ? 2 : 0) | (l.hasTangent ? 4 : 0)];
+}
+
+template <bool kSheet> void WriteMeshCopy(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out)
+{
+    const ParticleMeshChannels channels = ReadParticleMeshChannels(mesh);
+    if (channels.position == nullptr)
+        return;
+    ChooseCopyWriter<kSheet>(copy.layout)(channels, copy, out);
 }
 
 int ChooseMesh(uint32_t seed, int n)
@@ -171,10 +195,12 @@ using namespace mesh_particles_detail;
 
 void WriteMeshParticleVertices(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out)
 {
-    const ParticleMeshChannels channels = ReadParticleMeshChannels(mesh);
-    if (channels.position == nullptr)
-        return;
-    WriteCopy(channels, copy, out);
+    WriteMeshCopy<false>(mesh, copy, out);
+}
+
+void WriteMeshParticleVerticesSheet(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out)
+{
+    WriteMeshCopy<true>(mesh, copy, out);
 }
 
 bool MeshParticleDataUsable(const SharedMeshData& mesh, const uint16_t* indices, uint32_t indexCount)
@@ -226,6 +252,7 @@ void GenerateMeshParticles(const ParticleGeometryJobRecord& r, const ParticleQua
     const bool sheet = (r.flags & kParticleFlagsHasFrames) != 0 && s.animationFrames != nullptr;
     const bool worldSpace = (r.flags & kParticleFlagsLocalSpaceMeshes) == 0;
     const Vector3f& pivot = r.settings.pivot;
+    const CopyWriter write = sheet ? ChooseCopyWriter<true>(copy.layout) : ChooseCopyWriter<false>(copy.layout);
 
     const size_t count = std::min(p.Count(), s.count);
     const uint32_t limitVertices = out.vertexCount, limitIndices = out.indexCount;
@@ -288,7 +315,6 @@ void GenerateMeshParticles(const ParticleGeometryJobRecord& r, const ParticleQua
         copy.matrix[14] = p.position[2][i];
         std::memcpy(copy.colour, &s.colors[i], 4);
 
-        copy.sheet = sheet;
         if (sheet)
         {
             const float f = s.animationFrames[i] * r.tileCount;
@@ -329,7 +355,7 @@ void GenerateMeshParticles(const ParticleGeometryJobRecord& r, const ParticleQua
             copy.idSlot = slotOf(kParticleStreamVertexID);
             copy.record = record;
         }
-        WriteCopy(mesh, copy, vertexOut);
+        write(mesh, copy, vertexOut);
         for (uint32_t n = 0; n < entry.indexCount; ++n)
             indexOut[n] = static_cast<uint16_t>(entry.indices[n] + base);
         indexOut += entry.indexCount;

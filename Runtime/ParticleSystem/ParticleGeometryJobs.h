@@ -183,8 +183,9 @@ struct MeshParticleLayout
     bool hasNormal = false, hasColour = false, hasTangent = false;
 };
 // One particle's copy: column-major matrix (axes scaled by the size), its rotation alone, the
-// pivot offset added to every mesh position, the colour, the sheet frame, and with custom streams
-// the particle's record (copied whole into every vertex) with the per-vertex slots in it.
+// pivot offset added to every mesh position, the colour, the sheet frame (read by the sheet
+// writer only), and with custom streams the particle's record (copied whole into every vertex)
+// with the per-vertex slots in it.
 struct MeshParticleCopy
 {
     MeshParticleLayout layout;
@@ -192,7 +193,6 @@ struct MeshParticleCopy
     float rotation[9] = {};
     float offset[3] = {};
     uint8_t colour[4] = {255, 255, 255, 255};
-    bool sheet = false;
     int sheetFrame = 0, tilesX = 1;
     float sheetF = 0.0f, sheetBlend = 0.0f, tileWidth = 1.0f, tileHeight = 1.0f;
     uint32_t uvChannelMask = 0;
@@ -201,9 +201,12 @@ struct MeshParticleCopy
     uint8_t* uvSlots[4] = {};
     uint8_t* idSlot = nullptr;
 };
-// Appends the mesh's vertices transformed for one particle; nothing for a mesh without float3
-// positions. With `copy.sheet` the UV sets of the channel mask show the particle's sheet frame.
+// Append the mesh's vertices transformed for one particle; nothing for a mesh without float3
+// positions. The first copies the UV sets as they are; the second, used while the texture sheet
+// animates, maps the sets of the channel mask into the particle's frame (the second set the next
+// frame). Each runs one of eight loops chosen by the layout's normal, colour and tangent.
 void WriteMeshParticleVertices(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out);
+void WriteMeshParticleVerticesSheet(const SharedMeshData& mesh, const MeshParticleCopy& copy, uint8_t*& out);
 // Whether the job may copy this mesh: float3 positions and every index below the vertex count.
 bool MeshParticleDataUsable(const SharedMeshData& mesh, const uint16_t* indices, uint32_t indexCount);
 // The mesh-mode job: copies in draw order through the record's chunk plan (one mesh or the

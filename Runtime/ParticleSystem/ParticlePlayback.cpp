@@ -628,7 +628,7 @@ void ParticleSystem::ReportBoundsToRenderer()
         return;
     Vector3f center, extents;
     ComputeWorldBounds(center, extents);
-    renderer->SetWorldBounds(AABB(center, extents));
+    renderer->SetWorldBounds(AABB(center, extents), GetSettings().scalingMode);
 }
 
 void ParticleSystem::SyncRenderingJobs()

@@ -13,11 +13,6 @@
 
 namespace particle_nodes_detail
 {
-void CleanupParticleNode(RenderNode* nodes, int index)
-{
-    BaseRenderer::ReleaseNodeReferences(nodes[index]);
-}
-
 void SetIdentityWorld(GfxDevice& device)
 {
     Matrix4x4f identity;
@@ -267,29 +262,30 @@ void MeshParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items
     }
 }
 
-bool ParticleMainThreadFill(const RenderNodeFillArgs& a)
+namespace particle_nodes_detail
 {
-    auto* renderer = dynamic_cast<ParticleSystemRenderer*>(&a.renderer);
-    if (renderer == nullptr)
-        return false;
-    void* memory = a.allocator.Allocate(sizeof(ParticleNodeData));
+ParticleNodeData* AllocateNodeData(const ParticleSystemRenderer& renderer, LinearFrameAllocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(ParticleNodeData));
     if (memory == nullptr)
     {
-        a.allocator.ResetBlock(LinearFrameAllocator::kDefaultPageSize);
-        memory = a.allocator.Allocate(sizeof(ParticleNodeData));
+        allocator.ResetBlock(LinearFrameAllocator::kDefaultPageSize);
+        memory = allocator.Allocate(sizeof(ParticleNodeData));
     }
-    ParticleNodeData* data = MakeParticleNodeData(*renderer, memory);
-    if (data == nullptr)
-        return false;
-    a.renderer.FillRenderNode(a.node, a.lodFade, renderer->GetInstanceID());
-    AddRenderNodeLightingData(a);
-    a.renderer.FillMaterials(a.allocator, a.node);
-    RenderNode& node = a.node;
-    node.cleanupCallback = &CleanupParticleNode;
-    node.customData = data;
-    const bool mesh = data->renderMode == kParticleRenderMesh;
+    return MakeParticleNodeData(renderer, memory);
+}
+
+// What both preparations set once the node holds the renderer record and its materials.
+void AttachNodeData(const ParticleSystemRenderer& renderer, ParticleNodeData& data, RenderNode& node)
+{
+    node.cleanupCallback = &BaseRenderer::CleanupRenderNode;
+    node.customData = &data;
+    const bool mesh = data.renderMode == kParticleRenderMesh;
     node.drawCallback = mesh ? &MeshParticleNodeRender : &ParticleNodeRender;
     node.batchDrawCallback = mesh ? &MeshParticleNodeRenderBatch : &ParticleNodeRenderBatch;
+    // Only nodes of one stream list share a batch's vertex format.
+    node.customDrawKind = kParticleCustomDrawKind;
+    node.customDrawKey = renderer.GetLayout().vertexStreamsHash;
     node.worldMatrix.SetIdentity();
     node.transformType = 0;
     // Material slot j draws as sub-mesh j: 0 the particles, 1 the trails.
@@ -298,12 +294,50 @@ bool ParticleMainThreadFill(const RenderNodeFillArgs& a)
     // Nodes of one pass batch: their quads lie in one chunk (never instanced, never statically batched).
     node.batchFlags = kNodeBatchDynamicAllowed;
     node.typeTag = ParticleSystemRenderer::kRendererType;
-    node.sortFudge = renderer->GetSortingFudge();
+    node.sortFudge = renderer.GetSortingFudge();
+}
+} // namespace particle_nodes_detail
+
+bool ParticleSystemRenderer::AddAsRenderNode(const RenderNodeFillArgs& args)
+{
+    ParticleNodeData* data = AllocateNodeData(*this, args.allocator);
+    if (data == nullptr)
+        return false;
+    Renderer::AddAsRenderNode(args);
+    AttachNodeData(*this, *data, args.node);
+    return true;
+}
+
+bool ParticleMainThreadFill(const RenderNodeFillArgs& a)
+{
+    auto* renderer = dynamic_cast<ParticleSystemRenderer*>(&a.renderer);
+    if (renderer == nullptr || !renderer->AddAsRenderNode(a))
+        return false;
+    AddRenderNodeLightingData(a);
+    return true;
+}
+
+bool ParticleJobFill(const RenderNodeFillArgs& a)
+{
+    // A custom property block's count is not atomic: such renderers go to the main thread.
+    auto* renderer = dynamic_cast<ParticleSystemRenderer*>(&a.renderer);
+    if (renderer == nullptr || renderer->GetTransformInfo().customProperties != nullptr)
+        return false;
+    ParticleNodeData* data = AllocateNodeData(*renderer, a.allocator);
+    if (data == nullptr || !renderer->TryFillMaterials(a.allocator, a.node, a.materials, a.retains))
+        return false;
+    RenderNodeMaterial* materials = a.node.materials;
+    const int32_t count = a.node.materialCount;
+    renderer->FillRenderNode(a.node, a.lodFade, renderer->GetInstanceID());
+    a.node.materials = materials;
+    a.node.materialCount = count;
+    AttachNodeData(*renderer, *data, a.node);
+    AddRenderNodeLightingData(a);
     return true;
 }
 
 void RegisterParticleRenderNodes()
 {
-    RegisterRenderNodeCallbacks(ParticleSystemRenderer::kRendererType, &ParticleMainThreadFill, nullptr, nullptr,
-                                nullptr);
+    RegisterRenderNodeCallbacks(ParticleSystemRenderer::kRendererType, &ParticleMainThreadFill, &ParticleJobFill,
+                                nullptr, nullptr);
 }

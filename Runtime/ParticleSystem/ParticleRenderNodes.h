@@ -48,6 +48,12 @@ void ParticleNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channel
 void ParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask);
 void MeshParticleNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int materialIndex);
 void MeshParticleNodeRenderBatch(const RenderNode* nodes, const BatchItem* items, int count, uint32_t channelMask);
-// The main-thread fill the render node queue calls for type 7.
+// The custom-draw kind of particle nodes (their key is the renderer's stream-list hash).
+constexpr uint32_t kParticleCustomDrawKind = 1;
+// The fills the render node queue calls for type 7: the main thread's (the renderer's
+// AddAsRenderNode, a missing material replaced by the default one) and the jobs', which takes
+// only materials that are loaded and built and otherwise answers false, holding nothing, so that
+// the main thread fills the renderer instead.
 bool ParticleMainThreadFill(const RenderNodeFillArgs& args);
+bool ParticleJobFill(const RenderNodeFillArgs& args);
 void RegisterParticleRenderNodes();

@@ -375,9 +375,10 @@ void ParticleSystemRenderer::UpdateVertexLayout()
                                meshMode ? m_Settings.meshes[0] : nullptr);
 }
 
-void ParticleSystemRenderer::SetWorldBounds(const AABB& bounds)
+void ParticleSystemRenderer::SetWorldBounds(const AABB& bounds, int32_t scalingMode)
 {
     m_WorldBounds = bounds;
+    m_BoundsScalingMode = scalingMode;
     m_HasWorldBounds = true;
     BoundsChanged();
 }
@@ -400,7 +401,15 @@ void ParticleSystemRenderer::UpdateTransform(const TransformAccess& transform, c
     {
         info.worldAABB = m_WorldBounds;
         Matrix4x4f toLocal;
-        if (!Matrix4x4f::Invert_Affine(world, toLocal))
+        if (m_BoundsScalingMode != 0)
+        {
+            // The rigid pose only: scale magnitudes play no part, ancestors' signs still mirror.
+            Vector3f position;
+            Quaternionf rotation;
+            transform.hierarchy->GetPositionAndRotation(transform.index, position, rotation);
+            toLocal.SetInverseTR(position, rotation);
+        }
+        else if (!Matrix4x4f::Invert_Affine(world, toLocal))
             toLocal.SetIdentity();
         const Vector3f& e = m_WorldBounds.m_Extent;
         Vector3f extent;

@@ -121,6 +121,8 @@ class ParticleSystemRenderer : public Renderer
     void ResetWithContext() override;
     void RendererBecameVisible() override;
     void RendererBecameInvisible() override;
+    // The renderer's node with a copy of this frame's draw state (ParticleRenderNodes.h).
+    bool AddAsRenderNode(const RenderNodeFillArgs& args) override;
     static const char* GetTypeString() { return "ParticleSystemRenderer"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
@@ -156,8 +158,9 @@ class ParticleSystemRenderer : public Renderer
     void UpdateVertexLayout();
     const ParticleVertexLayout& GetLayout() const { return m_Settings.layout; }
 
-    // The system's world bounds after its update; the renderer's culling follows.
-    void SetWorldBounds(const AABB& bounds);
+    // The system's world bounds after its update, with its scaling mode (other than 0 the local
+    // bounds ignore the transform's scale); the renderer's culling follows.
+    void SetWorldBounds(const AABB& bounds, int32_t scalingMode);
     // The system is gone or inactive: the bounds collapse to the transform's position again.
     void ForgetWorldBounds();
     const AABB& GetParticleWorldBounds() const { return m_WorldBounds; }
@@ -185,6 +188,7 @@ class ParticleSystemRenderer : public Renderer
     PPtr<Mesh> m_Mesh[kMaxParticleMeshes];
     AABB m_WorldBounds = AABB::Zero();
     bool m_HasWorldBounds = false;
+    int32_t m_BoundsScalingMode = 0;
     ParticleRendererDrawState m_Draw;
 };
 

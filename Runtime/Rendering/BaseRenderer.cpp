@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/RenderableScene.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -34,6 +35,20 @@ void BaseRenderer::RegisterAfterDeferral()
 }
 
 // ---- Render nodes ----
+
+void BaseRenderer::CleanupRenderNode(RenderNode* nodes, int index)
+{
+    ReleaseNodeReferences(nodes[index]);
+}
+
+bool BaseRenderer::AddAsRenderNode(const RenderNodeFillArgs& args)
+{
+    const Renderer* component = dynamic_cast<const Renderer*>(this);
+    FillRenderNode(args.node, args.lodFade, component != nullptr ? component->GetInstanceID() : 0);
+    FillMaterials(args.allocator, args.node);
+    args.node.cleanupCallback = &CleanupRenderNode;
+    return true;
+}
 
 void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade, int32_t componentInstanceID) const
 {

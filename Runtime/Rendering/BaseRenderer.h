@@ -20,6 +20,7 @@ class Material;
 class ShaderPropertySheet;
 class Transform;
 struct RenderNode;
+struct RenderNodeBuildHeader;
 
 // The materials one filling job has resolved. The registry's look-up takes a process-wide lock,
 // which every job would otherwise take once per slot; a job resolves each material once. Valid for
@@ -32,6 +33,20 @@ struct MaterialLookupCache
     Material* materials[kSize] = {};
 };
 
+// What a fill gets: the node to write (reset), the allocator of its thread, the build.
+struct RenderNodeFillArgs
+{
+    BaseRenderer& renderer;
+    RenderNode& node;
+    LinearFrameAllocator& allocator;
+    const RenderNodeBuildHeader& header;
+    void* typeData;                 // what the type's perJobInit returned
+    float lodFade;                  // the renderer's share of its LOD group's fade (0 without a group)
+    MaterialLookupCache* materials; // the job's resolved materials (null on the main thread)
+    // The job's references on shared data (null on the main thread): nodes of one job share a few
+    // meshes and materials, so a job fill takes their references through it.
+    DeferredRetains* retains;
+};
 // The 24 bits of TransformInfo::rendererFlags.
 enum RendererFlags : uint32_t
 {
@@ -134,6 +149,11 @@ class BaseRenderer
     void SetLightProbeHint(int32_t cell) { m_TransformInfo.lightProbeHint = cell; }
 
     // ---- Render nodes ----
+    // Makes this renderer's node in `args.node` on the main thread: the renderer record, the
+    // materials (a missing one replaced by the default) and the clean-up that releases them; the
+    // build adds the lighting data. Types that draw from data of their own add it to the node.
+    // False: no node, nothing held.
+    virtual bool AddAsRenderNode(const RenderNodeFillArgs& args);
     // The shared first step of every node builder: the transform info (matrices, bounds, static
     // batch range, sorting, lightmaps, probe hint, flags), the LOD fade, the layer, the owning
     // component's ID (types up to 8) and this renderer; no callbacks, no materials. One reference
@@ -151,6 +171,8 @@ class BaseRenderer
     // Drops what a filled node holds (material references, custom property block); the material
     // references go back to `retains` when they were taken through it.
     static void ReleaseNodeReferences(RenderNode& node, DeferredRetains* retains = nullptr);
+    // The node clean-up of nodes that hold no more than that.
+    static void CleanupRenderNode(RenderNode* nodes, int index);
 
   protected:
     void SetFlagField(uint32_t field, uint32_t shift, uint32_t value)

@@ -186,13 +186,16 @@ void NodeBatcher::AddNode(uint32_t nodeIndex, uint32_t subMesh)
         return; // the last apply failed: nothing is drawn until the next good one
     const RenderNode& node = m_Nodes[nodeIndex];
     if (node.drawCallback != m_BatchDrawSingle || node.batchDrawCallback != m_BatchDrawMany ||
-        node.batchFlags != m_BatchFlags || node.typeTag != m_BatchTypeTag)
+        node.batchFlags != m_BatchFlags || node.typeTag != m_BatchTypeTag ||
+        node.customDrawKind != m_BatchCustomDrawKind || node.customDrawKey != m_BatchCustomDrawKey)
     {
         Flush();
         m_BatchDrawSingle = node.drawCallback;
         m_BatchDrawMany = node.batchDrawCallback;
         m_BatchFlags = node.batchFlags;
         m_BatchTypeTag = node.typeTag;
+        m_BatchCustomDrawKind = node.customDrawKind;
+        m_BatchCustomDrawKey = node.customDrawKey;
     }
     const int disable = m_PassBits >> kPassDisableBatchingShift;
     if (!IsInstancingActive() &&

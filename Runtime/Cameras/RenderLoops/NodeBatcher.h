@@ -108,6 +108,7 @@ class NodeBatcher
     RenderNodeDrawCallback m_BatchDrawSingle = nullptr;
     RenderNodeBatchDrawCallback m_BatchDrawMany = nullptr;
     uint32_t m_BatchFlags = 0, m_BatchTypeTag = 0;
+    uint32_t m_BatchCustomDrawKind = 0, m_BatchCustomDrawKey = 0;
     int32_t m_PassWord = -1;
     uint8_t m_PassBits = 0;
     uint32_t m_PropertyKey = 0;

@@ -70,30 +70,19 @@ struct TypeCallbacks
     RenderNodeFillFunc jobFill = nullptr;
 };
 
-int32_t ComponentID(const BaseRenderer& renderer)
-{
-    const Renderer* component = dynamic_cast<const Renderer*>(&renderer);
-    return component != nullptr ? component->GetInstanceID() : 0;
-}
-
-void CleanupRendererNode(RenderNode* nodes, int index)
-{
-    BaseRenderer::ReleaseNodeReferences(nodes[index]);
-}
-
 void CleanupMeshRendererNode(RenderNode* nodes, int index)
 {
     ReleaseMeshRenderNode(nodes, index);
     BaseRenderer::ReleaseNodeReferences(nodes[index]);
 }
 
-// Types without registered fills: the renderer record and its materials, on the main thread.
+// Types without registered fills: the renderer's own node (by default its record and its
+// materials) with the lighting data, on the main thread.
 bool DefaultMainThreadFill(const RenderNodeFillArgs& a)
 {
-    a.renderer.FillRenderNode(a.node, a.lodFade, ComponentID(a.renderer));
+    if (!a.renderer.AddAsRenderNode(a))
+        return false;
     AddRenderNodeLightingData(a);
-    a.renderer.FillMaterials(a.allocator, a.node);
-    a.node.cleanupCallback = &CleanupRendererNode;
     return true;
 }
 
@@ -224,7 +213,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
     }
     if ((a.header.flags & kRenderNodeBuildProbes) != 0)
         SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
-    a.node.cleanupCallback = &CleanupRendererNode;
+    a.node.cleanupCallback = &BaseRenderer::CleanupRenderNode;
     return true;
 }
 

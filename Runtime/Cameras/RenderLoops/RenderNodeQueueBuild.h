@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/RenderLoops/LightProbeSampling.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 
 #include <cstdint>
 
@@ -34,22 +35,9 @@ enum RenderNodeBuildFlags : uint32_t
     kRenderNodeBuildProbes = 1u << 1,
 };
 
-// What a fill gets: the node to write (reset), the allocator of its thread, the build.
-struct RenderNodeFillArgs
-{
-    BaseRenderer& renderer;
-    RenderNode& node;
-    LinearFrameAllocator& allocator;
-    const RenderNodeBuildHeader& header;
-    void* typeData;                 // what the type's perJobInit returned
-    float lodFade;                  // the renderer's share of its LOD group's fade (0 without a group)
-    MaterialLookupCache* materials; // the job's resolved materials (null on the main thread)
-    // The job's references on shared data (null on the main thread): nodes of one job share a few
-    // meshes and materials, so a job fill takes their references through it.
-    DeferredRetains* retains;
-};
-// True when the node is complete. A job fill answering false leaves nothing held: the renderer is
-// filled on the main thread instead. A main-thread fill answering false makes no node.
+// A fill gets RenderNodeFillArgs (BaseRenderer.h). True when the node is complete. A job fill
+// answering false leaves nothing held: the renderer is filled on the main thread instead. A
+// main-thread fill answering false makes no node.
 typedef bool (*RenderNodeFillFunc)(const RenderNodeFillArgs& args);
 typedef void* (*RenderNodePerJobInit)();
 typedef void (*RenderNodePerJobCleanup)(void* data);

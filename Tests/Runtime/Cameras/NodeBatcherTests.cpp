@@ -348,3 +348,26 @@ TEST_F(NodeBatcherTest, TheLightmapMatrixHoldsTheNodesScaleAndOffset)
         EXPECT_EQ(m[15], 1.0f);
     }
 }
+
+TEST_F(NodeBatcherTest, NodesOfAnotherCustomDrawKindOrKeyStartANewBatch)
+{
+    // {kind, key} per node: a node batches only with its like (a particle renderer's stream list).
+    const uint32_t words[6][2] = {{1, 5}, {1, 5}, {1, 6}, {1, 6}, {2, 6}, {2, 6}};
+    m_Nodes.resize(6);
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        m_Nodes[i].drawCallback = &CountSingle;
+        m_Nodes[i].batchDrawCallback = &CountBatch;
+        m_Nodes[i].batchFlags = kNodeBatchDynamicAllowed | kNodeBatchNotStatic;
+        m_Nodes[i].customDrawKind = words[i][0];
+        m_Nodes[i].customDrawKey = words[i][1];
+    }
+    NodeBatcher batcher(m_Nodes.data(), true, false, false);
+    ASSERT_NE(-1, Apply(batcher));
+    for (uint32_t i = 0; i < 6; ++i)
+        batcher.AddNode(i, 0);
+    batcher.Flush();
+    EXPECT_EQ((std::vector<int>{-2, -2, -2}), Draws());
+    ASSERT_EQ(2u, BatchedItems().size());
+    EXPECT_EQ(4u, BatchedItems()[0].nodeIndex);
+}

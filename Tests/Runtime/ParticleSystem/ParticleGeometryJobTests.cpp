@@ -632,7 +632,6 @@ TEST(MeshParticles, VertexColoursSheetFramesAndUnusableMeshes)
     const uint8_t particle[4] = {255, 0, 0, 128};
     std::memcpy(copy.colour, particle, 4);
     // Sheet 4 x 2 at position 0.5: frame 4 in the first set, frame 5 in the second.
-    copy.sheet = true;
     copy.tilesX = 4;
     copy.tileWidth = 0.25f;
     copy.tileHeight = 0.5f;
@@ -641,7 +640,7 @@ TEST(MeshParticles, VertexColoursSheetFramesAndUnusableMeshes)
     copy.sheetFrame = 4;
     std::vector<uint8_t> out(3 * copy.layout.stride + 16, 0);
     uint8_t* cursor = out.data();
-    WriteMeshParticleVertices(*data, copy, cursor);
+    WriteMeshParticleVerticesSheet(*data, copy, cursor);
     EXPECT_EQ(cursor, out.data() + 3 * copy.layout.stride);
     uint8_t colour[4];
     std::memcpy(colour, out.data() + copy.layout.colorOffset, 4);
@@ -657,6 +656,19 @@ TEST(MeshParticles, VertexColoursSheetFramesAndUnusableMeshes)
     EXPECT_FLOAT_EQ(uv[3], 0.5f);
     EXPECT_FLOAT_EQ(uv[4], 0.0f);
     EXPECT_FLOAT_EQ(uv[5], 4.0f);
+
+    // Without the sheet the sets are the mesh's own, and a layout without colour writes none.
+    std::vector<uint8_t> plain(out.size(), 0);
+    copy.layout.hasColour = false;
+    cursor = plain.data();
+    WriteMeshParticleVertices(*data, copy, cursor);
+    EXPECT_EQ(cursor, plain.data() + 3 * copy.layout.stride);
+    std::memcpy(colour, plain.data() + copy.layout.colorOffset, 4);
+    EXPECT_EQ(0u, uint32_t(colour[0]) | colour[1] | colour[2] | colour[3]);
+    std::memcpy(uv, plain.data() + copy.layout.customOffset, sizeof uv);
+    const float ownSets[6] = {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(uv[k], ownSets[k]) << k;
 
     // The job trusts only meshes whose indices stay below the vertex count.
     EXPECT_TRUE(MeshParticleDataUsable(*data, data->GetIndices(), 3));

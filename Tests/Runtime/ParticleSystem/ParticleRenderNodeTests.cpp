@@ -1,5 +1,8 @@
 // Type 7's render nodes: particle ranges of at most 16384 quads over one shared index list,
-// mesh chunks one range each, trails in their own pass, the node block copied from the renderer.
+// mesh chunks one range each, trails in their own pass, the node block copied from the renderer
+// by the fills of the node queue build (jobs first, the main thread for what they refuse).
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBONull.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -8,9 +11,14 @@
 #include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/ParticleSystem/ParticleRenderNodes.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 TEST(ParticleRenderNodes, FortyThousandBillboardsDrawInRangesOfSixteenThousandQuads)
@@ -232,3 +240,160 @@ TEST_F(ParticleBatchDraw, MeshNodesDrawWithTheirMatrixOneCallPerChunk)
     EXPECT_EQ((std::vector<float>{0.0f, 5.0f, 6.0f}), device.worldX);
 }
 } // namespace particle_batch_draws
+
+namespace particle_node_fills
+{
+class ParticleNodeFill : public ShaderRuntimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        TestShaderBuilder builder("Test/ParticleNodes");
+        SerializedPass pass = MakeTestPass("P", nullptr);
+        builder.AddProgramPair(pass, kGood);
+        builder.AddSubShader({pass});
+        m_Shader = Load(builder);
+        m_Material = Material::CreateMaterial(m_Shader, 0);
+        m_Trails = Material::CreateMaterial(m_Shader, 0);
+        // Built before the jobs look: they never build shared data.
+        for (Material* material : {m_Material, m_Trails})
+            material->AcquireSharedDataForRender()->Release(kMemMaterial);
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObjectTree(go);
+        DestroySingleObject(m_Material);
+        DestroySingleObject(m_Trails);
+        DestroySingleObject(GetDefaultMaterial());
+        ForgetBuiltinMaterials();
+    }
+
+    // A renderer with this frame's draw state; `trailMaterial` names its second slot.
+    ParticleSystemRenderer* MakeRenderer(uint32_t particles, int mode, bool customStreams, int32_t trailMaterial)
+    {
+        GameObject* go = MakeGameObject("P", false);
+        m_Objects.push_back(go);
+        auto* renderer = AddComponent<ParticleSystemRenderer>(go);
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterial(0, m_Material->GetInstanceID());
+        renderer->SetMaterial(1, trailMaterial);
+        renderer->SetRenderMode(mode);
+        renderer->SetUseCustomVertexStreams(customStreams);
+        renderer->UpdateVertexLayout();
+        ParticleRendererDrawState& d = renderer->GetDrawState();
+        d.particleCount = particles;
+        d.vertexByteOffset = 36 * particles;
+        d.indexOffset = 2 * particles;
+        d.trailVertexCount = particles + 1;
+        d.negativeScale = particles % 2;
+        d.particleToWorld.Get(0, 3) = static_cast<float>(particles);
+        m_Entries.push_back(SceneEntry{renderer, 0, -1, 0, 0});
+        m_Bounds.push_back(AABB::Zero());
+        return renderer;
+    }
+    void Visible(CullResults& results)
+    {
+        results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+        results.AllocateVisibleLists();
+        VisibleIndexList& list = results.visible[kCullListScene];
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            list.indices[i] = static_cast<int32_t>(i);
+        list.count = static_cast<int32_t>(m_Entries.size());
+    }
+    // The node holds a copy of its renderer's draw state and type 7's fields.
+    static void ExpectParticleNode(const RenderNode& node, const ParticleSystemRenderer& renderer)
+    {
+        const auto* data = static_cast<const ParticleNodeData*>(node.customData);
+        ASSERT_NE(nullptr, data);
+        const ParticleRendererDrawState& d = renderer.GetDrawState();
+        EXPECT_EQ(d.particleCount, data->particleCount);
+        EXPECT_EQ(d.vertexByteOffset, data->vertexByteOffset);
+        EXPECT_EQ(d.indexOffset, data->indexOffset);
+        EXPECT_EQ(d.trailVertexCount, data->trailVertexCount);
+        EXPECT_EQ(d.negativeScale, data->negativeScale);
+        EXPECT_EQ(d.particleToWorld.Get(0, 3), data->particleToWorld.Get(0, 3));
+        EXPECT_EQ(renderer.GetSettings().renderMode, data->renderMode);
+        const bool mesh = data->renderMode == kParticleRenderMesh;
+        EXPECT_EQ(mesh ? &MeshParticleNodeRender : &ParticleNodeRender, node.drawCallback);
+        EXPECT_EQ(mesh ? &MeshParticleNodeRenderBatch : &ParticleNodeRenderBatch, node.batchDrawCallback);
+        EXPECT_EQ(kParticleCustomDrawKind, node.customDrawKind);
+        EXPECT_EQ(renderer.GetLayout().vertexStreamsHash, node.customDrawKey);
+        EXPECT_EQ(renderer.GetSortingFudge(), node.sortFudge);
+        EXPECT_EQ(renderer.GetInstanceID(), node.rendererId);
+        EXPECT_EQ(2, node.materialCount);
+    }
+
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    Material* m_Trails = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<SceneEntry> m_Entries;
+    std::vector<AABB> m_Bounds;
+};
+
+// The jobs' fill takes only materials already built; an empty trail slot (the default material)
+// or one naming something else is left to the main thread, which puts the default material there.
+TEST_F(ParticleNodeFill, JobFilledNodesComeFirstThenWhatTheJobsRefusedForAnyWorkerCount)
+{
+    std::vector<const ParticleSystemRenderer*> jobFilled, mainThread;
+    std::map<const BaseRenderer*, bool> defaultTrails;
+    // Enough renderers for several fill jobs at once.
+    for (uint32_t i = 0; i < 600; ++i)
+    {
+        const bool empty = i % 7 == 3, notAMaterial = i % 11 == 5 && !empty;
+        const int32_t trails = empty ? 0 : notAMaterial ? m_Shader->GetInstanceID() : m_Trails->GetInstanceID();
+        const int mode = i % 3 == 0 ? kParticleRenderMesh : i % 3 == 1 ? kParticleRenderBillboard : kParticleRenderNone;
+        const ParticleSystemRenderer* r = MakeRenderer(i + 1, mode, i % 2 == 0, trails);
+        (empty || notAMaterial ? mainThread : jobFilled).push_back(r);
+        defaultTrails[r] = empty || notAMaterial;
+    }
+    ASSERT_NE(static_cast<const ParticleSystemRenderer*>(jobFilled[0])->GetLayout().vertexStreamsHash,
+              static_cast<const ParticleSystemRenderer*>(jobFilled[1])->GetLayout().vertexStreamsHash)
+        << "custom and default stream lists differ";
+    std::vector<const ParticleSystemRenderer*> expected = jobFilled;
+    expected.insert(expected.end(), mainThread.begin(), mainThread.end());
+    for (unsigned workers : {0u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(BuildRenderNodeQueue(results, kRenderNodeBuildProbes, queue, LightProbeSetup()));
+        ASSERT_EQ(expected.size(), static_cast<size_t>(queue.GetSize())) << workers << " workers";
+        for (int n = 0; n < queue.GetSize(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const ParticleSystemRenderer* renderer = expected[static_cast<size_t>(n)];
+            ASSERT_EQ(static_cast<const BaseRenderer*>(renderer), node.renderer) << "node " << n;
+            ASSERT_NO_FATAL_FAILURE(ExpectParticleNode(node, *renderer)) << "node " << n << ", " << workers;
+            EXPECT_EQ(m_Material->GetSharedData(), node.materials[0].data);
+            if (defaultTrails[renderer])
+                EXPECT_EQ(-1, node.materials[1].customRenderQueue) << "node " << n;
+            else
+                EXPECT_EQ(m_Trails->GetSharedData(), node.materials[1].data) << "node " << n;
+        }
+    }
+    // The queue's clean-up released every reference the nodes took, job-filled or not.
+    EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+    EXPECT_EQ(1, m_Trails->GetSharedData()->GetRefCount());
+}
+
+// A type without fills of its own is filled through the renderer's AddAsRenderNode: the particle
+// renderer's override still attaches its block.
+TEST_F(ParticleNodeFill, TheRenderersOwnNodeIsTheParticleNode)
+{
+    const ParticleSystemRenderer* renderer = MakeRenderer(40000, kParticleRenderStretched, false, 0);
+    RegisterRenderNodeCallbacks(ParticleSystemRenderer::kRendererType, nullptr, nullptr, nullptr, nullptr);
+    {
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(BuildRenderNodeQueue(results, 0, queue, LightProbeSetup()));
+        ASSERT_EQ(1, queue.GetSize());
+        EXPECT_NO_FATAL_FAILURE(ExpectParticleNode(queue.GetNode(0), *renderer));
+    }
+    RegisterParticleRenderNodes();
+    EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
+} // namespace particle_node_fills

@@ -583,3 +583,67 @@ TEST(ParticleRendererBounds, TheSystemsWorldBoundsReachTheRendererAndItsCulling)
     CreateTransformDispatches();
     RegisterRendererHierarchySystem();
 }
+
+// The local bounds undo the transform's scale only under the hierarchy scaling mode; the local
+// and shape modes map the world bounds back by the position and rotation alone. The matrices:
+// the first update has no earlier one.
+TEST(ParticleRendererBounds, OnlyTheHierarchyScalingModeUndoesTheScaleInTheLocalBounds)
+{
+    RenderableScene scene;
+    RendererUpdateManager manager;
+    const ScopedGlobal<RenderableScene*> sceneScope(&SetRenderableScene, &scene, GetRenderableScenePtr());
+    const ScopedGlobal<RendererUpdateManager*> managerScope(&SetRendererUpdateManager, &manager,
+                                                            GetRendererUpdateManagerPtr());
+    DestroyTransformDispatches();
+    CreateTransformDispatches();
+    RegisterRendererHierarchySystem();
+    manager.RegisterRendererType(ParticleSystemRenderer::kRendererType, &ParticleSystemRenderer::UpdateTransformJob,
+                                 &BeginRendererJobData, &BeginSingleRendererJobData, &EndRendererJobData);
+    struct Case
+    {
+        int32_t scalingMode;
+        Vector3f centre, extent;
+    };
+    // World bounds centre (2, 4, 3), extents (1, 2, 0); the transform at (10, 0, 0) scaled (2, -1, 1).
+    const Case cases[] = {{0, Vector3f(-4.0f, -4.0f, 3.0f), Vector3f(0.5f, 2.0f, 0.0f)},
+                          {1, Vector3f(-8.0f, 4.0f, 3.0f), Vector3f(1.0f, 2.0f, 0.0f)},
+                          {2, Vector3f(-8.0f, 4.0f, 3.0f), Vector3f(1.0f, 2.0f, 0.0f)}};
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeGameObject("Particles", true);
+        auto* system = AddComponent<ParticleSystem>(go);
+        auto* renderer = AddComponent<ParticleSystemRenderer>(go);
+        renderer->SetMaterialCount(2);
+        renderer->UpdateSceneMembership();
+        go->QueryTransform()->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        go->QueryTransform()->SetLocalScale(Vector3f(2.0f, -1.0f, 1.0f));
+        system->GetSettings().moveWithTransform = 1;
+        system->GetSettings().scalingMode = c.scalingMode;
+        system->PrepareFrame();
+        system->GetState().boundsMin = Vector3f(1.0f, 2.0f, 3.0f);
+        system->GetState().boundsMax = Vector3f(3.0f, 6.0f, 3.0f);
+        system->ApplyJobResults();
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        const TransformInfo& info = renderer->GetTransformInfo();
+        EXPECT_EQ(info.worldAABB.m_Center, Vector3f(2.0f, 4.0f, 3.0f)) << "mode " << c.scalingMode;
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_NEAR((&info.localAABB.m_Center.x)[a], (&c.centre.x)[a], 1e-5f) << "mode " << c.scalingMode;
+            EXPECT_NEAR((&info.localAABB.m_Extent.x)[a], (&c.extent.x)[a], 1e-5f) << "mode " << c.scalingMode;
+        }
+        EXPECT_EQ(static_cast<int32_t>(kScaleNonUniform | kScaleMirrored), info.transformType);
+        // The first update has no earlier matrix: the previous one is the current one.
+        EXPECT_EQ(10.0f, info.prevWorldMatrix.Get(0, 3));
+        EXPECT_EQ(10.0f, info.worldMatrix.Get(0, 3));
+        go->QueryTransform()->SetLocalPosition(Vector3f(12.0f, 0.0f, 0.0f));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+        EXPECT_EQ(10.0f, info.prevWorldMatrix.Get(0, 3));
+        EXPECT_EQ(12.0f, info.worldMatrix.Get(0, 3));
+        DestroyGameObjectTree(go);
+    }
+    DestroyTransformDispatches();
+    CreateTransformDispatches();
+    RegisterRendererHierarchySystem();
+}
