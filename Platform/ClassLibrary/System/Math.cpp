@@ -332,14 +332,14 @@ struct BoxedScalar
     double d = 0;
 };
 
-template <class V> V LoadBoxed(const Object* o)
+template <class V> V LoadBoxed(const qv::Ref<Object>& o)
 {
     V v;
-    std::memcpy(&v, reinterpret_cast<const char*>(o) + 16, sizeof(V));
+    std::memcpy(&v, reinterpret_cast<const char*>(o.get()) + 16, sizeof(V));
     return v;
 }
 
-BoxedScalar ReadBoxed(const Object* o)
+BoxedScalar ReadBoxed(const qv::Ref<Object>& o)
 {
     const qv::TypeInfo* t = o->GetClass();
     if (t->IsEnum() && t->element != nullptr)
@@ -389,7 +389,7 @@ int32_t Convert::ValueToInt32(qv::Ref<Object> v)
         return 0;
     if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
         return ToInt32(text, nullptr);
-    const BoxedScalar b = ReadBoxed(v.get());
+    const BoxedScalar b = ReadBoxed(v);
     switch (b.kind)
     {
     case BoxedScalar::Boolean:
@@ -414,7 +414,7 @@ float Convert::ValueToSingle(qv::Ref<Object> v)
         return 0;
     if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
         return ToSingle(text, nullptr);
-    const BoxedScalar b = ReadBoxed(v.get());
+    const BoxedScalar b = ReadBoxed(v);
     switch (b.kind)
     {
     case BoxedScalar::Boolean:
@@ -437,7 +437,7 @@ bool Convert::ValueToBoolean(qv::Ref<Object> v)
         return false;
     if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
         return ToBoolean(text);
-    const BoxedScalar b = ReadBoxed(v.get());
+    const BoxedScalar b = ReadBoxed(v);
     switch (b.kind)
     {
     case BoxedScalar::Boolean:
@@ -464,7 +464,7 @@ char16_t Convert::ValueToChar(qv::Ref<Object> v)
             qv::Raise(qv::New<FormatException>(QV_STR(u"String must be exactly one character long.")));
         return text->Chars()[0];
     }
-    const BoxedScalar b = ReadBoxed(v.get());
+    const BoxedScalar b = ReadBoxed(v);
     switch (b.kind)
     {
     case BoxedScalar::Char:

@@ -3,6 +3,7 @@
 // type, and page subscriptions removed and made from several threads.
 #include "Game/Core/DebugMenu.h"
 #include "Game/Scripts/Scene/PauseManager.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
