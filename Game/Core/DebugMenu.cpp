@@ -12,6 +12,7 @@
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/Input.h"
+#include "Platform/ClassLibrary/System/Math.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -42,6 +43,31 @@ qv::Ref<System::String> Literal(const char* text)
     return System::String::FromUtf8(text);
 }
 } // namespace DebugMenuDetail
+
+int32_t DebugMenuEntry::GetDataInt() const
+{
+    return System::Convert::ToInt32(data);
+}
+
+float DebugMenuEntry::GetDataFloat() const
+{
+    return System::Convert::ToSingle(data);
+}
+
+bool DebugMenuEntry::GetDataBool() const
+{
+    return System::Convert::ToBoolean(data);
+}
+
+qv::Ref<System::String> DebugMenuEntry::GetDataString() const
+{
+    return System::Convert::ToString(data);
+}
+
+char16_t DebugMenuEntry::GetDataChar() const
+{
+    return System::Convert::ToChar(data);
+}
 
 DebugMenuAction DebugMenuItem::Press()
 {
@@ -309,7 +335,7 @@ void DebugMenu::Update()
         previousTouchCount = touches;
     }
     else if (platform == 7 || platform == 2 || platform == 0 || platform == 1 || platform == 3 || platform == 5)
-        toggle = TarvoEngine::Input::GetKeyDown(static_cast<TarvoEngine::KeyCode>(282));
+        toggle = TarvoEngine::Input::GetKeyDown(TarvoEngine::KeyCode::F1);
     if (toggle)
         Toggle();
 }

@@ -27,6 +27,13 @@ class DebugMenuEntry : public System::Object
   public:
     qv::Ref<System::String> get_Name() const { return name; }
     qv::Ref<System::Object> get_Data() const { return data; }
+    // The data by the class library's general conversion: without data 0, 0.0, false, the empty
+    // string and the zero character; data that does not convert raises as the conversion does.
+    int32_t GetDataInt() const;
+    float GetDataFloat() const;
+    bool GetDataBool() const;
+    qv::Ref<System::String> GetDataString() const;
+    char16_t GetDataChar() const;
     // Inside the current page's layout; what the menu does next.
     virtual DebugMenuAction Draw() = 0;
 };

@@ -177,6 +177,7 @@ void GameController::Start()
         m_ControlManager->touchVeto = qv::MakeDelegateFromLambda<TouchInterface::TouchVeto>(
             [](TarvoEngine::Vector2 p) { return GameController::IsScreenPointOverHud(p.x, p.y); });
     }
+    hud->SetControlButtonEnabled(controlButtonEnabled);
     qv::Ref<TextManager> text = TextManager::get_Instance();
     if (text.IsNull())
     {
@@ -219,7 +220,7 @@ void GameController::Update()
         m_Mode = false;
     else if (!IsTouchPlatform(platform))
     {
-        const bool down = TarvoEngine::Input::GetKey(static_cast<TarvoEngine::KeyCode>(306));
+        const bool down = TarvoEngine::Input::GetKey(TarvoEngine::KeyCode::LeftControl);
         if (down && !m_Mode)
             StartMode();
         else if (!down && m_Mode)
@@ -268,16 +269,16 @@ void GameController::OnDestroy()
 
 void GameController::BlockInput()
 {
-    m_InputBlocks = int32_t(uint32_t(m_InputBlocks) + 1u);
+    inputBlockCount = int32_t(uint32_t(inputBlockCount) + 1u);
 }
 
 void GameController::UnblockInput()
 {
-    --m_InputBlocks;
-    if (m_InputBlocks < 0)
+    --inputBlockCount;
+    if (inputBlockCount < 0)
     {
         GameDebug::Assert(false, QV_STR(u"GameController: input unblocked more often than blocked"));
-        m_InputBlocks = 0;
+        inputBlockCount = 0;
     }
 }
 
@@ -295,8 +296,9 @@ void GameController::EndMode()
 
 void GameController::SetControlButtonEnabled(bool enabled)
 {
-    // The HUD's own setting has no visible effect, so only the controller keeps it.
     controlButtonEnabled = enabled;
+    if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
+        hud->SetControlButtonEnabled(enabled);
 }
 
 // -- camera controllers --------------------------------------------------------------------------

@@ -72,7 +72,7 @@ struct CutsceneFinishedHandler final : qv::DelegateOf<void(qv::Ref<Cutscene>)>
     F(private_nonserialized, qv::Ref<Handler>, ModeStarted, )                                                          \
     F(private_nonserialized, qv::Ref<Handler>, ModeEnded, )                                                            \
     F(private_nonserialized, qv::Ref<Handler>, GameLoaded, )                                                           \
-    F(private_nonserialized, int32_t, m_InputBlocks, )                                                                 \
+    F(private_nonserialized, int32_t, inputBlockCount, )                                                               \
     F(private_nonserialized, qv::Ref<System::String>, m_CurrentLevelName, )                                            \
     F(private_nonserialized, int32_t, m_LevelsEnded, )                                                                 \
     F(private_nonserialized, qv::Ref<TouchInterface>, m_ControlManager, )                                              \
@@ -124,9 +124,9 @@ class GameController final : public TarvoEngine::GameBehaviour
     void BlockInput();
     // A give-back without a block is asserted and leaves the counter at zero.
     void UnblockInput();
-    bool get_IsInputBlocked() const { return m_InputBlocks > 0; }
+    bool get_IsInputBlocked() const { return inputBlockCount > 0; }
     bool IsInputBlocked() const { return get_IsInputBlocked(); }
-    int32_t InputBlockCount() const { return m_InputBlocks; }
+    int32_t InputBlockCount() const { return inputBlockCount; }
 
     void StartMode();
     void EndMode();

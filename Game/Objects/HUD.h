@@ -69,7 +69,8 @@ using GameObjectList = System::Collections::Generic::List<qv::Ref<TarvoEngine::G
     F(private_nonserialized, qv::Ref<HUDCallback>, BackOverride, )                                                     \
     F(public, int32_t, HudLayer, 12)                                                                                   \
     F(private_nonserialized, qv::Ref<System::String>, m_MessageText, )                                                 \
-    F(private_nonserialized, int32_t, m_MessageMode, )
+    F(private_nonserialized, int32_t, m_MessageMode, )                                                                 \
+    F(private_nonserialized, bool, m_ControlButtonEnabled, true)
 #define GAME_HUD_STATICS(F) F(private, qv::Ref<HUD>, s_Instance, )
 class HUD final : public TarvoEngine::GameBehaviour
 {
@@ -102,6 +103,9 @@ class HUD final : public TarvoEngine::GameBehaviour
     // goggles button as asked.
     void ShowGogglesButton(bool show);
     void SetCameraButtonVisible(bool) {}
+    // The game controller's control-button setting, kept here; it changes nothing on screen.
+    void SetControlButtonEnabled(bool enabled) { m_ControlButtonEnabled = enabled; }
+    bool get_IsControlButtonEnabled() const { return m_ControlButtonEnabled; }
     void SetInventoryVisible(int32_t visible);
     void ClearInventory();
     void AddInventoryEntry(qv::Ref<System::String> name, qv::Ref<TarvoEngine::Texture> texture);

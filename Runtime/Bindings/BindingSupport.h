@@ -1,5 +1,6 @@
 #pragma once
 // What every binding list does with managed receivers and native results.
+#include "Platform/Qorvex/New.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

@@ -1,10 +1,21 @@
 #include "Game/VisualScripting/Actions/DelayNode.h"
 
 #include "Game/Core/GameController.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(Game::DelayNode, "", "DelayNode") {}
+QV_DEFINE_TYPE(Game::DelayNode, "", "DelayNode")
+{
+    DescribeNode(t, "Delay", "Actions/Time");
+    t.Attr(&MetaToolTip::s_Type, "Delays execution of a script.");
+    t.Attr(&MetaDescription::s_Type,
+           "Delays execution of a script. Every signal on In starts the countdown again, so a "
+           "node signalled more often than its Duration never reaches After Delay.");
+    t.FieldAttr("m_Immediate", &MetaFriendlyName::s_Type, "Immediate");
+    t.FieldAttr("m_AfterDelay", &MetaFriendlyName::s_Type, "After Delay");
+    t.Method<&Game::DelayNode::Update>("Update").Attr(&MetaDrivenUpdate::s_Type);
+}
 
 namespace Game
 {

@@ -1,5 +1,6 @@
 #include "Game/VisualScripting/Events/GraphEvents.h"
 
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Platform/Qorvex/Reflection.h"
 
 using TarvoEngine::SceneManagement::LoadSceneMode;
@@ -9,19 +10,45 @@ QV_DEFINE_DELEGATE(Game::GraphEventHandler, "", "GraphEventHandler")
 QV_DEFINE_DELEGATE(Game::LevelLoadEventHandler, "", "LevelLoadEventHandler")
 QV_DEFINE_TYPE(Game::GraphStartEvent, "", "GraphStartEvent")
 {
+    DescribeNode(t, "Nodeloom Events", "Events/Game Events");
+    t.Attr(&MetaDescription::s_Type, "Fires an event signal when Nodeloom starts.");
+    t.FieldAttr("OnGraphStart", &MetaFriendlyName::s_Type, "On Graph Start");
+    t.FieldAttr("OnGraphLateStart", &MetaFriendlyName::s_Type, "On Graph Late Start");
     t.Method<&GraphStartEvent::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&GraphStartEvent::LateUpdate>("LateUpdate", qv::kMethodAttrPrivate);
 }
-QV_DEFINE_TYPE(Game::GraphLifecycleEvent, "", "GraphLifecycleEvent") {}
+QV_DEFINE_TYPE(Game::GraphLifecycleEvent, "", "GraphLifecycleEvent")
+{
+    DescribeNode(t, "Graph Events", "Events/Game Events");
+    t.Attr(&MetaDescription::s_Type, "Fires an event when the graph is Enabled, Disabled, and Destroyed.");
+    t.Attr(&MetaToolTip::s_Type, "Fires an event when the graph is Enabled, Disabled, and Destroyed");
+    t.FieldAttr("OnGraphEnable", &MetaFriendlyName::s_Type, "On Graph Enable");
+    t.FieldAttr("OnGraphDisable", &MetaFriendlyName::s_Type, "On Graph Disable");
+    t.FieldAttr("OnGraphDestroy", &MetaFriendlyName::s_Type, "On Graph Destroy");
+}
 QV_DEFINE_TYPE(Game::GameObjectLifecycleEvent, "", "GameObjectLifecycleEvent")
 {
+    DescribeNode(t, "GameObject Events", "Events/GameObject Events");
+    t.Attr(&MetaDescription::s_Type, "Fires an event signal when Instance is enabled, disabled or destroyed.");
+    t.FieldAttr("OnEnableEvent", &MetaFriendlyName::s_Type, "On Enable");
+    t.FieldAttr("OnDisableEvent", &MetaFriendlyName::s_Type, "On Disable");
+    t.FieldAttr("OnDestroyEvent", &MetaFriendlyName::s_Type, "On Destroy");
     t.Method<&GameObjectLifecycleEvent::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&GameObjectLifecycleEvent::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
     t.Method<&GameObjectLifecycleEvent::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
-QV_DEFINE_TYPE(Game::LevelLoadEventArgs, "", "LevelLoadEventArgs") {}
+QV_DEFINE_TYPE(Game::LevelLoadEventArgs, "", "LevelLoadEventArgs")
+{
+    t.FieldAttr("m_Scene", &MetaFriendlyName::s_Type, "Scene");
+    t.FieldAttr("m_Scene", &MetaToolTip::s_Type, "The Scene which was loaded.");
+    t.FieldAttr("m_LoadSceneMode", &MetaFriendlyName::s_Type, "Load Scene Mode");
+    t.FieldAttr("m_LoadSceneMode", &MetaToolTip::s_Type, "How the scene was loaded; Additive or Single.");
+}
 QV_DEFINE_TYPE(Game::LevelLoadEvent, "", "LevelLoadEvent")
 {
+    DescribeNode(t, "Level Load", "Events/Game Events");
+    t.Attr(&MetaDescription::s_Type, "Fires an event signal when a level is finished loading.");
+    t.FieldAttr("OnLevelWasLoaded", &MetaFriendlyName::s_Type, "On Level Was Loaded");
     t.Method<&LevelLoadEvent::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&LevelLoadEvent::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }

@@ -1,15 +1,60 @@
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 
-#define GAME_DEFINE_COMPARISON_NODE_(Class)                                                                            \
-    QV_DEFINE_TYPE(Game::Class, "", #Class) {}
-GAME_COMPARISON_NODE_CLASSES(GAME_DEFINE_COMPARISON_NODE_)
+// Each condition's designer name; every one lies under "Conditions/Comparison".
+#define GAME_COMPARISON_NODE_META_(X)                                                                                  \
+    X(BetweenFloatsNode, "Between Floats")                                                                             \
+    X(BetweenIntsNode, "Between Ints")                                                                                 \
+    X(CompareBoolNode, "Compare Bool")                                                                                 \
+    X(CompareBoolEqualityNode, "Compare Bool Equality")                                                                \
+    X(CompareKeyCodesNode, "Compare KeyCodes")                                                                         \
+    X(CompareStringNode, "Compare String")                                                                             \
+    X(CompareVector2Node, "Compare Vector2")                                                                           \
+    X(CompareVector3Node, "Compare Vector3")                                                                           \
+    X(CompareVector4Node, "Compare Vector4")                                                                           \
+    X(CompareGameObjectsNode, "Compare GameObjects")                                                                   \
+    X(IsChildNode, "Is Child")                                                                                         \
+    X(IsGameObjectNullNode, "Is GameObject Null")                                                                      \
+    X(IsPlatformNode, "Is Platform")                                                                                   \
+    X(IsPowerOfTwoNode, "Is Power of Two")                                                                             \
+    X(PointInRectNode, "Point In Rect")                                                                                \
+    X(StringContainsNode, "String Contains")                                                                           \
+    X(CompareFloatNode, "Compare Float")                                                                               \
+    X(CompareIntNode, "Compare Int")                                                                                   \
+    X(CompareDistanceNode, "Check Distance")                                                                           \
+    X(GameObjectHasTagNode, "GameObject Has Tag")
+#define GAME_DEFINE_COMPARISON_NODE_(Class, Friendly)                                                                  \
+    QV_DEFINE_TYPE(Game::Class, "", #Class)                                                                            \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, "Conditions/Comparison");                                                            \
+    }
+GAME_COMPARISON_NODE_META_(GAME_DEFINE_COMPARISON_NODE_)
 #undef GAME_DEFINE_COMPARISON_NODE_
+#undef GAME_COMPARISON_NODE_META_
+QV_DEFINE_TYPE(Game::OneFlagNode, "", "OneFlagNode") {}
+// The socket names of the ordered comparisons, shared by the counters.
+QV_DEFINE_TYPE(Game::OrderFlagsNode, "", "OrderFlagsNode")
+{
+    t.FieldAttr("m_GreaterThan", &MetaFriendlyName::s_Type, "(Greater Than)   >");
+    t.FieldAttr("m_GreaterThanOrEqualTo", &MetaFriendlyName::s_Type, "(Greater Than or Equal To) >=");
+    t.FieldAttr("m_EqualTo", &MetaFriendlyName::s_Type, "(Equal To)   =");
+    t.FieldAttr("m_LessThanOrEqualTo", &MetaFriendlyName::s_Type, "(Less Than or Equal To) <=");
+    t.FieldAttr("m_LessThan", &MetaFriendlyName::s_Type, "(Less Than)   <");
+}
+QV_DEFINE_TYPE(Game::CompareBoolStateNode, "", "CompareBoolStateNode")
+{
+    DescribeNode(t, "Compare Bool State", "Conditions/Comparison");
+    t.FieldAttr("m_IsTrue", &MetaFriendlyName::s_Type, "Is True");
+    t.FieldAttr("m_IsFalse", &MetaFriendlyName::s_Type, "Is False");
+    t.FieldAttr("m_WasTrue", &MetaFriendlyName::s_Type, "Was True");
+    t.FieldAttr("m_WasFalse", &MetaFriendlyName::s_Type, "Was False");
+}
 
 namespace Game
 {

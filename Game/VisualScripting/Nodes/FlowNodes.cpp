@@ -1,16 +1,71 @@
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 
 #include "Game/VisualScripting/Runtime/NodeMath.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
 
-#define GAME_DEFINE_FLOW_NODE_(Class)                                                                                  \
-    QV_DEFINE_TYPE(Game::Class, "", #Class) {}
-GAME_FLOW_NODE_CLASSES(GAME_DEFINE_FLOW_NODE_)
-#undef GAME_DEFINE_FLOW_NODE_
+namespace
+{
+// The switches' six outputs as the designer shows them.
+const char* const kOutputSocketNames[] = {"Output 1", "Output 2", "Output 3", "Output 4", "Output 5", "Output 6"};
+} // namespace
+
+QV_DEFINE_TYPE(Game::CounterNode, "", "CounterNode") {}
+QV_DEFINE_TYPE(Game::FloatCounterNode, "", "FloatCounterNode")
+{
+    DescribeNode(t, "Float Counter", "Conditions/Counter");
+}
+QV_DEFINE_TYPE(Game::IntCounterNode, "", "IntCounterNode")
+{
+    DescribeNode(t, "Int Counter", "Conditions/Counter");
+}
+QV_DEFINE_TYPE(Game::IntCounterDownNode, "", "IntCounterDownNode")
+{
+    DescribeNode(t, "Int Counter (Down)", "Conditions/Counter");
+}
+QV_DEFINE_TYPE(Game::GateNode, "", "GateNode")
+{
+    DescribeNode(t, "Gate", "Conditions/Gates");
+    t.FieldAttr("Out", &MetaFriendlyName::s_Type, "Out");
+}
+QV_DEFINE_TYPE(Game::TimedGateNode, "", "TimedGateNode")
+{
+    DescribeNode(t, "Timed Gate", "Conditions/Gates");
+    t.FieldAttr("GateOpen", &MetaFriendlyName::s_Type, "Gate Open");
+    t.FieldAttr("m_GateClosed", &MetaFriendlyName::s_Type, "Gate Closed");
+    t.Method<&Game::TimedGateNode::Update>("Update").Attr(&MetaDrivenUpdate::s_Type);
+}
+QV_DEFINE_TYPE(Game::ManualSwitchNode, "", "ManualSwitchNode")
+{
+    DescribeNode(t, "Manual Switch", "Conditions/Switches");
+    for (const char* name : {"Output1", "Output2", "Output3", "Output4", "Output5", "Output6"})
+        t.FieldAttr(name, &MetaFriendlyName::s_Type, kOutputSocketNames[name[6] - '1']);
+}
+QV_DEFINE_TYPE(Game::SixOutputsNode, "", "SixOutputsNode")
+{
+    for (const char* name : {"m_Output1", "m_Output2", "m_Output3", "m_Output4", "m_Output5", "m_Output6"})
+        t.FieldAttr(name, &MetaFriendlyName::s_Type, kOutputSocketNames[name[8] - '1']);
+}
+QV_DEFINE_TYPE(Game::RandomSwitchNode, "", "RandomSwitchNode")
+{
+    DescribeNode(t, "Random Switch", "Conditions/Switches");
+}
+QV_DEFINE_TYPE(Game::SwitchNode, "", "SwitchNode")
+{
+    DescribeNode(t, "Switch", "Conditions/Switches");
+}
+QV_DEFINE_TYPE(Game::StringSwitchNode, "", "StringSwitchNode")
+{
+    DescribeNode(t, "String Switch", "Conditions/Switches");
+    t.FieldAttr("m_AMatched", &MetaFriendlyName::s_Type, "A Matched");
+    t.FieldAttr("m_BMatched", &MetaFriendlyName::s_Type, "B Matched");
+    t.FieldAttr("m_CMatched", &MetaFriendlyName::s_Type, "C Matched");
+    t.FieldAttr("m_DMatched", &MetaFriendlyName::s_Type, "D Matched");
+}
 
 namespace Game
 {

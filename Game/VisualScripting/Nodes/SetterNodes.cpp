@@ -1,6 +1,7 @@
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -8,10 +9,49 @@
 #include <algorithm>
 #include <cstring>
 
-#define GAME_DEFINE_SETTER_NODE_(Class)                                                                                \
-    QV_DEFINE_TYPE(Game::Class, "", #Class) {}
-GAME_SETTER_NODE_CLASSES(GAME_DEFINE_SETTER_NODE_)
+// Each setter's designer name and menu path.
+#define GAME_SETTER_NODE_META_(X)                                                                                      \
+    X(SetAudioClipNode, "Set AudioClip", "Actions/Variables/AudioClip")                                                \
+    X(SetColorNode, "Set Color", "Actions/Variables/Color")                                                            \
+    X(SetFloatNode, "Set Float", "Actions/Variables/Float")                                                            \
+    X(SetGameObjectNode, "Set GameObject", "Actions/Variables/GameObject")                                             \
+    X(SetIntNode, "Set Int", "Actions/Variables/Int")                                                                  \
+    X(SetKeyCodeNode, "Set KeyCode", "Actions/Variables/KeyCode")                                                      \
+    X(SetMaterialNode, "Set Material", "Actions/Variables/Material")                                                   \
+    X(SetQuaternionNode, "Set Quaternion", "Actions/Variables/Quaternion")                                             \
+    X(SetRectNode, "Set Rect", "Actions/Variables/Rect")                                                               \
+    X(SetSpriteNode, "Set Sprite", "Actions/Variables/Sprite")                                                         \
+    X(SetTexture2DNode, "Set Texture2D", "Actions/Variables/Texture2D")                                                \
+    X(SetTransformNode, "Set Transform", "Actions/Variables/Transform")                                                \
+    X(SetVector2Node, "Set Vector2", "Actions/Variables/Vector2")                                                      \
+    X(SetVector3Node, "Set Vector3", "Actions/Variables/Vector3")                                                      \
+    X(SetVector4Node, "Set Vector4", "Actions/Variables/Vector4")                                                      \
+    X(SetColorAlphaNode, "Set Color Alpha", "Actions/Variables/Color")                                                 \
+    X(SetComponentsColorNode, "Set Components (Color)", "Actions/Variables/Color")                                     \
+    X(SetComponentsQuaternionNode, "Set Components (Quaternion)", "Actions/Variables/Quaternion")                      \
+    X(SetComponentsRectNode, "Set Components (Rect)", "Actions/Variables/Rect")                                        \
+    X(SetComponentsVector2Node, "Set Components (Vector2)", "Actions/Variables/Vector2")                               \
+    X(SetComponentsVector3Node, "Set Components (Vector3)", "Actions/Variables/Vector3")                               \
+    X(SetComponentsVector4Node, "Set Components (Vector4)", "Actions/Variables/Vector4")                               \
+    X(SetConstraintNode, "Set Constraint", "Actions/Variables/Constraint")                                             \
+    X(SetContactPointNode, "Set ContactPoint", "Actions/Variables/ContactPoint")                                       \
+    X(SetStringNode, "Set String", "Actions/Variables/String")                                                         \
+    X(ToggleBoolNode, "Toggle Bool", "Actions/Toggle")
+#define GAME_DEFINE_SETTER_NODE_(Class, Friendly, Path)                                                                \
+    QV_DEFINE_TYPE(Game::Class, "", #Class)                                                                            \
+    {                                                                                                                  \
+        DescribeNode(t, Friendly, Path);                                                                               \
+    }
+GAME_SETTER_NODE_META_(GAME_DEFINE_SETTER_NODE_)
 #undef GAME_DEFINE_SETTER_NODE_
+#undef GAME_SETTER_NODE_META_
+QV_DEFINE_TYPE(Game::OutNode, "", "OutNode") {}
+QV_DEFINE_TYPE(Game::SetBoolNode, "", "SetBoolNode")
+{
+    DescribeNode(t, "Set Bool", "Actions/Variables/Bool");
+    t.FieldAttr("m_WasSetTrue", &MetaFriendlyName::s_Type, "Set True");
+    t.FieldAttr("m_WasSetFalse", &MetaFriendlyName::s_Type, "Set False");
+}
 
 namespace Game
 {

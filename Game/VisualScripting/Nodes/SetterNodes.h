@@ -2,6 +2,7 @@
 // The variable setters: each In writes the graph variable through its out parameter (the graph
 // copies it back after the call); Out is always true. Set Bool's two flags tell which input ran
 // last.
+#include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Input.h"
@@ -40,6 +41,8 @@ GAME_COPY_NODE(SetKeyCodeNode, TarvoEngine::KeyCode)
 GAME_COPY_NODE(SetMaterialNode, qv::Ref<TarvoEngine::Material>)
 GAME_COPY_NODE(SetQuaternionNode, TarvoEngine::Quaternion)
 GAME_COPY_NODE(SetRectNode, TarvoEngine::Rect)
+// The game's sprites are the widget atlases' entries.
+GAME_COPY_NODE(SetSpriteNode, qv::Ref<AtlasSprite>)
 GAME_COPY_NODE(SetTexture2DNode, qv::Ref<TarvoEngine::Texture2D>)
 GAME_COPY_NODE(SetTransformNode, qv::Ref<TarvoEngine::Transform>)
 GAME_COPY_NODE(SetVector2Node, TarvoEngine::Vector2)
@@ -129,4 +132,5 @@ class ToggleBoolNode final : public OutNode
     X(SetConstraintNode)                                                                                               \
     X(SetContactPointNode)                                                                                             \
     X(SetStringNode)                                                                                                   \
-    X(ToggleBoolNode)
+    X(ToggleBoolNode)                                                                                                  \
+    X(SetSpriteNode)

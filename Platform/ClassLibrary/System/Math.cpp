@@ -2,9 +2,12 @@
 
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
+#include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Primitives.h"
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace System
@@ -308,5 +311,177 @@ qv::Ref<String> Convert::ToString(bool v)
 qv::Ref<String> Convert::ToString(qv::Ref<Object> v)
 {
     return v == nullptr ? String::Empty() : v->ToString();
+}
+
+namespace
+{
+// A boxed primitive (an enum by its underlying type) by the kind of value it holds.
+struct BoxedScalar
+{
+    enum Kind
+    {
+        Other,
+        Boolean,
+        Char,
+        Signed,
+        Unsigned,
+        Real
+    } kind = Other;
+    int64_t s = 0;
+    uint64_t u = 0;
+    double d = 0;
+};
+
+template <class V> V LoadBoxed(const qv::Ref<Object>& o)
+{
+    V v;
+    std::memcpy(&v, reinterpret_cast<const char*>(o.get()) + 16, sizeof(V));
+    return v;
+}
+
+BoxedScalar ReadBoxed(const qv::Ref<Object>& o)
+{
+    const qv::TypeInfo* t = o->GetClass();
+    if (t->IsEnum() && t->element != nullptr)
+        t = t->element;
+    BoxedScalar r;
+    if (t == &qv::g_BooleanType)
+        r.kind = BoxedScalar::Boolean, r.s = LoadBoxed<bool>(o) ? 1 : 0;
+    else if (t == &qv::g_CharType)
+        r.kind = BoxedScalar::Char, r.s = LoadBoxed<char16_t>(o);
+    else if (t == &qv::g_SByteType)
+        r.kind = BoxedScalar::Signed, r.s = LoadBoxed<int8_t>(o);
+    else if (t == &qv::g_Int16Type)
+        r.kind = BoxedScalar::Signed, r.s = LoadBoxed<int16_t>(o);
+    else if (t == &qv::g_Int32Type)
+        r.kind = BoxedScalar::Signed, r.s = LoadBoxed<int32_t>(o);
+    else if (t == &qv::g_Int64Type)
+        r.kind = BoxedScalar::Signed, r.s = LoadBoxed<int64_t>(o);
+    else if (t == &qv::g_ByteType)
+        r.kind = BoxedScalar::Unsigned, r.u = LoadBoxed<uint8_t>(o);
+    else if (t == &qv::g_UInt16Type)
+        r.kind = BoxedScalar::Unsigned, r.u = LoadBoxed<uint16_t>(o);
+    else if (t == &qv::g_UInt32Type)
+        r.kind = BoxedScalar::Unsigned, r.u = LoadBoxed<uint32_t>(o);
+    else if (t == &qv::g_UInt64Type)
+        r.kind = BoxedScalar::Unsigned, r.u = LoadBoxed<uint64_t>(o);
+    else if (t == &qv::g_SingleType)
+        r.kind = BoxedScalar::Real, r.d = LoadBoxed<float>(o);
+    else if (t == &qv::g_DoubleType)
+        r.kind = BoxedScalar::Real, r.d = LoadBoxed<double>(o);
+    return r;
+}
+
+[[noreturn]] void ThrowInt32Overflow()
+{
+    qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for an Int32.")));
+}
+
+[[noreturn]] void ThrowCharOverflow()
+{
+    qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for a character.")));
+}
+} // namespace
+
+int32_t Convert::ValueToInt32(qv::Ref<Object> v)
+{
+    if (v == nullptr)
+        return 0;
+    if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
+        return ToInt32(text, nullptr);
+    const BoxedScalar b = ReadBoxed(v);
+    switch (b.kind)
+    {
+    case BoxedScalar::Boolean:
+    case BoxedScalar::Char:
+    case BoxedScalar::Signed:
+        return ToInt32(b.s);
+    case BoxedScalar::Unsigned:
+        if (b.u > uint64_t(INT32_MAX))
+            ThrowInt32Overflow();
+        return int32_t(b.u);
+    case BoxedScalar::Real:
+        return ToInt32(b.d);
+    case BoxedScalar::Other:
+        break;
+    }
+    qv::ThrowInvalidCast(v->GetClass(), &qv::g_Int32Type);
+}
+
+float Convert::ValueToSingle(qv::Ref<Object> v)
+{
+    if (v == nullptr)
+        return 0;
+    if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
+        return ToSingle(text, nullptr);
+    const BoxedScalar b = ReadBoxed(v);
+    switch (b.kind)
+    {
+    case BoxedScalar::Boolean:
+    case BoxedScalar::Signed:
+        return float(b.s);
+    case BoxedScalar::Unsigned:
+        return float(b.u);
+    case BoxedScalar::Real:
+        return float(b.d);
+    case BoxedScalar::Char:
+    case BoxedScalar::Other:
+        break;
+    }
+    qv::ThrowInvalidCast(v->GetClass(), &qv::g_SingleType);
+}
+
+bool Convert::ValueToBoolean(qv::Ref<Object> v)
+{
+    if (v == nullptr)
+        return false;
+    if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
+        return ToBoolean(text);
+    const BoxedScalar b = ReadBoxed(v);
+    switch (b.kind)
+    {
+    case BoxedScalar::Boolean:
+    case BoxedScalar::Signed:
+        return b.s != 0;
+    case BoxedScalar::Unsigned:
+        return b.u != 0;
+    case BoxedScalar::Real:
+        return b.d != 0; // NaN counts as true
+    case BoxedScalar::Char:
+    case BoxedScalar::Other:
+        break;
+    }
+    qv::ThrowInvalidCast(v->GetClass(), &qv::g_BooleanType);
+}
+
+char16_t Convert::ValueToChar(qv::Ref<Object> v)
+{
+    if (v == nullptr)
+        return 0;
+    if (qv::Ref<String> text = qv::As<String>(v); text != nullptr)
+    {
+        if (text->Length() != 1)
+            qv::Raise(qv::New<FormatException>(QV_STR(u"String must be exactly one character long.")));
+        return text->Chars()[0];
+    }
+    const BoxedScalar b = ReadBoxed(v);
+    switch (b.kind)
+    {
+    case BoxedScalar::Char:
+        return char16_t(b.s);
+    case BoxedScalar::Signed:
+        if (b.s < 0 || b.s > 0xFFFF)
+            ThrowCharOverflow();
+        return char16_t(b.s);
+    case BoxedScalar::Unsigned:
+        if (b.u > 0xFFFF)
+            ThrowCharOverflow();
+        return char16_t(b.u);
+    case BoxedScalar::Boolean:
+    case BoxedScalar::Real:
+    case BoxedScalar::Other:
+        break;
+    }
+    qv::ThrowInvalidCast(v->GetClass(), &qv::g_CharType);
 }
 } // namespace System

@@ -4,6 +4,7 @@
 #include "Platform/Qorvex/Object.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace System
 {
@@ -81,5 +82,22 @@ struct Convert
     static qv::Ref<String> ToString(double v, qv::Ref<Object> provider = nullptr);
     static qv::Ref<String> ToString(bool v);
     static qv::Ref<String> ToString(qv::Ref<Object> v);
+
+    // The general conversion of any value: null gives the type's zero; a boxed bool, char, integer,
+    // float, double or enum converts as the value itself does (chars take no part in bool and float
+    // conversions, nor bools and floats in char ones: InvalidCastException); a string is parsed in
+    // the current culture (for a char it must be one character long); any other object raises
+    // InvalidCastException. Strings keep their own overloads.
+    template <class U>
+    requires(!std::is_same_v<U, String>) static int32_t ToInt32(qv::Ref<U> v) { return ValueToInt32(v); }
+    template <class U>
+    requires(!std::is_same_v<U, String>) static float ToSingle(qv::Ref<U> v) { return ValueToSingle(v); }
+    template <class U>
+    requires(!std::is_same_v<U, String>) static bool ToBoolean(qv::Ref<U> v) { return ValueToBoolean(v); }
+    template <class U> static char16_t ToChar(qv::Ref<U> v) { return ValueToChar(v); }
+    static int32_t ValueToInt32(qv::Ref<Object> v);
+    static float ValueToSingle(qv::Ref<Object> v);
+    static bool ValueToBoolean(qv::Ref<Object> v);
+    static char16_t ValueToChar(qv::Ref<Object> v);
 };
 } // namespace System

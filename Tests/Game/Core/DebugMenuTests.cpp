@@ -1,14 +1,22 @@
 // The developer menu's component: the four-finger toggle, pausing, pages leaving the screen,
-// duplicate entries, the spinner's arithmetic and the stored font size.
+// duplicate entries, the spinner's arithmetic and the stored font size; entry data read back by
+// type, and page subscriptions removed and made from several threads.
 #include "Game/Core/DebugMenu.h"
 #include "Game/Scripts/Scene/PauseManager.h"
+#include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Input.h"
+#include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Runtime.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace DebugMenuTests
 {
@@ -206,11 +214,133 @@ TEST_F(DebugMenuTest, TheFontSizeIsStoredAndAStoredOneOutsideItsRangeIsReplaced)
     EXPECT_EQ(Game::DebugMenuIntItem::Apply(5, 2, true, QV_STR(u"x"), false), 3) << "text that is no number keeps it";
 }
 
+TEST_F(DebugMenuTest, EntryDataReadsBackThroughTheGeneralConversion)
+{
+    struct Case
+    {
+        const char* what;
+        qv::Ref<System::Object> data;
+        int32_t asInt;
+        float asFloat;
+        bool asBool;
+        const char* asString;
+        char16_t asChar;
+    } const cases[] = {
+        {"no data", nullptr, 0, 0.0f, false, "", u'\0'},
+        {"int 7", qv::BoxOf(int32_t(7)), 7, 7.0f, true, "7", char16_t(7)},
+        {"Back", qv::BoxOf(DebugMenuAction::Back), 2, 2.0f, true, "Back", char16_t(2)},
+    };
+    for (const Case& c : cases)
+    {
+        qv::Ref<Game::DebugMenuItem> item = qv::New<Game::DebugMenuItem>(QV_STR(u"Entry"), nullptr, c.data);
+        EXPECT_EQ(item->get_Data(), c.data) << c.what;
+        EXPECT_EQ(item->GetDataInt(), c.asInt) << c.what;
+        EXPECT_EQ(item->GetDataFloat(), c.asFloat) << c.what;
+        EXPECT_EQ(item->GetDataBool(), c.asBool) << c.what;
+        EXPECT_EQ(System::Utf8OrEmpty(item->GetDataString()), c.asString) << c.what;
+        EXPECT_EQ(item->GetDataChar(), c.asChar) << c.what;
+    }
+    qv::Ref<Game::DebugMenuItem> text = qv::New<Game::DebugMenuItem>(QV_STR(u"Entry"), nullptr, QV_STR(u"2.5"));
+    EXPECT_EQ(text->GetDataFloat(), 2.5f);
+    qv::Ref<System::Exception> thrown = qv::Catch([&] { text->GetDataChar(); });
+    ASSERT_TRUE(thrown != nullptr);
+    EXPECT_EQ(thrown->GetClass(), &System::FormatException::s_Type) << "two characters are no char";
+    qv::Ref<Game::DebugMenuItem> page =
+        qv::New<Game::DebugMenuItem>(QV_STR(u"Entry"), nullptr, qv::New<DebugMenuPage>(QV_STR(u"P"), nullptr));
+    thrown = qv::Catch([&] { page->GetDataInt(); });
+    ASSERT_TRUE(thrown != nullptr);
+    EXPECT_EQ(thrown->GetClass(), &System::InvalidCastException::s_Type) << "a page is no number";
+}
+
+TEST_F(DebugMenuTest, ARemovedPageHandlerIsNoLongerCalledAndTheOthersStay)
+{
+    qv::Ref<DebugMenu> menu = MakeMenu();
+    qv::Ref<DebugMenuPage> root = DebugMenu::get_Instance();
+    std::vector<std::string> heard;
+    std::vector<std::string>* log = &heard;
+    auto handler = [log](const char* name)
+    {
+        return qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>([log, name](qv::Ref<DebugMenuPage>)
+                                                                      { log->push_back(name); });
+    };
+    qv::Ref<Game::DebugMenuPageHandler> openA = handler("open A"), openB = handler("open B");
+    qv::Ref<Game::DebugMenuPageHandler> closeA = handler("close A"), closeB = handler("close B");
+    root->add_Opened(openA);
+    root->add_Opened(openB);
+    root->add_Closed(closeA);
+    root->add_Closed(closeB);
+    menu->Toggle();
+    menu->Toggle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"open A", "open B", "close A", "close B"}));
+    heard.clear();
+    root->remove_Opened(openA);
+    root->remove_Closed(closeB);
+    root->remove_Closed(openB); // never added there: nothing changes
+    menu->Toggle();
+    menu->Toggle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"open B", "close A"}));
+    heard.clear();
+    root->remove_Opened(openB);
+    root->remove_Closed(closeA);
+    menu->Toggle();
+    menu->Toggle();
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(DebugMenuTest, WithTheSwitchOffNoMenuIsMadeAndTheRootIsNull)
 {
     DebugMenu::set_Exists(false);
     EXPECT_TRUE(MakeMenu().IsNull());
     EXPECT_TRUE(DebugMenuPage::get_Instance().IsNull());
     DebugMenu::set_Exists(true);
+}
+// Page subscriptions from several attached threads while the page raises: none is lost.
+using DebugMenuStressTest = GameTest::GameFixture;
+TEST_F(DebugMenuStressTest, ConcurrentPageSubscriptionsLoseNone)
+{
+    constexpr int kThreads = 4, kAdds = 100, kRemoves = 30;
+    qv::Ref<DebugMenuPage> page = qv::New<DebugMenuPage>(QV_STR(u"Stress"), nullptr);
+    DebugMenuPage* shared = page.get();
+    std::atomic<int> calls{0}, running{kThreads};
+    std::atomic<int>* counter = &calls;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back(
+            [shared, counter, &running]
+            {
+                qv::AttachCurrentThread();
+                {
+                    qv::Ref<Game::DebugMenuPageHandler> handler =
+                        qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>([counter](qv::Ref<DebugMenuPage>)
+                                                                               { counter->fetch_add(1); });
+                    for (int i = 0; i < kAdds; ++i)
+                    {
+                        shared->add_Opened(handler);
+                        shared->add_Closed(handler);
+                    }
+                    for (int i = 0; i < kRemoves; ++i)
+                    {
+                        shared->remove_Opened(handler);
+                        shared->remove_Closed(handler);
+                    }
+                }
+                running.fetch_sub(1);
+                qv::DetachCurrentThread();
+            });
+    int raises = 0;
+    while (running.load() != 0)
+    {
+        page->RaiseOpened();
+        ++raises;
+    }
+    for (std::thread& w : workers)
+        w.join();
+    calls = 0;
+    page->RaiseOpened();
+    EXPECT_EQ(calls.load(), kThreads * (kAdds - kRemoves));
+    calls = 0;
+    page->RaiseClosed();
+    EXPECT_EQ(calls.load(), kThreads * (kAdds - kRemoves));
+    EXPECT_GT(raises, 0);
 }
 } // namespace DebugMenuTests

@@ -1,7 +1,8 @@
 // The game controller over real rays: the input gate, touch routing to items and the camera,
-// blockers, pinches and double taps, face focus, the start-up order and first frame, the saver step
-// before the advance, cutscenes whose return face has no target, the HUD bands and the developer
-// menu's state names.
+// blockers, pinches and double taps, face focus, the start-up order and first frame (with a loader
+// of the scene's or one the controller makes), the saver step before the advance, cutscenes whose
+// return face has no target, the HUD bands, the developer menu's state names and the control-button
+// mode.
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
@@ -19,12 +20,14 @@
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
@@ -79,6 +82,21 @@ int32_t ControllerScreenWidth()
 int32_t ControllerScreenHeight()
 {
     return g_Height;
+}
+
+int32_t g_Platform = 7;
+bool g_ControlHeld = false;
+int32_t ControllerPlatform()
+{
+    return g_Platform;
+}
+bool ControllerGetKey(int32_t key)
+{
+    return key == int32_t(TarvoEngine::KeyCode::LeftControl) && g_ControlHeld;
+}
+bool ControllerMouseDown(int32_t)
+{
+    return false;
 }
 
 // Two faces side by side in front of the main camera (A on the left, B on the right, each a box
@@ -513,5 +531,132 @@ TEST_F(GameControllerTest, EndingWithoutAScreenOpensThePanel)
     EXPECT_EQ(panel->get_Phase(), 0) << "its first panel fading in";
     EXPECT_FALSE(controller->get_IsAdvanceRequested());
     EXPECT_EQ(fader->get_State(), fadeState) << "no fade without an end screen";
+}
+TEST_F(GameControllerTest, TheModeFollowsTheControlKeyOnDesktopsTheHudButtonOnTouchScreensAndTheSetting)
+{
+    g_Platform = 7;
+    g_ControlHeld = false;
+    GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)> platform(
+        TarvoEngine::icall::Application_get_platform, &ControllerPlatform);
+    GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetKeyInt)> key(TarvoEngine::icall::Input_GetKeyInt,
+                                                                                    &ControllerGetKey);
+    GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetMouseButtonDown)> mouse(
+        TarvoEngine::icall::Input_GetMouseButtonDown, &ControllerMouseDown);
+    qv::Ref<Game::HUD> hud = Game::HUD::get_Instance();
+    controller->controlButtonEnabled = false;
+    Begin();
+    EXPECT_FALSE(hud->get_IsControlButtonEnabled()) << "Start hands the setting to the HUD";
+    controller->SetControlButtonEnabled(true);
+    EXPECT_TRUE(hud->get_IsControlButtonEnabled());
+    for (const char* name : {"started", "ended"})
+    {
+        qv::Ref<GameController::Handler> h = qv::MakeDelegateFromLambda<GameController::Handler>(
+            [name](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Heard().push_back(name); });
+        if (name[0] == 's')
+            controller->add_ModeStarted(h);
+        else
+            controller->add_ModeEnded(h);
+    }
+    const auto frames = [this](int n)
+    {
+        for (int i = 0; i < n; ++i)
+            controller->Update();
+    };
+    g_ControlHeld = true;
+    frames(3);
+    EXPECT_TRUE(controller->get_IsModeActive());
+    g_ControlHeld = false;
+    frames(2);
+    EXPECT_FALSE(controller->get_IsModeActive());
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"started", "ended"})) << "once each way on a desktop";
+
+    // A touch screen reads no key: the HUD's held button drives the mode.
+    Heard().clear();
+    g_Platform = 8;
+    g_ControlHeld = true;
+    frames(2);
+    EXPECT_TRUE(Heard().empty());
+    hud->OnModeButtonDown();
+    frames(2);
+    EXPECT_TRUE(controller->get_IsModeActive());
+    hud->OnModeButtonUp();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"started", "ended"}));
+
+    // Switched off, the setting reaches the HUD and the next frame drops the mode without an event.
+    Heard().clear();
+    hud->OnModeButtonDown();
+    controller->SetControlButtonEnabled(false);
+    EXPECT_FALSE(hud->get_IsControlButtonEnabled());
+    frames(1);
+    EXPECT_FALSE(controller->get_IsModeActive());
+    g_Platform = 7;
+    frames(2);
+    EXPECT_FALSE(controller->get_IsModeActive()) << "nor does the key bring it back";
+    EXPECT_EQ(Heard(), std::vector<std::string>{"started"});
+}
+
+// A scene started without the front end has no loader: the controller makes one from its prefab,
+// and the first frame has it find the level in its list and play it alone.
+TEST_F(GameControllerTest, WithoutALoaderTheControllerMakesOneThatPlaysTheLevelAlone)
+{
+    GameTest::FrameClock clock; // the loader's load reads the real-time clock
+    struct Case
+    {
+        const char* levelName;
+        int32_t index;
+    } const cases[] = {{"Second Level", 1}, {"Unlisted Level", -1}};
+    // The script asset a scene's loader carries: a copy of the component takes its class from it.
+    GameScript* script = CreateGameScriptForClass(&Game::LevelLoader::s_Type);
+    ASSERT_NE(script, nullptr);
+    for (const Case& c : cases)
+    {
+        TarvoEngine::Object::DestroyImmediate(host);
+        if (qv::Ref<Game::LevelLoader> old = Game::LevelLoader::get_Instance(); qv::IsLive(old.get()))
+            TarvoEngine::Object::DestroyImmediate(old->get_gameObject());
+        ASSERT_TRUE(Game::LevelLoader::get_Instance().IsNull());
+        // A prefab is never woken: it hangs under an inactive holder; its copy lands at the root.
+        qv::Ref<GameObject> holder = Make("Prefabs");
+        holder->SetActive(false);
+        qv::Ref<GameObject> prefabObject = Make("Level Loader");
+        prefabObject->get_transform()->SetParent(holder->get_transform());
+        qv::Ref<Game::LevelLoader> prefab = Add<Game::LevelLoader>(prefabObject);
+        prefab->levels = Game::LevelEntryArray::New(2);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            (*prefab->levels)[i] = qv::New<Game::LevelEntry>();
+            (*prefab->levels)[i]->sceneName = System::String::FromUtf8(i == 0 ? "First Level" : "Second Level");
+        }
+        host = Make("Game Controller");
+        host->SetActive(false);
+        controller = Add<GameController>(host);
+        controller->mainCamera = rig->get_transform();
+        controller->startFace = faceA;
+        controller->faceLayerMask = -1;
+        controller->examineLayerMask = -1;
+        controller->levelEndPanel = MakeLevelEndPanel();
+        controller->levelName = System::String::FromUtf8(c.levelName);
+        controller->levelLoaderPrefab = prefab;
+        host->SetActive(true);
+
+        qv::Ref<Game::LevelLoader> loader = Game::LevelLoader::get_Instance();
+        ASSERT_TRUE(qv::IsLive(loader.get())) << c.levelName;
+        EXPECT_NE(loader, prefab) << "a copy, awake at once";
+        ASSERT_FALSE(loader->get_Levels().IsNull());
+        EXPECT_EQ(loader->get_Levels()->Length(), 2) << "with the prefab's list";
+        EXPECT_FALSE(loader->IsSingleLevelMode()) << "not before the first frame";
+        int32_t loaded = 0;
+        controller->add_GameLoaded(qv::MakeDelegateFromLambda<GameController::Handler>(
+            [&loaded](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++loaded; }));
+        controller->Start();
+        controller->Update();
+        EXPECT_EQ(loaded, 1) << c.levelName;
+        EXPECT_TRUE(loader->IsSingleLevelMode()) << c.levelName;
+        EXPECT_EQ(loader->get_CurrentLevelIndex(), c.index) << c.levelName;
+        controller->Update();
+        EXPECT_EQ(loaded, 1) << "once";
+        TarvoEngine::Object::DestroyImmediate(holder);
+    }
+    TarvoEngine::Object::DestroyImmediate(Game::LevelLoader::get_Instance()->get_gameObject());
+    DestroySingleObject(script);
 }
 } // namespace GameControllerTests

@@ -1,11 +1,20 @@
-// The metadata records: MetaDefaultValue's construction from numbers and the records' defaults.
+// The metadata records: MetaDefaultValue's construction from numbers and the records' defaults; the
+// designer names, menu paths and socket names the start, delay, condition, flow and setter nodes
+// carry.
+#include "Game/VisualScripting/Actions/DelayNode.h"
+#include "Game/VisualScripting/Events/GraphEvents.h"
+#include "Game/VisualScripting/Nodes/ComparisonNodes.h"
+#include "Game/VisualScripting/Nodes/FlowNodes.h"
+#include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Game/GameTestWorld.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace GameTest
 {
@@ -114,6 +123,94 @@ TEST_F(MetadataTest, RecordsKeepWhatTheyWereBuiltWith)
     EXPECT_FALSE(state->get_Shown());
     EXPECT_TRUE(state->get_Second());
     EXPECT_EQ(qv::New<Game::MetaNodePath>(Text("Actions/Time"))->get_Path()->ToUtf8(), "Actions/Time");
+}
+// The text of the class's (or, with a member, that field's or method's) record of that kind; "" without one.
+std::string MetaText(const qv::TypeInfo& type, const qv::TypeInfo& record, const char* member = nullptr)
+{
+    qv::EnsureDescribed(&type);
+    const qv::AttributeUse* uses = type.attributes.items;
+    uint32_t count = type.attributes.count;
+    for (uint32_t i = 0; member != nullptr && i < type.fields.count; ++i)
+        if (std::strcmp(type.fields.items[i].name, member) == 0)
+            uses = type.fields.items[i].attributes, count = type.fields.items[i].attributeCount;
+    for (uint32_t i = 0; member != nullptr && i < type.methods.count; ++i)
+        if (std::strcmp(type.methods.items[i]->name, member) == 0)
+            uses = type.methods.items[i]->attributes, count = type.methods.items[i]->attributeCount;
+    if (member != nullptr && uses == type.attributes.items)
+        return "(no member)";
+    for (uint32_t i = 0; i < count; ++i)
+        if (uses[i].type == &record)
+            return uses[i].text != nullptr ? uses[i].text : "(set)";
+    return "";
+}
+
+TEST_F(MetadataTest, TheStartDelayConditionFlowAndSetterNodesCarryTheirDesignerNamesAndPaths)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        const char* friendly;
+        const char* path;
+    } const cases[] = {
+        {&Game::GraphStartEvent::s_Type, "Nodeloom Events", "Events/Game Events"},
+        {&Game::GraphLifecycleEvent::s_Type, "Graph Events", "Events/Game Events"},
+        {&Game::GameObjectLifecycleEvent::s_Type, "GameObject Events", "Events/GameObject Events"},
+        {&Game::LevelLoadEvent::s_Type, "Level Load", "Events/Game Events"},
+        {&Game::DelayNode::s_Type, "Delay", "Actions/Time"},
+        {&Game::BetweenIntsNode::s_Type, "Between Ints", "Conditions/Comparison"},
+        {&Game::CompareDistanceNode::s_Type, "Check Distance", "Conditions/Comparison"},
+        {&Game::CompareBoolStateNode::s_Type, "Compare Bool State", "Conditions/Comparison"},
+        {&Game::IsPowerOfTwoNode::s_Type, "Is Power of Two", "Conditions/Comparison"},
+        {&Game::GameObjectHasTagNode::s_Type, "GameObject Has Tag", "Conditions/Comparison"},
+        {&Game::IntCounterDownNode::s_Type, "Int Counter (Down)", "Conditions/Counter"},
+        {&Game::TimedGateNode::s_Type, "Timed Gate", "Conditions/Gates"},
+        {&Game::ManualSwitchNode::s_Type, "Manual Switch", "Conditions/Switches"},
+        {&Game::StringSwitchNode::s_Type, "String Switch", "Conditions/Switches"},
+        {&Game::SetBoolNode::s_Type, "Set Bool", "Actions/Variables/Bool"},
+        {&Game::SetComponentsRectNode::s_Type, "Set Components (Rect)", "Actions/Variables/Rect"},
+        {&Game::SetContactPointNode::s_Type, "Set ContactPoint", "Actions/Variables/ContactPoint"},
+        {&Game::SetSpriteNode::s_Type, "Set Sprite", "Actions/Variables/Sprite"},
+        {&Game::ToggleBoolNode::s_Type, "Toggle Bool", "Actions/Toggle"},
+        {&Game::OrderFlagsNode::s_Type, "", ""}, // a base: not in the designer's menu
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(MetaText(*c.type, Game::MetaFriendlyName::s_Type), c.friendly) << c.type->name;
+        EXPECT_EQ(MetaText(*c.type, Game::MetaNodePath::s_Type), c.path) << c.type->name;
+    }
+    EXPECT_EQ(MetaText(Game::DelayNode::s_Type, Game::MetaToolTip::s_Type), "Delays execution of a script.");
+    EXPECT_EQ(MetaText(Game::LevelLoadEvent::s_Type, Game::MetaDescription::s_Type),
+              "Fires an event signal when a level is finished loading.");
+
+    // Sockets whose designer name is not their member's.
+    struct Socket
+    {
+        const qv::TypeInfo* type;
+        const char* member;
+        const qv::TypeInfo* record;
+        const char* text;
+    } const sockets[] = {
+        {&Game::GraphStartEvent::s_Type, "OnGraphLateStart", &Game::MetaFriendlyName::s_Type, "On Graph Late Start"},
+        {&Game::GameObjectLifecycleEvent::s_Type, "OnEnableEvent", &Game::MetaFriendlyName::s_Type, "On Enable"},
+        {&Game::LevelLoadEventArgs::s_Type, "m_LoadSceneMode", &Game::MetaFriendlyName::s_Type, "Load Scene Mode"},
+        {&Game::LevelLoadEventArgs::s_Type, "m_Scene", &Game::MetaToolTip::s_Type, "The Scene which was loaded."},
+        {&Game::DelayNode::s_Type, "m_AfterDelay", &Game::MetaFriendlyName::s_Type, "After Delay"},
+        {&Game::DelayNode::s_Type, "Update", &Game::MetaDrivenUpdate::s_Type, "(set)"},
+        {&Game::TimedGateNode::s_Type, "Update", &Game::MetaDrivenUpdate::s_Type, "(set)"},
+        {&Game::OrderFlagsNode::s_Type, "m_GreaterThanOrEqualTo", &Game::MetaFriendlyName::s_Type,
+         "(Greater Than or Equal To) >="},
+        {&Game::OrderFlagsNode::s_Type, "m_LessThan", &Game::MetaFriendlyName::s_Type, "(Less Than)   <"},
+        {&Game::CompareBoolStateNode::s_Type, "m_WasFalse", &Game::MetaFriendlyName::s_Type, "Was False"},
+        {&Game::TimedGateNode::s_Type, "GateOpen", &Game::MetaFriendlyName::s_Type, "Gate Open"},
+        {&Game::TimedGateNode::s_Type, "m_GateClosed", &Game::MetaFriendlyName::s_Type, "Gate Closed"},
+        {&Game::ManualSwitchNode::s_Type, "Output1", &Game::MetaFriendlyName::s_Type, "Output 1"},
+        {&Game::ManualSwitchNode::s_Type, "Output6", &Game::MetaFriendlyName::s_Type, "Output 6"},
+        {&Game::SixOutputsNode::s_Type, "m_Output4", &Game::MetaFriendlyName::s_Type, "Output 4"},
+        {&Game::StringSwitchNode::s_Type, "m_CMatched", &Game::MetaFriendlyName::s_Type, "C Matched"},
+        {&Game::SetBoolNode::s_Type, "m_WasSetTrue", &Game::MetaFriendlyName::s_Type, "Set True"},
+    };
+    for (const Socket& c : sockets)
+        EXPECT_EQ(MetaText(*c.type, *c.record, c.member), c.text) << c.type->name << "." << c.member;
 }
 } // namespace
 } // namespace GameTest

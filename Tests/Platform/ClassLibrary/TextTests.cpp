@@ -6,6 +6,7 @@
 #include "Platform/ClassLibrary/System/Math.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
+#include "Platform/Qorvex/Box.h"
 #include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <atomic>
@@ -191,6 +192,80 @@ TEST(ConvertAndMath, RoundingHalvesToEvenWithOverflowChecks)
     EXPECT_EQ(ThrownClass([] { System::Math::Sign(std::nan("")); }), &System::ArithmeticException::s_Type);
     EXPECT_TRUE(std::isnan(System::Math::Max(1.0, std::nan(""))));
     EXPECT_EQ(ThrownClass([] { System::Math::Round(1.0, 16); }), &System::ArgumentOutOfRangeException::s_Type);
+}
+
+template <class T> struct ConvertOutcome
+{
+    T value{};
+    const qv::TypeInfo* raises = nullptr;
+};
+template <class T> ConvertOutcome<T> Gives(T v)
+{
+    return {v, nullptr};
+}
+template <class T> ConvertOutcome<T> Raises(const qv::TypeInfo& type)
+{
+    return {T{}, &type};
+}
+template <class T, class F> void ExpectConversion(const ConvertOutcome<T>& want, F&& convert, const char* what)
+{
+    T got{};
+    const qv::TypeInfo* thrown = ThrownClass([&] { got = convert(); });
+    EXPECT_EQ(thrown, want.raises) << what;
+    if (want.raises == nullptr && thrown == nullptr)
+    {
+        EXPECT_EQ(got, want.value) << what;
+    }
+}
+
+// Each value to each target: the converted value, or the class of what the conversion raises.
+TEST(ConvertAndMath, AnyValueConvertsByWhatItHolds)
+{
+    using System::Convert;
+    const qv::TypeInfo& invalid = System::InvalidCastException::s_Type;
+    const qv::TypeInfo& overflow = System::OverflowException::s_Type;
+    const qv::TypeInfo& format = System::FormatException::s_Type;
+    struct Case
+    {
+        const char* what;
+        qv::Ref<System::Object> value;
+        ConvertOutcome<int32_t> toInt;
+        ConvertOutcome<float> toFloat;
+        ConvertOutcome<bool> toBool;
+        ConvertOutcome<char16_t> toChar;
+    } const cases[] = {
+        {"null", nullptr, Gives(0), Gives(0.0f), Gives(false), Gives(u'\0')},
+        {"true", qv::BoxOf(true), Gives(1), Gives(1.0f), Gives(true), Raises<char16_t>(invalid)},
+        {"'A'", qv::BoxOf(u'A'), Gives(65), Raises<float>(invalid), Raises<bool>(invalid), Gives(u'A')},
+        {"-3", qv::BoxOf(int32_t(-3)), Gives(-3), Gives(-3.0f), Gives(true), Raises<char16_t>(overflow)},
+        {"0", qv::BoxOf(int32_t(0)), Gives(0), Gives(0.0f), Gives(false), Gives(u'\0')},
+        {"byte 200", qv::BoxOf(uint8_t(200)), Gives(200), Gives(200.0f), Gives(true), Gives(char16_t(200))},
+        {"2^40", qv::BoxOf(int64_t(1) << 40), Raises<int32_t>(overflow), Gives(1099511627776.0f), Gives(true),
+         Raises<char16_t>(overflow)},
+        {"uint 4e9", qv::BoxOf(uint32_t(4000000000u)), Raises<int32_t>(overflow), Gives(4e9f), Gives(true),
+         Raises<char16_t>(overflow)},
+        {"2.5f", qv::BoxOf(2.5f), Gives(2), Gives(2.5f), Gives(true), Raises<char16_t>(invalid)},
+        {"3.5", qv::BoxOf(3.5), Gives(4), Gives(3.5f), Gives(true), Raises<char16_t>(invalid)},
+        {"1e10", qv::BoxOf(1e10), Raises<int32_t>(overflow), Gives(1e10f), Gives(true), Raises<char16_t>(invalid)},
+        {"\"42\"", S("42"), Gives(42), Gives(42.0f), Raises<bool>(format), Raises<char16_t>(format)},
+        {"\"True\"", S("True"), Raises<int32_t>(format), Raises<float>(format), Gives(true), Raises<char16_t>(format)},
+        {"\"x\"", S("x"), Raises<int32_t>(format), Raises<float>(format), Raises<bool>(format), Gives(u'x')},
+        {"a list", qv::New<System::Collections::Generic::List<int32_t>>(), Raises<int32_t>(invalid),
+         Raises<float>(invalid), Raises<bool>(invalid), Raises<char16_t>(invalid)},
+    };
+    for (const Case& c : cases)
+    {
+        ExpectConversion(
+            c.toInt, [&] { return Convert::ToInt32(c.value); }, c.what);
+        ExpectConversion(
+            c.toFloat, [&] { return Convert::ToSingle(c.value); }, c.what);
+        ExpectConversion(
+            c.toBool, [&] { return Convert::ToBoolean(c.value); }, c.what);
+        ExpectConversion(
+            c.toChar, [&] { return Convert::ToChar(c.value); }, c.what);
+    }
+    EXPECT_TRUE(Convert::ToBoolean(qv::BoxOf(std::nan("")))) << "NaN is not zero";
+    EXPECT_EQ(Convert::ToInt32(qv::Ref<String>(S("7"))), 7) << "a string typed as one keeps its overload";
 }
 
 TEST(StringMembers, SearchSliceAndChange)

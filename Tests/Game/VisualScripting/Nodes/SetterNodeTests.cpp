@@ -155,6 +155,18 @@ TEST_F(SetterNodeTest, EdgeCasesWriteWhatTheGraphsRelyOn)
              return std::to_string(same) + " " + std::to_string(i);
          },
          "1 -7"},
+        {"a sprite is copied by reference, null as null",
+         []
+         {
+             qv::Ref<AtlasSprite> sprite = qv::New<AtlasSprite>();
+             qv::Ref<AtlasSprite> target;
+             auto n = qv::New<SetSpriteNode>();
+             n->In(sprite, target);
+             const bool same = target.get() == sprite.get();
+             n->In(nullptr, target);
+             return std::to_string(same) + " " + std::to_string(target.IsNull()) + std::to_string(n->get_Out());
+         },
+         "1 11"},
     };
     for (const SetterCase& c : cases)
         EXPECT_EQ(c.run(), c.expected) << c.name;
