@@ -40,7 +40,7 @@ qv::Ref<TarvoEngine::AnimationCurve> WidgetTween::DefaultCurve()
 float WidgetTween::get_AmountPerDelta()
 {
     const float d = std::isfinite(duration) ? duration : 0.0f;
-    if (d != durationCache)
+    if (!(d == durationCache))
     {
         durationCache = d;
         const float perSecond = d > 0.0f ? std::fabs(1.0f / d) : 1000.0f;

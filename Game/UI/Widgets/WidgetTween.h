@@ -9,6 +9,8 @@
 #include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Platform/Qorvex/Delegate.h"
 
+#include <limits>
+
 namespace Game
 {
 enum class TweenMethod : int32_t
@@ -52,7 +54,7 @@ struct WidgetTweenFinished final : qv::DelegateOf<void(qv::Ref<WidgetTween>)>
     F(public, qv::Ref<System::String>, callWhenFinished, )                                                             \
     F(protected_nonserialized, bool, started, )                                                                        \
     F(protected_nonserialized, float, startTime, )                                                                     \
-    F(protected_nonserialized, float, durationCache, )                                                                 \
+    F(protected_nonserialized, float, durationCache, std::numeric_limits<float>::quiet_NaN())                          \
     F(protected_nonserialized, float, amountPerDelta, 1.0f)                                                            \
     F(protected_nonserialized, float, factor, )
 class WidgetTween : public RealTimeBehaviour
@@ -62,7 +64,8 @@ class WidgetTween : public RealTimeBehaviour
   public:
     using FinishedCallback = WidgetTweenFinished;
 
-    // The factor change per second (its sign the direction), recomputed when the duration changed:
+    // The factor change per second (its sign the direction), recomputed when the duration changed
+    // (and on the first call, so a tween authored with duration 0 is quick from its first frame):
     // |1 / duration|, or 1000 for a duration of 0 or less (the direction becomes forward).
     float get_AmountPerDelta();
     float get_Factor() const { return factor; }
