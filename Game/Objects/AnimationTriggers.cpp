@@ -5,11 +5,15 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_NESTED_TYPE(Game::AnimationTriggerEntry, Game::AnimEventTriggerAnim, "AnimationTriggerEntry") {}
+// Scene data: the editor's trigger list.
+QV_DEFINE_TYPE_FULL(Game::AnimationTriggerEntry, "", "AnimationTriggerEntry", &Game::AnimEventTriggerAnim::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::AnimEventTriggerAnim, "", "AnimEventTriggerAnim")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Common/Animation/AnimEventTriggerAnim");
-    t.Method<&AnimEventTriggerAnim::Trigger>("Trigger");
+    t.Method<&AnimEventTriggerAnim::Trigger>(AnimEventTriggerAnim::kTriggerMethod);
 }
 QV_DEFINE_TYPE(Game::AnimationTimeKeeper, "", "AnimationTimeKeeper")
 {

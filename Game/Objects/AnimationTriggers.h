@@ -34,6 +34,8 @@ class AnimEventTriggerAnim final : public TarvoEngine::GameBehaviour
     QV_FIELDS(AnimEventTriggerAnim, GAME_ANIM_EVENT_TRIGGER_ANIM_FIELDS)
   public:
     using Entry = AnimationTriggerEntry;
+    // The method name the animation events call (tools/datagen writes it into the clips).
+    static constexpr char kTriggerMethod[] = "Trigger";
     // The first entry of the name (none: an error logged, nothing played).
     void Trigger(qv::Ref<System::String> eventName);
 
