@@ -37,14 +37,16 @@ void InventoryDroppedOnReceiverEvent::Start()
     m_Receiver = get_gameObject()->GetComponent<PuzzleItemReceiveInventory>();
     if (!qv::IsLive(m_Receiver.get()))
     {
-        qv::Ref<System::String> text = System::String::Concat(
-            QV_STR(u"InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on "), get_gameObject()->get_name());
+        qv::Ref<System::String> text =
+            System::String::Concat(QV_STR(u"InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on "),
+                                   get_gameObject()->get_name());
         GameDebug::AssertWithContext(false, text, get_gameObject());
         GameDebug::Warn(text, get_gameObject());
         return;
     }
     m_Receiver->add_ItemDropped(
-        qv::MakeDelegate<PuzzleItemReceiveInventory::ItemHandler, &InventoryDroppedOnReceiverEvent::OnItemDropped>(this));
+        qv::MakeDelegate<PuzzleItemReceiveInventory::ItemHandler, &InventoryDroppedOnReceiverEvent::OnItemDropped>(
+            this));
 }
 
 void InventoryDroppedOnReceiverEvent::OnItemDropped(qv::Ref<TarvoEngine::GameObject> dropped)

@@ -25,8 +25,7 @@ struct InventoryItemDroppedHandler final
 struct InventoryItemDroppedInactiveHandler final
     : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<InventoryDroppedEventArgs>)>
 {
-    QV_DELEGATE(InventoryItemDroppedInactiveHandler,
-                void(qv::Ref<System::Object>, qv::Ref<InventoryDroppedEventArgs>))
+    QV_DELEGATE(InventoryItemDroppedInactiveHandler, void(qv::Ref<System::Object>, qv::Ref<InventoryDroppedEventArgs>))
 };
 
 #define GAME_INVENTORY_DROPPED_ON_RECEIVER_EVENT_FIELDS(F)                                                             \
@@ -47,7 +46,8 @@ class InventoryDroppedOnReceiverEvent final : public EventNode
 
     void add_ItemDropped(qv::Ref<ItemDroppedHandler> h)
     {
-        qv::CasUpdate(ItemDropped, [&](qv::Ref<ItemDroppedHandler> c) { return qv::Combine<ItemDroppedHandler>(c, h); });
+        qv::CasUpdate(ItemDropped,
+                      [&](qv::Ref<ItemDroppedHandler> c) { return qv::Combine<ItemDroppedHandler>(c, h); });
     }
     void remove_ItemDropped(qv::Ref<ItemDroppedHandler> h)
     {

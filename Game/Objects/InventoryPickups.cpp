@@ -41,19 +41,19 @@ namespace Game
 namespace
 {
 // The pickup's own Animation; without one, an assertion and a warning naming the object.
-qv::Ref<TarvoEngine::Animation> PickupAnimation(TarvoEngine::GameBehaviour* pickup)
+qv::Ref<TarvoEngine::Animation> PickupAnimation(const qv::Ref<TarvoEngine::GameBehaviour>& pickup)
 {
     qv::Ref<TarvoEngine::Animation> anim = pickup->get_gameObject()->GetComponent<TarvoEngine::Animation>();
     if (qv::IsLive(anim.get()))
         return anim;
-    qv::Ref<System::String> text = System::String::Concat(QV_STR(u"InventoryItemPickup: no Animation on "),
-                                                          pickup->get_gameObject()->get_name());
+    qv::Ref<System::String> text =
+        System::String::Concat(QV_STR(u"InventoryItemPickup: no Animation on "), pickup->get_gameObject()->get_name());
     GameDebug::AssertWithContext(false, text, pickup->get_gameObject());
     GameDebug::Warn(text, pickup->get_gameObject());
     return nullptr;
 }
 
-void HideOwnObject(TarvoEngine::GameBehaviour* pickup)
+void HideOwnObject(const qv::Ref<TarvoEngine::GameBehaviour>& pickup)
 {
     qv::Ref<VisibilityController> visibility = pickup->get_gameObject()->GetComponent<VisibilityController>();
     if (qv::IsLive(visibility.get()))
@@ -158,7 +158,8 @@ void InventoryCollectionPickup::TakeItem()
     qv::Ref<HUD> hud = HUD::get_Instance();
     if (!qv::IsLive(hud.get()))
         qv::ThrowNullReference();
-    hud->ShowItemPrompt(CollectionItem, qv::MakeDelegate<HUD::Callback, &InventoryCollectionPickup::OnMessageDismissed>(this));
+    hud->ShowItemPrompt(CollectionItem,
+                        qv::MakeDelegate<HUD::Callback, &InventoryCollectionPickup::OnMessageDismissed>(this));
 }
 
 void InventoryCollectionPickup::OnMessageDismissed()

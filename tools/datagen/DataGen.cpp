@@ -18,18 +18,18 @@
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudCheck.h"
-#include "Game/Objects/AnimationTriggers.h"
-#include "Game/Objects/InventoryPickups.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Objects/AnimationTriggers.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
@@ -913,42 +913,41 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         level.objects.push_back({pathID++, object});
     level.externals.push_back(shared.stream);
 
-    TouchRoom room{
-        assets,
-        level,
-        scripts,
-        {&Game::InventoryManager::s_Type,
-         &Game::ControlManagerIOS::s_Type,
-         &Game::TouchReceiver::s_Type,
-         &Game::GameController::s_Type,
-         &Game::Goggles::s_Type,
-         &Game::HUD::s_Type,
-         &Game::WidgetEventCamera::s_Type,
-         &Game::WidgetPanel::s_Type,
-         &Game::TextureWidget::s_Type,
-         &Game::HUDFlash::s_Type,
-         &Game::InventorySlot::s_Type,
-         &Game::InventoryViewer::s_Type,
-         &Game::HUDButton::s_Type,
-         &Game::ItemPrompt::s_Type,
-         &Game::LabelWidget::s_Type,
-         &Game::InventoryItem::s_Type,
-         &Game::InventoryItemRenderer::s_Type,
-         &Game::Face::s_Type,
-         &Game::PuzzleItemReceiveInventory::s_Type,
-         &Game::CameraController::s_Type,
-         &Game::CameraLimitsFixed::s_Type,
-         &Game::HudCheck::s_Type,
-         &Game::InventoryItemPickup::s_Type,
-         &Game::InventoryItemRepeatPickup::s_Type,
-         &Game::InventoryCollectionPickup::s_Type,
-         &Game::VisibilityController::s_Type,
-         &Game::AnimEventTriggerAnim::s_Type,
-         &Game::AnimationSaver::s_Type},
-        {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321,
-         322, 323, 324, 325, 326, 327},
-        1500,
-        {}};
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::InventoryManager::s_Type,
+                    &Game::ControlManagerIOS::s_Type,
+                    &Game::TouchReceiver::s_Type,
+                    &Game::GameController::s_Type,
+                    &Game::Goggles::s_Type,
+                    &Game::HUD::s_Type,
+                    &Game::WidgetEventCamera::s_Type,
+                    &Game::WidgetPanel::s_Type,
+                    &Game::TextureWidget::s_Type,
+                    &Game::HUDFlash::s_Type,
+                    &Game::InventorySlot::s_Type,
+                    &Game::InventoryViewer::s_Type,
+                    &Game::HUDButton::s_Type,
+                    &Game::ItemPrompt::s_Type,
+                    &Game::LabelWidget::s_Type,
+                    &Game::InventoryItem::s_Type,
+                    &Game::InventoryItemRenderer::s_Type,
+                    &Game::Face::s_Type,
+                    &Game::PuzzleItemReceiveInventory::s_Type,
+                    &Game::CameraController::s_Type,
+                    &Game::CameraLimitsFixed::s_Type,
+                    &Game::HudCheck::s_Type,
+                    &Game::InventoryItemPickup::s_Type,
+                    &Game::InventoryItemRepeatPickup::s_Type,
+                    &Game::InventoryCollectionPickup::s_Type,
+                    &Game::VisibilityController::s_Type,
+                    &Game::AnimEventTriggerAnim::s_Type,
+                    &Game::AnimationSaver::s_Type},
+                   {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313,
+                    314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326, 327},
+                   1500,
+                   {}};
     enum : size_t
     {
         kManager,
@@ -1154,8 +1153,7 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     Game::InventoryItem* pickupItem[3] = {};
     for (int i = 0; i < 3; ++i)
     {
-        GameObject& holder =
-            i < 2 ? object(hud.pickups[i]) : CreateGameObject(pickupItems[i], {"Transform"});
+        GameObject& holder = i < 2 ? object(hud.pickups[i]) : CreateGameObject(pickupItems[i], {"Transform"});
         if (i == 2)
             room.Place(holder, Vector3f(0.0f, -20.0f, 0.0f));
         auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(object(hud.models[2 + i]), kRenderer));

@@ -31,7 +31,8 @@ class AnimationSaverTest : public AnimationFixture
                                                       Game::SaveManager::DeclaredRecordTypes());
         std::string text, error;
         EXPECT_TRUE(xml.Serialize(state, text, error)) << error;
-        qv::Ref<System::Object> back = xml.Deserialize(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
+        qv::Ref<System::Object> back =
+            xml.Deserialize(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
         EXPECT_FALSE(back.IsNull()) << error << "\n" << text;
         return qv::As<Game::SavedAnimations>(back);
     }
@@ -72,10 +73,12 @@ TEST_F(AnimationSaverTest, ALoadThroughTheSaveFilesXmlPutsEachClipAtTheEndItWasH
     {
         bool forward;
         int32_t wrapMode;
-        float x;        // the restored pose
-        bool playing;   // a looping clip plays on
+        float x;      // the restored pose
+        bool playing; // a looping clip plays on
         float speed;
-    } cases[] = {{true, 0, 1.0f, false, 1.0f}, {false, 0, 0.0f, false, 1.0f}, {false, 2, -1.0f, true, -1.0f},
+    } cases[] = {{true, 0, 1.0f, false, 1.0f},
+                 {false, 0, 0.0f, false, 1.0f},
+                 {false, 2, -1.0f, true, -1.0f},
                  {true, 2, -1.0f, true, 1.0f}};
     for (const auto& c : cases)
     {
@@ -88,8 +91,8 @@ TEST_F(AnimationSaverTest, ALoadThroughTheSaveFilesXmlPutsEachClipAtTheEndItWasH
         go->get_transform()->set_localPosition(TarvoEngine::Vector3{0.5f, 0, 0});
         saver->Record(Text("open"), !c.forward, 0);
         saver->LoadState(back, 2);
-        const std::string label = std::string(c.forward ? "forward" : "backward") + " wrap " +
-                                  std::to_string(c.wrapMode);
+        const std::string label =
+            std::string(c.forward ? "forward" : "backward") + " wrap " + std::to_string(c.wrapMode);
         EXPECT_EQ(saver->entries.get(), back->entries.get()) << label << ": the saved list is adopted";
         EXPECT_EQ(saver->entries->get_Count(), 2) << label << ": the clip the object lacks is kept";
         qv::Ref<SavedAnimationEntry> entry = saver->Find(Text("open"));
@@ -187,7 +190,7 @@ TEST_F(AnimEventTriggerTest, OnlyEntriesMatchingTheOwnAnimationsDirectionFire)
         float ownSpeed;
         const char* event;
         bool fires;
-    } cases[] = {{0.0f, "forwards", true}, {0.0f, "backwards", true},  {1.0f, "forwards", true},
+    } cases[] = {{0.0f, "forwards", true},   {0.0f, "backwards", true},  {1.0f, "forwards", true},
                  {1.0f, "backwards", false}, {-1.0f, "forwards", false}, {-1.0f, "backwards", true}};
     for (const auto& c : cases)
     {

@@ -241,7 +241,8 @@ class DroppedOnReceiverTest : public InventoryPickupTest
             [this](qv::Ref<System::Object> sender, qv::Ref<Game::InventoryDroppedEventArgs> e)
             { Note("Item Dropped Inactive", sender, e); }));
     }
-    void Note(const char* what, const qv::Ref<System::Object>& sender, const qv::Ref<Game::InventoryDroppedEventArgs>& e)
+    void Note(const char* what, const qv::Ref<System::Object>& sender,
+              const qv::Ref<Game::InventoryDroppedEventArgs>& e)
     {
         const bool fromRelay = sender.get() == static_cast<System::Object*>(relay.get());
         Heard().push_back(std::string(what) + " " + e->get_Item()->get_name()->ToUtf8() + (fromRelay ? "" : " ?"));
@@ -274,8 +275,8 @@ TEST_F(DroppedOnReceiverTest, AnObjectWithoutAnInventoryItemAndADropWithoutListe
     EXPECT_TRUE(Heard().empty());
 
     // Another relay with nobody listening: the drop passes without raising anything.
-    qv::Ref<Game::InventoryDroppedOnReceiverEvent> quiet = Add<Game::InventoryDroppedOnReceiverEvent>(
-        receiver->get_gameObject());
+    qv::Ref<Game::InventoryDroppedOnReceiverEvent> quiet =
+        Add<Game::InventoryDroppedOnReceiverEvent>(receiver->get_gameObject());
     quiet->Start();
     qv::Ref<System::Exception> e = qv::Catch([&] { quiet->OnItemDropped(red->get_gameObject()); });
     EXPECT_TRUE(e.IsNull());
@@ -286,8 +287,7 @@ TEST_F(DroppedOnReceiverTest, WithoutAReceiverTheStartAssertsAndWarnsNamingTheOb
 {
     LogLines().clear();
     FailedAsserts asserts;
-    qv::Ref<Game::InventoryDroppedOnReceiverEvent> lonely =
-        Add<Game::InventoryDroppedOnReceiverEvent>(Make("Lonely"));
+    qv::Ref<Game::InventoryDroppedOnReceiverEvent> lonely = Add<Game::InventoryDroppedOnReceiverEvent>(Make("Lonely"));
     lonely->Start();
     EXPECT_EQ(asserts.size(), 1u);
     ASSERT_FALSE(LogLines().empty());

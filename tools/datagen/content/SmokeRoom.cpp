@@ -1181,9 +1181,8 @@ bool BuildHudRoom(Content& out, HudRoom& hud)
     auto box = [&](const char* name, Vector3f at, Material* material, bool collider) -> size_t
     {
         const size_t index = out.scene.size();
-        GameObject& go = collider
-                             ? CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"})
-                             : CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
+        GameObject& go = collider ? CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"})
+                                  : CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
         go.QueryTransform()->SetLocalPosition(at);
         go.QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
         MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();

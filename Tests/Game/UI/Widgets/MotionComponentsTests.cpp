@@ -65,7 +65,8 @@ class MotionTest : public PuzzleFixture
         }();
         (void)registered;
         s_MotionSuiteNow = 20.0f;
-        m_RealTime = std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &MotionSuiteNow);
+        m_RealTime =
+            std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &MotionSuiteNow);
         MotionNotes().clear();
     }
     void TearDown() override
@@ -196,8 +197,7 @@ TEST_F(MotionTest, APanelSpringShiftsTheClipRegionBackByItsStepAndReportsArrival
     go->get_transform()->set_localPosition(Vector3{1, 2, 0});
     qv::Ref<Game::SpringPanel> spring = Game::SpringPanel::Begin(go, Vector3{6, 2, 0}, 1000.0f);
     int arrived = 0;
-    spring->onFinished =
-        qv::MakeDelegateFromLambda<Game::SpringPanel::FinishedCallback>([&arrived] { ++arrived; });
+    spring->onFinished = qv::MakeDelegateFromLambda<Game::SpringPanel::FinishedCallback>([&arrived] { ++arrived; });
     spring->Start();
     spring->Update(); // the first real-time frame measures nothing
     EXPECT_EQ(arrived, 0);

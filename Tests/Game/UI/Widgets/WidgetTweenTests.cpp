@@ -138,7 +138,8 @@ TEST_F(WidgetTweenTest, PingPongTurnsBackFromBeyondAnEndAndLoopWrapsAround)
         float step; // factor change of the frame
         float factor;
         int32_t direction;
-    } cases[] = {{TweenStyle::PingPong, 0.9f, 0.3f, 0.8f, -1}, {TweenStyle::PingPong, 0.1f, -0.4f, 0.3f, 1},
+    } cases[] = {{TweenStyle::PingPong, 0.9f, 0.3f, 0.8f, -1},
+                 {TweenStyle::PingPong, 0.1f, -0.4f, 0.3f, 1},
                  {TweenStyle::Loop, 0.9f, 0.3f, 0.2f, 1}};
     for (const auto& c : cases)
     {
@@ -188,10 +189,10 @@ TEST_F(WidgetTweenTest, EasingsGiveTheirEndsAndMiddles)
         TweenMethod method;
         bool steeper;
         float at, value;
-    } cases[] = {{TweenMethod::Linear, false, 0.25f, 0.25f},   {TweenMethod::BounceIn, false, 0.0f, 0.0f},
-                 {TweenMethod::BounceIn, false, 1.0f, 1.0f},   {TweenMethod::BounceOut, false, 0.0f, 0.0f},
-                 {TweenMethod::BounceOut, false, 1.0f, 1.0f},  {TweenMethod::EaseInOut, false, 0.5f, 0.5f},
-                 {TweenMethod::EaseInOut, true, 0.5f, 0.5f},   {TweenMethod::EaseIn, false, 1.0f, 1.0f},
+    } cases[] = {{TweenMethod::Linear, false, 0.25f, 0.25f},    {TweenMethod::BounceIn, false, 0.0f, 0.0f},
+                 {TweenMethod::BounceIn, false, 1.0f, 1.0f},    {TweenMethod::BounceOut, false, 0.0f, 0.0f},
+                 {TweenMethod::BounceOut, false, 1.0f, 1.0f},   {TweenMethod::EaseInOut, false, 0.5f, 0.5f},
+                 {TweenMethod::EaseInOut, true, 0.5f, 0.5f},    {TweenMethod::EaseIn, false, 1.0f, 1.0f},
                  {TweenMethod::EaseIn, true, 0.5f, 0.0857864f}, {TweenMethod::EaseOut, false, 0.5f, 0.7071068f},
                  {TweenMethod::Linear, false, 1.5f, 1.0f}};
     for (const auto& c : cases)
