@@ -31,6 +31,10 @@
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/AppStoreRating.h"
+// The pickups, the animation savers and triggers, the tween base and the motion components.
+#include "Game/Objects/AnimationTriggers.h"
+#include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
+#include "Game/Objects/InventoryPickups.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
@@ -70,7 +74,10 @@
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
+#include "Game/UI/Widgets/DraggablePanelWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/Spin.h"
+#include "Game/UI/Widgets/SpringPanel.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/Widget.h"
@@ -78,6 +85,7 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/UI/Widgets/WidgetTween.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
 #include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
@@ -289,6 +297,33 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&SavedItemState::s_Type, &SavedInventory::s_Type, &InventoryViewerEntry::s_Type,
                                &InventorySlot::s_Type, &InventoryViewer::s_Type, &HUDFlash::s_Type, &HUDButton::s_Type,
                                &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &InputSetup::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The inventory pickups and the dropped-on-receiver event, the animation saver's record, the
+    // animation-event triggers and clip-time keeper, the tween base, the spin and spring motion
+    // components and the draggable panel (least form).
+    for (qv::TypeInfo* type : {&InventoryItemPickup::s_Type,
+                               &InventoryItemPickup::Handler::s_Type,
+                               &InventoryItemRepeatPickup::s_Type,
+                               &InventoryCollectionPickup::s_Type,
+                               &InventoryCollectionPickup::Handler::s_Type,
+                               &InventoryDroppedEventArgs::s_Type,
+                               &InventoryDroppedOnReceiverEvent::s_Type,
+                               &InventoryDroppedOnReceiverEvent::ItemDroppedHandler::s_Type,
+                               &InventoryDroppedOnReceiverEvent::ItemDroppedInactiveHandler::s_Type,
+                               &SavedAnimations::s_Type,
+                               &AnimationTriggerEntry::s_Type,
+                               &AnimEventTriggerAnim::s_Type,
+                               &AnimationTimeKeeper::s_Type,
+                               &qv::TypeOfTraits<TweenMethod>::s_Type,
+                               &qv::TypeOfTraits<TweenStyle>::s_Type,
+                               &WidgetTween::s_Type,
+                               &WidgetTween::FinishedCallback::s_Type,
+                               &Spin::s_Type,
+                               &SpinWithMouse::s_Type,
+                               &SpringPanel::s_Type,
+                               &SpringPanel::FinishedCallback::s_Type,
+                               &SpringPosition::FinishedCallback::s_Type,
+                               &DraggablePanelWidget::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -613,6 +613,58 @@ def case_graph_start(args):
     places = [output.index(line) for line in lines]
     check(places == sorted(places), "the graph's lines are out of order", output)
 
+def case_hud_pickup(args):
+    # The hud scene's plain pickup (a green cube at (133, 320) of the 640 x 360 screen, rows from
+    # the top) under real touches: once the red item's prompt is closed, a tap on the pickup shows
+    # its prompt, and the tap that dismisses it raises PickedUp; the cube is gone from the room and
+    # the green icon fills slot 2 of the strip (64 x 64 at (220, 180)). On the way the chime's clip
+    # event has triggered the bell's clip, recorded forwards by the bell's saver.
+    replay = os.path.join(args.work, "hud-pickup.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("140 touch 1 began 320 180\n144 touch 1 ended 320 180\n"
+                "170 touch 2 began 133 320\n174 touch 2 ended 133 320\n"
+                "340 touch 3 began 320 180\n344 touch 3 ended 320 180\n")
+    target = os.path.join(args.work, "hud-pickup.png")
+    frames = os.path.join(args.work, "hud-pickup-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, "hud"), "--fixed-frame-time", "1/60", "--touches", replay,
+                              "--frames", "240", "--screenshot", target, "--frames-out", frames)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 240)
+    check("Exception" not in output, "a script failed", output)
+    check("could not be loaded" not in output, "a component was not written", output)
+    events = [(what, int(n)) for what, n in re.findall(r"\[Graphs\] (.+) at frame (\d+)\n", output)]
+    names = [e[0] for e in events]
+    shown = [n for w, n in events if w == "item prompt shown"]
+    closed = [n for w, n in events if w == "item prompt closed"]
+    check(len(shown) == 2 and len(closed) == 2, "the prompts came and went %s" % events, output)
+    check(85 <= shown[1] <= 90, "the tap on the pickup showed its prompt at frame %d" % shown[1], output)
+    check(names.count("PickedUp") == 1, "PickedUp was logged %d times" % names.count("PickedUp"), output)
+    picked = [n for w, n in events if w == "PickedUp"][0]
+    check(picked == closed[1], "PickedUp came at frame %d, the prompt closed at %d" % (picked, closed[1]), output)
+    check(names.count("bell rings forward") == 1, "the chime's event did not ring the bell: %s" % events, output)
+
+    def pixels(n):
+        with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+    before = pixels(shown[1] - 4)
+    check(near(before(133, 40), (0, 255, 0), 4), "the pickup was not drawn before the tap: %s" % (before(133, 40),),
+          output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    shot = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    check(near(shot(133, 40), (40, 40, 40), 4), "the taken pickup is still drawn: %s" % (shot(133, 40),), output)
+    check(near(shot(195, 40), (255, 255, 0), 4), "the repeat pickup is not drawn: %s" % (shot(195, 40),), output)
+    check(near(shot(220, 180), (0, 255, 0), 4), "slot 2 does not show the green icon: %s" % (shot(220, 180),),
+          output)
+    for x, y in ((192, 152), (248, 208)):
+        check(near(shot(x, y), (40, 40, 40), 4), "the icon's corner is not clear at (%d, %d): %s" % (x, y, shot(x, y)),
+              output)
+
+
 def lzf_decompress(data):
     # The LZF block format: a control byte below 32 starts a literal run of control + 1 bytes; any
     # other is a back-reference (length in its top 3 bits, 7 meaning one more length byte).

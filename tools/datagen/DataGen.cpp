@@ -24,10 +24,12 @@
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Objects/AnimationTriggers.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
@@ -256,7 +258,9 @@ const Variant kVariants[] = {
     {"hud", "the default data plus a face with an inventory receiver (a grey box right of the middle), the HUD (a "
             "three-slot strip at y 180 from x 60, a back button at (600, 180), the item prompt in the middle), two "
             "items with icon rigs (a red cube, a blue sphere) and the HUD check, which adds the red one (prompted) "
-            "and the blue one (silent) at frame 5 and logs the inventory's events"},
+            "and the blue one (silent) at frame 5 and logs the inventory's events; on the face one pickup of each "
+            "kind below the middle (a green plain pickup, a yellow repeat pickup, a magenta collection piece) and a "
+            "chime whose clip event calls Trigger to ring a bell with an animation saver"},
     {"levels", "level0 a front-end stand-in (the default data) holding the level loader, level1 the loader scene, "
                "level2 a game room with the game controller, level3 a game room cut short; the loader's levels: "
                "the game room, a scene the build lacks and the cut level"},
@@ -909,40 +913,47 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     grey->SetName("Hud.Grey");
     std::memset(grey->GetCPUImage()->GetData(), 160, 4 * 4 * 4);
     shared.objects.push_back({pathID++, grey});
+    int64_t hudClipPathID = pathID;
     pathID = 1300;
     for (Object* object : room3d.scene)
         level.objects.push_back({pathID++, object});
     level.externals.push_back(shared.stream);
 
-    TouchRoom room{
-        assets,
-        level,
-        scripts,
-        {&Game::InventoryManager::s_Type,
-         &Game::ControlManagerIOS::s_Type,
-         &Game::TouchReceiver::s_Type,
-         &Game::GameController::s_Type,
-         &Game::Goggles::s_Type,
-         &Game::HUD::s_Type,
-         &Game::WidgetEventCamera::s_Type,
-         &Game::WidgetPanel::s_Type,
-         &Game::TextureWidget::s_Type,
-         &Game::HUDFlash::s_Type,
-         &Game::InventorySlot::s_Type,
-         &Game::InventoryViewer::s_Type,
-         &Game::HUDButton::s_Type,
-         &Game::ItemPrompt::s_Type,
-         &Game::LabelWidget::s_Type,
-         &Game::InventoryItem::s_Type,
-         &Game::InventoryItemRenderer::s_Type,
-         &Game::Face::s_Type,
-         &Game::PuzzleItemReceiveInventory::s_Type,
-         &Game::CameraController::s_Type,
-         &Game::CameraLimitsFixed::s_Type,
-         &Game::HudCheck::s_Type},
-        {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321},
-        1500,
-        {}};
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::InventoryManager::s_Type,
+                    &Game::ControlManagerIOS::s_Type,
+                    &Game::TouchReceiver::s_Type,
+                    &Game::GameController::s_Type,
+                    &Game::Goggles::s_Type,
+                    &Game::HUD::s_Type,
+                    &Game::WidgetEventCamera::s_Type,
+                    &Game::WidgetPanel::s_Type,
+                    &Game::TextureWidget::s_Type,
+                    &Game::HUDFlash::s_Type,
+                    &Game::InventorySlot::s_Type,
+                    &Game::InventoryViewer::s_Type,
+                    &Game::HUDButton::s_Type,
+                    &Game::ItemPrompt::s_Type,
+                    &Game::LabelWidget::s_Type,
+                    &Game::InventoryItem::s_Type,
+                    &Game::InventoryItemRenderer::s_Type,
+                    &Game::Face::s_Type,
+                    &Game::PuzzleItemReceiveInventory::s_Type,
+                    &Game::CameraController::s_Type,
+                    &Game::CameraLimitsFixed::s_Type,
+                    &Game::HudCheck::s_Type,
+                    &Game::InventoryItemPickup::s_Type,
+                    &Game::InventoryItemRepeatPickup::s_Type,
+                    &Game::InventoryCollectionPickup::s_Type,
+                    &Game::VisibilityController::s_Type,
+                    &Game::AnimEventTriggerAnim::s_Type,
+                    &Game::AnimationSaver::s_Type},
+                   {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313,
+                    314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326, 327},
+                   1500,
+                   {}};
     enum : size_t
     {
         kManager,
@@ -966,7 +977,13 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
         kKeyhole,
         kCameraController,
         kLimits,
-        kCheck
+        kCheck,
+        kPickup,
+        kRepeatPickup,
+        kCollectionPickup,
+        kVisibility,
+        kTrigger,
+        kSaver
     };
     if (!room.MakeScripts("hud"))
         return false;
@@ -1134,6 +1151,104 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     level.objects.push_back({room.pathID++, targetCamera});
     add(target, kLimits);
     auto* cameraController = static_cast<Game::CameraController*>(add(object(hud.mainCamera), kCameraController));
+    // One pickup of each kind on the face, each with its touch receiver and visibility controller:
+    // the plain one gives the green item, the repeat one the yellow item (its message while held),
+    // the collection piece reveals the magenta cube and prompts for the magenta item.
+    const char* pickupItems[3] = {"Green", "Yellow", "Magenta"};
+    const char* pickupKeys[3] = {"ITEM_GREEN", "ITEM_YELLOW", "ITEM_PIECES_1"};
+    Game::InventoryItem* pickupItem[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& holder = i < 2 ? object(hud.pickups[i]) : CreateGameObject(pickupItems[i], {"Transform"});
+        if (i == 2)
+            room.Place(holder, Vector3f(0.0f, -20.0f, 0.0f));
+        auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(object(hud.models[2 + i]), kRenderer));
+        pickupItem[i] = static_cast<Game::InventoryItem*>(add(holder, kItem));
+        if (!ok)
+            return false;
+        renderer->IconCamera =
+            qv::AsObject<TarvoEngine::Camera>(wrap(object(hud.iconCameras[2 + i]).QueryComponent<Camera>()));
+        pickupItem[i]->Renderer = renderer;
+        pickupItem[i]->DisplayNameKey = System::String::FromUtf8(pickupKeys[i]);
+    }
+    // Made before the piece that refers to it: the level's references point back only.
+    auto* revealed = static_cast<Game::VisibilityController*>(add(object(hud.revealed), kVisibility));
+    if (!ok)
+        return false;
+    revealed->visible = false;
+    const size_t pickupKinds[3] = {kPickup, kRepeatPickup, kCollectionPickup};
+    Game::PuzzleItem* pickups[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& go = object(hud.pickups[i]);
+        add(go, kReceiver);
+        add(go, kVisibility);
+        pickups[i] = static_cast<Game::PuzzleItem*>(add(go, pickupKinds[i]));
+        if (!ok)
+            return false;
+        pickups[i]->SetState(2);
+        face->Items->Add(qv::AsObject<TarvoEngine::Transform>(wrap(go.QueryTransform())));
+    }
+    static_cast<Game::InventoryItemRepeatPickup*>(pickups[1])->AlreadyHeldMessage =
+        System::String::FromUtf8("HUD_ALREADY_HELD");
+    auto* piece = static_cast<Game::InventoryCollectionPickup*>(pickups[2]);
+    piece->CollectionItem = pickupItem[2];
+    piece->CollectionNameKey = System::String::FromUtf8("ITEM_PIECES_1");
+    piece->RevealedObjects = revealed;
+
+    // A chime whose clip, played on load, calls Trigger by its event at 0.25 s: its trigger entry
+    // starts the bell's clip, which the bell's saver records.
+    auto makeClip = [&](const char* name, const char* trigger) -> AnimationClip*
+    {
+        auto* clip = Make<AnimationClip>();
+        if (clip == nullptr)
+            return nullptr;
+        clip->SetName(name);
+        clip->m_Legacy = true;
+        clip->m_WrapMode = 1;
+        Vector3Curve still;
+        for (float t : {0.0f, 0.5f})
+            still.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(t, Vector3f(0.0f, -20.0f, 0.0f)));
+        clip->m_PositionCurves.push_back(still);
+        if (trigger != nullptr)
+        {
+            AnimationEvent event;
+            event.time = 0.25f;
+            event.functionName = Game::AnimEventTriggerAnim::kTriggerMethod;
+            event.data = trigger;
+            clip->m_Events.push_back(event);
+        }
+        shared.objects.push_back({hudClipPathID++, clip});
+        return clip;
+    };
+    AnimationClip* swing = makeClip("Hud.ChimeSwing", "Ring");
+    AnimationClip* ring = makeClip("Hud.BellRing", nullptr);
+    GameObject& chime = CreateGameObject("Hud.Chime", {"Transform", "Animation"});
+    GameObject& bell = CreateGameObject("Hud.Bell", {"Transform", "Animation"});
+    if (swing == nullptr || ring == nullptr)
+        return false;
+    room.Place(chime, Vector3f(0.0f, -20.0f, 0.0f));
+    room.Place(bell, Vector3f(0.0f, -20.0f, 0.0f));
+    for (auto [go, clip, autoPlay] : {std::tuple{&chime, swing, true}, std::tuple{&bell, ring, false}})
+    {
+        Animation* animation = go->QueryComponent<Animation>();
+        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+        clips.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(clips);
+        if (autoPlay)
+            animation->SetClip(clip);
+        level.objects.push_back({room.pathID++, animation});
+    }
+    auto* trigger = static_cast<Game::AnimEventTriggerAnim*>(add(chime, kTrigger));
+    add(bell, kSaver);
+    if (!ok)
+        return false;
+    qv::Ref<Game::AnimationTriggerEntry> entry = qv::New<Game::AnimationTriggerEntry>();
+    entry->EventName = System::String::FromUtf8("Ring");
+    entry->Target = qv::AsObject<TarvoEngine::Animation>(wrap(bell.QueryComponent<Animation>()));
+    entry->ClipName = System::String::FromUtf8("Hud.BellRing");
+    trigger->Triggers->Add(entry);
+
     GameObject& checkObject = CreateGameObject("Hud.Check", {"Transform"});
     room.Place(checkObject, Vector3f(0.0f, 0.0f, 0.0f));
     auto* check = static_cast<Game::HudCheck*>(add(checkObject, kCheck));
@@ -1151,6 +1266,11 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     check->prompt = prompt;
     check->dragIcon = dragIcon;
     check->backButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&back));
+    check->pickup = static_cast<Game::InventoryItemPickup*>(pickups[0]);
+    check->collectionPiece = piece;
+    check->bell = entry->Target;
+    check->bellClip = entry->ClipName;
+
     // Components the engine adds by itself on the way (the main camera's GUI layer) are written too.
     std::set<Object*> written;
     for (auto& e : level.objects)

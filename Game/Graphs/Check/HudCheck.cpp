@@ -28,6 +28,11 @@ void HudCheck::Start()
     manager->add_ItemExamined(qv::MakeDelegate<InventoryManager::ExamineHandler, &HudCheck::OnExamined>(this));
     manager->add_ExitExamined(qv::MakeDelegate<InventoryManager::ExamineHandler, &HudCheck::OnExitExamined>(this));
     receiver->add_ItemDropped(qv::MakeDelegate<PuzzleItemReceiveInventory::ItemHandler, &HudCheck::OnDropped>(this));
+    if (qv::IsLive(pickup.get()))
+        pickup->add_PickedUp(qv::MakeDelegate<InventoryItemPickup::Handler, &HudCheck::OnPickedUp>(this));
+    if (qv::IsLive(collectionPiece.get()))
+        collectionPiece->add_MessageDismissed(
+            qv::MakeDelegate<InventoryCollectionPickup::Handler, &HudCheck::OnCollectionDismissed>(this));
 }
 
 void HudCheck::Update()
@@ -59,6 +64,14 @@ void HudCheck::LateUpdate()
     if (alpha != m_IconAlpha && alpha >= 0.0f)
         Log(System::String::Concat(QV_STR(u"drag icon alpha "), System::Convert::ToString(alpha)));
     m_IconAlpha = alpha;
+    if (!m_BellHeard && qv::IsLive(bell.get()) && bell->IsPlaying(bellClip))
+    {
+        m_BellHeard = true;
+        qv::Ref<AnimationSaver> saver = bell->get_gameObject()->GetComponent<AnimationSaver>();
+        qv::Ref<SavedAnimationEntry> entry = qv::IsLive(saver.get()) ? saver->Find(bellClip) : nullptr;
+        Log(entry.IsNull() ? QV_STR(u"bell rings unsaved")
+                           : (entry->Forward ? QV_STR(u"bell rings forward") : QV_STR(u"bell rings backward")));
+    }
 }
 
 void HudCheck::OnDismissed()
@@ -79,5 +92,18 @@ void HudCheck::OnExitExamined(qv::Ref<System::Object>, qv::Ref<InventoryEventArg
 void HudCheck::OnDropped(qv::Ref<TarvoEngine::GameObject> item)
 {
     Log(System::String::Concat(QV_STR(u"item dropped "), item->get_name()));
+}
+} // namespace Game
+
+namespace Game
+{
+void HudCheck::OnPickedUp(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    Log(QV_STR(u"PickedUp"));
+}
+
+void HudCheck::OnCollectionDismissed(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    Log(QV_STR(u"collection dismissed"));
 }
 } // namespace Game

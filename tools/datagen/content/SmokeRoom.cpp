@@ -1336,7 +1336,10 @@ bool BuildHudRoom(Content& out, HudRoom& hud)
     };
     Material* blue = colour("Hud.Blue", ColorRGBAf(0, 0, 1, 1));
     Material* grey = colour("Hud.Grey", ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
-    if (blue == nullptr || grey == nullptr)
+    Material* green = colour("Hud.Green", ColorRGBAf(0, 1, 0, 1));
+    Material* yellow = colour("Hud.Yellow", ColorRGBAf(1, 1, 0, 1));
+    Material* magenta = colour("Hud.Magenta", ColorRGBAf(1, 0, 1, 1));
+    if (blue == nullptr || grey == nullptr || green == nullptr || yellow == nullptr || magenta == nullptr)
         return false;
 
     hud.mainCamera = out.scene.size();
@@ -1360,15 +1363,42 @@ bool BuildHudRoom(Content& out, HudRoom& hud)
     out.scene.insert(out.scene.end(), {&keyhole, keyhole.QueryTransform(), keyhole.QueryComponent<MeshFilter>(),
                                        keyholeRenderer, &keyhole.GetComponentAtIndex(3)});
 
+    // The pickups and the piece's reveal: unit cubes on the default layer.
+    auto box = [&](const char* name, Vector3f at, Material* material, bool collider) -> size_t
+    {
+        const size_t index = out.scene.size();
+        GameObject& go = collider ? CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"})
+                                  : CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
+        go.QueryTransform()->SetLocalPosition(at);
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, material->GetInstanceID());
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), go.QueryComponent<MeshFilter>(), renderer});
+        if (collider)
+            out.scene.push_back(&go.GetComponentAtIndex(3));
+        return index;
+    };
+    const char* pickupNames[3] = {"Hud.PlainPickup", "Hud.RepeatPickup", "Hud.CollectionPiece"};
+    Material* pickupMaterials[3] = {green, yellow, magenta};
+    for (int i = 0; i < 3; ++i)
+        hud.pickups[i] = box(pickupNames[i], kHudPickupAt[i], pickupMaterials[i], true);
+    hud.revealed = box("Hud.Revealed", kHudRevealedAt, magenta, false);
+
     const struct
     {
         const char *model, *shape, *camera, *light;
         Mesh* mesh;
         Material* material;
         float x;
-    } rigs[2] = {{"Hud.RedModel", "Hud.RedCube", "Hud.RedIconCamera", "Hud.RedLight", cube, red, 100.0f},
-                 {"Hud.BlueModel", "Hud.BlueSphere", "Hud.BlueIconCamera", "Hud.BlueLight", sphere, blue, 120.0f}};
-    for (int i = 0; i < 2; ++i)
+    } rigs[kHudRigCount] = {
+        {"Hud.RedModel", "Hud.RedCube", "Hud.RedIconCamera", "Hud.RedLight", cube, red, 100.0f},
+        {"Hud.BlueModel", "Hud.BlueSphere", "Hud.BlueIconCamera", "Hud.BlueLight", sphere, blue, 120.0f},
+        {"Hud.GreenModel", "Hud.GreenCube", "Hud.GreenIconCamera", "Hud.GreenLight", cube, green, 140.0f},
+        {"Hud.YellowModel", "Hud.YellowCube", "Hud.YellowIconCamera", "Hud.YellowLight", cube, yellow, 160.0f},
+        {"Hud.MagentaModel", "Hud.MagentaSphere", "Hud.MagentaIconCamera", "Hud.MagentaLight", sphere, magenta,
+         180.0f}};
+    for (int i = 0; i < kHudRigCount; ++i)
     {
         hud.models[i] = out.scene.size();
         GameObject& model = CreateGameObject(rigs[i].model, {"Transform"});

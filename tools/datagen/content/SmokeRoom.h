@@ -181,12 +181,20 @@ namespace SmokeRoom
 // (scene[hud.models[i]]) with an unlit shape (a red cube, a blue sphere), an icon camera 3 units
 // before it clearing to transparent black and drawing kHudIconLayer only (disabled; its game
 // object at scene[hud.iconCameras[i]], the camera two after it), and a light of intensity 2.
+// Three more rigs (a green cube, a yellow cube, a magenta sphere) are the pickups' items; the
+// pickups themselves are unit cubes of those colours with box colliders on the default layer at
+// kHudPickupAt (plain, repeat, collection piece; game object, transform, filter, renderer,
+// collider), and a magenta cube at kHudRevealedAt is what the collection piece reveals.
 constexpr uint8_t kHudClearColor[3] = {40, 40, 40};
 constexpr Vector3f kHudKeyholeAt{4.0f, 0.0f, 0.0f};
+constexpr Vector3f kHudPickupAt[3] = {{-6.0f, -4.5f, 0.0f}, {-4.0f, -4.5f, 0.0f}, {-2.0f, -4.5f, 0.0f}};
+constexpr Vector3f kHudRevealedAt{0.0f, -4.5f, 0.0f};
 constexpr int kHudModelLayer = 9, kHudIconLayer = 10;
+constexpr int kHudRigCount = 5;
 struct HudRoom
 {
-    size_t mainCamera = 0, keyhole = 0, models[2] = {}, iconCameras[2] = {};
+    size_t mainCamera = 0, keyhole = 0, models[kHudRigCount] = {}, iconCameras[kHudRigCount] = {};
+    size_t pickups[3] = {}, revealed = 0;
 };
 bool BuildHudRoom(Content& out, HudRoom& hud);
 } // namespace SmokeRoom

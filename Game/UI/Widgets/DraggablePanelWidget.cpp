@@ -1,0 +1,8 @@
+#include "Game/UI/Widgets/DraggablePanelWidget.h"
+
+#include "Platform/Qorvex/Reflection.h"
+
+QV_DEFINE_TYPE(Game::DraggablePanelWidget, "", "DraggablePanelWidget")
+{
+    t.Method<&DraggablePanelWidget::UpdateScrollbars>("UpdateScrollbars");
+}
