@@ -47,6 +47,52 @@ class AddNode final : public Game::LogicNode
     bool get_Out() const { return true; }
 };
 
+// Notes "list N: a, b" of its object list ("null" for a null element) and keeps the list.
+#define GAME_TEST_LIST_FIELDS(F) F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>, last, )
+class ListNode final : public Game::LogicNode
+{
+    QV_CLASS(ListNode, Game::LogicNode)
+    QV_FIELDS(ListNode, GAME_TEST_LIST_FIELDS)
+  public:
+    void In(qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> targets);
+    bool get_Out() const { return true; }
+};
+#undef GAME_TEST_LIST_FIELDS
+
+// Notes "object NAME" of its object, "object null" without one.
+class ObjectRecordNode final : public Game::LogicNode
+{
+    QV_CLASS(ObjectRecordNode, Game::LogicNode)
+  public:
+    ObjectRecordNode() = default;
+    void In(qv::Ref<TarvoEngine::GameObject> target)
+    {
+        Calls().push_back(target == nullptr ? std::string("object null") : "object " + target->get_name()->ToUtf8());
+    }
+    bool get_Out() const { return true; }
+};
+
+// Writes its text through an out parameter.
+class TextSourceNode final : public Game::LogicNode
+{
+    QV_CLASS(TextSourceNode, Game::LogicNode)
+  public:
+    TextSourceNode() = default;
+    void In(qv::Ref<System::String> text, qv::Ref<System::String>& result) { result = text; }
+    bool get_Out() const { return true; }
+};
+
+// A scene script with a text field and an operation the graphs call.
+#define GAME_TEST_LABEL_HOLDER_FIELDS(F) F(public, qv::Ref<System::String>, text, )
+class LabelHolder final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(LabelHolder, TarvoEngine::GameBehaviour)
+    QV_FIELDS(LabelHolder, GAME_TEST_LABEL_HOLDER_FIELDS)
+  public:
+    void Poke(qv::Ref<System::String> label) { Calls().push_back("poked " + label->ToUtf8()); }
+};
+#undef GAME_TEST_LABEL_HOLDER_FIELDS
+
 // Driven every frame: note their update.
 class OuterTickNode final : public Game::LogicNode
 {
