@@ -586,7 +586,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
 
     def guarded(n, body, indent="    "):
         """An entry point's chain: a managed exception is logged once and the call returns."""
-        c.at(n, f"{indent}RunChain(m_Parent, [&] {{ {body} }});")
+        c.at(n, f"{indent}try\n{indent}{{\n{indent}    {body}\n{indent}}}\n{indent}catch (System::Exception* failure)\n"
+                f"{indent}{{\n{indent}    ReportChainFailure(m_Parent, failure);\n{indent}}}")
 
     subscribed_objects = sorted({s[0] for s in object_subs})
 

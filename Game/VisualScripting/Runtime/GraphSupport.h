@@ -13,14 +13,12 @@ namespace Game
 {
 using GraphObjectList = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
 
-// A graph's entry points (scene and node handlers, exposed inputs, driven updates) run their chain
-// through here: a managed exception ends the chain, is logged once with the graph's object as its
-// context and goes no further, so the raiser and the frame's other updates finish.
-template <class F> void RunChain(const qv::Ref<TarvoEngine::GameObject>& context, F&& chain)
+// A graph's entry points (scene and node handlers, exposed inputs, driven updates) catch a managed
+// exception of their chain and hand it here: it ends the chain and is logged once, with the graph's
+// object as its context, and goes no further, so the raiser and the frame's other updates finish.
+inline void ReportChainFailure(const qv::Ref<TarvoEngine::GameObject>& context, System::Exception* failure)
 {
-    qv::Ref<System::Exception> failure = qv::Catch(chain);
-    if (!failure.IsNull())
-        TarvoEngine::Debug::LogException(failure, context);
+    TarvoEngine::Debug::LogException(failure, context);
 }
 
 // Element k of an object-list socket; a shorter list first grows to k + 1, keeping its elements.

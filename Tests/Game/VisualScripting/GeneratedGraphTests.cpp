@@ -5,12 +5,16 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/Graphs/BoundObjectGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/DrivenGraph.graph.h"
+#include "Tests/Game/VisualScripting/Graphs/FrameGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/KitGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/MismatchGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/RelayGraph.graph.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
+
+#include <gc/gc.h>
 
 namespace GameTest
 {
@@ -114,6 +118,22 @@ TEST_F(GeneratedGraphTest, DisableRemovesEachHandlerOnceAndEnableAddsItOnce)
     EXPECT_EQ(signals->SignalHandlerCount(), 1);
     signals->Signal();
     EXPECT_EQ(Calls(), (Strings{"start", "first", "second", "third"}));
+}
+
+TEST_F(GeneratedGraphTest, ASteadyFrameOfDrivenNodesAllocatesNothing)
+{
+    FrameClock clock;
+    qv::Ref<Game::FrameGraphComponent> graph = Place<Game::FrameGraphComponent>();
+    graph->logic->StartDelays();
+    graph->Update();
+    const size_t before = GC_get_total_bytes();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        clock.Step(0.1);
+        graph->Update();
+    }
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_TRUE(Calls().empty()) << "the delays still run";
 }
 
 TEST_F(GeneratedGraphTest, AGraphOfAnotherVersionLogsOnceKeepsNoLogicAndForwardsNothing)
