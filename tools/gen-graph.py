@@ -38,8 +38,10 @@ A file holds one declaration a line (`#` starts a comment):
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
     on NODE.EVENT -> NODE.INPUT         a node's event runs the relay
-    subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT   an event component's event, on the master
-                                        object or on a bound scene object, runs the relay
+    subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT   an event of a component on the master
+                                        object or on a bound scene object runs the relay; a missing
+                                        event component (an EventNode) is added, a missing game
+                                        script is not (its events are not heard)
 Links, handlers and subscriptions keep the file's order. A relay that passes a scene object with
 subscriptions first moves them when the object changed. Every entry point (handler, subscription,
 exposed input, driven update) logs a managed exception of its chain once and returns.
@@ -629,11 +631,13 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                     c.at(s[4], f"        {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
             c.add("    }")
-            c.add(f"    {cf} = TarvoEngine::GetOrAddComponent<{cls}>(m_master);")
+            c.add(f"    {cf} = BindEventSource<{cls}>(m_master);")
+            c.add(f"    if (!{cf}.IsNull())\n    {{")
             for i, s in enumerate(g.subscriptions):
                 if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"    {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
+                    c.at(s[4], f"        {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
+            c.add("    }")
     c.add("}\n")
     # Events of bound scene objects: moved when the object changes (the shadow differs) or on the
     # first binding after enable.
@@ -651,11 +655,13 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                                f"&{name}::Subscribed{i}>(this));")
             c.add(f"        {cf} = nullptr;\n    }}")
             c.add(f"    if ({oname} != nullptr)\n    {{")
-            c.add(f"        {cf} = TarvoEngine::GetOrAddComponent<{cls}>({oname});")
+            c.add(f"        {cf} = BindEventSource<{cls}>({oname});")
+            c.add(f"        if (!{cf}.IsNull())\n        {{")
             for i, s in enumerate(g.subscriptions):
                 if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"        {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
+                    c.at(s[4], f"            {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
+            c.add("        }")
             c.add("    }")
         c.add(f"    m_{oname}_bound = {oname};\n}}\n")
     c.add(f"void {name}::RebindSceneObjects()\n{{")

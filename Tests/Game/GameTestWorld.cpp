@@ -93,7 +93,8 @@ qv::Assembly* RegisterGameTestAssembly()
                             &CutsceneProbe::s_Type})
         qv::RegisterType(a, *t);
     for (qv::TypeInfo* t :
-         {&ListNode::s_Type, &ObjectRecordNode::s_Type, &TextSourceNode::s_Type, &LabelHolder::s_Type})
+         {&ListNode::s_Type, &ObjectRecordNode::s_Type, &TextSourceNode::s_Type, &LabelHolder::s_Type,
+          &LabelHolder::Handler::s_Type})
         qv::RegisterType(a, *t);
     qv::RegisterType(a, MessageProbe::s_Type);
     qv::RegisterType(a, VisibilityVeto::s_Type);

@@ -70,6 +70,19 @@ template <class C, class Call> void CallComponent(const qv::Ref<TarvoEngine::Gam
         call(component);
 }
 
+// The component a graph listens to on a scene object: an event component is added when missing, a
+// game script the graph hears directly is not (null: no handlers).
+template <class C> qv::Ref<C> BindEventSource(const qv::Ref<TarvoEngine::GameObject>& object)
+{
+    if constexpr (std::is_base_of_v<EventNode, C>)
+        return TarvoEngine::GetOrAddComponent<C>(object);
+    else
+    {
+        qv::Ref<C> component = object->GetComponent<C>();
+        return component == nullptr ? qv::Ref<C>() : component;
+    }
+}
+
 // A graph's OnDestroy hands it on to each node that has one (nodes that hold an input block give it
 // back there).
 template <class N> void ForwardOnDestroy(const qv::Ref<N>& node)

@@ -218,6 +218,18 @@ TEST_F(KitGraphTest, EnableBindsNothingStartBindsWhatIsFoundAndAMissingNameStays
     Signals()->Signal();
     EXPECT_EQ(Calls(), (Strings{"list 2: Kit Door, Kit Lamp", "object null", "ran"})) << "the list keeps length 2";
     EXPECT_EQ(DoorSignals()->SignalHandlerCount(), 1) << "passing the unchanged door moves nothing";
+    EXPECT_TRUE(lamp->GetComponent<LabelHolder>().IsNull()) << "a game script is never added";
+}
+
+TEST_F(KitGraphTest, AGameScriptsEventIsHeardWhereTheScriptIs)
+{
+    qv::Ref<LabelHolder> lampHolder = Add<LabelHolder>(lamp);
+    qv::Ref<Game::KitGraphComponent> graph = Place<Game::KitGraphComponent>();
+    lampHolder->RaiseChanged();
+    EXPECT_EQ(Calls(), Strings{"ran"});
+    graph->set_enabled(false);
+    lampHolder->RaiseChanged();
+    EXPECT_EQ(Calls(), Strings{"ran"}) << "unbound while disabled";
 }
 
 TEST_F(KitGraphTest, DisableThenEnableRemovesAndAddsEachHandlerOnce)

@@ -12,6 +12,7 @@ QV_DEFINE_TYPE(GameTest::ListNode, "GameTest", "ListNode") {}
 QV_DEFINE_TYPE(GameTest::ObjectRecordNode, "GameTest", "ObjectRecordNode") {}
 QV_DEFINE_TYPE(GameTest::TextSourceNode, "GameTest", "TextSourceNode") {}
 QV_DEFINE_TYPE(GameTest::LabelHolder, "GameTest", "LabelHolder") {}
+QV_DEFINE_NESTED_DELEGATE(GameTest::LabelHolder::Handler, "", "Handler", GameTest::LabelHolder)
 QV_DEFINE_TYPE(GameTest::SignalEventArgs, "GameTest", "SignalEventArgs") {}
 QV_DEFINE_TYPE(GameTest::SignalEvent, "GameTest", "SignalEvent") {}
 QV_DEFINE_TYPE(GameTest::Listener, "GameTest", "Listener") {}

@@ -3,6 +3,7 @@
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMath.h"
+#include "Game/VisualScripting/Nodes/NodeEvents.h"
 
 #include <atomic>
 #include <string>
@@ -83,13 +84,19 @@ class TextSourceNode final : public Game::LogicNode
 };
 
 // A scene script with a text field and an operation the graphs call.
-#define GAME_TEST_LABEL_HOLDER_FIELDS(F) F(public, qv::Ref<System::String>, text, )
+// Its event Changed is heard by the graphs directly (it is no event component).
+#define GAME_TEST_LABEL_HOLDER_FIELDS(F)                                                                               \
+    F(public, qv::Ref<System::String>, text, )                                                                         \
+    F(private_nonserialized, qv::Ref<Handler>, Changed, )
 class LabelHolder final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(LabelHolder, TarvoEngine::GameBehaviour)
+    GAME_NODE_HANDLER
     QV_FIELDS(LabelHolder, GAME_TEST_LABEL_HOLDER_FIELDS)
+    GAME_NODE_EVENT(Changed)
   public:
     void Poke(qv::Ref<System::String> label) { Calls().push_back("poked " + label->ToUtf8()); }
+    void RaiseChanged() { Game::RaiseEvent(Changed, this); }
 };
 #undef GAME_TEST_LABEL_HOLDER_FIELDS
 
