@@ -26,8 +26,7 @@ void SetCameraCullingMaskNode::In(qv::Ref<TarvoEngine::Camera> Camera, qv::Ref<S
     if (layer < 0 || layer > 31)
     {
         // Without a layer its bit would be bit 31's: the mask stays as it is.
-        TarvoEngine::Debug::LogWarning(
-            System::String::Concat(GraphRuntimeLiterals::CullingMaskNoLayer(), Layer));
+        TarvoEngine::Debug::LogWarning(System::String::Concat(GraphRuntimeLiterals::CullingMaskNoLayer(), Layer));
         return;
     }
     const uint32_t bit = 1u << uint32_t(layer);

@@ -1,9 +1,9 @@
 #pragma once
 // Nodes and an event component for the test graphs of this folder: each notes what it did.
+#include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMath.h"
-#include "Game/VisualScripting/Nodes/NodeEvents.h"
 
 #include <atomic>
 #include <string>

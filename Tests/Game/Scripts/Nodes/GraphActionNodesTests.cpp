@@ -352,8 +352,9 @@ TEST(GraphNodeMath, IntegerDivisionAndRemainderByZeroRaiseInsteadOfTrapping)
     struct Case
     {
         int32_t a, b, quotient, remainder;
-    } const cases[] = {{7, 2, 3, 1},   {-7, 2, -3, -1}, {7, -2, -3, 1}, {INT32_MIN, -1, INT32_MIN, 0},
-                       {INT32_MIN, 1, INT32_MIN, 0},    {5, -1, -5, 0}};
+    } const cases[] = {
+        {7, 2, 3, 1},  {-7, 2, -3, -1}, {7, -2, -3, 1}, {INT32_MIN, -1, INT32_MIN, 0}, {INT32_MIN, 1, INT32_MIN, 0},
+        {5, -1, -5, 0}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(Game::NodeMath::Divide(c.a, c.b), c.quotient) << c.a << " / " << c.b;
