@@ -1,6 +1,8 @@
 // A generated graph's Update with 28 animation nodes and 18 running delays against a plain loop
 // making the same node updates (each running delay's After Delay read as the graph reads it), and
-// the managed bytes a frame allocates (its counter: none).
+// the managed bytes a frame allocates (its counter: none). Figures (release preset with unity
+// batches, 5 repetitions of 0.2 s on a loaded machine, medians): 241 ns against 231 ns, ratio 1.04
+// (goal 1.2), 0 bytes a frame; the relay chain of GraphBench.cpp 21.1 us against 17.7 us, 1.19.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Benchmarks/Game/VisualScripting/UpdateBenchGraph.graph.h"
 
