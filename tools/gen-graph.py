@@ -18,6 +18,8 @@ A file holds one declaration a line (`#` starts a comment):
     [public] var TYPE NAME = VALUE      a graph variable; a public one is a serialized field of the
                                         component, copied into `logic` in Awake, and a property
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable)
+    component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null
+                                        without the object or the component); no shadow
     node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
                                         `update bool`: driven while its active flag is set
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME)
@@ -97,6 +99,7 @@ class Graph:
         self.literals = []  # (id, text, role, line)
         self.vars = []  # (public, type, name, value, line)
         self.objects = []  # (name, literal, line)
+        self.components = []  # (name, class, literal, line)
         self.nodes = []  # (name, class, update kind, line)
         self.nested = []  # (name, graph, line)
         self.relays = {}
@@ -168,6 +171,12 @@ class Graph:
                     self.fail(n, "expected 'object NAME LITERAL'")
                 declare(m.group(1), "object", n)
                 self.objects.append((m.group(1), m.group(2), n))
+            elif word == "component":
+                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\s+({IDENT})", rest)
+                if not m:
+                    self.fail(n, "expected 'component NAME CLASS LITERAL'")
+                declare(m.group(1), "component", n)
+                self.components.append((m.group(1), m.group(2), m.group(3), n))
             elif word == "node":
                 m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})(?:\s+(update(?:\s+bool)?))?", rest)
                 if not m:
@@ -249,9 +258,13 @@ class Graph:
         nested = {name for name, _, _ in self.nested}
         objects = {name for name, _, _ in self.objects}
         variables = {name for _, _, name, _, _ in self.vars} | objects | set(self.properties)
+        variables |= {name for name, _, _, _ in self.components}
         for name, literal, n in self.objects:
             if literal not in literal_ids:
                 self.fail(n, f"object {name} names the literal '{literal}', which no literal line declares")
+        for name, _, literal, n in self.components:
+            if literal not in literal_ids:
+                self.fail(n, f"component {name} names the literal '{literal}', which no literal line declares")
         for name, (_, obj, _, _, n) in self.properties.items():
             if obj not in objects:
                 self.fail(n, f"property {name}: '{obj}' is no scene object")
@@ -406,6 +419,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         var_types[oname] = "qv::Ref<TarvoEngine::GameObject>"
     for pname, (ptype, _, _, _, _) in g.properties.items():
         var_types[pname] = ptype
+    for cname, ccls, _, _ in g.components:
+        var_types[cname] = f"qv::Ref<{ccls}>"
     socket_fields = []  # (field, type, init)
     for r in g.relay_order:
         for i, a in enumerate(r.args):
@@ -447,6 +462,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("public" if public else "private_nonserialized", vtype, vname, value, n))
     for oname, _, n in g.objects:
         fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", oname, "", n))
+    for cname, ccls, _, n in g.components:
+        fields.append(("private_nonserialized", f"qv::Ref<{ccls}>", cname, "", n))
     for ename, n in g.events:
         fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
     for f, t, init in socket_fields:
@@ -501,6 +518,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             h.add(f"    {vtype} Value_{vname}() const\n    {{\n        return {vname};\n    }}")
     for oname, _, n in g.objects:
         h.add(f"    qv::Ref<TarvoEngine::GameObject> Value_{oname}() const\n    {{\n        return {oname};\n    }}")
+    for cname, ccls, _, n in g.components:
+        h.add(f"    qv::Ref<{ccls}> Value_{cname}() const\n    {{\n        return {cname};\n    }}")
     h.add("    // The runtime version this graph was generated for.")
     h.add("    static qv::Ref<System::String> Version()\n    {\n        return Literal_Version();\n    }")
     h.add("    static qv::Ref<System::String> Literal_Version();")
@@ -614,6 +633,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for oname, literal, n in g.objects:
         c.add(f"    if ({oname} == nullptr || !registered)")
         c.add(f"        {oname} = TarvoEngine::GameObject::Find(Literal_{literal}());")
+    for cname, ccls, literal, n in g.components:
+        c.add(f"    if ({cname} == nullptr || !registered)\n    {{")
+        c.add(f"        qv::Ref<TarvoEngine::GameObject> found = TarvoEngine::GameObject::Find(Literal_{literal}());")
+        c.at(n, f"        {cname} = found == nullptr ? qv::Ref<{ccls}>() : found->GetComponent<{ccls}>();")
+        c.add("    }")
     c.add("}\n")
     # Master-object events.
     c.add(f"void {name}::BindMasterEvents()\n{{")

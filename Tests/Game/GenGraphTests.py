@@ -50,6 +50,7 @@ MALFORMED = [
      "relay r.In()\ncall poke door Some::C.M()\nlink poke.Call Done -> r.In\n", 7, "only output is Out"),
     ("a property of no scene object", "graph G\nproperty p int32_t ghost Some::C.f\n", 2, "'ghost' is no scene object"),
     ("an input to no relay", "graph G\ninput Open -> a.In\n", 2, "a.In has no relay line"),
+    ("a component of no literal", "graph G\ncomponent c Some::C Nope\n", 2, "which no literal line declares"),
 ]
 
 

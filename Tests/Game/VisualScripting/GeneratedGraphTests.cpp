@@ -206,6 +206,9 @@ TEST_F(KitGraphTest, EnableBindsNothingStartBindsWhatIsFoundAndAMissingNameStays
     EXPECT_EQ(graph->logic->Value_door(), door);
     EXPECT_EQ(graph->logic->Value_lamp(), lamp);
     EXPECT_TRUE(graph->logic->Value_missing() == nullptr);
+    // A component variable holds the named object's component, null without it.
+    EXPECT_EQ(graph->logic->Value_doorHolder(), holder);
+    EXPECT_TRUE(graph->logic->Value_lampHolder().IsNull());
     ASSERT_FALSE(DoorSignals().IsNull());
     EXPECT_EQ(DoorSignals()->SignalHandlerCount(), 1);
     ASSERT_FALSE(Signals().IsNull());
@@ -325,6 +328,10 @@ TEST_F(KitGraphTest, AnExposedInputRunsItsRelaysAndAnExposedEventReachesItsSubsc
     logic->Open();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(Calls(), (Strings{"object null", "object null", "object null"}));
+    // A nested graph's input run from the master's relay raises its event into the master's handler.
+    Calls().clear();
+    logic->OpenInner();
+    EXPECT_EQ(Calls(), Strings{"ran"});
 }
 
 class EventListTest : public GameFixture
