@@ -11,6 +11,9 @@ compiling at the graph's own line.
 
 A file holds one declaration a line (`#` starts a comment):
     graph NAME                          the class names: Game::NAME and Game::NAMEComponent
+    friendly "TEXT"                     the graph's friendly name (default: NAME); the logic class
+                                        carries it with the node path "Graphs", the component the
+                                        menu path "Nodeloom/Graphs/NAME"
     version "TEXT"                      the runtime version the graph was made for (default: the
                                         runtime's own, from RuntimeLiterals.inc)
     include PATH                        a header the node classes need
@@ -95,6 +98,7 @@ class Graph:
         self.path, self.rel = path, rel
         self.name = None
         self.version = None
+        self.friendly = None
         self.includes = []
         self.literals = []  # (id, text, role, line)
         self.vars = []  # (public, type, name, value, line)
@@ -143,6 +147,11 @@ class Graph:
                 if not m or self.version is not None:
                     self.fail(n, 'expected one \'version "TEXT"\' line')
                 self.version = m.group(1)
+            elif word == "friendly":
+                m = re.fullmatch(r'"((?:[^"\\]|\\.)*)"', rest)
+                if not m or self.friendly is not None:
+                    self.fail(n, 'expected one \'friendly "TEXT"\' line')
+                self.friendly = m.group(1)
             elif word == "include":
                 if not re.fullmatch(r"[\w./-]+\.h", rest):
                     self.fail(n, "expected 'include PATH.h'")
@@ -572,13 +581,27 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(banner)
     c.add(f'#include "{hdr_rel}"')
     c.add("")
+    c.add('#include "Game/VisualScripting/Runtime/NodeMetadata.h"')
+    c.add('#include "Managed/TarvoEngine/Attributes.h"')
     c.add('#include "Platform/Qorvex/Reflection.h"')
     c.add("")
-    c.add(f'QV_DEFINE_TYPE(Game::{name}, "", "{name}") {{}}')
+    # Descriptive metadata: the graph's friendly name and path, its inputs' and events' names.
+    c.add(f'QV_DEFINE_TYPE(Game::{name}, "", "{name}")\n{{')
+    c.add('    t.Attr(&MetaNodePath::s_Type, "Graphs");')
+    c.add(f'    t.Attr(&MetaFriendlyName::s_Type, {cxx_string(g.friendly if g.friendly is not None else name)});')
+    c.add('    t.Attr(&MetaDescription::s_Type, "");')
+    for ename, _ in g.events:
+        c.add(f'    t.FieldAttr("{ename}", &MetaFriendlyName::s_Type, "{ename}");')
+    for iname, _, _ in g.inputs:
+        c.add(f'    t.Method<&{name}::{iname}>("{iname}");')
+        c.add(f'    t.Attr(&MetaFriendlyName::s_Type, "{iname}");')
+        c.add('    t.Attr(&MetaDescription::s_Type, "");')
+    c.add("}")
     if g.events:
         c.add(f'QV_DEFINE_NESTED_TYPE(Game::{name}::GraphEventArgs, Game::{name}, "GraphEventArgs") {{}}')
         c.add(f'QV_DEFINE_NESTED_DELEGATE(Game::{name}::GraphEventHandler, "", "GraphEventHandler", Game::{name})')
     c.add(f'QV_DEFINE_TYPE(Game::{comp}, "", "{comp}")\n{{')
+    c.add(f'    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Nodeloom/Graphs/{name}");')
     for msg in ("Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy"):
         c.add(f'    t.Method<&{comp}::{msg}>("{msg}", qv::kMethodAttrPrivate);')
     c.add("}\n\nnamespace Game\n{")

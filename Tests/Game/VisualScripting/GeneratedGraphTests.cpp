@@ -2,6 +2,8 @@
 // order, outputs read before a branch runs, driven updates, the hookup across disable and enable,
 // and the version check. Also the subscription-list rules every event component follows.
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/NodeMetadata.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/GameTestWorld.h"
@@ -11,6 +13,7 @@
 #include "Tests/Game/VisualScripting/Graphs/FrameGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/KitGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/MismatchGraph.graph.h"
+#include "Tests/Game/VisualScripting/Graphs/OpenerGraph.graph.h"
 #include "Tests/Game/VisualScripting/Graphs/RelayGraph.graph.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
@@ -332,6 +335,36 @@ TEST_F(KitGraphTest, AnExposedInputRunsItsRelaysAndAnExposedEventReachesItsSubsc
     Calls().clear();
     logic->OpenInner();
     EXPECT_EQ(Calls(), Strings{"ran"});
+}
+
+// The class attribute of that kind's text, "" without one.
+std::string GraphClassAttribute(const qv::TypeInfo& type, const qv::TypeInfo& attribute)
+{
+    qv::EnsureDescribed(&type);
+    for (uint32_t i = 0; i < type.attributes.count; ++i)
+        if (type.attributes.items[i].type == &attribute)
+            return type.attributes.items[i].text;
+    return "";
+}
+
+TEST(GeneratedGraphMetadata, GraphsCarryTheirFriendlyNameNodePathAndComponentMenuPath)
+{
+    struct Case
+    {
+        const qv::TypeInfo& logic;
+        const qv::TypeInfo& component;
+        const char* friendly;
+        const char* menu;
+    } const cases[] = {
+        {Game::KitGraph::s_Type, Game::KitGraphComponent::s_Type, "KitGraph", "Nodeloom/Graphs/KitGraph"},
+        {Game::OpenerGraph::s_Type, Game::OpenerGraphComponent::s_Type, "Opener", "Nodeloom/Graphs/OpenerGraph"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(GraphClassAttribute(c.logic, Game::MetaNodePath::s_Type), "Graphs") << c.friendly;
+        EXPECT_EQ(GraphClassAttribute(c.logic, Game::MetaFriendlyName::s_Type), c.friendly);
+        EXPECT_EQ(GraphClassAttribute(c.component, TarvoEngine::ComponentMenuAttribute::s_Type), c.menu);
+    }
 }
 
 class EventListTest : public GameFixture
