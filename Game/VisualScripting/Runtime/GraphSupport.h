@@ -16,7 +16,7 @@ using GraphObjectList = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
 // A graph's entry points (scene and node handlers, exposed inputs, driven updates) catch a managed
 // exception of their chain and hand it here: it ends the chain and is logged once, with the graph's
 // object as its context, and goes no further, so the raiser and the frame's other updates finish.
-inline void ReportChainFailure(const qv::Ref<TarvoEngine::GameObject>& context, System::Exception* failure)
+inline void ReportChainFailure(const qv::Ref<TarvoEngine::GameObject>& context, qv::Ref<System::Exception> failure)
 {
     TarvoEngine::Debug::LogException(failure, context);
 }
