@@ -39,11 +39,15 @@
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Nodes/CameraCullingMaskNode.h"
+#include "Game/Scripts/Nodes/FaceCutsceneNodes.h"
 #include "Game/Scripts/Nodes/LevelEndNodes.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
+#include "Game/Scripts/Nodes/PuzzleItemNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
+#include "Game/Scripts/Nodes/VisibilityNode.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCombo.h"
@@ -280,6 +284,8 @@ qv::Assembly* RegisterGameAssembly()
     GAME_ENGINE_SERVICE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_FOCUS_AND_FLASH_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_GIVE_AND_WAIT_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_VISIBILITY_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_FACE_CUTSCENE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -291,6 +297,9 @@ qv::Assembly* RegisterGameAssembly()
     GAME_FOCUS_AND_FLASH_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GIVE_AND_WAIT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FACE_CUTSCENE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PUZZLE_ITEM_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_REGISTER_CLASS_(SetCameraCullingMaskNode)
 #undef GAME_REGISTER_CLASS_
     // The inventory's records, events, icon renderer and strip, the HUD's flash and button relay,
     // the item prompt, the level-end panel, the input set-up and the least forms they call.

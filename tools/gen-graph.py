@@ -11,6 +11,9 @@ compiling at the graph's own line.
 
 A file holds one declaration a line (`#` starts a comment):
     graph NAME                          the class names: Game::NAME and Game::NAMEComponent
+    friendly "TEXT"                     the graph's friendly name (default: NAME); the logic class
+                                        carries it with the node path "Graphs", the component the
+                                        menu path "Nodeloom/Graphs/NAME"
     version "TEXT"                      the runtime version the graph was made for (default: the
                                         runtime's own, from RuntimeLiterals.inc)
     include PATH                        a header the node classes need
@@ -18,19 +21,35 @@ A file holds one declaration a line (`#` starts a comment):
     [public] var TYPE NAME = VALUE      a graph variable; a public one is a serialized field of the
                                         component, copied into `logic` in Awake, and a property
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable)
+    component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null
+                                        without the object or the component); no shadow
     node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
                                         `update bool`: driven while its active flag is set
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME)
+    property NAME TYPE OBJECT CLASS.FIELD  a variable bound to the field of OBJECT's CLASS component:
+                                        read when passed (the default without object or component:
+                                        an empty text, else zero), written back when `out`/`ref`
+    input NAME -> NODE.INPUT            an exposed input socket: the method NAME() runs the relays
+    event NAME                          an exposed event (add_NAME/remove_NAME, GraphEventHandler);
+                                        its relay NAME.Raise raises it
     relay NODE.INPUT(ARGS)              the relay of one input socket; an argument is a variable, a
-                                        constant (a number, true, false, @LITERAL) or `out VAR` /
-                                        `ref VAR` (the node writes the variable)
+                                        constant (a number, true, false, @LITERAL), `out VAR` /
+                                        `ref VAR` (the node writes the variable) or an object list
+                                        `[VAR, ...]` (element k from the k-th variable)
+    call NAME OBJECT CLASS.METHOD(ARGS)  a component-call step, relay NAME.Call: a null OBJECT
+                                        raises NullReferenceException, a missing component skips
+                                        the call; its output Out is always true
     link NODE.INPUT OUTPUT -> NODE.INPUT   after the relay NODE.INPUT (or the driven update, with
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
     on NODE.EVENT -> NODE.INPUT         a node's event runs the relay
-    subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT   an event component's event, on the master
-                                        object or on a bound scene object, runs the relay
-Links, handlers and subscriptions keep the file's order.
+    subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT   an event of a component on the master
+                                        object or on a bound scene object runs the relay; a missing
+                                        event component (an EventNode) is added, a missing game
+                                        script is not (its events are not heard)
+Links, handlers and subscriptions keep the file's order. A relay that passes a scene object with
+subscriptions first moves them when the object changed. Every entry point (handler, subscription,
+exposed input, driven update) logs a managed exception of its chain once and returns.
 
 Usage: gen-graph.py --out DIR --root DIR FILE.graph...
 """
@@ -61,8 +80,10 @@ def runtime_version(root):
 
 
 class Relay:
-    def __init__(self, node, socket, args, line):
+    def __init__(self, node, socket, args, line, kind="node", target=None):
         self.node, self.socket, self.args, self.line = node, socket, args, line
+        self.kind = kind  # node, call (target: (object, class, method)) or event
+        self.target = target
         self.links = []  # (output, target key, line)
 
     def key(self):
@@ -77,10 +98,12 @@ class Graph:
         self.path, self.rel = path, rel
         self.name = None
         self.version = None
+        self.friendly = None
         self.includes = []
         self.literals = []  # (id, text, role, line)
         self.vars = []  # (public, type, name, value, line)
         self.objects = []  # (name, literal, line)
+        self.components = []  # (name, class, literal, line)
         self.nodes = []  # (name, class, update kind, line)
         self.nested = []  # (name, graph, line)
         self.relays = {}
@@ -88,6 +111,9 @@ class Graph:
         self.update_links = {}  # node -> [(output, target, line)]
         self.handlers = []  # (node, event, [targets], line)
         self.subscriptions = []  # (source, class, event, [targets], line)
+        self.properties = {}  # name -> (type, object, class, field, line)
+        self.inputs = []  # (name, [targets], line)
+        self.events = []  # (name, line)
 
     def where(self, n):
         return f"{self.rel}:{n}"
@@ -121,6 +147,11 @@ class Graph:
                 if not m or self.version is not None:
                     self.fail(n, 'expected one \'version "TEXT"\' line')
                 self.version = m.group(1)
+            elif word == "friendly":
+                m = re.fullmatch(r'"((?:[^"\\]|\\.)*)"', rest)
+                if not m or self.friendly is not None:
+                    self.fail(n, 'expected one \'friendly "TEXT"\' line')
+                self.friendly = m.group(1)
             elif word == "include":
                 if not re.fullmatch(r"[\w./-]+\.h", rest):
                     self.fail(n, "expected 'include PATH.h'")
@@ -149,6 +180,12 @@ class Graph:
                     self.fail(n, "expected 'object NAME LITERAL'")
                 declare(m.group(1), "object", n)
                 self.objects.append((m.group(1), m.group(2), n))
+            elif word == "component":
+                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\s+({IDENT})", rest)
+                if not m:
+                    self.fail(n, "expected 'component NAME CLASS LITERAL'")
+                declare(m.group(1), "component", n)
+                self.components.append((m.group(1), m.group(2), m.group(3), n))
             elif word == "node":
                 m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})(?:\s+(update(?:\s+bool)?))?", rest)
                 if not m:
@@ -166,12 +203,32 @@ class Graph:
                 m = re.fullmatch(rf"({IDENT})\.({IDENT})\s*\((.*)\)", rest)
                 if not m:
                     self.fail(n, "expected 'relay NODE.INPUT(ARGS)'")
-                args = [a.strip() for a in m.group(3).split(",")] if m.group(3).strip() else []
-                relay = Relay(m.group(1), m.group(2), args, n)
-                if relay.key() in self.relays:
-                    self.fail(n, f"relay {relay.key()} is already declared at line {self.relays[relay.key()].line}")
-                self.relays[relay.key()] = relay
-                self.relay_order.append(relay)
+                self.add_relay(Relay(m.group(1), m.group(2), split_args(self, m.group(3), n), n), n)
+            elif word == "call":
+                m = re.fullmatch(rf"({IDENT})\s+({IDENT})\s+({QUALIFIED})\.({IDENT})\s*\((.*)\)", rest)
+                if not m:
+                    self.fail(n, "expected 'call NAME OBJECT CLASS.METHOD(ARGS)'")
+                declare(m.group(1), "call step", n)
+                self.add_relay(Relay(m.group(1), "Call", split_args(self, m.group(5), n), n, "call",
+                                     (m.group(2), m.group(3), m.group(4))), n)
+            elif word == "property":
+                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT})", rest)
+                if not m:
+                    self.fail(n, "expected 'property NAME TYPE OBJECT CLASS.FIELD'")
+                declare(m.group(1), "property", n)
+                self.properties[m.group(1)] = (m.group(2), m.group(3), m.group(4), m.group(5), n)
+            elif word == "input":
+                m = re.fullmatch(rf"({IDENT})\s*->\s*(.+)", rest)
+                if not m:
+                    self.fail(n, "expected 'input NAME -> NODE.INPUT'")
+                declare(m.group(1), "input", n)
+                self.inputs.append((m.group(1), targets(self, m.group(2), n), n))
+            elif word == "event":
+                if not re.fullmatch(IDENT, rest):
+                    self.fail(n, "expected 'event NAME'")
+                declare(rest, "event", n)
+                self.events.append((rest, n))
+                self.add_relay(Relay(rest, "Raise", [], n, "event"), n)
             elif word == "link":
                 m = re.fullmatch(rf"({IDENT})\.({IDENT})\s+({IDENT})\s*->\s*({IDENT}\.{IDENT})", rest)
                 if not m:
@@ -199,17 +256,41 @@ class Graph:
             raise GraphError(f"{self.rel}:1: no 'graph NAME' line")
         self.check(literal_ids)
 
+    def add_relay(self, relay, n):
+        if relay.key() in self.relays:
+            self.fail(n, f"relay {relay.key()} is already declared at line {self.relays[relay.key()].line}")
+        self.relays[relay.key()] = relay
+        self.relay_order.append(relay)
+
     def check(self, literal_ids):
         nodes = {name: (cls, kind) for name, cls, kind, _ in self.nodes}
-        variables = {name for _, _, name, _, _ in self.vars} | {name for name, _, _ in self.objects}
+        nested = {name for name, _, _ in self.nested}
+        objects = {name for name, _, _ in self.objects}
+        variables = {name for _, _, name, _, _ in self.vars} | objects | set(self.properties)
+        variables |= {name for name, _, _, _ in self.components}
         for name, literal, n in self.objects:
             if literal not in literal_ids:
                 self.fail(n, f"object {name} names the literal '{literal}', which no literal line declares")
+        for name, _, literal, n in self.components:
+            if literal not in literal_ids:
+                self.fail(n, f"component {name} names the literal '{literal}', which no literal line declares")
+        for name, (_, obj, _, _, n) in self.properties.items():
+            if obj not in objects:
+                self.fail(n, f"property {name}: '{obj}' is no scene object")
         for relay in self.relay_order:
-            if relay.node not in nodes:
+            if relay.kind == "node" and relay.node not in nodes and relay.node not in nested:
                 self.fail(relay.line, f"relay of '{relay.node}', which no node line declares")
+            if relay.kind == "call" and relay.target[0] not in objects:
+                self.fail(relay.line, f"call {relay.node}: '{relay.target[0]}' is no scene object")
             for a in relay.args:
                 kind, value = classify(a)
+                if kind == "list":
+                    for item in value:
+                        if item not in variables:
+                            self.fail(relay.line, f"list element '{item}' names no variable")
+                    continue
+                if kind in ("out", "ref") and relay.kind == "call":
+                    self.fail(relay.line, f"argument '{a}': a call step takes no out or ref argument")
                 if kind in ("out", "ref", "var") and value not in variables:
                     self.fail(relay.line, f"argument '{a}' names no variable")
                 if kind == "literal" and value not in literal_ids:
@@ -223,13 +304,17 @@ class Graph:
         all_links += [(t, n) for links in self.update_links.values() for _, t, n in links]
         all_links += [(t, n) for _, _, ts, n in self.handlers for t in ts]
         all_links += [(t, n) for _, _, _, ts, n in self.subscriptions for t in ts]
+        all_links += [(t, n) for _, ts, n in self.inputs for t in ts]
         for target, n in all_links:
             if target not in self.relays:
                 self.fail(n, f"{target} has no relay line")
+        for relay in self.relay_order:
+            for output, _, n in relay.links:
+                if relay.kind == "call" and output != "Out":
+                    self.fail(n, f"a call step's only output is Out, not {output}")
         for node, _, _, n in self.handlers:
-            if node not in nodes:
+            if node not in nodes and node not in nested:
                 self.fail(n, f"'{node}' is no node")
-        objects = {name for name, _, _ in self.objects}
         for source, _, _, _, n in self.subscriptions:
             if source != "master" and source not in objects:
                 self.fail(n, f"'{source}' is neither master nor a scene object")
@@ -254,7 +339,31 @@ def targets(graph, text, n):
     return ts
 
 
+def split_args(graph, text, n):
+    """Splits at the commas outside object lists."""
+    if not text.strip():
+        return []
+    args, depth, cur = [], 0, ""
+    for ch in text:
+        if ch == "[":
+            depth += 1
+        elif ch == "]":
+            depth -= 1
+        if ch == "," and depth == 0:
+            args.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if depth != 0:
+        graph.fail(n, "an object list '[' ... ']' is not closed")
+    args.append(cur.strip())
+    return args
+
+
 def classify(arg):
+    m = re.fullmatch(r"\[(.*)\]", arg)
+    if m:
+        return "list", [i.strip() for i in m.group(1).split(",")] if m.group(1).strip() else []
     m = re.fullmatch(rf"(out|ref)\s+({IDENT})", arg)
     if m:
         return m.group(1), m.group(2)
@@ -298,6 +407,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     comp = f"{name}Component"
     version = g.version if g.version is not None else runtime_ver
     nodes = {nname: (cls, kind) for nname, cls, kind, _ in g.nodes}
+    for nname, other, _ in g.nested:
+        nodes[nname] = (other, None)
     macro = "GAME_GRAPH_" + re.sub(r"(?<!^)(?=[A-Z])", "_", name).upper()
     hdr_rel = f"{out_rel_dir}/{name}.graph.h"
     src_rel = f"{out_rel_dir}/{name}.graph.cpp"
@@ -315,12 +426,18 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     var_types = {vname: vtype for _, vtype, vname, _, _ in g.vars}
     for oname, _, _ in g.objects:
         var_types[oname] = "qv::Ref<TarvoEngine::GameObject>"
+    for pname, (ptype, _, _, _, _) in g.properties.items():
+        var_types[pname] = ptype
+    for cname, ccls, _, _ in g.components:
+        var_types[cname] = f"qv::Ref<{ccls}>"
     socket_fields = []  # (field, type, init)
     for r in g.relay_order:
         for i, a in enumerate(r.args):
             kind, value = classify(a)
             field = f"{r.node}_{r.socket}_{i}"
-            if kind == "var":
+            if kind == "list":
+                socket_fields.append((field, "qv::Ref<GraphObjectList>", "GraphObjectList::New(0)"))
+            elif kind == "var":
                 socket_fields.append((field, var_types[value], ""))
             elif kind == "constant":
                 socket_fields.append((field, f"decltype({value})", value))
@@ -348,10 +465,16 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
     for nname, other, n in g.nested:
         fields.append(("private_nonserialized", f"qv::Ref<{other}>", nname, f"qv::New<{other}>()", n))
+    # Only the exposed variables are public: a saver stores public fields, and a restored binding
+    # state (objects, shadows, flags) would corrupt the graph.
     for public, vtype, vname, value, n in g.vars:
-        fields.append(("public", vtype, vname, value, n))
+        fields.append(("public" if public else "private_nonserialized", vtype, vname, value, n))
     for oname, _, n in g.objects:
-        fields.append(("public", "qv::Ref<TarvoEngine::GameObject>", oname, "", n))
+        fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", oname, "", n))
+    for cname, ccls, _, n in g.components:
+        fields.append(("private_nonserialized", f"qv::Ref<{ccls}>", cname, "", n))
+    for ename, n in g.events:
+        fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
@@ -384,8 +507,28 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add(" \\\n".join(field_line(a, t, f, i) for a, t, f, i, _ in fields))
     h.add(f"class {name} final : public LogicNode\n{{")
     h.add(f"    QV_CLASS({name}, LogicNode)")
+    if g.events:
+        h.add("  public:")
+        h.add(f"    class GraphEventArgs final : public System::EventArgs\n    {{")
+        h.add("        QV_CLASS(GraphEventArgs, System::EventArgs)\n      public:\n        GraphEventArgs() = default;\n    };")
+        h.add("    struct GraphEventHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<GraphEventArgs>)>")
+        h.add("    {\n        QV_DELEGATE(GraphEventHandler, void(qv::Ref<System::Object>, qv::Ref<GraphEventArgs>))\n    };")
     h.add(f"    QV_FIELDS({name}, {macro}_FIELDS)")
     h.add("  public:")
+    for ename, n in g.events:
+        h.add(f"    void add_{ename}(qv::Ref<GraphEventHandler> h)\n    {{")
+        h.add(f"        qv::CasUpdate({ename}, [&](qv::Ref<GraphEventHandler> c) {{ return qv::Combine<GraphEventHandler>(c, h); }});\n    }}")
+        h.add(f"    void remove_{ename}(qv::Ref<GraphEventHandler> h)\n    {{")
+        h.add(f"        qv::CasUpdate({ename}, [&](qv::Ref<GraphEventHandler> c) {{ return qv::Remove<GraphEventHandler>(c, h); }});\n    }}")
+    for iname, _, n in g.inputs:
+        h.add(f"    void {iname}();")
+    for public, vtype, vname, _, n in g.vars:
+        if not public:
+            h.add(f"    {vtype} Value_{vname}() const\n    {{\n        return {vname};\n    }}")
+    for oname, _, n in g.objects:
+        h.add(f"    qv::Ref<TarvoEngine::GameObject> Value_{oname}() const\n    {{\n        return {oname};\n    }}")
+    for cname, ccls, _, n in g.components:
+        h.add(f"    qv::Ref<{ccls}> Value_{cname}() const\n    {{\n        return {cname};\n    }}")
     h.add("    // The runtime version this graph was generated for.")
     h.add("    static qv::Ref<System::String> Version()\n    {\n        return Literal_Version();\n    }")
     h.add("    static qv::Ref<System::String> Literal_Version();")
@@ -406,6 +549,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("\n  private:")
     h.add("    void BindSceneObjects();\n    void BindMasterEvents();\n    void RebindSceneObjects();")
     h.add("    void UnbindSceneObjects();")
+    for oname in sorted({s[0] for s in g.subscriptions if s[0] != "master"}):
+        h.add(f"    void Rebind_{oname}();")
     h.add("};")
     h.add(f"#undef {macro}_FIELDS")
     h.add("")
@@ -424,8 +569,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("    void OnDestroy();")
     for public, vtype, vname, _, n in g.vars:
         if public:
-            h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic->{vname};\n    }}")
-            h.add(f"    void set_{vname}({vtype} value)\n    {{\n        logic->{vname} = value;\n    }}")
+            # Without a logic object (a failed version check) the property reads the type's zero.
+            h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic.IsNull() ? {vtype}{{}} : logic->{vname};\n    }}")
+            h.add(f"    void set_{vname}({vtype} value)\n    {{\n        if (!logic.IsNull())\n            logic->{vname} = value;\n    }}")
     h.add("};")
     h.add(f"#undef {macro}_COMPONENT_FIELDS")
     h.add("} // namespace Game")
@@ -435,10 +581,27 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(banner)
     c.add(f'#include "{hdr_rel}"')
     c.add("")
+    c.add('#include "Game/VisualScripting/Runtime/NodeMetadata.h"')
+    c.add('#include "Managed/TarvoEngine/Attributes.h"')
     c.add('#include "Platform/Qorvex/Reflection.h"')
     c.add("")
-    c.add(f'QV_DEFINE_TYPE(Game::{name}, "", "{name}") {{}}')
+    # Descriptive metadata: the graph's friendly name and path, its inputs' and events' names.
+    c.add(f'QV_DEFINE_TYPE(Game::{name}, "", "{name}")\n{{')
+    c.add('    t.Attr(&MetaNodePath::s_Type, "Graphs");')
+    c.add(f'    t.Attr(&MetaFriendlyName::s_Type, {cxx_string(g.friendly if g.friendly is not None else name)});')
+    c.add('    t.Attr(&MetaDescription::s_Type, "");')
+    for ename, _ in g.events:
+        c.add(f'    t.FieldAttr("{ename}", &MetaFriendlyName::s_Type, "{ename}");')
+    for iname, _, _ in g.inputs:
+        c.add(f'    t.Method<&{name}::{iname}>("{iname}");')
+        c.add(f'    t.Attr(&MetaFriendlyName::s_Type, "{iname}");')
+        c.add('    t.Attr(&MetaDescription::s_Type, "");')
+    c.add("}")
+    if g.events:
+        c.add(f'QV_DEFINE_NESTED_TYPE(Game::{name}::GraphEventArgs, Game::{name}, "GraphEventArgs") {{}}')
+        c.add(f'QV_DEFINE_NESTED_DELEGATE(Game::{name}::GraphEventHandler, "", "GraphEventHandler", Game::{name})')
     c.add(f'QV_DEFINE_TYPE(Game::{comp}, "", "{comp}")\n{{')
+    c.add(f'    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Nodeloom/Graphs/{name}");')
     for msg in ("Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy"):
         c.add(f'    t.Method<&{comp}::{msg}>("{msg}", qv::kMethodAttrPrivate);')
     c.add("}\n\nnamespace Game\n{")
@@ -455,14 +618,22 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     def relay_call(key):
         return f"{g.relays[key].method()}();"
 
-    def run_links(links, node, indent="    "):
+    def run_links(links, node, indent="    ", always_out=False):
         """Reads every linked output first, then runs the linked relays of the true ones."""
         out = []
         for i, (output, _, n) in enumerate(links):
-            out.append((n, f"{indent}const bool link{i} = {node}->get_{output}();"))
+            read = "true" if always_out else f"{node}->get_{output}()"
+            out.append((n, f"{indent}const bool link{i} = {read};"))
         for i, (_, target, n) in enumerate(links):
             out.append((n, f"{indent}if (link{i})\n{indent}    {relay_call(target)}"))
         return out
+
+    def guarded(n, body, indent="    "):
+        """An entry point's chain: a managed exception is logged once and the call returns."""
+        c.at(n, f"{indent}try\n{indent}{{\n{indent}    {body}\n{indent}}}\n{indent}catch (System::Exception* failure)\n"
+                f"{indent}{{\n{indent}    ReportChainFailure(m_Parent, failure);\n{indent}}}")
+
+    subscribed_objects = sorted({s[0] for s in object_subs})
 
     # SetParent
     c.add(f"void {name}::SetParent(qv::Ref<TarvoEngine::GameObject> parent)\n{{")
@@ -485,6 +656,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for oname, literal, n in g.objects:
         c.add(f"    if ({oname} == nullptr || !registered)")
         c.add(f"        {oname} = TarvoEngine::GameObject::Find(Literal_{literal}());")
+    for cname, ccls, literal, n in g.components:
+        c.add(f"    if ({cname} == nullptr || !registered)\n    {{")
+        c.add(f"        qv::Ref<TarvoEngine::GameObject> found = TarvoEngine::GameObject::Find(Literal_{literal}());")
+        c.at(n, f"        {cname} = found == nullptr ? qv::Ref<{ccls}>() : found->GetComponent<{ccls}>();")
+        c.add("    }")
     c.add("}\n")
     # Master-object events.
     c.add(f"void {name}::BindMasterEvents()\n{{")
@@ -502,34 +678,42 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                     c.at(s[4], f"        {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
             c.add("    }")
-            c.add(f"    {cf} = TarvoEngine::GetOrAddComponent<{cls}>(m_master);")
+            c.add(f"    {cf} = BindEventSource<{cls}>(m_master);")
+            c.add(f"    if (!{cf}.IsNull())\n    {{")
             for i, s in enumerate(g.subscriptions):
                 if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"    {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
+                    c.at(s[4], f"        {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
+            c.add("    }")
     c.add("}\n")
-    # Events of bound scene objects: moved when the object changes.
-    c.add(f"void {name}::RebindSceneObjects()\n{{")
-    for oname in sorted({s[0] for s in object_subs}):
-        c.add(f"    if (!({oname} == m_{oname}_bound) || !registered)\n    {{")
+    # Events of bound scene objects: moved when the object changes (the shadow differs) or on the
+    # first binding after enable.
+    for oname in subscribed_objects:
+        c.add(f"void {name}::Rebind_{oname}()\n{{")
+        c.add(f"    if ({oname} == m_{oname}_bound && registered)\n        return;")
         for source, cls in sub_classes:
             if source != oname:
                 continue
             cf = cache_field(source, cls)
-            c.add(f"        if (!{cf}.IsNull())\n        {{")
+            c.add(f"    if (!{cf}.IsNull())\n    {{")
             for i, s in enumerate(g.subscriptions):
                 if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"            {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
+                    c.at(s[4], f"        {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
-            c.add(f"            {cf} = nullptr;\n        }}")
-            c.add(f"        if ({oname} != nullptr)\n        {{")
-            c.add(f"            {cf} = TarvoEngine::GetOrAddComponent<{cls}>({oname});")
+            c.add(f"        {cf} = nullptr;\n    }}")
+            c.add(f"    if ({oname} != nullptr)\n    {{")
+            c.add(f"        {cf} = BindEventSource<{cls}>({oname});")
+            c.add(f"        if (!{cf}.IsNull())\n        {{")
             for i, s in enumerate(g.subscriptions):
                 if s[0] == source and s[1] == cls:
                     c.at(s[4], f"            {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
                                f"&{name}::Subscribed{i}>(this));")
             c.add("        }")
-        c.add(f"        m_{oname}_bound = {oname};\n    }}")
+            c.add("    }")
+        c.add(f"    m_{oname}_bound = {oname};\n}}\n")
+    c.add(f"void {name}::RebindSceneObjects()\n{{")
+    for oname in subscribed_objects:
+        c.add(f"    Rebind_{oname}();")
     c.add("}\n")
     # Unbinding (disable): the event components forget this graph's handlers.
     c.add(f"void {name}::UnbindSceneObjects()\n{{")
@@ -543,7 +727,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f"        {cf} = nullptr;\n    }}")
     if master_subs:
         c.add("    m_master = nullptr;")
-    for oname in sorted({s[0] for s in object_subs}):
+    for oname in subscribed_objects:
         c.add(f"    m_{oname}_bound = nullptr;")
     c.add("}\n")
     # Lifecycle.
@@ -561,6 +745,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->OnDisable();\n    {nname}->SetRegistered(false);")
     c.add("    UnbindSceneObjects();\n    registered = false;\n}\n")
+    # Each driven update is an entry point of its own: a failing chain leaves the others running.
     c.add(f"void {name}::Update()\n{{")
     if master_subs:
         c.add("    BindMasterEvents();")
@@ -568,18 +753,19 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f"    {nname}->Update();")
     for nname, cls, kind, n in g.nodes:
         if kind == "void":
-            c.at(n, f"    {nname}->Update();")
+            guarded(n, f"{nname}->Update();")
     for nname, cls, kind, n in g.nodes:
         if kind != "bool":
             continue
         c.add(f"    if ({nname}_active)\n    {{")
-        c.at(n, f"        {nname}_active = {nname}->Update();")
         links = g.update_links.get(nname, [])
         if links:
-            c.add(f"        if ({nname}_active)\n        {{")
-            for ln, text in run_links(links, nname, "            "):
-                c.at(ln, text)
-            c.add("        }")
+            body = f"{nname}_active = {nname}->Update(); if ({nname}_active) {{ "
+            body += " ".join(text.strip().replace("\n", " ") for _, text in run_links(links, nname, ""))
+            body += " }"
+            guarded(links[0][2], body, "        ")
+        else:
+            guarded(n, f"{nname}_active = {nname}->Update();", "        ")
         c.add("    }")
     c.add("}\n")
     c.add(f"void {name}::OnDestroy()\n{{")
@@ -591,40 +777,78 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.at(n, f"    {node}->remove_{event}(qv::MakeDelegate<AddedHandlerOf<&{nodes[node][0]}::add_{event}>, "
                 f"&{name}::Handle{i}>(this));")
     c.add("}\n")
+
+    def pass_variable(r, value, target):
+        """Stores a variable into a socket target: a subscribed object first moves its handlers, a
+        property reads its component field."""
+        if value in subscribed_objects:
+            c.at(r.line, f"    Rebind_{value}();")
+        if value in g.properties:
+            ptype, pobj, pcls, pfield, _ = g.properties[value]
+            return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, [](const qv::Ref<{pcls}>& component) "
+                    f"{{ return component->{pfield}; }})")
+        return value
+
     # Relays.
     for r in g.relay_order:
         c.add(f"void {name}::{r.method()}()\n{{")
+        if r.kind == "event":
+            c.at(r.line, f"    RaiseEvent({r.node}, this, [] {{ return qv::New<GraphEventArgs>(); }});")
+            c.add("}\n")
+            continue
         call_args = []
+        write_backs = []
         for i, a in enumerate(r.args):
             kind, value = classify(a)
             field = f"{r.node}_{r.socket}_{i}"
             if kind == "var":
-                c.at(r.line, f"    {field} = {value};")
+                c.at(r.line, f"    {field} = {pass_variable(r, value, field)};")
                 call_args.append(field)
+            elif kind == "list":
+                for k, item in enumerate(value):
+                    c.at(r.line, f"    SetListElement({field}, {k}, {pass_variable(r, item, field)});")
+                call_args.append(field)
+            elif kind in ("out", "ref") and value in g.properties:
+                ptype, pobj, pcls, pfield, _ = g.properties[value]
+                init = pass_variable(r, value, field) if kind == "ref" else f"PropertyDefault<{ptype}>()"
+                c.at(r.line, f"    {ptype} {field}_value = {init};")
+                call_args.append(f"{field}_value")
+                write_backs.append(f"    WriteComponentField<{pcls}>({pobj}, [&](const qv::Ref<{pcls}>& component) "
+                                   f"{{ component->{pfield} = {field}_value; }});")
             elif kind in ("out", "ref"):
                 call_args.append(value)
             else:
                 call_args.append(field)
-        c.at(r.line, f"    {r.node}->{r.socket}({', '.join(call_args)});")
-        if nodes[r.node][1] == "bool":
+        if r.kind == "call":
+            obj, cls, method = r.target
+            c.at(r.line, f"    CallComponent<{cls}>({obj}, [&](const qv::Ref<{cls}>& component) "
+                         f"{{ component->{method}({', '.join(call_args)}); }});")
+        else:
+            c.at(r.line, f"    {r.node}->{r.socket}({', '.join(call_args)});")
+        for wb in write_backs:
+            c.at(r.line, wb)
+        if r.kind == "node" and nodes[r.node][1] == "bool":
             c.add(f"    {r.node}_active = true;")
-        for ln, text in run_links(r.links, r.node):
+        for ln, text in run_links(r.links, r.node, always_out=(r.kind == "call")):
             c.at(ln, text)
         c.add("}\n")
-    # Handlers.
+    # Entry points: handlers, subscriptions and exposed inputs.
     for i, (node, event, ts, n) in enumerate(g.handlers):
         c.add(f"void {name}::Handle{i}(qv::Ref<System::Object>, "
               f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{nodes[node][0]}::add_{event}>>>)\n{{")
-        for t in ts:
-            c.at(n, f"    {relay_call(t)}")
+        guarded(n, " ".join(relay_call(t) for t in ts))
         c.add("}\n")
     for i, (source, cls, event, ts, n) in enumerate(g.subscriptions):
         c.add(f"void {name}::Subscribed{i}(qv::Ref<System::Object>, "
               f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{cls}::add_{event}>>>)\n{{")
-        for t in ts:
-            c.at(n, f"    {relay_call(t)}")
+        guarded(n, " ".join(relay_call(t) for t in ts))
         c.add("}\n")
-    # The component: forwards the script messages to its logic object.
+    for iname, ts, n in g.inputs:
+        c.add(f"void {name}::{iname}()\n{{")
+        guarded(n, " ".join(relay_call(t) for t in ts))
+        c.add("}\n")
+    # The component: forwards the script messages to its logic object; after a failed version check
+    # it has none and forwards nothing (the one error line stays the only one).
     c.add(f"void {comp}::Awake()\n{{")
     c.add("    set_useGUILayout(false);")
     for public, vtype, vname, _, n in g.vars:
@@ -635,11 +859,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add("        GraphRuntime::Log(System::String::Concat(GraphRuntimeLiterals::VersionMismatch(), "
           "GraphRuntime::get_Version()), 2);")
     c.add("        logic = nullptr;\n        TarvoEngine::Debug::Break();\n    }\n}\n")
-    c.add(f"void {comp}::Start()\n{{\n    logic->Start();\n    logic->SetRegistered(true);\n}}\n")
-    c.add(f"void {comp}::OnEnable()\n{{\n    logic->OnEnable();\n    logic->SetRegistered(true);\n}}\n")
-    c.add(f"void {comp}::OnDisable()\n{{\n    logic->OnDisable();\n    logic->SetRegistered(false);\n}}\n")
-    c.add(f"void {comp}::Update()\n{{\n    logic->Update();\n}}\n")
-    c.add(f"void {comp}::OnDestroy()\n{{\n    logic->OnDestroy();\n}}")
+    c.add(f"void {comp}::Start()\n{{\n    if (logic.IsNull())\n        return;\n    logic->Start();\n    logic->SetRegistered(true);\n}}\n")
+    c.add(f"void {comp}::OnEnable()\n{{\n    if (logic.IsNull())\n        return;\n    logic->OnEnable();\n    logic->SetRegistered(true);\n}}\n")
+    c.add(f"void {comp}::OnDisable()\n{{\n    if (logic.IsNull())\n        return;\n    logic->OnDisable();\n    logic->SetRegistered(false);\n}}\n")
+    c.add(f"void {comp}::Update()\n{{\n    if (!logic.IsNull())\n        logic->Update();\n}}\n")
+    c.add(f"void {comp}::OnDestroy()\n{{\n    if (!logic.IsNull())\n        logic->OnDestroy();\n}}")
     c.add("} // namespace Game")
     return {hdr_rel: h.text(), src_rel: c.text(), lit_rel: literal_text}
 

@@ -92,6 +92,9 @@ qv::Assembly* RegisterGameTestAssembly()
                             &FloatSaveable::s_Type,    &OddSaveable::s_Type,         &QuadWidget::s_Type,
                             &CutsceneProbe::s_Type})
         qv::RegisterType(a, *t);
+    for (qv::TypeInfo* t : {&ListNode::s_Type, &ObjectRecordNode::s_Type, &TextSourceNode::s_Type, &LabelHolder::s_Type,
+                            &LabelHolder::Handler::s_Type})
+        qv::RegisterType(a, *t);
     qv::RegisterType(a, MessageProbe::s_Type);
     qv::RegisterType(a, VisibilityVeto::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \

@@ -40,6 +40,17 @@ MALFORMED = [
     ("a nested graph without file", "graph G\nnested inner Missing\n", 2, "has no .graph file"),
     ("an update link of a plain node", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\n"
      "link a.Update Out -> a.In\n", 4, "is no node with 'update bool'"),
+    ("an object list left open", "graph G\nnode a GameTest::ListNode\nrelay a.In([x)\n", 3, "is not closed"),
+    ("a list element naming nothing", "graph G\nnode a GameTest::ListNode\nrelay a.In([ghost])\n", 3,
+     "list element 'ghost' names no variable"),
+    ("a call on no scene object", "graph G\ncall poke ghost Some::C.M()\n", 2, "'ghost' is no scene object"),
+    ("a call with an out argument", 'graph G\nliteral D "d" object\nobject door D\nvar int32_t x = 0\n'
+     "call poke door Some::C.M(out x)\n", 5, "a call step takes no out or ref argument"),
+    ("a call step's other output", 'graph G\nliteral D "d" object\nobject door D\nnode r GameTest::RecordNode\n'
+     "relay r.In()\ncall poke door Some::C.M()\nlink poke.Call Done -> r.In\n", 7, "only output is Out"),
+    ("a property of no scene object", "graph G\nproperty p int32_t ghost Some::C.f\n", 2, "'ghost' is no scene object"),
+    ("an input to no relay", "graph G\ninput Open -> a.In\n", 2, "a.In has no relay line"),
+    ("a component of no literal", "graph G\ncomponent c Some::C Nope\n", 2, "which no literal line declares"),
 ]
 
 

@@ -18,7 +18,7 @@ void BM_GraphRelays10000(benchmark::State& state)
     {
         for (int i = 0; i < kChains; ++i)
             graph->Relay_s0_In();
-        benchmark::DoNotOptimize(graph->total);
+        benchmark::DoNotOptimize(graph->Value_total());
     }
     state.SetItemsProcessed(state.iterations() * kChains * 10);
     state.SetLabel("vs BM_HandWrittenNodeCalls10000");
@@ -59,7 +59,7 @@ void BM_GraphRaiseTo4Handlers(benchmark::State& state)
     for (auto _ : state)
     {
         graph->Relay_pulse_Fire();
-        benchmark::DoNotOptimize(graph->total);
+        benchmark::DoNotOptimize(graph->Value_total());
     }
     state.SetLabel("vs BM_FourDirectHandlerCalls");
 }
@@ -75,7 +75,7 @@ void BM_FourDirectHandlerCalls(benchmark::State& state)
         graph->Handle1(nullptr, nullptr);
         graph->Handle2(nullptr, nullptr);
         graph->Handle3(nullptr, nullptr);
-        benchmark::DoNotOptimize(graph->total);
+        benchmark::DoNotOptimize(graph->Value_total());
     }
     state.SetLabel("baseline");
 }

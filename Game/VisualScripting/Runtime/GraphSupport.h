@@ -5,9 +5,84 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Platform/Qorvex/Delegate.h"
+#include "Platform/Qorvex/Exception.h"
+
+#include <type_traits>
 
 namespace Game
 {
+using GraphObjectList = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+
+// A graph's entry points (scene and node handlers, exposed inputs, driven updates) catch a managed
+// exception of their chain and hand it here: it ends the chain and is logged once, with the graph's
+// object as its context, and goes no further, so the raiser and the frame's other updates finish.
+inline void ReportChainFailure(const qv::Ref<TarvoEngine::GameObject>& context, qv::Ref<System::Exception> failure)
+{
+    TarvoEngine::Debug::LogException(failure, context);
+}
+
+// Element k of an object-list socket; a shorter list first grows to k + 1, keeping its elements.
+inline void SetListElement(qv::Ref<GraphObjectList>& list, int32_t k, const qv::Ref<TarvoEngine::GameObject>& value)
+{
+    if (list->Length() < k + 1)
+    {
+        qv::Ref<GraphObjectList> grown = GraphObjectList::New(k + 1);
+        for (int32_t i = 0; i < list->Length(); ++i)
+            grown->Data()[i] = list->Data()[i];
+        list = grown;
+    }
+    list->Data()[k] = value;
+}
+
+// What a property step reads without its object or component: an empty text, else the type's zero.
+template <class T> T PropertyDefault()
+{
+    if constexpr (std::is_same_v<T, qv::Ref<System::String>>)
+        return System::String::Empty();
+    else
+        return T{};
+}
+// A property step: the field of the object's component C, or the default without either.
+template <class C, class T, class Get> T ReadComponentField(const qv::Ref<TarvoEngine::GameObject>& object, Get&& get)
+{
+    if (object == nullptr)
+        return PropertyDefault<T>();
+    qv::Ref<C> component = object->GetComponent<C>();
+    return component == nullptr ? PropertyDefault<T>() : get(component);
+}
+// Writes only when both exist.
+template <class C, class Set> void WriteComponentField(const qv::Ref<TarvoEngine::GameObject>& object, Set&& set)
+{
+    if (object == nullptr)
+        return;
+    qv::Ref<C> component = object->GetComponent<C>();
+    if (component != nullptr)
+        set(component);
+}
+// A component-call step: a null object raises NullReferenceException; a missing component skips the
+// call.
+template <class C, class Call> void CallComponent(const qv::Ref<TarvoEngine::GameObject>& object, Call&& call)
+{
+    if (object == nullptr)
+        qv::ThrowNullReference();
+    qv::Ref<C> component = object->GetComponent<C>();
+    if (component != nullptr)
+        call(component);
+}
+
+// The component a graph listens to on a scene object: an event component is added when missing, a
+// game script the graph hears directly is not (null: no handlers).
+template <class C> qv::Ref<C> BindEventSource(const qv::Ref<TarvoEngine::GameObject>& object)
+{
+    if constexpr (std::is_base_of_v<EventNode, C>)
+        return TarvoEngine::GetOrAddComponent<C>(object);
+    else
+    {
+        qv::Ref<C> component = object->GetComponent<C>();
+        return component == nullptr ? qv::Ref<C>() : component;
+    }
+}
+
 // A graph's OnDestroy hands it on to each node that has one (nodes that hold an input block give it
 // back there).
 template <class N> void ForwardOnDestroy(const qv::Ref<N>& node)

@@ -1,6 +1,9 @@
 #pragma once
 // The number rules every node follows: 32-bit integer arithmetic wraps around (done in unsigned
-// arithmetic, never signed overflow), and every float-to-int conversion goes through RoundToInt.
+// arithmetic, never signed overflow), integer division and remainder by zero raise
+// DivideByZeroException (never the processor's trap), and every float-to-int conversion goes
+// through RoundToInt.
+#include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Math.h"
 
 #include <cstdint>
@@ -22,6 +25,24 @@ inline int32_t WrapMul(int32_t a, int32_t b)
 inline int32_t WrapNeg(int32_t a)
 {
     return int32_t(0u - uint32_t(a));
+}
+// The quotient truncated toward zero; the lowest value divided by -1 wraps to itself.
+inline int32_t Divide(int32_t a, int32_t b)
+{
+    if (b == 0)
+        qv::New<System::DivideByZeroException>()->Throw();
+    if (b == -1)
+        return WrapNeg(a);
+    return a / b;
+}
+// The remainder with the dividend's sign; by -1 it is 0 (the hardware would trap on the lowest value).
+inline int32_t Remainder(int32_t a, int32_t b)
+{
+    if (b == 0)
+        qv::New<System::DivideByZeroException>()->Throw();
+    if (b == -1)
+        return 0;
+    return a % b;
 }
 // The nearest integer, a tie to the even one; NaN, infinities and values beyond the 32-bit range
 // raise OverflowException.

@@ -3,6 +3,7 @@
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/Graphs/KitGraph.graph.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 #include <atomic>
@@ -58,6 +59,45 @@ TEST_F(EventStressTest, ConcurrentAddsAndRemovesLoseNoSubscription)
     source->Signal();
     EXPECT_EQ(Listener::s_Counted.load(), kThreads * (kAdds - kRemoves));
     EXPECT_GT(raises, 0);
+}
+TEST_F(EventStressTest, AGraphsExposedEventLosesNoSubscriptionUnderThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr int kAdds = 100;
+    constexpr int kRemoves = 30;
+    using Handler = Game::KitGraph::GraphEventHandler;
+    qv::Ref<Game::KitGraph> graph = qv::New<Game::KitGraph>();
+    Game::KitGraph* shared = graph.get();
+    static std::atomic<int64_t> s_Raised;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back(
+            [shared, &running]
+            {
+                qv::AttachCurrentThread();
+                {
+                    qv::Ref<Handler> handler = qv::MakeDelegateFromLambda<Handler>(
+                        [](qv::Ref<System::Object>, qv::Ref<Game::KitGraph::GraphEventArgs>) { ++s_Raised; });
+                    for (int i = 0; i < kAdds; ++i)
+                        shared->add_Opened(handler);
+                    for (int i = 0; i < kRemoves; ++i)
+                        shared->remove_Opened(handler);
+                }
+                running.fetch_sub(1);
+                qv::DetachCurrentThread();
+            });
+    // The exposed input raises the event meanwhile, on this thread.
+    while (running.load() != 0)
+    {
+        graph->Open();
+        Calls().clear();
+    }
+    for (std::thread& w : workers)
+        w.join();
+    s_Raised = 0;
+    graph->Open();
+    EXPECT_EQ(s_Raised.load(), kThreads * (kAdds - kRemoves));
 }
 } // namespace
 } // namespace GameTest

@@ -8,6 +8,11 @@ QV_DEFINE_TYPE(GameTest::AddNode, "GameTest", "AddNode") {}
 QV_DEFINE_TYPE(GameTest::OuterTickNode, "GameTest", "OuterTickNode") {}
 QV_DEFINE_TYPE(GameTest::InnerTickNode, "GameTest", "InnerTickNode") {}
 QV_DEFINE_TYPE(GameTest::CountdownNode, "GameTest", "CountdownNode") {}
+QV_DEFINE_TYPE(GameTest::ListNode, "GameTest", "ListNode") {}
+QV_DEFINE_TYPE(GameTest::ObjectRecordNode, "GameTest", "ObjectRecordNode") {}
+QV_DEFINE_TYPE(GameTest::TextSourceNode, "GameTest", "TextSourceNode") {}
+QV_DEFINE_TYPE(GameTest::LabelHolder, "GameTest", "LabelHolder") {}
+QV_DEFINE_NESTED_DELEGATE(GameTest::LabelHolder::Handler, "", "Handler", GameTest::LabelHolder)
 QV_DEFINE_TYPE(GameTest::SignalEventArgs, "GameTest", "SignalEventArgs") {}
 QV_DEFINE_TYPE(GameTest::SignalEvent, "GameTest", "SignalEvent") {}
 QV_DEFINE_TYPE(GameTest::Listener, "GameTest", "Listener") {}
@@ -24,6 +29,18 @@ QV_DEFINE_TYPE(GameTest::MessageProbe, "GameTest", "MessageProbe")
 
 namespace GameTest
 {
+void ListNode::In(qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> targets)
+{
+    last = targets;
+    std::string text = "list " + std::to_string(targets->Length()) + ":";
+    for (int32_t i = 0; i < targets->Length(); ++i)
+    {
+        qv::Ref<TarvoEngine::GameObject> o = targets->Data()[i];
+        text += (i == 0 ? " " : ", ") + (o == nullptr ? std::string("null") : o->get_name()->ToUtf8());
+    }
+    Calls().push_back(text);
+}
+
 std::vector<std::string>& Calls()
 {
     static std::vector<std::string> calls;

@@ -1,5 +1,6 @@
 #pragma once
 // Nodes and an event component for the test graphs of this folder: each notes what it did.
+#include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMath.h"
@@ -46,6 +47,58 @@ class AddNode final : public Game::LogicNode
     void In(int32_t a, int32_t b, int32_t& sum) { sum = Game::NodeMath::WrapAdd(a, b); }
     bool get_Out() const { return true; }
 };
+
+// Notes "list N: a, b" of its object list ("null" for a null element) and keeps the list.
+#define GAME_TEST_LIST_FIELDS(F) F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>, last, )
+class ListNode final : public Game::LogicNode
+{
+    QV_CLASS(ListNode, Game::LogicNode)
+    QV_FIELDS(ListNode, GAME_TEST_LIST_FIELDS)
+  public:
+    void In(qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> targets);
+    bool get_Out() const { return true; }
+};
+#undef GAME_TEST_LIST_FIELDS
+
+// Notes "object NAME" of its object, "object null" without one.
+class ObjectRecordNode final : public Game::LogicNode
+{
+    QV_CLASS(ObjectRecordNode, Game::LogicNode)
+  public:
+    ObjectRecordNode() = default;
+    void In(qv::Ref<TarvoEngine::GameObject> target)
+    {
+        Calls().push_back(target == nullptr ? std::string("object null") : "object " + target->get_name()->ToUtf8());
+    }
+    bool get_Out() const { return true; }
+};
+
+// Writes its text through an out parameter.
+class TextSourceNode final : public Game::LogicNode
+{
+    QV_CLASS(TextSourceNode, Game::LogicNode)
+  public:
+    TextSourceNode() = default;
+    void In(qv::Ref<System::String> text, qv::Ref<System::String>& result) { result = text; }
+    bool get_Out() const { return true; }
+};
+
+// A scene script with a text field and an operation the graphs call.
+// Its event Changed is heard by the graphs directly (it is no event component).
+#define GAME_TEST_LABEL_HOLDER_FIELDS(F)                                                                               \
+    F(public, qv::Ref<System::String>, text, )                                                                         \
+    F(private_nonserialized, qv::Ref<Handler>, Changed, )
+class LabelHolder final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(LabelHolder, TarvoEngine::GameBehaviour)
+    GAME_NODE_HANDLER
+    QV_FIELDS(LabelHolder, GAME_TEST_LABEL_HOLDER_FIELDS)
+    GAME_NODE_EVENT(Changed)
+  public:
+    void Poke(qv::Ref<System::String> label) { Calls().push_back("poked " + label->ToUtf8()); }
+    void RaiseChanged() { Game::RaiseEvent(Changed, this); }
+};
+#undef GAME_TEST_LABEL_HOLDER_FIELDS
 
 // Driven every frame: note their update.
 class OuterTickNode final : public Game::LogicNode
