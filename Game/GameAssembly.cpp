@@ -40,6 +40,10 @@
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
+#include "Game/Scripts/Nodes/TextNodes.h"
+#include "Game/Scripts/Nodes/MoodAndStopNodes.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCombo.h"
@@ -289,6 +293,15 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&SavedItemState::s_Type, &SavedInventory::s_Type, &InventoryViewerEntry::s_Type,
                                &InventorySlot::s_Type, &InventoryViewer::s_Type, &HUDFlash::s_Type, &HUDButton::s_Type,
                                &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &InputSetup::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The text, mood and animation-stop nodes, the swap-box and tarot-card relays and their least
+    // sources.
+    for (qv::TypeInfo* type :
+         {&ShowTextNode::s_Type, &ShowTextNode::Handler::s_Type, &ShowTextLinesNode::s_Type,
+          &SwitchAmbientMoodNode::s_Type, &StopAndFadeInAmbientNode::s_Type, &StopSavedAnimationNode::s_Type,
+          &StopSavedAnimationNode::Handler::s_Type, &SwapBoxesEvent::s_Type, &SwapBoxesEvent::Handler::s_Type,
+          &TarotCardPlacedEvent::s_Type, &TarotCardPlacedEvent::Handler::s_Type, &PuzzleItemBoxSpinner::s_Type,
+          &PuzzleItemTarotCardReceiver::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -1,5 +1,6 @@
 #include "Game/Objects/AnimationSaver.h"
 
+#include "Managed/TarvoEngine/Debug.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_NESTED_TYPE(Game::SavedAnimationEntry, Game::AnimationSaver, "SavedAnimationEntry") {}
@@ -7,6 +8,7 @@ QV_DEFINE_TYPE(Game::AnimationSaver, "", "AnimationSaver")
 {
     t.Method<&AnimationSaver::Record>("Record");
     t.Method<&AnimationSaver::Find>("Find");
+    t.Method<&AnimationSaver::Forget>("Forget");
 }
 
 namespace Game
@@ -44,5 +46,18 @@ bool AnimationSaver::RecordPlay(qv::Ref<TarvoEngine::GameObject> target, qv::Ref
         return false;
     saver->Record(clipName, forward, wrapMode);
     return true;
+}
+
+void AnimationSaver::Forget(qv::Ref<System::String> clipName)
+{
+    qv::Ref<SavedAnimationEntry> entry = Find(clipName);
+    if (entry.IsNull())
+    {
+        TarvoEngine::Debug::LogWarning(System::String::Concat(
+            QV_STR(u"AnimationSaver: no saved play of "), clipName.IsNull() ? QV_STR(u"(none)") : clipName,
+            QV_STR(u" on "), get_gameObject()->get_name()));
+        return;
+    }
+    entries->Remove(entry);
 }
 } // namespace Game

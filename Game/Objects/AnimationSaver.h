@@ -33,6 +33,9 @@ class AnimationSaver final : public SaveableBehaviour
     // Records on the target's saver; false when the target has none.
     static bool RecordPlay(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<System::String> clipName, bool forward,
                            int32_t wrapMode);
+    // Least form until its owner completes it.
+    // Drops the clip's entry; without one, a warning names the clip and the object.
+    void Forget(qv::Ref<System::String> clipName);
 };
 #undef GAME_ANIMATION_SAVER_FIELDS
 } // namespace Game

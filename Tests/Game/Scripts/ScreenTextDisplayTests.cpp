@@ -1,10 +1,7 @@
 // The text line at 60 frames a second over a real HUD text box: the fade in, hold and fade out of
 // one line, a request while a line is up (the old line falls to 0 first), a null request, the
 // duration 0 hold, the pending path after the first update, and the HUD's alpha on every frame.
-#include "Game/Objects/HUD.h"
-#include "Game/Scripts/ScreenTextDisplay.h"
-#include "Game/UI/Widgets/LabelWidget.h"
-#include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/Scripts/TextLineTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -13,26 +10,9 @@ namespace GameTest::ScreenTextDisplaySuite
 {
 using Game::ScreenTextDisplay;
 
-class ScreenTextDisplayTest : public PuzzleFixture
+class ScreenTextDisplayTest : public TextLineFixture
 {
   protected:
-    void SetUp() override
-    {
-        PuzzleFixture::SetUp();
-        s_DeltaTime = 1.0f / 60.0f;
-        hud = Add<Game::HUD>(Make("HUD"));
-        if (Game::HUD::get_Instance().get() != hud.get())
-            hud->Awake();
-        hud->TextBox = Make("Text Box");
-        hud->TextBoxTitle = Add<Game::LabelWidget>(Make("Title"));
-        hud->TextBoxTitle->get_transform()->SetParent(hud->TextBox->get_transform());
-        hud->TextBoxDetail = Add<Game::LabelWidget>(Make("Detail"));
-        hud->TextBoxDetail->get_transform()->SetParent(hud->TextBox->get_transform());
-        hud->TextBoxDetailKey = Text("MORE");
-        display = Add<ScreenTextDisplay>(Make("Text Line"));
-        if (ScreenTextDisplay::get_Instance().get() != display.get())
-            display->Awake();
-    }
     // One frame; the display's alpha, checked against the HUD's on the same frame.
     float Frame()
     {
@@ -49,14 +29,10 @@ class ScreenTextDisplayTest : public PuzzleFixture
             alphas.push_back(Frame());
         return alphas;
     }
-    std::string Title() const { return hud->TextBoxTitle->GetText()->ToUtf8(); }
     std::string Current() const
     {
         return display->get_Current().IsNull() ? "<null>" : display->get_Current()->ToUtf8();
     }
-
-    qv::Ref<Game::HUD> hud;
-    qv::Ref<ScreenTextDisplay> display;
 };
 
 TEST_F(ScreenTextDisplayTest, ATwoSecondLineRisesInTwelveFramesHoldsAHundredAndTwentyAndFallsInTwelve)
