@@ -41,6 +41,7 @@
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/Nodes/TextNodes.h"
+#include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
@@ -295,13 +296,13 @@ qv::Assembly* RegisterGameAssembly()
                                &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &InputSetup::s_Type})
         qv::RegisterType(assembly, *type);
     // The text, mood and animation-stop nodes, the swap-box and tarot-card relays and their least
-    // sources.
+    // sources, the fading indicator.
     for (qv::TypeInfo* type :
          {&ShowTextNode::s_Type, &ShowTextNode::Handler::s_Type, &ShowTextLinesNode::s_Type,
           &SwitchAmbientMoodNode::s_Type, &StopAndFadeInAmbientNode::s_Type, &StopSavedAnimationNode::s_Type,
           &StopSavedAnimationNode::Handler::s_Type, &SwapBoxesEvent::s_Type, &SwapBoxesEvent::Handler::s_Type,
           &TarotCardPlacedEvent::s_Type, &TarotCardPlacedEvent::Handler::s_Type, &PuzzleItemBoxSpinner::s_Type,
-          &PuzzleItemTarotCardReceiver::s_Type})
+          &PuzzleItemTarotCardReceiver::s_Type, &FadingIndicator::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
