@@ -42,6 +42,9 @@
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/Nodes/TextNodes.h"
 #include "Game/Scripts/FadingIndicator.h"
+#include "Game/Scripts/Lab/LabItemSlots.h"
+#include "Game/Scripts/Lab/LabMachinery.h"
+#include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
@@ -296,13 +299,17 @@ qv::Assembly* RegisterGameAssembly()
                                &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &InputSetup::s_Type})
         qv::RegisterType(assembly, *type);
     // The text, mood and animation-stop nodes, the swap-box and tarot-card relays and their least
-    // sources, the fading indicator.
+    // sources, the fading indicator and the Lab components the graphs call.
     for (qv::TypeInfo* type :
          {&ShowTextNode::s_Type, &ShowTextNode::Handler::s_Type, &ShowTextLinesNode::s_Type,
           &SwitchAmbientMoodNode::s_Type, &StopAndFadeInAmbientNode::s_Type, &StopSavedAnimationNode::s_Type,
           &StopSavedAnimationNode::Handler::s_Type, &SwapBoxesEvent::s_Type, &SwapBoxesEvent::Handler::s_Type,
           &TarotCardPlacedEvent::s_Type, &TarotCardPlacedEvent::Handler::s_Type, &PuzzleItemBoxSpinner::s_Type,
-          &PuzzleItemTarotCardReceiver::s_Type, &FadingIndicator::s_Type})
+          &PuzzleItemTarotCardReceiver::s_Type, &FadingIndicator::s_Type, &LabRotor::s_Type,
+          &LabRotorSequenceState::s_Type, &LabRotorSequence::s_Type, &LabRotorSequence::Handler::s_Type, &LabCog::s_Type,
+          &LabCogTrain::s_Type, &LabCurveFlash::s_Type, &LabMaterialFloatSwitchState::s_Type,
+          &LabMaterialFloatSwitch::s_Type, &LabColourGrid::s_Type, &LabCorruptionEffectState::s_Type,
+          &LabCorruptionEffect::s_Type, &LabItemSlots::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
