@@ -53,9 +53,9 @@ void AnimationSaver::Forget(qv::Ref<System::String> clipName)
     qv::Ref<SavedAnimationEntry> entry = Find(clipName);
     if (entry.IsNull())
     {
-        TarvoEngine::Debug::LogWarning(System::String::Concat(
-            QV_STR(u"AnimationSaver: no saved play of "), clipName.IsNull() ? QV_STR(u"(none)") : clipName,
-            QV_STR(u" on "), get_gameObject()->get_name()));
+        TarvoEngine::Debug::LogWarning(System::String::Concat(QV_STR(u"AnimationSaver: no saved play of "),
+                                                              clipName.IsNull() ? QV_STR(u"(none)") : clipName,
+                                                              QV_STR(u" on "), get_gameObject()->get_name()));
         return;
     }
     entries->Remove(entry);

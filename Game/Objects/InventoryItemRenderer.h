@@ -18,7 +18,7 @@ namespace Game
     F(public, qv::Ref<GameObjectList>, RenderOnlyObjects, qv::New<GameObjectList>())                                   \
     F(private_nonserialized, qv::Ref<TarvoEngine::RenderTexture>, Texture, )                                           \
     F(private_nonserialized, qv::Ref<CameraController>, ExamineTarget, )                                               \
-    F(private_nonserialized, bool, m_Initialised, )                                                                   \
+    F(private_nonserialized, bool, m_Initialised, )                                                                    \
     F(public, qv::Ref<TarvoEngine::Behaviour>, CurrentView, )
 class InventoryItemRenderer final : public TarvoEngine::GameBehaviour
 {

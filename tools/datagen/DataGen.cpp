@@ -3134,8 +3134,8 @@ int Generate(const Options& options)
             return 1;
         // Shared assets from 5060 (the shader first), scene objects from 5060, scripts 5130 and 5131.
         placeOneShaderRoom(gameRoomIndicator, 5060);
-        TouchRoom checks{assets,  level, *scripts, {&Game::FadingIndicator::s_Type, &Game::IndicatorCheck::s_Type},
-                         {5130, 5131}, 5360, {}};
+        TouchRoom checks{assets,       level, *scripts, {&Game::FadingIndicator::s_Type, &Game::IndicatorCheck::s_Type},
+                         {5130, 5131}, 5360,  {}};
         if (!checks.MakeScripts("game room indicator"))
             return 1;
         auto* indicatorObject = static_cast<GameObject*>(gameRoomIndicator.scene[0]);

@@ -44,9 +44,9 @@ namespace Game
 {
 namespace
 {
-qv::Ref<System::String> Named(qv::Ref<System::String> text, TarvoEngine::Component* on)
+qv::Ref<System::String> Named(qv::Ref<System::String> text, const qv::Ref<TarvoEngine::GameObject>& on)
 {
-    return System::String::Concat(text, on->get_gameObject()->get_name());
+    return System::String::Concat(text, on->get_name());
 }
 } // namespace
 
@@ -78,7 +78,7 @@ void LabRotorSequence::Start()
 void LabRotorSequence::Advance()
 {
     const bool more = count < parts->get_Count();
-    GameDebug::Assert(more, Named(GraphRuntimeLiterals::LabRotorsDone(), this));
+    GameDebug::Assert(more, Named(GraphRuntimeLiterals::LabRotorsDone(), get_gameObject()));
     if (!more)
         return;
     if (qv::Ref<LabRotor> rotor = parts->get_Item(count); qv::IsLive(rotor.get()))
@@ -122,7 +122,7 @@ void LabRotorSequence::LoadState(qv::Ref<SavedState> record, int32_t)
     const bool inside = s->count >= 0 && s->count <= parts_;
     if (!inside)
     {
-        qv::Ref<System::String> message = Named(GraphRuntimeLiterals::LabRotorCountOutside(), this);
+        qv::Ref<System::String> message = Named(GraphRuntimeLiterals::LabRotorCountOutside(), get_gameObject());
         GameDebug::Assert(false, message);
         GameDebug::Warn(message, get_gameObject());
     }
@@ -182,7 +182,7 @@ void LabCurveFlash::NextPattern()
     const int32_t n = pattern.IsNull() ? 0 : pattern->Length();
     if (n == 0)
     {
-        GameDebug::Warn(Named(GraphRuntimeLiterals::LabEmptyPattern(), this), get_gameObject());
+        GameDebug::Warn(Named(GraphRuntimeLiterals::LabEmptyPattern(), get_gameObject()), get_gameObject());
         return;
     }
     patternIndex = static_cast<int32_t>((static_cast<int64_t>(patternIndex) + 1) % n);

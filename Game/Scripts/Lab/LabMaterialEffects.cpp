@@ -155,8 +155,9 @@ void LabColourGrid::Update()
         }
     }
     if (qv::IsLive(currentCell.get()))
-        currentCell->get_material()->SetColor(GraphRuntimeLiterals::LabColourProperty(),
-                                              TarvoEngine::Color::Lerp(TarvoEngine::Color::get_black(), litColour, fade));
+        currentCell->get_material()->SetColor(
+            GraphRuntimeLiterals::LabColourProperty(),
+            TarvoEngine::Color::Lerp(TarvoEngine::Color::get_black(), litColour, fade));
 }
 
 void LabCorruptionEffect::BurstAndFade()

@@ -26,7 +26,7 @@ class LabMaterialFloatSwitchState final : public SavedState
 #undef GAME_LAB_MATERIAL_FLOAT_SWITCH_STATE_FIELDS
 
 #define GAME_LAB_MATERIAL_FLOAT_SWITCH_FIELDS(F)                                                                       \
-    F(public, qv::Ref<System::String>, propertyName, GraphRuntimeLiterals::LabSwitchProperty())                         \
+    F(public, qv::Ref<System::String>, propertyName, GraphRuntimeLiterals::LabSwitchProperty())                        \
     F(public, bool, startOn, false)                                                                                    \
     F(public, int32_t, materialIndex, 1)                                                                               \
     F(private_nonserialized, float, offValue, 0.0f)                                                                    \

@@ -79,9 +79,8 @@ qv::Ref<System::String> ClipOrNone(const qv::Ref<System::String>& name)
 }
 
 // The relays' source on their own object; none: one assertion and a warning naming the object.
-template <class Item> qv::Ref<Item> RelaySource(TarvoEngine::GameBehaviour* relay, const char16_t* what)
+template <class Item> qv::Ref<Item> RelaySource(const qv::Ref<TarvoEngine::GameObject>& go, const char16_t* what)
 {
-    qv::Ref<TarvoEngine::GameObject> go = relay->get_gameObject();
     qv::Ref<Item> item = go->GetComponent<Item>();
     const bool present = qv::IsLive(item.get());
     if (!present)
@@ -126,9 +125,9 @@ void StopSavedAnimationNode::In(qv::Ref<AnimationTargets> targets, qv::Ref<Syste
         qv::Ref<TarvoEngine::Animation> component = target->GetComponent<TarvoEngine::Animation>();
         if (!qv::IsLive(component.get()))
         {
-            qv::Ref<System::String> message = System::String::Concat(
-                QV_STR(u"Stop Saved Animation: no Animation on "), target->get_name(), QV_STR(u" to stop "),
-                ClipOrNone(animation));
+            qv::Ref<System::String> message =
+                System::String::Concat(QV_STR(u"Stop Saved Animation: no Animation on "), target->get_name(),
+                                       QV_STR(u" to stop "), ClipOrNone(animation));
             GameDebug::Assert(false, message);
             GameDebug::Warn(message, target);
             continue;
@@ -139,8 +138,9 @@ void StopSavedAnimationNode::In(qv::Ref<AnimationTargets> targets, qv::Ref<Syste
 
 void SwapBoxesEvent::Start()
 {
-    if (qv::Ref<PuzzleItemBoxSpinner> spinner = RelaySource<PuzzleItemBoxSpinner>(this, u"SwapBoxesEvent: no box "
-                                                                                        u"spinner"))
+    if (qv::Ref<PuzzleItemBoxSpinner> spinner =
+            RelaySource<PuzzleItemBoxSpinner>(get_gameObject(), u"SwapBoxesEvent: no box "
+                                                                u"spinner"))
         spinner->add_BoxesSwapped(qv::MakeDelegate<PuzzleItem::Handler, &SwapBoxesEvent::OnBoxesSwapped>(this));
 }
 
@@ -152,9 +152,8 @@ void SwapBoxesEvent::OnBoxesSwapped(qv::Ref<System::Object>, qv::Ref<System::Eve
 void TarotCardPlacedEvent::Start()
 {
     if (qv::Ref<PuzzleItemTarotCardReceiver> receiver =
-            RelaySource<PuzzleItemTarotCardReceiver>(this, u"TarotCardPlacedEvent: no tarot card receiver"))
-        receiver->add_CardPlaced(
-            qv::MakeDelegate<PuzzleItem::Handler, &TarotCardPlacedEvent::OnItemCardPlaced>(this));
+            RelaySource<PuzzleItemTarotCardReceiver>(get_gameObject(), u"TarotCardPlacedEvent: no tarot card receiver"))
+        receiver->add_CardPlaced(qv::MakeDelegate<PuzzleItem::Handler, &TarotCardPlacedEvent::OnItemCardPlaced>(this));
 }
 
 void TarotCardPlacedEvent::OnItemCardPlaced(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)

@@ -1,8 +1,8 @@
 #include "Game/Scripts/Nodes/TextNodes.h"
 
 #include "Game/Objects/HUD.h"
-#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Reflection.h"

@@ -109,7 +109,10 @@ TEST_F(FadingIndicatorTest, TheSlideMovesHalfAUnitInASecondWithRampsOverItsEndsT
     {
         int frames; // total so far
         float phase, envelope;
-    } samples[] = {{1, 0.5f / 60, 1.0f / 6}, {3, 0.025f, 0.5f}, {30, 0.25f, 1.0f}, {57, 0.475f, 0.5f},
+    } samples[] = {{1, 0.5f / 60, 1.0f / 6},
+                   {3, 0.025f, 0.5f},
+                   {30, 0.25f, 1.0f},
+                   {57, 0.475f, 0.5f},
                    {59, 0.5f * 59 / 60, 1.0f / 6}};
     int done = 0;
     for (const auto& s : samples)
@@ -148,9 +151,9 @@ TEST_F(FadingIndicatorTest, SettingsThatWouldDivideByZeroAnimateNothing)
     {
         int32_t mode;
         float period, distance, angle;
-    } cases[] = {{FadingIndicator::kSpin, 0.0f, 0.5f, 20.0f},   {FadingIndicator::kSlide, -1.0f, 0.5f, 20.0f},
-                 {FadingIndicator::kPulse, 0.0f, 0.5f, 20.0f},  {FadingIndicator::kSwing, 0.0f, 0.5f, 20.0f},
-                 {FadingIndicator::kSlide, 1.0f, 0.0f, 20.0f},  {FadingIndicator::kSwing, 1.0f, 0.5f, 0.0f}};
+    } cases[] = {{FadingIndicator::kSpin, 0.0f, 0.5f, 20.0f},  {FadingIndicator::kSlide, -1.0f, 0.5f, 20.0f},
+                 {FadingIndicator::kPulse, 0.0f, 0.5f, 20.0f}, {FadingIndicator::kSwing, 0.0f, 0.5f, 20.0f},
+                 {FadingIndicator::kSlide, 1.0f, 0.0f, 20.0f}, {FadingIndicator::kSwing, 1.0f, 0.5f, 0.0f}};
     for (const auto& c : cases)
     {
         qv::Ref<FadingIndicator> indicator = Indicator(c.mode);

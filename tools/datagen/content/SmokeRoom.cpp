@@ -1003,7 +1003,9 @@ bool BuildGameRoomIndicator(Content& out, const char* fadeProperty)
                                         "uniform lowp vec4 _Color;\n") +
                             uniform +
                             "out mediump vec4 SV_Target0;\n"
-                            "void main() { SV_Target0 = vec4(_Color.rgb * " + fadeProperty + ", 1.0); }\n"
+                            "void main() { SV_Target0 = vec4(_Color.rgb * " +
+                            fadeProperty +
+                            ", 1.0); }\n"
                             "#endif\n";
     const std::string es2 = std::string("#ifdef VERTEX\n"
                                         "uniform highp mat4 tarvo_ObjectToWorld;\n"

@@ -218,9 +218,9 @@ TEST_F(RelayTest, WithoutTheirSourceTheRelaysAssertOnceNamingTheObject)
     ASSERT_EQ(asserts.size(), 2u);
     EXPECT_NE(asserts[0].find("Bare Box"), std::string::npos) << asserts[0];
     EXPECT_NE(asserts[1].find("Bare Table"), std::string::npos) << asserts[1];
-    EXPECT_EQ(std::count_if(LogLines().begin(), LogLines().end(),
-                            [](const std::string& l) { return l.rfind("2 ", 0) == 0; }),
-              2)
+    EXPECT_EQ(
+        std::count_if(LogLines().begin(), LogLines().end(), [](const std::string& l) { return l.rfind("2 ", 0) == 0; }),
+        2)
         << "and a warning on each";
 }
 } // namespace GameTest::MoodAndStopNodesSuite
