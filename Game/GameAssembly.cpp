@@ -38,21 +38,29 @@
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
+#include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Lab/LabItemSlots.h"
+#include "Game/Scripts/Lab/LabMachinery.h"
+#include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/Nodes/CameraCullingMaskNode.h"
 #include "Game/Scripts/Nodes/FaceCutsceneNodes.h"
 #include "Game/Scripts/Nodes/LevelEndNodes.h"
+#include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
+#include "Game/Scripts/Nodes/TextNodes.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/Nodes/VisibilityNode.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCombo.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/Scene/MusicManager.h"
@@ -333,6 +341,36 @@ qv::Assembly* RegisterGameAssembly()
                                &SpringPanel::FinishedCallback::s_Type,
                                &SpringPosition::FinishedCallback::s_Type,
                                &DraggablePanelWidget::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The text, mood and animation-stop nodes, the swap-box and tarot-card relays and their least
+    // sources, the fading indicator and the Lab components the graphs call.
+    for (qv::TypeInfo* type : {&ShowTextNode::s_Type,
+                               &ShowTextNode::Handler::s_Type,
+                               &ShowTextLinesNode::s_Type,
+                               &SwitchAmbientMoodNode::s_Type,
+                               &StopAndFadeInAmbientNode::s_Type,
+                               &StopSavedAnimationNode::s_Type,
+                               &StopSavedAnimationNode::Handler::s_Type,
+                               &SwapBoxesEvent::s_Type,
+                               &SwapBoxesEvent::Handler::s_Type,
+                               &TarotCardPlacedEvent::s_Type,
+                               &TarotCardPlacedEvent::Handler::s_Type,
+                               &PuzzleItemBoxSpinner::s_Type,
+                               &PuzzleItemTarotCardReceiver::s_Type,
+                               &FadingIndicator::s_Type,
+                               &LabRotor::s_Type,
+                               &LabRotorSequenceState::s_Type,
+                               &LabRotorSequence::s_Type,
+                               &LabRotorSequence::Handler::s_Type,
+                               &LabCog::s_Type,
+                               &LabCogTrain::s_Type,
+                               &LabCurveFlash::s_Type,
+                               &LabMaterialFloatSwitchState::s_Type,
+                               &LabMaterialFloatSwitch::s_Type,
+                               &LabColourGrid::s_Type,
+                               &LabCorruptionEffectState::s_Type,
+                               &LabCorruptionEffect::s_Type,
+                               &LabItemSlots::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

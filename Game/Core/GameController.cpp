@@ -204,6 +204,7 @@ void GameController::Update()
 {
     qv::Ref<PauseManager> pause = PauseManager::get_Instance();
     TarvoEngine::Time::set_timeScale(!pause.IsNull() && pause->get_IsPaused() ? 0.0f : 1.0f);
+    s_GameRunning = true;
     if (m_FirstFramePending)
     {
         m_FirstFramePending = false;

@@ -216,6 +216,16 @@ class GameController final : public TarvoEngine::GameBehaviour
     void RemoveDebugPages();
     void FillStatesPage(qv::Ref<DebugMenuPage> page, int32_t kind);
     void RaiseMode(bool on);
+
+  public:
+    // Least form until its owner completes it.
+    // The game-running flag: false when the application starts, set by every controller Update and
+    // never cleared by the game (tests put it back).
+    static bool get_IsGameRunning() { return s_GameRunning; }
+    static void set_IsGameRunning(bool running) { s_GameRunning = running; }
+
+  private:
+    static inline bool s_GameRunning = false;
 };
 #undef GAME_GAME_CONTROLLER_FIELDS
 

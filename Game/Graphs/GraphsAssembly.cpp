@@ -4,6 +4,7 @@
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
+#include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -25,6 +26,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);
     qv::RegisterType(assembly, FaderCheck::s_Type);
     qv::RegisterType(assembly, HudCheck::s_Type);
+    qv::RegisterType(assembly, IndicatorCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -162,14 +162,14 @@ void HUD::SetTextBoxAlpha(float alpha)
     TextBox->SetActive(alpha > 0.0f);
 }
 
-void HUD::ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object>, int32_t mode, float duration)
+void HUD::ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration)
 {
     if (mode == 0 && qv::IsLive(SelectedItemLabel.get()) && SelectedItemLabel->get_activeSelf())
         mode = 2;
     m_MessageText = text;
     m_MessageMode = mode;
     if (qv::IsLive(MessageBox.get()))
-        MessageBox->Show(text, nullptr, mode, duration);
+        MessageBox->Show(text, qv::As<MessageBoxDismissedCallback>(context), mode, duration);
 }
 
 void HUD::ShowSelectedItem(qv::Ref<InventoryItem> item, bool showBack)

@@ -90,7 +90,8 @@ class HUD final : public TarvoEngine::GameBehaviour
     void ShowItemPrompt(qv::Ref<InventoryItem> item, qv::Ref<Callback> onDismissed);
     void ShowTextBox(qv::Ref<System::String> titleKey, qv::Ref<System::String> detail);
     void SetTextBoxAlpha(float alpha);
-    // Mode 0 becomes 2 while the selected-item label shows.
+    // Mode 0 becomes 2 while the selected-item label shows. A context that is the message box's
+    // dismissal callback is called when the player closes the box; the duration is the box's delay.
     void ShowMessage(qv::Ref<System::String> text, qv::Ref<System::Object> context, int32_t mode, float duration);
     // The text the message box was last given; null before the first message.
     qv::Ref<System::String> get_MessageText() const { return m_MessageText; }

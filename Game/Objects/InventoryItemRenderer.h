@@ -18,7 +18,8 @@ namespace Game
     F(public, qv::Ref<GameObjectList>, RenderOnlyObjects, qv::New<GameObjectList>())                                   \
     F(private_nonserialized, qv::Ref<TarvoEngine::RenderTexture>, Texture, )                                           \
     F(private_nonserialized, qv::Ref<CameraController>, ExamineTarget, )                                               \
-    F(private_nonserialized, bool, m_Initialised, )
+    F(private_nonserialized, bool, m_Initialised, )                                                                    \
+    F(public, qv::Ref<TarvoEngine::Behaviour>, CurrentView, )
 class InventoryItemRenderer final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(InventoryItemRenderer, TarvoEngine::GameBehaviour)
@@ -49,6 +50,8 @@ class InventoryItemRenderer final : public TarvoEngine::GameBehaviour
     void RenderInto(qv::Ref<TarvoEngine::RenderTexture> texture);
     qv::Ref<TarvoEngine::RenderTexture> get_Texture() const { return Texture; }
     qv::Ref<CameraController> get_ExamineTarget() const { return ExamineTarget; }
+    // Least form until its owner completes it.
+    // CurrentView: the prepared view of the item that matches what it shows (set by its scripts).
 };
 #undef GAME_INVENTORY_ITEM_RENDERER_FIELDS
 } // namespace Game

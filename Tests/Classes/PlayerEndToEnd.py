@@ -2753,6 +2753,38 @@ def case_levels_save(args):
     check(re.search(r"<name>Player</name>", record) is not None, "the slot's name is not Player:\n" + record)
 
 
+def case_game_room_indicator(args):
+    # The game room's yellow fading indicator above the button (640 x 360, about 31 pixels a unit, so
+    # its cube is near (225, 258) and 30 pixels wide): its check turns it on at frame 20 and off at
+    # frame 80, both logged. Before, it is not drawn; 30 frames after each switch (the fade takes 24)
+    # the middle of the cube shows yellow, then the black background, each within 8.
+    frames = os.path.join(args.work, "indicator-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, "game-room"), "--frames", "120", "--fixed-frame-time", "1/60",
+                              "--frames-out", frames)
+    check(code == 0, "exit status %d" % code, output)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check("Exception" not in output, "a script failed", output)
+    switched = dict((what, int(n)) for what, n in re.findall(r"\[Graphs\] indicator (on|off) at frame (\d+)\n", output))
+    check(switched == {"on": 20, "off": 80}, "the indicator was switched at %r" % switched, output)
+    if not has_egl(output):
+        return
+
+    def pixels(n):
+        with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+    yellow, black = (255, 255, 0), (0, 0, 0)
+    spots = [(225 + dx, 258 + dy) for dx in (-4, 0, 4) for dy in (-4, 0, 4)]
+    for frame, colour, what in ((19, black, "before it is turned on"), (50, yellow, "30 frames after it is on"),
+                                (110, black, "30 frames after it is off")):
+        at = pixels(frame)
+        for x, y in spots:
+            check(near(at(x, y), colour, 8), "frame %d, %s: (%d, %d) is %r, not %r" % (frame, what, x, y, at(x, y),
+                                                                                     colour), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -19,6 +19,7 @@
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
+#include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
@@ -254,7 +255,8 @@ const Variant kVariants[] = {
     {"game-room", "a main camera with its camera controller facing two faces (a red cube, with an orbiting view "
                   "and a green push button, and a blue cube to its right, with a fixed view), the game "
                   "controller, the HUD and the inventory, and the game room check graph, which logs the "
-                  "button's press"},
+                  "button's press; a yellow fading indicator above the button, spinning, which its check "
+                  "turns on at frame 20 and off at frame 80"},
     {"hud", "the default data plus a face with an inventory receiver (a grey box right of the middle), the HUD (a "
             "three-slot strip at y 180 from x 60, a back button at (600, 180), the item prompt in the middle), two "
             "items with icon rigs (a red cube, a blue sphere) and the HUD check, which adds the red one (prompted) "
@@ -3259,6 +3261,36 @@ int Generate(const Options& options)
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("GameRoom");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(services[3]);
+    }
+
+    // The game room's fading indicator beside the button, on its own shader, with its check on the
+    // same object (on at frame 20, off at frame 80).
+    SmokeRoom::Content gameRoomIndicator;
+    if (v == "game-room")
+    {
+        if (!SmokeRoom::BuildGameRoomIndicator(gameRoomIndicator, kRuntimeIndicatorFadeProperty))
+            return 1;
+        // Shared assets from 5060 (the shader first), scene objects from 5060, scripts 5130 and 5131.
+        placeOneShaderRoom(gameRoomIndicator, 5060);
+        TouchRoom checks{assets,       level, *scripts, {&Game::FadingIndicator::s_Type, &Game::IndicatorCheck::s_Type},
+                         {5130, 5131}, 5360,  {}};
+        if (!checks.MakeScripts("game room indicator"))
+            return 1;
+        auto* indicatorObject = static_cast<GameObject*>(gameRoomIndicator.scene[0]);
+        ScriptingObjectPtr indicator = checks.AddScriptInstance(*indicatorObject, 0);
+        ScriptingObjectPtr check = checks.AddScriptInstance(*indicatorObject, 1);
+        if (indicator == nullptr || check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game room indicator cannot be added: %s\n", checks.error.c_str());
+            return 1;
+        }
+        static_cast<Game::IndicatorCheck*>(check)->indicator = static_cast<Game::FadingIndicator*>(indicator);
+        // Adding the script ran its Awake here: the renderer's slot holds a copy of its own that is
+        // no asset, and the renderer is off. The scene keeps the material and an enabled renderer;
+        // the player's Awake switches it off again.
+        auto* renderer = static_cast<MeshRenderer*>(gameRoomIndicator.scene[3]);
+        renderer->SetMaterial(0, gameRoomIndicator.assets[1]->GetInstanceID());
+        renderer->SetEnabled(true);
     }
 
     SmokeRoom::Content hudRoom;

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/MaterialTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <cmath>
@@ -19,47 +20,8 @@ namespace GameTest
 {
 namespace
 {
-class SmallComponentsTest : public PuzzleFixture
+class SmallComponentsTest : public MaterialFixture
 {
-  protected:
-    void SetUp() override
-    {
-        PuzzleFixture::SetUp();
-        FindObjectsOfType(::TypeOf<::Material>(), before, false);
-    }
-    // The renderers' own material copies too (made by reading Renderer.materials).
-    void TearDown() override
-    {
-        PuzzleFixture::TearDown();
-        std::vector<::Object*> now;
-        FindObjectsOfType(::TypeOf<::Material>(), now, false);
-        for (::Object* o : now)
-            if (std::find(before.begin(), before.end(), o) == before.end() &&
-                std::find(natives.begin(), natives.end(), o) == natives.end())
-                natives.push_back(o);
-        for (::Object* o : natives)
-            DestroySingleObject(o);
-    }
-    qv::Ref<TarvoEngine::Material> NewMaterial()
-    {
-        ::Material* m = ::Material::CreateMaterial(nullptr, 0);
-        natives.push_back(m);
-        return qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(m));
-    }
-    // A mesh renderer with `slots` materials on the object.
-    qv::Ref<TarvoEngine::Renderer> RendererOn(qv::Ref<TarvoEngine::GameObject> go, int32_t slots)
-    {
-        auto* native = static_cast<::GameObject*>(GetCachedNativePointer(go.get()));
-        qv::Ref<TarvoEngine::Renderer> r =
-            qv::AsObject<TarvoEngine::Renderer>(GetOrCreateScriptingWrapper(::AddComponent<MeshRenderer>(native)));
-        auto list = qv::Array<qv::Ref<TarvoEngine::Material>>::New(slots);
-        for (int32_t i = 0; i < slots; ++i)
-            list->Data()[i] = NewMaterial();
-        r->set_sharedMaterials(list);
-        return r;
-    }
-    std::vector<::Object*> natives;
-    std::vector<::Object*> before;
 };
 
 TEST_F(SmallComponentsTest, TheCooldownGateBlocksUntilItsTimeHasPassedAndFiresOncePerReadiness)

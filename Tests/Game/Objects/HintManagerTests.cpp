@@ -91,6 +91,14 @@ class HintManagerTest : public PuzzleFixture
         for (int i = 0; i < n; ++i)
             manager->Update();
     }
+    // The line on screen once the display has swapped in what was asked last (later requests wait
+    // for the line before them to fade out).
+    std::string LineAfterSwap()
+    {
+        s_DeltaTime = 0.25f;
+        display->Update();
+        return display->get_Current()->ToUtf8();
+    }
     bool ButtonShown() const { return hud->HintButton->get_activeSelf(); }
     bool Flashing() const { return hud->HintFlashTarget->GetComponent<Game::HUDFlash>()->get_enabled(); }
     bool DetailEndsWith(const std::string& tail) const
@@ -146,7 +154,7 @@ TEST_F(HintManagerTest, HintsRevealAfterTheDelayThenAfterHalfOfItAndStopAfterThe
 
     manager->ShowHint();
     EXPECT_FALSE(Flashing()) << "read, the button stops flashing";
-    EXPECT_EQ(display->get_Current()->ToUtf8(), "Drawer.1");
+    EXPECT_EQ(LineAfterSwap(), "Drawer.1");
     EXPECT_TRUE(DetailEndsWith("1 / 3"));
     EXPECT_EQ(manager->Timer, 1.0f);
     Frames(3, 0.25f);
@@ -157,6 +165,7 @@ TEST_F(HintManagerTest, HintsRevealAfterTheDelayThenAfterHalfOfItAndStopAfterThe
     Frames(4, 0.25f);
     EXPECT_EQ(manager->HintIndex, 2);
     manager->ShowHint();
+    EXPECT_EQ(LineAfterSwap(), "Drawer.3");
     EXPECT_TRUE(DetailEndsWith("3 / 3"));
     Frames(20, 0.25f);
     EXPECT_EQ(manager->HintIndex, 2);
@@ -255,14 +264,14 @@ TEST_F(HintManagerTest, TheFirstHintTextComesOncePerSlot)
     source->SetHintAvailable(true);
     Frames(8, 0.25f);
     ASSERT_EQ(manager->HintIndex, 0);
-    EXPECT_EQ(display->get_Current()->ToUtf8(), "other line");
+    EXPECT_EQ(LineAfterSwap(), "other line");
     // Another slot hears it once more, whatever its option.
     progress->SetCurrentSlot(1);
     progress->get_CurrentSlot()->options->set_HintsEnabled(false);
     source->SetHintAvailable(false);
     source->SetHintAvailable(true);
     Frames(8, 0.25f);
-    EXPECT_EQ(display->get_Current()->ToUtf8(), explanation);
+    EXPECT_EQ(LineAfterSwap(), explanation);
     EXPECT_TRUE(progress->GetSlot(1)->oneShotShown);
 }
 

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace SmokeRoom
 {
@@ -1169,6 +1170,52 @@ bool BuildGameRoom(Content& out)
         }
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer, collider});
     }
+    return true;
+}
+
+bool BuildGameRoomIndicator(Content& out, const char* fadeProperty)
+{
+    const std::string uniform = std::string("uniform mediump float ") + fadeProperty + ";\n";
+    const std::string es3 = std::string("#ifdef VERTEX\n"
+                                        "#version 300 es\n"
+                                        "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                        "uniform highp mat4 tarvo_MatrixVP;\n"
+                                        "in highp vec4 in_POSITION0;\n"
+                                        "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * "
+                                        "in_POSITION0); }\n"
+                                        "#endif\n"
+                                        "#ifdef FRAGMENT\n"
+                                        "#version 300 es\n"
+                                        "uniform lowp vec4 _Color;\n") +
+                            uniform +
+                            "out mediump vec4 SV_Target0;\n"
+                            "void main() { SV_Target0 = vec4(_Color.rgb * " +
+                            fadeProperty +
+                            ", 1.0); }\n"
+                            "#endif\n";
+    const std::string es2 = std::string("#ifdef VERTEX\n"
+                                        "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                        "uniform highp mat4 tarvo_MatrixVP;\n"
+                                        "attribute highp vec4 _glesVertex;\n"
+                                        "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * "
+                                        "_glesVertex); }\n"
+                                        "#endif\n"
+                                        "#ifdef FRAGMENT\n"
+                                        "uniform lowp vec4 _Color;\n") +
+                            uniform + "void main() { gl_FragColor = vec4(_Color.rgb * " + fadeProperty +
+                            ", 1.0); }\n"
+                            "#endif\n";
+    GlslShaderForTools desc = {"GameRoom/Indicator", es3.c_str(), es2.c_str(), "", nullptr, false};
+    Mesh* cube = MakeCube();
+    if (cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    const ColorRGBAf color(kGameRoomIndicatorColor[0], kGameRoomIndicatorColor[1], kGameRoomIndicatorColor[2], 1);
+    Material* material = MakeCheckMaterial(out, desc, "GameRoom.Indicator", color);
+    if (material == nullptr)
+        return false;
+    material->GetSavedProperties().m_Floats[FastPropertyName(fadeProperty)] = 1.0f;
+    AddMeshObject(out, "GameRoom.Indicator", cube, material, kGameRoomIndicatorAt, Vector3f(1, 1, 1));
     return true;
 }
 } // namespace SmokeRoom

@@ -167,6 +167,14 @@ constexpr Vector3f kGameRoomSecondFaceAt{3.0f, 0.0f, 0.0f};
 constexpr Vector3f kGameRoomButtonAt{-3.0f, 0.0f, 0.0f};
 bool BuildGameRoom(Content& out);
 
+// The game room's fading indicator beside the button: a unit cube of kGameRoomIndicatorColor at
+// kGameRoomIndicatorAt (game object, transform, mesh filter, renderer from scene[0]) whose own
+// shader draws its colour times the float property `fadeProperty` (0 in the material).
+// Tests/Classes/PlayerEndToEnd.py (case game_room_indicator) reads its pixels.
+constexpr Vector3f kGameRoomIndicatorAt{-3.0f, 2.5f, 0.0f};
+constexpr float kGameRoomIndicatorColor[3] = {1.0f, 1.0f, 0.0f};
+bool BuildGameRoomIndicator(Content& out, const char* fadeProperty);
+
 // The engine's lit, unlit, textured and transparent shaders under the names scripts find them by
 // ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"): the room's own programs.
 std::vector<GlslShaderForTools> ShadersFoundByName();
