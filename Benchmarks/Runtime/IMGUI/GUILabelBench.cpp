@@ -1,7 +1,10 @@
 // Repainting 200 labels with a background (cached generators, the null device) against the same
 // 200 DrawGUITexture calls and 200 draws of the same generator meshes with the same materials;
 // and the first repaint (generators laid out and their meshes made) against a steady one.
+// The GUI's three shaders are installed as the data folder ships them, and every repaint ends its
+// frame (the dynamic geometry buffer starts over), as in the player.
 // Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter "GUILabel"`.
+#include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
@@ -18,7 +21,9 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
@@ -50,6 +55,7 @@ struct LabelBench
     Texture2D* background = nullptr;
     GUIStyle style;
     std::vector<GUIContent> contents;
+    uint32_t frame = 0;
 
     LabelBench()
     {
@@ -57,6 +63,15 @@ struct LabelBench
         SetGfxDevice(&device);
         SetRealGfxDevice(&device);
         Texture::InitializeClass();
+        ScriptMapper* mapper = MakeBenchObject<ScriptMapper>();
+        for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
+        {
+            std::vector<uint8_t> bytes;
+            WriteGUIClipShaderForTools(kind, bytes);
+            Shader* shader = ReadBenchShader(bytes, kGUIClipShaderNames[kind]);
+            mapper->AddShader(shader->GetInstanceID(), kGUIClipShaderNames[kind]);
+        }
+        SetManagerByIndex(kScriptMapper, mapper);
         font = MakeBenchObject<Font>();
         font->ResetDefaults();
         font->m_FontSize = 16;
@@ -95,7 +110,9 @@ struct LabelBench
         GUIState& s = GetGUIState(0);
         for (int i = 0; i < kLabels; ++i)
             DoLabel(s, RectOf(i), contents[i], style);
+        EndFrame();
     }
+    void EndFrame() { device.SetDynamicVBOFrame(++frame); }
 };
 
 LabelBench& Bench()
@@ -129,6 +146,7 @@ void BM_GUILabelDirectDraws200(benchmark::State& state)
     PassContext* context = GetGlobalPassContextPtr();
     GfxDevice& device = GetGfxDevice();
     for (auto _ : state)
+    {
         for (int i = 0; i < kLabels; ++i)
         {
             DrawGUITexture(b.RectOf(i), b.background, Rectf{0, 0, 1, 1}, 4, 4, 4, 4, ColorRGBA32(255, 255, 255, 255),
@@ -147,6 +165,8 @@ void BM_GUILabelDirectDraws200(benchmark::State& state)
             if (data->sharedVertexData != nullptr)
                 data->sharedVertexData->Release(data->sharedVertexDataLabel);
         }
+        b.EndFrame();
+    }
     state.SetItemsProcessed(state.iterations() * kLabels);
     GetTextRenderingModule()->ClearGenerators();
 }
