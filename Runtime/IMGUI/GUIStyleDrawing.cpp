@@ -16,12 +16,14 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/HideFlags.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
@@ -235,23 +237,29 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     static const int32_t colorID = FastPropertyName("_Color").index;
     static const int32_t mainTexID = FastPropertyName("_MainTex").index;
     // Labels in a row mostly share colour and font: what this material was last given is kept, and
-    // an unchanged property is not written again (nothing else writes this hidden material).
-    static int32_t s_Material = 0, s_Texture = 0;
+    // an unchanged property is not written again (nothing else writes this hidden material). The
+    // font texture goes in with its record (without one the sheet would bind the default white
+    // texture), compared too: a grown font texture keeps its ID.
+    static int32_t s_Material = 0;
     static ColorRGBAf s_Color;
+    static TextureReferenceRecord s_Texture{};
     const Font* f = GetFont();
     const int32_t texture = f != nullptr ? f->GetTexture() : 0;
+    TextureReferenceRecord record{};
+    const bool resolved = texture != 0 && ResolveSavedTexture(texture, record);
     const bool same = s_Material == material->GetInstanceID();
-    if (!same || !(s_Color == color) || (f != nullptr && s_Texture != texture))
+    if (!same || !(s_Color == color) ||
+        (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
     {
         material->EnsurePropertiesBuilt();
         material->UnshareData();
         if (!(material->GetColor(colorID) == color))
             material->SetColor(colorID, color);
-        if (f != nullptr && material->GetTextureInstanceID(mainTexID) != texture)
-            material->SetTexture(mainTexID, texture, nullptr);
+        if (f != nullptr)
+            material->SetTexture(mainTexID, texture, resolved ? &record : nullptr);
         s_Material = material->GetInstanceID();
         s_Color = color;
-        s_Texture = material->GetTextureInstanceID(mainTexID);
+        s_Texture = record;
     }
 
     GfxDevice& device = GetGfxDevice();

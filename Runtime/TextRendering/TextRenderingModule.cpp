@@ -221,11 +221,10 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         if (alignment == kTextAlignmentFromAnchor && anchor >= 0 && anchor <= 8)
             alignment = anchor % 3;
         const int32_t fontID = font->GetInstanceID();
-        const uint32_t hash = TextHash(text);
-        // The text's hash and the cheap fields first, the text itself last.
-        auto matches = [&](const TextMeshGenerator* g)
+        // The cheap fields first, the text itself last.
+        auto sameRequest = [&](const TextMeshGenerator* g)
         {
-            return g->textHash == hash && g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
+            return g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
                    g->alignment == alignment && g->wrapWidth == wrapWidth && g->tabSize == tabSize &&
                    g->lineSpacing == lineSpacing && g->fontSize == size && g->scale == scale && g->fontStyle == style &&
                    g->richText == richText && g->pixelCorrect == pixelCorrect && g->color == color &&
@@ -238,10 +237,12 @@ class TextRenderingModule final : public TextRendering::ITextRendering
             list[i]->lastUsedFrame = CurrentFrameCount();
             return list[i];
         };
-        if (anchor != kTextAnchorNone && g_NextProbe < list.size() && matches(list[g_NextProbe]))
+        // The first look compares one generator outright; the search takes the text's hash first.
+        if (anchor != kTextAnchorNone && g_NextProbe < list.size() && sameRequest(list[g_NextProbe]))
             return hit(g_NextProbe);
+        const uint32_t hash = TextHash(text);
         for (size_t i = 0; i < list.size(); ++i)
-            if (matches(list[i]))
+            if (list[i]->textHash == hash && sameRequest(list[i]))
                 return hit(i);
         if (!dynamic && (fontStyle != 0 || fontSize != 0))
             WarningString("Font size and style overrides are only supported for dynamic fonts.");

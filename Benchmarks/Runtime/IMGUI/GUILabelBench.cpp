@@ -1,8 +1,9 @@
 // Repainting 200 labels with a background (cached generators, the null device) against the same
 // 200 DrawGUITexture calls and 200 draws of the same generator meshes with the same materials;
 // and the first repaint (generators laid out and their meshes made) against a steady one.
-// The GUI's three shaders are installed as the data folder ships them, and every repaint ends its
-// frame (the dynamic geometry buffer starts over), as in the player.
+// The GUI's three shaders are installed as the data folder ships them, the repaints run inside the
+// root clip and every repaint ends its frame (the dynamic geometry buffer starts over), as in the
+// player.
 // Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter "GUILabel"`.
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -95,6 +97,8 @@ struct LabelBench
         CreateGUIStates();
         GUIState& s = GetGUIState(0);
         s.event->type = kInputEventRepaint;
+        // As an OnGUI repaint starts: the root clip loaded (identity view, GUI projection).
+        GUIClip::BeginOnGUI(s.clip, *s.event);
         s.clip.visibleRect = Rectf{0, 0, 1024, 4096};
         style.font = font->GetInstanceID();
         style.states[kGUIStyleNormal].background = background->GetInstanceID();
