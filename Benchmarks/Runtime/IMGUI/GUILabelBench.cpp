@@ -1,6 +1,7 @@
 // Repainting 200 labels with a background (cached generators, the null device) against the same
 // 200 DrawGUITexture calls and 200 draws of the same generator meshes with the same materials;
-// and the first repaint (generators laid out and their meshes made) against a steady one.
+// and the first repaint (glyphs rasterised, generators laid out and their meshes made) against a
+// steady one.
 // The GUI's three shaders are installed as the data folder ships them, the repaints run inside the
 // root clip and every repaint ends its frame (the dynamic geometry buffer starts over), as in the
 // player.
@@ -34,6 +35,8 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include <benchmark/benchmark.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,21 +77,26 @@ struct LabelBench
             mapper->AddShader(shader->GetInstanceID(), kGUIClipShaderNames[kind]);
         }
         SetManagerByIndex(kScriptMapper, mapper);
-        font = MakeBenchObject<Font>();
-        font->ResetDefaults();
-        font->m_FontSize = 16;
-        font->m_LineSpacing = 19.0f;
-        for (uint16_t c = 32; c < 127; ++c)
+        font = MakeDynamicFont();
+        if (font == nullptr)
         {
-            CharacterInfo info;
-            info.index = c;
-            info.advance = 8.0f;
-            info.vert = {0.5f, 12.0f, 7.0f, -13.0f};
-            info.uv = {static_cast<float>(c % 16) / 16.0f, static_cast<float>(c / 16) / 8.0f, 1.0f / 16.0f,
-                       1.0f / 8.0f};
-            font->GetImpl().m_CharacterRects.push_back(info);
+            // Without the system's font file: fixed glyph rectangles (no glyphs are made).
+            font = MakeBenchObject<Font>();
+            font->ResetDefaults();
+            font->m_FontSize = 16;
+            font->m_LineSpacing = 19.0f;
+            for (uint16_t c = 32; c < 127; ++c)
+            {
+                CharacterInfo info;
+                info.index = c;
+                info.advance = 8.0f;
+                info.vert = {0.5f, 12.0f, 7.0f, -13.0f};
+                info.uv = {static_cast<float>(c % 16) / 16.0f, static_cast<float>(c / 16) / 8.0f, 1.0f / 16.0f,
+                           1.0f / 8.0f};
+                font->GetImpl().m_CharacterRects.push_back(info);
+            }
+            font->RebuildCharacterCache();
         }
-        font->RebuildCharacterCache();
         background = MakeBenchObject<Texture2D>();
         background->ResetDefaults();
         background->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, 0);
@@ -107,6 +115,25 @@ struct LabelBench
         contents.resize(kLabels);
         for (int i = 0; i < kLabels; ++i)
             contents[i].text = UTF16String(("Label number " + std::to_string(i)).c_str(), kMemEditorGui);
+    }
+    // DejaVu Sans at 16 from the system's fonts, rasterising its glyphs on demand into its own
+    // texture; null without the file.
+    static Font* MakeDynamicFont()
+    {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.empty())
+            return nullptr;
+        Font* dynamic = MakeBenchObject<Font>();
+        dynamic->ResetDefaults();
+        dynamic->GetImpl().m_ConvertCase = kFontConvertCaseDynamic;
+        dynamic->m_FontSize = 16;
+        dynamic->GetImpl().m_FontData.assign(bytes.begin(), bytes.end());
+        Texture2D* glyphs = MakeBenchObject<Texture2D>();
+        glyphs->ResetDefaults();
+        dynamic->m_Texture = PPtr<Texture>(glyphs);
+        dynamic->SetupDynamicFont();
+        return dynamic;
     }
     Rectf RectOf(int i) const { return Rectf{10.0f, 20.0f * static_cast<float>(i), 200.0f, 20.0f}; }
     void Repaint()
@@ -176,7 +203,8 @@ void BM_GUILabelDirectDraws200(benchmark::State& state)
 }
 BENCHMARK(BM_GUILabelDirectDraws200)->Unit(benchmark::kMicrosecond);
 
-// Every repaint with no cached generator: the glyph layout and the meshes are made again.
+// Every repaint as the first: no cached generator and (with the dynamic font) no glyph in the font
+// texture, so the glyphs are rasterised, the layout run and the meshes made again.
 void BM_GUILabelFirstRepaint200(benchmark::State& state)
 {
     LabelBench& b = Bench();
@@ -184,6 +212,8 @@ void BM_GUILabelFirstRepaint200(benchmark::State& state)
     {
         state.PauseTiming();
         GetTextRenderingModule()->ClearGenerators();
+        if (b.font->IsDynamic())
+            b.font->ResetTexture();
         state.ResumeTiming();
         b.Repaint();
     }
