@@ -7,9 +7,15 @@
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/GUIUtility.h"
+#include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Material.h"
+#include "Managed/TarvoEngine/Mesh.h"
+#include "Managed/TarvoEngine/TextGenerator.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +39,13 @@ namespace PlayerCheck
 void GUICheck::OnGUI()
 {
     using namespace TarvoEngine;
+    if (m_Mode < 0)
+        m_Mode = PlayerPrefs::GetInt(System::String::FromUtf8("PlayerCheck.onguiClip"), 0);
+    if (m_Mode == 1 || m_Mode == 2)
+    {
+        DrawClipped();
+        return;
+    }
     const Rect area{16, 16, 96, 32};
     qv::Ref<Event> current = Event::get_current();
     const int32_t id = GUIUtility::GetControlID(FocusType::Passive);
@@ -75,6 +88,89 @@ void GUICheck::OnGUI()
     default:
         break;
     }
+}
+
+void GUICheck::DrawClipped()
+{
+    using namespace TarvoEngine;
+    GUI::BeginGroup(Rect{32, 32, 64, 64}, GUIContent::S().none);
+    GUI::Button(Rect{32, 16, 64, 32}, GUIContent::S().none);
+    GUI::EndGroup();
+    // The skin's own label style made white at size 20 (a style of the script's own would outlive the
+    // module's clean-up), so that a mesh of the same text can match it.
+    qv::Ref<GUIStyle> style = GUI::get_skin()->get_label();
+    style->get_normal()->set_textColor(Color{1, 1, 1, 1});
+    style->set_fontSize(20);
+    style->set_alignment(TextAnchor::UpperLeft);
+    const Rect label{4, 100, 60, 24};
+    qv::Ref<System::String> text = System::String::FromUtf8("Hg");
+    qv::Ref<RectOffset> padding = style->get_padding();
+    const float x = std::floor(label.m_XMin + static_cast<float>(padding->get_left()) + 0.5f);
+    const float y = std::floor(label.m_YMin + static_cast<float>(padding->get_top()) + 0.5f);
+    if (m_Mode == 1)
+        GUI::Label(label, GUIContent::Temp(text), style);
+    else if (Event::get_current()->get_type() == EventType::Repaint)
+        DrawTextMesh(text, x, y);
+    if (!m_Reported && Event::get_current()->get_type() == EventType::Repaint)
+    {
+        // Where the label style puts the text: the padded rectangle's top left, the text's size.
+        m_Reported = true;
+        const Vector2 size = style->CalcSize(GUIContent::Temp(text));
+        PrintToConsole("GUICheck: label text %g %g %g %g\n", static_cast<double>(x), static_cast<double>(y),
+                       static_cast<double>(size.x - static_cast<float>(padding->get_horizontal())),
+                       static_cast<double>(size.y - static_cast<float>(padding->get_vertical())));
+    }
+}
+
+// The text laid out by a text generator in the label's settings, its quads placed from the text's
+// top left at (x, y) with rows growing downwards, drawn with the font's own material.
+void GUICheck::DrawTextMesh(qv::Ref<System::String> text, float x, float y)
+{
+    using namespace TarvoEngine;
+    qv::Ref<Font> font = GUI::get_skin()->get_font();
+    TextGenerationSettings settings{};
+    settings.font = font;
+    settings.color = Color{1, 1, 1, 1};
+    settings.fontSize = 20;
+    settings.lineSpacing = 1.0f;
+    settings.scaleFactor = 1.0f;
+    settings.richText = true;
+    settings.textAnchor = TextAnchor::UpperLeft;
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.generationExtents = Vector2{0, 0};
+    settings.pivot = Vector2{0, 1};
+    qv::Ref<TextGenerator> generator = qv::New<TextGenerator>();
+    generator->Populate(text, settings);
+    using System::Collections::Generic::List;
+    qv::Ref<List<UIVertex>> vertices = generator->get_verts();
+    qv::Ref<List<Vector3>> positions = qv::New<List<Vector3>>();
+    qv::Ref<List<Color32>> colors = qv::New<List<Color32>>();
+    qv::Ref<List<Vector2>> uv0 = qv::New<List<Vector2>>();
+    qv::Ref<List<int32_t>> indices = qv::New<List<int32_t>>();
+    const int32_t quads = std::min(vertices->get_Count() / 4, generator->get_characterCountVisible());
+    for (int32_t q = 0; q < quads; ++q)
+    {
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const UIVertex v = vertices->get_Item(4 * q + k);
+            positions->Add(Vector3{x + v.position.x, y - v.position.y, 0});
+            colors->Add(v.color);
+            uv0->Add(v.uv0);
+        }
+        for (const int32_t i : {0, 1, 2, 2, 3, 0})
+            indices->Add(4 * q + i);
+    }
+    if (m_TextMesh.IsNull())
+        m_TextMesh = Mesh::Create();
+    m_TextMesh->Clear();
+    m_TextMesh->SetVertices(positions);
+    m_TextMesh->SetColors(colors);
+    m_TextMesh->SetUVs(0, uv0);
+    m_TextMesh->SetTriangles(indices, 0);
+    qv::Ref<Material> material = font->get_material();
+    if (material->SetPass(0))
+        Graphics::DrawMeshNow(m_TextMesh, Matrix4x4::get_identity());
 }
 
 void GUIControlsCheck::OnGUI()

@@ -3,20 +3,36 @@
 // button style at (16, 16, 96, 32). A press inside makes it the hot control, so the style draws its
 // active background until the release; it reports "GUICheck: down" and "GUICheck: up", and once
 // what the built-in skin loaded (its custom styles and font).
+// With the preference "PlayerCheck.onguiClip" 1 it draws instead a group at (32, 32, 64, 64) holding
+// a button at (32, 16, 64, 32), half outside the group, and a label "Hg" at (4, 100, 60, 24) in the
+// skin's label style, made white at size 20; it reports where that style puts the text once
+// ("GUICheck: label text X Y W H"). With 2 the same, but "Hg" is a text generator's mesh in the
+// same settings drawn with the font's material where the label's text starts.
+#include "Managed/TarvoEngine/GUIStyle.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Mesh.h"
 #include "Managed/TarvoEngine/Object.h"
 
 namespace PlayerCheck
 {
+// m_Reported: the skin's data (or the label's text rectangle) once; m_Mode: the preference, read on
+// the first call.
+#define TARVO_GUI_CHECK_FIELDS(F)                                                                                      \
+    F(private, bool, m_Reported, )                                                                                     \
+    F(private, int32_t, m_Mode, -1)                                                                                    \
+    F(private, qv::Ref<TarvoEngine::Mesh>, m_TextMesh, )
 class GUICheck : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GUICheck, TarvoEngine::GameBehaviour)
+    QV_FIELDS(GUICheck, TARVO_GUI_CHECK_FIELDS)
   public:
     void OnGUI();
 
   private:
-    bool m_Reported = false; // the skin's data, once
+    void DrawClipped();
+    void DrawTextMesh(qv::Ref<System::String> text, float x, float y);
 };
+#undef TARVO_GUI_CHECK_FIELDS
 
 // GUIControlsCheck, in the gui-controls data: a horizontal slider 0..100 at (16, 16, 200, 20) in the
 // built-in skin, and a scroll view at (16, 60, 150, 90) over 20 labels of 20 rows each. It reports

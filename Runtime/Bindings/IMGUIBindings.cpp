@@ -734,10 +734,11 @@ void GUIUtility_set_systemCopyBuffer(qv::Ref<System::String> value)
     SetSystemCopyBuffer(value.IsNull() ? core::string() : core::string(value->ToUtf8().c_str()));
 }
 
-// The wrapper already bound to the built-in skin (none is made here; the skin mode takes no part).
-qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMode)
+Object* GetBuiltinGUISkin()
 {
-    (void)skinMode;
+    static RememberedPPtr<GameBehaviour> s_Skin;
+    if (GameBehaviour* skin = s_Skin.Dereference())
+        return skin;
     if (!AreBuiltinResourcesInitialized())
         return nullptr;
     // The skin's script asset and font first: a behaviour binds only a script that is loaded
@@ -746,7 +747,16 @@ qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMod
     if (resources.GetResource<GameScript>("GUISkin") == nullptr)
         return nullptr;
     resources.GetResource<Font>("Arial.ttf");
-    Object* skin = resources.GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
+    GameBehaviour* skin = resources.GetResource<GameBehaviour>("GameSkin/GameSkin.guiskin");
+    s_Skin.SetInstanceID(skin != nullptr ? skin->GetInstanceID() : 0);
+    return skin;
+}
+
+// The wrapper already bound to the built-in skin (none is made here; the skin mode takes no part).
+qv::Ref<TarvoEngine::GUISkin> GUIUtility_Internal_GetDefaultSkin(int32_t skinMode)
+{
+    (void)skinMode;
+    Object* skin = GetBuiltinGUISkin();
     if (skin == nullptr)
         return nullptr;
     ScriptingObjectPtr wrapper = StrongWrapperOnMainThread(skin->GetManagedWrapper());

@@ -30,3 +30,9 @@ bool CloseGUIFromException(ScriptingExceptionPtr exception, int32_t instanceID);
 // The GUI module's managed side: the OnGUI bracket and method, target displays, the style class,
 // the mouse-moved note, and the windows' held objects, style and call. From the registration unit.
 void InstallIMGUIScriptingHooks();
+
+// The built-in skin "GameSkin/GameSkin.guiskin" (a GUISkin behaviour) with its script and font,
+// loaded once and remembered by instance ID (loaded again once destroyed); null without the
+// built-in resources.
+class Object;
+Object* GetBuiltinGUISkin();

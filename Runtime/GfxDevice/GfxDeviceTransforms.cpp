@@ -40,14 +40,44 @@ void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
     m_WorldMatrix = matrix;
 }
 
+// A view that only moves (GUI text, 2D): no rotation, scale or projection part.
+static bool IsTranslation(const Matrix4x4f& m)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (m.Get(r, c) != (r == c ? 1.0f : 0.0f))
+                return false;
+    return m.Get(3, 3) == 1.0f;
+}
+
 void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
     m_WorldViewDirty = true;
     BuiltinMatrix(m_Builtins, kBuiltinMatrixView) = matrix;
-    Matrix4x4f::InvertAffineTransform(matrix, BuiltinMatrix(m_Builtins, kBuiltinMatrixInvView));
+    Matrix4x4f& inverse = BuiltinMatrix(m_Builtins, kBuiltinMatrixInvView);
+    Matrix4x4f& viewProj = BuiltinMatrix(m_Builtins, kBuiltinMatrixViewProj);
+    const Matrix4x4f& projection = BuiltinMatrix(m_Builtins, kBuiltinMatrixProjection);
     m_WorldMatrix.SetIdentity();
-    MultiplyInto(BuiltinMatrix(m_Builtins, kBuiltinMatrixViewProj), BuiltinMatrix(m_Builtins, kBuiltinMatrixProjection),
-                 matrix);
+    if (IsTranslation(matrix))
+    {
+        // The GUI sets one per text draw: the inverse moves back, and the product only adds the
+        // moved origin to the projection's last column.
+        const float t[3] = {matrix.Get(0, 3), matrix.Get(1, 3), matrix.Get(2, 3)};
+        inverse.SetIdentity();
+        viewProj = projection;
+        for (int r = 0; r < 4; ++r)
+        {
+            if (r < 3)
+                inverse.Get(r, 3) = -t[r];
+            viewProj.Get(r, 3) = projection.Get(r, 0) * t[0] + projection.Get(r, 1) * t[1] +
+                                 projection.Get(r, 2) * t[2] + projection.Get(r, 3);
+        }
+    }
+    else
+    {
+        Matrix4x4f::InvertAffineTransform(matrix, inverse);
+        MultiplyInto(viewProj, projection, matrix);
+    }
     m_TransformDirty |= kGfxViewChanged;
 }
 

@@ -259,26 +259,27 @@ void SetClipTextureMatrix(const Rectf& rect, const Matrix4x4f& matrix)
     GfxDevice* device = GetGfxDevicePtr();
     if (device == nullptr)
         return;
-    Matrix4x4f c = Matrix4x4f::identity;
+    // The mask mapping c = (sx 0 0 tx; 0 sy 0 ty; 0 0 0 1; 0 0 0 1) times the matrix, row by row
+    // (every draw loads it; the full product would mostly multiply zeros).
+    float sx = 0.0f, sy = 0.0f, tx = -1.0f, ty = -1.0f;
     if (rect.width > 0.0f && rect.height > 0.0f)
     {
-        c.Get(0, 0) = 0.875f / rect.width;
-        c.Get(1, 1) = 0.875f / rect.height;
-        c.Get(0, 3) = 0.0625f - rect.x * c.Get(0, 0);
-        c.Get(1, 3) = 0.0625f - rect.y * c.Get(1, 1);
+        sx = 0.875f / rect.width;
+        sy = 0.875f / rect.height;
+        tx = 0.0625f - rect.x * sx;
+        ty = 0.0625f - rect.y * sy;
     }
-    else
-    {
-        // Nothing of an empty group is visible: every point lands on (-1, -1), outside the mask,
-        // with no infinity to turn the coordinates into NaN.
-        c.Get(0, 0) = c.Get(1, 1) = 0.0f;
-        c.Get(0, 3) = c.Get(1, 3) = -1.0f;
-    }
-    c.Get(2, 2) = 0.0f;
-    c.Get(2, 3) = 1.0f;
-    c.Get(3, 3) = 1.0f;
+    // Else nothing of an empty group is visible: every point lands on (-1, -1), outside the mask,
+    // with no infinity to turn the coordinates into NaN.
     Matrix4x4f loaded;
-    MultiplyMatrices4x4(c, matrix, loaded);
+    for (int column = 0; column < 4; ++column)
+    {
+        const float last = matrix.Get(3, column);
+        loaded.Get(0, column) = sx * matrix.Get(0, column) + tx * last;
+        loaded.Get(1, column) = sy * matrix.Get(1, column) + ty * last;
+        loaded.Get(2, column) = last;
+        loaded.Get(3, column) = last;
+    }
     std::memcpy(device->GetBuiltinParamValues().matrices[kBuiltinMatrixGUIClipTexture], loaded.GetPtr(),
                 sizeof(float) * 16);
 }

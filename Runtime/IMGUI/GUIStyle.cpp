@@ -21,7 +21,7 @@ int32_t g_GUIBuiltinFont = 0;
 
 bool HasBackground(const GUIStyleState& s)
 {
-    return PPtr<Texture>(s.background).Dereference() != nullptr;
+    return GetGUIStyleBackground(s) != nullptr;
 }
 
 float Round(float v)
@@ -112,13 +112,22 @@ const GUIStyleState& GUIStyle::GetStyleState(const GUIState& state, bool isHover
     return HasBackground(*c) ? *c : states[kGUIStyleNormal];
 }
 
+Texture* GetGUIStyleBackground(const GUIStyleState& state)
+{
+    // Most repaints draw one style's background after another: the last one found is kept.
+    static RememberedPPtr<Texture> s_Last;
+    return state.background != 0 ? s_Last.Dereference(state.background) : nullptr;
+}
+
 Font* GUIStyle::GetFont() const
 {
-    if (Font* own = PPtr<Font>(font).Dereference())
+    // The font of the last style asked, and the two fallbacks, kept between calls.
+    static RememberedPPtr<Font> s_Own, s_Default, s_Builtin;
+    if (Font* own = font != 0 ? s_Own.Dereference(font) : nullptr)
         return own;
-    if (Font* fallback = PPtr<Font>(g_GUIDefaultFont).Dereference())
+    if (Font* fallback = g_GUIDefaultFont != 0 ? s_Default.Dereference(g_GUIDefaultFont) : nullptr)
         return fallback;
-    if (Font* builtin = PPtr<Font>(g_GUIBuiltinFont).Dereference())
+    if (Font* builtin = g_GUIBuiltinFont != 0 ? s_Builtin.Dereference(g_GUIBuiltinFont) : nullptr)
         return builtin;
     Font* builtin =
         AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource<Font>("Arial.ttf") : nullptr;

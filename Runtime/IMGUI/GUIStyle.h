@@ -135,6 +135,9 @@ struct GUIStyle
 static_assert(sizeof(GUIStyleState) == 20, "style states are 20 bytes");
 static_assert(sizeof(GUIStyle) == 320, "native style records are 320 bytes");
 
+// The texture of a state's background, null when it does not resolve.
+Texture* GetGUIStyleBackground(const GUIStyleState& state);
+
 // The process-wide default font (0 = none) and the remembered built-in font.
 void SetGUIDefaultFont(int32_t fontInstanceID);
 int32_t GetGUIDefaultFont();

@@ -16,12 +16,14 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/HideFlags.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
@@ -31,21 +33,21 @@
 namespace
 {
 // By instance ID: a destroyed object is made again, never used freed.
-int32_t g_GUIClipMaterialID = 0;
-int32_t g_GUIBlitMaterialID = 0;
-int32_t g_GUIClipTextMaterialID = 0;
-int32_t g_GUIClipTextureID = 0;
+RememberedPPtr<Material> g_GUIClipMaterial;
+RememberedPPtr<Material> g_GUIBlitMaterial;
+RememberedPPtr<Material> g_GUIClipTextMaterial;
+RememberedPPtr<Texture2D> g_GUIClipTexture;
 
 constexpr int kGUIClipTextureSize = 16;
 
-Material* MaterialFromShader(int32_t& id, const char* shaderName)
+Material* MaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
 {
-    if (Material* made = PPtr<Material>(id).Dereference())
-        return made;
+    if (Material* material = made.Dereference())
+        return material;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     Material* material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
-    id = material != nullptr ? material->GetInstanceID() : 0;
+    made.SetInstanceID(material != nullptr ? material->GetInstanceID() : 0);
     return material;
 }
 
@@ -97,23 +99,23 @@ void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
 Material* GetGUIClipMaterial()
 {
     EnsureGUIClipTexture();
-    return MaterialFromShader(g_GUIClipMaterialID, "Hidden/Internal-GUITextureClip");
+    return MaterialFromShader(g_GUIClipMaterial, "Hidden/Internal-GUITextureClip");
 }
 
 Material* GetGUIBlitMaterial()
 {
     EnsureGUIClipTexture();
-    return MaterialFromShader(g_GUIBlitMaterialID, "Hidden/Internal-GUITextureBlit");
+    return MaterialFromShader(g_GUIBlitMaterial, "Hidden/Internal-GUITextureBlit");
 }
 
 Material* GetGUIClipTextMaterial()
 {
-    return MaterialFromShader(g_GUIClipTextMaterialID, "Hidden/Internal-GUITextureClipText");
+    return MaterialFromShader(g_GUIClipTextMaterial, "Hidden/Internal-GUITextureClipText");
 }
 
 Texture2D* EnsureGUIClipTexture()
 {
-    if (Texture2D* made = PPtr<Texture2D>(g_GUIClipTextureID).Dereference())
+    if (Texture2D* made = g_GUIClipTexture.Dereference())
         return made;
     Texture2D* mask =
         static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -122,7 +124,7 @@ Texture2D* EnsureGUIClipTexture()
     mask->ResetDefaults();
     mask->SetHideFlags(kHideFlagsHideAndDontSave);
     mask->SetName("TarvoGUIClip");
-    g_GUIClipTextureID = mask->GetInstanceID();
+    g_GUIClipTexture.SetInstanceID(mask->GetInstanceID());
     if (!mask->InitTexture(kGUIClipTextureSize, kGUIClipTextureSize, kTexFormatAlpha8, 0, 1, -1, 0))
         return mask;
     uint8_t* texels = mask->GetCPUImage()->GetData();
@@ -164,7 +166,7 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
 void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const
 {
     GUIClip::SetClipTextureMatrix(state.clip.visibleRect, TopClipMatrix(state));
-    Texture* background = PPtr<Texture>(styleState.background).Dereference();
+    Texture* background = GetGUIStyleBackground(styleState);
     if (background == nullptr)
         return;
     ColorRGBAf tint = Mul(state.color, state.backgroundColor);
@@ -234,14 +236,31 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         return;
     static const int32_t colorID = FastPropertyName("_Color").index;
     static const int32_t mainTexID = FastPropertyName("_MainTex").index;
-    material->EnsurePropertiesBuilt();
-    material->UnshareData();
-    // Labels in a row mostly share colour and font: an unchanged property is not written again.
-    if (!(material->GetColor(colorID) == color))
-        material->SetColor(colorID, color);
-    if (const Font* f = GetFont())
-        if (const int32_t texture = f->GetTexture(); material->GetTextureInstanceID(mainTexID) != texture)
-            material->SetTexture(mainTexID, texture, nullptr);
+    // Labels in a row mostly share colour and font: what this material was last given is kept, and
+    // an unchanged property is not written again (nothing else writes this hidden material). The
+    // font texture goes in with its record (without one the sheet would bind the default white
+    // texture), compared too: a grown font texture keeps its ID.
+    static int32_t s_Material = 0;
+    static ColorRGBAf s_Color;
+    static TextureReferenceRecord s_Texture{};
+    const Font* f = GetFont();
+    const int32_t texture = f != nullptr ? f->GetTexture() : 0;
+    TextureReferenceRecord record{};
+    const bool resolved = texture != 0 && ResolveSavedTexture(texture, record);
+    const bool same = s_Material == material->GetInstanceID();
+    if (!same || !(s_Color == color) ||
+        (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
+    {
+        material->EnsurePropertiesBuilt();
+        material->UnshareData();
+        if (!(material->GetColor(colorID) == color))
+            material->SetColor(colorID, color);
+        if (f != nullptr)
+            material->SetTexture(mainTexID, texture, resolved ? &record : nullptr);
+        s_Material = material->GetInstanceID();
+        s_Color = color;
+        s_Texture = record;
+    }
 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix();

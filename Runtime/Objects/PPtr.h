@@ -58,3 +58,43 @@ template <> inline Object* PPtr<Object>::Dereference() const
 {
     return DereferencePPtr(m_InstanceID);
 }
+
+// A reference for hot paths that dereference the same ID again and again: it keeps the object it
+// found while no object has left the instance-ID map since, so a repeat costs a counter compare.
+// Not shared between threads.
+template <typename T> class RememberedPPtr
+{
+  public:
+    RememberedPPtr() = default;
+    explicit RememberedPPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
+
+    int32_t GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int32_t instanceID)
+    {
+        if (instanceID != m_InstanceID)
+        {
+            m_InstanceID = instanceID;
+            m_Object = nullptr;
+        }
+    }
+    T* Dereference()
+    {
+        if (m_Object != nullptr && m_Removals == GetInstanceIDMapRemovalCount())
+            return m_Object;
+        m_Object = PPtr<T>(m_InstanceID).Dereference();
+        // Read after the look-up: a load it caused may have removed objects.
+        m_Removals = GetInstanceIDMapRemovalCount();
+        return m_Object;
+    }
+    // The object of `instanceID`, remembered in place of the one before.
+    T* Dereference(int32_t instanceID)
+    {
+        SetInstanceID(instanceID);
+        return Dereference();
+    }
+
+  private:
+    int32_t m_InstanceID = 0;
+    T* m_Object = nullptr;
+    uint64_t m_Removals = 0;
+};

@@ -298,8 +298,7 @@ void Material::SetShader(Shader* shader)
 
 Shader* Material::GetShader() const
 {
-    Shader* shader = m_Shader.Dereference();
-    return shader != nullptr ? shader : GetErrorShader();
+    return GetShaderForPass(); // the error shader when the reference does not resolve
 }
 
 int Material::GetPassCount() const

@@ -47,6 +47,12 @@ int32_t CurrentFrameCount()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
+// Where the next request is looked for first: just after the last one found or made. A repaint
+// asks for the same generators in the same order every frame, so it mostly hits there; a request
+// naming an anchor matches at most one generator (a miss makes the only one of its key), so the
+// first look cannot answer another generator than the search from the list's start would.
+size_t g_NextProbe = 0;
+
 void DestroyGenerator(TextMeshGenerator* generator)
 {
     // Only while the mesh still exists: the player's shutdown destroys every object before the
@@ -62,6 +68,7 @@ void DestroyAllGenerators()
     for (TextMeshGenerator* generator : list)
         DestroyGenerator(generator);
     list.clear();
+    g_NextProbe = 0;
 }
 
 // Every lookup hashes its whole text, so the hash takes sixteen bytes a step in two independent
@@ -214,20 +221,29 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         if (alignment == kTextAlignmentFromAnchor && anchor >= 0 && anchor <= 8)
             alignment = anchor % 3;
         const int32_t fontID = font->GetInstanceID();
-        const uint32_t hash = TextHash(text);
-        for (TextMeshGenerator* g : Generators())
+        // The cheap fields first, the text itself last.
+        auto sameRequest = [&](const TextMeshGenerator* g)
         {
-            // The text's hash and the cheap fields first, the text itself last.
-            if (g->textHash == hash && g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
-                g->alignment == alignment && g->wrapWidth == wrapWidth && g->tabSize == tabSize &&
-                g->lineSpacing == lineSpacing && g->fontSize == size && g->scale == scale && g->fontStyle == style &&
-                g->richText == richText && g->pixelCorrect == pixelCorrect && g->color == color &&
-                SameText(g->text, text))
-            {
-                g->lastUsedFrame = CurrentFrameCount();
-                return g;
-            }
-        }
+            return g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
+                   g->alignment == alignment && g->wrapWidth == wrapWidth && g->tabSize == tabSize &&
+                   g->lineSpacing == lineSpacing && g->fontSize == size && g->scale == scale && g->fontStyle == style &&
+                   g->richText == richText && g->pixelCorrect == pixelCorrect && g->color == color &&
+                   SameText(g->text, text);
+        };
+        std::vector<TextMeshGenerator*>& list = Generators();
+        auto hit = [&](size_t i)
+        {
+            g_NextProbe = i + 1;
+            list[i]->lastUsedFrame = CurrentFrameCount();
+            return list[i];
+        };
+        // The first look compares one generator outright; the search takes the text's hash first.
+        if (anchor != kTextAnchorNone && g_NextProbe < list.size() && sameRequest(list[g_NextProbe]))
+            return hit(g_NextProbe);
+        const uint32_t hash = TextHash(text);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->textHash == hash && sameRequest(list[i]))
+                return hit(i);
         if (!dynamic && (fontStyle != 0 || fontSize != 0))
             WarningString("Font size and style overrides are only supported for dynamic fonts.");
         TextMeshGenerator* g = new TextMeshGenerator();
@@ -248,6 +264,7 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         Generate(*g, *font);
         g->lastUsedFrame = CurrentFrameCount();
         Generators().push_back(g);
+        g_NextProbe = Generators().size();
         return g;
     }
 
@@ -420,6 +437,8 @@ void ExpireTextMeshGenerators()
         else
             list[kept++] = g;
     }
+    if (kept != list.size())
+        g_NextProbe = 0;
     list.resize(kept);
 }
 

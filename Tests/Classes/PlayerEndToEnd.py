@@ -1523,6 +1523,69 @@ def case_ongui(args):
                       (x, y, frames[3](x, y), frames[6](x, y)), "")
 
 
+def case_ongui_clip(args):
+    # The ongui data with the preference PlayerCheck.onguiClip on a 128 x 128 screen: a group at
+    # (32, 32, 64, 64) holding the built-in skin's button at (32, 16, 64, 32), that is GUI x 64..127,
+    # y 48..79 with its right half beyond the group's edge x 96, and "Hg" at (4, 100, 60, 24): with 1
+    # a label in the skin's label style (white, size 20), with 2 a text generator's mesh of the same
+    # text and settings drawn directly with the font's material where the label's text starts.
+    # The shaders cut the button at the group's edge (no scissor): its background (normal 140 or
+    # hover 170) up to x 95 within a pixel, the cameras' colour beyond it. The label's text lies in
+    # the rectangle the style reports for it, and matches the directly drawn mesh within 2.
+    frames = {}
+    for mode in (1, 2):
+        home = os.path.join(args.work, "ongui-clip-home-%d" % mode)
+        shutil.rmtree(home, ignore_errors=True)
+        prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+        os.makedirs(prefs)
+        with open(os.path.join(prefs, "player.prefs"), "w") as f:
+            f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"PlayerCheck.onguiClip","int":%d}]}\n' %
+                    mode)
+        target = os.path.join(args.work, "ongui-clip-%d.png" % mode)
+        code, output = run_player(args, generate(args, "ongui"), "--frames", "4", "--fixed-frame-time", "1/60",
+                                  "--screenshot", target,
+                                  settings={"TARVO_SCREEN_SIZE": "128x128", "XDG_DATA_HOME": home})
+        check(code == 0, "mode %d: exit status %d" % (mode, code), output)
+        check("Exception" not in output and "GUI Error" not in output, "mode %d: the OnGUI call failed" % mode,
+              output)
+        reported = re.findall(r"GUICheck: label text ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)", output)
+        check(len(reported) == 1, "mode %d: the label's text rectangle was not reported once" % mode, output)
+        if not has_egl(output):
+            return
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (128, 128), "screenshot size %dx%d" % (width, height), output)
+        frames[mode] = (lambda rows_: lambda x, gy: tuple(rows_[gy][4 * x:4 * x + 3]))(rows)
+    at = frames[1]
+    background = at(127, 2)
+    button = lambda p: near(p, (140, 140, 140)) or near(p, (170, 170, 170))
+    for gy in range(50, 78, 3):
+        inside = [x for x in range(64, 128) if button(at(x, gy))]
+        check(inside and abs(inside[0] - 64) <= 1 and abs(inside[-1] - 95) <= 1,
+              "row %d: the button's pixels span %r, not 64..95" % (gy, inside[:1] + inside[-1:]), "")
+        for x in range(97, 128):
+            check(at(x, gy) == background, "beyond the group's edge at (%d, %d): %r" % (x, gy, at(x, gy)), "")
+    for x in range(0, 128, 2):
+        for gy in (44, 46, 81, 83):
+            check(at(x, gy) == background, "above or below the button at (%d, %d): %r" % (x, gy, at(x, gy)), "")
+    # The text: lit pixels only inside its reported rectangle (a pixel of slack; the descender of
+    # "g" reaches up to 4 below the measured line), some of them, and every pixel of the frame as the
+    # mesh drawn directly gives it (a label drawn without its font texture shows solid quads).
+    tx, ty, tw, th = (float(v) for v in reported[0])
+    lit = 0
+    for gy in range(92, 128):
+        for x in range(0, 64):
+            if not near(at(x, gy), background, 8):
+                check(tx - 1 <= x <= tx + tw + 1 and ty - 1 <= gy <= ty + th + 4,
+                      "the label drew at (%d, %d) outside %r" % (x, gy, reported[0]), "")
+                lit += 1
+    check(lit >= 20, "the label lit only %d pixels" % lit, "")
+    for gy in range(128):
+        for x in range(128):
+            check(near(at(x, gy), frames[2](x, gy)), "the label and its mesh differ at (%d, %d): %r, %r" %
+                  (x, gy, at(x, gy), frames[2](x, gy)), "")
+
+
 def case_receive_inventory(args):
     # Two touches replayed on a keyhole receiver item that has a message, in the middle of the
     # 640 x 360 screen: the first lands on it and slides off to a corner, so the camera side's

@@ -204,7 +204,9 @@ const Variant kVariants[] = {
     {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
                        "at 200 a second), green cube particles and blue trails, all with fixed seeds"},
     {"ongui", "the two-cameras scene plus a script whose OnGUI draws the built-in skin's button style at (16, 16, "
-              "96, 32), active while a press on it holds its control hot"},
+              "96, 32), active while a press on it holds its control hot (or, with the preference "
+              "PlayerCheck.onguiClip 1 or 2, a button half outside a group and \"Hg\" as a label or as a text "
+              "mesh)"},
     {"gui-controls", "the two-cameras scene plus a script whose OnGUI draws a horizontal slider and a scroll view "
                      "of 20 labels in the built-in skin"},
     {"gui-layout", "the two-cameras scene plus a script whose OnGUI lays out the developer menu's shape (or, with the "

@@ -74,6 +74,41 @@ TEST(GfxDeviceTransforms, ViewResetsWorldAndDeviceProjectionFollowsConventions)
     }
 }
 
+// Views that only move take a shorter way to their inverse and view-projection: the same figures
+// as the general affine inverse and product.
+TEST(GfxDeviceTransforms, ViewInverseAndViewProjectionAgreeForMovesAndOtherViews)
+{
+    ScopedCapsFlags caps(false, false);
+    GfxDeviceNull device;
+    device.SetProjectionMatrix(Sequence(0.7f));
+    Matrix4x4f move, identity, rotation, scaled;
+    move.SetTranslate(Vector3f(12.5f, -40.0f, 3.0f));
+    identity.SetIdentity();
+    rotation.SetIdentity();
+    rotation.Get(0, 0) = rotation.Get(1, 1) = 0.6f;
+    rotation.Get(0, 1) = -0.8f;
+    rotation.Get(1, 0) = 0.8f;
+    rotation.Get(0, 3) = 5.0f;
+    scaled = move;
+    scaled.Get(2, 2) = 2.0f; // not a pure move: the general path
+    for (const Matrix4x4f* view : {&move, &identity, &rotation, &scaled})
+    {
+        device.SetViewMatrix(*view);
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        const Matrix4x4f& inverse = *reinterpret_cast<const Matrix4x4f*>(values.matrices[kBuiltinMatrixInvView]);
+        const Matrix4x4f& viewProj = *reinterpret_cast<const Matrix4x4f*>(values.matrices[kBuiltinMatrixViewProj]);
+        Matrix4x4f expectedInverse, expectedViewProj = device.GetDeviceProjectionMatrix();
+        ASSERT_TRUE(Matrix4x4f::InvertAffineTransform(*view, expectedInverse));
+        expectedViewProj.Multiply(*view);
+        for (int i = 0; i < 16; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(expectedInverse[i], inverse[i]);
+            EXPECT_NEAR(expectedViewProj[i], viewProj[i], 1e-4f);
+        }
+    }
+}
+
 TEST(GfxDeviceTransforms, CopyStateFromTakesTheOtherDevicesMatrices)
 {
     ScopedCapsFlags caps(false, false);

@@ -9,7 +9,12 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace
@@ -166,6 +171,46 @@ TEST_F(GUIDrawingTest, TheClipMaskIsOpaqueInsideAndClearOnItsOuterRing)
             EXPECT_EQ(ring ? 0 : 255, texels[y * 16 + x]) << x << ", " << y;
         }
     EXPECT_EQ(GetGUIClipMaterial(), GetGUIClipMaterial());
+}
+
+// Text of one colour after another, and of another font, each gets its own colour on the
+// clip-text material, also when that material was destroyed and made again between draws.
+TEST_F(GUIDrawingTest, EachTextDrawGivesTheClipTextMaterialItsColourAndFontTexture)
+{
+    if (GetGlobalPassContextPtr() == nullptr)
+        CreateGlobalPassContext();
+    Texture2D* glyphs = NewTexture(8, 8);
+    Texture2D* otherGlyphs = NewTexture(8, 8);
+    m_Font->m_Texture = PPtr<Texture>(glyphs);
+    Font* other = NewFont(16, 16);
+    other->m_Texture = PPtr<Texture>(otherGlyphs);
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mesh);
+    TextMeshGenerator generator;
+    generator.mesh = mesh;
+    static const int32_t colorID = FastPropertyName("_Color").index;
+    GUIStyle otherStyle = m_Style;
+    otherStyle.font = other->GetInstanceID();
+    const ColorRGBAf red(1, 0, 0, 1), green(0, 1, 0, 0.5f);
+    const struct
+    {
+        const GUIStyle* style;
+        ColorRGBAf color;
+        bool remake;
+    } draws[] = {
+        {&m_Style, red, false},    {&m_Style, green, false}, {&m_Style, red, false},
+        {&otherStyle, red, false}, {&m_Style, red, false},   {&m_Style, red, true},
+    };
+    for (const auto& d : draws)
+    {
+        SCOPED_TRACE(testing::Message() << d.color.g << (d.remake ? " remade" : ""));
+        if (d.remake)
+            DestroySingleObject(GetGUIClipTextMaterial());
+        d.style->DrawText(Rectf{0, 0, 50, 20}, generator, d.color);
+        Material* material = GetGUIClipTextMaterial();
+        ASSERT_NE(nullptr, material);
+        EXPECT_EQ(d.color, material->GetColor(colorID));
+    }
 }
 
 // --- controls ---------------------------------------------------------------------------------------

@@ -388,6 +388,27 @@ TEST(Object, FindObjectsOfTypeSortsByInstanceID)
         DestroySingleObject(o);
 }
 
+// A remembered reference answers its object again without a look-up, but never once any object
+// (its own or another) has been destroyed since, nor for another class, nor after a new ID.
+TEST(Object, RememberedReferencesLetGoOfDestroyedObjects)
+{
+    Object* transform = Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* other = Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* component = NewComponent();
+    RememberedPPtr<Transform> remembered(transform->GetInstanceID());
+    EXPECT_EQ(transform, remembered.Dereference());
+    EXPECT_EQ(transform, remembered.Dereference());
+    DestroySingleObject(other); // another object leaves the map: looked up again, still there
+    EXPECT_EQ(transform, remembered.Dereference());
+    EXPECT_EQ(component, RememberedPPtr<Component>().Dereference(component->GetInstanceID()));
+    EXPECT_EQ(nullptr, RememberedPPtr<Transform>(component->GetInstanceID()).Dereference()) << "another class";
+    EXPECT_EQ(nullptr, remembered.Dereference(0));
+    EXPECT_EQ(transform, remembered.Dereference(transform->GetInstanceID()));
+    DestroySingleObject(transform);
+    EXPECT_EQ(nullptr, remembered.Dereference());
+    DestroySingleObject(component);
+}
+
 TEST(Object, ZeroLoadedInstanceIDsClearsOnlyLiveIDs)
 {
     Object* live = NewComponent();

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -168,6 +169,46 @@ TEST_F(TextModuleTest, AGeneratorDiesInTheSixthFrameAfterItsLastUseThroughThePla
     step();
     ASSERT_EQ(1u, GetTextMeshGenerators().size());
     EXPECT_NE(used, GetTextMeshGenerators()[0]);
+}
+
+// Repaints ask for the same generators in the same order, which the lookup tries first: any order
+// of requests, a list shrunk by expiry and a request for any anchor still get what a search from
+// the list's start finds.
+TEST_F(TextModuleTest, RequestsInAnyOrderFindTheirOwnGenerator)
+{
+    const PlayerLoopStep step = GetPlayerLoopStepTable().hooks.afterRenderTextureCleanup;
+    Font* font = Static16();
+    const char* const texts[] = {"a", "ab", "abc", "b", "bc"};
+    std::vector<TextMeshGenerator*> made;
+    for (const char* t : texts)
+        made.push_back(Get(Text(t), font));
+    const int orders[][5] = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {1, 1, 3, 3, 0}};
+    for (const auto& order : orders)
+        for (const int i : order)
+        {
+            SCOPED_TRACE(texts[i]);
+            EXPECT_EQ(made[static_cast<size_t>(i)], Get(Text(texts[i]), font));
+        }
+    EXPECT_EQ(5u, GetTextMeshGenerators().size());
+
+    // Two generators of one text that differ by anchor: a request for any anchor answers the
+    // first made, wherever the last request left off.
+    TextMeshGenerator* upperLeft = Get(Text("c"), font, {255, 255, 255, 255}, 0);
+    TextMeshGenerator* middle = Get(Text("c"), font, {255, 255, 255, 255}, 4);
+    ASSERT_NE(upperLeft, middle);
+    EXPECT_EQ(middle, Get(Text("c"), font, {255, 255, 255, 255}, 4));
+    EXPECT_EQ(upperLeft, Get(Text("c"), font, {255, 255, 255, 255}, kTextAnchorNone));
+
+    // Only "bc" and "c" asked for again after frame 10: the others go, and the rest is found.
+    ToFrame(10);
+    EXPECT_EQ(made[4], Get(Text("bc"), font));
+    EXPECT_EQ(middle, Get(Text("c"), font, {255, 255, 255, 255}, 4));
+    ToFrame(15);
+    step();
+    ASSERT_EQ(2u, GetTextMeshGenerators().size());
+    EXPECT_EQ(middle, Get(Text("c"), font, {255, 255, 255, 255}, 4));
+    EXPECT_EQ(made[4], Get(Text("bc"), font));
+    EXPECT_EQ(3u, (Get(Text("a"), font), GetTextMeshGenerators().size())); // laid out again
 }
 
 TEST_F(TextModuleTest, RebuildsReleasesAndSceneLoadsEmptyTheList)
