@@ -218,7 +218,6 @@ class GameController final : public TarvoEngine::GameBehaviour
     void RaiseMode(bool on);
 
   public:
-    // Least form until its owner completes it.
     // The game-running flag: false when the application starts, set by every controller Update and
     // never cleared by the game (tests put it back).
     static bool get_IsGameRunning() { return s_GameRunning; }

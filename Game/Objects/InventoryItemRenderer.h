@@ -50,8 +50,8 @@ class InventoryItemRenderer final : public TarvoEngine::GameBehaviour
     void RenderInto(qv::Ref<TarvoEngine::RenderTexture> texture);
     qv::Ref<TarvoEngine::RenderTexture> get_Texture() const { return Texture; }
     qv::Ref<CameraController> get_ExamineTarget() const { return ExamineTarget; }
-    // Least form until its owner completes it.
-    // CurrentView: the prepared view of the item that matches what it shows (set by its scripts).
+    // CurrentView: the item's presentation slot, the prepared view that matches what it shows (set
+    // by the scripts that arrange it).
 };
 #undef GAME_INVENTORY_ITEM_RENDERER_FIELDS
 } // namespace Game
