@@ -11,6 +11,7 @@
 #include "Classes/Plugins/CloudPlugin.h"
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
@@ -202,7 +203,10 @@ void GraphicsReady(void* user)
     // count passes of the loop, no wall-clock timings in the log.
     InstallFixedFrameClock(GetPlatformSettings().fixedFrameTime);
     if (loop.fixedClock)
+    {
         SetLogTimings(false);
+        SetPreloadFrameLocked(true);
+    }
 }
 
 void OnControl(HostLoop& loop);

@@ -232,6 +232,11 @@ void PreloadManager::UpdatePreloading()
         WaitForAllAsyncOperationsToComplete();
         return;
     }
+    if (IsPreloadFrameLocked())
+    {
+        CompleteQueuedOperations(0);
+        return;
+    }
     const int budget = GetFrameBudgetMs();
     const uint64_t start = GetPreloadClockNanoseconds();
     for (;;)
@@ -245,6 +250,22 @@ void PreloadManager::UpdatePreloading()
 
 void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
+    CompleteQueuedOperations(kStepWaitingForAll);
+}
+
+bool PreloadManager::FrontOperationHeld()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    if (m_Integrating.empty())
+        return false;
+    PreloadManagerOperation* front = m_Integrating[0];
+    return front->m_State.load(std::memory_order_seq_cst) == PreloadManagerOperation::kPerformed &&
+           !front->GetAllowSceneActivation();
+}
+
+void PreloadManager::CompleteQueuedOperations(uint32_t stepFlags)
+{
+    const bool forced = (stepFlags & kStepWaitingForAll) != 0;
     const int previousPriority = m_Thread.GetPriority();
     m_Thread.SetPriority(kHighPriority);
     // Signals of operations performed before now stand for states the next step sees anyway.
@@ -253,8 +274,10 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     }
     while (IsLoadingOrQueued())
     {
-        if (UpdatePreloadingSingleStep(kStepWaitingForAll, kUnlimitedBudget))
+        if (UpdatePreloadingSingleStep(stepFlags, kUnlimitedBudget))
             continue;
+        if (!forced && FrontOperationHeld())
+            break;
         // A thread that could not be started would leave queued operations waiting forever.
         if (!m_Thread.IsRunning() && IsLoadingOrQueued())
         {
@@ -315,6 +338,21 @@ PreloadManager& GetPreloadManager()
     if (g_PreloadManager == nullptr)
         g_PreloadManager = TARVO_NEW(PreloadManager, kMemManager)();
     return *g_PreloadManager;
+}
+
+namespace
+{
+bool g_PreloadFrameLocked = false;
+}
+
+void SetPreloadFrameLocked(bool locked)
+{
+    g_PreloadFrameLocked = locked;
+}
+
+bool IsPreloadFrameLocked()
+{
+    return g_PreloadFrameLocked;
 }
 
 void ReleasePreloadManager()

@@ -127,6 +127,10 @@ class PreloadManager
     void ThreadMain();
     bool StartThread();
     PreloadManagerOperation* TakeNextOperation();
+    // Integrates queued operations with no budget, waiting for the thread's background parts,
+    // until the queues are empty or (unless forced) the front one is held by its activation flag.
+    void CompleteQueuedOperations(uint32_t stepFlags);
+    bool FrontOperationHeld();
 
     Thread m_Thread;
     PlatformSemaphore m_WorkSemaphore;
@@ -141,6 +145,11 @@ class PreloadManager
 
 // Created on first call (main thread).
 PreloadManager& GetPreloadManager();
+// Frame-locked loading (a fixed frame clock): each frame's update finishes every queued operation,
+// waiting for the loading thread, so the frame an operation completes in never depends on how
+// fast the thread ran. An operation held by its activation flag still holds those behind it.
+void SetPreloadFrameLocked(bool locked);
+bool IsPreloadFrameLocked();
 // Stops and deletes the manager (player shut-down); a later GetPreloadManager makes a new one.
 void ReleasePreloadManager();
 

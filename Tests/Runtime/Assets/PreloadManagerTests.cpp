@@ -232,6 +232,49 @@ TEST_F(PreloadManagerTest, MustCompleteNextFrameWaitsForEverythingWhateverItsAct
     urgent->Release();
 }
 
+TEST_F(PreloadManagerTest, FrameLockedLoadingFinishesEachQueuedOperationInOneFrameUpToAHeldOne)
+{
+    // The thread is slow (its gate opens only after the frame began) and each operation needs
+    // several slices: one frame still finishes both, where a timed frame would return at once.
+    PreloadManager manager;
+    SetPreloadFrameLocked(true);
+    std::atomic<bool> gate{false};
+    TestOperation* first = new TestOperation(log, "first");
+    first->m_Gate = &gate;
+    first->m_SlicesLeft = 3;
+    TestOperation* second = new TestOperation(log, "second");
+    second->m_SlicesLeft = 2;
+    manager.AddToQueue(first);
+    manager.AddToQueue(second);
+    std::thread opener([&] {
+        SleepSeconds(0.05);
+        gate = true;
+    });
+    manager.UpdatePreloading();
+    opener.join();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(log.With("integrate "), (std::vector<std::string>{"first", "second"}));
+
+    // An operation held by its activation flag still holds those behind it, frame after frame.
+    TestOperation* held = new TestOperation(log, "held");
+    held->m_AllowActivation = false;
+    TestOperation* next = new TestOperation(log, "next");
+    manager.AddToQueue(held);
+    manager.AddToQueue(next);
+    for (int frame = 0; frame < 3; ++frame)
+        manager.UpdatePreloading();
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FALSE(next->IsDone());
+    held->SetAllowSceneActivation(true);
+    manager.UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(next->IsDone());
+    SetPreloadFrameLocked(false);
+    for (TestOperation* operation : {first, second, held, next})
+        operation->Release();
+}
+
 TEST_F(PreloadManagerTest, AnOperationWithoutParallelLoadingKeepsTheThreadWaitingUntilCompleted)
 {
     PreloadManager manager;
