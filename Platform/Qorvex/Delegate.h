@@ -87,13 +87,16 @@ template <class R, class... A> class DelegateOf<R(A...)> : public System::Multic
         return InvokeThroughMethod(args...);
     }
     // The entries of a list are single delegates (Combine flattens), so this never recurses.
+    // A list is never empty (Combine and Remove make single delegates of one entry, null of none):
+    // a walk to the last entry, whose call is the result, with nothing else kept across the calls.
     [[gnu::noinline]] R InvokeList(A... args)
     {
         Ref<Array<Ref<System::Delegate>>> list = m_List;
-        int32_t n = list->Length();
-        for (int32_t i = 0; i + 1 < n; ++i)
-            static_cast<DelegateOf*>(list->Data()[i].get())->InvokeSingle(args...);
-        return static_cast<DelegateOf*>(list->Data()[n - 1].get())->InvokeSingle(args...);
+        Ref<System::Delegate>* entry = list.get()->Data();
+        Ref<System::Delegate>* const last = entry + (list.get()->Length() - 1);
+        for (; entry != last; ++entry)
+            static_cast<DelegateOf*>(entry->get())->InvokeSingle(args...);
+        return static_cast<DelegateOf*>(last->get())->InvokeSingle(args...);
     }
     // A delegate made from a method descriptor at run time (Delegate.CreateDelegate) has no typed
     // thunk: the descriptor's invoker runs it with the runtime's argument convention.

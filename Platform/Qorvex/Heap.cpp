@@ -248,15 +248,15 @@ void* Alloc(size_t size, bool hasRefs, size_t keepFrom, size_t keepTo)
     if (torture > 0 && s_TortureCounter.fetch_add(1, std::memory_order_relaxed) % uint32_t(torture) == 0)
         GC_gcollect();
     void* p;
-    if (hasRefs && size <= ThreadState::kSmallStep * ThreadState::kSmallClasses)
+    if (hasRefs && size <= ThreadState::kSmallLargest)
     {
         // The collector's own fast path goes through its thread-local lookup on every call; a
         // block's worth at a time from it, popped here, skips that.
-        const size_t index = (size + ThreadState::kSmallStep - 1) / ThreadState::kSmallStep - 1;
+        const size_t index = ThreadState::SmallClassOf(size);
         void*& list = t_State->smallFree[index];
         p = list;
         if (p == nullptr)
-            p = GC_malloc_many((index + 1) * ThreadState::kSmallStep);
+            p = GC_malloc_many(ThreadState::SmallRequestOf(index));
         if (p != nullptr)
         {
             list = GC_NEXT(p);

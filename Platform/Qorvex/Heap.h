@@ -31,7 +31,15 @@ struct ThreadState
     // memory, so the listed objects stay the thread's.
     static constexpr size_t kSmallStep = 16;
     static constexpr size_t kSmallClasses = 16;
+    static constexpr size_t kSmallLargest = kSmallStep * kSmallClasses - 1;
     void* smallFree[kSmallClasses];
+    // The collector keeps a byte past every object (a pointer just past one keeps it, not its
+    // neighbour, alive), so a class of n bytes holds objects up to n - 1, as its own allocation
+    // would round them. A 16-byte object is a header alone, which nothing points past: it takes
+    // the 16-byte class, half the memory of the next (every event raise makes one).
+    static constexpr size_t SmallClassOf(size_t size) { return size <= kSmallStep ? 0 : size / kSmallStep; }
+    // What to ask the collector for, for the objects of a class.
+    static constexpr size_t SmallRequestOf(size_t index) { return (index + 1) * kSmallStep - 1; }
 
     static ThreadState* Current(); // null when the thread is not attached
     static ThreadState& Get();     // aborts when the thread is not attached
@@ -54,12 +62,12 @@ void* Alloc(size_t size, bool hasRefs, size_t keepFrom = 0, size_t keepTo = 0);
 // thread's list when there is one and the torture mode is off; everything else takes Alloc.
 inline void* AllocObject(size_t size, bool hasRefs)
 {
-    if (hasRefs && size <= ThreadState::kSmallStep * ThreadState::kSmallClasses)
+    if (hasRefs && size <= ThreadState::kSmallLargest)
     {
         ThreadState* state = detail::t_State;
         if (state != nullptr && detail::g_TortureInterval.load(std::memory_order_relaxed) == 0) [[likely]]
         {
-            void*& list = state->smallFree[(size + ThreadState::kSmallStep - 1) / ThreadState::kSmallStep - 1];
+            void*& list = state->smallFree[ThreadState::SmallClassOf(size)];
             void* p = list;
             if (p != nullptr) [[likely]]
             {

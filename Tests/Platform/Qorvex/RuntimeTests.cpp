@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace QvTest;
 using qv::New;
@@ -360,6 +363,91 @@ TEST(QorvexGC, ObjectMemoryComesClearedOnEveryPath)
         EXPECT_EQ(dirtyBlocks, 0u) << "size " << c.size << (c.hasRefs ? " scanned" : " unscanned") << ", torture "
                                    << c.torture;
     }
+}
+
+// The thread's lists give the block the collector's own allocation would (one byte past the
+// object kept), except a lone header, which nothing points past: 16 bytes, not 32. Both ways of
+// handing memory out (the inline list, and the collector after a collection) agree.
+TEST(QorvexGC, SmallObjectBlocksKeepAByteBeyondTheObjectExceptAHeaderAlone)
+{
+    struct Case
+    {
+        size_t size;
+        size_t block;
+    };
+    const Case cases[] = {{16, 16}, {17, 32}, {24, 32}, {31, 32}, {32, 48}, {100, 112}, {255, 256}, {256, 272}};
+    for (int torture : {0, 1})
+    {
+        ScopedGlobal<int> interval(&qv::Heap::SetTortureInterval, torture, qv::Heap::TortureInterval());
+        for (const Case& c : cases)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(qv::Heap::BlockSize(qv::Heap::AllocObject(c.size, true)), c.block)
+                    << "size " << c.size << ", torture " << torture;
+    }
+}
+
+// Threads allocating every small size at once, this thread collecting between their rounds
+// while their lists are part used: each object is linked from the next one only (through its
+// first word) and carries its owner and index, so a block handed to two threads, or one collected
+// while its chain still reaches it, breaks a chain. The threads wait for collections blocked
+// (ThreadSanitizer defers the collector's stop signal while a thread runs instrumented code).
+TEST(QorvexGC, SmallObjectListsStayEachThreadsOwnAcrossCollections)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 6;
+    const uint64_t kPerRound = qv::Heap::TortureInterval() > 0 ? 50 : 700;
+    std::mutex lock;
+    std::condition_variable changed;
+    int waiting = 0;
+    int round = 0;
+    std::atomic<int> broken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                qv::AttachCurrentThread();
+                void* last = nullptr;
+                uint64_t made = 0;
+                for (int r = 0; r < kRounds; ++r)
+                {
+                    for (uint64_t i = 0; i < kPerRound; ++i, ++made)
+                    {
+                        const size_t size = 16 + (made * 8) % 240;
+                        auto* words = static_cast<uint64_t*>(qv::Heap::AllocObject(size, true));
+                        words[0] = reinterpret_cast<uintptr_t>(last);
+                        words[1] = (uint64_t(t) << 32) | made;
+                        last = words;
+                    }
+                    std::unique_lock<std::mutex> held(lock);
+                    ++waiting;
+                    changed.notify_all();
+                    changed.wait(held, [&] { return round > r; });
+                }
+                uint64_t expected = made;
+                for (auto* words = static_cast<uint64_t*>(last); words != nullptr;
+                     words = reinterpret_cast<uint64_t*>(words[0]))
+                    if (words[1] != ((uint64_t(t) << 32) | --expected))
+                    {
+                        broken.fetch_add(1);
+                        break;
+                    }
+                if (expected != 0)
+                    broken.fetch_add(1);
+                qv::DetachCurrentThread();
+            });
+    for (int r = 0; r < kRounds; ++r)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return waiting == kThreads; });
+        qv::Heap::Collect();
+        waiting = 0;
+        ++round;
+        changed.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(broken.load(), 0);
 }
 
 TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
