@@ -237,7 +237,7 @@ TEST_F(PreloadManagerTest, FrameLockedLoadingFinishesEachQueuedOperationInOneFra
     // The thread is slow (its gate opens only after the frame began) and each operation needs
     // several slices: one frame still finishes both, where a timed frame would return at once.
     PreloadManager manager;
-    SetPreloadFrameLocked(true);
+    ScopedGlobal<bool> frameLocked(&SetPreloadFrameLocked, true, IsPreloadFrameLocked());
     std::atomic<bool> gate{false};
     TestOperation* first = new TestOperation(log, "first");
     first->m_Gate = &gate;
@@ -246,10 +246,12 @@ TEST_F(PreloadManagerTest, FrameLockedLoadingFinishesEachQueuedOperationInOneFra
     second->m_SlicesLeft = 2;
     manager.AddToQueue(first);
     manager.AddToQueue(second);
-    std::thread opener([&] {
-        SleepSeconds(0.05);
-        gate = true;
-    });
+    std::thread opener(
+        [&]
+        {
+            SleepSeconds(0.05);
+            gate = true;
+        });
     manager.UpdatePreloading();
     opener.join();
     EXPECT_TRUE(first->IsDone());
@@ -270,7 +272,6 @@ TEST_F(PreloadManagerTest, FrameLockedLoadingFinishesEachQueuedOperationInOneFra
     manager.UpdatePreloading();
     EXPECT_TRUE(held->IsDone());
     EXPECT_TRUE(next->IsDone());
-    SetPreloadFrameLocked(false);
     for (TestOperation* operation : {first, second, held, next})
         operation->Release();
 }
