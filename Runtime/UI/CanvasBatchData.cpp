@@ -23,7 +23,8 @@ namespace canvas_batch_detail
 {
 constexpr uint32_t kMaxBatchVertices = 65535;
 constexpr int kRecordsPerInstruction = kCanvasMaxSubMeshes;
-constexpr int kInstructionsPerBlock = 1024;
+// Small enough that a canvas of a few thousand elements is expanded on every worker.
+constexpr int kInstructionsPerBlock = 128;
 // A record spanning more depth-grid cells than this is sorted as if it were not flat.
 constexpr double kMaxCellsPerRecord = 4096.0;
 
