@@ -1,6 +1,7 @@
 #include "Game/Objects/ExamineCameraRestore.h"
 
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"

@@ -6,6 +6,7 @@
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::FaceView, "", "FaceView") {}
