@@ -763,16 +763,17 @@ void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
     if (found == m_DirtyRenderers.end())
         return;
     // Syncing does not add renderers to a set; the set is taken whole and emptied after. The walk
-    // is bound by memory: each renderer and its game object are fetched ahead of their turn.
+    // is bound by memory: each renderer is fetched well ahead of its turn, and once it is in, its
+    // game object and instruction.
     dynamic_array<CanvasRenderer*>& set = found->second;
     const size_t count = set.size();
-    constexpr size_t kRendererAhead = 8, kGameObjectAhead = 4;
+    constexpr size_t kRendererAhead = 16, kTargetsAhead = 8;
     for (size_t i = 0; i < count; ++i)
     {
         if (i + kRendererAhead < count)
-            __builtin_prefetch(set[i + kRendererAhead]);
-        if (i + kGameObjectAhead < count)
-            __builtin_prefetch(set[i + kGameObjectAhead]->GetGameObjectPtr());
+            set[i + kRendererAhead]->PrefetchSyncState();
+        if (i + kTargetsAhead < count)
+            set[i + kTargetsAhead]->PrefetchSyncTargets();
         CanvasRenderer* r = set[i];
         r->dirtySetCanvas = nullptr;
         r->SyncToInstructions();

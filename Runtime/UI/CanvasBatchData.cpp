@@ -23,7 +23,8 @@ namespace canvas_batch_detail
 {
 constexpr uint32_t kMaxBatchVertices = 65535;
 constexpr int kRecordsPerInstruction = kCanvasMaxSubMeshes;
-constexpr int kInstructionsPerBlock = 1024;
+// Small enough that a canvas of a few thousand elements is expanded on every worker.
+constexpr int kInstructionsPerBlock = 128;
 // A record spanning more depth-grid cells than this is sorted as if it were not flat.
 constexpr double kMaxCellsPerRecord = 4096.0;
 
@@ -311,10 +312,12 @@ bool CellRange(const CanvasBatchRecord& r, double bucket, int64_t cells[4])
     return true;
 }
 
+// The record's rectangle is kept with it: a cell's entries are scanned for overlap in a row.
 struct GridEntry
 {
     int32_t record;
     int32_t depth;
+    float rect[4];
 };
 
 // The depth grid: a flat table of cells over the bounds of the drawn records (every flat record
@@ -423,10 +426,10 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<CanvasSortKey>& keys)
                     bool sameKey = true;
                     for (const GridEntry& e : *found)
                     {
-                        const CanvasBatchRecord& o = records[static_cast<size_t>(e.record)];
-                        if (!(o.rect[0] < r.rect[2] && o.rect[1] < r.rect[3] && o.rect[2] > r.rect[0] &&
-                              o.rect[3] > r.rect[1]))
+                        if (!(e.rect[0] < r.rect[2] && e.rect[1] < r.rect[3] && e.rect[2] > r.rect[0] &&
+                              e.rect[3] > r.rect[1]))
                             continue;
+                        const CanvasBatchRecord& o = records[static_cast<size_t>(e.record)];
                         if (e.depth > d)
                         {
                             d = e.depth;
@@ -440,7 +443,8 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<CanvasSortKey>& keys)
                 }
             for (int64_t cx = cells[0]; cx < cells[2]; ++cx)
                 for (int64_t cy = cells[1]; cy < cells[3]; ++cy)
-                    grid.At(cx, cy).push_back({static_cast<int32_t>(i), f});
+                    grid.At(cx, cy).push_back(
+                        {static_cast<int32_t>(i), f, {r.rect[0], r.rect[1], r.rect[2], r.rect[3]}});
             depth = f + base;
             maxDepth = std::max(maxDepth, depth);
         }

@@ -372,23 +372,10 @@ void CanvasRenderer::SyncInstruction(CanvasRenderInstruction& instruction, bool 
     }
 }
 
-void CanvasRenderer::SyncToInstructions()
+void CanvasRenderer::SyncChanges()
 {
-    if (!m_MainHandle.IsValid() || m_DirtyMask == 0)
-        return;
-    if (!IsActive() && (m_DirtyMask & kCanvasDirtyEvenInactive) == 0)
-        return;
     CanvasRenderData& data = *m_MainHandle.renderData;
     const uint16_t mask = m_DirtyMask;
-    // The commonest change alone: a new colour.
-    if (mask == (kCanvasDirtyNeedsBatches | kCanvasDirtyColor) && !m_PopHandle.IsValid() &&
-        static_cast<size_t>(m_MainHandle.instructionIndex) < data.instructions.size())
-    {
-        data.flags |= kCanvasBatchesDirty;
-        data.instructions[static_cast<size_t>(m_MainHandle.instructionIndex)].color = m_Color;
-        m_DirtyMask = 0;
-        return;
-    }
     const bool needsBatches = (mask & kCanvasDirtyNeedsBatches) != 0;
     // Moving bits ask for new batches only with the needs-batches bit; the others always do.
     const uint16_t alwaysRebatch = kCanvasDirtyNewInstruction | kCanvasDirtyCull | kCanvasDirtyMesh |

@@ -91,8 +91,46 @@ class CanvasRenderer : public Component
     const CanvasBounds& GetMeshBounds() const { return m_MeshBounds; }
     size_t GetSubMeshCount() const { return m_SubMeshes.size(); }
 
-    // Copies what the dirty mask names into the instructions and clears the mask.
-    void SyncToInstructions();
+    // Copies what the dirty mask names into the instructions and clears the mask. The commonest
+    // change alone, a new colour, is written here; everything else goes through SyncChanges.
+    void SyncToInstructions()
+    {
+        if (!m_MainHandle.IsValid() || m_DirtyMask == 0)
+            return;
+        if (!IsActive() && (m_DirtyMask & kCanvasDirtyEvenInactive) == 0)
+            return;
+        CanvasRenderData& data = *m_MainHandle.renderData;
+        if (m_DirtyMask == (kCanvasDirtyNeedsBatches | kCanvasDirtyColor) && !m_PopHandle.IsValid() &&
+            static_cast<size_t>(m_MainHandle.instructionIndex) < data.instructions.size())
+        {
+            data.flags |= kCanvasBatchesDirty;
+            data.instructions[static_cast<size_t>(m_MainHandle.instructionIndex)].color = m_Color;
+            m_DirtyMask = 0;
+            return;
+        }
+        SyncChanges();
+    }
+    // A sync of many renderers is bound by memory: these fetch, ahead of a renderer's turn, the
+    // lines of it that a sync reads, and (once those are in) its game object and main instruction.
+    // Forced inline: a call kept out of line would be found free of effects and dropped whole.
+    [[gnu::always_inline]] void PrefetchSyncState() const
+    {
+        // The component's game object pointer lies just before the dirty-set place.
+        const char* front = reinterpret_cast<const char*>(&dirtySetCanvas);
+        __builtin_prefetch(front - 16);
+        __builtin_prefetch(front);
+        __builtin_prefetch(&m_PopHandle.renderData);
+    }
+    [[gnu::always_inline]] void PrefetchSyncTargets() const
+    {
+        // The activity byte lies in the object's first 64 bytes, which may straddle two lines.
+        const char* go = reinterpret_cast<const char*>(GetGameObjectPtr());
+        __builtin_prefetch(go);
+        __builtin_prefetch(go + 63);
+        const CanvasRenderData* data = m_MainHandle.renderData;
+        if (data != nullptr && static_cast<size_t>(m_MainHandle.instructionIndex) < data->instructions.size())
+            __builtin_prefetch(&data->instructions[static_cast<size_t>(m_MainHandle.instructionIndex)].color);
+    }
     void UpdateCounts();
     // Looks the canvas up again after the parent changed.
     void UpdateCanvas();
@@ -109,17 +147,18 @@ class CanvasRenderer : public Component
     uint32_t dirtySetIndex = 0;
 
   private:
+    void SyncChanges();
     void LeaveDirtySet();
     void SyncInstruction(CanvasRenderInstruction& instruction, bool pop, uint16_t mask);
     void SetMaterialIn(dynamic_array<int32_t>& materials, Object* material, int index);
     void SetMaterialCountIn(dynamic_array<int32_t>& materials, int count);
 
-    // What a sync reads first lies together at the front (a sync of many renderers is bound by
-    // memory, not by work).
+    // What a colour sync reads lies together at the front, right after the game object pointer
+    // and the dirty-set place (two cache lines at most).
     uint16_t m_DirtyMask = 0;
     CanvasInstructionHandle m_MainHandle;
-    CanvasInstructionHandle m_PopHandle;
     ColorRGBAf m_Color = ColorRGBAf(1, 1, 1, 1);
+    CanvasInstructionHandle m_PopHandle;
     SharedMeshData* m_MeshData = nullptr;
     CanvasBounds m_MeshBounds;
     dynamic_array<SubMesh> m_SubMeshes;

@@ -345,4 +345,40 @@ TEST_F(CanvasBatchStress, EightCanvasesRebuildEveryFrameWhileRenderersSwapMeshes
         canvas->WaitForBatches();
     EXPECT_GT(drawn, 0u);
 }
+
+// One canvas of more elements than one expansion job takes, so that several jobs expand it side
+// by side: on four workers it builds, every time, the geometry it builds without any.
+TEST_F(CanvasBatchStress, ALargeCanvasBuildsTheSameGeometryOnWorkersAsWithout)
+{
+    Object* materials[2] = {MakeMaterial("A"), MakeMaterial("B")};
+    Canvas* canvas = MakeCanvas("Canvas");
+    for (int i = 0; i < 700; ++i)
+    {
+        // Rows of 30, every other row shifted to overlap the one below; materials alternate in fives.
+        const float x = static_cast<float>((i % 30) * 8 + (i / 30 % 2) * 4), y = static_cast<float>((i / 30) * 6);
+        MakeElement("Element", &canvas->GetGameObject(), MakeQuad("Quad", x, y, x + 7, y + 7), materials[(i / 5) % 2]);
+    }
+    const auto build = [canvas]
+    {
+        canvas->MarkDirty();
+        PrepareCanvasesForRender();
+        canvas->WaitForBatches();
+        const CanvasBatchData& b = canvas->GetRenderData().batchData;
+        std::vector<uint8_t> bytes(b.vertices.data(), b.vertices.data() + b.stride * b.vertexCount);
+        const uint8_t* indices = reinterpret_cast<const uint8_t*>(b.indices.data());
+        bytes.insert(bytes.end(), indices, indices + 2 * b.indexCount);
+        return std::make_pair(bytes, b.batches.size());
+    };
+    const auto onWorkers = build();
+    DestroyJobSystem();
+    CreateJobSystemWithWorkers(0);
+    const auto alone = build();
+    DestroyJobSystem();
+    CreateJobSystemWithWorkers(4);
+    ASSERT_EQ(700u * 4 * canvas->GetRenderData().batchData.stride + 700u * 6 * 2, alone.first.size());
+    EXPECT_GT(alone.second, 1u);
+    EXPECT_TRUE(onWorkers == alone) << "the first build on workers";
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(build() == alone) << "build " << round << " on workers";
+}
 } // namespace

@@ -248,4 +248,51 @@ TEST_F(CanvasRendererTest, DestroyingARendererOrItsCanvasLeavesNothingDangling)
     EXPECT_EQ(nullptr, renderer->GetCanvas());
     canvas->SetEnabled(true);
 }
+
+// One sync of many renderers: more than the walk fetches ahead, with the cases that must leave the
+// colour-only shortcut (a pop instruction, a second change) or skip the renderer (inactive, gone).
+TEST_F(CanvasRendererTest, ASyncOfManyRenderersWritesEachColourWhereItBelongs)
+{
+    constexpr int kCount = 40;
+    std::vector<CanvasRenderer*> list{renderer};
+    for (int i = 1; i < kCount; ++i)
+    {
+        list.push_back(MakeRenderer("Element", &canvas->GetGameObject()));
+        Attach(*list.back());
+    }
+    constexpr int kWithPop = 3, kAlsoCulled = 17, kInactive = 25, kDestroyed = 31;
+    canvas->GetRenderData().AttachRenderer(*list[kWithPop], true, *canvas);
+    Sync();
+    const auto colourOf = [](int i) { return ColorRGBAf(static_cast<float>(i) / kCount, 0.25f, 0.5f, 1.0f); };
+    for (int i = 0; i < kCount; ++i)
+        list[static_cast<size_t>(i)]->SetColor(colourOf(i));
+    list[kAlsoCulled]->SetCull(true);
+    list[kInactive]->GetGameObject().SetActive(false);
+    GameObject* destroyed = &list[kDestroyed]->GetGameObject();
+    DestroyGameObjectTree(destroyed);
+    canvas->GetRenderData().flags = 0;
+    Sync();
+
+    EXPECT_EQ(0u, Manager().GetDirtyRendererCount(*canvas));
+    EXPECT_NE(0, canvas->GetRenderData().flags & kCanvasBatchesDirty);
+    for (int i = 0; i < kCount; ++i)
+    {
+        if (i == kDestroyed)
+            continue;
+        CanvasRenderer& r = *list[static_cast<size_t>(i)];
+        if (i == kInactive)
+        {
+            EXPECT_EQ(0x840, r.GetDirtyMask()) << "an inactive renderer keeps its change";
+            EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), Instruction(r).color);
+            continue;
+        }
+        EXPECT_EQ(0, r.GetDirtyMask()) << i;
+        EXPECT_EQ(colourOf(i), Instruction(r).color) << i;
+    }
+    const CanvasInstructionHandle& pop = list[kWithPop]->GetPopHandle();
+    ASSERT_TRUE(pop.IsValid());
+    EXPECT_EQ(colourOf(kWithPop), canvas->GetRenderData().instructions[static_cast<size_t>(pop.instructionIndex)].color)
+        << "the pop instruction takes the colour too";
+    EXPECT_TRUE(Instruction(*list[kAlsoCulled]).cull);
+}
 } // namespace
