@@ -156,7 +156,7 @@ qv::Assembly* RegisterGameAssembly()
           &Goggles::s_Type, &PuzzleItemState::s_Type, &PuzzleItem::s_Type, &PuzzleItem::Handler::s_Type,
           &PuzzleItemHintSet::s_Type, &PuzzleItemSolvedEvent::s_Type, &PuzzleItemSolvedEvent::Handler::s_Type})
         qv::RegisterType(assembly, *type);
-    // Faces, the inventory, the HUD and the animation saver (least forms), portals and the
+    // Faces, the inventory, the HUD and the animation saver, portals and the
     // inventory receiver.
     for (qv::TypeInfo* type :
          {&Face::s_Type, &Face::Handler::s_Type, &InventoryItem::s_Type, &InventoryManager::s_Type, &HUD::s_Type,
@@ -164,7 +164,7 @@ qv::Assembly* RegisterGameAssembly()
           &PortalSurface::s_Type, &PortalCameraAnimator::s_Type, &PuzzleItemReceiveInventory::s_Type,
           &PuzzleItemReceiveInventory::ItemHandler::s_Type})
         qv::RegisterType(assembly, *type);
-    // The save manager, its documents and records, the least-form services it calls, and the
+    // The save manager, its documents and records, the services it calls, and the
     // checkpoint-save and flash nodes.
     for (qv::TypeInfo* type : {&LevelStateDocument::s_Type, &SaveManager::s_Type, &SaveManager::Handler::s_Type,
                                &GameOptions::s_Type, &SlotRecord::s_Type, &GameProgress::s_Type, &LevelLoader::s_Type,
@@ -184,7 +184,7 @@ qv::Assembly* RegisterGameAssembly()
           &CooldownNode::Handler::s_Type, &TextureScroller::s_Type, &SimpleImageEffect::s_Type, &GameUtil::s_Type})
         qv::RegisterType(assembly, *type);
     // The scene and UI tools, the widget math, the line overlay, localised text and the language
-    // choice, the developer menu (least form) and the pillarbox camera.
+    // choice, the developer menu and the pillarbox camera.
     for (qv::TypeInfo* type :
          {&SceneUtil::s_Type, &WidgetMath::s_Type, &DebugLineOverlay::s_Type, &TextLineReader::s_Type,
           &TextManager::s_Type, &LanguageManager::s_Type, &LanguageManager::Handler::s_Type,
@@ -197,7 +197,7 @@ qv::Assembly* RegisterGameAssembly()
           &DeviceProfile::s_Type, &DeviceProfileDatabase::s_Type, &DeviceSettings::s_Type})
         qv::RegisterType(assembly, *type);
     // The camera limits and their state records, the camera controller, the pause manager and the
-    // depth-of-field effect (least forms).
+    // depth-of-field effect (least form).
     for (qv::TypeInfo* type :
          {&CameraLimitsState::s_Type, &CameraLimits::s_Type, &CameraLimitsFixedState::s_Type,
           &CameraLimitsFixed::s_Type, &CameraLimitsOutwardPitchState::s_Type, &CameraLimitsOutwardPitch::s_Type,
@@ -243,9 +243,9 @@ qv::Assembly* RegisterGameAssembly()
                                &LockedTouchEvent::s_Type, &LockedTouchEvent::Handler::s_Type,
                                &LevelCompleteNode::s_Type, &LevelCompleteDemoNode::s_Type})
         qv::RegisterType(assembly, *type);
-    // Faces and their views, hint sources and the saved records of both, the text line (least form),
+    // Faces and their views, hint sources and the saved records of both, the text line,
     // real-time behaviours, the animation player, the examine camera restorer and the frame-rate
-    // display; the inventory's examine events and icon renderer (least forms).
+    // display; the inventory's examine events and icon renderer.
     for (qv::TypeInfo* type :
          {&FaceView::s_Type, &FaceState::s_Type, &HintManagerState::s_Type, &HintSourceState::s_Type,
           &HintSource::s_Type, &ScreenTextDisplay::s_Type, &RealTimeBehaviour::s_Type,
@@ -268,8 +268,8 @@ qv::Assembly* RegisterGameAssembly()
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
           &SelectSlotScreen::s_Type, &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
-    // The game controller's handlers and blocker, the level-end screen and panel (least forms), the
-    // eyepiece with its records and least-form effect and symbol, the visibility controller and the
+    // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with
+    // its records, effect and symbol, the visibility controller and the
     // developer menu's spinner and text entries.
     for (qv::TypeInfo* type :
          {&GameController::Handler::s_Type, &RaycastBlocker::s_Type, &FaceChangedHandler::s_Type,
@@ -310,7 +310,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_REGISTER_CLASS_(SetCameraCullingMaskNode)
 #undef GAME_REGISTER_CLASS_
     // The inventory's records, events, icon renderer and strip, the HUD's flash and button relay,
-    // the item prompt, the level-end panel, the input set-up and the least forms they call.
+    // the item prompt, the level-end panel and the input set-up.
     for (qv::TypeInfo* type : {&SavedItemState::s_Type, &SavedInventory::s_Type, &InventoryViewerEntry::s_Type,
                                &InventorySlot::s_Type, &InventoryViewer::s_Type, &HUDFlash::s_Type, &HUDButton::s_Type,
                                &ItemPrompt::Callback::s_Type, &ItemPrompt::s_Type, &InputSetup::s_Type})
