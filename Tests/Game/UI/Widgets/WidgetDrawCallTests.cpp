@@ -11,16 +11,6 @@ namespace
 using Game::WidgetDrawCall;
 using TarvoEngine::Vector3;
 
-// The lists live in static storage, which the collector scans; a fixture lives on the native heap,
-// which it does not, so a list only the fixture held could be collected while a test fills it.
-struct WidgetDrawCallLists
-{
-    qv::Ref<Game::Vector3List> vertices;
-    qv::Ref<Game::Vector2List> uvs;
-    qv::Ref<Game::Color32List> colors;
-};
-WidgetDrawCallLists s_WidgetDrawCallLists;
-
 class WidgetDrawCallTest : public WidgetFixture
 {
   protected:
@@ -37,7 +27,6 @@ class WidgetDrawCallTest : public WidgetFixture
     void TearDown() override
     {
         drawCall = nullptr;
-        s_WidgetDrawCallLists = {};
         WidgetFixture::TearDown();
     }
     // n vertices with a coordinate each and `colorCount` colours (n when negative).
@@ -57,9 +46,9 @@ class WidgetDrawCallTest : public WidgetFixture
     void Fill() { drawCall->Fill(vertices, nullptr, nullptr, uvs, colors); }
 
     qv::Ref<WidgetDrawCall> drawCall;
-    qv::Ref<Game::Vector3List>& vertices = s_WidgetDrawCallLists.vertices;
-    qv::Ref<Game::Vector2List>& uvs = s_WidgetDrawCallLists.uvs;
-    qv::Ref<Game::Color32List>& colors = s_WidgetDrawCallLists.colors;
+    qv::Ref<Game::Vector3List> vertices;
+    qv::Ref<Game::Vector2List> uvs;
+    qv::Ref<Game::Color32List> colors;
 };
 
 TEST_F(WidgetDrawCallTest, QuadsShareOneTriangleListAndFillsAlternateTheMeshes)
