@@ -5,6 +5,7 @@
 // master object and records what the managed log writes.
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,16 @@ std::vector<int32_t>& LogContextIds();
 
 class GameFixture : public ::testing::Test
 {
+  public:
+    // The framework makes and deletes every fixture: in memory the collector scans (and never
+    // frees), so a managed object that only a fixture member holds lives as long as the test.
+    static void* operator new(size_t size)
+    {
+        qv::Start();
+        return qv::Heap::AllocRoot(size);
+    }
+    static void operator delete(void* block) { qv::Heap::FreeRoot(block); }
+
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -35,6 +46,6 @@ class GameFixture : public ::testing::Test
     static void RestoreStartupSwitches();
 
   private:
-    std::vector<int32_t> m_Made; // instance IDs: a managed reference here would be hidden from the collector
+    std::vector<int32_t> m_Made; // instance IDs of what the test made
 };
 } // namespace GameTest
