@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 
 #include <cmath>
+#include <cstring>
 
 int ClampOrientation(int orientation)
 {
@@ -49,4 +50,24 @@ int OrientationAfterTransform(int orientation, const CGAffineTransform& transfor
     static const int kTable[3][4] = {{3, 4, 2, 1}, {4, 3, 1, 2}, {2, 1, 4, 3}};
     const int row = rotDeg == 90 ? 0 : rotDeg == -90 ? 1 : 2;
     return kTable[row][orientation - 1];
+}
+
+bool PrefersStatusBarHidden(const bool* statusBarHidden)
+{
+    return statusBarHidden == nullptr || *statusBarHidden;
+}
+
+int PreferredStatusBarStyle(const char* statusBarStyle)
+{
+    if (statusBarStyle == nullptr)
+        return kStatusBarStyleDefault;
+    return std::strcmp(statusBarStyle, "UIStatusBarStyleBlackOpaque") == 0 ||
+                   std::strcmp(statusBarStyle, "UIStatusBarStyleBlackTranslucent") == 0
+               ? kStatusBarStyleLightContent
+               : kStatusBarStyleDefault;
+}
+
+int PreferredScreenEdgesDeferringSystemGestures(int deferSystemGesturesMode)
+{
+    return deferSystemGesturesMode & 15;
 }

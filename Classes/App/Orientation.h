@@ -18,3 +18,22 @@ inline bool IsLandscapeOrientation(int orientation)
 {
     return orientation == 3 || orientation == 4;
 }
+
+// The root view's answers about the status bar and the system's edge gestures. This shell draws
+// neither, so they only report what the build asked for: the application's information list
+// (absent here: pass null) and the player settings.
+constexpr int kStatusBarStyleDefault = 0;
+constexpr int kStatusBarStyleLightContent = 1;
+// The list's "UIStatusBarHidden" boolean; hidden when the key is absent.
+bool PrefersStatusBarHidden(const bool* statusBarHidden);
+// Light content for the list's "UIStatusBarStyle" "UIStatusBarStyleBlackOpaque" or
+// "UIStatusBarStyleBlackTranslucent", else the default style.
+int PreferredStatusBarStyle(const char* statusBarStyle);
+// Edges 1 top, 2 left, 4 bottom, 8 right, each the same bit of the setting
+// `deferSystemGesturesMode`.
+int PreferredScreenEdgesDeferringSystemGestures(int deferSystemGesturesMode);
+// The setting `hideHomeButton`.
+inline bool PrefersHomeIndicatorAutoHidden(bool hideHomeButton)
+{
+    return hideHomeButton;
+}

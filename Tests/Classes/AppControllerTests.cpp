@@ -381,6 +381,30 @@ TEST(Orientation, RotationsLeadToTheOrientationsOfTheTable)
     EXPECT_DEATH(OrientationAfterTransform(1, CGAffineTransformMakeRotation(M_PI / 4.0)), "rotDeg == 0");
 }
 
+TEST(Orientation, StatusBarAndGestureAnswersReportTheListAndTheSettings)
+{
+    const bool hidden = true, shown = false;
+    EXPECT_TRUE(PrefersStatusBarHidden(nullptr)) << "an absent key hides the bar";
+    EXPECT_TRUE(PrefersStatusBarHidden(&hidden));
+    EXPECT_FALSE(PrefersStatusBarHidden(&shown));
+    const struct
+    {
+        const char* style;
+        int expected;
+    } styles[] = {{nullptr, kStatusBarStyleDefault},
+                  {"UIStatusBarStyleDefault", kStatusBarStyleDefault},
+                  {"UIStatusBarStyleBlackOpaque", kStatusBarStyleLightContent},
+                  {"UIStatusBarStyleBlackTranslucent", kStatusBarStyleLightContent},
+                  {"UIStatusBarStyleBlackOpaqueX", kStatusBarStyleDefault}};
+    for (const auto& row : styles)
+        EXPECT_EQ(PreferredStatusBarStyle(row.style), row.expected) << (row.style ? row.style : "(absent)");
+    EXPECT_EQ(PreferredScreenEdgesDeferringSystemGestures(0), 0);
+    EXPECT_EQ(PreferredScreenEdgesDeferringSystemGestures(5), 5) << "top and bottom";
+    EXPECT_EQ(PreferredScreenEdgesDeferringSystemGestures(0x1F), 15) << "only the four edge bits";
+    EXPECT_TRUE(PrefersHomeIndicatorAutoHidden(true));
+    EXPECT_FALSE(PrefersHomeIndicatorAutoHidden(false));
+}
+
 TEST_F(AppControllerTest, AnOrientationRequestTurnsTheViewAndRebuildsItsSurfaceAtTheNextRepaint)
 {
     UIView view(320, 568); // a portrait screen
