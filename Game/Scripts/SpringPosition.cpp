@@ -20,20 +20,7 @@ using TarvoEngine::Vector3;
 
 qv::Ref<SpringPosition> SpringPosition::Begin(qv::Ref<TarvoEngine::GameObject> go, Vector3 position, float strength)
 {
-    if (!qv::IsLive(go.get()))
-        qv::ThrowNullReference();
-    qv::Ref<SpringPosition> sp = go->GetComponent<SpringPosition>();
-    if (!qv::IsLive(sp.get()))
-        sp = go->AddComponent<SpringPosition>();
-    sp->target = position;
-    sp->strength = strength;
-    sp->onFinished = nullptr;
-    if (!sp->get_enabled())
-    {
-        sp->threshold = 0.0f;
-        sp->set_enabled(true);
-    }
-    return sp;
+    return WidgetMath::BeginSpring<SpringPosition>(go, position, strength);
 }
 
 void SpringPosition::Start()

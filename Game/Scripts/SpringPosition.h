@@ -42,6 +42,9 @@ class SpringPosition final : public RealTimeBehaviour
     void Start();
     void Update();
     float get_Threshold() const { return threshold; }
+
+  private:
+    friend class WidgetMath; // its BeginSpring starts a run
 };
 #undef GAME_SPRING_POSITION_FIELDS
 } // namespace Game

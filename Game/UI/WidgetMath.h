@@ -4,6 +4,7 @@
 // frame-rate independent springs (1 ms steps) and the distance from a screen point to a widget's
 // quadrilateral (touch hit tests).
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Array.h"
@@ -74,6 +75,29 @@ class WidgetMath final : public System::Object
                                               float deltaTime);
     static TarvoEngine::Quaternion SpringTowards(TarvoEngine::Quaternion from, TarvoEngine::Quaternion to,
                                                  float strength, float deltaTime);
+    // Begin of the spring components (SpringPosition, SpringPanel): the object's spring of that
+    // class (added when it has none) aimed at the position with the strength, its callback
+    // cleared; a disabled one starts a new run (threshold 0) and is enabled, an enabled one only
+    // retargets.
+    template <class Spring>
+    static qv::Ref<Spring> BeginSpring(qv::Ref<TarvoEngine::GameObject> go, TarvoEngine::Vector3 position,
+                                       float strength)
+    {
+        if (!qv::IsLive(go.get()))
+            qv::ThrowNullReference();
+        qv::Ref<Spring> spring = go->GetComponent<Spring>();
+        if (!qv::IsLive(spring.get()))
+            spring = go->AddComponent<Spring>();
+        spring->target = position;
+        spring->strength = strength;
+        spring->onFinished = nullptr;
+        if (!spring->get_enabled())
+        {
+            spring->threshold = 0.0f;
+            spring->set_enabled(true);
+        }
+        return spring;
+    }
     static float StepAngleTowards(float from, float to, float maxStep);
     static float DistanceToSegment(TarvoEngine::Vector2 point, TarvoEngine::Vector2 start, TarvoEngine::Vector2 end);
     // 0 inside the quadrilateral, else the distance to its nearest edge. Fewer than four corners raise

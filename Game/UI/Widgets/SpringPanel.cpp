@@ -19,20 +19,7 @@ using TarvoEngine::Vector3;
 
 qv::Ref<SpringPanel> SpringPanel::Begin(qv::Ref<TarvoEngine::GameObject> go, Vector3 position, float strength)
 {
-    if (!qv::IsLive(go.get()))
-        qv::ThrowNullReference();
-    qv::Ref<SpringPanel> sp = go->GetComponent<SpringPanel>();
-    if (!qv::IsLive(sp.get()))
-        sp = go->AddComponent<SpringPanel>();
-    sp->target = position;
-    sp->strength = strength;
-    sp->onFinished = nullptr;
-    if (!sp->get_enabled())
-    {
-        sp->threshold = 0.0f;
-        sp->set_enabled(true);
-    }
-    return sp;
+    return WidgetMath::BeginSpring<SpringPanel>(go, position, strength);
 }
 
 void SpringPanel::Start()

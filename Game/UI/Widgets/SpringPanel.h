@@ -37,6 +37,9 @@ class SpringPanel final : public RealTimeBehaviour
     void Start();
     void Update();
     float get_Threshold() const { return threshold; }
+
+  private:
+    friend class WidgetMath; // its BeginSpring starts a run
 };
 #undef GAME_SPRING_PANEL_FIELDS
 } // namespace Game
