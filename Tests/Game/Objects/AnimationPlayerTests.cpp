@@ -5,7 +5,7 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/AnimationTestSupport.h"
-#include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedRealTime.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
@@ -18,22 +18,13 @@ using Game::DeactivateRule;
 using Game::InactiveTargetRule;
 using Game::PlayDirection;
 
-float s_AnimationPlayerNow = 0;
-float AnimationPlayerNow()
-{
-    return s_AnimationPlayerNow;
-}
-using RealTimeScope = ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)>;
-
 class AnimationPlayerTest : public AnimationFixture
 {
   protected:
     void SetUp() override
     {
         AnimationFixture::SetUp();
-        s_AnimationPlayerNow = 2.0f;
-        m_RealTime =
-            std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &AnimationPlayerNow);
+        m_RealTime = std::make_unique<ScopedRealTime>(2.0f);
         Calls().clear();
         door = Animated("Door", {Clip("Open", 1.0f)});
     }
@@ -50,7 +41,7 @@ class AnimationPlayerTest : public AnimationFixture
     // One frame of `seconds` of real time on the player (its first frame only starts the clock).
     void Step(const qv::Ref<AnimationPlayer>& player, float seconds)
     {
-        s_AnimationPlayerNow += seconds;
+        ScopedRealTime::Now() += seconds;
         player->Update();
     }
     float Time() const { return State(door, "Open")->get_time(); }
@@ -59,7 +50,7 @@ class AnimationPlayerTest : public AnimationFixture
     qv::Ref<TarvoEngine::GameObject> door;
 
   private:
-    std::unique_ptr<RealTimeScope> m_RealTime;
+    std::unique_ptr<ScopedRealTime> m_RealTime;
 };
 
 TEST_F(AnimationPlayerTest, AFreshToggleGoesForwardsTheNextBackwardsFromWhereItIs)
@@ -127,7 +118,7 @@ TEST_F(AnimationPlayerTest, AReplayNeverMakesUpForTheTimeThePlayerWasOff)
     Step(player, 0.0f);
     Step(player, 1.0f);
     ASSERT_FALSE(player->get_enabled());
-    s_AnimationPlayerNow += 5.0f;
+    ScopedRealTime::Now() += 5.0f;
     Play(PlayDirection::Backward);
     Step(player, 0.25f);
     EXPECT_NEAR(Time(), 0.75f, 1e-4f);

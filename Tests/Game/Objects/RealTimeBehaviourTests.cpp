@@ -8,29 +8,20 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/TypeInfo.h"
 #include "Tests/Game/GameTestWorld.h"
-#include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedRealTime.h"
 
 #include <cmath>
 #include <memory>
 
 namespace GameTest::RealTimeSuite
 {
-float s_RealTimeSuiteNow = 0;
-float RealTimeSuiteNow()
-{
-    return s_RealTimeSuiteNow;
-}
-
 class RealTimeTest : public GameFixture
 {
   protected:
-    using RealTimeScope = ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)>;
     void SetUp() override
     {
         GameFixture::SetUp();
-        s_RealTimeSuiteNow = 5.0f;
-        m_RealTime =
-            std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &RealTimeSuiteNow);
+        m_RealTime = std::make_unique<ScopedRealTime>(5.0f);
         behaviour = Add<Game::RealTimeBehaviour>(Make("Ticker"));
     }
     void TearDown() override
@@ -40,13 +31,13 @@ class RealTimeTest : public GameFixture
     }
     float After(float seconds)
     {
-        s_RealTimeSuiteNow += seconds;
+        ScopedRealTime::Now() += seconds;
         return behaviour->UpdateRealTimeDelta();
     }
     qv::Ref<Game::RealTimeBehaviour> behaviour;
 
   private:
-    std::unique_ptr<RealTimeScope> m_RealTime;
+    std::unique_ptr<ScopedRealTime> m_RealTime;
 };
 
 TEST_F(RealTimeTest, DeltasAreWholeMillisecondsAndTheirSumFollowsRealTime)
@@ -79,7 +70,7 @@ TEST_F(RealTimeTest, DeltasAreWholeMillisecondsAndTheirSumFollowsRealTime)
 
 TEST_F(RealTimeTest, TheFirstCallAndAResetGiveZeroAGapGivesOneAndABackwardClockNothing)
 {
-    s_RealTimeSuiteNow = 40.0f;
+    ScopedRealTime::Now() = 40.0f;
     EXPECT_EQ(behaviour->UpdateRealTimeDelta(), 0.0f);
     EXPECT_EQ(behaviour->get_RealTime(), 40.0f);
     EXPECT_EQ(After(3.0f), 1.0f);

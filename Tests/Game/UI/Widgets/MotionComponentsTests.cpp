@@ -8,7 +8,7 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Tests/Game/PuzzleTestSupport.h"
-#include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedRealTime.h"
 
 #include <cmath>
 #include <memory>
@@ -45,16 +45,9 @@ namespace GameTest::MotionSuite
 using TarvoEngine::Quaternion;
 using TarvoEngine::Vector3;
 
-float s_MotionSuiteNow = 0;
-float MotionSuiteNow()
-{
-    return s_MotionSuiteNow;
-}
-
 class MotionTest : public PuzzleFixture
 {
   protected:
-    using RealTimeScope = ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)>;
     void SetUp() override
     {
         PuzzleFixture::SetUp();
@@ -64,9 +57,7 @@ class MotionTest : public PuzzleFixture
             return true;
         }();
         (void)registered;
-        s_MotionSuiteNow = 20.0f;
-        m_RealTime =
-            std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &MotionSuiteNow);
+        m_RealTime = std::make_unique<ScopedRealTime>(20.0f);
         MotionNotes().clear();
     }
     void TearDown() override
@@ -87,7 +78,7 @@ class MotionTest : public PuzzleFixture
     static float X(const qv::Ref<TarvoEngine::Component>& c) { return c->get_transform()->get_localPosition().x; }
 
   private:
-    std::unique_ptr<RealTimeScope> m_RealTime;
+    std::unique_ptr<ScopedRealTime> m_RealTime;
 };
 
 TEST_F(MotionTest, ASpinWithoutRigidBodyTurnsAQuarterAboutYInTwoAndAHalfSeconds)
@@ -202,7 +193,7 @@ TEST_F(MotionTest, APanelSpringShiftsTheClipRegionBackByItsStepAndReportsArrival
     spring->Update(); // the first real-time frame measures nothing
     EXPECT_EQ(arrived, 0);
     EXPECT_FLOAT_EQ(spring->get_Threshold(), 5.0f * 0.005f);
-    s_MotionSuiteNow += 0.016f;
+    ScopedRealTime::Now() += 0.016f;
     spring->Update();
     EXPECT_EQ(arrived, 1);
     EXPECT_FALSE(spring->get_enabled());
@@ -215,7 +206,7 @@ TEST_F(MotionTest, APanelSpringShiftsTheClipRegionBackByItsStepAndReportsArrival
 
     // Half-way steps keep the contents in place too: each frame's move comes back off the region.
     spring = Game::SpringPanel::Begin(go, Vector3{16, 2, 0}, 10.0f);
-    s_MotionSuiteNow += 0.016f;
+    ScopedRealTime::Now() += 0.016f;
     spring->Update();
     const float moved = go->get_transform()->get_localPosition().x - 6.0f;
     EXPECT_GT(moved, 0.0f);

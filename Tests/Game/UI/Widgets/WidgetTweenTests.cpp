@@ -5,7 +5,7 @@
 #include "Game/UI/Widgets/WidgetTween.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Tests/Game/PuzzleTestSupport.h"
-#include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedRealTime.h"
 
 #include <cmath>
 #include <limits>
@@ -63,16 +63,9 @@ namespace GameTest::TweenSuite
 using Game::TweenMethod;
 using Game::TweenStyle;
 
-float s_TweenSuiteNow = 0;
-float TweenSuiteNow()
-{
-    return s_TweenSuiteNow;
-}
-
 class WidgetTweenTest : public PuzzleFixture
 {
   protected:
-    using RealTimeScope = ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)>;
     void SetUp() override
     {
         PuzzleFixture::SetUp();
@@ -84,9 +77,8 @@ class WidgetTweenTest : public PuzzleFixture
             return true;
         }();
         (void)registered;
-        s_TweenSuiteNow = 10.0f;
         s_DeltaTime = 0.0f; // the game clock stands: only real time moves these tweens
-        m_RealTime = std::make_unique<RealTimeScope>(TarvoEngine::icall::Time_get_realtimeSinceStartup, &TweenSuiteNow);
+        m_RealTime = std::make_unique<ScopedRealTime>(10.0f);
         TweenNotes().clear();
         tween = Add<ProbeTween>(Make("Tween"));
     }
@@ -98,13 +90,13 @@ class WidgetTweenTest : public PuzzleFixture
     // One frame `seconds` of real time after the last.
     void Frame(float seconds)
     {
-        s_TweenSuiteNow += seconds;
+        ScopedRealTime::Now() += seconds;
         tween->Update();
     }
     qv::Ref<ProbeTween> tween;
 
   private:
-    std::unique_ptr<RealTimeScope> m_RealTime;
+    std::unique_ptr<ScopedRealTime> m_RealTime;
 };
 
 TEST_F(WidgetTweenTest, AZeroDurationEndsInTheFirstFrameAfterTheDelayWhileTheGameClockStands)
