@@ -88,6 +88,15 @@ def generate(args, variant, fresh=False):
     return folder
 
 
+def write_replay(args, name, lines):
+    # A replay file of control lines in the case's folder; its path.
+    os.makedirs(args.work, exist_ok=True)
+    path = os.path.join(args.work, name)
+    with open(path, "w") as f:
+        f.write(lines)
+    return path
+
+
 def run_player_streams(args, folder, *extra, timeout=60, settings=None):
     env = player_env(args)
     env.update(settings or {})
@@ -339,10 +348,8 @@ def check_pause_handshake(output):
 
 
 def case_lifecycle_replay(args):
-    replay = os.path.join(args.work, "lifecycle.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("# resign, stay paused for a second, activate\n10 resign\n70 activate\n80 lowmem\n")
+    replay = write_replay(args, "lifecycle.txt",
+                          "# resign, stay paused for a second, activate\n10 resign\n70 activate\n80 lowmem\n")
     code, output = run_player(args, generate(args, "good"), "--frames", "30", "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
     check_pause_handshake(output)
@@ -619,12 +626,9 @@ def case_hud_pickup(args):
     # its prompt, and the tap that dismisses it raises PickedUp; the cube is gone from the room and
     # the green icon fills slot 2 of the strip (64 x 64 at (220, 180)). On the way the chime's clip
     # event has triggered the bell's clip, recorded forwards by the bell's saver.
-    replay = os.path.join(args.work, "hud-pickup.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("140 touch 1 began 320 180\n144 touch 1 ended 320 180\n"
-                "170 touch 2 began 133 320\n174 touch 2 ended 133 320\n"
-                "340 touch 3 began 320 180\n344 touch 3 ended 320 180\n")
+    replay = write_replay(args, "hud-pickup.txt", "140 touch 1 began 320 180\n144 touch 1 ended 320 180\n"
+                                                  "170 touch 2 began 133 320\n174 touch 2 ended 133 320\n"
+                                                  "340 touch 3 began 320 180\n344 touch 3 ended 320 180\n")
     target = os.path.join(args.work, "hud-pickup.png")
     frames = os.path.join(args.work, "hud-pickup-frames")
     shutil.rmtree(frames, ignore_errors=True)
@@ -1058,12 +1062,10 @@ def case_ui_buttons(args):
     # pixels from A (30 of them below the drag distance) released over B, a tap on B's clipped half
     # and one on its shown half. The player reports platform 8, so
     # everything arrives as touches.
-    replay = os.path.join(args.work, "ui-taps.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("5 touch 1 began 100 120\n6 touch 1 ended 100 120\n"
-                "20 touch 2 began 120 120\n21 touch 2 moved 150 120\n22 touch 2 moved 170 120\n23 touch 2 ended 170 120\n"
-                "40 touch 3 began 200 120\n41 touch 3 ended 200 120\n50 touch 4 began 160 120\n51 touch 4 ended 160 120\n")
+    replay = write_replay(args, "ui-taps.txt",
+                          "5 touch 1 began 100 120\n6 touch 1 ended 100 120\n"
+                          "20 touch 2 began 120 120\n21 touch 2 moved 150 120\n22 touch 2 moved 170 120\n23 touch 2 ended 170 120\n"
+                          "40 touch 3 began 200 120\n41 touch 3 ended 200 120\n50 touch 4 began 160 120\n51 touch 4 ended 160 120\n")
     code, output = run_player(args, generate(args, "ui-buttons"), "--fixed-frame-time", "1/60", "--touches", replay,
                               "--frames", "60", settings={"TARVO_SCREEN_SIZE": "320x240"})
     check(code == 0, "exit status %d" % code, output)
@@ -1210,11 +1212,9 @@ SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 def case_input(args):
     # One touch over three frames, then typed text and Done for the keyboard the script opened: the
     # script reports the frames' touches, reads the keyboard and quits the application.
-    replay = os.path.join(args.work, "input.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 touch 1 began 100 100\n11 touch 1 moved 120 110\n12 touch 1 ended 120 110\n"
-                "20 text hi\n21 done\n")
+    replay = write_replay(args, "input.txt",
+                          "10 touch 1 began 100 100\n11 touch 1 moved 120 110\n12 touch 1 ended 120 110\n"
+                          "20 text hi\n21 done\n")
     code, output = run_player(args, generate(args, "input"), "--frames", "120", "--fixed-frame-time", "1/60",
                               "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
@@ -1236,10 +1236,8 @@ def case_touch_pick(args):
     # parent does, and one in a corner, off every collider. With the ray mask 1 the first goes to the
     # parent's receiver; with the mask left at 0 (and for the corner) the controls' own receiver
     # takes it.
-    replay = os.path.join(args.work, "taps.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 touch 1 began 320 180\n11 touch 1 ended 320 180\n20 touch 2 began 5 5\n21 touch 2 ended 5 5\n")
+    replay = write_replay(args, "taps.txt",
+                          "10 touch 1 began 320 180\n11 touch 1 ended 320 180\n20 touch 2 began 5 5\n21 touch 2 ended 5 5\n")
     for variant, first in (("touch-pick", "TouchPick.Panel"), ("touch-pick-unmasked", "TouchPick.Controller")):
         code, output = run_player(args, generate(args, variant), "--frames", "40", "--fixed-frame-time", "1/60",
                                   "--touches", replay)
@@ -1254,10 +1252,7 @@ def case_touch_pick(args):
 def case_mouse_events(args):
     # One tap replayed in the middle of the 320 x 240 screen, on a box collider whose script reports
     # its mouse messages; a second camera renders into the texture the quad behind the box shows.
-    replay = os.path.join(args.work, "mouse-tap.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 touch 1 began 160 120\n11 touch 1 ended 160 120\n")
+    replay = write_replay(args, "mouse-tap.txt", "10 touch 1 began 160 120\n11 touch 1 ended 160 120\n")
     target = os.path.join(args.work, "mouse-events.png")
     code, output = run_player(args, generate(args, "mouse-events"), "--frames", "20", "--fixed-frame-time", "1/60",
                               "--touches", replay, "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
@@ -1284,10 +1279,8 @@ def case_gui_controls(args):
     # view at (16, 60, 150, 90) over 20 labels of 20 rows (the fifth cut in half). A touch presses
     # the trough at x 150 (the thumb jumps so that its left edge is there) and drags 24 left: the
     # thumb ends at x 126.
-    replay = os.path.join(args.work, "gui-controls-touches.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("2 touch 1 began 150 26\n4 touch 1 moved 126 26\n6 touch 1 ended 126 26\n")
+    replay = write_replay(args, "gui-controls-touches.txt",
+                          "2 touch 1 began 150 26\n4 touch 1 moved 126 26\n6 touch 1 ended 126 26\n")
     folder = generate(args, "gui-controls")
     target = os.path.join(args.work, "gui-controls.png")
     code, output = run_player(args, folder, "--frames", "8", "--fixed-frame-time", "1/60", "--touches", replay,
@@ -1367,9 +1360,8 @@ def case_gui_layout(args):
     # A tap in the middle of Second.
     x, y, w, h = rects["c.2"]
     tap = (int(x + w / 2), int(y + h / 2))
-    replay = os.path.join(args.work, "gui-layout-touches.txt")
-    with open(replay, "w") as f:
-        f.write("2 touch 1 began %d %d\n4 touch 1 ended %d %d\n" % (tap + tap))
+    replay = write_replay(args, "gui-layout-touches.txt",
+                          "2 touch 1 began %d %d\n4 touch 1 ended %d %d\n" % (tap + tap))
     code, output = run_player(args, folder, "--frames", "8", "--fixed-frame-time", "1/60", "--touches", replay,
                               settings=settings)
     check(code == 0, "tap: exit status %d" % code, output)
@@ -1434,10 +1426,8 @@ def case_text_field(args):
     # in the repaint that sees done. The last frame shows the text inside the content rectangle
     # only (2 pixels of slack), the same text as GUI.Label draws in the field's style (a second run
     # on its own data), whatever background each state gives the field.
-    replay = os.path.join(args.work, "text-field-touches.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("2 touch 1 began 60 30\n3 touch 1 ended 60 30\n5 text Tarvo\n7 done\n")
+    replay = write_replay(args, "text-field-touches.txt",
+                          "2 touch 1 began 60 30\n3 touch 1 ended 60 30\n5 text Tarvo\n7 done\n")
     images = {}
     for variant, extra in (("text-field", ["--touches", replay]), ("text-field-label", [])):
         target = os.path.join(args.work, variant + ".png")
@@ -1487,10 +1477,7 @@ def case_ongui(args):
     # pair, active while its control is hot: a touch presses it at tick 2 and lifts at tick 5. The
     # frame after the press shows the active background (grey 40) there, the frame after the release
     # the normal one (grey 140); every other pixel is the same in both frames.
-    replay = os.path.join(args.work, "ongui-touches.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("2 touch 1 began 64 32\n5 touch 1 ended 64 32\n")
+    replay = write_replay(args, "ongui-touches.txt", "2 touch 1 began 64 32\n5 touch 1 ended 64 32\n")
     folder = generate(args, "ongui")
     frames = {}
     for count in (3, 6):
@@ -1595,11 +1582,8 @@ def case_receive_inventory(args):
                          "ReceiverCheck.graph")
     with open(graph, encoding="utf-8") as f:
         literals = dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
-    replay = os.path.join(args.work, "receiver.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 touch 1 began 320 180\n12 touch 1 moved 5 5\n14 touch 1 ended 5 5\n"
-                "20 touch 2 began 320 180\n22 touch 2 ended 322 181\n")
+    replay = write_replay(args, "receiver.txt", "10 touch 1 began 320 180\n12 touch 1 moved 5 5\n14 touch 1 ended 5 5\n"
+                                                "20 touch 2 began 320 180\n22 touch 2 ended 322 181\n")
     code, output = run_player(args, generate(args, "receive-inventory"), "--frames", "40", "--fixed-frame-time",
                               "1/60", "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
@@ -1634,11 +1618,10 @@ def case_slider(args):
     shutil.rmtree(home, ignore_errors=True)
     settings = {"XDG_DATA_HOME": home}
     os.makedirs(args.work, exist_ok=True)
-    replay = os.path.join(args.work, "slider.txt")
-    with open(replay, "w") as f:
-        f.write("10 touch 1 began 320 180\n12 touch 1 moved 330 180\n14 touch 1 moved 340 180\n"
-                "16 touch 1 moved 351 180\n24 touch 1 ended 351 180\n30 touch 2 began 445 180\n"
-                "34 touch 2 ended 445 180\n")
+    replay = write_replay(args, "slider.txt",
+                          "10 touch 1 began 320 180\n12 touch 1 moved 330 180\n14 touch 1 moved 340 180\n"
+                          "16 touch 1 moved 351 180\n24 touch 1 ended 351 180\n30 touch 2 began 445 180\n"
+                          "34 touch 2 ended 445 180\n")
     folder = generate(args, "slider")
     code, output = run_player(args, folder, "--frames", "60", "--fixed-frame-time", "1/60", "--touches", replay,
                               settings=settings)
@@ -2275,9 +2258,7 @@ def run_replay(args, folder, replay, shots, stop_midway):
 
 def case_deterministic_replay(args):
     folder = generate(args, "good")
-    replay = os.path.join(args.work, "replay.txt")
-    with open(replay, "w") as f:
-        f.write("20 resign\n50 activate\n90 lowmem\n")
+    replay = write_replay(args, "replay.txt", "20 resign\n50 activate\n90 lowmem\n")
     # One output folder for both runs: its name is in the log.
     shots = os.path.join(args.work, "shots")
     first = run_replay(args, folder, replay, shots, False)
@@ -2436,12 +2417,9 @@ def case_message_box(args):
     # device, at 30 frames a second: the box appears 0.1 s later with its centre show clip, may be
     # closed one second after that, ignores the tap during its hold, closes on the tap after it
     # (the callback runs once), and is switched off when its 0.25 s hide clip has played.
-    replay = os.path.join(args.work, "message-box.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 touch 1 began 320 180\n12 touch 1 ended 320 180\n"
-                "50 touch 2 began 320 180\n52 touch 2 ended 320 180\n"
-                "60 touch 3 began 320 180\n62 touch 3 ended 320 180\n")
+    replay = write_replay(args, "message-box.txt", "10 touch 1 began 320 180\n12 touch 1 ended 320 180\n"
+                                                   "50 touch 2 began 320 180\n52 touch 2 ended 320 180\n"
+                                                   "60 touch 3 began 320 180\n62 touch 3 ended 320 180\n")
     code, output = run_player(args, generate(args, "message-box"), "--frames", "70", "--fixed-frame-time", "1/30",
                               "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
@@ -2655,17 +2633,15 @@ def case_hud(args):
     # clear. A tap on slot 0 examines the red item and shows the back button, a tap on the back
     # button ends it; slot 1 dragged onto the receiver (the grey box at (445, 180)) hands it over,
     # dragged onto empty space it hands nothing over, and the icon is faint (0.35) away from it.
-    replay = os.path.join(args.work, "hud.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("70 touch 1 began 320 180\n74 touch 1 ended 320 180\n"
-                "140 touch 2 began 320 180\n144 touch 2 ended 320 180\n"
-                "150 touch 3 began 60 180\n154 touch 3 ended 60 180\n"
-                "164 touch 4 began 600 180\n168 touch 4 ended 600 180\n"
-                "176 touch 5 began 140 180\n180 touch 5 moved 200 180\n184 touch 5 moved 300 180\n"
-                "188 touch 5 moved 445 180\n200 touch 5 ended 445 180\n"
-                "206 touch 6 began 140 180\n210 touch 6 moved 250 180\n214 touch 6 moved 380 180\n"
-                "226 touch 6 ended 380 180\n")
+    replay = write_replay(args, "hud.txt",
+                          "70 touch 1 began 320 180\n74 touch 1 ended 320 180\n"
+                          "140 touch 2 began 320 180\n144 touch 2 ended 320 180\n"
+                          "150 touch 3 began 60 180\n154 touch 3 ended 60 180\n"
+                          "164 touch 4 began 600 180\n168 touch 4 ended 600 180\n"
+                          "176 touch 5 began 140 180\n180 touch 5 moved 200 180\n184 touch 5 moved 300 180\n"
+                          "188 touch 5 moved 445 180\n200 touch 5 ended 445 180\n"
+                          "206 touch 6 began 140 180\n210 touch 6 moved 250 180\n214 touch 6 moved 380 180\n"
+                          "226 touch 6 ended 380 180\n")
     target = os.path.join(args.work, "hud.png")
     frames = os.path.join(args.work, "hud-frames")
     shutil.rmtree(frames, ignore_errors=True)
@@ -2765,10 +2741,8 @@ def lzf_decompress(data):
 def case_levels_hostile(args):
     # The front-end stand-in holds the level loader; playing the unbuilt scene (entry 1) and then the
     # level file cut short (entry 2) each log the error once and bring the front end back.
-    replay = os.path.join(args.work, "levels-hostile.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("10 message LevelLoader PlayLevel 1\n100 message LevelLoader PlayLevel 2\n")
+    replay = write_replay(args, "levels-hostile.txt",
+                          "10 message LevelLoader PlayLevel 1\n100 message LevelLoader PlayLevel 2\n")
     code, output = run_player(args, generate(args, "levels"), "--frames", "260", "--fixed-frame-time", "1/60",
                               "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
@@ -2787,12 +2761,10 @@ def case_levels_hostile(args):
 def case_levels_save(args):
     # A campaign started by replay lines: a slot made and selected, a new game in the game room, a
     # checkpoint and a save request; slot 0's file holds the record with level 0 and A's identifier.
-    replay = os.path.join(args.work, "levels-save.txt")
-    os.makedirs(args.work, exist_ok=True)
-    with open(replay, "w") as f:
-        f.write("5 message LevelLoader CreateSlot Player\n6 message LevelLoader SetCurrentSlot 0\n"
-                "7 message LevelLoader NewGame\n60 message LevelLoader AddCheckpoint A\n"
-                "61 message LevelLoader RequestSave\n")
+    replay = write_replay(args, "levels-save.txt",
+                          "5 message LevelLoader CreateSlot Player\n6 message LevelLoader SetCurrentSlot 0\n"
+                          "7 message LevelLoader NewGame\n60 message LevelLoader AddCheckpoint A\n"
+                          "61 message LevelLoader RequestSave\n")
     home = os.path.join(args.work, "levels-home")
     shutil.rmtree(home, ignore_errors=True)
     code, output = run_player(args, generate(args, "levels"), "--frames", "120", "--fixed-frame-time", "1/60",
