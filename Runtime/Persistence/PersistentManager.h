@@ -143,6 +143,9 @@ class PersistentManager : public ObjectPersistenceHooks
     // A script component produced from a file gets the script its type names (with the active
     // stream set) before its data is read.
     void BindScriptBeforeRead(Object& object, SerializedFile& file, int64_t pathID);
+    // The same for a script component a load has produced but not read yet, when a reference read
+    // before it asks for its managed instance. On the reading thread, during its read.
+    void BindScriptAheadOfRead(Object& object);
     void ReadPendingObjects();
     void IntegratePending();
     void IntegrateAll();

@@ -161,6 +161,26 @@ void PersistentManager::BindScriptBeforeRead(Object& object, SerializedFile& fil
     object.BindScriptBeforeRead(scriptID, scriptObject);
 }
 
+void PersistentManager::BindScriptAheadOfRead(Object& object)
+{
+    const int32_t instanceID = object.GetInstanceID();
+    // An object the running load produced ahead enters the table here.
+    MarkRunningLoadReadsOnLoadingThread();
+    {
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID);
+        if (found == nullptr || found->object != &object || found->readDone)
+            return;
+    }
+    Mutex::AutoLock lock(m_Mutex);
+    int stream;
+    int64_t pathID;
+    if (!m_Remapper.Lookup(instanceID, stream, pathID))
+        return;
+    if (SerializedFile* file = GetFileHolding(stream, pathID))
+        BindScriptBeforeRead(object, *file, pathID);
+}
+
 Object* PersistentManager::LoadObjectInternal(int32_t instanceID)
 {
     Mutex::AutoLock lock(m_Mutex);

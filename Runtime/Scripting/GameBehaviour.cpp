@@ -860,6 +860,10 @@ void GameBehaviour::CopyScriptFrom(const GameBehaviour& other)
 
 void GameBehaviour::BindScriptBeforeRead(int32_t scriptInstanceID, Object* script)
 {
+    // Bound already when a reference read before this behaviour asked for its instance: the
+    // reference holds that instance.
+    if (scriptInstanceID != 0 && m_Script.GetInstanceID() == scriptInstanceID && GetInstance() != nullptr)
+        return;
     m_Script.SetInstanceID(scriptInstanceID);
     GameScript* asset = BehaviourScriptAssetOf(script);
     CreateScriptInstance(asset != nullptr ? asset->GetClass() : nullptr, nullptr, asset);

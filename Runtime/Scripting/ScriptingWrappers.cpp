@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstring>
@@ -225,8 +226,20 @@ ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, ScriptingClas
     UnlockObjectRegistry();
     if (object != nullptr)
         return result;
-    object = InstanceIDToObjectThreadSafe(instanceID, kInstanceIDResolveThreadSafe);
-    return object ? GetOrCreateScriptingWrapper(object) : nullptr;
+    // Not integrated yet: the reading thread finds the object in its load, or produces it there,
+    // as for a native reference (scene data may name an object stored later in the file). A script
+    // behaviour produced ahead of its read is bound to its script now, so it has its instance.
+    object = ResolvePPtrForRead(instanceID, true);
+    if (object == nullptr)
+        return nullptr;
+    result = GetOrCreateScriptingWrapper(object);
+    if (result == nullptr && object->GetTypeRecord() == TypeOf<GameBehaviour>())
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+        {
+            manager->BindScriptAheadOfRead(*object);
+            result = GetOrCreateScriptingWrapper(object);
+        }
+    return result;
 }
 
 ScriptingObjectPtr GetOrCreateOwnedScriptingObject(ScriptingGCHandle* record, ScriptingClassPtr klass)

@@ -149,6 +149,16 @@ class Holder : public TarvoEngine::GameBehaviour
     QV_FIELDS(Holder, BEHAVIOURTEST_HOLDER_FIELDS)
 };
 
+// Refers to another behaviour through a serialized field (scene data may name a later object).
+#define BEHAVIOURTEST_LINKER_FIELDS(F)                                                                                 \
+    F(public, qv::Ref<BehaviourTest::UpdateOnly>, target, )                                                            \
+    F(public, qv::Ref<TarvoEngine::Object>, targetTransform, )
+class Linker : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Linker, TarvoEngine::GameBehaviour)
+    QV_FIELDS(Linker, BEHAVIOURTEST_LINKER_FIELDS)
+};
+
 // The scripting world (once per process): the runtime with the class library, the engine
 // assembly, this test assembly and the behaviour internal calls; the script manager; GameBehaviour's
 // implementation and message dispatch.

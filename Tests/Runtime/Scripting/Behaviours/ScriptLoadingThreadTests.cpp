@@ -138,3 +138,102 @@ TEST_F(ScriptLoadingThread, BehavioursBindTheirScriptOnTheLoadingThreadWhileTheM
     DestroySingleObject(loadedScript);
     DestroySingleObject(script);
 }
+
+// A script's references to a behaviour and an engine object the file stores later get them, on
+// both load paths; the later read fills the same instance.
+TEST_F(ScriptLoadingThread, AReferenceToABehaviourStoredLaterGetsItsInstance)
+{
+    GameScript* linkerScript = CreateGameScriptForClass(&Linker::s_Type);
+    GameScript* targetScript = CreateGameScriptForClass(&UpdateOnly::s_Type);
+    ASSERT_NE(nullptr, linkerScript);
+    ASSERT_NE(nullptr, targetScript);
+    TemporaryFolder folder;
+    const ScopedPlatformBundlePath bundle(folder.Path().c_str());
+    const std::string path = folder.Path("linked.assets");
+    const std::string scriptsPath = folder.Path("scripts.assets");
+    {
+        GameBehaviour* linker = MakeBehaviour(Linker::s_Type, true, "linker");
+        GameBehaviour* target = MakeBehaviour(UpdateOnly::s_Type, true, "target");
+        InstanceOf<Linker>(linker)->target = qv::Ref<UpdateOnly>(InstanceOf<UpdateOnly>(target));
+        InstanceOf<Linker>(linker)->targetTransform = qv::Ref<TarvoEngine::Object>(
+            static_cast<TarvoEngine::Object*>(GetOrCreateScriptingWrapper(target->GetGameObject().QueryTransform())));
+        InstanceOf<UpdateOnly>(target)->updates = 7;
+        PathNamePersistentManager writing;
+        const ScopedPersistentManager installed(writing);
+        const int self = writing.InsertPathName(path.c_str(), true);
+        const int scripts = writing.InsertPathName(scriptsPath.c_str(), true);
+        ASSERT_TRUE(writing.BindForWrite(linkerScript->GetInstanceID(), scripts, 1));
+        ASSERT_TRUE(writing.BindForWrite(targetScript->GetInstanceID(), scripts, 2));
+        // The linker first: its reference names an object stored after it.
+        GameBehaviour* order[] = {linker, target};
+        int64_t pathID = 1;
+        for (GameBehaviour* b : order)
+        {
+            const GameObject& go = b->GetGameObject();
+            ASSERT_TRUE(writing.BindForWrite(go.GetInstanceID(), self, pathID++));
+            ASSERT_TRUE(writing.BindForWrite(go.QueryTransform()->GetInstanceID(), self, pathID++));
+            ASSERT_TRUE(writing.BindForWrite(b->GetInstanceID(), self, pathID++));
+        }
+        SerializedFileWriter writer;
+        const int32_t scriptsFile = AddExternalStream(writer, writing, self, scripts);
+        const int16_t scriptIndex[] = {static_cast<int16_t>(writer.AddScriptReference(scriptsFile, 1)),
+                                       static_cast<int16_t>(writer.AddScriptReference(scriptsFile, 2))};
+        writing.SetActiveStream(self);
+        pathID = 1;
+        for (int i = 0; i < 2; ++i)
+        {
+            GameObject& go = order[i]->GetGameObject();
+            ASSERT_TRUE(WriteObject(writer, pathID++, go));
+            ASSERT_TRUE(WriteObject(writer, pathID++, *go.QueryTransform()));
+            ASSERT_TRUE(WriteObject(writer, pathID++, *order[i], kReadWriteFromSerializedFile, scriptIndex[i]));
+        }
+        writing.SetActiveStream(-1);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        SerializedFileWriter scriptWriter;
+        AddExternalStream(scriptWriter, writing, scripts, scripts);
+        writing.SetActiveStream(scripts);
+        ASSERT_TRUE(WriteObject(scriptWriter, 1, *linkerScript));
+        ASSERT_TRUE(WriteObject(scriptWriter, 2, *targetScript));
+        writing.SetActiveStream(-1);
+        ASSERT_TRUE(scriptWriter.WriteToFile(scriptsPath.c_str()));
+        DestroyGameObjectTree(&linker->GetGameObject());
+        DestroyGameObjectTree(&target->GetGameObject());
+    }
+
+    for (const bool preallocate : {true, false})
+    {
+        SCOPED_TRACE(preallocate ? "preallocated" : "one object at a time");
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        Object* scriptsLoaded[] = {DereferencePPtr(pm.GetInstanceIDFromPath(scriptsPath.c_str(), 1)),
+                                   DereferencePPtr(pm.GetInstanceIDFromPath(scriptsPath.c_str(), 2))};
+        ASSERT_NE(nullptr, scriptsLoaded[0]);
+        ASSERT_NE(nullptr, scriptsLoaded[1]);
+        LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+        pm.Lock();
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), preallocate, &ids));
+        pm.Unlock();
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        pm.TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), queue);
+        queue.RegisterObjects();
+        queue.AwakeAllOrdered(3, true);
+        ASSERT_EQ(6u, ids.size());
+        auto* linker = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(ids[2]));
+        auto* target = dynamic_cast<GameBehaviour*>(InstanceIDToObjectNoLoad(ids[5]));
+        ASSERT_NE(nullptr, linker);
+        ASSERT_NE(nullptr, target);
+        ASSERT_NE(nullptr, target->GetInstance());
+        EXPECT_EQ(target->GetInstance(), InstanceOf<Linker>(linker)->target.get());
+        EXPECT_EQ(7, InstanceOf<UpdateOnly>(target)->updates) << "the later read filled the same instance";
+        EXPECT_EQ(GetOrCreateScriptingWrapper(target->GetGameObject().QueryTransform()),
+                  InstanceOf<Linker>(linker)->targetTransform.get())
+            << "an engine object stored later, too";
+        EXPECT_EQ(target, GetCachedNativePointer(target->GetInstance()));
+        DestroyGameObjectTree(&linker->GetGameObject());
+        DestroyGameObjectTree(&target->GetGameObject());
+        for (Object* s : scriptsLoaded)
+            DestroySingleObject(s);
+    }
+    DestroySingleObject(linkerScript);
+    DestroySingleObject(targetScript);
+}
