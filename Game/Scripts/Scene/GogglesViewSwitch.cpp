@@ -58,8 +58,7 @@ void GogglesViewSwitch::Start()
     AnimationComponent = get_gameObject()->GetComponent<TarvoEngine::Animation>();
     AssertViewSwitchData(qv::IsLive(AnimationComponent.get()), u"GogglesViewSwitch: no Animation on ",
                          get_gameObject());
-    if (!Clips.IsNull())
-        AssertViewSwitchData(Clips->Length() > 0, u"GogglesViewSwitch: an empty clip list on ", get_gameObject());
+    // A serialized empty list is the unset one: only a switch asks for its sounds.
 }
 
 void GogglesViewSwitch::OnDestroy()
