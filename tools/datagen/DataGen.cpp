@@ -2972,7 +2972,7 @@ int Generate(const Options& options)
         push->pressDistance = 0.1f;
         push->solveOnRelease = false;
         push->SetState(2);
-        auto* controller = static_cast<Game::GameController*>(added[5]);
+        auto* controller = static_cast<Game::GameController*>(added[6]);
         controller->mainCamera =
             qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
         static_cast<PlayerCheck::TouchPickCheck*>(added[7])->raycastMask = 1;

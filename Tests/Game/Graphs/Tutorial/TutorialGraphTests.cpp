@@ -5,12 +5,14 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
+#include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/TypeInfo.h"
@@ -156,7 +158,7 @@ class TutorialGraphTest : public PuzzleFixture
     {
         size_t n = 0;
         for (const std::string& line : LogLines())
-            n += line[0] == '0' || line[0] == '2' ? 1 : 0;
+            n += line[0] != '3' ? 1 : 0; // errors, warnings, exceptions
         return n;
     }
 
@@ -281,6 +283,28 @@ TEST_F(TutorialGraphTest, ADropOnAnInactiveReceiverOnlyStoresOnAnActiveOneBothCo
     Raise(receiver.get(), "ItemDropped", args);
     EXPECT_TRUE(revealed->get_IsVisible());
     EXPECT_EQ(inventory->Items->get_Count(), 0);
+}
+
+TEST_F(TutorialGraphTest, OfTwoDelaysEndingInOneFrameTheLowerNumberedChainRunsFirst)
+{
+    BuildRoom();
+    Add<Game::HUD>(room[60]);
+    qv::Ref<Game::ScreenTextDisplay> lines = Add<Game::ScreenTextDisplay>(Make("Text Lines"));
+    qv::Ref<Game::tutorialComponent> graph = Place();
+    // delay6 (1 s) and delay8 (0.5 s, started half a second later) end in the fourth frame; each
+    // chain's first step shows a line, and the display shows the first and holds the second.
+    s_DeltaTime = 0.25f;
+    graph->logic->Relay_delay6_In();
+    graph->Update();
+    graph->Update();
+    graph->logic->Relay_delay8_In();
+    graph->Update();
+    EXPECT_TRUE(lines->get_Current().IsNull() || lines->get_Current()->ToUtf8().empty()) << "nothing ended yet";
+    graph->Update();
+    ASSERT_FALSE(lines->get_Current().IsNull());
+    EXPECT_EQ(lines->get_Current()->ToUtf8(), "TUTORIAL_LINE_05");
+    ASSERT_FALSE(lines->get_PendingText().IsNull());
+    EXPECT_EQ(lines->get_PendingText()->ToUtf8(), "TUTORIAL_LINE_14");
 }
 
 TEST_F(TutorialGraphTest, AVersionMismatchLogsOneLevelTwoLineOverAHundredFrames)
