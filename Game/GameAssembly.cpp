@@ -44,7 +44,9 @@
 #include "Game/Scripts/Lab/LabMachinery.h"
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/Nodes/CameraCullingMaskNode.h"
+#include "Game/Scripts/Nodes/CompareInventoryItemNode.h"
 #include "Game/Scripts/Nodes/FaceCutsceneNodes.h"
+#include "Game/Scripts/Nodes/HudOffNode.h"
 #include "Game/Scripts/Nodes/LevelEndNodes.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
@@ -61,8 +63,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
+#include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Game/Scripts/Scene/GogglesViewSwitch.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/PauseManager.h"
 #include "Game/Scripts/Scene/Portal.h"
@@ -294,6 +298,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GIVE_AND_WAIT_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_VISIBILITY_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_FACE_CUTSCENE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_COMPARE_INVENTORY_ITEM_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -371,6 +376,13 @@ qv::Assembly* RegisterGameAssembly()
                                &LabCorruptionEffectState::s_Type,
                                &LabCorruptionEffect::s_Type,
                                &LabItemSlots::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The goggles view switch, the HUD-off node and the tutorial's spinner, code lock and switch
+    // targets.
+    for (qv::TypeInfo* type :
+         {&GogglesViewSwitch::s_Type, &HudOffNode::s_Type, &SoundLayerItem::s_Type, &SymbolCodePuzzle::s_Type,
+          &SymbolCodePuzzle::WrongCodeHandler::s_Type, &SymbolCodePuzzle::CheckedWhileInactiveHandler::s_Type,
+          &SwitchTarget::s_Type, &SwitchTargetVisibility::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

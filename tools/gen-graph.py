@@ -42,11 +42,15 @@ A file holds one declaration a line (`#` starts a comment):
     link NODE.INPUT OUTPUT -> NODE.INPUT   after the relay NODE.INPUT (or the driven update, with
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
-    on NODE.EVENT -> NODE.INPUT         a node's event runs the relay
+    on NODE.EVENT -> NODE.INPUT         a node's event runs the relay; without '-> ...' the handler
+                                        is subscribed and runs nothing
     subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT   an event of a component on the master
                                         object or on a bound scene object runs the relay; a missing
                                         event component (an EventNode) is added, a missing game
-                                        script is not (its events are not heard)
+                                        script is not (its events are not heard); without
+                                        '-> ...' the handler runs nothing. `keep VAR = FIELD, ...`
+                                        before the arrow first stores fields of the event's
+                                        arguments into variables (null arguments: the chain fails)
 Links, handlers and subscriptions keep the file's order. A relay that passes a scene object with
 subscriptions first moves them when the object changed. Every entry point (handler, subscription,
 exposed input, driven update) logs a managed exception of its chain once and returns.
@@ -114,6 +118,7 @@ class Graph:
         self.properties = {}  # name -> (type, object, class, field, line)
         self.inputs = []  # (name, [targets], line)
         self.events = []  # (name, line)
+        self.kept = {}  # subscription index -> [(variable, args field)]
 
     def where(self, n):
         return f"{self.rel}:{n}"
@@ -241,15 +246,25 @@ class Graph:
                 else:
                     self.relays[key].links.append((m.group(3), m.group(4), n))
             elif word == "on":
-                m = re.fullmatch(rf"({IDENT})\.({IDENT})\s*->\s*(.+)", rest)
+                m = re.fullmatch(rf"({IDENT})\.({IDENT})\s*(?:->\s*(.+))?", rest)
                 if not m:
-                    self.fail(n, "expected 'on NODE.EVENT -> NODE.INPUT'")
-                self.handlers.append((m.group(1), m.group(2), targets(self, m.group(3), n), n))
+                    self.fail(n, "expected 'on NODE.EVENT [-> NODE.INPUT]'")
+                ts = targets(self, m.group(3), n) if m.group(3) is not None else []
+                self.handlers.append((m.group(1), m.group(2), ts, n))
             elif word == "subscribe":
-                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\.({IDENT})\s*->\s*(.+)", rest)
+                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\.({IDENT})(?:\s+keep\s+([^>]+?))?\s*(?:->\s*(.+))?",
+                                 rest)
                 if not m:
-                    self.fail(n, "expected 'subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT'")
-                self.subscriptions.append((m.group(1), m.group(2), m.group(3), targets(self, m.group(4), n), n))
+                    self.fail(n, "expected 'subscribe master|OBJECT CLASS.EVENT [keep VAR = FIELD] [-> NODE.INPUT]'")
+                kept = []
+                for item in (m.group(4).split(",") if m.group(4) else []):
+                    km = re.fullmatch(rf"\s*({IDENT})\s*=\s*({IDENT})\s*", item)
+                    if not km:
+                        self.fail(n, f"'{item.strip()}' is not VAR = FIELD")
+                    kept.append((km.group(1), km.group(2)))
+                ts = targets(self, m.group(5), n) if m.group(5) is not None else []
+                self.subscriptions.append((m.group(1), m.group(2), m.group(3), ts, n))
+                self.kept[len(self.subscriptions) - 1] = kept
             else:
                 self.fail(n, f"unknown declaration '{word}'")
         if self.name is None:
@@ -318,6 +333,10 @@ class Graph:
         for source, _, _, _, n in self.subscriptions:
             if source != "master" and source not in objects:
                 self.fail(n, f"'{source}' is neither master nor a scene object")
+        for i, kept in self.kept.items():
+            for var, _ in kept:
+                if var not in variables:
+                    self.fail(self.subscriptions[i][4], f"keep: '{var}' names no variable")
 
 
 def strip_comment(raw):
@@ -836,12 +855,18 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for i, (node, event, ts, n) in enumerate(g.handlers):
         c.add(f"void {name}::Handle{i}(qv::Ref<System::Object>, "
               f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{nodes[node][0]}::add_{event}>>>)\n{{")
-        guarded(n, " ".join(relay_call(t) for t in ts))
+        if ts:
+            guarded(n, " ".join(relay_call(t) for t in ts))
         c.add("}\n")
     for i, (source, cls, event, ts, n) in enumerate(g.subscriptions):
+        kept = g.kept.get(i, [])
         c.add(f"void {name}::Subscribed{i}(qv::Ref<System::Object>, "
-              f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{cls}::add_{event}>>>)\n{{")
-        guarded(n, " ".join(relay_call(t) for t in ts))
+              f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{cls}::add_{event}>>> {'args' if kept else ''})\n{{")
+        body = "if (args.IsNull()) qv::ThrowNullReference(); " if kept else ""
+        body += " ".join(f"{var} = args->{field};" for var, field in kept)
+        body += (" " if kept else "") + " ".join(relay_call(t) for t in ts)
+        if body.strip():
+            guarded(n, body)
         c.add("}\n")
     for iname, ts, n in g.inputs:
         c.add(f"void {name}::{iname}()\n{{")

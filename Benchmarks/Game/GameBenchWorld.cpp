@@ -2,6 +2,7 @@
 
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Game/GameAssembly.h"
+#include "Game/Graphs/GraphsAssembly.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -50,11 +51,12 @@ qv::Assembly* RegisterGameBenchAssembly()
 #define GAME_BENCH_TABLE_(Table, Name) {Name, &Table},
 const InternalCallTable kGameBenchCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_BENCH_TABLE_)};
 #undef GAME_BENCH_TABLE_
-const std::array<ManagedAssemblyEntry, 4> kGameBenchAssemblies = {{
+const std::array<ManagedAssemblyEntry, 5> kGameBenchAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"TarvoGame.dll", &Game::RegisterGameAssembly},
     {"GameBench.dll", &RegisterGameBenchAssembly},
+    {"TarvoGame.dll", &Game::RegisterGraphsAssembly},
 }};
 const EngineRegistrationLists kGameBenchLists = {
     nullptr, 0, kGameBenchCalls, std::size(kGameBenchCalls), kGameBenchAssemblies.data(), kGameBenchAssemblies.size()};

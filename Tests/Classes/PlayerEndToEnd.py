@@ -2,6 +2,7 @@
 """Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
 exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
 import argparse
+import filecmp
 import fcntl
 import math
 import os
@@ -2818,6 +2819,32 @@ def case_game_room_indicator(args):
         for x, y in spots:
             check(near(at(x, y), colour, 8), "frame %d, %s: (%d, %d) is %r, not %r" % (frame, what, x, y, at(x, y),
                                                                                      colour), output)
+
+
+
+def case_tutorial(args):
+    # The tutorial room: generated twice to the same bytes; 120 frames of it run quietly. The one
+    # error allowed is the game controller's device-profile download, whose address never resolves
+    # on this host. The graph's start event reaches its first animation, whose target has its saver.
+    first = os.path.join(args.work, "first")
+    second = os.path.join(args.work, "second")
+    run_datagen(args, "tutorial", first)
+    run_datagen(args, "tutorial", second)
+    for root, _, files in os.walk(os.path.join(first, "Data")):
+        for name in files:
+            a = os.path.join(root, name)
+            b = os.path.join(second, os.path.relpath(a, first))
+            check(os.path.exists(b) and filecmp.cmp(a, b, shallow=False), "%s differs between two runs" % name)
+    code, output = run_player(args, first, "--frames", "120", "--fixed-frame-time", "1/60")
+    check(code == 0, "exit status %d" % code, output)
+    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check("Exception" not in output, "a chain failed", output)
+    check("could not be loaded" not in output, "a component did not load", output)
+    check(output.count("TarvoEngine.Debug:LogWarning") == 0, "a warning was logged", output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    downloads = output.count("Device profiles: the download brought nothing")
+    check(errors == downloads <= 1, "%d errors were logged" % errors, output)
+    check("has no AnimationSaver" not in output, "the first animation's target has no saver", output)
 
 
 def main():

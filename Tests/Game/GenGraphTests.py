@@ -51,6 +51,10 @@ MALFORMED = [
     ("a property of no scene object", "graph G\nproperty p int32_t ghost Some::C.f\n", 2, "'ghost' is no scene object"),
     ("an input to no relay", "graph G\ninput Open -> a.In\n", 2, "a.In has no relay line"),
     ("a component of no literal", "graph G\ncomponent c Some::C Nope\n", 2, "which no literal line declares"),
+    ("a kept argument naming nothing", "graph G\nsubscribe master Some::E.OnX keep ghost = Item\n", 2,
+     "keep: 'ghost' names no variable"),
+    ("a kept argument that is no assignment", "graph G\nsubscribe master Some::E.OnX keep Item\n", 2,
+     "'Item' is not VAR = FIELD"),
 ]
 
 

@@ -25,6 +25,7 @@
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Objects/AnimationTriggers.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
@@ -117,6 +118,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/WidgetShaders.h"
 
 #include <algorithm>
@@ -268,6 +270,10 @@ const Variant kVariants[] = {
     {"levels", "level0 a front-end stand-in (the default data) holding the level loader, level1 the loader scene, "
                "level2 a game room with the game controller, level3 a game room cut short; the loader's levels: "
                "the game room, a scene the build lacks and the cut level"},
+    {"tutorial", "the default data plus the tutorial room: every object the tutorial graph looks up by name, with "
+                 "the components of its role and the clips played on it, a main camera with its controller, the "
+                 "game controller, HUD and inventory on their named objects, the master object and the tutorial "
+                 "graph (flag12 preset true)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2193,6 +2199,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "tutorial")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -3293,6 +3301,112 @@ int Generate(const Options& options)
         auto* renderer = static_cast<MeshRenderer*>(gameRoomIndicator.scene[3]);
         renderer->SetMaterial(0, gameRoomIndicator.assets[1]->GetInstanceID());
         renderer->SetEnabled(true);
+    }
+
+    // The tutorial room (tools/datagen/content/TutorialRoom.cpp) with the services its graph needs:
+    // scripts from 20000, the clips in the shared file from 20000, scene objects from 20000.
+    if (v == "tutorial")
+    {
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
+            return 1;
+        std::vector<const qv::TypeInfo*> classes = TutorialRoom::ScriptClasses();
+        const size_t services = classes.size();
+        for (const qv::TypeInfo* t : {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
+                                      &Game::GameController::s_Type, &Game::tutorialComponent::s_Type})
+            classes.push_back(t);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < classes.size(); ++i)
+            scriptIDs.push_back(20010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 20100, {}};
+        if (!room.MakeScripts("tutorial"))
+            return 1;
+        int64_t clipID = 20000;
+        // A script whose Awake adds a component of its own (a camera controller's GUI layer): that
+        // component joins the level too, or the loaded object would hold a dangling entry.
+        std::set<Object*> inLevel;
+        auto addTutorialScript = [&](GameObject& go, size_t i)
+        {
+            ScriptingObjectPtr instance = room.AddScriptInstance(go, i);
+            for (const auto& entry : level.objects)
+                inLevel.insert(entry.second);
+            for (size_t c = 0; instance != nullptr && c < go.GetComponentCount(); ++c)
+                if (Object* component = &go.GetComponentAtIndex(c); inLevel.insert(component).second)
+                    level.objects.push_back({room.pathID++, component});
+            return instance;
+        };
+        TutorialRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                [&](Object* c) {
+                                    level.objects.push_back({room.pathID++, c});
+                                },
+                                [&](Object* a) {
+                                    shared.objects.push_back({clipID++, a});
+                                },
+                                [&](GameObject& go, size_t i) { return addTutorialScript(go, i); }};
+        TutorialRoom::Built built;
+        std::string why;
+        if (!TutorialRoom::Build(sink, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the tutorial room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        GameObject& cameraObject = room.AddMainCamera("Main Camera", Vector3f(0.0f, 0.0f, -10.0f));
+        GameObject& endPanel = CreateGameObject("Tutorial Level End Panel", {"Transform"});
+        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& host = CreateGameObject("Tutorial Graph", {"Transform"});
+        room.Place(host, Vector3f(0.0f, 0.0f, 0.0f));
+        // The camera controller is one of the room's classes (its items' examine cameras use it).
+        const size_t cameraController = 15;
+        ScriptingObjectPtr added[] = {
+            addTutorialScript(cameraObject, services + 0), addTutorialScript(cameraObject, cameraController),
+            addTutorialScript(*built.hud, services + 1),   addTutorialScript(*built.controller, services + 0),
+            addTutorialScript(endPanel, services + 2),     addTutorialScript(*built.controller, services + 3),
+            addTutorialScript(host, services + 4)};
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the tutorial services cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        auto* rig = static_cast<Game::CameraController*>(added[1]);
+        rig->moveRate = 8.0f;
+        rig->startRate = 8.0f;
+        auto* controller = static_cast<Game::GameController*>(added[5]);
+        controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(cameraObject.QueryTransform()));
+        controller->startFace = static_cast<Game::Face*>(built.startFace);
+        controller->faceLayerMask = 1;
+        controller->examineLayerMask = 1;
+        controller->levelName = System::String::FromUtf8("Tutorial");
+        controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        // The inventory's icon layers and the fader's white texture.
+        static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
+        static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        auto* white = Make<Texture2D>();
+        if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+            return 1;
+        white->SetName(kRuntimeScreenFaderTexture);
+        std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+        assets.objects.push_back({20090, white});
+        std::string whiteKey = kRuntimeScreenFaderTexture;
+        for (char& c : whiteKey)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        static_cast<ResourceManager*>(resources)->GetContainer().insert(
+            std::make_pair(core::string(whiteKey.c_str()), PPtr<Object>(white->GetInstanceID())));
+        // The exposed preset: without flag12 the graph takes the resume branch at the level start.
+        static_cast<Game::tutorialComponent*>(added[6])->flag12 = true;
+        // Each lookup name names exactly one object of the level.
+        std::map<std::string, int> named;
+        for (const auto& entry : level.objects)
+            if (auto* go = dynamic_cast<GameObject*>(entry.second))
+                ++named[go->GetName()];
+#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
+    if (std::string_view(#role) == "object" && named[text] != 1)                                                       \
+    {                                                                                                                  \
+        std::fprintf(stderr, "tarvo-datagen: the tutorial name '%s' names %d objects\n", text, named[text]);           \
+        return 1;                                                                                                      \
+    }
+#include "Game/Graphs/Tutorial/tutorial.literals.inc"
+#undef GRAPH_LITERAL
     }
 
     SmokeRoom::Content hudRoom;

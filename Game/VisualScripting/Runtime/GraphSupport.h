@@ -4,9 +4,11 @@
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Exception.h"
 
+#include <initializer_list>
 #include <type_traits>
 
 namespace Game
@@ -19,6 +21,24 @@ using GraphObjectList = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
 inline void ReportChainFailure(const qv::Ref<TarvoEngine::GameObject>& context, qv::Ref<System::Exception> failure)
 {
     TarvoEngine::Debug::LogException(failure, context);
+}
+
+// Text-list and text-array socket values made of fixed texts (the graph's literals).
+inline qv::Ref<System::Collections::Generic::List<qv::Ref<System::String>>>
+GraphTextList(std::initializer_list<qv::Ref<System::String>> texts)
+{
+    auto list = qv::New<System::Collections::Generic::List<qv::Ref<System::String>>>();
+    for (const qv::Ref<System::String>& text : texts)
+        list->Add(text);
+    return list;
+}
+inline qv::Ref<qv::Array<qv::Ref<System::String>>> GraphTextArray(std::initializer_list<qv::Ref<System::String>> texts)
+{
+    qv::Ref<qv::Array<qv::Ref<System::String>>> array = qv::Array<qv::Ref<System::String>>::New(int32_t(texts.size()));
+    int32_t i = 0;
+    for (const qv::Ref<System::String>& text : texts)
+        array->Data()[i++] = text;
+    return array;
 }
 
 // Element k of an object-list socket; a shorter list first grows to k + 1, keeping its elements.

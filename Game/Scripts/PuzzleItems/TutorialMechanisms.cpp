@@ -1,0 +1,130 @@
+#include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
+
+#include "Managed/TarvoEngine/Attributes.h"
+#include "Platform/Qorvex/Reflection.h"
+
+#include <algorithm>
+
+QV_DEFINE_TYPE(Game::SoundLayerItem, "", "SoundLayerItem")
+{
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Sound Layer Item");
+    t.Method<&SoundLayerItem::Start>("Start");
+    t.Method<&SoundLayerItem::OnTouchUpdate>("OnTouchUpdate", qv::kMethodAttrPrivate);
+    t.Method<&SoundLayerItem::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);
+    t.Method<&SoundLayerItem::SetActive>("SetActive");
+    t.Method<&SoundLayerItem::ReturnToRest>("ReturnToRest");
+    t.Method<&SoundLayerItem::SetTargetIndex>("SetTargetIndex");
+    t.Method<&SoundLayerItem::SetLayer>("SetLayer");
+}
+QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::WrongCodeHandler, "", "WrongCodeHandler", Game::SymbolCodePuzzle)
+QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::CheckedWhileInactiveHandler, "", "CheckedWhileInactiveHandler",
+                          Game::SymbolCodePuzzle)
+QV_DEFINE_TYPE(Game::SymbolCodePuzzle, "", "SymbolCodePuzzle")
+{
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Symbol Code Puzzle");
+    t.Method<&SymbolCodePuzzle::SetSymbol>("SetSymbol");
+    t.Method<&SymbolCodePuzzle::Check>("Check");
+    t.Method<&SymbolCodePuzzle::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);
+    t.Method<&SymbolCodePuzzle::add_WrongCode>("add_WrongCode");
+    t.Method<&SymbolCodePuzzle::remove_WrongCode>("remove_WrongCode");
+    t.Method<&SymbolCodePuzzle::add_CheckedWhileInactive>("add_CheckedWhileInactive");
+    t.Method<&SymbolCodePuzzle::remove_CheckedWhileInactive>("remove_CheckedWhileInactive");
+}
+QV_DEFINE_ABSTRACT_TYPE(Game::SwitchTarget, "", "SwitchTarget")
+{
+    t.Method<&SwitchTarget::Start>("Start");
+    t.Method<&SwitchTarget::SetOn>("SetOn");
+}
+QV_DEFINE_TYPE(Game::SwitchTargetVisibility, "", "SwitchTargetVisibility") {}
+
+namespace Game
+{
+void SoundLayerItem::Start()
+{
+    PuzzleItem::Start();
+    m_StartRotation = get_transform()->get_localRotation();
+    SetAngle(restAngle);
+}
+
+void SoundLayerItem::SetAngle(float degrees)
+{
+    angle = degrees;
+    get_transform()->set_localRotation(m_StartRotation * TarvoEngine::Quaternion::AngleAxis(angle, axis));
+}
+
+void SoundLayerItem::OnTouchUpdate(qv::Ref<TouchInfo> touch)
+{
+    if (touch.IsNull())
+        return;
+    SetAngle(angle + (touch->pixelPosition.x - touch->previousPixelPosition.x) * degreesPerPixel);
+}
+
+bool SoundLayerItem::IsOnTarget() const
+{
+    if (targets.IsNull() || targetIndex < 0 || targetIndex >= targets->Length())
+        return false;
+    return std::fabs(TarvoEngine::Mathf::DeltaAngle(angle, targets->Data()[targetIndex])) <= tolerance;
+}
+
+void SoundLayerItem::OnTouchRemoved(qv::Ref<TouchInfo>)
+{
+    if (IsOnTarget())
+        Solve();
+}
+
+void SoundLayerItem::SetActive(bool active)
+{
+    SetState(active ? 2 : 1);
+}
+
+void SoundLayerItem::SetTargetIndex(int32_t index)
+{
+    const int32_t count = targets.IsNull() ? 0 : targets->Length();
+    targetIndex = count == 0 ? 0 : std::clamp(index, 0, count - 1);
+}
+
+void SoundLayerItem::SetLayer(int32_t index)
+{
+    const int32_t count = layers.IsNull() ? 0 : layers->Length();
+    layer = count == 0 ? 0 : std::clamp(index, 0, count - 1);
+}
+
+void SymbolCodePuzzle::SetSymbol(int32_t position, int32_t symbol)
+{
+    if (symbols.IsNull() || position < 0 || position >= symbols->Length())
+        return;
+    symbols->Data()[position] = symbol;
+}
+
+void SymbolCodePuzzle::Check()
+{
+    if (!get_IsActive())
+    {
+        RaiseEvent(CheckedWhileInactive, this);
+        return;
+    }
+    const int32_t length = code.IsNull() ? 0 : code->Length();
+    bool right = !symbols.IsNull() && symbols->Length() == length;
+    for (int32_t i = 0; right && i < length; ++i)
+        right = symbols->Data()[i] == code->Data()[i];
+    if (right)
+        Solve();
+    else
+        RaiseEvent(WrongCode, this);
+}
+
+void SwitchTarget::SetOn(bool value)
+{
+    on = value;
+    Apply(value);
+}
+
+void SwitchTargetVisibility::Apply(bool value)
+{
+    if (shown.IsNull())
+        return;
+    for (int32_t i = 0; i < shown->get_Count(); ++i)
+        if (qv::Ref<VisibilityController> controller = shown->get_Item(i); qv::IsLive(controller.get()))
+            controller->SetVisible(value);
+}
+} // namespace Game

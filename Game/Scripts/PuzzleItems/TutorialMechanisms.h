@@ -1,0 +1,124 @@
+#pragma once
+// The tutorial's own mechanisms, in the least form its graph asks for.
+// SoundLayerItem: the central spinner. A horizontal drag turns it about its axis; on release it is
+// solved when its angle lies within `tolerance` of targets[targetIndex]. Graphs send it back to its
+// rest angle, switch it active, pick the target and the sound layer.
+// SymbolCodePuzzle: a code lock. Tapping it checks the symbols set on it: while it is not active
+// that raises CheckedWhileInactive; a wrong code raises WrongCode; the right one solves it.
+// SwitchTarget: something a graph switches on or off; SwitchTargetVisibility shows or hides its
+// objects through their VisibilityController.
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Camera/VisibilityController.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+
+namespace Game
+{
+using SoundLayerTargets = qv::Array<float>;
+using SoundLayerClips = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
+
+#define GAME_SOUND_LAYER_ITEM_FIELDS(F)                                                                                \
+    F(public, TarvoEngine::Vector3, axis, (TarvoEngine::Vector3{0.0f, 1.0f, 0.0f}))                                    \
+    F(public, float, degreesPerPixel, 0.5f)                                                                            \
+    F(public, qv::Ref<SoundLayerTargets>, targets, )                                                                   \
+    F(public, int32_t, targetIndex, )                                                                                  \
+    F(public, float, tolerance, 10.0f)                                                                                 \
+    F(public, float, restAngle, )                                                                                      \
+    F(public, qv::Ref<SoundLayerClips>, layers, )                                                                      \
+    F(public, int32_t, layer, )                                                                                        \
+    F(private_nonserialized, float, angle, )                                                                           \
+    F(private_nonserialized, TarvoEngine::Quaternion, m_StartRotation, )
+class SoundLayerItem final : public PuzzleItem
+{
+    QV_CLASS(SoundLayerItem, PuzzleItem)
+    QV_FIELDS(SoundLayerItem, GAME_SOUND_LAYER_ITEM_FIELDS)
+  public:
+    void Start();
+    void OnTouchUpdate(qv::Ref<TouchInfo> touch);
+    void OnTouchRemoved(qv::Ref<TouchInfo> touch);
+    // Active: state 2; inactive: state 1.
+    void SetActive(bool active);
+    void ReturnToRest() { SetAngle(restAngle); }
+    // Clamped to the targets; none: 0.
+    void SetTargetIndex(int32_t index);
+    // Clamped to the layers; none: 0.
+    void SetLayer(int32_t index);
+    float get_Angle() const { return angle; }
+    void SetAngle(float degrees);
+    // Within the tolerance of the current target (none: never).
+    bool IsOnTarget() const;
+};
+#undef GAME_SOUND_LAYER_ITEM_FIELDS
+
+using SymbolCode = qv::Array<int32_t>;
+
+#define GAME_SYMBOL_CODE_PUZZLE_FIELDS(F)                                                                              \
+    F(public, qv::Ref<SymbolCode>, code, )                                                                             \
+    F(public, qv::Ref<SymbolCode>, symbols, )                                                                          \
+    F(private_nonserialized, qv::Ref<WrongCodeHandler>, WrongCode, )                                                   \
+    F(private_nonserialized, qv::Ref<CheckedWhileInactiveHandler>, CheckedWhileInactive, )
+class SymbolCodePuzzle final : public PuzzleItem
+{
+    QV_CLASS(SymbolCodePuzzle, PuzzleItem)
+  public:
+    struct WrongCodeHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)>
+    {
+        QV_DELEGATE(WrongCodeHandler, void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>))
+    };
+    struct CheckedWhileInactiveHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)>
+    {
+        QV_DELEGATE(CheckedWhileInactiveHandler, void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>))
+    };
+    QV_FIELDS(SymbolCodePuzzle, GAME_SYMBOL_CODE_PUZZLE_FIELDS)
+  public:
+    void add_WrongCode(qv::Ref<WrongCodeHandler> h)
+    {
+        qv::CasUpdate(WrongCode, [&](qv::Ref<WrongCodeHandler> c) { return qv::Combine<WrongCodeHandler>(c, h); });
+    }
+    void remove_WrongCode(qv::Ref<WrongCodeHandler> h)
+    {
+        qv::CasUpdate(WrongCode, [&](qv::Ref<WrongCodeHandler> c) { return qv::Remove<WrongCodeHandler>(c, h); });
+    }
+    void add_CheckedWhileInactive(qv::Ref<CheckedWhileInactiveHandler> h)
+    {
+        qv::CasUpdate(CheckedWhileInactive, [&](qv::Ref<CheckedWhileInactiveHandler> c)
+                      { return qv::Combine<CheckedWhileInactiveHandler>(c, h); });
+    }
+    void remove_CheckedWhileInactive(qv::Ref<CheckedWhileInactiveHandler> h)
+    {
+        qv::CasUpdate(CheckedWhileInactive, [&](qv::Ref<CheckedWhileInactiveHandler> c)
+                      { return qv::Remove<CheckedWhileInactiveHandler>(c, h); });
+    }
+    // A symbol outside the code's length is ignored.
+    void SetSymbol(int32_t position, int32_t symbol);
+    void Check();
+    void OnTouchRemoved(qv::Ref<TouchInfo>) { Check(); }
+};
+#undef GAME_SYMBOL_CODE_PUZZLE_FIELDS
+
+#define GAME_SWITCH_TARGET_FIELDS(F) F(public, bool, on, )
+class SwitchTarget : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(SwitchTarget, TarvoEngine::GameBehaviour)
+    QV_FIELDS(SwitchTarget, GAME_SWITCH_TARGET_FIELDS)
+  public:
+    void SetOn(bool value);
+    bool get_IsOn() const { return on; }
+    void Start() { Apply(on); }
+
+  protected:
+    virtual void Apply(bool value) = 0;
+};
+#undef GAME_SWITCH_TARGET_FIELDS
+
+using SwitchTargetControllers = System::Collections::Generic::List<qv::Ref<VisibilityController>>;
+#define GAME_SWITCH_TARGET_VISIBILITY_FIELDS(F) F(public, qv::Ref<SwitchTargetControllers>, shown, )
+class SwitchTargetVisibility final : public SwitchTarget
+{
+    QV_CLASS(SwitchTargetVisibility, SwitchTarget)
+    QV_FIELDS(SwitchTargetVisibility, GAME_SWITCH_TARGET_VISIBILITY_FIELDS)
+
+  protected:
+    void Apply(bool value) override;
+};
+#undef GAME_SWITCH_TARGET_VISIBILITY_FIELDS
+} // namespace Game

@@ -1,0 +1,448 @@
+#include "tools/datagen/content/TutorialRoom.h"
+
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/Goggles.h"
+#include "Game/Camera/VisibilityController.h"
+#include "Game/Core/GameController.h"
+#include "Game/Objects/AnimationSaver.h"
+#include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryItemRenderer.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/InventoryPickups.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
+#include "Game/Scripts/Scene/GogglesViewSwitch.h"
+#include "Game/Scripts/Scene/RandomClipPlayer.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace TutorialRoom
+{
+namespace
+{
+// The graph's literals: the 102 lookup names (Name001 ... Name102) and the clip names.
+struct Literal
+{
+    const char* id;
+    const char* text;
+    const char* role;
+};
+const Literal kLiterals[] = {
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#include "Game/Graphs/Tutorial/tutorial.literals.inc"
+#undef GRAPH_LITERAL
+};
+
+const char* LiteralText(const char* id)
+{
+    for (const Literal& l : kLiterals)
+        if (std::strcmp(l.id, id) == 0)
+            return l.text;
+    return nullptr;
+}
+
+// What an object of a lookup name carries (data-folder.md's role list, for what runs in this room).
+enum Role : unsigned
+{
+    kFace = 1u << 0,        // Face with a view camera and fixed limits, a box collider
+    kPuzzle = 1u << 1,      // a plain puzzle item (a push button) with a box collider
+    kPickup = 1u << 2,      // an inventory pickup with its item
+    kReceiver = 1u << 3,    // an inventory receiver
+    kItem = 1u << 4,        // an inventory item (with its icon renderer)
+    kAnimated = 1u << 5,    // an Animation holding the clips played on it
+    kShown = 1u << 6,       // a VisibilityController, visible
+    kHidden = 1u << 7,      // a VisibilityController, hidden at start
+    kCamera = 1u << 8,      // a disabled camera
+    kSpinner = 1u << 9,     // the sound-layer spinner
+    kCodeLock = 1u << 10,   // the code lock
+    kGoggles = 1u << 11,    // the eyepiece
+    kSequence = 1u << 12,   // the goggles view switch (with an Animation)
+    kSwitch = 1u << 13,     // a switch target
+    kClipPlayer = 1u << 14, // the random clip player
+};
+
+unsigned RoleOf(int n)
+{
+    switch (n)
+    {
+    case 1:
+        return kClipPlayer;
+    case 2:
+        return kAnimated | kItem;
+    case 5:
+        return kItem;
+    case 4:
+    case 15:
+    case 20:
+    case 27:
+    case 31:
+        return kPickup;
+    case 6:
+    case 59:
+        return kCamera;
+    case 7:
+    case 11:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+    case 36:
+    case 43:
+    case 44:
+    case 45:
+    case 50:
+    case 51:
+    case 53:
+    case 58:
+    case 61:
+    case 66:
+    case 68:
+    case 70:
+    case 73:
+    case 80:
+    case 87:
+    case 95:
+    case 96:
+        return kFace;
+    case 9:
+    case 19:
+    case 24:
+    case 25:
+    case 34:
+    case 35:
+    case 52:
+    case 54:
+    case 55:
+    case 56:
+    case 81:
+    case 90:
+    case 98:
+        return kPuzzle;
+    case 10:
+        return kAnimated | kPuzzle;
+    case 13:
+    case 29:
+    case 33:
+    case 37:
+    case 38:
+    case 62:
+    case 67:
+    case 72:
+    case 78:
+    case 79:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 89:
+    case 91:
+        return kAnimated;
+    case 14:
+    case 21:
+        return kReceiver;
+    case 26:
+    case 30:
+        return kAnimated | kReceiver;
+    case 22:
+        return kAnimated | kHidden;
+    case 28:
+    case 32:
+    case 46:
+        return kHidden;
+    case 23:
+        return kCodeLock;
+    case 39:
+        return kSpinner;
+    case 57:
+        return kGoggles;
+    case 63:
+    case 64:
+    case 65:
+        return kAnimated | kShown;
+    case 69:
+    case 88:
+    case 92:
+    case 93:
+    case 94:
+    case 97:
+    case 99:
+    case 100:
+    case 101:
+    case 102:
+        return kShown;
+    case 74:
+        return kAnimated | kSwitch;
+    case 75:
+        return kPuzzle | kSequence | kShown;
+    case 77:
+        return kSequence;
+    default:
+        return 0; // the controller, the inventory and the HUD come with the room's services
+    }
+}
+
+// The clips of the play-animation nodes and the lookup names of their targets (the graph's relays).
+struct ClipOnTarget
+{
+    const char* clip;
+    int target;
+};
+const ClipOnTarget kClips[] = {{"Clip02", 13}, {"Clip03", 22}, {"Clip04", 29}, {"Clip05", 33},
+                               {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79}, {"Clip19", 82},
+                               {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89}, {"Clip23", 89},
+                               {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}};
+
+constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimitsScript = 3, kPickupScript = 4,
+                 kItemScript = 5, kItemRendererScript = 6, kReceiverScript = 7, kVisibilityScript = 8,
+                 kSpinnerScript = 9, kCodeLockScript = 10, kGogglesScript = 11, kSequenceScript = 12,
+                 kSwitchScript = 13, kClipPlayerScript = 14, kExamineScript = 15, kSaverScript = 16,
+                 kInventoryScript = 17;
+// The receivers' items (the comparisons' correct objects, by lookup name).
+const std::pair<int, int> kReceiverItems[] = {{14, 15}, {21, 20}, {26, 27}, {26, 31}, {30, 31}, {30, 27}};
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {&Game::PuzzleItemButton::s_Type,
+                                                             &Game::Face::s_Type,
+                                                             &Game::FaceView::s_Type,
+                                                             &Game::CameraLimitsFixed::s_Type,
+                                                             &Game::InventoryItemPickup::s_Type,
+                                                             &Game::InventoryItem::s_Type,
+                                                             &Game::InventoryItemRenderer::s_Type,
+                                                             &Game::PuzzleItemReceiveInventory::s_Type,
+                                                             &Game::VisibilityController::s_Type,
+                                                             &Game::SoundLayerItem::s_Type,
+                                                             &Game::SymbolCodePuzzle::s_Type,
+                                                             &Game::Goggles::s_Type,
+                                                             &Game::GogglesViewSwitch::s_Type,
+                                                             &Game::SwitchTargetVisibility::s_Type,
+                                                             &Game::RandomClipPlayer::s_Type,
+                                                             &Game::CameraController::s_Type,
+                                                             &Game::AnimationSaver::s_Type,
+                                                             &Game::InventoryManager::s_Type};
+    return classes;
+}
+
+bool Build(Sink& sink, Built& built, std::string& error)
+{
+    std::map<std::string, int> names; // text -> lookup number
+    for (const Literal& l : kLiterals)
+        if (std::strcmp(l.role, "object") == 0 && std::strncmp(l.id, "Name", 4) == 0)
+            if (!names.emplace(l.text, std::atoi(l.id + 4)).second)
+            {
+                error = std::string("the lookup name '") + l.text + "' is given twice";
+                return false;
+            }
+    if (names.size() != 102)
+    {
+        error = "the graph gives " + std::to_string(names.size()) + " lookup names, not 102";
+        return false;
+    }
+    std::map<int, GameObject*> objects;
+    std::map<int, Camera*> iconCameras;
+    std::map<int, Game::InventoryItem*> items;
+    std::map<int, Game::PuzzleItemReceiveInventory*> receivers;
+    bool ok = true;
+    auto script = [&](GameObject& go, size_t index)
+    {
+        ScriptingObjectPtr s = sink.addScript(go, index);
+        if (s == nullptr)
+        {
+            error = std::string("a script cannot be added to '") + go.GetName() + "'";
+            ok = false;
+        }
+        return s;
+    };
+    int slot = 0;
+    for (const auto& [text, n] : names)
+    {
+        const unsigned role = RoleOf(n);
+        const bool touched = (role & (kFace | kPuzzle | kPickup | kReceiver | kSpinner | kCodeLock)) != 0;
+        const bool shown = (role & (kShown | kHidden)) != 0;
+        GameObject& go = touched && shown ? CreateGameObject(text.c_str(), {"Transform", "BoxCollider", "MeshRenderer"})
+                         : touched        ? CreateGameObject(text.c_str(), {"Transform", "BoxCollider"})
+                         : shown          ? CreateGameObject(text.c_str(), {"Transform", "MeshRenderer"})
+                                          : CreateGameObject(text.c_str(), {"Transform"});
+        // A row of objects far behind the camera's faces, one unit apart.
+        sink.place(go, Vector3f(float(slot % 20) * 1.5f, -20.0f - float(slot / 20) * 1.5f, 40.0f));
+        ++slot;
+        for (size_t c = 1; c < go.GetComponentCount(); ++c)
+            sink.addComponent(&go.GetComponentAtIndex(c));
+        objects[n] = &go;
+        if (role & kAnimated || role & kSequence)
+        {
+            AddComponent(go, TypeOf<Animation>());
+            sink.addComponent(go.QueryComponent<Animation>());
+            script(go, kSaverScript);
+        }
+        if (role & kFace)
+        {
+            // The view first: the face looks for it when its script is added.
+            GameObject& view = CreateGameObject((text + " View").c_str(), {"Transform", "Camera"});
+            view.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
+            sink.place(view, go.QueryTransform()->GetPosition() + Vector3f(0.0f, 0.0f, -5.0f));
+            view.QueryComponent<Camera>()->SetEnabled(false);
+            sink.addComponent(view.QueryComponent<Camera>());
+            script(view, kLimitsScript);
+            script(view, kFaceViewScript);
+            auto* face = static_cast<Game::Face*>(script(go, kFaceScript));
+            if (n == 7 && face != nullptr)
+            {
+                face->Locked = false;
+                built.startFace = face;
+            }
+        }
+        if (role & kPuzzle)
+            script(go, kPuzzleButton);
+        if (role & kPickup)
+        {
+            script(go, kPickupScript);
+        }
+        if (role & (kPickup | kItem))
+        {
+            // The icon rig: the model on the inventory layer with its renderer, an icon camera and an
+            // examine camera below it.
+            GameObject& model = CreateGameObject((text + " Model").c_str(), {"Transform"});
+            model.SetLayer(Game::InventoryItemRenderer::kAuthoredLayer);
+            sink.place(model, go.QueryTransform()->GetPosition() + Vector3f(0.0f, -10.0f, 0.0f));
+            for (const char* part : {" Icon Camera", " Examine Camera"})
+            {
+                GameObject& camera = CreateGameObject((text + part).c_str(), {"Transform", "Camera"});
+                camera.SetLayer(Game::InventoryItemRenderer::kAuthoredLayer);
+                camera.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+                sink.place(camera, go.QueryTransform()->GetPosition() + Vector3f(0.0f, 0.0f, -3.0f));
+                camera.QueryComponent<Camera>()->SetEnabled(false);
+                sink.addComponent(camera.QueryComponent<Camera>());
+                if (part[1] == 'E')
+                    script(camera, kExamineScript);
+                else
+                    iconCameras[n] = camera.QueryComponent<Camera>();
+            }
+            // The renderer first: a reference is resolved to an object read before it.
+            auto* renderer = static_cast<Game::InventoryItemRenderer*>(script(model, kItemRendererScript));
+            auto* item = static_cast<Game::InventoryItem*>(script(go, kItemScript));
+            if (item != nullptr && renderer != nullptr)
+            {
+                renderer->IconCamera = WrapperOf<TarvoEngine::Camera>(iconCameras[n]);
+                item->Renderer = renderer;
+                items[n] = item;
+            }
+            // The renderer's Awake (run as its script was added) moved the model off its layer.
+            model.SetLayer(Game::InventoryItemRenderer::kAuthoredLayer);
+        }
+        if (role & kReceiver)
+            receivers[n] = static_cast<Game::PuzzleItemReceiveInventory*>(script(go, kReceiverScript));
+        if (role & (kShown | kHidden))
+        {
+            auto* controller = static_cast<Game::VisibilityController*>(script(go, kVisibilityScript));
+            if (controller != nullptr)
+                controller->visible = (role & kHidden) == 0;
+        }
+        if (role & kCamera)
+        {
+            AddComponent(go, TypeOf<Camera>());
+            go.QueryComponent<Camera>()->SetEnabled(false);
+            sink.addComponent(go.QueryComponent<Camera>());
+        }
+        if (role & kSpinner)
+            script(go, kSpinnerScript);
+        if (role & kCodeLock)
+            script(go, kCodeLockScript);
+        if (role & kGoggles)
+            script(go, kGogglesScript);
+        if (role & kSequence)
+            script(go, kSequenceScript);
+        if (role & kSwitch)
+            script(go, kSwitchScript);
+        if (role & kClipPlayer)
+            script(go, kClipPlayerScript);
+        // The inventory before the items (its start hides their models, whose own start checks them).
+        if (n == 8)
+            script(go, kInventoryScript);
+        if (!ok)
+            return false;
+    }
+    for (const auto& [receiver, item] : kReceiverItems)
+    {
+        if (receivers[receiver] == nullptr || items[item] == nullptr)
+        {
+            error = "the receiver " + std::to_string(receiver) + " or its item " + std::to_string(item) + " is missing";
+            return false;
+        }
+        receivers[receiver]->items->Add(items[item]);
+    }
+    // The clips, 0.5 s each, on their targets.
+    std::map<std::string, AnimationClip*> clips;
+    std::map<int, dynamic_array<PPtr<AnimationClip>>> onTarget;
+    for (const ClipOnTarget& c : kClips)
+    {
+        const char* clipName = LiteralText(c.clip);
+        auto target = objects.find(c.target);
+        if (clipName == nullptr || target == objects.end() || target->second->QueryComponent<Animation>() == nullptr)
+        {
+            error = std::string("the clip ") + c.clip + " has no animated target " + std::to_string(c.target);
+            return false;
+        }
+        AnimationClip*& clip = clips[clipName];
+        if (clip == nullptr)
+        {
+            clip = static_cast<AnimationClip*>(
+                Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+            clip->ResetDefaults();
+            clip->SetName(clipName);
+            clip->m_Legacy = true;
+            clip->m_WrapMode = 1;
+            Vector3Curve still;
+            for (float t : {0.0f, 0.5f})
+                still.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(t, Vector3f(0.0f, 0.0f, 0.0f)));
+            clip->m_PositionCurves.push_back(still);
+            sink.addAsset(clip);
+        }
+        onTarget.try_emplace(c.target, kMemAnimation).first->second.push_back(PPtr<AnimationClip>(clip));
+    }
+    for (auto& [n, list] : onTarget)
+        objects[n]->QueryComponent<Animation>()->SetClips(list);
+    // Each clip is on its target's Animation, under the name its node plays.
+    for (const ClipOnTarget& c : kClips)
+    {
+        Animation* animation = objects[c.target]->QueryComponent<Animation>();
+        bool found = false;
+        for (const PPtr<AnimationClip>& clip : onTarget[c.target])
+            found = found || clip.GetInstanceID() == clips[LiteralText(c.clip)]->GetInstanceID();
+        found = found && animation->GetClipCount() == int(onTarget[c.target].size());
+        if (!found)
+        {
+            error = std::string("the clip '") + LiteralText(c.clip) + "' is missing on its target";
+            return false;
+        }
+    }
+    built.controller = nullptr;
+    for (const auto& [text, n] : names)
+        if (n == 3)
+            built.controller = objects[n];
+        else if (n == 8)
+            built.inventory = objects[n];
+        else if (n == 60)
+            built.hud = objects[n];
+    if (built.controller == nullptr || built.inventory == nullptr || built.hud == nullptr || built.startFace == nullptr)
+    {
+        error = "the controller, inventory, HUD or start face is missing";
+        return false;
+    }
+    return true;
+}
+} // namespace TutorialRoom
