@@ -86,17 +86,28 @@
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
+#include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/DraggablePanelWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/PopupListWidget.h"
+#include "Game/UI/Widgets/SavedOption.h"
+#include "Game/UI/Widgets/ScrollBarWidget.h"
+#include "Game/UI/Widgets/SliderWidget.h"
 #include "Game/UI/Widgets/Spin.h"
 #include "Game/UI/Widgets/SpringPanel.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/StretchComponent.h"
+#include "Game/UI/Widgets/TableLayout.h"
+#include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/TooltipWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetEventListener.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/UI/Widgets/WidgetRoot.h"
 #include "Game/UI/Widgets/WidgetTween.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
@@ -371,6 +382,33 @@ qv::Assembly* RegisterGameAssembly()
                                &LabCorruptionEffectState::s_Type,
                                &LabCorruptionEffect::s_Type,
                                &LabItemSlots::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget controls (tooltip, viewport camera, slider, colour ramp, volume slider, scroll bar,
+    // table, text list, stretch, saved option) and the least forms they use: the event listener,
+    // the root, the popup list and the checkbox.
+    for (qv::TypeInfo* type : {&WidgetEventListener::s_Type,
+                               &WidgetEventListener::FlagCallback::s_Type,
+                               &WidgetEventListener::DeltaCallback::s_Type,
+                               &WidgetRoot::s_Type,
+                               &PopupSelectionHandler::s_Type,
+                               &PopupListWidget::s_Type,
+                               &CheckboxStateChanged::s_Type,
+                               &CheckboxWidget::s_Type,
+                               &SliderValueChanged::s_Type,
+                               &SliderWidget::s_Type,
+                               &SliderColorRamp::s_Type,
+                               &SoundVolumeSlider::s_Type,
+                               &ScrollBarWidget::OnScrollBarChange::s_Type,
+                               &ScrollBarWidget::OnDragFinished::s_Type,
+                               &ScrollBarWidget::s_Type,
+                               &TableLayout::OnReposition::s_Type,
+                               &TableLayout::s_Type,
+                               &TextListWidget::Paragraph::s_Type,
+                               &TextListWidget::s_Type,
+                               &StretchComponent::s_Type,
+                               &SavedOption::s_Type,
+                               &TooltipWidget::s_Type,
+                               &ViewportCamera::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
