@@ -27,8 +27,10 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/PropertyDrivers.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Objects/ViewEffects.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/AppStoreRating.h"
 // The pickups, the animation savers and triggers, the tween base and the motion components.
@@ -409,6 +411,14 @@ qv::Assembly* RegisterGameAssembly()
                                &SavedOption::s_Type,
                                &TooltipWidget::s_Type,
                                &ViewportCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The material and widget property drivers, the portal view follower, the progressive blur
+    // capture and the ripple surface.
+    for (qv::TypeInfo* type :
+         {&qv::TypeOfTraits<PropertyKind>::s_Type, &MaterialPropertyDriver::s_Type, &MaterialSlotPropertyDriver::s_Type,
+          &SharedMaterialPropertyDriver::s_Type, &WidgetAlphaDriver::s_Type, &WidgetColourDriver::s_Type,
+          &WidgetGroupColourDriver::s_Type, &PortalPair::s_Type, &PortalViewFollower::s_Type,
+          &ProgressiveBlurCapture::s_Type, &RippleSurface::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
