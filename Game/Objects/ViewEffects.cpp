@@ -24,6 +24,7 @@ QV_DEFINE_TYPE(Game::ProgressiveBlurCapture, "", "ProgressiveBlurCapture")
     t.Method<&ProgressiveBlurCapture::EnsureMaterial>("EnsureMaterial");
     t.Method<&ProgressiveBlurCapture::Capture>("Capture");
     t.Method<&ProgressiveBlurCapture::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&ProgressiveBlurCapture::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(Game::RippleSurface, "", "RippleSurface")
 {
@@ -33,6 +34,7 @@ QV_DEFINE_TYPE(Game::RippleSurface, "", "RippleSurface")
     t.Method<&RippleSurface::SplashAtScreenPoint>("SplashAtScreenPoint");
     t.Method<&RippleSurface::OnTouchAdded>("OnTouchAdded", qv::kMethodAttrPrivate);
     t.Method<&RippleSurface::OnTouchUpdate>("OnTouchUpdate", qv::kMethodAttrPrivate);
+    t.Method<&RippleSurface::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
 
 namespace Game
@@ -64,6 +66,13 @@ bool ProgressiveBlurCapture::EnsureMaterial()
         blurMaterial->set_hideFlags(TarvoEngine::HideFlags(kMaterialHideFlags));
     }
     return qv::IsLive(blurMaterial.get());
+}
+
+void ProgressiveBlurCapture::OnDestroy()
+{
+    if (qv::IsLive(blurMaterial.get()))
+        TarvoEngine::Object::Destroy(blurMaterial);
+    blurMaterial = nullptr;
 }
 
 void ProgressiveBlurCapture::Capture()
@@ -118,13 +127,25 @@ void RippleSurface::Start()
     if (qv::IsLive(renderer.get()))
         if (qv::Ref<TarvoEngine::Material> m = renderer->get_material(); qv::IsLive(m.get()))
             m->SetTexture(GraphRuntimeLiterals::RippleNormalProperty(), normalMap);
-    width = normalMap->get_width();
-    height = normalMap->get_height();
+    CreateGrid(normalMap->get_width(), normalMap->get_height());
+    StartCoroutine(Rain());
+}
+
+void RippleSurface::OnDestroy()
+{
+    if (qv::IsLive(normalMap.get()))
+        TarvoEngine::Object::Destroy(normalMap);
+    normalMap = nullptr;
+}
+
+void RippleSurface::CreateGrid(int32_t gridWidth, int32_t gridHeight)
+{
+    width = gridWidth;
+    height = gridHeight;
     heights = HeightArray::New(size_t(width) * size_t(height) * 2);
     pixels = ColorArray::New(size_t(width) * size_t(height));
     current = 0;
     previous = 1;
-    StartCoroutine(Rain());
 }
 
 qv::Ref<System::Collections::IEnumerator> RippleSurface::Rain()
@@ -270,7 +291,7 @@ void RippleSurface::Step(int32_t platform)
 
 void RippleSurface::Update()
 {
-    if (!heights)
+    if (!heights || !normalMap)
         return;
     Step(TarvoEngine::Application::get_platform());
     normalMap->SetPixels(0, 0, width, height, pixels, 0);

@@ -64,6 +64,8 @@ class ProgressiveBlurCapture final : public TarvoEngine::GameBehaviour
     // without a shader.
     void Capture();
     void Update();
+    // The made material goes with the component (it is not saved, so no scene unload takes it).
+    void OnDestroy();
     int32_t get_StepsLeft() const { return stepsLeft; }
     bool get_CapturePending() const { return capturePending; }
     qv::Ref<TarvoEngine::Material> get_BlurMaterial() const { return blurMaterial; }
@@ -92,6 +94,8 @@ class RippleSurface final : public TarvoEngine::GameBehaviour
     static constexpr int32_t kRainRadius = 2, kSplashStrength = 300;
 
     void Start();
+    // Flat heights in both buffers and transparent black pixels (Start makes it the texture's size).
+    void CreateGrid(int32_t gridWidth, int32_t gridHeight);
     // The wave step, the packing and the upload of the normal map.
     void Update();
     // The wave step and the pixel packing alone (what Update does besides the upload); the buffers
@@ -104,6 +108,8 @@ class RippleSurface final : public TarvoEngine::GameBehaviour
     void OnTouchAdded(qv::Ref<TouchInfo> touch);
     void OnTouchUpdate(qv::Ref<TouchInfo> touch);
     qv::Ref<System::Collections::IEnumerator> Rain();
+    // The made normal map goes with the component.
+    void OnDestroy();
 
     // Cell (x, y) of buffer k (0 or 1).
     int32_t GetHeight(int32_t x, int32_t y, int32_t k) const;

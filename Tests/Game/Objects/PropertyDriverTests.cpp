@@ -100,7 +100,8 @@ TEST_F(MaterialDriverTest, AStillValueIsWrittenAtMostOnceInTheFirstFrameWhenItDi
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        qv::Ref<Game::MaterialSlotPropertyDriver> d = DriverOn<Game::MaterialSlotPropertyDriver>(1, PropertyKind::Float);
+        qv::Ref<Game::MaterialSlotPropertyDriver> d =
+            DriverOn<Game::MaterialSlotPropertyDriver>(1, PropertyKind::Float);
         renderer->get_materials()->Data()[0]->SetFloat(Text("_Glow"), 0.25f);
         d->Start();
         EXPECT_FLOAT_EQ(d->Value, 0.25f) << "Start adopts the material's value";
@@ -137,7 +138,8 @@ TEST_F(MaterialDriverTest, TheInstanceDriverWritesEveryMaterialOfTheRendererAndA
 
 TEST_F(MaterialDriverTest, TheSharedDriverResetsItsMaterialToTheStartValueOpaqueBlackByDefault)
 {
-    qv::Ref<Game::SharedMaterialPropertyDriver> d = DriverOn<Game::SharedMaterialPropertyDriver>(2, PropertyKind::Colour);
+    qv::Ref<Game::SharedMaterialPropertyDriver> d =
+        DriverOn<Game::SharedMaterialPropertyDriver>(2, PropertyKind::Colour);
     d->MaterialIndex = 1;
     qv::Ref<TarvoEngine::Material> shared = renderer->get_sharedMaterials()->Data()[1];
     shared->SetColor(Text("_Glow"), Color{1, 1, 1, 1});
