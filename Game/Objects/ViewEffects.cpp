@@ -228,16 +228,6 @@ uint8_t Channel(float n)
     return c >= 255.0f ? 255 : c > 0.0f ? uint8_t(c) : 0;
 }
 
-Vector3 Cross(Vector3 a, Vector3 b)
-{
-    return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vector3 Normalised(Vector3 v)
-{
-    const float m = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return m > 1e-5f ? Vector3{v.x / m, v.y / m, v.z / m} : Vector3{0, 0, 0};
-}
 } // namespace
 
 void RippleSurface::Step(int32_t platform)
@@ -245,46 +235,50 @@ void RippleSurface::Step(int32_t platform)
     if (!heights)
         return;
     previous = (current + 1) % 2;
-    int32_t* h = heights->Data();
-    Color* out = pixels->Data();
+    // Locals: the buffers' writes could otherwise alias the fields, which would be read again each cell.
+    int32_t* const h = heights->Data();
+    Color* const out = pixels->Data();
     const bool iphone = platform == kPlatformIPhone;
+    const int32_t w = width, hgt = height, cur = current, prev = previous;
+    const int32_t row = hgt * 2;
+    const float scale = NormalScale;
     constexpr float kByte = 1.0f / 255.0f;
-    for (int32_t x = 1; x <= width - 2; ++x)
-        for (int32_t y = 1; y <= height - 2; ++y)
+    for (int32_t x = 1; x <= w - 2; ++x)
+        for (int32_t y = 1; y <= hgt - 2; ++y)
         {
-            const int32_t c = current;
-            const uint32_t s = uint32_t(h[Index(x - 1, y - 1, c)]) + uint32_t(h[Index(x - 1, y, c)]) +
-                               uint32_t(h[Index(x - 1, y + 1, c)]) + uint32_t(h[Index(x, y - 1, c)]) +
-                               uint32_t(h[Index(x, y + 1, c)]) + uint32_t(h[Index(x + 1, y - 1, c)]) +
-                               uint32_t(h[Index(x + 1, y, c)]) + uint32_t(h[Index(x + 1, y + 1, c)]);
-            int32_t& cell = h[Index(x, y, previous)];
-            cell = NodeMath::WrapSub(int32_t(s) >> 2, cell);
-            cell = NodeMath::WrapSub(cell, cell >> 6);
-            const float a = float(h[Index(x, y - 1, c)]) * NormalScale;
-            const float b = float(h[Index(x - 1, y, c)]) * NormalScale;
-            const float cc = float(h[Index(x + 1, y, c)]) * NormalScale;
+            const int32_t i = (x * hgt + y) * 2;
+            const int32_t* const c = h + i + cur;
+            const uint32_t sum = uint32_t(c[-row - 2]) + uint32_t(c[-row]) + uint32_t(c[-row + 2]) + uint32_t(c[-2]) +
+                                 uint32_t(c[2]) + uint32_t(c[row - 2]) + uint32_t(c[row]) + uint32_t(c[row + 2]);
+            int32_t& cell = h[i + prev];
+            cell = int32_t(uint32_t(int32_t(sum) >> 2) - uint32_t(cell)); // wraps as managed code does
+            cell = int32_t(uint32_t(cell) - uint32_t(cell >> 6));
+            const float a = float(c[-2]) * scale;   // (x, y - 1)
+            const float b = float(c[-row]) * scale; // (x - 1, y)
+            const float cc = float(c[row]) * scale; // (x + 1, y)
+            // The cross products of the two slopes in closed form; neither is ever of length 0.
             uint8_t r, g, bl, al;
             if (iphone)
             {
-                const Vector3 d1{2.0f, 0.0f, cc - b};
-                const Vector3 d2{1.0f, 1.0f, cc - a};
-                const Vector3 n = Normalised(Cross(d1, d2));
-                r = Channel(n.x);
-                g = Channel(n.y);
-                bl = Channel(n.z);
+                // cross((2, 0, cc - b), (1, 1, cc - a))
+                const float nx = b - cc, ny = (cc - b) - 2.0f * (cc - a), nz = 2.0f;
+                const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
+                r = Channel(nx * k);
+                g = Channel(ny * k);
+                bl = Channel(nz * k);
                 al = 0;
             }
             else
             {
-                const Vector3 d1{1.0f, cc - a, 2.0f};
-                const Vector3 d2{2.0f, cc - b, 1.0f};
-                const Vector3 n = Normalised(Cross(d1, d2));
+                // cross((1, cc - a, 2), (2, cc - b, 1))
+                const float nx = (cc - a) - 2.0f * (cc - b), ny = 3.0f, nz = (cc - b) - 2.0f * (cc - a);
+                const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
                 r = 127;
-                g = Channel(n.z);
+                g = Channel(nz * k);
                 bl = 127;
-                al = Channel(n.x);
+                al = Channel(nx * k);
             }
-            out[x * height + y] = Color{float(r) * kByte, float(g) * kByte, float(bl) * kByte, float(al) * kByte};
+            out[x * hgt + y] = Color{float(r) * kByte, float(g) * kByte, float(bl) * kByte, float(al) * kByte};
         }
     current = previous;
 }
