@@ -1036,7 +1036,10 @@ bool AddWidgetControlsScene(FileToWrite& assets, FileToWrite& level, ScriptRunti
             s->atlas = atlas;
             s->spriteName = System::String::FromUtf8(name);
             s->type = type;
+            // The pivot setter keeps the drawn place; the object stays where it was placed.
+            const Vector3f at = go.QueryTransform()->GetPosition();
             s->set_Pivot(pivot);
+            go.QueryTransform()->SetPosition(at);
             s->set_Depth(1);
         }
         return s;
