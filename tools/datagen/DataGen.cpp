@@ -121,6 +121,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/WidgetShaders.h"
@@ -2376,6 +2377,8 @@ int Generate(const Options& options)
     std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
     for (const GlslShaderForTools& widgetShader : WidgetShaders::ShadersFoundByName())
         namedShaders.push_back(widgetShader);
+    for (const GlslShaderForTools& effectShader : EffectShaders::ShadersFoundByName())
+        namedShaders.push_back(effectShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
     std::vector<Shader*> namedShaderObjects;
     for (size_t i = 0; i < namedShaders.size(); ++i)
@@ -2389,6 +2392,19 @@ int Generate(const Options& options)
         shader->SetName(namedShaders[i].name);
         mapper->AddShader(shader->GetInstanceID(), namedShaders[i].name);
         namedShaderObjects.push_back(shader);
+    }
+    // The progressive blur's four-pass blit shader, found by name like them.
+    {
+        auto* blur = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        namedShaderBytes.emplace_back();
+        if (blur == nullptr || !EffectShaders::WriteBlurShader(namedShaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the blur shader cannot be made\n");
+            return 1;
+        }
+        blur->SetName(Game::Names::kBlurShader);
+        mapper->AddShader(blur->GetInstanceID(), Game::Names::kBlurShader);
+        namedShaderObjects.push_back(blur);
     }
     // The immediate-mode GUI's clipped shaders, found by name like the GUI texture's.
     std::vector<uint8_t> guiClipBytes[kGUIClipShaderCount];
