@@ -7,8 +7,10 @@
 #include "Game/UI/Widgets/StretchComponent.h"
 #include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/UI/Widgets/TooltipWidget.h"
+#include "Game/UI/Widgets/WidgetEventListener.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Input.h"
+#include "Platform/Qorvex/Box.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 #include "Tests/Game/UI/Widgets/FontTestSupport.h"
@@ -362,5 +364,46 @@ TEST_F(WidgetControlsTest, AViewportCameraMissingAMarkerKeepsItsRectangle)
     inset->Start();
     inset->LateUpdate();
     EXPECT_TRUE(own->get_rect() == (TarvoEngine::Rect{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+} // namespace GameTest::WidgetControlsSuite
+
+namespace GameTest::WidgetControlsSuite
+{
+std::string& ListenerNotes()
+{
+    static std::string notes;
+    return notes;
+}
+
+// The listener's targets: static functions noting their calls.
+struct ListenerProbe
+{
+    static void First(qv::Ref<TarvoEngine::GameObject> go, bool pressed)
+    {
+        ListenerNotes() += "first " + go->get_name()->ToUtf8() + (pressed ? " True; " : " False; ");
+    }
+    static void Second(qv::Ref<TarvoEngine::GameObject>, bool pressed)
+    {
+        ListenerNotes() += std::string("second ") + (pressed ? "True; " : "False; ");
+    }
+    static void Dragged(qv::Ref<TarvoEngine::GameObject>, Vector2 delta)
+    {
+        ListenerNotes() += "drag " + std::to_string(int(delta.x)) + "; ";
+    }
+};
+
+TEST_F(WidgetControlsTest, TheEventListenerIsOnePerObjectAndCallsEveryTargetInOrder)
+{
+    qv::Ref<TarvoEngine::GameObject> go = Make("Knob");
+    qv::Ref<Game::WidgetEventListener> listener = Game::WidgetEventListener::ForObject(go);
+    EXPECT_EQ(Game::WidgetEventListener::ForObject(go).get(), listener.get());
+    using Flag = Game::WidgetEventListener::FlagCallback;
+    listener->pressCallback = qv::Combine<Flag>(qv::MakeDelegate<Flag, &ListenerProbe::First>(),
+                                                qv::MakeDelegate<Flag, &ListenerProbe::Second>());
+    listener->dragCallback = qv::MakeDelegate<Game::WidgetEventListener::DeltaCallback, &ListenerProbe::Dragged>();
+    ListenerNotes().clear();
+    go->SendMessage(Text("OnPress"), qv::BoxOf(true), TarvoEngine::SendMessageOptions::DontRequireReceiver);
+    listener->OnDrag(Vector2{7, 0});
+    EXPECT_EQ(ListenerNotes(), "first Knob True; second True; drag 7; ");
 }
 } // namespace GameTest::WidgetControlsSuite
