@@ -27,8 +27,10 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/PropertyDrivers.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Objects/ViewEffects.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/AppStoreRating.h"
 // The pickups, the animation savers and triggers, the tween base and the motion components.
@@ -90,17 +92,28 @@
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
+#include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/DraggablePanelWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/PopupListWidget.h"
+#include "Game/UI/Widgets/SavedOption.h"
+#include "Game/UI/Widgets/ScrollBarWidget.h"
+#include "Game/UI/Widgets/SliderWidget.h"
 #include "Game/UI/Widgets/Spin.h"
 #include "Game/UI/Widgets/SpringPanel.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/StretchComponent.h"
+#include "Game/UI/Widgets/TableLayout.h"
+#include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/TooltipWidget.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetEventListener.h"
 #include "Game/UI/Widgets/WidgetGeometry.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/UI/Widgets/WidgetRoot.h"
 #include "Game/UI/Widgets/WidgetTween.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
@@ -383,6 +396,41 @@ qv::Assembly* RegisterGameAssembly()
          {&GogglesViewSwitch::s_Type, &HudOffNode::s_Type, &SoundLayerItem::s_Type, &SymbolCodePuzzle::s_Type,
           &SymbolCodePuzzle::WrongCodeHandler::s_Type, &SymbolCodePuzzle::CheckedWhileInactiveHandler::s_Type,
           &SwitchTarget::s_Type, &SwitchTargetVisibility::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The widget controls (tooltip, viewport camera, slider, colour ramp, volume slider, scroll bar,
+    // table, text list, stretch, saved option) and the least forms they use: the event listener,
+    // the root, the popup list and the checkbox.
+    for (qv::TypeInfo* type : {&WidgetEventListener::s_Type,
+                               &WidgetEventListener::FlagCallback::s_Type,
+                               &WidgetEventListener::DeltaCallback::s_Type,
+                               &WidgetRoot::s_Type,
+                               &PopupSelectionHandler::s_Type,
+                               &PopupListWidget::s_Type,
+                               &CheckboxStateChanged::s_Type,
+                               &CheckboxWidget::s_Type,
+                               &SliderValueChanged::s_Type,
+                               &SliderWidget::s_Type,
+                               &SliderColorRamp::s_Type,
+                               &SoundVolumeSlider::s_Type,
+                               &ScrollBarWidget::OnScrollBarChange::s_Type,
+                               &ScrollBarWidget::OnDragFinished::s_Type,
+                               &ScrollBarWidget::s_Type,
+                               &TableLayout::OnReposition::s_Type,
+                               &TableLayout::s_Type,
+                               &TextListWidget::Paragraph::s_Type,
+                               &TextListWidget::s_Type,
+                               &StretchComponent::s_Type,
+                               &SavedOption::s_Type,
+                               &TooltipWidget::s_Type,
+                               &ViewportCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The material and widget property drivers, the portal view follower, the progressive blur
+    // capture and the ripple surface.
+    for (qv::TypeInfo* type :
+         {&qv::TypeOfTraits<PropertyKind>::s_Type, &MaterialPropertyDriver::s_Type, &MaterialSlotPropertyDriver::s_Type,
+          &SharedMaterialPropertyDriver::s_Type, &WidgetAlphaDriver::s_Type, &WidgetColourDriver::s_Type,
+          &WidgetGroupColourDriver::s_Type, &PortalPair::s_Type, &PortalViewFollower::s_Type,
+          &ProgressiveBlurCapture::s_Type, &RippleSurface::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

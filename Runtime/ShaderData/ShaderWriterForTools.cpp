@@ -549,6 +549,13 @@ bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const 
     return WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", 1, &SetBlitPassState, out);
 }
 
+bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
+                                      std::vector<uint8_t>& out)
+{
+    return passCount >= 1 &&
+           WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
+}
+
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteBlitShaderForTools("Hidden/BlitCopy", kBlitCopyShaderEs3, kBlitCopyShaderEs2, out);

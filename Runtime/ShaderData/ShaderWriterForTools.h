@@ -96,6 +96,10 @@ bool WriteClearShaderForTools(std::vector<uint8_t>& out);
 // A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                              std::vector<uint8_t>& out);
+// The same with `passCount` passes, each set up as that one pass and with the same programs (a blit
+// by pass index reaches any of them).
+bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
+                                      std::vector<uint8_t>& out);
 // "Hidden/BlitCopy", the blits' plain copy: "_MainTex" at the first texture coordinates, as above;
 // OpenGL ES 3 and ES 2 texts.
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);

@@ -2847,6 +2847,77 @@ def case_tutorial(args):
     check("has no AnimationSaver" not in output, "the first animation's target has no saver", output)
 
 
+def case_widget_controls(args):
+    # The widget controls on the 320 x 240 screen (y of touches from the top, of pixels from the
+    # bottom): the volume slider's thumb dragged from the track's end (x 260) to 3/4 (x 210), a tap
+    # on the scroll bar track's right end and one on the saved checkbox. Its frames show the slider's
+    # fill ending at the thumb, the bar moved to the end and the mark gone; a second run on the same
+    # home starts at the dragged volume with the checkbox unticked; two runs give the same frames.
+    replay = write_replay(args, "controls.txt",
+                          "5 touch 1 began 260 40\n6 touch 1 moved 245 40\n7 touch 1 moved 230 40\n"
+                          "8 touch 1 moved 215 40\n9 touch 1 moved 210 40\n10 touch 1 ended 210 40\n"
+                          "30 touch 2 began 255 100\n31 touch 2 ended 255 100\n"
+                          "45 touch 3 began 290 40\n46 touch 3 ended 290 40\n")
+    data = generate(args, "widget-controls")
+
+    def run(name, home, *extra):
+        frames = os.path.join(args.work, name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "70", "--frames-out", frames,
+                                  *extra, settings={"TARVO_SCREEN_SIZE": "320x240", "XDG_DATA_HOME": home})
+        return code, output, frames
+
+    def pixels(frames, frame):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d: size %dx%d" % (frame, width, height))
+        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+    def thumb_centre(at):
+        # The thumb (24 high) alone reaches row 210; the fill (16 high) ends at 208.
+        lit = [x for x in range(40, 270) if at(x, 210) != (0, 0, 0)]
+        check(lit, "no thumb on row 210")
+        return (lit[0] + lit[-1] + 1) / 2
+
+    white, black = (255, 255, 255), (0, 0, 0)
+    home = os.path.join(args.work, "home-a")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output, first = run("frames-a", home, "--touches", replay)
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    before = pixels(first, 25)
+    check(abs(thumb_centre(before) - 210) <= 1, "the thumb is at %.1f after the drag, not 210" %
+          thumb_centre(before), output)
+    check(near(before(190, 200), white) and near(before(230, 200), black), "the fill does not end at the thumb",
+          output)
+    check(near(before(80, 140), white) and not near(before(230, 140), white), "the bar is not at the track's start",
+          output)
+    check(near(before(290, 200), white), "the checkbox is not ticked before its tap", output)
+    check(near(before(70, 80), white), "no table cell at (70, 80)", output)
+    after = pixels(first, 70)
+    check(near(after(230, 140), white) and not near(after(80, 140), white), "the tap did not move the bar to the end",
+          output)
+    check(not near(after(290, 200), white), "the tap did not untick the checkbox", output)
+
+    code, output, second = run("frames-b", home)
+    check(code == 0, "second run: exit status %d" % code, output)
+    again = pixels(second, 3)
+    check(abs(thumb_centre(again) - 210) <= 1, "the second run starts at %.1f, not at the dragged 210" %
+          thumb_centre(again), output)
+    check(not near(again(290, 200), white), "the second run's checkbox is ticked", output)
+
+    other = os.path.join(args.work, "home-c")
+    shutil.rmtree(other, ignore_errors=True)
+    code, output, repeat = run("frames-c", other, "--touches", replay)
+    check(code == 0, "third run: exit status %d" % code, output)
+    for frame in range(1, 71):
+        name = "frame-%06d.png" % frame
+        with open(os.path.join(first, name), "rb") as a, open(os.path.join(repeat, name), "rb") as b:
+            check(a.read() == b.read(), "the replay's frame %d differs between two runs" % frame, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -47,8 +47,13 @@
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/SavedOption.h"
+#include "Game/UI/Widgets/ScrollBarWidget.h"
+#include "Game/UI/Widgets/SliderWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/TableLayout.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
@@ -95,6 +100,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -116,6 +122,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TutorialRoom.h"
@@ -274,6 +281,9 @@ const Variant kVariants[] = {
                  "the components of its role and the clips played on it, a main camera with its controller, the "
                  "game controller, HUD and inventory on their named objects, the master object and the tutorial "
                  "graph (flag12 preset true)"},
+    {"widget-controls", "the default data plus an orthographic UI camera (one unit a pixel) with the widget event "
+                        "camera over a volume slider with a thumb (bound to the sound volume), a scroll bar, a table "
+                        "of four cells and a saved checkbox"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -888,6 +898,221 @@ bool AddUiButtonScene(FileToWrite& level, FileToWrite& assets, ScriptRuntimeMana
             return false;
         }
     }
+    return true;
+}
+
+// The widget-controls scene on a 320 x 240 screen: the ui-buttons camera (orthographic, one unit a
+// pixel, layer 5, the event camera, clearing black) over one panel at the origin. The atlas (64 x
+// 64, point sampled) holds "frame" (16 x 16, 4-pixel red borders round a green centre) and "white".
+// - the volume slider (its object at (60, 200), a box collider over x 60..260, y 190..210): a white
+//   fill 200 x 16 from x 60 (pivot left) scaled by the value, a framed thumb 12 x 24 with a collider
+//   at the fill's end; its value is the sound volume (SoundVolumeSlider);
+// - the scroll bar (object at (60, 140)): a framed track 200 x 20 from x 60 with a collider and a
+//   white bar of a quarter of the free track at value 0;
+// - a table of four white 16 x 16 cells, three columns, 2 units apart, from (60, 90);
+// - the saved checkbox "Music" at (290, 200): a frame 24 x 24 with a collider and a white 12 x 12
+//   check mark, ticked unless the preferences say otherwise (SavedOption).
+bool AddWidgetControlsScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts,
+                            ScriptMapper& mapper)
+{
+    constexpr int kUiLayer = 5;
+    TouchRoom room{assets,
+                   level,
+                   scripts,
+                   {&Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type, &Game::WidgetAtlas::s_Type,
+                    &Game::SpriteWidget::s_Type, &Game::SliderWidget::s_Type, &Game::SoundVolumeSlider::s_Type,
+                    &Game::ScrollBarWidget::s_Type, &Game::TableLayout::s_Type, &Game::CheckboxWidget::s_Type,
+                    &Game::SavedOption::s_Type},
+                   {180, 181, 182, 183, 184, 185, 186, 187, 188, 189},
+                   2000,
+                   {}};
+    if (!room.MakeScripts("widget-controls"))
+        return false;
+    enum
+    {
+        kEventCamera,
+        kPanel,
+        kAtlas,
+        kSprite,
+        kSlider,
+        kVolume,
+        kScrollBar,
+        kTable,
+        kCheckbox,
+        kSavedOption
+    };
+    Shader* widgetShader = mapper.FindShaderByName(kRuntimeWidgetShader);
+    auto* atlasTexture = Make<Texture2D>();
+    auto* atlasMaterial = Make<Material>();
+    if (widgetShader == nullptr || atlasTexture == nullptr || atlasMaterial == nullptr ||
+        !atlasTexture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the widget-controls atlas cannot be made\n");
+        return false;
+    }
+    atlasTexture->SetName("Widget Controls Atlas");
+    atlasTexture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* texels = atlasTexture->GetCPUImage()->GetData();
+    std::memset(texels, 0, 64 * 64 * 4);
+    // Data row 0 is the bottom; the atlas measures from the top row.
+    for (int row = 48; row < 64; ++row)
+        for (int x = 0; x < 32; ++x)
+        {
+            uint8_t* t = texels + (row * 64 + x) * 4;
+            const int fy = row - 48;
+            const bool border = x < 4 || (x >= 12 && x < 16) || fy < 4 || fy >= 12;
+            const bool white = x >= 16;
+            t[0] = uint8_t(white || border ? 255 : 0);
+            t[1] = uint8_t(white || !border ? 255 : 0);
+            t[2] = uint8_t(white ? 255 : 0);
+            t[3] = 255;
+        }
+    atlasMaterial->SetName("Widget Controls Atlas");
+    atlasMaterial->SetShader(widgetShader);
+    atlasMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = atlasTexture;
+    assets.objects.push_back({190, atlasTexture});
+    assets.objects.push_back({191, atlasMaterial});
+
+    GameObject& cameraObject = CreateGameObject("WidgetControls.Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(120.0f);
+    camera->SetCullingMask(1u << kUiLayer);
+    room.Place(cameraObject, Vector3f(160.0f, 120.0f, -10.0f));
+    level.objects.push_back({room.pathID++, camera});
+    if (room.AddScript(cameraObject, kEventCamera) == nullptr)
+        return false;
+
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+    auto managedTransform = [&](GameObject& go)
+    { return qv::AsObject<TarvoEngine::Transform>(wrap(go.QueryTransform())); };
+    GameObject& atlasObject = CreateGameObject("WidgetControls.Atlas", {"Transform"});
+    room.Place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* atlas = static_cast<Game::WidgetAtlas*>(room.AddScriptInstance(atlasObject, kAtlas));
+    if (atlas == nullptr)
+        return false;
+    atlas->material = qv::AsObject<TarvoEngine::Material>(wrap(atlasMaterial));
+    const struct
+    {
+        const char* name;
+        TarvoEngine::Rect outer, inner;
+    } records[] = {{"frame", {0, 0, 16, 16}, {4, 4, 8, 8}}, {"white", {16, 0, 16, 16}, {16, 0, 16, 16}}};
+    for (const auto& r : records)
+    {
+        qv::Ref<Game::AtlasSprite> entry = qv::New<Game::AtlasSprite>();
+        entry->name = System::String::FromUtf8(r.name);
+        entry->outerRect = r.outer;
+        entry->innerRect = r.inner;
+        atlas->sprites->Add(entry);
+    }
+
+    GameObject& panelObject = CreateGameObject("WidgetControls.Panel", {"Transform"});
+    panelObject.SetLayer(kUiLayer);
+    room.Place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
+    if (room.AddScriptInstance(panelObject, kPanel) == nullptr)
+        return false;
+    // An object on the UI layer under `parent`, at the world point, with its scale and an optional
+    // box collider of the given size and centre (local units).
+    auto object = [&](const char* name, GameObject& parent, Vector3f at, Vector3f scale, bool collider,
+                      Vector3f size = Vector3f(1, 1, 1), Vector3f centre = Vector3f(0, 0, 0)) -> GameObject&
+    {
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
+        go.SetLayer(kUiLayer);
+        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        room.Place(go, at);
+        if (collider)
+        {
+            auto* box = go.QueryComponent<BoxCollider>();
+            box->SetSize(size);
+            box->SetCenter(centre);
+            level.objects.push_back({room.pathID++, box});
+        }
+        return go;
+    };
+    auto sprite = [&](GameObject& go, const char* name, Game::SpriteType type,
+                      Game::WidgetPivot pivot) -> Game::SpriteWidget*
+    {
+        auto* s = static_cast<Game::SpriteWidget*>(room.AddScriptInstance(go, kSprite));
+        if (s != nullptr)
+        {
+            s->atlas = atlas;
+            s->spriteName = System::String::FromUtf8(name);
+            s->type = type;
+            // The pivot setter keeps the drawn place; the object stays where it was placed.
+            const Vector3f at = go.QueryTransform()->GetPosition();
+            s->set_Pivot(pivot);
+            go.QueryTransform()->SetPosition(at);
+            s->set_Depth(1);
+        }
+        return s;
+    };
+    using Game::SpriteType;
+    using Game::WidgetPivot;
+
+    // The volume slider.
+    GameObject& sliderObject = object("Volume", panelObject, Vector3f(60, 200, 0), Vector3f(1, 1, 1), true,
+                                      Vector3f(200, 20, 1), Vector3f(100, 0, 0));
+    GameObject& fill = object("Volume.Fill", sliderObject, Vector3f(60, 200, 0), Vector3f(200, 16, 1), false);
+    GameObject& thumb = object("Volume.Thumb", sliderObject, Vector3f(260, 200, -1), Vector3f(12, 24, 1), true);
+    Game::SpriteWidget* fillSprite = sprite(fill, "white", SpriteType::Simple, WidgetPivot::Left);
+    Game::SpriteWidget* thumbSprite = sprite(thumb, "frame", SpriteType::Sliced, WidgetPivot::Center);
+    auto* slider = static_cast<Game::SliderWidget*>(room.AddScriptInstance(sliderObject, kSlider));
+    if (fillSprite == nullptr || thumbSprite == nullptr || slider == nullptr ||
+        room.AddScriptInstance(sliderObject, kVolume) == nullptr)
+        return false;
+    thumbSprite->set_Depth(2);
+    slider->foreground = managedTransform(fill);
+    slider->thumb = managedTransform(thumb);
+
+    // The scroll bar.
+    GameObject& barObject = object("Scroll", panelObject, Vector3f(60, 140, 0), Vector3f(1, 1, 1), false);
+    GameObject& track = object("Scroll.Track", barObject, Vector3f(60, 140, 0), Vector3f(200, 20, 1), true,
+                               Vector3f(1, 1, 1), Vector3f(0.5f, 0, 0));
+    GameObject& bar = object("Scroll.Bar", barObject, Vector3f(60, 140, -1), Vector3f(56, 20, 1), false);
+    Game::SpriteWidget* trackSprite = sprite(track, "frame", SpriteType::Sliced, WidgetPivot::Left);
+    Game::SpriteWidget* barSprite = sprite(bar, "white", SpriteType::Sliced, WidgetPivot::Left);
+    auto* scrollBar = static_cast<Game::ScrollBarWidget*>(room.AddScriptInstance(barObject, kScrollBar));
+    if (trackSprite == nullptr || barSprite == nullptr || scrollBar == nullptr)
+        return false;
+    barSprite->set_Depth(2);
+    scrollBar->background = trackSprite;
+    scrollBar->foreground = barSprite;
+    scrollBar->barSize = 0.25f;
+    scrollBar->scrollValue = 0.0f;
+
+    // The table.
+    GameObject& tableObject = object("Table", panelObject, Vector3f(60, 90, 0), Vector3f(1, 1, 1), false);
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string name = "Table.Cell" + std::to_string(i);
+        GameObject& cell = object(name.c_str(), tableObject, Vector3f(60, 90, 0), Vector3f(16, 16, 1), false);
+        if (sprite(cell, "white", SpriteType::Simple, WidgetPivot::Center) == nullptr)
+            return false;
+    }
+    auto* table = static_cast<Game::TableLayout*>(room.AddScriptInstance(tableObject, kTable));
+    if (table == nullptr)
+        return false;
+    table->columns = 3;
+    table->spacing = TarvoEngine::Vector2{2.0f, 2.0f};
+
+    // The saved checkbox.
+    GameObject& music =
+        object("Music", panelObject, Vector3f(290, 200, 0), Vector3f(1, 1, 1), true, Vector3f(24, 24, 1));
+    GameObject& box = object("Music.Box", music, Vector3f(290, 200, 0), Vector3f(24, 24, 1), false);
+    GameObject& mark = object("Music.Mark", music, Vector3f(290, 200, -1), Vector3f(12, 12, 1), false);
+    Game::SpriteWidget* boxSprite = sprite(box, "frame", SpriteType::Sliced, WidgetPivot::Center);
+    Game::SpriteWidget* markSprite = sprite(mark, "white", SpriteType::Simple, WidgetPivot::Center);
+    auto* checkbox = static_cast<Game::CheckboxWidget*>(room.AddScriptInstance(music, kCheckbox));
+    if (boxSprite == nullptr || markSprite == nullptr || checkbox == nullptr ||
+        room.AddScriptInstance(music, kSavedOption) == nullptr)
+        return false;
+    markSprite->set_Depth(2);
+    checkbox->checkMark = markSprite;
     return true;
 }
 
@@ -2158,6 +2383,8 @@ int Generate(const Options& options)
     std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
     for (const GlslShaderForTools& widgetShader : WidgetShaders::ShadersFoundByName())
         namedShaders.push_back(widgetShader);
+    for (const GlslShaderForTools& effectShader : EffectShaders::ShadersFoundByName())
+        namedShaders.push_back(effectShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
     std::vector<Shader*> namedShaderObjects;
     for (size_t i = 0; i < namedShaders.size(); ++i)
@@ -2171,6 +2398,19 @@ int Generate(const Options& options)
         shader->SetName(namedShaders[i].name);
         mapper->AddShader(shader->GetInstanceID(), namedShaders[i].name);
         namedShaderObjects.push_back(shader);
+    }
+    // The progressive blur's four-pass blit shader, found by name like them.
+    {
+        auto* blur = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        namedShaderBytes.emplace_back();
+        if (blur == nullptr || !EffectShaders::WriteBlurShader(namedShaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the blur shader cannot be made\n");
+            return 1;
+        }
+        blur->SetName(Game::Names::kBlurShader);
+        mapper->AddShader(blur->GetInstanceID(), Game::Names::kBlurShader);
+        namedShaderObjects.push_back(blur);
     }
     // The immediate-mode GUI's clipped shaders, found by name like the GUI texture's.
     std::vector<uint8_t> guiClipBytes[kGUIClipShaderCount];
@@ -2199,7 +2439,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "tutorial")
+    if (v == "tutorial" || v == "widget-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -2982,6 +3222,8 @@ int Generate(const Options& options)
     if (v == "labels" && !AddLabelScene(assets, level, *scripts, *mapper))
         return 1;
     if (v == "ui-buttons" && !AddUiButtonScene(level, assets, *scripts))
+        return 1;
+    if (v == "widget-controls" && !AddWidgetControlsScene(assets, level, *scripts, *mapper))
         return 1;
     if (v == "animation")
     {

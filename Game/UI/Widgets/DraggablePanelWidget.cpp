@@ -5,4 +5,5 @@
 QV_DEFINE_TYPE(Game::DraggablePanelWidget, "", "DraggablePanelWidget")
 {
     t.Method<&DraggablePanelWidget::UpdateScrollbars>("UpdateScrollbars");
+    t.Method<&DraggablePanelWidget::ConstrainToClip>("ConstrainToClip");
 }

@@ -50,4 +50,12 @@ inline int32_t RoundToInt(float value)
 {
     return System::Convert::ToInt32(value);
 }
+// Toward zero, as a managed (int) cast in a checked context: NaN, infinities and values beyond the
+// 32-bit range raise OverflowException instead of reaching a C++ cast.
+inline int32_t TruncateToInt(double value)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        qv::New<System::OverflowException>()->Throw();
+    return int32_t(value);
+}
 } // namespace Game::NodeMath
