@@ -82,6 +82,15 @@ void ApplyMask(const qv::Ref<Camera>& camera, int32_t layer, bool shown)
     camera->set_cullingMask(shown ? mask | layer : mask & ~layer);
 }
 
+// A fade time that is no usable length is bad scene data: warned about once, at start.
+void CheckFadeTime(TarvoEngine::Component& self, float fadeTime)
+{
+    if (fadeTime > 0.0f && std::isfinite(fadeTime))
+        return;
+    qv::Ref<TarvoEngine::GameObject> go = self.get_gameObject();
+    GameDebug::Warn(System::String::Concat(System::String::FromUtf8(Names::kImpostorBadFadeTime), go->get_name()), go);
+}
+
 void RenderOnce(const qv::Ref<Camera>& camera)
 {
     if (!qv::IsLive(camera.get()))
@@ -109,6 +118,7 @@ void AngleImpostor::Start()
         set_enabled(false);
         return;
     }
+    CheckFadeTime(*this, fadeTime);
     centre = get_transform()->TransformPoint(sphere->get_center());
     radius = sphere->get_radius();
     const int32_t n = views.IsNull() ? 0 : views->get_Length();
@@ -306,6 +316,7 @@ void FaceImpostor::Initialise()
 
 void FaceImpostor::Start()
 {
+    CheckFadeTime(*this, fadeTime);
     Initialise();
 }
 
