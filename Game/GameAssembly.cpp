@@ -381,7 +381,8 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The cutscene kit: actions, cue receivers and triggers, the presenters, the camera cut through
     // black and the snapshot impostors with their saved records.
-    for (qv::TypeInfo* type : {&AudioProperties::s_Type,
+    for (qv::TypeInfo* type : {&CutsceneMaterialCache::s_Type,
+                               &AudioProperties::s_Type,
                                &ParticleProperties::s_Type,
                                &PlayAnimation::s_Type,
                                &Rotator::s_Type,

@@ -3226,10 +3226,13 @@ int Generate(const Options& options)
         auto* blue = static_cast<GameObject*>(kitRoom.scene[7]);
         GameObject& director = CreateGameObject("CutsceneKit.Director", {"Transform"});
         room.Place(director, Vector3f(0.0f, 0.0f, 0.0f));
-        ScriptingObjectPtr added[] = {room.AddScriptInstance(director, 0),     room.AddScriptInstance(director, 1),
-                                      room.AddScriptInstance(*red, 2),         room.AddScriptInstance(*blue, 3),
-                                      room.AddScriptInstance(director, 4),     room.AddScriptInstance(director, 5),
-                                      room.AddScriptInstance(*cameraObject, 6)};
+        // The cues' receivers first: a reference is read back only to a component loaded before it.
+        ScriptingObjectPtr added[7] = {};
+        for (size_t i : {2u, 3u, 4u, 5u, 6u, 0u, 1u})
+        {
+            GameObject& on = i == 2 ? *red : i == 3 ? *blue : i == 6 ? *cameraObject : director;
+            added[i] = room.AddScriptInstance(on, i);
+        }
         if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
         {
             std::fprintf(stderr, "tarvo-datagen: the cutscene kit's scripts cannot be added: %s\n", room.error.c_str());

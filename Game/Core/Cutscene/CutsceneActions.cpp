@@ -16,6 +16,7 @@
     t.Method<&Cls::Name>(#Name);                                                                                       \
     t.Attr(&CutsceneChannelAttribute::s_Type, Text)
 
+QV_DEFINE_TYPE(Game::CutsceneMaterialCache, "", "CutsceneMaterialCache") {}
 QV_DEFINE_TYPE(Game::AudioProperties, "", "AudioProperties")
 {
     DescribeCutsceneClass(t, "Cutscene/Actions/Audio Properties", "Audio Properties");
@@ -110,19 +111,41 @@ using TarvoEngine::Material;
 using TarvoEngine::Vector3;
 using TarvoEngine::Vector4;
 
+int32_t CutsceneMaterialCache::IdOf(const qv::Ref<System::String>& propertyName)
+{
+    if (idName.get() != propertyName.get())
+    {
+        idName = propertyName;
+        propertyId = propertyName.IsNull() ? -1 : TarvoEngine::Shader::PropertyToID(propertyName);
+    }
+    return propertyId;
+}
+
 qv::Ref<Material> LookUpCutsceneMaterial(TarvoEngine::Component& self, bool useRenderer, int32_t index,
-                                         qv::Ref<Material>& material, const qv::Ref<System::String>& propertyName)
+                                         qv::Ref<Material>& material, const qv::Ref<System::String>& propertyName,
+                                         CutsceneMaterialCache& cache)
 {
     if (useRenderer)
-        if (qv::Ref<TarvoEngine::Renderer> renderer = self.GetComponent<TarvoEngine::Renderer>();
-            qv::IsLive(renderer.get()))
+    {
+        if (!qv::IsLive(cache.renderer.get()))
+            cache.renderer = self.GetComponent<TarvoEngine::Renderer>();
+        if (qv::Ref<TarvoEngine::Renderer> renderer = cache.renderer; qv::IsLive(renderer.get()))
         {
-            qv::Ref<qv::Array<qv::Ref<Material>>> list =
-                Application::get_isPlaying() ? renderer->get_materials() : renderer->get_sharedMaterials();
-            if (!list.IsNull() && index >= 0 && index < list->get_Length())
+            const bool playing = Application::get_isPlaying();
+            // The first element without the copy of the whole array.
+            if (index == 0)
+            {
+                if (qv::Ref<Material> first = playing ? renderer->get_material() : renderer->get_sharedMaterial();
+                    !first.IsNull())
+                    material = first;
+            }
+            else if (qv::Ref<qv::Array<qv::Ref<Material>>> list =
+                         playing ? renderer->get_materials() : renderer->get_sharedMaterials();
+                     !list.IsNull() && index > 0 && index < list->get_Length())
                 material = list->Data()[index];
         }
-    if (!qv::IsLive(material.get()) || propertyName.IsNull() || !material->HasProperty(propertyName))
+    }
+    if (!qv::IsLive(material.get()) || propertyName.IsNull() || !material->HasProperty(cache.IdOf(propertyName)))
         return nullptr;
     return material;
 }
@@ -332,43 +355,45 @@ void ScreenFade::OnGUI()
 
 void SetMaterialColor::SetChannel(int32_t channel, float v)
 {
-    qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName);
+    qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
     if (m.IsNull())
         return;
-    Color c = m->GetColor(propertyName);
+    const int32_t id = lookup->propertyId;
+    Color c = m->GetColor(id);
     (&c.r)[channel] = v;
-    m->SetColor(propertyName, c);
+    m->SetColor(id, c);
 }
 
 void SetMaterialColor::SetColor(Color value)
 {
-    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName);
+    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
-        m->SetColor(propertyName, value);
+        m->SetColor(lookup->propertyId, value);
 }
 
 void SetMaterialFloat::SetFloat(float v)
 {
-    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName);
+    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
-        m->SetFloat(propertyName, v);
+        m->SetFloat(lookup->propertyId, v);
 }
 
 void SetMaterialVector::SetChannel(int32_t channel, float v)
 {
-    qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName);
+    qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
     if (m.IsNull())
         return;
-    Vector4 value = m->GetVector(propertyName);
+    const int32_t id = lookup->propertyId;
+    Vector4 value = m->GetVector(id);
     (&value.x)[channel] = v;
-    m->SetVector(propertyName, value);
+    m->SetVector(id, value);
 }
 
 void SetMaterialVector::SetVector(Vector4 value)
 {
-    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName);
+    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
-        m->SetColor(propertyName, Color::FromVector4(value));
+        m->SetColor(lookup->propertyId, Color::FromVector4(value));
 }
 
 // ---- transforms -----------------------------------------------------------------------------------

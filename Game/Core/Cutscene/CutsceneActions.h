@@ -9,17 +9,36 @@
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 
 namespace Game
 {
+// What the material lookup keeps between calls: the renderer found (asked for again once it is
+// gone) and the property's ID for the name it was made from.
+#define GAME_CUTSCENE_MATERIAL_CACHE_FIELDS(F)                                                                        \
+    F(public, qv::Ref<TarvoEngine::Renderer>, renderer, )                                                              \
+    F(public, qv::Ref<System::String>, idName, )                                                                       \
+    F(public, int32_t, propertyId, )
+class CutsceneMaterialCache final : public System::Object
+{
+    QV_CLASS(CutsceneMaterialCache, System::Object)
+    QV_FIELDS(CutsceneMaterialCache, GAME_CUTSCENE_MATERIAL_CACHE_FIELDS)
+  public:
+    // The property's ID, made again when the name is another string.
+    int32_t IdOf(const qv::Ref<System::String>& propertyName);
+};
+#undef GAME_CUTSCENE_MATERIAL_CACHE_FIELDS
+
 // The material the material actions and the texture receiver work on: with useRenderer, element
 // `index` of the renderer's own materials in play mode (shared ones outside it) when the index is
-// inside the array, else `material` as it was. Answers it when it is alive and has the property.
+// inside the array, else `material` as it was. Answers it when it is alive and has the property
+// (whose ID is then cache.propertyId).
 qv::Ref<TarvoEngine::Material> LookUpCutsceneMaterial(TarvoEngine::Component& self, bool useRenderer, int32_t index,
                                                       qv::Ref<TarvoEngine::Material>& material,
-                                                      const qv::Ref<System::String>& propertyName);
+                                                      const qv::Ref<System::String>& propertyName,
+                                                      CutsceneMaterialCache& cache);
 
 // The class's component-menu path and display name, as the editing tools list the kit's classes.
 template <class B> void DescribeCutsceneClass(B& t, const char* menu, const char* displayName)
@@ -127,7 +146,8 @@ class ScreenFade final : public CutsceneAction
     F(public, bool, useRenderer, true)                                                                                 \
     F(public, int32_t, materialIndex, )                                                                                \
     F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
-    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(DEFAULT_PROPERTY))
+    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(DEFAULT_PROPERTY))                     \
+    F(private_nonserialized, qv::Ref<CutsceneMaterialCache>, lookup, qv::New<CutsceneMaterialCache>())
 #define GAME_SET_MATERIAL_COLOR_FIELDS(F) GAME_MATERIAL_ACTION_FIELDS(F, Names::kCutsceneColorProperty)
 class SetMaterialColor final : public CutsceneAction
 {

@@ -143,9 +143,9 @@ void SetComponentEnabledState::SetEnabled(qv::Ref<TarvoEngine::Component> c, boo
 void SetMaterialTexture::SetTexture(qv::Ref<TarvoEngine::Texture> texture)
 {
     if (qv::Ref<TarvoEngine::Material> m =
-            LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName);
+            LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
-        m->SetTexture(propertyName, texture);
+        m->SetTexture(lookup->propertyId, texture);
 }
 
 void SetObjectActiveState::SetActive(bool active)

@@ -5,7 +5,7 @@
 // and loading a level. Missing bodies, materials and targets make them do nothing. A receiver whose
 // managed method is named like its class keeps that name under another C++ identifier (C++ reserves
 // a class's own name for its constructors).
-#include "Game/Core/Cutscene/Cutscene.h"
+#include "Game/Core/Cutscene/CutsceneActions.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Texture.h"
@@ -70,7 +70,8 @@ class SetComponentEnabledState final : public CutsceneEvent
     F(public, bool, useRenderer, true)                                                                                 \
     F(public, int32_t, materialIndex, )                                                                                \
     F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
-    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(Names::kCutsceneTextureProperty))
+    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(Names::kCutsceneTextureProperty))      \
+    F(private_nonserialized, qv::Ref<CutsceneMaterialCache>, lookup, qv::New<CutsceneMaterialCache>())
 class SetMaterialTexture final : public CutsceneEvent
 {
     QV_CLASS(SetMaterialTexture, CutsceneEvent)

@@ -2,7 +2,9 @@
 // action on its own object (a mesh renderer with one material), against 100 direct Material.SetFloat
 // calls on the same material instances (the renderers' own copies, which the action's lookup takes
 // in play mode). The tracks add the message, the action's renderer and material lookup and its
-// property test. Aim: within 3x.
+// property test. Aim: within 3x. Figures (ci preset: sanitizers, -Og; 5 repetitions, medians, shared
+// machine): 236 us against 101 us (2.3x); 447 us against 75 us (5.9x) while the lookup copied the
+// renderer's material array and turned the property name into its ID twice on every call.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
