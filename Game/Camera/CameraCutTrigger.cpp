@@ -130,6 +130,9 @@ void CameraCutTrigger::OnFadedOut()
     }
     if (qv::IsLive(controller.get()))
         controller->SnapToCutsceneCamera();
+    // An immediate cut never covered the screen: nothing to fade back.
+    if (!IsFaded(fadeInUse))
+        return;
     ScreenFader::EnsureInstance();
     if (qv::Ref<ScreenFader> fader = ScreenFader::get_Instance(); qv::IsLive(fader.get()))
         fader->FadeClear(nullptr, false, fadeInUse);

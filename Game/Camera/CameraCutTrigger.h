@@ -49,8 +49,14 @@ class CameraCutTrigger final : public TarvoEngine::GameBehaviour
     void Cut(float fade);
     void add_CameraCut(qv::Ref<CutEventHandler> h);
     void remove_CameraCut(qv::Ref<CutEventHandler> h);
-    qv::Ref<TarvoEngine::AnimationState> get_PausedState() const { return pausedState; }
-    qv::Ref<System::String> get_PendingName() const { return pendingName; }
+    qv::Ref<TarvoEngine::AnimationState> get_PausedState() const
+    {
+        return pausedState;
+    }
+    qv::Ref<System::String> get_PendingName() const
+    {
+        return pendingName;
+    }
 
   private:
     static bool IsFaded(float fade);

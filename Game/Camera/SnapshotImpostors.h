@@ -161,7 +161,8 @@ class FaceImpostor final : public TarvoEngine::GameBehaviour
     F(private_nonserialized, qv::Ref<TarvoEngine::SphereCollider>, sphere, )                                           \
     F(private_nonserialized, qv::Ref<SaveManager::Handler>, loadedHandler, )                                           \
     F(private_nonserialized, qv::Ref<SaveManager>, hookedManager, )
-#define GAME_DISTANCE_IMPOSTOR_METHODS(M) M(private, Start) M(private, Update) M(private, OnDisable) M(private, OnDestroy)
+#define GAME_DISTANCE_IMPOSTOR_METHODS(M)                                                                              \
+    M(private, Start) M(private, Update) M(private, OnDisable) M(private, OnDestroy)
 class DistanceImpostor final : public SaveableBehaviour
 {
     QV_CLASS(DistanceImpostor, SaveableBehaviour)

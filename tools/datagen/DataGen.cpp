@@ -10,15 +10,15 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
-#include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/SnapshotImpostors.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
-#include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
+#include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
@@ -98,8 +98,8 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Persistence/ObjectWriting.h"
-#include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -278,9 +278,10 @@ const Variant kVariants[] = {
                      "after 0.5 s: the red cube's Set Position X 0 to 2 over 1 s, a cue hiding the blue cube at 1 s, "
                      "Set Fade Value 0 to 0.5 red from 1.5 to 2 s and subtitles at 2 s for 1 s (--preset broken adds "
                      "a cue naming a missing method, a spawn without prefab and a trigger on the key \"nokey\")"},
-    {"impostors", "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
-                  "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
-                  "broken adds a view without camera and a fade time that is not a number)"},
+    {"impostors",
+     "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
+     "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
+     "broken adds a view without camera and a fade time that is not a number)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -3317,8 +3318,8 @@ int Generate(const Options& options)
             return 1;
         // Shared assets and scene objects from 8500, scripts from 8600, placed objects from 8700.
         placeRoom(impostorRoom, 8500);
-        TouchRoom room{assets, level, *scripts, {&Game::AngleImpostor::s_Type, &Game::Rotator::s_Type}, {8600, 8601},
-                       8700,   {}};
+        TouchRoom room{assets,       level, *scripts, {&Game::AngleImpostor::s_Type, &Game::Rotator::s_Type},
+                       {8600, 8601}, 8700,  {}};
         if (!room.MakeScripts("impostor"))
             return 1;
         GameObject& holder = CreateGameObject("Impostors.Angle", {"Transform", "SphereCollider"});

@@ -286,7 +286,8 @@ void PlayAnimation::Setup(qv::Ref<CutsceneTrack> track)
 {
     if (track.IsNull())
         return;
-    clipOverride = qv::As<AnimationClip>(track->GetObjectParameter(System::String::FromUtf8(Names::kCutsceneClipParameter)));
+    clipOverride =
+        qv::As<AnimationClip>(track->GetObjectParameter(System::String::FromUtf8(Names::kCutsceneClipParameter)));
 }
 
 // ---- spin and fade --------------------------------------------------------------------------------
@@ -366,14 +367,16 @@ void SetMaterialColor::SetChannel(int32_t channel, float v)
 
 void SetMaterialColor::SetColor(Color value)
 {
-    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
+    if (qv::Ref<Material> m =
+            LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
         m->SetColor(lookup->propertyId, value);
 }
 
 void SetMaterialFloat::SetFloat(float v)
 {
-    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
+    if (qv::Ref<Material> m =
+            LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
         m->SetFloat(lookup->propertyId, v);
 }
@@ -391,7 +394,8 @@ void SetMaterialVector::SetChannel(int32_t channel, float v)
 
 void SetMaterialVector::SetVector(Vector4 value)
 {
-    if (qv::Ref<Material> m = LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
+    if (qv::Ref<Material> m =
+            LookUpCutsceneMaterial(*this, useRenderer, materialIndex, material, propertyName, *lookup);
         !m.IsNull())
         m->SetColor(lookup->propertyId, Color::FromVector4(value));
 }

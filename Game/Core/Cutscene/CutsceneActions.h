@@ -17,7 +17,7 @@ namespace Game
 {
 // What the material lookup keeps between calls: the renderer found (asked for again once it is
 // gone) and the property's ID for the name it was made from.
-#define GAME_CUTSCENE_MATERIAL_CACHE_FIELDS(F)                                                                        \
+#define GAME_CUTSCENE_MATERIAL_CACHE_FIELDS(F)                                                                         \
     F(public, qv::Ref<TarvoEngine::Renderer>, renderer, )                                                              \
     F(public, qv::Ref<System::String>, idName, )                                                                       \
     F(public, int32_t, propertyId, )
@@ -146,7 +146,7 @@ class ScreenFade final : public CutsceneAction
     F(public, bool, useRenderer, true)                                                                                 \
     F(public, int32_t, materialIndex, )                                                                                \
     F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
-    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(DEFAULT_PROPERTY))                     \
+    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(DEFAULT_PROPERTY))                       \
     F(private_nonserialized, qv::Ref<CutsceneMaterialCache>, lookup, qv::New<CutsceneMaterialCache>())
 #define GAME_SET_MATERIAL_COLOR_FIELDS(F) GAME_MATERIAL_ACTION_FIELDS(F, Names::kCutsceneColorProperty)
 class SetMaterialColor final : public CutsceneAction

@@ -32,8 +32,7 @@ QV_DEFINE_TYPE(Game::LoadLevel, "", "LoadLevel")
 }
 QV_DEFINE_TYPE(Game::SetComponentEnabledState, "", "SetComponentEnabledState")
 {
-    DescribeCutsceneClass(t, "Cutscene/Events/Set Component Enabled State",
-                                          "Set Component Enabled State");
+    DescribeCutsceneClass(t, "Cutscene/Events/Set Component Enabled State", "Set Component Enabled State");
     t.Method<static_cast<void (SetComponentEnabledState::*)(bool)>(&SetComponentEnabledState::SetEnabled)>(
         "SetEnabled");
     t.Method<static_cast<void (SetComponentEnabledState::*)(qv::Ref<TarvoEngine::Component>, bool)>(
@@ -136,8 +135,8 @@ void SetComponentEnabledState::SetEnabled(qv::Ref<TarvoEngine::Component> c, boo
         return;
     }
     if (!SetMember(c, System::String::FromUtf8(Names::kCutsceneEnabledMember), qv::BoxOf(enabled)))
-        TarvoEngine::Debug::Log(
-            System::String::Concat(System::String::FromUtf8(Names::kCutsceneMemberNotSet), c->get_gameObject()->get_name()));
+        TarvoEngine::Debug::Log(System::String::Concat(System::String::FromUtf8(Names::kCutsceneMemberNotSet),
+                                                       c->get_gameObject()->get_name()));
 }
 
 void SetMaterialTexture::SetTexture(qv::Ref<TarvoEngine::Texture> texture)

@@ -70,7 +70,7 @@ class SetComponentEnabledState final : public CutsceneEvent
     F(public, bool, useRenderer, true)                                                                                 \
     F(public, int32_t, materialIndex, )                                                                                \
     F(public, qv::Ref<TarvoEngine::Material>, material, )                                                              \
-    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(Names::kCutsceneTextureProperty))      \
+    F(public, qv::Ref<System::String>, propertyName, System::String::FromUtf8(Names::kCutsceneTextureProperty))        \
     F(private_nonserialized, qv::Ref<CutsceneMaterialCache>, lookup, qv::New<CutsceneMaterialCache>())
 class SetMaterialTexture final : public CutsceneEvent
 {

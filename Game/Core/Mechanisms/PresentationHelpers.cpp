@@ -87,9 +87,11 @@ void OverlayFlashEffect::Report(bool& reported, int32_t index)
     if (reported)
         return;
     reported = true;
-    GameDebug::Warn(System::String::Concat(PresentationText((std::string(Names::kOverlayNoFlash) + std::to_string(index) + " on ").c_str()),
-                                           get_gameObject()->get_name()),
-                    get_gameObject());
+    GameDebug::Warn(
+        System::String::Concat(
+            PresentationText((std::string(Names::kOverlayNoFlash) + std::to_string(index) + " on ").c_str()),
+            get_gameObject()->get_name()),
+        get_gameObject());
 }
 
 void OverlayFlashEffect::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
@@ -175,8 +177,9 @@ float Subtitles::ScaleFor(float screenHeight)
         if (!reportedHeight)
         {
             reportedHeight = true;
-            GameDebug::Warn(System::String::Concat(PresentationText(Names::kSubtitlesBadHeight), get_gameObject()->get_name()),
-                            get_gameObject());
+            GameDebug::Warn(
+                System::String::Concat(PresentationText(Names::kSubtitlesBadHeight), get_gameObject()->get_name()),
+                get_gameObject());
         }
         return 1.0f;
     }

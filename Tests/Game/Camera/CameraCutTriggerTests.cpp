@@ -155,7 +155,7 @@ TEST_F(CameraCutTest, AFadeTimeOfZeroCutsAtOnceWithItsEvent)
         EXPECT_NEAR(State("A")->get_time(), 0.6f, 1e-4f) << fade;
         EXPECT_EQ(Snaps(asserts), 1u) << fade;
         EXPECT_TRUE(trigger->get_PendingName().IsNull()) << fade;
-        EXPECT_FALSE(fader->IsFadingToColour()) << fade;
+        EXPECT_EQ(fader->get_State(), ScreenFader::kClear) << "the screen is never covered: " << fade;
     }
 }
 } // namespace GameTest::CameraCutSuite

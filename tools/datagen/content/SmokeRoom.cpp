@@ -1506,20 +1506,18 @@ namespace
     "    lowp vec4 b = " TEX "(_OverlayTex2, uv + _OverlayVecB.xy);\n"                                                 \
     "    lowp vec4 c = " TEX "(_MainTex, uv);\n"                                                                       \
     "    lowp vec3 o = mix(c.rgb, a.rgb * b.rgb * _OverlayC, clamp(a.a * _OverlayA, 0.0, 1.0));\n"
-const char* const kOverlayEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
-                                                         "#version 300 es\n" KIT_OVERLAY_UNIFORMS
-                                                         "in highp vec2 uv;\n"
-                                                         "out mediump vec4 SV_Target0;\n"
-                                                         "void main() {\n" KIT_OVERLAY_BODY("texture")
-                                                         "    SV_Target0 = vec4(o, c.a);\n"
-                                                         "}\n"
-                                                         "#endif\n";
-const char* const kOverlayEs2 = TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KIT_OVERLAY_UNIFORMS
-                                                         "varying highp vec2 uv;\n"
-                                                         "void main() {\n" KIT_OVERLAY_BODY("texture2D")
-                                                         "    gl_FragColor = vec4(o, c.a);\n"
-                                                         "}\n"
-                                                         "#endif\n";
+const char* const kOverlayEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n" KIT_OVERLAY_UNIFORMS "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() {\n" KIT_OVERLAY_BODY("texture") "    SV_Target0 = vec4(o, c.a);\n"
+                                                                            "}\n"
+                                                                            "#endif\n";
+const char* const kOverlayEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KIT_OVERLAY_UNIFORMS "varying highp vec2 uv;\n"
+                              "void main() {\n" KIT_OVERLAY_BODY("texture2D") "    gl_FragColor = vec4(o, c.a);\n"
+                                                                              "}\n"
+                                                                              "#endif\n";
 #undef KIT_OVERLAY_BODY
 #undef KIT_OVERLAY_UNIFORMS
 // The flash: the listed frame over the picture by the intensity, centred at the picture's aspect.
@@ -1533,39 +1531,38 @@ const char* const kOverlayEs2 = TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KI
     "    lowp vec4 f = " TEX "(_FlashTex, vec2(0.5 + (uv.x - 0.5) * a / a, uv.y));\n"                                  \
     "    lowp vec4 c = " TEX "(_MainTex, uv);\n"                                                                       \
     "    lowp vec4 o = mix(c, f, clamp(_FlashIntensity, 0.0, 1.0));\n"
-const char* const kFlashEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
-                                                       "#version 300 es\n" KIT_FLASH_UNIFORMS
-                                                       "in highp vec2 uv;\n"
-                                                       "out mediump vec4 SV_Target0;\n"
-                                                       "void main() {\n" KIT_FLASH_BODY("texture")
-                                                       "    SV_Target0 = o;\n"
-                                                       "}\n"
-                                                       "#endif\n";
-const char* const kFlashEs2 = TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KIT_FLASH_UNIFORMS
-                                                       "varying highp vec2 uv;\n"
-                                                       "void main() {\n" KIT_FLASH_BODY("texture2D")
-                                                       "    gl_FragColor = o;\n"
-                                                       "}\n"
-                                                       "#endif\n";
+const char* const kFlashEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n" KIT_FLASH_UNIFORMS "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() {\n" KIT_FLASH_BODY("texture") "    SV_Target0 = o;\n"
+                                                                          "}\n"
+                                                                          "#endif\n";
+const char* const kFlashEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KIT_FLASH_UNIFORMS "varying highp vec2 uv;\n"
+                              "void main() {\n" KIT_FLASH_BODY("texture2D") "    gl_FragColor = o;\n"
+                                                                            "}\n"
+                                                                            "#endif\n";
 #undef KIT_FLASH_BODY
 #undef KIT_FLASH_UNIFORMS
 // An impostor's picture: its texture's colour at the blend's opacity.
 const char* const kPictureEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
-                                                         "#version 300 es\n"
-                                                         "uniform lowp sampler2D _MainTex;\n"
-                                                         "uniform mediump float _Blend;\n"
-                                                         "in highp vec2 uv;\n"
-                                                         "out mediump vec4 SV_Target0;\n"
-                                                         "void main() { SV_Target0 = vec4(texture(_MainTex, uv).rgb, "
-                                                         "clamp(_Blend, 0.0, 1.0)); }\n"
-                                                         "#endif\n";
-const char* const kPictureEs2 = TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
-                                                         "uniform lowp sampler2D _MainTex;\n"
-                                                         "uniform mediump float _Blend;\n"
-                                                         "varying highp vec2 uv;\n"
-                                                         "void main() { gl_FragColor = vec4(texture2D(_MainTex, uv).rgb, "
-                                                         "clamp(_Blend, 0.0, 1.0)); }\n"
-                                                         "#endif\n";
+                                                          "#version 300 es\n"
+                                                          "uniform lowp sampler2D _MainTex;\n"
+                                                          "uniform mediump float _Blend;\n"
+                                                          "in highp vec2 uv;\n"
+                                                          "out mediump vec4 SV_Target0;\n"
+                                                          "void main() { SV_Target0 = vec4(texture(_MainTex, uv).rgb, "
+                                                          "clamp(_Blend, 0.0, 1.0)); }\n"
+                                                          "#endif\n";
+const char* const kPictureEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "uniform mediump float _Blend;\n"
+                              "varying highp vec2 uv;\n"
+                              "void main() { gl_FragColor = vec4(texture2D(_MainTex, uv).rgb, "
+                              "clamp(_Blend, 0.0, 1.0)); }\n"
+                              "#endif\n";
 
 // A shader of its own bytes (appended to out.shaders and out.shaderBytes); null when it cannot be made.
 Shader* AddShader(Content& out, const GlslShaderForTools& desc, bool blit)
@@ -1625,8 +1622,9 @@ bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit)
     if (unlit == nullptr || overlay == nullptr || flash == nullptr || cube == nullptr)
         return false;
     out.assets.push_back(cube);
-    Material* red = AddColourMaterial(out, unlit, "CutsceneKit.Red",
-                                      ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    Material* red =
+        AddColourMaterial(out, unlit, "CutsceneKit.Red",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
     Material* blue = AddColourMaterial(out, unlit, "CutsceneKit.Blue", ColorRGBAf(0, 0, 1, 1));
     Material* overlayMaterial = AddMaterial(out, overlay, "CutsceneKit.Overlay");
     Material* flashMaterial = AddMaterial(out, flash, "CutsceneKit.Flash");
@@ -1650,8 +1648,7 @@ bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit)
 bool BuildImpostorRoom(Content& out, int width, int height)
 {
     Shader* unlit = AddShader(out, {"Impostors/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
-    Shader* picture =
-        AddShader(out, {"Impostors/Picture", kPictureEs3, kPictureEs2, "", "Transparent", true}, false);
+    Shader* picture = AddShader(out, {"Impostors/Picture", kPictureEs3, kPictureEs2, "", "Transparent", true}, false);
     Mesh* cube = MakeCube();
     Mesh* quad = MakeQuad();
     auto* target = Make<RenderTexture>();

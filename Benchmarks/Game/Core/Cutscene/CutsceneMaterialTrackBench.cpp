@@ -48,8 +48,8 @@ MaterialTrackScene& MaterialTrackSceneOnce()
             qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"painted"));
             qv::Ref<TarvoEngine::Renderer> renderer = go->AddComponent<TarvoEngine::MeshRenderer>();
             auto shared = qv::Array<qv::Ref<TarvoEngine::Material>>::New(1);
-            shared->Data()[0] =
-                qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(::Material::CreateMaterial(nullptr, 0)));
+            shared->Data()[0] = qv::AsObject<TarvoEngine::Material>(
+                GetOrCreateScriptingWrapper(::Material::CreateMaterial(nullptr, 0)));
             renderer->set_sharedMaterials(shared);
             // The renderer's own copy, made once, carrying the property the action tests for.
             s.materials->Data()[i] = renderer->get_materials()->Data()[0];

@@ -36,10 +36,7 @@ class PresentationTest : public CutsceneKitFixture
         m_Copy.reset();
         CutsceneKitFixture::TearDown();
     }
-    static void Render(qv::Ref<Game::OverlayFlashEffect> effect)
-    {
-        effect->OnRenderImage(nullptr, nullptr);
-    }
+    static void Render(qv::Ref<Game::OverlayFlashEffect> effect) { effect->OnRenderImage(nullptr, nullptr); }
 
   private:
     static void Copy(qv::Ref<Texture>, qv::Ref<RenderTexture>) { s_Blits.push_back("copy"); }
@@ -80,8 +77,8 @@ TEST_F(PresentationTest, AFlashShowsForOneImageThenThePlainPicture)
     effect->flashMaterial->set_name(Text("flash"));
     effect->overlayMaterial = NewMaterial();
     effect->overlayMaterial->set_name(Text("overlay"));
-    auto* native = static_cast<::Texture2D*>(
-        Object::Produce(::TypeOf<::Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* native =
+        static_cast<::Texture2D*>(Object::Produce(::TypeOf<::Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
     native->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0);
     qv::Ref<TarvoEngine::Texture2D> frame = WrapperOf<TarvoEngine::Texture2D>(native);
     effect->flashFrames->Add(frame);
