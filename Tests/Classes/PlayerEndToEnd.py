@@ -2831,14 +2831,15 @@ def generate_preset(args, variant, preset):
     return folder
 
 
-def frame_reader(frames):
-    # frame n of a --frames-out folder: pixel(x, y) -> RGB with y from the bottom.
-    def read(n):
-        with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
-            width, height, rows = decode_png_rgba(f.read())
+def frame_320x240(frames):
+    # frame n of a --frames-out folder of 320 x 240 frames (frame_reader's): pixel(x, y) -> RGB.
+    read = frame_reader(frames)
+
+    def pixels(n):
+        width, height, pixel = read(n)
         check((width, height) == (320, 240), "frame %d: size %dx%d" % (n, width, height))
-        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
-    return read
+        return pixel
+    return pixels
 
 
 def case_cutscene_kit(args):
@@ -2863,7 +2864,7 @@ def case_cutscene_kit(args):
     for name in names:
         with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
             check(a.read() == b.read(), "%s differs between the runs" % name)
-    frame = frame_reader(runs[0])
+    frame = frame_320x240(runs[0])
 
     def cube_centre(at):
         red = [x for x in range(320) if at(x, 120)[0] > 200 and at(x, 120)[1] < 60]
@@ -2899,7 +2900,7 @@ def case_impostors(args):
     check("Exception" not in output and "Impostor:" not in output, "the impostor reported a problem", output)
     if not has_egl(output):
         return
-    frame = frame_reader(frames)
+    frame = frame_320x240(frames)
     first = frame(1)
     cx, cy = project((1.5, 0.0, 0.0))
     check(first(cx, cy)[0] > 200 and first(cx, cy)[1] > 200, "frame 1: the cube is not at (1.5, 0)", output)

@@ -1520,7 +1520,8 @@ const char* const kOverlayEs2 =
                                                                               "#endif\n";
 #undef KIT_OVERLAY_BODY
 #undef KIT_OVERLAY_UNIFORMS
-// The flash: the listed frame over the picture by the intensity, centred at the picture's aspect.
+// The flash: the listed frame over the picture by the intensity; frames are drawn at 4:3, centred
+// on a picture of another aspect.
 #define KIT_FLASH_UNIFORMS                                                                                             \
     "uniform lowp sampler2D _MainTex;\n"                                                                               \
     "uniform lowp sampler2D _FlashTex;\n"                                                                              \
@@ -1528,7 +1529,7 @@ const char* const kOverlayEs2 =
     "uniform mediump float _FlashIntensity;\n"
 #define KIT_FLASH_BODY(TEX)                                                                                            \
     "    highp float a = max(_Aspect, 0.001);\n"                                                                       \
-    "    lowp vec4 f = " TEX "(_FlashTex, vec2(0.5 + (uv.x - 0.5) * a / a, uv.y));\n"                                  \
+    "    lowp vec4 f = " TEX "(_FlashTex, vec2(0.5 + (uv.x - 0.5) * a * 0.75, uv.y));\n"                               \
     "    lowp vec4 c = " TEX "(_MainTex, uv);\n"                                                                       \
     "    lowp vec4 o = mix(c, f, clamp(_FlashIntensity, 0.0, 1.0));\n"
 const char* const kFlashEs3 =
