@@ -327,6 +327,47 @@ TEST_F(ImpostorTest, TheSavedRecordsComeBackThroughTheSaveFile)
     EXPECT_FALSE(distance->get_enabled());
 }
 
+TEST_F(ImpostorTest, TheSaveManagerReadsTheRecordsBackByKeyAndTellsTheFacePicture)
+{
+    qv::Ref<Game::SaveManager> manager = Add<Game::SaveManager>(Make("Save Manager"));
+    if (Game::SaveManager::get_Instance().get() != manager.get())
+        manager->Awake();
+    qv::Ref<ImpostorView> front = View("front", Vector3{0, 0, -5});
+    Place(Vector3{0, 0, -10});
+    qv::Ref<AngleImpostor> impostor = Angle(1.0f, {front});
+    impostor->Register();
+    Frames(impostor, 30);
+    ASSERT_FALSE(LayerInMask());
+    impostor->Disable();
+    auto doc = qv::New<Game::LevelStateDocument>();
+    doc->states->Add(impostor->CaptureState());
+    std::string error;
+    const std::string path = Game::SaveManager::GetLocalSlotPath(2);
+    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(Text("Game")), doc, error)) << error;
+
+    // A face picture current when the save is read renders once more.
+    qv::Ref<Game::FaceImpostor> face = Add<Game::FaceImpostor>(Make("FaceImpostor"));
+    face->get_gameObject()->SetActive(false);
+    face->get_gameObject()->SetActive(true);
+    qv::Ref<Game::FaceImpostorView> picture = qv::New<Game::FaceImpostorView>();
+    picture->snapshotCamera = Add<Camera>(Make("face camera"));
+    picture->impostorRenderer = RendererOn(Make("face picture"), 1);
+    qv::Ref<Game::Face> north = Add<Game::Face>(Make("North"));
+    picture->faces->Add(north);
+    face->views = Game::FaceImpostorViewArray::New(1);
+    face->views->Data()[0] = picture;
+    face->OnFaceChanged(north);
+    ASSERT_EQ(Renders(picture->snapshotCamera), 1);
+
+    impostor->Enable();
+    player->set_cullingMask(0);
+    ASSERT_TRUE(manager->LoadLevelState(path));
+    EXPECT_FALSE(impostor->get_enabled());
+    EXPECT_TRUE(LayerInMask()) << "loaded disabled with its layer bit";
+    EXPECT_EQ(Renders(picture->snapshotCamera), 2);
+    TarvoEngine::Object::DestroyImmediate(manager->get_gameObject());
+}
+
 class FaceImpostorTest : public ImpostorTest
 {
   protected:
