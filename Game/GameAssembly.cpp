@@ -143,6 +143,13 @@
 #include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/AppStoreRating.h"
+// The cutscene kit: actions, cue receivers, triggers, presenters, the camera cut and the impostors.
+#include "Game/Camera/CameraCutTrigger.h"
+#include "Game/Camera/SnapshotImpostors.h"
+#include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneTriggers.h"
+#include "Game/Core/Mechanisms/PresentationHelpers.h"
 
 namespace Game
 {
@@ -431,6 +438,47 @@ qv::Assembly* RegisterGameAssembly()
           &SharedMaterialPropertyDriver::s_Type, &WidgetAlphaDriver::s_Type, &WidgetColourDriver::s_Type,
           &WidgetGroupColourDriver::s_Type, &PortalPair::s_Type, &PortalViewFollower::s_Type,
           &ProgressiveBlurCapture::s_Type, &RippleSurface::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The cutscene kit: actions, cue receivers and triggers, the presenters, the camera cut through
+    // black and the snapshot impostors with their saved records.
+    for (qv::TypeInfo* type : {&CutsceneMaterialCache::s_Type,
+                               &AudioProperties::s_Type,
+                               &ParticleProperties::s_Type,
+                               &PlayAnimation::s_Type,
+                               &Rotator::s_Type,
+                               &ScreenFade::s_Type,
+                               &SetMaterialColor::s_Type,
+                               &SetMaterialFloat::s_Type,
+                               &SetMaterialVector::s_Type,
+                               &SetPosition::s_Type,
+                               &SetRotation::s_Type,
+                               &AddTorque::s_Type,
+                               &AddVelocity::s_Type,
+                               &DestroyObject::s_Type,
+                               &LoadLevel::s_Type,
+                               &SetComponentEnabledState::s_Type,
+                               &SetMaterialTexture::s_Type,
+                               &SetObjectActiveState::s_Type,
+                               &SetTorque::s_Type,
+                               &SetVelocity::s_Type,
+                               &SpawnObject::s_Type,
+                               &PlayOnStart::s_Type,
+                               &TriggerCutscene::s_Type,
+                               &TriggerCutsceneContinuous::s_Type,
+                               &OverlayFlashEffect::s_Type,
+                               &ScreenFadeRelay::s_Type,
+                               &Subtitles::s_Type,
+                               &PlaySavedAnimation::s_Type,
+                               &CameraCutTrigger::s_Type,
+                               &CameraCutEventArgs::s_Type,
+                               &CameraCutTrigger::CutEventHandler::s_Type,
+                               &AngleImpostorState::s_Type,
+                               &DistanceImpostorState::s_Type,
+                               &ImpostorView::s_Type,
+                               &FaceImpostorView::s_Type,
+                               &AngleImpostor::s_Type,
+                               &FaceImpostor::s_Type,
+                               &DistanceImpostor::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

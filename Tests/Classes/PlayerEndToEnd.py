@@ -2918,6 +2918,117 @@ def case_widget_controls(args):
             check(a.read() == b.read(), "the replay's frame %d differs between two runs" % frame, output)
 
 
+def generate_preset(args, variant, preset):
+    # The case's own folder of a variant written with a preset (tarvo-datagen --preset).
+    folder = os.path.join(args.work, "%s-%s" % (variant, preset))
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", variant, "--preset", preset],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "tarvo-datagen --variant %s --preset %s failed:\n%s%s"
+          % (variant, preset, result.stdout, result.stderr))
+    return folder
+
+
+def frame_320x240(frames):
+    # frame n of a --frames-out folder of 320 x 240 frames (frame_reader's): pixel(x, y) -> RGB.
+    read = frame_reader(frames)
+
+    def pixels(n):
+        width, height, pixel = read(n)
+        check((width, height) == (320, 240), "frame %d: size %dx%d" % (n, width, height))
+        return pixel
+    return pixels
+
+
+def case_cutscene_kit(args):
+    # After 0.5 s a play-on-start trigger plays the kit's cutscene: the red cube's Set Position X
+    # takes it 2 units right over 1 s, a cue hides the blue cube at 1 s, Set Fade Value covers the
+    # screen half in red from 1.5 to 2 s, and subtitles show at 2 s for 1 s. Two runs give the same
+    # frames.
+    data = generate(args, "cutscene-kit")
+    runs = []
+    for n in range(2):
+        frames = os.path.join(args.work, "kit-frames-%d" % n)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "240", "--frames-out",
+                                  frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "exit status %d" % code, output)
+        check("Exception" not in output, "a script failed", output)
+        runs.append(frames)
+    if not has_egl(output):
+        return
+    names = sorted(os.listdir(runs[0]))
+    check(len(names) == 240 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
+    for name in names:
+        with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between the runs" % name)
+    frame = frame_320x240(runs[0])
+
+    def cube_centre(at):
+        red = [x for x in range(320) if at(x, 120)[0] > 200 and at(x, 120)[1] < 60]
+        check(red, "no cube on the middle row", output)
+        return (red[0] + red[-1] + 1) / 2
+
+    for n, x in ((20, 0.0), (95, 2.0)):
+        expected = project((x, 0.0, 0.0), camera_z=-10.0)[0]
+        centre = cube_centre(frame(n))
+        check(abs(centre - expected) <= 3, "frame %d: the cube is centred at x = %.1f, not %d" % (n, centre, expected),
+              output)
+    blue = lambda at: [(x, y) for y in range(0, 240, 2) for x in range(0, 320, 2)
+                       if at(x, y)[2] > 150 and at(x, y)[0] < 80]
+    check(blue(frame(20)), "frame 20: the blue cube is not drawn", output)
+    check(not blue(frame(95)), "frame 95: the blue cube is still drawn", output)
+    centre = frame(155)(160, 120)
+    check(near(centre, (128, 0, 0), 8), "frame 155: the middle is %r, not half-way to red" % (centre,), output)
+    band = lambda at: [(x, y) for y in range(0, 100) for x in range(320) if at(x, y)[1] > 60]
+    check(band(frame(160)), "frame 160: no subtitle in the bottom 100 pixels", output)
+    check(not band(frame(230)), "frame 230: the subtitle is still drawn", output)
+
+
+def case_impostors(args):
+    # The player camera stands at the impostor's one view: the picture of the cube (layer 9, orbiting
+    # the origin at 90 degrees a second), rendered in the first frame, fades in over 0.3 s behind the
+    # cube, and once it is fully shown the layer leaves the camera's mask: from frame 19 every frame
+    # shows that first picture again, however far the real cube has gone (45 degrees by frame 30).
+    frames = os.path.join(args.work, "impostor-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, "impostors"), "--fixed-frame-time", "1/60", "--frames", "40",
+                              "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    check("Exception" not in output and "Impostor:" not in output, "the impostor reported a problem", output)
+    if not has_egl(output):
+        return
+    frame = frame_320x240(frames)
+    first = frame(1)
+    cx, cy = project((1.5, 0.0, 0.0))
+    check(first(cx, cy)[0] > 200 and first(cx, cy)[1] > 200, "frame 1: the cube is not at (1.5, 0)", output)
+
+    def matching(at, reference):
+        same = sum(1 for y in range(0, 240, 2) for x in range(0, 320, 2) if near(at(x, y), reference(x, y), 6))
+        return same / (160 * 120)
+
+    for n in (19, 25, 30, 40):
+        share = matching(frame(n), first)
+        check(share >= 0.95, "frame %d matches frame 1 on %.1f %% of its pixels" % (n, 100 * share), output)
+
+
+def case_cutscene_kit_broken(args):
+    # Bad scene data on both variants: a view without camera and a fade time that is not a number; a
+    # cue naming a missing method, a spawn without prefab and a trigger on the key "nokey". Each run
+    # lasts its 240 frames, exits 0 and reports each problem once.
+    expected = {"cutscene-kit": ("names no method of its receiver", "Spawn Object: no prefab to spawn on",
+                                 "Trigger Cutscene: no input key is named nokey"),
+                "impostors": ("Impostor: a view lacks its marker, camera or renderer on",
+                              "Impostor: the fade time is not above 0")}
+    for variant, texts in expected.items():
+        code, output = run_player(args, generate_preset(args, variant, "broken"), "--fixed-frame-time", "1/60",
+                                  "--frames", "240", settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "%s: exit status %d" % (variant, code), output)
+        check("tarvo-player: ran 240 frames\n" in output, "%s: the run did not last 240 frames" % variant, output)
+        for text in texts:
+            check(output.count(text) == 1, "%s: '%s' reported %d times" % (variant, text, output.count(text)), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

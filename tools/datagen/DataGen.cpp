@@ -10,10 +10,15 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
+#include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
+#include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
@@ -101,6 +106,7 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -284,6 +290,14 @@ const Variant kVariants[] = {
     {"widget-controls", "the default data plus an orthographic UI camera (one unit a pixel) with the widget event "
                         "camera over a volume slider with a thumb (bound to the sound volume), a scroll bar, a table "
                         "of four cells and a saved checkbox"},
+    {"cutscene-kit", "a main camera before a red and a blue cube, and a cutscene that a play-on-start trigger plays "
+                     "after 0.5 s: the red cube's Set Position X 0 to 2 over 1 s, a cue hiding the blue cube at 1 s, "
+                     "Set Fade Value 0 to 0.5 red from 1.5 to 2 s and subtitles at 2 s for 1 s (--preset broken adds "
+                     "a cue naming a missing method, a spawn without prefab and a trigger on the key \"nokey\")"},
+    {"impostors",
+     "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
+     "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
+     "broken adds a view without camera and a fade time that is not a number)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -305,11 +319,13 @@ struct Options
 {
     std::string out;
     std::string variant = "good";
+    // "broken": bad scene data in the variants that describe it.
+    std::string preset = "good";
 };
 
 void PrintUsage(FILE* to)
 {
-    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME]\n"
+    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken]\n"
                      "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
                      "Variants:\n");
     for (const Variant& v : kVariants)
@@ -2439,7 +2455,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "tutorial" || v == "widget-controls")
+    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -3409,6 +3425,191 @@ int Generate(const Options& options)
         cutscene->rewindOnStop = false;
     }
 
+    // A room of the content builders with several shaders: the shaders, then the assets, into the
+    // shared file, and the scene objects into the level, both numbered from `base`; answers the
+    // level's next path ID.
+    auto placeRoom = [&](SmokeRoom::Content& content, int64_t base)
+    {
+        int64_t id = base;
+        for (size_t i = 0; i < content.shaders.size(); ++i)
+        {
+            shared.raw[id] = &content.shaderBytes[i];
+            shared.objects.push_back({id++, content.shaders[i]});
+        }
+        for (Object* asset : content.assets)
+            shared.objects.push_back({id++, asset});
+        id = base;
+        for (Object* object : content.scene)
+            level.objects.push_back({id++, object});
+        level.externals.push_back(shared.stream);
+        return id;
+    };
+    const bool brokenPreset = options.preset == "broken";
+    auto wrapped = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+
+    // The cutscene kit: a play-on-start trigger plays the director's cutscene after 0.5 s (tracks:
+    // the red cube's x 0 to 2 over its first second, the fade 0 to 0.5 from 1.5 to 2 s; cues: the blue
+    // cube hidden at 1 s, the subtitles at 2 s for 1 s), its end kept (no rewind). The main camera
+    // carries the overlay and flash effect, off.
+    SmokeRoom::Content kitRoom;
+    SmokeRoom::CutsceneKitRoom kit;
+    if (v == "cutscene-kit")
+    {
+        if (!SmokeRoom::BuildCutsceneKitRoom(kitRoom, kit))
+            return 1;
+        // Shared assets and scene objects from 8000, scripts from 8100, placed objects from 8200.
+        placeRoom(kitRoom, 8000);
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::Cutscene::s_Type, &Game::PlayOnStart::s_Type, &Game::SetPosition::s_Type,
+                        &Game::SetObjectActiveState::s_Type, &Game::ScreenFade::s_Type, &Game::Subtitles::s_Type,
+                        &Game::OverlayFlashEffect::s_Type, &Game::SpawnObject::s_Type, &Game::TriggerCutscene::s_Type},
+                       {8100, 8101, 8102, 8103, 8104, 8105, 8106, 8107, 8108},
+                       8200,
+                       {}};
+        if (!room.MakeScripts("cutscene kit"))
+            return 1;
+        auto* cameraObject = static_cast<GameObject*>(kitRoom.scene[0]);
+        auto* red = static_cast<GameObject*>(kitRoom.scene[3]);
+        auto* blue = static_cast<GameObject*>(kitRoom.scene[7]);
+        GameObject& director = CreateGameObject("CutsceneKit.Director", {"Transform"});
+        room.Place(director, Vector3f(0.0f, 0.0f, 0.0f));
+        // The cues' receivers first: a reference is read back only to a component loaded before it.
+        ScriptingObjectPtr added[7] = {};
+        for (size_t i : {2u, 3u, 4u, 5u, 6u, 0u, 1u})
+        {
+            GameObject& on = i == 2 ? *red : i == 3 ? *blue : i == 6 ? *cameraObject : director;
+            added[i] = room.AddScriptInstance(on, i);
+        }
+        if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene kit's scripts cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        auto* cutscene = static_cast<Game::Cutscene*>(added[0]);
+        static_cast<Game::PlayOnStart*>(added[1])->delay = 0.5f;
+        auto* fade = static_cast<Game::ScreenFade*>(added[4]);
+        fade->colour = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
+        auto* effect = static_cast<Game::OverlayFlashEffect*>(added[6]);
+        effect->overlayMaterial = qv::AsObject<TarvoEngine::Material>(wrapped(kit.overlayMaterial));
+        effect->flashMaterial = qv::AsObject<TarvoEngine::Material>(wrapped(kit.flashMaterial));
+        // A linear track of a channel from `from` to `to` over [start, start + length].
+        auto channel = [&](GameObject& target, const char* method, float start, float length, float from, float to)
+        {
+            qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+            track->target = qv::AsObject<TarvoEngine::GameObject>(wrapped(&target));
+            track->memberName = System::String::FromUtf8(method);
+            track->start = start;
+            track->duration = length;
+            const float slope = (to - from) / length;
+            auto keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+            keys->Data()[0] = TarvoEngine::Keyframe{0.0f, from, slope, slope};
+            keys->Data()[1] = TarvoEngine::Keyframe{length, to, slope, slope};
+            track->curve = qv::New<TarvoEngine::AnimationCurve>(keys);
+            return track;
+        };
+        cutscene->tracks = Game::CutsceneTrackArray::New(2);
+        cutscene->tracks->Data()[0] = channel(*red, "SetPositionX", 0.0f, 1.0f, 0.0f, 2.0f);
+        cutscene->tracks->Data()[1] = channel(director, "SetFadeValue", 1.5f, 0.5f, 0.0f, 0.5f);
+        // A cue on a receiver; arguments as typed values.
+        auto cue = [&](GameObject& owner, ScriptingObjectPtr receiver, const char* method, float time,
+                       std::initializer_list<qv::Ref<Game::CutsceneValue>> arguments)
+        {
+            qv::Ref<Game::CutsceneCue> c = qv::New<Game::CutsceneCue>();
+            c->owner = qv::AsObject<TarvoEngine::GameObject>(wrapped(&owner));
+            c->receiver = qv::AsObject<TarvoEngine::Object>(receiver);
+            c->methodName = System::String::FromUtf8(method);
+            c->time = time;
+            c->arguments = Game::CutsceneValueArray::New(int32_t(arguments.size()));
+            int32_t i = 0;
+            for (const qv::Ref<Game::CutsceneValue>& a : arguments)
+                c->arguments->Data()[i++] = a;
+            cutscene->AddCue(c);
+        };
+        qv::Ref<Game::CutsceneValue> hidden = qv::New<Game::CutsceneValue>();
+        hidden->isBool = true;
+        qv::Ref<Game::CutsceneValue> line = qv::New<Game::CutsceneValue>();
+        line->isString = true;
+        line->stringValue = System::String::FromUtf8("The lamp is lit");
+        qv::Ref<Game::CutsceneValue> seconds = qv::New<Game::CutsceneValue>();
+        seconds->isFloat = true;
+        seconds->floatValue = 1.0f;
+        cutscene->cues = Game::CutsceneCueArray::New(0);
+        cue(*blue, added[3], "SetActive", 1.0f, {hidden});
+        cue(director, added[5], "Show", 2.0f, {line, seconds});
+        // The end of the run stays (a rewind would move the cube back and clear the fade).
+        cutscene->rewindOnStop = false;
+        if (brokenPreset)
+        {
+            cue(director, added[5], "NoSuchMethod", 0.5f, {});
+            ScriptingObjectPtr spawner = room.AddScriptInstance(director, 7);
+            ScriptingObjectPtr keyed = room.AddScriptInstance(director, 8);
+            if (spawner == nullptr || keyed == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the broken kit's scripts cannot be added: %s\n",
+                             room.error.c_str());
+                return 1;
+            }
+            static_cast<Game::SpawnObject*>(spawner)->spawnOnStart = true;
+            static_cast<Game::TriggerCutscene*>(keyed)->key = System::String::FromUtf8("nokey");
+        }
+    }
+
+    // The impostors: the angle impostor's sphere (radius 2) at the origin, its one view at the
+    // player camera's place; the cube orbits the origin (90 degrees a second), so a later frame shows
+    // the first frame's picture only while the layer is out of the player camera's mask.
+    SmokeRoom::Content impostorRoom;
+    if (v == "impostors")
+    {
+        if (!SmokeRoom::BuildImpostorRoom(impostorRoom, 320, 240))
+            return 1;
+        // Shared assets and scene objects from 8500, scripts from 8600, placed objects from 8700.
+        placeRoom(impostorRoom, 8500);
+        TouchRoom room{assets,       level, *scripts, {&Game::AngleImpostor::s_Type, &Game::Rotator::s_Type},
+                       {8600, 8601}, 8700,  {}};
+        if (!room.MakeScripts("impostor"))
+            return 1;
+        GameObject& holder = CreateGameObject("Impostors.Angle", {"Transform", "SphereCollider"});
+        room.Place(holder, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* sphere = holder.QueryComponent<SphereCollider>();
+        sphere->SetRadius(2.0f);
+        level.objects.push_back({room.pathID++, sphere});
+        // The cube orbits the origin on a spinning pivot.
+        GameObject& pivot = CreateGameObject("Impostors.Pivot", {"Transform"});
+        room.Place(pivot, Vector3f(0.0f, 0.0f, 0.0f));
+        static_cast<GameObject*>(impostorRoom.scene[3])
+            ->QueryTransform()
+            ->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+        ScriptingObjectPtr impostorObject = room.AddScriptInstance(holder, 0);
+        ScriptingObjectPtr spin = room.AddScriptInstance(pivot, 1);
+        if (impostorObject == nullptr || spin == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the impostor's scripts cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        static_cast<Game::Rotator*>(spin)->axis = TarvoEngine::Vector3{0.0f, 0.0f, 90.0f};
+        auto* impostor = static_cast<Game::AngleImpostor*>(impostorObject);
+        impostor->layer = TarvoEngine::LayerMask::FromInt(1 << SmokeRoom::kImpostorLayer);
+        impostor->playerCamera = qv::AsObject<TarvoEngine::Camera>(wrapped(impostorRoom.scene[2]));
+        qv::Ref<Game::ImpostorView> view = qv::New<Game::ImpostorView>();
+        view->marker = qv::AsObject<TarvoEngine::Transform>(wrapped(impostorRoom.scene[8]));
+        view->snapshotCamera = qv::AsObject<TarvoEngine::Camera>(wrapped(impostorRoom.scene[9]));
+        view->impostorRenderer = qv::AsObject<TarvoEngine::Renderer>(wrapped(impostorRoom.scene[13]));
+        impostor->views = Game::ImpostorViewArray::New(brokenPreset ? 2 : 1);
+        impostor->views->Data()[0] = view;
+        if (brokenPreset)
+        {
+            GameObject& aside = CreateGameObject("Impostors.View1", {"Transform"});
+            room.Place(aside, Vector3f(6.0f, 0.0f, 0.0f));
+            qv::Ref<Game::ImpostorView> cameraless = qv::New<Game::ImpostorView>();
+            cameraless->marker = qv::AsObject<TarvoEngine::Transform>(wrapped(aside.QueryTransform()));
+            cameraless->impostorRenderer = view->impostorRenderer;
+            impostor->views->Data()[1] = cameraless;
+            impostor->fadeTime = std::nanf("");
+        }
+    }
+
     SmokeRoom::Content gameRoom;
     if (v == "game-room")
     {
@@ -3744,6 +3945,12 @@ int main(int argc, char** argv)
         {
             (std::strcmp(argv[i], "--out") == 0 ? options.out : options.variant) = argv[i + 1];
             ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc &&
+            (std::strcmp(argv[i + 1], "good") == 0 || std::strcmp(argv[i + 1], "broken") == 0))
+        {
+            options.preset = argv[++i];
             continue;
         }
         std::fprintf(stderr, "tarvo-datagen: unexpected argument '%s'\n", argv[i]);

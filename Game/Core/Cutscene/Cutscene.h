@@ -203,6 +203,8 @@ class Cutscene final : public TarvoEngine::GameBehaviour
     // delivers changed values, pass 1 only the active tracks, always delivering.
     void Evaluate(bool fireCues, int32_t pass, float time);
     qv::Ref<CutsceneCueList> GetDueCues(float position);
+    // Counts the cue as fired in this run (moved to the end of the fired list).
+    void MarkFired(qv::Ref<CutsceneCue> cue);
 
     qv::Ref<CutsceneTrack> InsertNewTrack(int32_t index);
     qv::Ref<CutsceneTrack> InsertTrack(int32_t index, qv::Ref<CutsceneTrack> track);
@@ -249,7 +251,6 @@ class Cutscene final : public TarvoEngine::GameBehaviour
     // The invoker's form of one argument for a parameter of `type`: a value's address inside its box
     // (of exactly that class), or the object. ArgumentException when it does not fit.
     static void* PrepareArgument(const qv::TypeInfo* type, qv::Ref<System::Object> value);
-    void MarkFired(qv::Ref<CutsceneCue> cue);
 };
 #undef GAME_CUTSCENE_FIELDS
 #undef GAME_CUTSCENE_METHODS

@@ -1,5 +1,6 @@
 #include "tools/datagen/content/SmokeRoom.h"
 
+#include "Game/Core/GameNames.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Math/Color.h"
@@ -1481,6 +1482,205 @@ bool BuildHudRoom(Content& out, HudRoom& hud)
         light->SetIntensity(2.0f);
         out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
     }
+    return true;
+}
+
+namespace
+{
+// The overlay effect: the two overlay textures over the picture, the first placed by the aspect,
+// its scale (the second parameter) and offset (the first vector), weighted by the first parameter;
+// the third scales the overlay's colour. Uniform names are the game's names table's.
+#define KIT_OVERLAY_UNIFORMS                                                                                           \
+    "uniform lowp sampler2D _MainTex;\n"                                                                               \
+    "uniform lowp sampler2D _OverlayTex;\n"                                                                            \
+    "uniform lowp sampler2D _OverlayTex2;\n"                                                                           \
+    "uniform mediump float _Aspect;\n"                                                                                 \
+    "uniform mediump float _OverlayA;\n"                                                                               \
+    "uniform mediump float _OverlayB;\n"                                                                               \
+    "uniform mediump float _OverlayC;\n"                                                                               \
+    "uniform mediump vec4 _OverlayVecA;\n"                                                                             \
+    "uniform mediump vec4 _OverlayVecB;\n"
+#define KIT_OVERLAY_BODY(TEX)                                                                                          \
+    "    highp vec2 p = (uv - 0.5) * vec2(_Aspect, 1.0) * _OverlayB + 0.5 + _OverlayVecA.xy;\n"                        \
+    "    lowp vec4 a = " TEX "(_OverlayTex, p);\n"                                                                     \
+    "    lowp vec4 b = " TEX "(_OverlayTex2, uv + _OverlayVecB.xy);\n"                                                 \
+    "    lowp vec4 c = " TEX "(_MainTex, uv);\n"                                                                       \
+    "    lowp vec3 o = mix(c.rgb, a.rgb * b.rgb * _OverlayC, clamp(a.a * _OverlayA, 0.0, 1.0));\n"
+const char* const kOverlayEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n" KIT_OVERLAY_UNIFORMS "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() {\n" KIT_OVERLAY_BODY("texture") "    SV_Target0 = vec4(o, c.a);\n"
+                                                                            "}\n"
+                                                                            "#endif\n";
+const char* const kOverlayEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KIT_OVERLAY_UNIFORMS "varying highp vec2 uv;\n"
+                              "void main() {\n" KIT_OVERLAY_BODY("texture2D") "    gl_FragColor = vec4(o, c.a);\n"
+                                                                              "}\n"
+                                                                              "#endif\n";
+#undef KIT_OVERLAY_BODY
+#undef KIT_OVERLAY_UNIFORMS
+// The flash: the listed frame over the picture by the intensity; frames are drawn at 4:3, centred
+// on a picture of another aspect.
+#define KIT_FLASH_UNIFORMS                                                                                             \
+    "uniform lowp sampler2D _MainTex;\n"                                                                               \
+    "uniform lowp sampler2D _FlashTex;\n"                                                                              \
+    "uniform mediump float _Aspect;\n"                                                                                 \
+    "uniform mediump float _FlashIntensity;\n"
+#define KIT_FLASH_BODY(TEX)                                                                                            \
+    "    highp float a = max(_Aspect, 0.001);\n"                                                                       \
+    "    lowp vec4 f = " TEX "(_FlashTex, vec2(0.5 + (uv.x - 0.5) * a * 0.75, uv.y));\n"                               \
+    "    lowp vec4 c = " TEX "(_MainTex, uv);\n"                                                                       \
+    "    lowp vec4 o = mix(c, f, clamp(_FlashIntensity, 0.0, 1.0));\n"
+const char* const kFlashEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n" KIT_FLASH_UNIFORMS "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() {\n" KIT_FLASH_BODY("texture") "    SV_Target0 = o;\n"
+                                                                          "}\n"
+                                                                          "#endif\n";
+const char* const kFlashEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n" KIT_FLASH_UNIFORMS "varying highp vec2 uv;\n"
+                              "void main() {\n" KIT_FLASH_BODY("texture2D") "    gl_FragColor = o;\n"
+                                                                            "}\n"
+                                                                            "#endif\n";
+#undef KIT_FLASH_BODY
+#undef KIT_FLASH_UNIFORMS
+// An impostor's picture: its texture's colour at the blend's opacity.
+const char* const kPictureEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                                                          "#version 300 es\n"
+                                                          "uniform lowp sampler2D _MainTex;\n"
+                                                          "uniform mediump float _Blend;\n"
+                                                          "in highp vec2 uv;\n"
+                                                          "out mediump vec4 SV_Target0;\n"
+                                                          "void main() { SV_Target0 = vec4(texture(_MainTex, uv).rgb, "
+                                                          "clamp(_Blend, 0.0, 1.0)); }\n"
+                                                          "#endif\n";
+const char* const kPictureEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "uniform mediump float _Blend;\n"
+                              "varying highp vec2 uv;\n"
+                              "void main() { gl_FragColor = vec4(texture2D(_MainTex, uv).rgb, "
+                              "clamp(_Blend, 0.0, 1.0)); }\n"
+                              "#endif\n";
+
+// A shader of its own bytes (appended to out.shaders and out.shaderBytes); null when it cannot be made.
+Shader* AddShader(Content& out, const GlslShaderForTools& desc, bool blit)
+{
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const bool written = blit ? WriteBlitShaderForTools(desc.name, desc.es3Text, desc.es2Text, out.shaderBytes.back())
+                              : WriteGlslShaderForTools(desc, out.shaderBytes.back());
+    if (shader == nullptr || !written)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
+        return nullptr;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    return shader;
+}
+
+Material* AddMaterial(Content& out, Shader* shader, const char* name)
+{
+    Material* material = Make<Material>();
+    if (material == nullptr)
+        return nullptr;
+    material->SetName(name);
+    material->SetShader(shader);
+    out.assets.push_back(material);
+    return material;
+}
+
+Material* AddColourMaterial(Content& out, Shader* shader, const char* name, ColorRGBAf colour)
+{
+    Material* material = AddMaterial(out, shader, name);
+    if (material != nullptr)
+        material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
+    return material;
+}
+
+Camera* AddCamera(Content& out, const char* name, Vector3f at, const uint8_t* clear)
+{
+    GameObject& go = CreateGameObject(name, {"Transform", "Camera"});
+    go.QueryTransform()->SetLocalPosition(at);
+    Camera* camera = go.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, 1));
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+    return camera;
+}
+} // namespace
+
+bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit)
+{
+    Shader* unlit = AddShader(out, {"CutsceneKit/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Shader* overlay = AddShader(out, {"CutsceneKit/Overlay", kOverlayEs3, kOverlayEs2, "", nullptr, false}, true);
+    Shader* flash = AddShader(out, {"CutsceneKit/Flash", kFlashEs3, kFlashEs2, "", nullptr, false}, true);
+    Mesh* cube = MakeCube();
+    if (unlit == nullptr || overlay == nullptr || flash == nullptr || cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    Material* red =
+        AddColourMaterial(out, unlit, "CutsceneKit.Red",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    Material* blue = AddColourMaterial(out, unlit, "CutsceneKit.Blue", ColorRGBAf(0, 0, 1, 1));
+    Material* overlayMaterial = AddMaterial(out, overlay, "CutsceneKit.Overlay");
+    Material* flashMaterial = AddMaterial(out, flash, "CutsceneKit.Flash");
+    if (red == nullptr || blue == nullptr || overlayMaterial == nullptr || flashMaterial == nullptr)
+        return false;
+    for (const char* name : {Game::Names::kOverlayFirstParameter, Game::Names::kOverlaySecondParameter,
+                             Game::Names::kOverlayThirdParameter, Game::Names::kOverlayAspectProperty})
+        overlayMaterial->GetSavedProperties().m_Floats[FastPropertyName(name)] = 1.0f;
+    flashMaterial->GetSavedProperties().m_Floats[FastPropertyName(Game::Names::kFlashIntensity)] = 0.0f;
+    kit.overlayMaterial = overlayMaterial;
+    kit.flashMaterial = flashMaterial;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, "CutsceneKit.MainCamera", Vector3f(0.0f, 0.0f, -kCutsceneCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, "CutsceneKit.Red", cube, red, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AddMeshObject(out, "CutsceneKit.Blue", cube, blue,
+                  Vector3f(kCutsceneKitBlueAt[0], kCutsceneKitBlueAt[1], kCutsceneKitBlueAt[2]), Vector3f(1, 1, 1));
+    return true;
+}
+
+bool BuildImpostorRoom(Content& out, int width, int height)
+{
+    Shader* unlit = AddShader(out, {"Impostors/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Shader* picture = AddShader(out, {"Impostors/Picture", kPictureEs3, kPictureEs2, "", "Transparent", true}, false);
+    Mesh* cube = MakeCube();
+    Mesh* quad = MakeQuad();
+    auto* target = Make<RenderTexture>();
+    if (unlit == nullptr || picture == nullptr || cube == nullptr || quad == nullptr || target == nullptr)
+        return false;
+    target->SetName("Impostors.View0");
+    target->SetWidth(width);
+    target->SetHeight(height);
+    target->SetDepthFormat(2);
+    out.assets.insert(out.assets.end(), {cube, quad, target});
+    Material* yellow = AddColourMaterial(out, unlit, "Impostors.Cube", ColorRGBAf(1, 1, 0, 1));
+    Material* shown = AddMaterial(out, picture, "Impostors.Picture0");
+    if (yellow == nullptr || shown == nullptr)
+        return false;
+    shown->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
+    shown->GetSavedProperties().m_Floats[FastPropertyName(Game::Names::kImpostorBlendProperty)] = 0.0f;
+
+    const Vector3f eye(kImpostorCameraAt[0], kImpostorCameraAt[1], kImpostorCameraAt[2]);
+    AddCamera(out, "Impostors.Player", eye, kImpostorClearColor);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, "Impostors.Cube", cube, yellow,
+                  Vector3f(kImpostorCubeAt[0], kImpostorCubeAt[1], kImpostorCubeAt[2]), Vector3f(2, 2, 2));
+    static_cast<GameObject*>(out.scene[3])->SetLayer(kImpostorLayer);
+    Camera* snapshot = AddCamera(out, "Impostors.View0", eye, kImpostorClearColor);
+    snapshot->SetCullingMask(1u << kImpostorLayer);
+    snapshot->SetTargetTexture(target);
+    snapshot->SetEnabled(false);
+    // The quad fills the 60 degree view at its distance, behind the cube.
+    const float tall = 2.0f * kImpostorQuadDistance * std::tan(30.0f * 3.14159265f / 180.0f);
+    AddMeshObject(out, "Impostors.Picture0", quad, shown, eye + Vector3f(0.0f, 0.0f, kImpostorQuadDistance),
+                  Vector3f(tall * float(width) / float(height), tall, 1.0f));
     return true;
 }
 } // namespace SmokeRoom

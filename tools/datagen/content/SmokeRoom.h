@@ -205,4 +205,30 @@ struct HudRoom
     size_t pickups[3] = {}, revealed = 0;
 };
 bool BuildHudRoom(Content& out, HudRoom& hud);
+
+// The cutscene kit's room (variant "cutscene-kit"): a main camera kCutsceneCameraDistance units
+// before an unlit red cube at the origin (scene[3..6]) and a blue cube at kCutsceneKitBlueAt
+// (scene[7..10]), clearing black (scene[0..2]). Shaders: [0] the cubes' unlit one, [1] the overlay
+// and [2] the flash effect (blits over "_MainTex" with the property names of the game's names
+// table); assets[0] and assets[1] after the cube mesh and materials are their materials.
+constexpr float kCutsceneKitBlueAt[3] = {-2.5f, 1.5f, 0.0f};
+struct CutsceneKitRoom
+{
+    Object* overlayMaterial = nullptr;
+    Object* flashMaterial = nullptr;
+};
+bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit);
+
+// The impostor room (variant "impostors"): a player camera (scene[0..2]) at kImpostorCameraAt
+// clearing kImpostorClearColor, a yellow cube on layer kImpostorLayer at kImpostorCubeAt (scene[3..6]),
+// view 0's snapshot camera at the player's place (scene[7..9]) rendering only that layer into a
+// render texture, and view 0's picture: a quad showing the texture through "_Blend", kImpostorQuadDistance
+// before the cameras and filling their view behind the cube (scene[10..13]). Shaders: [0] the
+// cube's unlit one, [1] the picture's.
+constexpr int kImpostorLayer = 9;
+constexpr float kImpostorCameraAt[3] = {0.0f, 0.0f, -6.0f};
+constexpr float kImpostorQuadDistance = 20.0f;
+constexpr float kImpostorCubeAt[3] = {1.5f, 0.0f, 0.0f};
+constexpr uint8_t kImpostorClearColor[3] = {40, 40, 64};
+bool BuildImpostorRoom(Content& out, int width, int height);
 } // namespace SmokeRoom
