@@ -344,6 +344,66 @@ void Frame(PlayingTime& time, double seconds)
 }
 } // namespace frame_update_tests
 
+namespace frame_update_tests
+{
+// Every particle (the script records) and the bounds of families of systems after 30 frames run
+// with the given number of workers.
+std::vector<uint8_t> FramesWithWorkers(unsigned workerCount)
+{
+    PlayingTime time;
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    const ScopedJobWorkers workers(workerCount);
+    constexpr int kSystems = 12;
+    std::vector<std::unique_ptr<Emitter>> systems;
+    for (int i = 0; i < kSystems; ++i)
+    {
+        systems.push_back(std::make_unique<Emitter>());
+        ParticleSystem& ps = *systems.back()->ps;
+        ps.GetSettings().randomSeed = static_cast<uint32_t>(100 + i);
+        ParticleModuleSet& m = ps.GetModules();
+        // Rates that leave groups of four partly filled.
+        m.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 301.0f + 37.0f * static_cast<float>(i));
+        m.initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+        MinMaxCurve& lifetime = m.initialModule.startLifetime;
+        lifetime.Reset(MinMaxCurveMode::RandomBetweenConstants, 0.9f);
+        lifetime.minScalar = 0.2f;
+        lifetime.Rebuild();
+    }
+    for (int i = 0; i + 1 < kSystems; i += 4)
+        systems[static_cast<size_t>(i)]->AddSub(*systems[static_cast<size_t>(i + 1)], SubEmitterType::Death);
+    for (auto& s : systems)
+        s->Start();
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(time, 1.0 / 30.0);
+    std::vector<uint8_t> bytes;
+    for (auto& s : systems)
+    {
+        ParticleSystem& ps = *s->ps;
+        std::vector<ScriptParticle> particles(ps.GetArrays().Count());
+        ps.ScriptGetParticles(particles.data(), particles.size());
+        const auto* raw = reinterpret_cast<const uint8_t*>(particles.data());
+        bytes.insert(bytes.end(), raw, raw + particles.size() * sizeof(ScriptParticle));
+        const ParticlePlaybackState& st = ps.GetState();
+        const auto* bounds = reinterpret_cast<const uint8_t*>(&st.boundsMin);
+        bytes.insert(bytes.end(), bounds, bounds + sizeof st.boundsMin);
+        bounds = reinterpret_cast<const uint8_t*>(&st.boundsMax);
+        bytes.insert(bytes.end(), bounds, bounds + sizeof st.boundsMax);
+    }
+    return bytes;
+}
+} // namespace frame_update_tests
+
+// The kernels and the job split give the same bytes whether the jobs run on four workers or on
+// the waiting thread.
+TEST(ParticleFrameUpdateStress, FourWorkersGiveTheBytesOfNone)
+{
+    const std::vector<uint8_t> none = frame_update_tests::FramesWithWorkers(0);
+    const std::vector<uint8_t> four = frame_update_tests::FramesWithWorkers(4);
+    ASSERT_GT(none.size(), 1000u * sizeof(ScriptParticle));
+    ASSERT_EQ(none.size(), four.size());
+    EXPECT_TRUE(none == four);
+}
+
 TEST(ParticleSubEmitters, ADeathChildEmitsItsBurstPerDyingParentAndNothingWithoutOne)
 {
     const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
