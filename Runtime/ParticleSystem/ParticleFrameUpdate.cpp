@@ -1,6 +1,8 @@
 // The frame's particle update: the begin step prepares every listed system and schedules one job
 // per family (a system, then its sub-emitters, each after its parent); the end step waits and
 // applies the results. Also the module interface and the player-loop hooks.
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -12,7 +14,9 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Rendering/RenderableScene.h"
 
 #include <algorithm>
 
@@ -139,6 +143,7 @@ void ParticleModuleSecondary(ModuleRegistry&) {}
 void ParticleModuleShutdown(ModuleRegistry&)
 {
     UninstallParticleSystemPlayerLoopSteps();
+    GetGlobalCallbacks().cullingExtension.Unregister(&ParticleSystem::LightsRenderCallback);
     IParticleSystem* module = GetParticleSystemModule();
     SetParticleSystemModule(nullptr);
     if (module == nullptr)
@@ -406,4 +411,22 @@ void ParticleSystem::SendParticleEvents()
         list->resize_uninitialized(0);
     SetDisallowedOperationFlags(previousFlags);
     ReleaseParticleJobData(held);
+}
+
+// --- Particle lights ---
+
+void ParticleSystem::LightsRenderCallback(void* contribution)
+{
+    LightCullingContribution& c = *static_cast<LightCullingContribution*>(contribution);
+    const LightCullingSetup& setup = *c.setup;
+    if (setup.sceneEntries == nullptr)
+        return;
+    for (int i = 0; i < setup.visibleCount; ++i)
+    {
+        auto* renderer = dynamic_cast<ParticleSystemRenderer*>(setup.sceneEntries[setup.visibleIndices[i]].renderer);
+        ParticleSystem* system = renderer != nullptr ? renderer->GetParticleSystem() : nullptr;
+        if (system == nullptr || !system->m_Modules->lightsModule.enabled)
+            continue;
+        system->m_Modules->lightsModule.AddVisibleLights(setup, *c.out, c.count, c.type);
+    }
 }

@@ -215,6 +215,11 @@ class ParticleSystem : public Component
     static void DistributeRaycastBudget(int32_t budget, const int32_t* counts, int32_t* shares, size_t n);
     // "OnParticleCollision" per run of one hit object, "OnParticleTrigger".
     void SendParticleEvents();
+    // The culling-extension callback (a LightCullingContribution): the lights module of every
+    // visible particle renderer's system adds its lights of the asked type. Registered once by
+    // the first applied update of a system with the module enabled, removed by the module's
+    // shut-down.
+    static void LightsRenderCallback(void* contribution);
     // The frame update's spawn routine (ParticleUpdateJobData::spawnSubEmitter).
     static void SpawnSubEmitter(ParticleUpdateJobData& data, EmissionState& emission, const SubEmitterRecord& record,
                                 ParticleArrays& parent, SubEmitterType kind, uint32_t recordIndex, size_t particleIndex,

@@ -317,8 +317,8 @@ void ParticleSystem::KillDeadInRange(ParticleUpdateJobData& d, ParticleArrays& p
     for (size_t group = first; group < count;)
     {
         // Most groups of four have no dead particle: one test of the whole group skips them.
-        if (group + 4 <= count && !(age[group] > 100.0f) && !(age[group + 1] > 100.0f) &&
-            !(age[group + 2] > 100.0f) && !(age[group + 3] > 100.0f))
+        if (group + 4 <= count && !(age[group] > 100.0f) && !(age[group + 1] > 100.0f) && !(age[group + 2] > 100.0f) &&
+            !(age[group + 3] > 100.0f))
         {
             group += 4;
             continue;

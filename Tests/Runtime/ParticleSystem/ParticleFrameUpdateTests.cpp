@@ -1,3 +1,5 @@
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -8,7 +10,9 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Rendering/RenderableScene.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -252,6 +256,66 @@ TEST(ParticleFrameUpdate, TheModuleInterfaceSyncsEverySystemAndLeavesWithTheModu
     EXPECT_EQ(GetParticleSystemModule(), nullptr);
     EXPECT_EQ(steps[kStepParticleSystemBeginUpdate], nullptr);
     EXPECT_EQ(steps[kStepParticleSystemEndUpdate], nullptr);
+}
+
+namespace frame_update_tests
+{
+int LightsCallbackRegistrations()
+{
+    const CallbackArray<void*>& culling = GetGlobalCallbacks().cullingExtension;
+    int n = 0;
+    for (uint32_t i = 0; i < culling.GetCount(); ++i)
+        n += culling.GetEntry(i).function == reinterpret_cast<void (*)()>(&ParticleSystem::LightsRenderCallback);
+    return n;
+}
+} // namespace frame_update_tests
+
+// The player frame's applied results put the lights callback into camera culling once a system
+// with the lights module updates, once only; the module's shut-down takes it out. Culling then
+// walks the visible renderers, passing over those that are not lit particle systems.
+TEST(ParticleFrameUpdate, TheLightsCallbackJoinsCullingWithALitUpdateAndLeavesWithTheModule)
+{
+    using frame_update_tests::LightsCallbackRegistrations;
+    PlayingTime time;
+    ModuleRegistry registry;
+    RegisterParticleSystemModuleCallbacks(registry);
+    registry.moduleStartup.Invoke(registry);
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    const auto frame = [&]
+    {
+        time.Advance(0.05);
+        steps[kStepParticleSystemBeginUpdate]();
+        steps[kStepParticleSystemEndUpdate]();
+    };
+    {
+        Emitter unlit, lit;
+        unlit.Start();
+        frame();
+        EXPECT_EQ(LightsCallbackRegistrations(), 0) << "no system has the lights module";
+        lit.ps->GetModules().lightsModule.enabled = true;
+        lit.Start();
+        frame();
+        frame();
+        EXPECT_EQ(LightsCallbackRegistrations(), 1);
+
+        GameObject* bare = MakeGameObject("Renderer alone", true);
+        ParticleSystemRenderer* lone = AddComponent<ParticleSystemRenderer>(bare);
+        ParticleSystemRenderer* litRenderer = AddComponent<ParticleSystemRenderer>(lit.go);
+        ParticleSystemRenderer* unlitRenderer = AddComponent<ParticleSystemRenderer>(unlit.go);
+        const SceneEntry entries[] = {
+            {nullptr, 0, -1, 0, 0}, {lone, 0, -1, 0, 0}, {unlitRenderer, 0, -1, 0, 0}, {litRenderer, 0, -1, 0, 0}};
+        const int32_t visible[] = {3, 0, 2, 1};
+        LightCullingSetup setup;
+        setup.sceneEntries = entries;
+        setup.visibleIndices = visible;
+        setup.visibleCount = 4;
+        ActiveLights out;
+        CullLightRecords(setup, nullptr, 0, out);
+        EXPECT_TRUE(out.lights.empty()) << "the module has no template light yet";
+        DestroyGameObjectTree(bare);
+    }
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(LightsCallbackRegistrations(), 0);
 }
 
 // Many families on four workers while the main thread reads systems as LateUpdate scripts do
