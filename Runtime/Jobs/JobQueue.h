@@ -43,8 +43,8 @@ struct JobGroup
 
 // Counting semaphore whose count never rises above the worker count, so that a burst of releases
 // wakes no more workers than exist. Blocked threads sleep on a futex word of wake tokens: one
-// release wakes all the threads it frees in one call. (Woken one by one, the first woken worker
-// often took the releasing thread's processor before it could wake the next.)
+// release wakes all the threads it frees in one call (woken one by one, the first woken worker
+// could take the releasing thread's processor before it woke the next).
 class JobSemaphore
 {
   public:

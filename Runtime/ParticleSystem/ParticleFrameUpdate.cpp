@@ -340,8 +340,8 @@ void ParticleSystem::BeginUpdateAll()
     family.reserve(16);
     SyncRenderingJobs();
     const double t = CurrentTime();
-    // The workers are woken once, after the main thread's part: woken job by job, they took its
-    // processor while it was still preparing the other systems.
+    // The workers are woken once, after the main thread's part: woken job by job, they could take
+    // its processor while it was still preparing the other systems.
     JobBatchDispatcher dispatcher(0, kMaxJobsPerKick);
     for (ParticleSystem* root : roots)
     {
