@@ -6,8 +6,11 @@
 
 #include <climits>
 #include <ctime>
+#include <linux/futex.h>
 #include <new>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -167,15 +170,9 @@ unsigned ComputeJobWorkerCount(int processorCount)
     return workers > 128 ? 128u : static_cast<unsigned>(workers);
 }
 
-JobSemaphore::JobSemaphore(int cap) : m_Count(0), m_Cap(cap)
-{
-    CreateDispatchSemaphore(&m_Semaphore);
-}
+JobSemaphore::JobSemaphore(int cap) : m_Count(0), m_Cap(cap), m_Tokens(0) {}
 
-JobSemaphore::~JobSemaphore()
-{
-    DestroyDispatchSemaphore(&m_Semaphore);
-}
+JobSemaphore::~JobSemaphore() = default;
 
 void JobSemaphore::Release(int units)
 {
@@ -191,12 +188,13 @@ void JobSemaphore::Release(int units)
         if (__atomic_compare_exchange_n(&m_Count, &old, raised, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
             break;
     }
-    // One wake-up per unit by which the count rose while threads were blocked (count below 0).
+    // One wake-up per unit by which the count rose while threads were blocked (count below 0),
+    // all of them in one call.
     if (old < 0)
     {
         const int wake = (raised < 0 ? raised : 0) - old;
-        for (int i = 0; i < wake; ++i)
-            SignalDispatchSemaphore(&m_Semaphore);
+        __atomic_add_fetch(&m_Tokens, wake, __ATOMIC_SEQ_CST);
+        syscall(SYS_futex, &m_Tokens, FUTEX_WAKE_PRIVATE, wake, nullptr, nullptr, 0);
     }
 }
 
@@ -204,8 +202,21 @@ void JobSemaphore::Wait()
 {
     if (__atomic_load_n(&m_Count, __ATOMIC_SEQ_CST) == INT_MIN + 1)
         return;
-    if (__atomic_fetch_sub(&m_Count, 1, __ATOMIC_SEQ_CST) <= 0)
-        WaitDispatchSemaphore(&m_Semaphore);
+    if (__atomic_fetch_sub(&m_Count, 1, __ATOMIC_SEQ_CST) > 0)
+        return;
+    // Blocked: take one wake token, sleeping while there is none (a token added between the load
+    // and the sleep makes the futex call return at once).
+    for (;;)
+    {
+        int32_t tokens = __atomic_load_n(&m_Tokens, __ATOMIC_SEQ_CST);
+        if (tokens > 0)
+        {
+            if (__atomic_compare_exchange_n(&m_Tokens, &tokens, tokens - 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+                return;
+            continue;
+        }
+        syscall(SYS_futex, &m_Tokens, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+    }
 }
 
 JobQueue::JobQueue(unsigned workerCount, uint32_t stackSize, int processor, int /*flags*/, const char* name,
@@ -371,6 +382,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroup* dependency, uint32_
     if (last != nullptr)
         last->node.SetNext(nullptr);
     group->lastNode = last;
+    group->jobCount = jobCount;
     __atomic_store_n(&group->count, jobCount, __ATOMIC_SEQ_CST);
     group->combineFunction = nullptr;
     group->combineData = nullptr;
@@ -452,10 +464,12 @@ void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
 {
     if (first == nullptr)
         return;
+    // Every job counts once, also those of a group a waiting thread started before the kick: each
+    // executed job takes one off the pending count.
     int32_t jobs = 0;
     for (JobGroup* group = first;;)
     {
-        jobs += static_cast<int32_t>((LoadCount(group) & kCountMask) - (group->combineFunction != nullptr ? 1 : 0));
+        jobs += static_cast<int32_t>(group->jobCount);
         if (group == last)
             break;
         group = static_cast<JobGroup*>(group->holder->Next()->GetData(0));

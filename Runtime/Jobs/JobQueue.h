@@ -31,6 +31,7 @@ struct JobGroup
 {
     AtomicWord2 state; // {JobInfo* list, tag}
     uint32_t count;    // jobs not finished (+1 for a combine); bit 31: held by the deferred queue
+    uint32_t jobCount; // jobs at creation (without the combine)
     JobInfo* lastNode;
     JobFunc combineFunction;
     void* combineData;
@@ -41,7 +42,9 @@ struct JobGroup
 };
 
 // Counting semaphore whose count never rises above the worker count, so that a burst of releases
-// wakes no more workers than exist.
+// wakes no more workers than exist. Blocked threads sleep on a futex word of wake tokens: one
+// release wakes all the threads it frees in one call (woken one by one, the first woken worker
+// could take the releasing thread's processor before it woke the next).
 class JobSemaphore
 {
   public:
@@ -53,7 +56,7 @@ class JobSemaphore
   private:
     int32_t m_Count;
     int32_t m_Cap;
-    PlatformSemaphore m_Semaphore;
+    int32_t m_Tokens; // wakes handed out and not yet taken
 };
 
 class JobQueue

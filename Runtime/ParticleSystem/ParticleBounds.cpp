@@ -86,16 +86,24 @@ void AddParticleBox(BoundsBox& box, const ParticleModuleSet& m, const ParticlePl
     const float* const x = p.position[0].data();
     const float* const y = p.position[1].data();
     const float* const z = p.position[2].data();
-    // One axis at a time, with plain comparisons the compiler turns into 4-lane minimum and
-    // maximum (a NaN position never widens the box).
+    // One axis at a time, four lanes at once over the padded groups (the spare lanes repeat the
+    // last particle). Min(v, lo) is v < lo ? v : lo, so a NaN position never widens the box.
+    const size_t padded = (count + 3) & ~static_cast<size_t>(3);
     for (int a = 0; a < 3; ++a)
     {
         const float* const v = p.position[a].data();
-        float lo = (&box.lo.x)[a], hi = (&box.hi.x)[a];
-        for (size_t i = 0; i < count; ++i)
+        float4 lo4((&box.lo.x)[a]), hi4((&box.hi.x)[a]);
+        for (size_t i = 0; i < padded; i += 4)
         {
-            lo = v[i] < lo ? v[i] : lo;
-            hi = v[i] > hi ? v[i] : hi;
+            const float4 x4 = float4::Load(v + i);
+            lo4 = Min(x4, lo4);
+            hi4 = Max(x4, hi4);
+        }
+        float lo = lo4.Lane(0), hi = hi4.Lane(0);
+        for (int k = 1; k < 4; ++k)
+        {
+            lo = lo4.Lane(k) < lo ? lo4.Lane(k) : lo;
+            hi = hi4.Lane(k) > hi ? hi4.Lane(k) : hi;
         }
         (&box.lo.x)[a] = lo;
         (&box.hi.x)[a] = hi;

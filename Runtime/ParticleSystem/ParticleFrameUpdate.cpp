@@ -1,18 +1,23 @@
 // The frame's particle update: the begin step prepares every listed system and schedules one job
 // per family (a system, then its sub-emitters, each after its parent); the end step waits and
 // applies the results. Also the module interface and the player-loop hooks.
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ParticleSystemInterfaces.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Rendering/RenderableScene.h"
 
 #include <algorithm>
 
@@ -97,6 +102,8 @@ void BuildFamilyOnPath(ParticleSystem& system, dynamic_array<ParticleFamilyEntry
     path.pop_back();
 }
 
+constexpr int kMaxJobsPerKick = 100;
+
 double CurrentTime()
 {
     const TimeManager* tm = GetTimeManagerPtr();
@@ -139,6 +146,7 @@ void ParticleModuleSecondary(ModuleRegistry&) {}
 void ParticleModuleShutdown(ModuleRegistry&)
 {
     UninstallParticleSystemPlayerLoopSteps();
+    GetGlobalCallbacks().cullingExtension.Unregister(&ParticleSystem::LightsRenderCallback);
     IParticleSystem* module = GetParticleSystemModule();
     SetParticleSystemModule(nullptr);
     if (module == nullptr)
@@ -248,7 +256,7 @@ void ParticleSystem::DistributeCollisionBudget()
 // --- Scheduling ---
 
 void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, dynamic_array<JobFence*>& fences,
-                                    double t)
+                                    JobBatchDispatcher& dispatcher, double t)
 {
     ParticleSystem& root = *family[0].system;
     root.BuildFamily(family, 0);
@@ -290,10 +298,8 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
         ParticleUpdateJobData* data = system->CreateUpdateJobData();
         data->spawnSubEmitter = &ParticleSystem::SpawnSubEmitter;
         system->jobPending = true;
-        if (family[i].parentFence != nullptr)
-            ScheduleJobDepends(system->updateFence, &ParticleSystem::UpdateJob, data, *family[i].parentFence);
-        else
-            ScheduleJob(system->updateFence, &ParticleSystem::UpdateJob, data);
+        dispatcher.ScheduleJob(system->updateFence, &ParticleSystem::UpdateJob, data,
+                               family[i].parentFence != nullptr ? *family[i].parentFence : JobFence());
         // World collisions and triggers finish within the begin step (physics queries, callbacks).
         if (system->m_Modules->triggerModule.enabled || DoesWorldCollisions(*system))
             fences.push_back(&system->updateFence);
@@ -334,12 +340,16 @@ void ParticleSystem::BeginUpdateAll()
     family.reserve(16);
     SyncRenderingJobs();
     const double t = CurrentTime();
+    // The workers are woken once, after the main thread's part: woken job by job, they could take
+    // its processor while it was still preparing the other systems.
+    JobBatchDispatcher dispatcher(0, kMaxJobsPerKick);
     for (ParticleSystem* root : roots)
     {
         family.resize_uninitialized(0);
         family.push_back(ParticleFamilyEntry{root, nullptr, 0});
-        ScheduleFamily(family, fences, t);
+        ScheduleFamily(family, fences, dispatcher, t);
     }
+    dispatcher.KickJobs();
     for (size_t i = fences.size(); i-- > 0;)
         if (!fences[i]->IsEmpty())
             WaitForJobFence(*fences[i]);
@@ -406,4 +416,22 @@ void ParticleSystem::SendParticleEvents()
         list->resize_uninitialized(0);
     SetDisallowedOperationFlags(previousFlags);
     ReleaseParticleJobData(held);
+}
+
+// --- Particle lights ---
+
+void ParticleSystem::LightsRenderCallback(void* contribution)
+{
+    LightCullingContribution& c = *static_cast<LightCullingContribution*>(contribution);
+    const LightCullingSetup& setup = *c.setup;
+    if (setup.sceneEntries == nullptr)
+        return;
+    for (int i = 0; i < setup.visibleCount; ++i)
+    {
+        auto* renderer = dynamic_cast<ParticleSystemRenderer*>(setup.sceneEntries[setup.visibleIndices[i]].renderer);
+        ParticleSystem* system = renderer != nullptr ? renderer->GetParticleSystem() : nullptr;
+        if (system == nullptr || !system->m_Modules->lightsModule.enabled)
+            continue;
+        system->m_Modules->lightsModule.AddVisibleLights(setup, *c.out, c.count, c.type);
+    }
 }

@@ -1,6 +1,7 @@
 // Playback control (play, stop, clear, simulate, prewarm), culling and its catch-up, script
 // access to the particles, the frame preparation and the synchronisation with the update job.
 // Main thread only.
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -619,6 +620,12 @@ void ParticleSystem::ApplyJobResults()
     ParticlePlaybackState& st = *m_State;
     if (st.transformChangePending)
         st.transformChangePending = false;
+    if (m_Modules->lightsModule.enabled)
+    {
+        CallbackArray<void*>& culling = GetGlobalCallbacks().cullingExtension;
+        if (!culling.IsRegistered(&ParticleSystem::LightsRenderCallback))
+            culling.Register(&ParticleSystem::LightsRenderCallback);
+    }
 }
 
 void ParticleSystem::ReportBoundsToRenderer()

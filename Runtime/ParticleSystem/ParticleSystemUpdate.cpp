@@ -256,20 +256,47 @@ void ParticleSystem::AgeAndIntegrate(ParticleUpdateJobData& d, ParticleArrays& p
     float* const age = p.agePercent.data();
     const float* const inverseLifetime = p.invStartLifetime.data();
     const float ageScale = step * 100.0f;
-    for (size_t i = first; i < end; ++i)
+    // Four lanes at a time from the first whole group (the compiler keeps these loops scalar, as
+    // the arrays might overlap), with the same operations in the same order per particle:
+    // Min(dead, x) is std::min(x, dead), a NaN age included.
+    // The ageing also tells whether any lane died, so that the kill scan reads the ages again only
+    // then (spare lanes may count: the scan still finds nothing there).
+    const size_t head = std::min((first + 3) & ~static_cast<size_t>(3), end);
+    bool anyDead = false;
+    for (size_t i = first; i < head; ++i)
+    {
         age[i] = std::min(age[i] + ageScale * inverseLifetime[i], kDeadAgePercent);
+        anyDead |= age[i] > 100.0f;
+    }
+    const float4 ageScale4(ageScale), dead4(kDeadAgePercent), alive4(100.0f);
+    float4 deadLanes(0.0f);
+    for (size_t i = head; i < end; i += 4)
+    {
+        const float4 aged = Min(dead4, float4::Load(age + i) + ageScale4 * float4::Load(inverseLifetime + i));
+        aged.Store(age + i);
+        deadLanes = BitOr(deadLanes, CompareGreater(aged, alive4));
+    }
+    for (int k = 0; k < 4; ++k)
+        anyDead |= AsInt4(deadLanes).Lane(k) != 0;
+    const float4 step4(step);
     for (int a = 0; a < 3; ++a)
     {
         float* const position = p.position[a].data();
         const float* const velocity = p.velocity[a].data();
         const float* const animated = p.animatedVelocity[a].data();
-        for (size_t i = first; i < end; ++i)
+        for (size_t i = first; i < head; ++i)
             position[i] += (velocity[i] + animated[i]) * step;
+        for (size_t i = head; i < end; i += 4)
+            (float4::Load(position + i) + (float4::Load(velocity + i) + float4::Load(animated + i)) * step4)
+                .Store(position + i);
     }
     // Particles outliving their trails stay, motionless, until their last point expires.
     const TrailModule& trail = d.shared.modules->trailModule;
     const bool keepForTrails = trail.enabled && !trail.dieWithParticles && p.hasTrails;
-    KillDeadParticles(d, p, keepForTrails, first, counter);
+    if (anyDead)
+        KillDeadParticles(d, p, keepForTrails, first, counter);
+    else
+        p.Resize(count);
     if (keepForTrails)
     {
         const size_t left = p.Count();
@@ -305,6 +332,13 @@ void ParticleSystem::KillDeadInRange(ParticleUpdateJobData& d, ParticleArrays& p
     const float* const age = p.agePercent.data();
     for (size_t group = first; group < count;)
     {
+        // Most groups of four have no dead particle: one test of the whole group skips them.
+        if (group + 4 <= count && !(age[group] > 100.0f) && !(age[group + 1] > 100.0f) && !(age[group + 2] > 100.0f) &&
+            !(age[group + 3] > 100.0f))
+        {
+            group += 4;
+            continue;
+        }
         bool killed = false;
         for (size_t k = 4; k-- > 0;)
         {

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/RenderableScene.h"
 
 #include <algorithm>
 
@@ -25,6 +26,13 @@ void CullCameraLights(const Camera& camera, CullResults& results)
     const QualitySettings* quality = GetQualitySettingsPtr();
     setup.shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
     setup.cullingMask = p.cullingMask;
+    if (RenderableScene* scene = GetRenderableScenePtr())
+    {
+        const VisibleIndexList& visible = results.visible[kCullListScene];
+        setup.sceneEntries = scene->GetFirstDynamicEntry();
+        setup.visibleIndices = visible.indices;
+        setup.visibleCount = visible.count;
+    }
     CullLights(setup, results.activeLights);
 }
 

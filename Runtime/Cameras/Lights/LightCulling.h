@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class Light;
+struct SceneEntry;
 
 struct LightCullingSetup
 {
@@ -26,6 +27,11 @@ struct LightCullingSetup
     // Shadows are possible when it is beyond the near distance (none are cast yet).
     float shadowDistance = 0.0f;
     uint32_t cullingMask = 0xFFFFFFFFu;
+    // The renderers the view found visible: indices into the scene's entries (none without a
+    // scene), for the modules that contribute lights of their renderers.
+    const SceneEntry* sceneEntries = nullptr;
+    const int32_t* visibleIndices = nullptr;
+    int visibleCount = 0;
 };
 
 // Lights other modules contribute (particle lights): every callback of the engine-wide culling

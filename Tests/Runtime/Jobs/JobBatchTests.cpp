@@ -70,6 +70,7 @@ TEST_F(JobBatching, WaitingOnAFenceOfAnUnkickedBatchRunsItsGroup)
     WaitForJobFence(fence);
     EXPECT_EQ(counter.load(), 10);
     dispatcher.KickJobs(); // the group's deferred reference is dropped by a worker
+    EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0) << "jobs run before the kick still counted once";
 }
 
 TEST_F(JobBatching, MultiFenceCompletesAfterAllItsGroups)

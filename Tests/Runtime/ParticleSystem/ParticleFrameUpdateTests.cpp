@@ -1,3 +1,5 @@
+#include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -8,7 +10,9 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Rendering/RenderableScene.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -254,6 +258,66 @@ TEST(ParticleFrameUpdate, TheModuleInterfaceSyncsEverySystemAndLeavesWithTheModu
     EXPECT_EQ(steps[kStepParticleSystemEndUpdate], nullptr);
 }
 
+namespace frame_update_tests
+{
+int LightsCallbackRegistrations()
+{
+    const CallbackArray<void*>& culling = GetGlobalCallbacks().cullingExtension;
+    int n = 0;
+    for (uint32_t i = 0; i < culling.GetCount(); ++i)
+        n += culling.GetEntry(i).function == reinterpret_cast<void (*)()>(&ParticleSystem::LightsRenderCallback);
+    return n;
+}
+} // namespace frame_update_tests
+
+// The player frame's applied results put the lights callback into camera culling once a system
+// with the lights module updates, once only; the module's shut-down takes it out. Culling then
+// walks the visible renderers, passing over those that are not lit particle systems.
+TEST(ParticleFrameUpdate, TheLightsCallbackJoinsCullingWithALitUpdateAndLeavesWithTheModule)
+{
+    using frame_update_tests::LightsCallbackRegistrations;
+    PlayingTime time;
+    ModuleRegistry registry;
+    RegisterParticleSystemModuleCallbacks(registry);
+    registry.moduleStartup.Invoke(registry);
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    const auto frame = [&]
+    {
+        time.Advance(0.05);
+        steps[kStepParticleSystemBeginUpdate]();
+        steps[kStepParticleSystemEndUpdate]();
+    };
+    {
+        Emitter unlit, lit;
+        unlit.Start();
+        frame();
+        EXPECT_EQ(LightsCallbackRegistrations(), 0) << "no system has the lights module";
+        lit.ps->GetModules().lightsModule.enabled = true;
+        lit.Start();
+        frame();
+        frame();
+        EXPECT_EQ(LightsCallbackRegistrations(), 1);
+
+        GameObject* bare = MakeGameObject("Renderer alone", true);
+        ParticleSystemRenderer* lone = AddComponent<ParticleSystemRenderer>(bare);
+        ParticleSystemRenderer* litRenderer = AddComponent<ParticleSystemRenderer>(lit.go);
+        ParticleSystemRenderer* unlitRenderer = AddComponent<ParticleSystemRenderer>(unlit.go);
+        const SceneEntry entries[] = {
+            {nullptr, 0, -1, 0, 0}, {lone, 0, -1, 0, 0}, {unlitRenderer, 0, -1, 0, 0}, {litRenderer, 0, -1, 0, 0}};
+        const int32_t visible[] = {3, 0, 2, 1};
+        LightCullingSetup setup;
+        setup.sceneEntries = entries;
+        setup.visibleIndices = visible;
+        setup.visibleCount = 4;
+        ActiveLights out;
+        CullLightRecords(setup, nullptr, 0, out);
+        EXPECT_TRUE(out.lights.empty()) << "the module has no template light yet";
+        DestroyGameObjectTree(bare);
+    }
+    registry.moduleShutdown.Invoke(registry);
+    EXPECT_EQ(LightsCallbackRegistrations(), 0);
+}
+
 // Many families on four workers while the main thread reads systems as LateUpdate scripts do
 // (each read waits for that system's job first).
 TEST(ParticleFrameUpdateStress, FiftySystemsReadByScriptsBetweenTheSteps)
@@ -343,6 +407,66 @@ void Frame(PlayingTime& time, double seconds)
     ParticleSystem::EndUpdateAll();
 }
 } // namespace frame_update_tests
+
+namespace frame_update_tests
+{
+// Every particle (the script records) and the bounds of families of systems after 30 frames run
+// with the given number of workers.
+std::vector<uint8_t> FramesWithWorkers(unsigned workerCount)
+{
+    PlayingTime time;
+    const ScopedGlobal<bool> quiet{&SetParticleGravityWarningLogged, true, SetParticleGravityWarningLogged(true)};
+    const ScopedJobWorkers workers(workerCount);
+    constexpr int kSystems = 12;
+    std::vector<std::unique_ptr<Emitter>> systems;
+    for (int i = 0; i < kSystems; ++i)
+    {
+        systems.push_back(std::make_unique<Emitter>());
+        ParticleSystem& ps = *systems.back()->ps;
+        ps.GetSettings().randomSeed = static_cast<uint32_t>(100 + i);
+        ParticleModuleSet& m = ps.GetModules();
+        // Rates that leave groups of four partly filled.
+        m.emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 301.0f + 37.0f * static_cast<float>(i));
+        m.initialModule.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+        MinMaxCurve& lifetime = m.initialModule.startLifetime;
+        lifetime.Reset(MinMaxCurveMode::RandomBetweenConstants, 0.9f);
+        lifetime.minScalar = 0.2f;
+        lifetime.Rebuild();
+    }
+    for (int i = 0; i + 1 < kSystems; i += 4)
+        systems[static_cast<size_t>(i)]->AddSub(*systems[static_cast<size_t>(i + 1)], SubEmitterType::Death);
+    for (auto& s : systems)
+        s->Start();
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(time, 1.0 / 30.0);
+    std::vector<uint8_t> bytes;
+    for (auto& s : systems)
+    {
+        ParticleSystem& ps = *s->ps;
+        std::vector<ScriptParticle> particles(ps.GetArrays().Count());
+        ps.ScriptGetParticles(particles.data(), particles.size());
+        const auto* raw = reinterpret_cast<const uint8_t*>(particles.data());
+        bytes.insert(bytes.end(), raw, raw + particles.size() * sizeof(ScriptParticle));
+        const ParticlePlaybackState& st = ps.GetState();
+        const auto* bounds = reinterpret_cast<const uint8_t*>(&st.boundsMin);
+        bytes.insert(bytes.end(), bounds, bounds + sizeof st.boundsMin);
+        bounds = reinterpret_cast<const uint8_t*>(&st.boundsMax);
+        bytes.insert(bytes.end(), bounds, bounds + sizeof st.boundsMax);
+    }
+    return bytes;
+}
+} // namespace frame_update_tests
+
+// The kernels and the job split give the same bytes whether the jobs run on four workers or on
+// the waiting thread.
+TEST(ParticleFrameUpdateStress, FourWorkersGiveTheBytesOfNone)
+{
+    const std::vector<uint8_t> none = frame_update_tests::FramesWithWorkers(0);
+    const std::vector<uint8_t> four = frame_update_tests::FramesWithWorkers(4);
+    ASSERT_GT(none.size(), 1000u * sizeof(ScriptParticle));
+    ASSERT_EQ(none.size(), four.size());
+    EXPECT_TRUE(none == four);
+}
 
 TEST(ParticleSubEmitters, ADeathChildEmitsItsBurstPerDyingParentAndNothingWithoutOne)
 {
