@@ -113,6 +113,7 @@
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
+#include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
@@ -372,6 +373,8 @@ qv::Assembly* RegisterGameAssembly()
                                &LabCorruptionEffect::s_Type,
                                &LabItemSlots::s_Type})
         qv::RegisterType(assembly, *type);
+    // The animator state relay.
+    qv::RegisterType(assembly, AnimatorStateRelay::s_Type);
     return assembly;
 }
 } // namespace Game
