@@ -130,6 +130,7 @@
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
+#include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
@@ -480,6 +481,8 @@ qv::Assembly* RegisterGameAssembly()
                                &FaceImpostor::s_Type,
                                &DistanceImpostor::s_Type})
         qv::RegisterType(assembly, *type);
+    // The animator state relay.
+    qv::RegisterType(assembly, AnimatorStateRelay::s_Type);
     return assembly;
 }
 } // namespace Game

@@ -9,6 +9,7 @@ QV_DEFINE_TYPE(TarvoEngine::Animation, "TarvoEngine", "Animation") {}
 QV_DEFINE_TYPE(TarvoEngine::AnimationState, "TarvoEngine", "AnimationState") {}
 QV_DEFINE_TYPE(TarvoEngine::AnimationClip, "TarvoEngine", "AnimationClip") {}
 QV_DEFINE_TYPE(TarvoEngine::AnimationEvent, "TarvoEngine", "AnimationEvent") {}
+QV_DEFINE_TYPE(TarvoEngine::Animator, "TarvoEngine", "Animator") {}
 // Managed name "Animation/Enumerator".
 QV_DEFINE_NESTED_TYPE(TarvoEngine::AnimationEnumerator, TarvoEngine::Animation, "Enumerator")
 {

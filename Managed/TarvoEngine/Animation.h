@@ -73,6 +73,13 @@ class Animation : public Behaviour
     qv::Ref<AnimationClip> GetClip(qv::Ref<System::String> name);
 };
 
+// The state-machine animation component (members to come with its native class).
+class Animator : public Behaviour
+{
+    QV_CLASS(Animator, Behaviour)
+    QV_API_TarvoEngine_Animator Animator() = default;
+};
+
 #define TARVO_ANIMATION_ENUMERATOR_FIELDS(F)                                                                           \
     F(private, qv::Ref<Animation>, m_Outer, )                                                                          \
     F(private, int32_t, m_CurrentIndex, -1)

@@ -381,6 +381,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUILayoutUtility::s_Type,
         &TarvoEngine::GUILayoutUtilityLayoutCache::s_Type,
         &TarvoEngine::GUILayout::s_Type,
+        &TarvoEngine::Animator::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

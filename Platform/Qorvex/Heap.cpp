@@ -175,6 +175,43 @@ __attribute__((no_sanitize_address)) void ExcludeSanitizerGlobalRecords()
 }
 #endif
 
+// The marker choice (kParallelMarkingFrom). The collector marks on the collecting thread alone
+// when its stop function is not its own "never stop" one; ours never stops a collection either.
+// The choice is made at the end of a collection (the allocation lock held, so only recorded) and
+// put into effect by the next allocation or explicit collection, outside the lock.
+GC_stop_func s_MarkInParallel = nullptr; // the collector's own stop function
+std::atomic<bool> s_WantParallel{false};
+std::atomic<bool> s_SetParallel{true}; // the collector starts with its own stop function
+std::atomic<int> s_Markers{1};         // marker threads the collector has
+std::mutex s_MarkerChoiceLock;
+
+int MarkOnCollectingThread()
+{
+    return 0;
+}
+
+void OnCollectionEvent(GC_EventType event)
+{
+    if (event != GC_EVENT_RECLAIM_END)
+        return;
+    GC_prof_stats_s stats;
+    GC_get_prof_stats_unsafe(&stats, sizeof(stats));
+    const size_t inUse = stats.heapsize_full - stats.free_bytes_full;
+    s_WantParallel.store(stats.markers_m1 > 0 && inUse >= Heap::kParallelMarkingFrom, std::memory_order_relaxed);
+}
+
+void FollowMarkingWork()
+{
+    const bool want = s_WantParallel.load(std::memory_order_relaxed);
+    if (s_SetParallel.load(std::memory_order_relaxed) == want) [[likely]]
+        return;
+    std::lock_guard<std::mutex> lock(s_MarkerChoiceLock);
+    if (s_SetParallel.load(std::memory_order_relaxed) == want)
+        return;
+    GC_set_stop_func(want ? s_MarkInParallel : &MarkOnCollectingThread);
+    s_SetParallel.store(want, std::memory_order_relaxed);
+}
+
 void WarnProc(char* msg, GC_word arg)
 {
     // Large-allocation and blacklisting notes are not engine errors.
@@ -214,6 +251,15 @@ bool Start()
 #endif
     GC_allow_register_threads();
     GC_set_warn_proc(WarnProc);
+    s_MarkInParallel = GC_get_stop_func();
+    {
+        GC_prof_stats_s stats;
+        GC_get_prof_stats(&stats, sizeof(stats));
+        s_Markers.store(int(stats.markers_m1) + 1, std::memory_order_relaxed);
+        s_SetParallel.store(stats.markers_m1 > 0, std::memory_order_relaxed); // one marker: nothing to choose
+    }
+    GC_set_on_collection_event(OnCollectionEvent);
+    FollowMarkingWork(); // the heap starts empty: one marker
     GC_expand_hp(16u << 20);
 #if defined(__SANITIZE_ADDRESS__)
     if (__asan_get_current_fake_stack() != nullptr)
@@ -244,6 +290,7 @@ void* Alloc(size_t size, bool hasRefs, size_t keepFrom, size_t keepTo)
         std::fprintf(stderr, "Managed allocation on a thread that is not attached to the runtime\n");
         std::abort();
     }
+    FollowMarkingWork();
     int torture = s_TortureInterval.load(std::memory_order_relaxed);
     if (torture > 0 && s_TortureCounter.fetch_add(1, std::memory_order_relaxed) % uint32_t(torture) == 0)
         GC_gcollect();
@@ -286,6 +333,7 @@ void* Alloc(size_t size, bool hasRefs, size_t keepFrom, size_t keepTo)
 
 void* AllocRoot(size_t size)
 {
+    FollowMarkingWork();
     void* p = GC_MALLOC_UNCOLLECTABLE(size);
     if (p == nullptr)
     {
@@ -307,6 +355,7 @@ void RegisterFinalizer(System::Object* o)
 
 void Collect()
 {
+    FollowMarkingWork();
     GC_gcollect();
 }
 
@@ -333,6 +382,16 @@ int TortureInterval()
 void SetTortureInterval(int n)
 {
     s_TortureInterval.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+}
+
+int NextCollectionMarkers()
+{
+    return s_WantParallel.load(std::memory_order_relaxed) ? s_Markers.load(std::memory_order_relaxed) : 1;
+}
+
+int MarkerThreads()
+{
+    return s_Markers.load(std::memory_order_relaxed);
 }
 } // namespace Heap
 

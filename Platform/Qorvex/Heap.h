@@ -92,6 +92,16 @@ size_t BlockSize(const void* object);
 // The torture interval in effect (0 = off).
 int TortureInterval();
 void SetTortureInterval(int n);
+// Marking follows the work: a parallel collection wakes every marker thread and waits for the last
+// (milliseconds on a nearly empty heap, several times one marker's whole pause), while one marker
+// takes twice as long over a million objects. A collection marks with every marker when the one
+// before it left at least this much of the heap in use, otherwise on the collecting thread alone.
+constexpr size_t kParallelMarkingFrom = size_t(8) << 20;
+// Marker threads the next collection uses: 1, or the collector's count when the heap in use after
+// the last collection was large enough (tests, benchmarks).
+int NextCollectionMarkers();
+// Marker threads the collector has (1 without parallel marking).
+int MarkerThreads();
 } // namespace Heap
 
 // Attaches the calling thread (idempotent): afterwards it may hold managed references on its stack

@@ -98,6 +98,7 @@ qv::Assembly* RegisterGameTestAssembly()
         qv::RegisterType(a, *t);
     qv::RegisterType(a, MessageProbe::s_Type);
     qv::RegisterType(a, VisibilityVeto::s_Type);
+    qv::RegisterType(a, AnimatorStateProbe::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

@@ -1,5 +1,5 @@
 // Managed allocation against the collector's raw allocation, string conversion throughput, and the
-// pause of a full collection over a heap of one million small objects.
+// pause of a full collection over heaps of up to one million small objects.
 #define GC_THREADS 1
 #define GC_NO_THREAD_REDIRECTS 1
 #include "Platform/Qorvex/Runtime.h"
@@ -86,6 +86,30 @@ void BM_StringToUtf8PerMB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_StringToUtf8PerMB);
+
+// The pause over heaps from nearly empty to a quarter million live objects: where one marker thread
+// beats waking them all.
+void BM_FullCollectionLiveObjects(benchmark::State& state)
+{
+    qv::Start();
+    const auto count = int32_t(state.range(0));
+    qv::Ref<qv::Array<qv::Ref<Small>>> live = qv::Array<qv::Ref<Small>>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        live->Data()[i] = qv::New<Small>();
+    qv::Heap::Collect(); // the marker choice follows the previous collection
+    for (auto _ : state)
+        qv::Heap::Collect();
+    benchmark::DoNotOptimize(live.get());
+    state.SetLabel("pause per full collection");
+}
+BENCHMARK(BM_FullCollectionLiveObjects)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FullCollectionOneMillionObjects(benchmark::State& state)
 {

@@ -18,6 +18,14 @@ QV_DEFINE_TYPE(GameTest::SignalEvent, "GameTest", "SignalEvent") {}
 QV_DEFINE_TYPE(GameTest::Listener, "GameTest", "Listener") {}
 QV_DEFINE_NESTED_DELEGATE(GameTest::SignalEvent::Handler, "", "Handler", GameTest::SignalEvent)
 QV_DEFINE_TYPE(GameTest::NodeEventProbe, "GameTest", "NodeEventProbe") {}
+QV_DEFINE_TYPE(GameTest::AnimatorStateProbe, "GameTest", "AnimatorStateProbe")
+{
+    t.Method<&AnimatorStateProbe::OnAnimatorStateEnter>("OnAnimatorStateEnter", qv::kMethodAttrPrivate);
+    t.Method<&AnimatorStateProbe::OnAnimatorStateExit>("OnAnimatorStateExit", qv::kMethodAttrPrivate);
+    t.Method<&AnimatorStateProbe::OnAnimatorStateUpdate>("OnAnimatorStateUpdate", qv::kMethodAttrPrivate);
+    t.Method<&AnimatorStateProbe::OnAnimatorStateMove>("OnAnimatorStateMove", qv::kMethodAttrPrivate);
+    t.Method<&AnimatorStateProbe::OnAnimatorStateIK>("OnAnimatorStateIK", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(GameTest::CustomEventProbe, "GameTest", "CustomEventProbe")
 {
     t.Method<&CustomEventProbe::ReceiveCustomEvent>("ReceiveCustomEvent", qv::kMethodAttrPrivate);

@@ -236,4 +236,24 @@ class MessageProbe final : public TarvoEngine::GameBehaviour
                                            (c->get_gameObject()->get_activeSelf() ? " active" : " inactive"));
     }
 };
+
+// A receiver of the animator state relay's five messages: notes "<message> <value's text>" (the
+// value a string, or "none").
+class AnimatorStateProbe final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(AnimatorStateProbe, TarvoEngine::GameBehaviour)
+  public:
+    void OnAnimatorStateEnter(qv::Ref<System::Object> value) { Note("enter", value); }
+    void OnAnimatorStateExit(qv::Ref<System::Object> value) { Note("exit", value); }
+    void OnAnimatorStateUpdate(qv::Ref<System::Object> value) { Note("update", value); }
+    void OnAnimatorStateMove(qv::Ref<System::Object> value) { Note("move", value); }
+    void OnAnimatorStateIK(qv::Ref<System::Object> value) { Note("ik", value); }
+
+  private:
+    static void Note(const char* what, qv::Ref<System::Object> value)
+    {
+        qv::Ref<System::String> text = qv::As<System::String>(value);
+        Calls().push_back(std::string(what) + " " + (text.IsNull() ? std::string("none") : text->ToUtf8()));
+    }
+};
 } // namespace GameTest

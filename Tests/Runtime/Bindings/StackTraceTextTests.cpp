@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Heap.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <string>
@@ -30,6 +31,15 @@ template <class E, class... A> qv::Ref<System::Exception> Thrown(A... arguments)
 
 class ManagedStackText : public QueryFixture
 {
+  public:
+    // In memory the collector scans (and never frees): the saved folder is held by the fixture alone.
+    static void* operator new(size_t size)
+    {
+        qv::Start();
+        return qv::Heap::AllocRoot(size);
+    }
+    static void operator delete(void* block) { qv::Heap::FreeRoot(block); }
+
   protected:
     void SetUp() override
     {
