@@ -60,8 +60,8 @@ Vector2f MainTextureScale(const Texture& texture)
 void SetMainTexture(Material& material, Texture& texture)
 {
     static const int32_t mainTex = FastPropertyName("_MainTex").index;
-    material.EnsurePropertiesBuilt();
-    material.UnshareData();
+    // The setters build the properties only when they are not built: a rebuild per draw would copy
+    // the shader's whole sheet each time.
     TextureReferenceRecord record;
     const bool resolved = ResolveSavedTexture(texture.GetInstanceID(), record);
     material.SetTexture(mainTex, texture.GetInstanceID(), resolved ? &record : nullptr);

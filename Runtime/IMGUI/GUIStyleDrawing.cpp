@@ -251,8 +251,6 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     if (!same || !(s_Color == color) ||
         (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
     {
-        material->EnsurePropertiesBuilt();
-        material->UnshareData();
         if (!(material->GetColor(colorID) == color))
             material->SetColor(colorID, color);
         if (f != nullptr)
@@ -263,13 +261,24 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     }
 
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    // The text origin goes in as the mesh's world matrix (view x world is the same as with the
+    // view moved, and the clip-texture matrix sees view x world): the view, its inverse and the
+    // view-projection stay as they are, and DrawMeshWithPass restores the world matrix.
     const Vector2f o = GetTextOrigin(generator, textRect);
-    Matrix4x4f view = Matrix4x4f::identity;
-    view.Get(0, 3) = o.x;
-    view.Get(1, 3) = o.y;
-    device.SetViewMatrix(view);
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 3) = o.x;
+    world.Get(1, 3) = o.y;
+    // The GUI loads an identity view; any other view is undone first.
+    const Matrix4x4f& view = device.GetViewMatrix();
+    if (std::memcmp(view.GetPtr(), Matrix4x4f::identity.GetPtr(), sizeof(float) * 16) != 0)
+    {
+        Matrix4x4f inverse;
+        if (Matrix4x4f::InvertAffineTransform(view, inverse))
+        {
+            const Matrix4x4f moved = world;
+            MultiplyMatrices4x4(inverse, moved, world);
+        }
+    }
     const MeshBatchData* data = AcquireMeshDrawData(generator.mesh->GetInstanceID());
     if (data != nullptr)
     {
@@ -279,13 +288,11 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         {
             int32_t channels = 0;
             if (material->SetPass(pass, *context, subShader, &channels))
-                DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, Matrix4x4f::identity);
+                DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, world);
         }
         if (data->sharedVertexData != nullptr)
             data->sharedVertexData->Release(data->sharedVertexDataLabel);
     }
-    device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
 }
 
 void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,

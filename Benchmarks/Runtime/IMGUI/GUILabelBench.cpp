@@ -6,6 +6,7 @@
 // root clip and every repaint ends its frame (the dynamic geometry buffer starts over), as in the
 // player.
 // Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter "GUILabel"`.
+#include "Benchmarks/Common/BenchGpuPrograms.h"
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -65,8 +67,18 @@ struct LabelBench
     LabelBench()
     {
         StartSceneBenchEngine(&RegisterGUIBenchClasses);
+        // The null device as OpenGL ES 3 with programs that compile nothing, so that the GUI's
+        // shaders load (not the fallback) and every draw sets its passes.
+        device.SetRenderer(11);
         SetGfxDevice(&device);
         SetRealGfxDevice(&device);
+        SetGlslGpuProgramFactory(&MakeBenchGlslProgram);
+        SetShaderBlobRenderer(11);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supportedGpuProgramTypes[0] = 4;
+        caps.supportedGpuProgramTypeCount = 1;
+        caps.maxTextureUnits = 16;
+        caps.hasSeparateAlphaBlend = caps.hasBlendSubtract = caps.hasBlendMinMax = true;
         Texture::InitializeClass();
         ScriptMapper* mapper = MakeBenchObject<ScriptMapper>();
         for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
