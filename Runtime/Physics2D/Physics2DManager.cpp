@@ -260,9 +260,33 @@ void Physics2DManager::TestParticleSegments(ParticleSegmentBatch2D* batches, int
     TestParticleSegments2D(batches, batchCount, colliders, colliderCount);
 }
 
+bool Physics2DManager::HasParentFollowers()
+{
+    // The bodies a write can move are below another transform; a body's own write is ignored by
+    // its own message, and an awake dynamic body is written itself.
+    for (int depth = 1; depth < kDepthListCount; ++depth)
+        for (IntrusiveListNode<Rigidbody2D>* n = m_DepthLists[depth].head.next; n != &m_DepthLists[depth].head;
+             n = n->next)
+        {
+            const Rigidbody2D& rigidbody = *n->owner;
+            const b2Body* body = rigidbody.GetBody();
+            if (body != nullptr && rigidbody.GetBodyType() != kRigidbodyStatic &&
+                (rigidbody.GetBodyType() == kRigidbodyKinematic || !body->IsAwake()))
+                return true;
+        }
+    return false;
+}
+
 void Physics2DManager::WriteBackPoses()
 {
     SetColliderTransformMessages(false);
+    // Without a body that follows its parent no rigid body acts on the message while physics
+    // writes: it is switched off, so a written chain does not call every body below it.
+    MessageHandler& handler = GetMessageHandler();
+    const uint32_t bodyClass = TypeOf<Rigidbody2D>()->runtimeTypeIndex;
+    const bool bodyMessagesOff = !HasParentFollowers();
+    if (bodyMessagesOff)
+        handler.SetMessageEnabled(bodyClass, kOnTransformChanged, false);
     if (m_InterpolationListDirty)
         m_Interpolated.Clear();
     for (int depth = 0; depth < kDepthListCount; ++depth)
@@ -307,6 +331,8 @@ void Physics2DManager::WriteBackPoses()
             });
     }
     m_InterpolationListDirty = false;
+    if (bodyMessagesOff)
+        handler.SetMessageEnabled(bodyClass, kOnTransformChanged, true);
     SetColliderTransformMessages(true);
 }
 

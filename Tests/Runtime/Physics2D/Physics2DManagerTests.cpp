@@ -68,6 +68,47 @@ TEST_F(Physics2DManagerTest, StaticBodiesAreWrittenBelowTheRootOnlyAndSleepingBo
     }
 }
 
+// While physics writes, a kinematic or sleeping body below a written parent moves its solver body
+// with the parent (it is not written itself); an awake dynamic child keeps its own pose. Outside
+// the write-back a moved transform still moves its body, in a world without such children too.
+TEST_F(Physics2DManagerTest, BodiesBelowAWrittenParentFollowItOnlyWhenTheyAreNotWrittenThemselves)
+{
+    const struct
+    {
+        const char* name;
+        int32_t childType;
+        bool asleep, follows;
+    } cases[] = {
+        {"kinematic child", kRigidbodyKinematic, false, true},
+        {"sleeping child", kRigidbodyDynamic, true, true},
+        {"awake child", kRigidbodyDynamic, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody2D* parent = MakeBody("Parent", kRigidbodyDynamic, nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+        Rigidbody2D* child = MakeBody("Child", c.childType, &parent->GetGameObject(), Vector3f(2.0f, 0.0f, 0.0f));
+        parent->SetGravityScale(0.0f);
+        child->SetGravityScale(0.0f);
+        manager->FixedUpdate();
+        if (c.asleep)
+            child->SetSleeping(true);
+        parent->GetBody()->SetTransform(b2Vec2(0.0f, 3.0f), 0.0f);
+        manager->WriteBackPoses();
+        const b2Vec2 body = child->GetBody()->GetPosition();
+        EXPECT_FLOAT_EQ(TransformOf2D(parent).GetPosition().y, 3.0f);
+        EXPECT_FLOAT_EQ(body.x, 2.0f);
+        EXPECT_FLOAT_EQ(body.y, c.follows ? 3.0f : 0.0f) << "the child's solver body";
+        EXPECT_FLOAT_EQ(TransformOf2D(child).GetPosition().y, c.follows ? 3.0f : 0.0f) << "the child's transform";
+        parent->GetGameObject().Deactivate(0);
+    }
+    Rigidbody2D* alone = MakeBody("Alone", kRigidbodyDynamic, nullptr, Vector3f(1.0f, 1.0f, 0.0f));
+    manager->FixedUpdate();
+    TransformOf2D(alone).SetPosition(Vector3f(5.0f, 6.0f, 0.0f));
+    EXPECT_FLOAT_EQ(alone->GetBody()->GetPosition().x, 5.0f);
+    EXPECT_FLOAT_EQ(alone->GetBody()->GetPosition().y, 6.0f);
+}
+
 TEST_F(Physics2DManagerTest, ANonFiniteBodyIsPutBackAtTheOriginAtRestBeforeItsWrite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
