@@ -192,6 +192,46 @@ TEST_F(Physics2DManagerTest, ModuleStartupInstallsTheManagerAndShutdownFreesIt)
     EXPECT_EQ(GetPhysics2DModule(), nullptr);
 }
 
+// A written body keeps its world z and the tilt of its chain: below a parent turned, moved and
+// scaled about z only (read without the world rotation), and below a parent tilted about x.
+TEST_F(Physics2DManagerTest, AWriteKeepsTheWorldZAndTiltOfFlatAndTiltedChains)
+{
+    const float half = 0.25f;
+    const struct
+    {
+        const char* name;
+        Quaternionf parentRotation;
+    } cases[] = {
+        {"turned about z", Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half))},
+        {"tilted about x", Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* holder = MakeObject("Holder", nullptr, Vector3f(1.0f, 2.0f, 5.0f));
+        Transform& parent = *holder->QueryTransform();
+        parent.SetLocalScale(Vector3f(1.0f, 1.0f, 2.0f));
+        parent.SetRotation(c.parentRotation);
+        Rigidbody2D* body = MakeBody("Body", kRigidbodyDynamic, holder, Vector3f(0.0f, 0.0f, 0.0f));
+        TransformOf2D(body).SetLocalPosition(Vector3f(1.0f, 0.0f, 1.5f));
+        Vector3f before;
+        Quaternionf beforeRotation;
+        TransformOf2D(body).GetPositionAndRotation(before, beforeRotation);
+        body->GetBody()->SetTransform(b2Vec2(3.0f, 4.0f), 0.5f);
+        body->GetBody()->SetAwake(true);
+        manager->WriteBackPoses();
+        Vector3f after;
+        Quaternionf rotation;
+        TransformOf2D(body).GetPositionAndRotation(after, rotation);
+        EXPECT_NEAR(after.x, 3.0f, 1e-5f);
+        EXPECT_NEAR(after.y, 4.0f, 1e-5f);
+        EXPECT_NEAR(after.z, before.z, 1e-5f);
+        const Quaternionf expected = ComposeZRotation(beforeRotation, 0.5f);
+        EXPECT_NEAR(std::fabs(Dot(rotation, expected)), 1.0f, 1e-5f);
+        holder->Deactivate(0);
+    }
+}
+
 TEST_F(Physics2DManagerTest, ComposingAZAngleKeepsTheTiltAboutXAndY)
 {
     const float half = 0.3f;
