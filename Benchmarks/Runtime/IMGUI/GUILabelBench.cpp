@@ -196,17 +196,16 @@ void BM_GUILabelDirectDraws200(benchmark::State& state)
                            1.0f, clip, -1);
             if (generators[i] == nullptr || text == nullptr || context == nullptr)
                 continue;
-            const MeshBatchData* data = AcquireMeshDrawData(generators[i]->mesh->GetInstanceID());
-            if (data == nullptr)
-                continue;
+            // The mesh's data held in place for the draw, as an immediate draw holds it.
+            MeshRenderNodeData held;
+            HoldMeshDrawData(*generators[i]->mesh, held);
             for (int pass = 0, passes = text->GetPassCount(); pass < passes; ++pass)
             {
                 int32_t channels = 0;
                 if (text->SetPass(pass, *context, 0, &channels))
-                    DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, Matrix4x4f::identity);
+                    DrawMeshWithPass(device, static_cast<uint32_t>(channels), held.batch, -1, Matrix4x4f::identity);
             }
-            if (data->sharedVertexData != nullptr)
-                data->sharedVertexData->Release(data->sharedVertexDataLabel);
+            held.Release();
         }
         b.EndFrame();
     }
