@@ -211,6 +211,41 @@ TEST_F(GUITextureLiveTest, ValuesGivenToTheMaterialSurviveItsDraws)
     EXPECT_EQ(console.Text(), "");
 }
 
+// Draws in a row with one material: each lands with its own texture, and a scale or offset the
+// material was given since the last draw is put back for the next.
+TEST_F(GUITextureLiveTest, EachDrawSetsItsTextureOnAMaterialUsedBefore)
+{
+    Material* material = GUIMaterial();
+    Texture2D* red = NewTexture(1, 1, {kRed});
+    Texture2D* green = NewTexture(2, 1, {kBlue, kGreen});
+    const int32_t mainTex = FastPropertyName("_MainTex").index;
+    const struct
+    {
+        Texture2D* texture;
+        bool moveOffset;
+        LivePixel left, right;
+    } draws[] = {
+        {red, false, {255, 0, 0}, {255, 0, 0}},
+        {green, false, {0, 0, 255}, {0, 255, 0}},
+        {green, true, {0, 0, 255}, {0, 255, 0}},
+        {red, false, {255, 0, 0}, {255, 0, 0}},
+    };
+    ConsoleCapture console;
+    for (const auto& d : draws)
+    {
+        SCOPED_TRACE(d.texture->GetDataWidth() + (d.moveOffset ? 10 : 0));
+        if (d.moveOffset)
+            material->SetTextureScaleAndOffset(mainTex, Vector2f(0.5f, 1.0f), Vector2f(0.5f, 0.0f));
+        ClearAll(0, 0, 0);
+        DrawGUITexture(Rectf{0, 0, 64, 64}, d.texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, -1);
+        ExpectNear(Pixel(16, 32), d.left, "left half");
+        ExpectNear(Pixel(48, 32), d.right, "right half");
+        const Vector4f st = material->GetTextureScaleAndOffset(mainTex);
+        EXPECT_EQ(st, Vector4f(1.0f, 1.0f, 0.0f, 0.0f)) << "the draw's scale and offset";
+    }
+    EXPECT_EQ(console.Text(), "");
+}
+
 TEST_F(GUITextureLiveTest, MissingTexturesAndPassesDrawNothing)
 {
     Material* material = GUIMaterial();
