@@ -7,13 +7,16 @@
 #include "Runtime/MeshData/VertexChannelLayout.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/TarvoPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -31,8 +34,9 @@ StaticVertexFormat g_GUITextureVertexFormat = {0, nullptr};
 const bool g_GUITextureVertexFormatRegistered =
     RegisterStaticVertexFormat(g_GUITextureVertexFormat, static_cast<int32_t>(kGUITextureChannels));
 
-// By instance ID: a destroyed material is made again, never used freed.
-int32_t g_GUITextureMaterialID = 0;
+// By instance ID (the pointer trusted while nothing was destroyed): a destroyed material is made
+// again, never used freed.
+RememberedPPtr<Material> g_GUITextureMaterial;
 
 float Snap(float value)
 {
@@ -57,15 +61,59 @@ Vector2f MainTextureScale(const Texture& texture)
                     gh < 1 ? 1.0f : static_cast<float>(ih >> s) / static_cast<float>(gh));
 }
 
+// True when the material's saved and built properties already hold what setting this main
+// texture would write (GUI draws in a row mostly use one texture): the same instance ID, scale and
+// zero offset saved; the same reference, texel size, decode values and "_ST" built.
+bool HoldsMainTexture(const Material& material, int32_t mainTex, int32_t textureID,
+                      const TextureReferenceRecord& record, const Vector2f& scale)
+{
+    const SharedMaterialData* data = material.GetSharedData();
+    if (data == nullptr || !data->IsBuilt() || data->shader == nullptr || record.textureID == 0)
+        return false;
+    // A scale the sheet would round to 1 is written as 1: only a scale it keeps is compared.
+    const bool unit = scale.x == 1.0f && scale.y == 1.0f;
+    if (!unit && std::fabs(scale.x - 1.0f) <= 1e-6f && std::fabs(scale.y - 1.0f) <= 1e-6f)
+        return false;
+    FastPropertyName name;
+    name.index = mainTex;
+    const std::map<FastPropertyName, TarvoTexEnv>& saved = material.GetSavedProperties().m_TexEnvs;
+    if (auto it = saved.find(name); it != saved.end())
+    {
+        const TarvoTexEnv& env = it->second;
+        if (env.m_Texture.GetInstanceID() != textureID || env.m_Scale.x != scale.x || env.m_Scale.y != scale.y ||
+            env.m_Offset.x != 0.0f || env.m_Offset.y != 0.0f)
+            return false;
+    }
+    const ShaderPropertySheet& sheet = data->properties;
+    const int position = sheet.FindProperty(mainTex, kShaderPropTexture);
+    if (position < 0)
+        return false;
+    const TexturePropertyValue& value = sheet.GetTextureValue(position);
+    if (value.textureID != record.textureID || value.dimension != record.dimension || value.extra != record.extra)
+        return false;
+    const int vectors = sheet.GetCount(kShaderPropVector);
+    auto holds = [&](int32_t companion, const float* expected)
+    {
+        return companion >= 0 && companion < vectors &&
+               std::memcmp(sheet.GetValueBytes(kShaderPropVector, companion), expected, sizeof(float) * 4) == 0;
+    };
+    const float st[4] = {scale.x, scale.y, 0.0f, 0.0f};
+    return holds(value.texelSizeCompanion, record.texelSize) && holds(value.hdrCompanion, record.decodeValues) &&
+           holds(value.stCompanion, st);
+}
+
 void SetMainTexture(Material& material, Texture& texture)
 {
     static const int32_t mainTex = FastPropertyName("_MainTex").index;
-    material.EnsurePropertiesBuilt();
-    material.UnshareData();
+    // The setters build the properties only when they are not built: a rebuild per draw would copy
+    // the shader's whole sheet each time.
     TextureReferenceRecord record;
-    const bool resolved = ResolveSavedTexture(texture.GetInstanceID(), record);
-    material.SetTexture(mainTex, texture.GetInstanceID(), resolved ? &record : nullptr);
-    material.SetTextureScaleAndOffset(mainTex, MainTextureScale(texture), Vector2f(0.0f, 0.0f));
+    GetTextureReference(texture, record);
+    const Vector2f scale = MainTextureScale(texture);
+    if (HoldsMainTexture(material, mainTex, texture.GetInstanceID(), record, scale))
+        return;
+    material.SetTexture(mainTex, texture.GetInstanceID(), &record);
+    material.SetTextureScaleAndOffset(mainTex, scale, Vector2f(0.0f, 0.0f));
 }
 
 // Vertices and indices of one quad or of the nine-slice grid; answers the index count.
@@ -97,38 +145,29 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             v[4 * r + c] = {xs[c], ys[r], 0.0f, color, us[c], vs[r]};
-    uint32_t n = 0;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-        {
-            const uint16_t i = static_cast<uint16_t>(4 * r + c);
-            const uint16_t cell[6] = {i,
-                                      static_cast<uint16_t>(i + 4),
-                                      static_cast<uint16_t>(i + 1),
-                                      static_cast<uint16_t>(i + 1),
-                                      static_cast<uint16_t>(i + 4),
-                                      static_cast<uint16_t>(i + 5)};
-            std::memcpy(indices + n, cell, sizeof(cell));
-            n += 6;
-        }
-    return n;
+    // The grid's cells, row by row: (i, i + 4, i + 1), (i + 1, i + 4, i + 5) for i = 4r + c.
+    static constexpr uint16_t kGrid[54] = {0, 4,  1, 1, 4,  5,  1, 5,  2,  2,  5,  6,  2,  6,  3,  3,  6,  7,
+                                           4, 8,  5, 5, 8,  9,  5, 9,  6,  6,  9,  10, 6,  10, 7,  7,  10, 11,
+                                           8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15};
+    std::memcpy(indices, kGrid, sizeof(kGrid));
+    return 54;
 }
 } // namespace
 
 Material* GetGUITextureMaterial()
 {
-    if (Material* made = PPtr<Material>(g_GUITextureMaterialID).Dereference())
+    if (Material* made = g_GUITextureMaterial.Dereference())
         return made;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITexture") : nullptr;
     Material* material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
-    g_GUITextureMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    g_GUITextureMaterial.SetInstanceID(material != nullptr ? material->GetInstanceID() : 0);
     return material;
 }
 
 void ForgetGUITextureMaterial()
 {
-    g_GUITextureMaterialID = 0;
+    g_GUITextureMaterial.SetInstanceID(0);
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,

@@ -94,6 +94,9 @@ void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
 {
     DrawStyleTexture(rect, GetWhiteTexture(), color, 0, 0, 0, 0);
 }
+
+void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
+                      const GUIStyleState& styleState, bool visibleLoaded);
 } // namespace
 
 Material* GetGUIClipMaterial()
@@ -160,7 +163,7 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
         return;
     const GUIStyleState& st = GetStyleState(state, isHover, isActive, on, hasKeyboardFocus);
     DrawBackground(state, r, st);
-    DrawContent(state, r, content, st);
+    DrawStyleContent(*this, state, r, content, st, true);
 }
 
 void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const
@@ -182,6 +185,16 @@ void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyle
 void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content,
                            const GUIStyleState& styleState) const
 {
+    DrawStyleContent(*this, state, rect, content, styleState, false);
+}
+
+namespace
+{
+// `visibleLoaded`: the clip-texture matrix already holds the visible rectangle (the background
+// was just drawn), so content that does not overflow draws without loading it again.
+void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
+                      const GUIStyleState& styleState, bool visibleLoaded)
+{
     const Rectf& vis = state.clip.visibleRect;
     const Matrix4x4f& m = TopClipMatrix(state);
     ColorRGBAf tint = Mul(state.color, state.contentColor);
@@ -193,40 +206,42 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
     }
     TextMeshGenerator* generator = nullptr;
     Vector2f textSize(0, 0);
-    if (imagePosition != kImageOnly && content.text.length != 0)
+    if (style.imagePosition != kImageOnly && content.text.length != 0)
     {
-        generator = GetGenerator(state, rect, content, textColor);
+        generator = style.GetGenerator(state, rect, content, textColor);
         if (generator != nullptr)
             textSize = Vector2f(generator->bounds.width, generator->bounds.height);
     }
-    Texture* image = imagePosition != kTextOnly ? PPtr<Texture>(content.image).Dereference() : nullptr;
+    Texture* image = style.imagePosition != kTextOnly ? PPtr<Texture>(content.image).Dereference() : nullptr;
     Vector2f imageSize = image != nullptr ? Vector2f(static_cast<float>(image->GetDataWidth()),
                                                      static_cast<float>(image->GetDataHeight()))
                                           : Vector2f(0, 0);
-    const Rectf contentRect = Padding().Shrink(rect);
+    const Rectf contentRect = style.Padding().Shrink(rect);
     Rectf imageRect, textRect;
     float totalWidth = 0.0f, totalHeight = 0.0f;
-    LayoutContent(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight, imagePosition,
-                  alignment, contentOffset);
-    const bool clipped = clipping != 0 && (totalWidth > contentRect.width || totalHeight > contentRect.height);
+    GUIStyle::LayoutContent(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight,
+                            style.imagePosition, style.alignment, style.contentOffset);
+    const bool clipped = style.clipping != 0 && (totalWidth > contentRect.width || totalHeight > contentRect.height);
     if (clipped)
     {
-        const Rectf moved{contentRect.x + contentOffset.x + clipOffset.x,
-                          contentRect.y + contentOffset.y + clipOffset.y, contentRect.width, contentRect.height};
+        const Rectf moved{contentRect.x + style.contentOffset.x + style.clipOffset.x,
+                          contentRect.y + style.contentOffset.y + style.clipOffset.y, contentRect.width,
+                          contentRect.height};
         const Rectf clip = Intersect(moved, vis);
         if (clip.width <= 0.0f || clip.height <= 0.0f)
             return;
         GUIClip::SetClipTextureMatrix(clip, m);
     }
-    else
+    else if (!visibleLoaded)
         GUIClip::SetClipTextureMatrix(vis, m);
     if (generator != nullptr && textRect.width > 0.0f)
-        DrawText(textRect, *generator, textColor);
+        style.DrawText(textRect, *generator, textColor);
     if (image != nullptr && imageRect.width > 0.0f)
         DrawStyleTexture(imageRect, image, tint, 0, 0, 0, 0);
     if (clipped)
         GUIClip::SetClipTextureMatrix(vis, m);
 }
+} // namespace
 
 void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generator, const ColorRGBAf& color) const
 {
@@ -243,16 +258,25 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     static int32_t s_Material = 0;
     static ColorRGBAf s_Color;
     static TextureReferenceRecord s_Texture{};
+    // The font's own texture is remembered (a look-up per label otherwise); without one the
+    // font's material names it.
+    static RememberedPPtr<Texture> s_FontTexture;
     const Font* f = GetFont();
-    const int32_t texture = f != nullptr ? f->GetTexture() : 0;
+    int32_t texture = f != nullptr ? f->m_Texture.GetInstanceID() : 0;
+    Texture* fontTexture = texture != 0 ? s_FontTexture.Dereference(texture) : nullptr;
+    if (fontTexture == nullptr && f != nullptr)
+    {
+        texture = f->GetTexture();
+        fontTexture = texture != 0 ? s_FontTexture.Dereference(texture) : nullptr;
+    }
     TextureReferenceRecord record{};
-    const bool resolved = texture != 0 && ResolveSavedTexture(texture, record);
+    const bool resolved = fontTexture != nullptr;
+    if (resolved)
+        GetTextureReference(*fontTexture, record);
     const bool same = s_Material == material->GetInstanceID();
     if (!same || !(s_Color == color) ||
         (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
     {
-        material->EnsurePropertiesBuilt();
-        material->UnshareData();
         if (!(material->GetColor(colorID) == color))
             material->SetColor(colorID, color);
         if (f != nullptr)
@@ -263,29 +287,36 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     }
 
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    // The text origin goes in as the mesh's world matrix (view x world is the same as with the
+    // view moved, and the clip-texture matrix sees view x world): the view, its inverse and the
+    // view-projection stay as they are, and DrawMeshWithPass restores the world matrix.
     const Vector2f o = GetTextOrigin(generator, textRect);
-    Matrix4x4f view = Matrix4x4f::identity;
-    view.Get(0, 3) = o.x;
-    view.Get(1, 3) = o.y;
-    device.SetViewMatrix(view);
-    const MeshBatchData* data = AcquireMeshDrawData(generator.mesh->GetInstanceID());
-    if (data != nullptr)
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 3) = o.x;
+    world.Get(1, 3) = o.y;
+    // The GUI loads an identity view; any other view is undone first.
+    const Matrix4x4f& view = device.GetViewMatrix();
+    if (std::memcmp(view.GetPtr(), Matrix4x4f::identity.GetPtr(), sizeof(float) * 16) != 0)
     {
-        Shader* shader = material->GetShader();
-        const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-        for (int pass = 0, passes = material->GetPassCount(); pass < passes; ++pass)
+        Matrix4x4f inverse;
+        if (Matrix4x4f::InvertAffineTransform(view, inverse))
         {
-            int32_t channels = 0;
-            if (material->SetPass(pass, *context, subShader, &channels))
-                DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, Matrix4x4f::identity);
+            const Matrix4x4f moved = world;
+            MultiplyMatrices4x4(inverse, moved, world);
         }
-        if (data->sharedVertexData != nullptr)
-            data->sharedVertexData->Release(data->sharedVertexDataLabel);
     }
-    device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
+    // The generator owns its mesh: held in place for this draw.
+    MeshRenderNodeData held;
+    HoldMeshDrawData(*generator.mesh, held);
+    Shader* shader = material->GetShader();
+    const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+    for (int pass = 0, passes = material->GetPassCount(); pass < passes; ++pass)
+    {
+        int32_t channels = 0;
+        if (material->SetPass(pass, *context, subShader, &channels))
+            DrawMeshWithPass(device, static_cast<uint32_t>(channels), held.batch, -1, world);
+    }
+    held.Release();
 }
 
 void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,

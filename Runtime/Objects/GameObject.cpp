@@ -588,6 +588,17 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
 {
     const MessageHandler& handler = GetMessageHandler();
     const int id = message.messageID;
+    // A game object without a receiver (a transform change reaching a whole subtree, a message
+    // switched off for a while) is not walked: the walk would skip every component.
+    bool receives = false;
+    for (const ComponentPair& pair : m_Component)
+        if (pair.component != nullptr && handler.HasMessageCallback(static_cast<uint32_t>(pair.typeIndex), id))
+        {
+            receives = true;
+            break;
+        }
+    if (!receives)
+        return;
     // Handlers may add or remove components, their own included.
     ForEachComponentOnce(
         [&](Component& component, int32_t typeIndex)

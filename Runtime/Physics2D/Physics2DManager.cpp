@@ -6,6 +6,7 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManagedHooks.h"
@@ -34,6 +35,31 @@ Transform* TransformOf(Rigidbody2D& rigidbody)
 {
     GameObject* go = rigidbody.GetGameObjectPtr();
     return go != nullptr ? go->QueryTransform() : nullptr;
+}
+
+// The world z of a transform whose own and ancestors' rotations all turn about z alone (a 2D
+// chain): such a rotation leaves z to the translations and z scales, and the world rotation has
+// no tilt, so the write needs neither the world rotation nor the full world position. False for a
+// tilted chain (or no hierarchy yet): the caller reads the world pose.
+bool PlanarWorldZ(const Transform& transform, float& z)
+{
+    const TransformHierarchy* h = transform.GetHierarchy();
+    if (h == nullptr)
+        return false;
+    int32_t node = transform.GetHierarchyIndex();
+    const TransformTRS& own = h->m_LocalTRS[node];
+    if (own.rotation.x != 0.0f || own.rotation.y != 0.0f)
+        return false;
+    float v = own.position.z;
+    for (node = h->m_ParentIndices[node]; node != -1; node = h->m_ParentIndices[node])
+    {
+        const TransformTRS& trs = h->m_LocalTRS[node];
+        if (trs.rotation.x != 0.0f || trs.rotation.y != 0.0f)
+            return false;
+        v = trs.position.z + trs.scale.z * v;
+    }
+    z = v;
+    return true;
 }
 
 void Physics2DFixedUpdateStep()
@@ -260,9 +286,33 @@ void Physics2DManager::TestParticleSegments(ParticleSegmentBatch2D* batches, int
     TestParticleSegments2D(batches, batchCount, colliders, colliderCount);
 }
 
+bool Physics2DManager::HasParentFollowers()
+{
+    // The bodies a write can move are below another transform; a body's own write is ignored by
+    // its own message, and an awake dynamic body is written itself.
+    for (int depth = 1; depth < kDepthListCount; ++depth)
+        for (IntrusiveListNode<Rigidbody2D>* n = m_DepthLists[depth].head.next; n != &m_DepthLists[depth].head;
+             n = n->next)
+        {
+            const Rigidbody2D& rigidbody = *n->owner;
+            const b2Body* body = rigidbody.GetBody();
+            if (body != nullptr && rigidbody.GetBodyType() != kRigidbodyStatic &&
+                (rigidbody.GetBodyType() == kRigidbodyKinematic || !body->IsAwake()))
+                return true;
+        }
+    return false;
+}
+
 void Physics2DManager::WriteBackPoses()
 {
     SetColliderTransformMessages(false);
+    // Without a body that follows its parent no rigid body acts on the message while physics
+    // writes: it is switched off, so a written chain does not call every body below it.
+    MessageHandler& handler = GetMessageHandler();
+    const uint32_t bodyClass = TypeOf<Rigidbody2D>()->runtimeTypeIndex;
+    const bool bodyMessagesOff = !HasParentFollowers();
+    if (bodyMessagesOff)
+        handler.SetMessageEnabled(bodyClass, kOnTransformChanged, false);
     if (m_InterpolationListDirty)
         m_Interpolated.Clear();
     for (int depth = 0; depth < kDepthListCount; ++depth)
@@ -270,6 +320,13 @@ void Physics2DManager::WriteBackPoses()
         m_DepthLists[depth].ForEach(
             [this, depth](Rigidbody2D& rigidbody)
             {
+                // The bodies lie apart in memory: the next one is fetched while this one is written.
+                const IntrusiveListNode<Rigidbody2D>* ahead = rigidbody.GetDepthNode().next;
+                if (ahead->owner != nullptr)
+                {
+                    __builtin_prefetch(ahead->owner);
+                    __builtin_prefetch(&ahead->owner->GetInterpolation());
+                }
                 if (!rigidbody.GetSimulated())
                     return;
                 rigidbody.ApplyPendingLinearVelocity();
@@ -292,21 +349,31 @@ void Physics2DManager::WriteBackPoses()
                     p = body->GetPosition();
                     angle = body->GetAngle();
                 }
-                Vector3f position;
+                Vector3f position(p.x, p.y, 0.0f);
                 Quaternionf rotation;
-                transform->GetPositionAndRotation(position, rotation);
-                position.x = p.x;
-                position.y = p.y;
-                rotation = ComposeZRotation(rotation, angle);
+                if (PlanarWorldZ(*transform, position.z))
+                    rotation = RotationZ(angle);
+                else
+                {
+                    Vector3f world;
+                    transform->GetPositionAndRotation(world, rotation);
+                    position.z = world.z;
+                    rotation = ComposeZRotation(rotation, angle);
+                }
                 record.writingTransform = true;
                 transform->SetPositionAndRotation(position, rotation);
+                // Both from the locals: copying `current` back out of the stores just made to it
+                // waits for them.
                 record.current.position = position;
                 record.current.rotation = rotation;
-                record.lastWritten = record.current;
+                record.lastWritten.position = position;
+                record.lastWritten.rotation = rotation;
                 record.writingTransform = false;
             });
     }
     m_InterpolationListDirty = false;
+    if (bodyMessagesOff)
+        handler.SetMessageEnabled(bodyClass, kOnTransformChanged, true);
     SetColliderTransformMessages(true);
 }
 

@@ -81,6 +81,10 @@ class Physics2DManager : public IPhysics2D
     ColliderPairTable2D<bool>& GetIgnoredPairs() { return m_IgnoredPairs; }
 
   private:
+    // A body that follows a moved parent while physics writes (kinematic or asleep, not static,
+    // below the root): only then do the rigid bodies need "OnTransformChanged" during the write-back.
+    bool HasParentFollowers();
+
     ColliderPairTable2D<bool> m_IgnoredPairs;
     IntrusiveList<Rigidbody2D> m_DepthLists[kDepthListCount];
     IntrusiveList<Rigidbody2DInterpolation> m_Interpolated;

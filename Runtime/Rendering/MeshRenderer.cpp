@@ -143,15 +143,20 @@ const MeshBatchData* AcquireMeshDrawData(int32_t meshInstanceID)
     Mesh* mesh = PPtr<Mesh>(meshInstanceID);
     if (mesh == nullptr)
         return nullptr;
-    if (mesh->IsDirty())
-        mesh->UploadMeshData();
     HeldMeshDrawData* held = TARVO_NEW(HeldMeshDrawData, kMemGeometry)();
-    held->data.Acquire(*mesh);
+    HoldMeshDrawData(*mesh, held->data);
     MeshBatchData& batch = held->data.batch;
-    batch.prepareBuffers = &PrepareMeshNodeBuffers;
     batch.sharedVertexData = held;
     batch.sharedVertexDataLabel = kMemGeometry;
     return &batch;
+}
+
+void HoldMeshDrawData(Mesh& mesh, MeshRenderNodeData& out)
+{
+    if (mesh.IsDirty())
+        mesh.UploadMeshData();
+    out.Acquire(mesh);
+    out.batch.prepareBuffers = &PrepareMeshNodeBuffers;
 }
 
 MeshRenderNodeData* MeshRenderNodeData::Create(LinearFrameAllocator* frame)

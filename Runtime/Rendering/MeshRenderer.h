@@ -57,6 +57,9 @@ void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex);
 // has the ID: what command buffers draw. The data's `sharedVertexData` holds one reference that
 // keeps the data and the mesh's shared records alive; the caller releases it. Main thread.
 const MeshBatchData* AcquireMeshDrawData(int32_t meshInstanceID);
+// The same data held in `out` for a draw made at once (no heap record, no look-up by ID); the
+// caller releases it with out.Release() after the draw. Main thread.
+void HoldMeshDrawData(Mesh& mesh, MeshRenderNodeData& out);
 // A mesh node's draw callback: one sub-mesh with the node's shared properties (mesh and skinned
 // renderers).
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);

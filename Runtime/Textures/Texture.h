@@ -192,4 +192,6 @@ void RegisterTextureClasses();
 struct TextureReferenceRecord;
 // A live texture's main ID, dimension, texel size and decode values; false for no texture.
 bool ResolveSavedTexture(int32_t instanceID, TextureReferenceRecord& out);
+// The same for a texture at hand (no look-up by instance ID).
+void GetTextureReference(const Texture& texture, TextureReferenceRecord& out);
 void InstallSavedTextureResolver();

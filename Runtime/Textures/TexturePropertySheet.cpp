@@ -47,6 +47,11 @@ bool ResolveSavedTexture(int32_t instanceID, TextureReferenceRecord& out)
     return true;
 }
 
+void GetTextureReference(const Texture& texture, TextureReferenceRecord& out)
+{
+    out = MakeReference(texture, true);
+}
+
 void InstallSavedTextureResolver()
 {
     SetSavedTextureResolver(&ResolveSavedTexture);

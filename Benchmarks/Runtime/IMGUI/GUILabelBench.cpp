@@ -6,6 +6,7 @@
 // root clip and every repaint ends its frame (the dynamic geometry buffer starts over), as in the
 // player.
 // Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter "GUILabel"`.
+#include "Benchmarks/Common/BenchGpuPrograms.h"
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/TextRenderingInterfaces.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -65,8 +67,18 @@ struct LabelBench
     LabelBench()
     {
         StartSceneBenchEngine(&RegisterGUIBenchClasses);
+        // The null device as OpenGL ES 3 with programs that compile nothing, so that the GUI's
+        // shaders load (not the fallback) and every draw sets its passes.
+        device.SetRenderer(11);
         SetGfxDevice(&device);
         SetRealGfxDevice(&device);
+        SetGlslGpuProgramFactory(&MakeBenchGlslProgram);
+        SetShaderBlobRenderer(11);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supportedGpuProgramTypes[0] = 4;
+        caps.supportedGpuProgramTypeCount = 1;
+        caps.maxTextureUnits = 16;
+        caps.hasSeparateAlphaBlend = caps.hasBlendSubtract = caps.hasBlendMinMax = true;
         Texture::InitializeClass();
         ScriptMapper* mapper = MakeBenchObject<ScriptMapper>();
         for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
@@ -184,17 +196,16 @@ void BM_GUILabelDirectDraws200(benchmark::State& state)
                            1.0f, clip, -1);
             if (generators[i] == nullptr || text == nullptr || context == nullptr)
                 continue;
-            const MeshBatchData* data = AcquireMeshDrawData(generators[i]->mesh->GetInstanceID());
-            if (data == nullptr)
-                continue;
+            // The mesh's data held in place for the draw, as an immediate draw holds it.
+            MeshRenderNodeData held;
+            HoldMeshDrawData(*generators[i]->mesh, held);
             for (int pass = 0, passes = text->GetPassCount(); pass < passes; ++pass)
             {
                 int32_t channels = 0;
                 if (text->SetPass(pass, *context, 0, &channels))
-                    DrawMeshWithPass(device, static_cast<uint32_t>(channels), *data, -1, Matrix4x4f::identity);
+                    DrawMeshWithPass(device, static_cast<uint32_t>(channels), held.batch, -1, Matrix4x4f::identity);
             }
-            if (data->sharedVertexData != nullptr)
-                data->sharedVertexData->Release(data->sharedVertexDataLabel);
+            held.Release();
         }
         b.EndFrame();
     }

@@ -7,6 +7,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -43,6 +44,28 @@ const char* const kGUITextureGLSL = "#ifdef VERTEX\n"
                                     "void main() { color = texture(_MainTex, uv) * tint * 2.0; }\n"
                                     "#endif\n";
 
+// The texture times "_Tint", a uniform the shader's property list does not declare.
+const char* const kTintedGUITextureGLSL = "#ifdef VERTEX\n"
+                                          "#version 300 es\n"
+                                          "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                          "uniform highp mat4 tarvo_MatrixVP;\n"
+                                          "in highp vec4 _glesVertex;\n"
+                                          "in highp vec4 _glesMultiTexCoord0;\n"
+                                          "out highp vec2 uv;\n"
+                                          "void main() {\n"
+                                          "  gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                          "  uv = _glesMultiTexCoord0.xy;\n"
+                                          "}\n"
+                                          "#endif\n"
+                                          "#ifdef FRAGMENT\n"
+                                          "#version 300 es\n"
+                                          "uniform lowp sampler2D _MainTex;\n"
+                                          "uniform lowp vec4 _Tint;\n"
+                                          "in highp vec2 uv;\n"
+                                          "out mediump vec4 color;\n"
+                                          "void main() { color = texture(_MainTex, uv) * _Tint; }\n"
+                                          "#endif\n";
+
 const ColorRGBA32 kGrey(128, 128, 128, 128);
 const Rectf kWhole{0.0f, 0.0f, 1.0f, 1.0f};
 
@@ -73,7 +96,7 @@ class GUITextureLiveTest : public ImmediateDrawingLiveTest
         ImmediateDrawingLiveTest::TearDown();
     }
 
-    Material* GUIMaterial()
+    Material* GUIMaterial(const char* glsl = kGUITextureGLSL)
     {
         TestShaderBuilder builder("Test/GUITexture");
         SerializedProperty main;
@@ -88,7 +111,7 @@ class GUITextureLiveTest : public ImmediateDrawingLiveTest
         for (SerializedStencilOp* op :
              {&pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack})
             op->comp.val = 8;
-        builder.AddProgramPair(pass, kGUITextureGLSL);
+        builder.AddProgramPair(pass, glsl);
         builder.AddSubShader({pass});
         m_Shaders.push_back(LoadShaderFromBytes(builder.Bytes()));
         EXPECT_TRUE(m_Shaders.back()->IsSupported());
@@ -168,6 +191,59 @@ TEST_F(GUITextureLiveTest, BordersKeepTheirPixelSize)
         ExpectNear(Pixel(5, 32), c.at5, "sixth column");
         ExpectNear(Pixel(63, 32), c.at63, "last column");
     }
+}
+
+// A draw sets the main texture only: what else the material was given at run time (a value its
+// shader reads but does not list) stays for this draw and the next.
+TEST_F(GUITextureLiveTest, ValuesGivenToTheMaterialSurviveItsDraws)
+{
+    Material* material = GUIMaterial(kTintedGUITextureGLSL);
+    Texture2D* texture = NewTexture(1, 1, {kWhite});
+    material->SetVector(FastPropertyName("_Tint").index, Vector4f(0.0f, 1.0f, 0.0f, 1.0f));
+    ConsoleCapture console;
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        SCOPED_TRACE(draw);
+        ClearAll(0, 0, 1);
+        DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, -1);
+        ExpectNear(Pixel(32, 32), LivePixel{0, 255, 0}, "tinted green");
+    }
+    EXPECT_EQ(console.Text(), "");
+}
+
+// Draws in a row with one material: each lands with its own texture, and a scale or offset the
+// material was given since the last draw is put back for the next.
+TEST_F(GUITextureLiveTest, EachDrawSetsItsTextureOnAMaterialUsedBefore)
+{
+    Material* material = GUIMaterial();
+    Texture2D* red = NewTexture(1, 1, {kRed});
+    Texture2D* green = NewTexture(2, 1, {kBlue, kGreen});
+    const int32_t mainTex = FastPropertyName("_MainTex").index;
+    const struct
+    {
+        Texture2D* texture;
+        bool moveOffset;
+        LivePixel left, right;
+    } draws[] = {
+        {red, false, {255, 0, 0}, {255, 0, 0}},
+        {green, false, {0, 0, 255}, {0, 255, 0}},
+        {green, true, {0, 0, 255}, {0, 255, 0}},
+        {red, false, {255, 0, 0}, {255, 0, 0}},
+    };
+    ConsoleCapture console;
+    for (const auto& d : draws)
+    {
+        SCOPED_TRACE(d.texture->GetDataWidth() + (d.moveOffset ? 10 : 0));
+        if (d.moveOffset)
+            material->SetTextureScaleAndOffset(mainTex, Vector2f(0.5f, 1.0f), Vector2f(0.5f, 0.0f));
+        ClearAll(0, 0, 0);
+        DrawGUITexture(Rectf{0, 0, 64, 64}, d.texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, -1);
+        ExpectNear(Pixel(16, 32), d.left, "left half");
+        ExpectNear(Pixel(48, 32), d.right, "right half");
+        const Vector4f st = material->GetTextureScaleAndOffset(mainTex);
+        EXPECT_EQ(st, Vector4f(1.0f, 1.0f, 0.0f, 0.0f)) << "the draw's scale and offset";
+    }
+    EXPECT_EQ(console.Text(), "");
 }
 
 TEST_F(GUITextureLiveTest, MissingTexturesAndPassesDrawNothing)

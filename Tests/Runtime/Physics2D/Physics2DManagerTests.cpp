@@ -68,6 +68,47 @@ TEST_F(Physics2DManagerTest, StaticBodiesAreWrittenBelowTheRootOnlyAndSleepingBo
     }
 }
 
+// While physics writes, a kinematic or sleeping body below a written parent moves its solver body
+// with the parent (it is not written itself); an awake dynamic child keeps its own pose. Outside
+// the write-back a moved transform still moves its body, in a world without such children too.
+TEST_F(Physics2DManagerTest, BodiesBelowAWrittenParentFollowItOnlyWhenTheyAreNotWrittenThemselves)
+{
+    const struct
+    {
+        const char* name;
+        int32_t childType;
+        bool asleep, follows;
+    } cases[] = {
+        {"kinematic child", kRigidbodyKinematic, false, true},
+        {"sleeping child", kRigidbodyDynamic, true, true},
+        {"awake child", kRigidbodyDynamic, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody2D* parent = MakeBody("Parent", kRigidbodyDynamic, nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+        Rigidbody2D* child = MakeBody("Child", c.childType, &parent->GetGameObject(), Vector3f(2.0f, 0.0f, 0.0f));
+        parent->SetGravityScale(0.0f);
+        child->SetGravityScale(0.0f);
+        manager->FixedUpdate();
+        if (c.asleep)
+            child->SetSleeping(true);
+        parent->GetBody()->SetTransform(b2Vec2(0.0f, 3.0f), 0.0f);
+        manager->WriteBackPoses();
+        const b2Vec2 body = child->GetBody()->GetPosition();
+        EXPECT_FLOAT_EQ(TransformOf2D(parent).GetPosition().y, 3.0f);
+        EXPECT_FLOAT_EQ(body.x, 2.0f);
+        EXPECT_FLOAT_EQ(body.y, c.follows ? 3.0f : 0.0f) << "the child's solver body";
+        EXPECT_FLOAT_EQ(TransformOf2D(child).GetPosition().y, c.follows ? 3.0f : 0.0f) << "the child's transform";
+        parent->GetGameObject().Deactivate(0);
+    }
+    Rigidbody2D* alone = MakeBody("Alone", kRigidbodyDynamic, nullptr, Vector3f(1.0f, 1.0f, 0.0f));
+    manager->FixedUpdate();
+    TransformOf2D(alone).SetPosition(Vector3f(5.0f, 6.0f, 0.0f));
+    EXPECT_FLOAT_EQ(alone->GetBody()->GetPosition().x, 5.0f);
+    EXPECT_FLOAT_EQ(alone->GetBody()->GetPosition().y, 6.0f);
+}
+
 TEST_F(Physics2DManagerTest, ANonFiniteBodyIsPutBackAtTheOriginAtRestBeforeItsWrite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -149,6 +190,46 @@ TEST_F(Physics2DManagerTest, ModuleStartupInstallsTheManagerAndShutdownFreesIt)
     EXPECT_NE(dynamic_cast<Physics2DManager*>(GetPhysics2DModule()), nullptr);
     Physics2DModuleShutdown();
     EXPECT_EQ(GetPhysics2DModule(), nullptr);
+}
+
+// A written body keeps its world z and the tilt of its chain: below a parent turned, moved and
+// scaled about z only (read without the world rotation), and below a parent tilted about x.
+TEST_F(Physics2DManagerTest, AWriteKeepsTheWorldZAndTiltOfFlatAndTiltedChains)
+{
+    const float half = 0.25f;
+    const struct
+    {
+        const char* name;
+        Quaternionf parentRotation;
+    } cases[] = {
+        {"turned about z", Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half))},
+        {"tilted about x", Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* holder = MakeObject("Holder", nullptr, Vector3f(1.0f, 2.0f, 5.0f));
+        Transform& parent = *holder->QueryTransform();
+        parent.SetLocalScale(Vector3f(1.0f, 1.0f, 2.0f));
+        parent.SetRotation(c.parentRotation);
+        Rigidbody2D* body = MakeBody("Body", kRigidbodyDynamic, holder, Vector3f(0.0f, 0.0f, 0.0f));
+        TransformOf2D(body).SetLocalPosition(Vector3f(1.0f, 0.0f, 1.5f));
+        Vector3f before;
+        Quaternionf beforeRotation;
+        TransformOf2D(body).GetPositionAndRotation(before, beforeRotation);
+        body->GetBody()->SetTransform(b2Vec2(3.0f, 4.0f), 0.5f);
+        body->GetBody()->SetAwake(true);
+        manager->WriteBackPoses();
+        Vector3f after;
+        Quaternionf rotation;
+        TransformOf2D(body).GetPositionAndRotation(after, rotation);
+        EXPECT_NEAR(after.x, 3.0f, 1e-5f);
+        EXPECT_NEAR(after.y, 4.0f, 1e-5f);
+        EXPECT_NEAR(after.z, before.z, 1e-5f);
+        const Quaternionf expected = ComposeZRotation(beforeRotation, 0.5f);
+        EXPECT_NEAR(std::fabs(Dot(rotation, expected)), 1.0f, 1e-5f);
+        holder->Deactivate(0);
+    }
 }
 
 TEST_F(Physics2DManagerTest, ComposingAZAngleKeepsTheTiltAboutXAndY)
