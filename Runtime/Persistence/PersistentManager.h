@@ -241,10 +241,9 @@ class PersistentManager : public ObjectPersistenceHooks
     // `knownType`, when given, is the class already looked up for the ID.
     static Object* ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,
                                        const TypeRecord* const* knownType = nullptr);
-    // A whole file loaded under preallocated IDs: objects are produced a window ahead of the
-    // reader (so that they are still in cache when read and when the objects read next to them
-    // refer to them), entered into the loaded-object table's block a window per lock and read in
-    // table order (see m_Running). A reference further ahead produces its object at once.
+    // A whole file loaded under preallocated IDs: every object is produced first, each class's
+    // objects in one pass, entered into the loaded-object table's block and then read in table
+    // order (see m_Running).
     void LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs, int32_t base,
                               LoadProgress* progress);
     // The running preallocated load's object of that ID; null when the ID is not one of its
@@ -266,17 +265,18 @@ class PersistentManager : public ObjectPersistenceHooks
     }
     // The same for path IDs with gaps, from the place the ID would have without them.
     Object* FindSparseRunningLoadObject(size_t guess);
-    // Produces and enters the running load's object k (one referred to ahead of the window).
+    // Produces and enters the running load's object k (one referred to before it was produced).
     Object* ProduceRunningLoadObject(size_t k);
     // FindOrProduceObject after the running load's look-up.
     Object* FindOrProduceObjectOutsideRunningLoad(int32_t instanceID);
-    // Produces and enters the running load's objects [first, end) not produced yet.
+    // Produces the running load's objects [first, end) not produced yet, each class's in one
+    // pass, and enters them in table order.
     void ProduceRunningLoadObjects(size_t first, size_t end);
     // Produces the running load's object k (not produced yet, of a stored type).
     Object* ProduceForRunningLoad(size_t k);
     // Marks object k produced and enters it into the table's block (under the table's lock).
     void EnterRunningLoadObject(size_t k);
-    // Enters the objects produced ahead of the window since the last call (under the table's lock).
+    // Enters the objects produced ahead since the last call (under the table's lock).
     void EnterRunningLoadObjectsProducedAhead();
     // Marks the running load's objects read since the last call as read in the loaded-object
     // table (one lock for the lot).
@@ -327,8 +327,8 @@ class PersistentManager : public ObjectPersistenceHooks
             bool tolerant;
         };
         LabelVector<ReadMark> unmarked{LabelAllocator<ReadMark>(kMemTempAlloc)};
-        // Objects produced ahead of the window (a reference read far ahead) and not yet entered
-        // into the table: entered with the next lock the load takes.
+        // Objects a reference produced ahead and not yet entered into the table: entered with the
+        // next lock the load takes.
         LabelVector<size_t> producedAhead{LabelAllocator<size_t>(kMemTempAlloc)};
         ObjectBlockScope* blocks = nullptr;
         SerializedFile* file = nullptr;

@@ -338,8 +338,7 @@ Object* PersistentManager::FindSparseRunningLoadObject(size_t guess)
 
 Object* PersistentManager::ProduceRunningLoadObject(size_t k)
 {
-    // Entered into the table with the next lock the load takes (its window's production or
-    // marks): until then other threads see it as not produced yet, and the loading thread enters
+    // Entered into the table with the next lock the load takes (its production or marks): until then other threads see it as not produced yet, and the loading thread enters
     // the pending ones before anything it does there could enter the ID itself.
     RunningLoad& r = m_Running;
     if (r.typeIndex[k] == RunningLoad::kNoType)
@@ -363,7 +362,7 @@ void PersistentManager::EnterRunningLoadObjectsProducedAhead()
         // Nothing can have entered a fresh range's ID meanwhile (see above). Were it so, the
         // object, which a reference holds already, would stay out of the table rather than go.
         const bool entered = m_LoadedObjects.FillBlock(*r.block, k, entry);
-        TARVO_ASSERT_MSG(entered, "an object produced ahead of its load's window found its ID taken");
+        TARVO_ASSERT_MSG(entered, "an object produced ahead of its load found its ID taken");
         (void)entered;
     }
     r.producedAhead.clear();
@@ -519,9 +518,8 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     int32_t base = 0;
     if (preallocate)
     {
-        int64_t highest = 0;
-        for (int64_t id : pathIDs)
-            highest = std::max(highest, id);
+        // Listed in the table's order, which ascends.
+        const int64_t highest = pathIDs.empty() ? 0 : std::max<int64_t>(pathIDs.back(), 0);
         preallocated = m_Remapper.Preallocate(stream, highest, base);
         if (!preallocated)
             WarningString(
@@ -530,8 +528,11 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     if (preallocated && !m_Running.active && !pathIDs.empty() && pathIDs.front() >= 0)
     {
         if (outIDs)
+        {
+            outIDs->reserve(outIDs->size() + pathIDs.size());
             for (int64_t pathID : pathIDs)
                 outIDs->push_back(PreallocatedInstanceID(base, pathID));
+        }
         LoadPreallocatedFile(*file, stream, pathIDs, base, progress);
         ReadPendingObjects();
         m_Remapper.ClearPreallocation();
@@ -608,21 +609,36 @@ inline void PersistentManager::EnterRunningLoadObject(size_t k)
 void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
 {
     RunningLoad& r = m_Running;
-    size_t made = 0;
+    // Each class's objects in one pass, in table order within it: the class's block and factory
+    // stay at hand, and its block is carved from front to back.
+    const size_t typeCount = r.perType.size();
+    LabelVector<uint32_t> start{LabelAllocator<uint32_t>(kMemTempAlloc)};
+    start.assign(typeCount + 1, 0);
     for (size_t k = first; k < end; ++k)
-    {
-        if (r.produced[k] || r.typeIndex[k] == RunningLoad::kNoType)
-            continue;
-        r.objects[k] = ProduceForRunningLoad(k);
-        ++made;
-    }
-    if (made == 0)
+        if (!r.produced[k] && r.typeIndex[k] != RunningLoad::kNoType)
+            ++start[r.typeIndex[k] + 1];
+    for (size_t t = 0; t < typeCount; ++t)
+        start[t + 1] += start[t];
+    if (start[typeCount] == 0)
         return;
-    Mutex::AutoLock loaded(m_LoadedMutex);
-    EnterRunningLoadObjectsProducedAhead();
+    LabelVector<uint32_t> byType{LabelAllocator<uint32_t>(kMemTempAlloc)};
+    byType.resize(start[typeCount]);
     for (size_t k = first; k < end; ++k)
-        if (!r.produced[k])
-            EnterRunningLoadObject(k);
+        if (!r.produced[k] && r.typeIndex[k] != RunningLoad::kNoType)
+            byType[start[r.typeIndex[k]]++] = static_cast<uint32_t>(k);
+    for (const uint32_t k : byType)
+        r.objects[k] = ProduceForRunningLoad(k);
+    // Entered in table order, a run per lock.
+    constexpr size_t kEnterRun = 1024;
+    for (size_t from = first; from < end; from += kEnterRun)
+    {
+        const size_t to = std::min(end, from + kEnterRun);
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        EnterRunningLoadObjectsProducedAhead();
+        for (size_t k = from; k < to; ++k)
+            if (!r.produced[k])
+                EnterRunningLoadObject(k);
+    }
 }
 
 void PersistentManager::MarkRunningLoadReadsOnLoadingThread()
@@ -664,22 +680,30 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.typeIndex.assign(n, RunningLoad::kNoType);
     // Each object's stored type and table entry (the listed path IDs follow the table).
     const LabelVector<SerializedObjectEntry>& entries = file.GetObjects();
+    // Usually the whole table: object k is then entry k, and the table is read in place.
+    const bool wholeTable = n == entries.size();
     LabelVector<uint32_t> entryOf{LabelAllocator<uint32_t>(kMemTempAlloc)};
-    entryOf.resize(n);
-    size_t e = 0;
-    for (size_t k = 0; k < n; ++k)
+    if (wholeTable)
+        for (size_t k = 0; k < n; ++k)
+            r.typeIndex[k] = entries[k].typeIndex;
+    else
     {
-        while (e < entries.size() && entries[e].pathID != pathIDs[k])
-            ++e;
-        if (e == entries.size())
-            break;
-        r.typeIndex[k] = entries[e].typeIndex;
-        entryOf[k] = static_cast<uint32_t>(e);
+        entryOf.resize(n);
+        size_t e = 0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            while (e < entries.size() && entries[e].pathID != pathIDs[k])
+                ++e;
+            if (e == entries.size())
+                break;
+            r.typeIndex[k] = entries[e].typeIndex;
+            entryOf[k] = static_cast<uint32_t>(e);
+        }
     }
     r.classes.assign(file.GetTypes().size(), nullptr);
     r.classKnown.assign(file.GetTypes().size(), 0);
     // Each class's objects of the load are carved from one block, reserved when the class is first
-    // produced (production runs on this thread only, a window ahead of the reader).
+    // produced (production runs on this thread only, before the reads).
     r.perType.assign(file.GetTypes().size(), 0);
     for (const uint32_t t : r.typeIndex)
         if (t != RunningLoad::kNoType)
@@ -701,7 +725,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.dense = pathIDs.back() - pathIDs.front() == static_cast<int64_t>(n - 1);
     r.ids.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
-    // A window small enough that its objects stay in cache while it is read.
+    // Reads are marked this many at a time.
     constexpr size_t kWindow = 64;
     r.unmarked.reserve(kWindow);
     const RunningLoad* const outerRunningLoad = t_RunningLoad;
@@ -725,10 +749,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         ~ReadRun() { file.EndReadRun(); }
     };
     std::optional<ReadRun> run(std::in_place, file);
+    // Every object is produced before the first is read: a reference ahead finds its object made.
+    ProduceRunningLoadObjects(0, n);
     for (size_t k = 0; k < n; ++k)
     {
-        if (k % kWindow == 0)
-            ProduceRunningLoadObjects(k, std::min(n, k + kWindow));
         if (progress)
             progress->Step();
         Object* object = r.objects[k];
@@ -743,7 +767,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         ObjectTransferTarget target(*object);
         {
             const OwnFileInstanceIDsScope ownIDs(ownInPlace ? &own : nullptr);
-            file.ReadObjectAt(entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
+            file.ReadObjectAt(wholeTable ? k : entryOf[k], target, kLoadForPersistentManager, &tree, &tolerant);
         }
         m_ActiveStream = -1;
         object->SetIsPersistent(false);

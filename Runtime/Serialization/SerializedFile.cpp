@@ -453,6 +453,52 @@ bool SerializedFile::ExtractScriptReference(const FileTypeRecord& record, uint32
     return true;
 }
 
+bool SerializedFile::ReadObjectTableInPlace(ByteCursor& c, int32_t objectCount, uint32_t dataOffset,
+                                            uint64_t objectLimit)
+{
+    // An aligned table of fixed-size entries (path ID, start, size, type): its length is checked
+    // once, then each entry is taken from its place in the metadata and checked.
+    constexpr size_t kEntryBytes = 20;
+    const size_t count = static_cast<size_t>(objectCount);
+    if (!c.Align4() || c.Remaining() / kEntryBytes < count)
+        return c.Fail();
+    m_Objects.resize(count);
+    const uint8_t* at = c.p;
+    c.p += count * kEntryBytes;
+    const uint32_t typeCount = static_cast<uint32_t>(m_Types.size());
+    for (size_t i = 0; i < count; ++i, at += kEntryBytes)
+    {
+        SerializedObjectEntry& e = m_Objects[i];
+        memcpy(&e.pathID, at, sizeof e.pathID);
+        memcpy(&e.byteStart, at + 8, sizeof e.byteStart);
+        memcpy(&e.byteSize, at + 12, sizeof e.byteSize);
+        memcpy(&e.typeIndex, at + 16, sizeof e.typeIndex);
+        if (c.swap)
+        {
+            SwapEndianBytes(e.pathID);
+            SwapEndianBytes(e.byteStart);
+            SwapEndianBytes(e.byteSize);
+            SwapEndianBytes(e.typeIndex);
+        }
+        if (e.typeIndex >= typeCount)
+            return false;
+        const uint64_t start = uint64_t(e.byteStart) + dataOffset;
+        if (start > 0xFFFFFFFFull || start + e.byteSize > 0xFFFFFFFFull || start + e.byteSize > objectLimit)
+        {
+            m_OpenFailure = "an object of its table lies past the file's end";
+            return false;
+        }
+        // The table is searched by binary search: it must be strictly ascending.
+        if (i != 0 && e.pathID <= m_Objects[i - 1].pathID)
+        {
+            m_OpenFailure = "its object table is not in ascending path ID order";
+            return false;
+        }
+        e.byteStart = static_cast<uint32_t>(start);
+    }
+    return true;
+}
+
 bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit)
 {
     const int v = m_Version;
@@ -508,51 +554,35 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
     int32_t objectCount;
     if (!c.Read(objectCount) || !CountFits(objectCount, MinObjectEntrySize(v), c))
         return false;
-    m_Objects.reserve(static_cast<size_t>(objectCount));
+    if (v >= 17)
+    {
+        if (!ReadObjectTableInPlace(c, objectCount, dataOffset, objectLimit))
+            return false;
+    }
+    else
+        m_Objects.reserve(static_cast<size_t>(objectCount));
     LabelVector<uint8_t> firstSeen{LabelAllocator<uint8_t>(kMemTempAlloc)};
     firstSeen.resize(static_cast<size_t>(typeCount), 0);
     LabelVector<int16_t> entryScripts{LabelAllocator<int16_t>(kMemTempAlloc)};
-    for (int32_t i = 0; i < objectCount; ++i)
+    // Older tables, entry by entry.
+    for (int32_t i = 0; i < (v >= 17 ? 0 : objectCount); ++i)
     {
         SerializedObjectEntry e;
         uint32_t type;
         int16_t entryClass = -1, scriptIndex = -1;
         uint8_t stripped = 0;
-        // From version 17 on an entry is an aligned path ID, its start, size and type: one bounds
-        // check when the table holds the entry whole (else the reads below fail as they do).
-        constexpr size_t kEntryBytes = 20;
-        const size_t pad = (4 - (c.Position() & 3)) & 3;
-        if (v >= 17 && !c.failed && c.Remaining() >= pad + kEntryBytes)
-        {
-            const uint8_t* at = c.p + pad;
-            memcpy(&e.pathID, at, sizeof e.pathID);
-            memcpy(&e.byteStart, at + 8, sizeof e.byteStart);
-            memcpy(&e.byteSize, at + 12, sizeof e.byteSize);
-            memcpy(&type, at + 16, sizeof type);
-            if (c.swap)
-            {
-                SwapEndianBytes(e.pathID);
-                SwapEndianBytes(e.byteStart);
-                SwapEndianBytes(e.byteSize);
-                SwapEndianBytes(type);
-            }
-            c.p = at + kEntryBytes;
-        }
-        else
-        {
-            if (!ReadPathID(c, v, e.pathID))
-                return false;
-            if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
-                return false;
-            if (v <= 15 && !c.Read(entryClass))
-                return false;
-            if (v <= 10 && !c.Skip(2))
-                return false;
-            if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
-                return false;
-            if ((v == 15 || v == 16) && !c.Read(stripped))
-                return false;
-        }
+        if (!ReadPathID(c, v, e.pathID))
+            return false;
+        if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
+            return false;
+        if (v <= 15 && !c.Read(entryClass))
+            return false;
+        if (v <= 10 && !c.Skip(2))
+            return false;
+        if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
+            return false;
+        if ((v == 15 || v == 16) && !c.Read(stripped))
+            return false;
 
         uint32_t typeIndex;
         if (v >= 16)

@@ -162,6 +162,8 @@ class SerializedFile
         return kSerializedFileInvalid;
     }
     bool ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit);
+    // A version 17 object table of `objectCount` entries into m_Objects.
+    bool ReadObjectTableInPlace(ByteCursor& c, int32_t objectCount, uint32_t dataOffset, uint64_t objectLimit);
     bool ReadTypeRecord(ByteCursor& c, FileTypeRecord& record, int32_t& rawClassID);
     uint32_t FindOrAddType(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex);
     int16_t FindOrAddScriptReference(const SerializedScriptReference& ref);
