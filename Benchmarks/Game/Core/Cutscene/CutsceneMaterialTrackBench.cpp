@@ -2,9 +2,12 @@
 // action on its own object (a mesh renderer with one material), against 100 direct Material.SetFloat
 // calls on the same material instances (the renderers' own copies, which the action's lookup takes
 // in play mode). The tracks add the message, the action's renderer and material lookup and its
-// property test. Aim: within 3x. Figures (ci preset: sanitizers, -Og; 5 repetitions, medians, shared
-// machine): 236 us against 101 us (2.3x); 447 us against 75 us (5.9x) while the lookup copied the
-// renderer's material array and turned the property name into its ID twice on every call.
+// property test. Aim: within 3x. Figures (release preset, 7-9 interleaved repetitions, medians, a
+// machine shared with other builds): 30.3 us against 11.2 us (2.7x) and 28.3 us against 11.4 us
+// (2.5x) in quiet runs, up to 45 us against 11.3 us (4x) in loaded ones; 100 plain SendMessage calls
+// alone take 16.7 us, most of the difference. Under the ci preset (sanitizers, -Og): 236 us against
+// 101 us (2.3x) to 381 us against 116 us (3.3x); 447 us against 75 us (5.9x) while the lookup copied
+// the renderer's material array and turned the property name into its ID twice on every call.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
