@@ -338,8 +338,9 @@ Object* PersistentManager::FindSparseRunningLoadObject(size_t guess)
 
 Object* PersistentManager::ProduceRunningLoadObject(size_t k)
 {
-    // Entered into the table with the next lock the load takes (its production or marks): until then other threads see it as not produced yet, and the loading thread enters
-    // the pending ones before anything it does there could enter the ID itself.
+    // Entered into the table with the next lock the load takes (its production or marks): until
+    // then other threads see it as not produced yet, and the loading thread enters the pending
+    // ones before anything it does there could enter the ID itself.
     RunningLoad& r = m_Running;
     if (r.typeIndex[k] == RunningLoad::kNoType)
         return nullptr;
