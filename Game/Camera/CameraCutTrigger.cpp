@@ -108,6 +108,13 @@ void CameraCutTrigger::Cut(float fade)
         pausedState->set_speed(0.0f);
 }
 
+void CameraCutTrigger::StepAnimation()
+{
+    pausedState->set_time(pausedState->get_time() + kCutStep);
+    if (qv::Ref<TarvoEngine::Animation> animation = GetComponent<TarvoEngine::Animation>(); qv::IsLive(animation.get()))
+        animation->Sample();
+}
+
 void CameraCutTrigger::OnFadedOut()
 {
     qv::Ref<CutEventHandler> handlers = std::atomic_ref<qv::Ref<CutEventHandler>>(CameraCut).load();
@@ -123,10 +130,7 @@ void CameraCutTrigger::OnFadedOut()
     if (qv::IsLive(pausedState.get()))
     {
         pausedState->set_speed(pausedSpeed);
-        pausedState->set_time(pausedState->get_time() + kCutStep);
-        if (qv::Ref<TarvoEngine::Animation> animation = GetComponent<TarvoEngine::Animation>();
-            qv::IsLive(animation.get()))
-            animation->Sample();
+        StepAnimation();
     }
     if (qv::IsLive(controller.get()))
         controller->SnapToCutsceneCamera();

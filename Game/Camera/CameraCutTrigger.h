@@ -62,5 +62,7 @@ class CameraCutTrigger final : public TarvoEngine::GameBehaviour
     static bool IsFaded(float fade);
     // The fade-out's completion: the event, the state resumed and stepped, the snap, the fade back.
     void OnFadedOut();
+    // The resumed state a step on, sampled: the camera starts from there.
+    void StepAnimation();
 };
 } // namespace Game
