@@ -44,6 +44,7 @@
 #include "Game/Scripts/Lab/LabMachinery.h"
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/Nodes/CameraCullingMaskNode.h"
+#include "Game/Scripts/Nodes/CompareInventoryItemNode.h"
 #include "Game/Scripts/Nodes/FaceCutsceneNodes.h"
 #include "Game/Scripts/Nodes/LevelEndNodes.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
@@ -306,6 +307,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GIVE_AND_WAIT_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_VISIBILITY_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_FACE_CUTSCENE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_COMPARE_INVENTORY_ITEM_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
