@@ -2,6 +2,7 @@
 
 #include "Game/Core/DebugMenu.h"
 #include "Game/GameAssembly.h"
+#include "Game/Graphs/GraphsAssembly.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -27,6 +28,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/Camera/VisibilityVeto.h"
 #include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
+#include "Tests/Game/Objects/RelayProbe.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
@@ -97,6 +99,7 @@ qv::Assembly* RegisterGameTestAssembly()
         qv::RegisterType(a, *t);
     qv::RegisterType(a, MessageProbe::s_Type);
     qv::RegisterType(a, VisibilityVeto::s_Type);
+    qv::RegisterType(a, RelayProbe::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);
@@ -108,11 +111,13 @@ qv::Assembly* RegisterGameTestAssembly()
 #define GAME_TEST_TABLE_(Table, Name) {Name, &Table},
 const InternalCallTable kGameCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_TEST_TABLE_)};
 #undef GAME_TEST_TABLE_
-const std::array<ManagedAssemblyEntry, 4> kGameAssemblies = {{
+// The room graphs join the game's assembly after its hand-written classes, as in the player.
+const std::array<ManagedAssemblyEntry, 5> kGameAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"TarvoGame.dll", &Game::RegisterGameAssembly},
     {"GameTest.dll", &RegisterGameTestAssembly},
+    {"TarvoGame.dll", &Game::RegisterGraphsAssembly},
 }};
 // The log handler the tests replace (in static storage, which the collector scans).
 qv::Ref<TarvoEngine::ILogHandler> s_PreviousHandler;
