@@ -67,8 +67,8 @@ void AnimEventPlayMultiClips::Play(int32_t index, bool backward)
 {
     const int32_t count = Clips.IsNull() ? 0 : Clips->Length();
     const bool inside = index >= 0 && index < count;
-    GameDebug::Assert(inside, System::String::Concat(GraphRuntimeLiterals::MultiClipIndexOutside(),
-                                                     get_gameObject()->get_name()));
+    GameDebug::Assert(
+        inside, System::String::Concat(GraphRuntimeLiterals::MultiClipIndexOutside(), get_gameObject()->get_name()));
     if (!AnimationDirectionAllows(get_gameObject(), backward) || !inside)
         return;
     qv::Ref<TarvoEngine::AudioClip> clip = Clips->Data()[index];
@@ -97,10 +97,9 @@ qv::Ref<TarvoEngine::AudioSource> AudioSourceFader::FindSource()
                 return s;
         return nullptr;
     }
-    GameDebug::Assert(count == 1, System::String::Concat(GraphRuntimeLiterals::FaderSourceCountPrefix(),
-                                                         System::Int32::ToString(count),
-                                                         GraphRuntimeLiterals::FaderSourceCountSuffix(),
-                                                         get_gameObject()->get_name()));
+    GameDebug::Assert(count == 1, System::String::Concat(
+                                      GraphRuntimeLiterals::FaderSourceCountPrefix(), System::Int32::ToString(count),
+                                      GraphRuntimeLiterals::FaderSourceCountSuffix(), get_gameObject()->get_name()));
     return count == 1 ? sources->Data()[0] : nullptr;
 }
 
@@ -115,8 +114,8 @@ void AudioSourceFader::Awake()
 void AudioSourceFader::FadeTo(float volume, float seconds)
 {
     const bool finite = std::isfinite(volume) && std::isfinite(seconds);
-    GameDebug::Assert(finite, System::String::Concat(GraphRuntimeLiterals::FaderBadArguments(),
-                                                     get_gameObject()->get_name()));
+    GameDebug::Assert(finite,
+                      System::String::Concat(GraphRuntimeLiterals::FaderBadArguments(), get_gameObject()->get_name()));
     if (!finite)
         return;
     set_enabled(true);
@@ -127,8 +126,8 @@ void AudioSourceFader::FadeTo(float volume, float seconds)
 void AudioSourceFader::Update()
 {
     qv::Ref<TarvoEngine::AudioSource> source = FindSource();
-    GameDebug::Assert(!source.IsNull(), System::String::Concat(GraphRuntimeLiterals::FaderNoSource(),
-                                                               get_gameObject()->get_name()));
+    GameDebug::Assert(!source.IsNull(),
+                      System::String::Concat(GraphRuntimeLiterals::FaderNoSource(), get_gameObject()->get_name()));
     if (source.IsNull())
     {
         set_enabled(false);

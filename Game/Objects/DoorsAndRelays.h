@@ -36,7 +36,7 @@ class AnimatedDoorSavedDoor final : public SavedState
     F(public, qv::Ref<TarvoEngine::AudioClip>, OpenSound, )                                                            \
     F(public, qv::Ref<TarvoEngine::AudioClip>, CloseSound, )                                                           \
     F(private_nonserialized, TarvoEngine::Quaternion, closedRotation, TarvoEngine::Quaternion::get_identity())         \
-    F(private_nonserialized, int32_t, state, static_cast<int32_t>(DoorState::Closed))                                                      \
+    F(private_nonserialized, int32_t, state, static_cast<int32_t>(DoorState::Closed))                                  \
     F(private_nonserialized, float, timer, )
 class AnimatedDoor final : public SaveableBehaviour
 {

@@ -65,10 +65,9 @@ void AnimationRewinder::Rewind()
 void PerlinLightFlicker::Start()
 {
     light = get_gameObject()->GetComponent<TarvoEngine::Light>();
-    GameDebug::AssertWithContext(qv::IsLive(light.get()),
-                                 System::String::Concat(GraphRuntimeLiterals::FlickerNoLight(),
-                                                        get_gameObject()->get_name()),
-                                 get_gameObject());
+    GameDebug::AssertWithContext(
+        qv::IsLive(light.get()),
+        System::String::Concat(GraphRuntimeLiterals::FlickerNoLight(), get_gameObject()->get_name()), get_gameObject());
     ownMaterial = get_gameObject()->GetComponent<TarvoEngine::Renderer>()->get_material();
     if (qv::IsLive(secondObject.get()))
         secondMaterial = SceneEffectMaterialOf(secondObject);
@@ -108,7 +107,8 @@ void PerlinLightFlicker::Update()
     const float n = TarvoEngine::Mathf::PerlinNoise(elapsed * noiseSpeed, 0.0f);
     light->set_intensity(intensityMin + n * (intensityMax - intensityMin));
     if (qv::IsLive(ownMaterial.get()))
-        ownMaterial->SetFloat(GraphRuntimeLiterals::FlickerOwnProperty(), ownValueMin + n * (ownValueMax - ownValueMin));
+        ownMaterial->SetFloat(GraphRuntimeLiterals::FlickerOwnProperty(),
+                              ownValueMin + n * (ownValueMax - ownValueMin));
     if (qv::IsLive(secondMaterial.get()))
         secondMaterial->SetFloat(GraphRuntimeLiterals::FlickerSecondProperty(),
                                  secondValueMin + n * (secondValueMax - secondValueMin));

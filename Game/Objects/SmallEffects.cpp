@@ -68,7 +68,8 @@ using TarvoEngine::Vector3;
 namespace L = GraphRuntimeLiterals;
 
 void EffectSwitch::Switch(const qv::Ref<VisibilityControllerList>& visibility, const qv::Ref<AnimationList>& animations,
-                          const qv::Ref<ParticleSystemList>& particles, const qv::Ref<BehaviourList>& behaviours, bool on)
+                          const qv::Ref<ParticleSystemList>& particles, const qv::Ref<BehaviourList>& behaviours,
+                          bool on)
 {
     for (int32_t i = 0; i < particles->get_Count(); ++i)
     {
@@ -277,9 +278,9 @@ void ShaderOverlay::OnGUI()
     Material->SetFloat(L::OverlayParam5Property(), ParamF);
     Material->SetFloat(L::OverlayParam6Property(), ParamE);
     Material->SetTexture(L::OverlayTextureProperty(), SecondTexture);
-    TarvoEngine::Graphics::DrawTexture(
-        TarvoEngine::Rect{0.0f, 0.0f, float(TarvoEngine::Screen::get_width()), float(TarvoEngine::Screen::get_height())},
-        MainTexture, Material);
+    TarvoEngine::Graphics::DrawTexture(TarvoEngine::Rect{0.0f, 0.0f, float(TarvoEngine::Screen::get_width()),
+                                                         float(TarvoEngine::Screen::get_height())},
+                                       MainTexture, Material);
 }
 
 void TremblingGauge::Start()

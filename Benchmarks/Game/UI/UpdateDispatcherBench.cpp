@@ -1,6 +1,6 @@
 // The update dispatcher's real-time step over 1,000 callbacks (a field-writing method each, half
-// with owner behaviours checked for being alive, enabled and active) against a plain loop making the same checks and
-// calls from a vector. The counter is the managed bytes of one step (none is made). The real-time
+// with owner behaviours checked for being alive, enabled and active) against a plain loop making
+// the same checks and calls from a vector. The counter is the managed bytes of one step (none is made). The real-time
 // clock is a stand-in that moves 16 ms a reading, so every step runs. Goal: within 1.5x. Figures
 // (ci preset, sanitizers on, 0.2 s a run on a loaded machine): 167 us against 148 us, ratio 1.13; 0
 // managed bytes a step.

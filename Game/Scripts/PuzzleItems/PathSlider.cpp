@@ -69,9 +69,8 @@ void PathSlider::MoveTowardsTarget(Vector3 before)
     const Vector3 from = From->get_transform()->get_position();
     const Vector3 edge = To->get_transform()->get_position() - from;
     const float length = edge.get_magnitude();
-    const float t = length > 0.0f
-                        ? TarvoEngine::Mathf::Clamp01(Vector3::Dot(Target - from, edge.get_normalized()) / length)
-                        : 0.0f;
+    const float t =
+        length > 0.0f ? TarvoEngine::Mathf::Clamp01(Vector3::Dot(Target - from, edge.get_normalized()) / length) : 0.0f;
     const Vector3 offset = from + edge * t - before;
     const float reach = GetSpeed(offset) * TarvoEngine::Time::get_deltaTime();
     get_transform()->set_position(before + Vector3::ClampMagnitude(offset, reach > 0.0f ? reach : 0.0f));

@@ -31,7 +31,8 @@ void UpdateDispatcher::CreateInstance()
         s.instance = TarvoEngine::Object::FindObjectOfType<UpdateDispatcher>();
     if (qv::IsLive(s.instance.get()) || !TarvoEngine::Application::get_isPlaying())
         return;
-    qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(GraphRuntimeLiterals::UpdateDispatcherObject());
+    qv::Ref<TarvoEngine::GameObject> go =
+        TarvoEngine::GameObject::Create(GraphRuntimeLiterals::UpdateDispatcherObject());
     TarvoEngine::Object::DontDestroyOnLoad(go);
     go->set_hideFlags(TarvoEngine::HideFlags::HideInHierarchy);
     s.instance = go->AddComponent<UpdateDispatcher>();
@@ -134,11 +135,11 @@ void UpdateDispatcher::UpdateList(qv::Ref<UpdateEntryList> list, float step)
     {
         if (i >= list->get_Count())
             continue;
-        UpdateEntry* entry = list->get_Item(i).get();
+        qv::Ref<UpdateEntry> entry = list->get_Item(i);
         if (entry->isBehaviour)
         {
-            TarvoEngine::GameBehaviour* owner = entry->behaviour.get();
-            if (!qv::IsLive(owner))
+            qv::Ref<TarvoEngine::GameBehaviour> owner = entry->behaviour;
+            if (!qv::IsLive(owner.get()))
             {
                 list->RemoveAt(i);
                 continue;

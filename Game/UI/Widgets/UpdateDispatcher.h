@@ -6,11 +6,11 @@
 // after a delay of real time. It is one hidden component on an object it makes itself and keeps
 // across scene loads, and it removes itself when nothing is left to do. A callback that registers
 // runs the changed list from the next step: a walk never skips an entry or runs one twice.
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/Qorvex/Iterator.h"
 #include "Platform/Qorvex/Statics.h"
-#include "Managed/TarvoEngine/GameObject.h"
 
 namespace Game
 {

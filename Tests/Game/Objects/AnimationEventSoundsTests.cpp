@@ -28,8 +28,8 @@ class EventSoundsTest : public PuzzleFixture
         for (const char* clip : {"Open", "Shake"})
         {
             legacyClips.push_back(MakeLegacyClip(clip, 1.0f));
-            animation->AddClip(qv::AsObject<TarvoEngine::AnimationClip>(GetOrCreateScriptingWrapper(legacyClips.back())),
-                               Text(clip));
+            animation->AddClip(
+                qv::AsObject<TarvoEngine::AnimationClip>(GetOrCreateScriptingWrapper(legacyClips.back())), Text(clip));
         }
         return go;
     }

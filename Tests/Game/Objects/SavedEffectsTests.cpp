@@ -90,8 +90,8 @@ TEST_F(SavedEffectsTest, AnOpenDoorAHalfDoneFadeAGaugeAndTwoFlagsComeBackInAFres
     EXPECT_TRUE(fresh.gauge->get_enabled());
     EXPECT_FLOAT_EQ(fresh.gauge->get_Target(), 0.5f);
     EXPECT_FLOAT_EQ(fresh.gauge->get_Current(), 0.5f) << "the needle stands at once";
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::get_identity(), fresh.gauge->get_transform()->get_localRotation()),
-                17.5f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::get_identity(), fresh.gauge->get_transform()->get_localRotation()), 17.5f,
+                1e-3f);
     EXPECT_FALSE(fresh.flags->FirstFlag);
     EXPECT_TRUE(fresh.flags->SecondFlag);
     for (const std::string& line : LogLines())

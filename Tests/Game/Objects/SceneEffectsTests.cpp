@@ -46,7 +46,7 @@ class SceneEffectsTest : public MaterialFixture
         return go;
     }
     qv::Ref<Game::PerlinLightFlicker> Flicker(float nearDistance, float farDistance,
-                                             std::initializer_list<float> distances)
+                                              std::initializer_list<float> distances)
     {
         qv::Ref<TarvoEngine::GameObject> go = Make("Lamp");
         go->AddComponent<TarvoEngine::Light>();

@@ -150,8 +150,8 @@ TEST_F(SmallEffectsTest, TheDragTiltNeverTurnsMoreThanTwelveDegreesAndAPausedFra
     tilt->Start();
     const Quaternion start = board->get_transform()->get_rotation();
     ASSERT_FALSE(tilt->get_Pivot().IsNull());
-    for (TarvoEngine::Vector2 drag : {TarvoEngine::Vector2{0.3f, 0.0f}, TarvoEngine::Vector2{0.0f, -0.4f},
-                                      TarvoEngine::Vector2{0.5f, 0.5f}})
+    for (TarvoEngine::Vector2 drag :
+         {TarvoEngine::Vector2{0.3f, 0.0f}, TarvoEngine::Vector2{0.0f, -0.4f}, TarvoEngine::Vector2{0.5f, 0.5f}})
     {
         tilt->OnDrag(drag);
         for (int i = 0; i < 40; ++i)
