@@ -4,6 +4,7 @@
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -13,11 +14,13 @@
 
 QV_DEFINE_TYPE(Game::AnimEventPlayClip, "", "AnimEventPlayClip")
 {
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Common/Audio/AnimEventPlayClip");
     t.Method<&AnimEventPlayClip::PlayForward>("PlayForward");
     t.Method<&AnimEventPlayClip::PlayBackward>("PlayBackward");
 }
 QV_DEFINE_TYPE(Game::AnimEventPlayMultiClips, "", "AnimEventPlayMultiClips")
 {
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Common/Audio/AnimEventPlayMultiClips");
     t.Method<&AnimEventPlayMultiClips::PlayForward>("PlayForward");
     t.Method<&AnimEventPlayMultiClips::PlayBackward>("PlayBackward");
 }

@@ -3,6 +3,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Box.h"
@@ -11,6 +12,7 @@
 QV_DEFINE_NESTED_TYPE(Game::AnimatedDoorSavedDoor, Game::AnimatedDoor, "SavedDoor") {}
 QV_DEFINE_TYPE(Game::AnimatedDoor, "", "AnimatedDoor")
 {
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Misc/Animated Door");
     t.Method<&AnimatedDoor::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&AnimatedDoor::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&AnimatedDoor::Open>("Open");

@@ -3,6 +3,7 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -12,6 +13,7 @@
 QV_DEFINE_NESTED_DELEGATE(Game::VideoPlayer::Handler, "", "Handler", Game::VideoPlayer)
 QV_DEFINE_TYPE(Game::VideoPlayer, "", "VideoPlayer")
 {
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Common/Video/iOS Video Manager");
     t.Method<&VideoPlayer::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&VideoPlayer::Play>("Play");
     t.Method<&VideoPlayer::PlayWithColour>("PlayWithColour");
