@@ -290,6 +290,8 @@ const Variant kVariants[] = {
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
+// The effect shaders' path IDs in the shared assets (the other named shaders hold 50 and on).
+constexpr int64_t kEffectShaderFirstPathID = 7500;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -2166,6 +2168,8 @@ int Generate(const Options& options)
     std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
     for (const GlslShaderForTools& widgetShader : WidgetShaders::ShadersFoundByName())
         namedShaders.push_back(widgetShader);
+    // The effect shaders after them, on path IDs of their own (50 and on are the first eight's).
+    const size_t firstEffectShader = namedShaders.size();
     for (const GlslShaderForTools& effectShader : EffectShaders::ShadersFoundByName())
         namedShaders.push_back(effectShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
@@ -2307,7 +2311,9 @@ int Generate(const Options& options)
     assets.raw[40] = &guiTextureBytes;
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
-        const int64_t pathID = 50 + static_cast<int64_t>(i);
+        const int64_t pathID = i < firstEffectShader
+                                   ? 50 + static_cast<int64_t>(i)
+                                   : kEffectShaderFirstPathID + static_cast<int64_t>(i - firstEffectShader);
         assets.objects.push_back({pathID, namedShaderObjects[i]});
         assets.raw[pathID] = &namedShaderBytes[i];
     }
