@@ -152,6 +152,18 @@
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 
+// The scene effects, animation-event sounds and the fader, the door, relay, flag pair and snapping
+// mover with the path slider (least form), the video player and the update dispatcher.
+#include "Game/Objects/AnimationEventSounds.h"
+#include "Game/Objects/DoorsAndRelays.h"
+#include "Game/Objects/MenuBehaviours.h"
+#include "Game/Objects/SceneEffects.h"
+#include "Game/Objects/SmallEffects.h"
+#include "Game/Objects/VideoPlayer.h"
+#include "Game/Scripts/PuzzleItems/PathSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
+#include "Game/UI/Widgets/UpdateDispatcher.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -483,6 +495,48 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The animator state relay.
     qv::RegisterType(assembly, AnimatorStateRelay::s_Type);
+    // The scene effects, animation-event sounds and the fader, the door, relay, flag pair and
+    // snapping mover with the path slider and the plank (least forms), the video player, the update
+    // dispatcher, the menu behaviours and the small effect and motion components.
+    for (qv::TypeInfo* type : {&AnimationRewinder::s_Type,
+                               &PerlinLightFlicker::s_Type,
+                               &SpringSwing::s_Type,
+                               &MaterialScroller::s_Type,
+                               &AnimEventPlayClip::s_Type,
+                               &AnimEventPlayMultiClips::s_Type,
+                               &RandomEventSound::s_Type,
+                               &AudioSourceFader::s_Type,
+                               &AudioSourceFaderSavedFade::s_Type,
+                               &AnimatedDoor::s_Type,
+                               &AnimatedDoorSavedDoor::s_Type,
+                               &MessageRelay::s_Type,
+                               &MessageRelayEnded::s_Type,
+                               &SavedFlagPair::s_Type,
+                               &PathPoint::s_Type,
+                               &PathGatePoint::s_Type,
+                               &PathSlider::s_Type,
+                               &PathSliderReachedPoint::s_Type,
+                               &EndSnappingMover::s_Type,
+                               &VideoPlayer::s_Type,
+                               &VideoPlayer::Handler::s_Type,
+                               &UpdateCallback::s_Type,
+                               &UpdateEntry::s_Type,
+                               &DestroyEntry::s_Type,
+                               &UpdateDispatcher::s_Type,
+                               &WidgetEdgeFollower::s_Type,
+                               &BackdropCrossFader::s_Type,
+                               &ViewYawFollower::s_Type,
+                               &MotionTilt::s_Type,
+                               &EffectSwitch::s_Type,
+                               &WidgetPulse::s_Type,
+                               &AfterimageEffect::s_Type,
+                               &DragTilt::s_Type,
+                               &ShaderOverlay::s_Type,
+                               &TremblingGaugeState::s_Type,
+                               &TremblingGauge::s_Type,
+                               &LookAtCamera::s_Type,
+                               &PuzzleItemPlank::s_Type})
+        qv::RegisterType(assembly, *type);
     return assembly;
 }
 } // namespace Game

@@ -20,6 +20,8 @@ A file holds one declaration a line (`#` starts a comment):
     literal ID "TEXT" ROLE              a literal (ROLE: object, text, message, clip, key, ...)
     [public] var TYPE NAME = VALUE      a graph variable; a public one is a serialized field of the
                                         component, copied into `logic` in Awake, and a property
+    shown var TYPE NAME = VALUE         a graph variable the component shows as a property over the
+                                        logic's field, neither serialized nor saved
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable)
     component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null
                                         without the object or the component); no shadow
@@ -38,7 +40,8 @@ A file holds one declaration a line (`#` starts a comment):
                                         `[VAR, ...]` (element k from the k-th variable)
     call NAME OBJECT CLASS.METHOD(ARGS)  a component-call step, relay NAME.Call: a null OBJECT
                                         raises NullReferenceException, a missing component skips
-                                        the call; its output Out is always true
+                                        the call; its output Out is always true. `OBJECT?` skips
+                                        the call for a null object too
     link NODE.INPUT OUTPUT -> NODE.INPUT   after the relay NODE.INPUT (or the driven update, with
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
@@ -118,6 +121,7 @@ class Graph:
         self.properties = {}  # name -> (type, object, class, field, line)
         self.inputs = []  # (name, [targets], line)
         self.events = []  # (name, line)
+        self.shown = []  # variables the component shows as properties
         self.kept = {}  # subscription index -> [(variable, args field)]
 
     def where(self, n):
@@ -169,16 +173,18 @@ class Graph:
                     self.fail(n, f"literal '{m.group(1)}' is already declared")
                 literal_ids.add(m.group(1))
                 self.literals.append((m.group(1), m.group(2), m.group(3), n))
-            elif word in ("var", "public"):
+            elif word in ("var", "public", "shown"):
                 public = word == "public"
-                text = rest[len("var"):].strip() if public else rest
-                if public and not rest.startswith("var "):
-                    self.fail(n, "expected 'public var TYPE NAME = VALUE'")
+                text = rest[len("var"):].strip() if word != "var" else rest
+                if word != "var" and not rest.startswith("var "):
+                    self.fail(n, f"expected '{word} var TYPE NAME = VALUE'")
                 m = re.fullmatch(rf"(.+?)\s+({IDENT})\s*=\s*(.+)", text)
                 if not m:
                     self.fail(n, "expected 'var TYPE NAME = VALUE'")
                 declare(m.group(2), "variable", n)
                 self.vars.append((public, m.group(1).strip(), m.group(2), m.group(3).strip(), n))
+                if word == "shown":
+                    self.shown.append(m.group(2))
             elif word == "object":
                 m = re.fullmatch(rf"({IDENT})\s+({IDENT})", rest)
                 if not m:
@@ -210,12 +216,12 @@ class Graph:
                     self.fail(n, "expected 'relay NODE.INPUT(ARGS)'")
                 self.add_relay(Relay(m.group(1), m.group(2), split_args(self, m.group(3), n), n), n)
             elif word == "call":
-                m = re.fullmatch(rf"({IDENT})\s+({IDENT})\s+({QUALIFIED})\.({IDENT})\s*\((.*)\)", rest)
+                m = re.fullmatch(rf"({IDENT})\s+({IDENT})(\?)?\s+({QUALIFIED})\.({IDENT})\s*\((.*)\)", rest)
                 if not m:
-                    self.fail(n, "expected 'call NAME OBJECT CLASS.METHOD(ARGS)'")
+                    self.fail(n, "expected 'call NAME OBJECT[?] CLASS.METHOD(ARGS)'")
                 declare(m.group(1), "call step", n)
-                self.add_relay(Relay(m.group(1), "Call", split_args(self, m.group(5), n), n, "call",
-                                     (m.group(2), m.group(3), m.group(4))), n)
+                self.add_relay(Relay(m.group(1), "Call", split_args(self, m.group(6), n), n, "call",
+                                     (m.group(2), m.group(4), m.group(5), m.group(3) is not None)), n)
             elif word == "property":
                 m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT})", rest)
                 if not m:
@@ -544,6 +550,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for public, vtype, vname, _, n in g.vars:
         if not public:
             h.add(f"    {vtype} Value_{vname}() const\n    {{\n        return {vname};\n    }}")
+        if vname in g.shown:
+            h.add(f"    void Set_{vname}({vtype} value)\n    {{\n        {vname} = value;\n    }}")
     for oname, _, n in g.objects:
         h.add(f"    qv::Ref<TarvoEngine::GameObject> Value_{oname}() const\n    {{\n        return {oname};\n    }}")
     for cname, ccls, _, n in g.components:
@@ -591,6 +599,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             # Without a logic object (a failed version check) the property reads the type's zero.
             h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic.IsNull() ? {vtype}{{}} : logic->{vname};\n    }}")
             h.add(f"    void set_{vname}({vtype} value)\n    {{\n        if (!logic.IsNull())\n            logic->{vname} = value;\n    }}")
+        elif vname in g.shown:
+            h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic.IsNull() ? {vtype}{{}} : logic->Value_{vname}();\n    }}")
+            h.add(f"    void set_{vname}({vtype} value)\n    {{\n        if (!logic.IsNull())\n            logic->Set_{vname}(value);\n    }}")
     h.add("};")
     h.add(f"#undef {macro}_COMPONENT_FIELDS")
     h.add("} // namespace Game")
@@ -839,8 +850,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             else:
                 call_args.append(field)
         if r.kind == "call":
-            obj, cls, method = r.target
-            c.at(r.line, f"    CallComponent<{cls}>({obj}, [&](const qv::Ref<{cls}>& component) "
+            obj, cls, method, if_present = r.target
+            helper = "CallComponentIfPresent" if if_present else "CallComponent"
+            c.at(r.line, f"    {helper}<{cls}>({obj}, [&](const qv::Ref<{cls}>& component) "
                          f"{{ component->{method}({', '.join(call_args)}); }});")
         else:
             c.at(r.line, f"    {r.node}->{r.socket}({', '.join(call_args)});")

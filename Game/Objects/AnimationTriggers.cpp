@@ -1,5 +1,6 @@
 #include "Game/Objects/AnimationTriggers.h"
 
+#include "Game/Objects/AnimationEventSounds.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -57,22 +58,7 @@ void AnimEventTriggerAnim::Trigger(qv::Ref<System::String> eventName)
 
 bool AnimEventTriggerAnim::DirectionAllows(const qv::Ref<AnimationTriggerEntry>& entry)
 {
-    qv::Ref<TarvoEngine::Animation> own = get_gameObject()->GetComponent<TarvoEngine::Animation>();
-    if (!qv::IsLive(own.get()))
-        return true;
-    const int32_t count = own->GetStateCount();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        qv::Ref<TarvoEngine::AnimationState> s = own->GetStateAtIndex(i);
-        if (!qv::IsLive(s.get()) || !s->get_enabled())
-            continue;
-        const float speed = s->get_speed();
-        if (speed < 0.0f && !entry->OnlyWhenBackward)
-            return false;
-        if (speed > 0.0f && entry->OnlyWhenBackward)
-            return false;
-    }
-    return true;
+    return AnimationDirectionAllows(get_gameObject(), entry->OnlyWhenBackward);
 }
 
 qv::Ref<TarvoEngine::AnimationState> AnimationTimeKeeper::KeptState()

@@ -1,8 +1,8 @@
 #pragma once
-// The store rating as game code reaches it, in the least form the level-end screen needs: whether
-// the player was already sent to rate the game, and sending them. Only the device platform (8)
-// asks the native rating plugin (Classes/Plugins/AppStoreRating.h, through AppStoreRating.api);
-// elsewhere the player has not rated and nothing opens.
+// The store rating as game code reaches it: whether the player was already sent to rate the game,
+// and sending them. Only the device platform (8) asks the native rating plugin
+// (Classes/Plugins/AppStoreRating.h, through AppStoreRating.api); elsewhere the player has not rated,
+// nothing opens and the plugin is never called.
 #include "Platform/Qorvex/Object.h"
 
 namespace Game

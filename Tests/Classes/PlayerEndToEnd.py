@@ -3029,6 +3029,28 @@ def case_cutscene_kit_broken(args):
             check(output.count(text) == 1, "%s: '%s' reported %d times" % (variant, text, output.count(text)), output)
 
 
+def case_boat(args):
+    # The Boat room's scene (objects named from the graph's own literal table) with the Boat graph:
+    # every game script loads, the graph's version matches, and its opening runs past the 1.1 s kick
+    # without a failure. Two runs log the same.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Boat",
+                         "Boat.graph")
+    with open(graph, encoding="utf-8") as f:
+        objects = re.findall(r'^literal \w+ "([^"]*)" object', f.read(), re.M)
+    check(len(objects) == 20, "the graph names %d objects" % len(objects))
+    folder = generate(args, "boat")
+    runs = []
+    for _ in range(2):
+        code, output = run_player(args, folder, "--frames", "90", "--fixed-frame-time", "1/60")
+        check(code == 0, "exit status %d" % code, output)
+        expect_good_run(output, 90)
+        check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+        check("could not be loaded" not in output, "a component was not written", output)
+        check("Exception" not in output, "a script failed", output)
+        check("another runtime version" not in output, "the graph's version did not match", output)
+        runs.append(output)
+    check(runs[0] == runs[1], "two runs logged differently", runs[0] + runs[1])
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -19,6 +19,7 @@
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
+#include "Game/Graphs/Boat/Boat.graph.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
@@ -40,12 +41,14 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/SceneEffects.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Scene/MusicManager.h"
@@ -129,6 +132,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/EffectShaders.h"
+#include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TutorialRoom.h"
@@ -298,6 +302,8 @@ const Variant kVariants[] = {
      "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
      "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
      "broken adds a view without camera and a fade time that is not a number)"},
+    {"boat", "the default data plus the graph master object, a main camera, the game controller and the Boat "
+             "graph's twenty objects (named from Boat.literals.inc) with the components its chains reach"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -305,6 +311,7 @@ const Variant kVariants[] = {
 #include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
 #undef GRAPH_RUNTIME_LITERAL
 #define GRAPH_LITERAL(graph, id, text, role) constexpr const char* k##graph##id = text;
+#include "Game/Graphs/Boat/Boat.literals.inc"
 #include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
@@ -313,6 +320,8 @@ const Variant kVariants[] = {
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
+// The effect shaders' path IDs in the shared assets (the other named shaders hold 50 and on).
+constexpr int64_t kEffectShaderFirstPathID = 7500;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -1140,6 +1149,23 @@ bool AddWidgetControlsScene(FileToWrite& assets, FileToWrite& level, ScriptRunti
 // the item prompt (a grey 220 x 220 backdrop and the 200 x 200 picture in the middle). The
 // controller's object holds the touch-screen controls and their receiver, the inventory manager
 // (first, so it is there for the renderers' Awake), the game controller and the eyepiece.
+// The components that scripts added while the scene was made (the controller's touch interface and
+// audio source, a camera's GUI layer): written after the rest, from `pathID` on.
+void WriteAddedComponents(FileToWrite& level, int64_t& pathID)
+{
+    std::set<Object*> written;
+    for (auto& e : level.objects)
+        written.insert(e.second);
+    std::vector<Object*> added;
+    for (auto& e : level.objects)
+        if (auto* go = dynamic_cast<GameObject*>(e.second))
+            for (size_t c = 0; c < go->GetComponentCount(); ++c)
+                if (!written.count(&go->GetComponentAtIndex(int(c))))
+                    added.push_back(&go->GetComponentAtIndex(int(c)));
+    for (Object* component : added)
+        level.objects.push_back({pathID++, component});
+}
+
 bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& assets, FileToWrite& shared,
                  ScriptRuntimeManager& scripts, TagManager& tags)
 {
@@ -1523,17 +1549,7 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
     check->bellClip = entry->ClipName;
 
     // Components the engine adds by itself on the way (the main camera's GUI layer) are written too.
-    std::set<Object*> written;
-    for (auto& e : level.objects)
-        written.insert(e.second);
-    std::vector<Object*> added;
-    for (auto& e : level.objects)
-        if (auto* go = dynamic_cast<GameObject*>(e.second))
-            for (size_t c = 0; c < go->GetComponentCount(); ++c)
-                if (!written.count(&go->GetComponentAtIndex(int(c))))
-                    added.push_back(&go->GetComponentAtIndex(int(c)));
-    for (Object* component : added)
-        level.objects.push_back({room.pathID++, component});
+    WriteAddedComponents(level, room.pathID);
     return true;
 }
 
@@ -2399,6 +2415,10 @@ int Generate(const Options& options)
     std::vector<GlslShaderForTools> namedShaders = SmokeRoom::ShadersFoundByName();
     for (const GlslShaderForTools& widgetShader : WidgetShaders::ShadersFoundByName())
         namedShaders.push_back(widgetShader);
+    // The effect shaders after them, on path IDs of their own (50 and on are the first eight's).
+    const size_t firstEffectShader = namedShaders.size();
+    for (const GlslShaderForTools& effectShader : ViewEffectShaders::ShadersFoundByName())
+        namedShaders.push_back(effectShader);
     for (const GlslShaderForTools& effectShader : EffectShaders::ShadersFoundByName())
         namedShaders.push_back(effectShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
@@ -2419,7 +2439,7 @@ int Generate(const Options& options)
     {
         auto* blur = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         namedShaderBytes.emplace_back();
-        if (blur == nullptr || !EffectShaders::WriteBlurShader(namedShaderBytes.back()))
+        if (blur == nullptr || !ViewEffectShaders::WriteBlurShader(namedShaderBytes.back()))
         {
             std::fprintf(stderr, "tarvo-datagen: the blur shader cannot be made\n");
             return 1;
@@ -2455,7 +2475,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors")
+    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -2553,7 +2573,9 @@ int Generate(const Options& options)
     assets.raw[40] = &guiTextureBytes;
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
-        const int64_t pathID = 50 + static_cast<int64_t>(i);
+        const int64_t pathID = i < firstEffectShader
+                                   ? 50 + static_cast<int64_t>(i)
+                                   : kEffectShaderFirstPathID + static_cast<int64_t>(i - firstEffectShader);
         assets.objects.push_back({pathID, namedShaderObjects[i]});
         assets.raw[pathID] = &namedShaderBytes[i];
     }
@@ -3850,6 +3872,80 @@ int Generate(const Options& options)
     }
 #include "Game/Graphs/Tutorial/tutorial.literals.inc"
 #undef GRAPH_LITERAL
+    }
+
+    // The Boat room: the master object, a main camera, the controller and the graph's twenty objects,
+    // each with what the graph's chains reach (faces, puzzle items, the receiver, visibility
+    // controllers, the cutscenes, the rewinder, the plank). Scripts 7000-7016, objects from 7100.
+    if (v == "boat" && !addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 7000, 7100))
+        return 1;
+    if (v == "boat")
+    {
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type, &Game::GameController::s_Type,
+                        &Game::Face::s_Type, &Game::PuzzleItemButton::s_Type, &Game::InventoryItem::s_Type,
+                        &Game::PuzzleItemReceiveInventory::s_Type, &Game::VisibilityController::s_Type,
+                        &Game::PuzzleItemPlank::s_Type, &Game::Cutscene::s_Type, &Game::AnimationRewinder::s_Type,
+                        &Game::BoatComponent::s_Type, &Game::InventoryManager::s_Type},
+                       {7001, 7002, 7003, 7004, 7005, 7006, 7007, 7008, 7009, 7010, 7011, 7012, 7013},
+                       7110,
+                       {}};
+        if (!room.MakeScripts("boat"))
+            return 1;
+        room.AddMainCamera("Boat.Camera", Vector3f(0.0f, 0.0f, -10.0f));
+        auto placed = [&](const char* name)
+        {
+            GameObject& go = CreateGameObject(name, {"Transform"});
+            room.Place(go, Vector3f(0.0f, 0.0f, 0.0f));
+            return &go;
+        };
+        std::vector<ScriptingObjectPtr> added;
+        // The scripts of `classes` on the object, answered in that order.
+        auto add = [&](GameObject* go, std::initializer_list<size_t> classes)
+        {
+            std::vector<ScriptingObjectPtr> own;
+            for (size_t c : classes)
+                own.push_back(room.AddScriptInstance(*go, c));
+            added.insert(added.end(), own.begin(), own.end());
+            return own;
+        };
+        auto* controller = static_cast<Game::GameController*>(add(placed(kBoatControllerObject), {0, 1, 2, 12})[2]);
+        for (const char* face : {kBoatFocusFaceObject, kBoatSecondFaceObject, kBoatEndFaceObject})
+            add(placed(face), {3});
+        auto* keyItem = static_cast<Game::InventoryItem*>(add(placed(kBoatKeyItemObject), {0, 4, 5})[2]);
+        auto* receiver = static_cast<Game::PuzzleItemReceiveInventory*>(add(placed(kBoatReceiverObject), {0, 6})[1]);
+        auto* placedItem = static_cast<Game::VisibilityController*>(add(placed(kBoatPlacedObject), {0, 4, 7})[2]);
+        add(placed(kBoatSpinnerObject), {0, 8});
+        // The intro and the last object to show start hidden.
+        for (const char* shown : {kBoatIntroObject, kBoatEndHiddenObject, kBoatLastHiddenObject, kBoatLastShownObject})
+        {
+            auto* visibility = static_cast<Game::VisibilityController*>(add(placed(shown), {7})[0]);
+            if (visibility != nullptr && (shown == kBoatIntroObject || shown == kBoatLastShownObject))
+                visibility->visible = false;
+        }
+        for (const char* cutscene : {kBoatCutsceneOneObject, kBoatCutsceneTwoObject, kBoatCutsceneThreeObject})
+            add(placed(cutscene), {9});
+        add(placed(kBoatRewindObject), {10});
+        for (const char* plain : {kBoatIntroParticlesAObject, kBoatIntroParticlesBObject, kBoatPushParticlesObject})
+            placed(plain);
+        // The cutscene camera renders nothing of its own until a cutscene drives it.
+        GameObject& cutsceneCamera = CreateGameObject(kBoatCutsceneCameraObject, {"Transform", "Camera"});
+        room.Place(cutsceneCamera, Vector3f(0.0f, 2.0f, -10.0f));
+        cutsceneCamera.QueryComponent<Camera>()->SetEnabled(false);
+        level.objects.push_back({room.pathID++, cutsceneCamera.QueryComponent<Camera>()});
+        add(placed("Boat Graph"), {11});
+        if (std::find(added.begin(), added.end(), nullptr) != added.end())
+        {
+            std::fprintf(stderr, "tarvo-datagen: the boat scripts cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        // The placed item starts hidden; the key item is the receiver's accepted item.
+        placedItem->visible = false;
+        receiver->items->Add(keyItem);
+        controller->levelName = System::String::FromUtf8("Boat");
+        WriteAddedComponents(level, room.pathID);
     }
 
     SmokeRoom::Content hudRoom;

@@ -744,7 +744,9 @@ void SaveManager::CollectSaveables()
     for (int32_t i = 0; i < found->Length(); ++i)
     {
         qv::Ref<SaveableBehaviour> c = found->Data()[i];
-        if (!qv::IsLive(c.get()) || !c->get_isActiveAndEnabled())
+        // Active objects only, but disabled components too: doors, faders and gauges rest disabled
+        // and still hold state the save must keep.
+        if (!qv::IsLive(c.get()) || !c->get_gameObject()->get_activeInHierarchy())
             continue;
         // Register comes back to RegisterSaveable on the instance.
         c->Register();

@@ -89,6 +89,13 @@ template <class C, class Call> void CallComponent(const qv::Ref<TarvoEngine::Gam
     if (component != nullptr)
         call(component);
 }
+// A component-call step that skips the call for a null object as for a missing component.
+template <class C, class Call> void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, Call&& call)
+{
+    if (object == nullptr)
+        return;
+    CallComponent<C>(object, std::forward<Call>(call));
+}
 
 // The component a graph listens to on a scene object: an event component is added when missing, a
 // game script the graph hears directly is not (null: no handlers).

@@ -1,8 +1,8 @@
 #pragma once
-// The scene effects' shaders, found by name (Game/Core/GameNames.h): the ripple surface's, which
-// shows its normal map (the property the surface sets) as colour, and the progressive blur's blit
-// shader, whose passes 2 and 3 (the two halves of one step) each average five taps of "_MainTex"
-// "_BlurOffset" texture coordinates apart (a four-pass shader, so those pass indices exist).
+// The effect shaders the game's components find by name (RuntimeLiterals.inc), each declaring the
+// property names the components set: the flicker (two floats, two colours), the scroller (the scroll
+// value and the level), the afterimage (two blend amounts and the captured frame), the overlay (six
+// values and a second texture) and the gauge's glow.
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 
 #include <vector>
@@ -10,6 +10,4 @@
 namespace EffectShaders
 {
 std::vector<GlslShaderForTools> ShadersFoundByName();
-constexpr int kBlurPassCount = 4;
-bool WriteBlurShader(std::vector<uint8_t>& out);
 } // namespace EffectShaders

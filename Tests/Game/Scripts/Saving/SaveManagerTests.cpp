@@ -499,8 +499,9 @@ TEST_F(SaveManagerTest, RegisterPutsTheComponentInTheManagersTableOnce)
     ASSERT_EQ(captured->states->get_Count(), 1);
     EXPECT_EQ(qv::Unbox<int32_t>(captured->states->get_Item(0)->fieldValues->get_Item(0)->value), 6);
 
-    // The collection rebuilds the table: each component once, the twin still left out.
-    twin->set_enabled(false);
+    // The collection rebuilds the table: each component once, the twin (on an inactive object) still
+    // left out.
+    twin->get_gameObject()->SetActive(false);
     GameTest::LogLines().clear();
     m_Saver->CollectSaveables();
     EXPECT_EQ(m_Saver->CaptureLevelState()->states->get_Count(), 1);
