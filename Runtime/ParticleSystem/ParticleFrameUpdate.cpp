@@ -8,7 +8,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
-#include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ParticleSystemInterfaces.h"
@@ -101,8 +100,6 @@ void BuildFamilyOnPath(ParticleSystem& system, dynamic_array<ParticleFamilyEntry
     }
     path.pop_back();
 }
-
-constexpr int kMaxJobsPerKick = 100;
 
 double CurrentTime()
 {
@@ -256,7 +253,7 @@ void ParticleSystem::DistributeCollisionBudget()
 // --- Scheduling ---
 
 void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, dynamic_array<JobFence*>& fences,
-                                    JobBatchDispatcher& dispatcher, double t)
+                                    double t)
 {
     ParticleSystem& root = *family[0].system;
     root.BuildFamily(family, 0);
@@ -298,8 +295,10 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
         ParticleUpdateJobData* data = system->CreateUpdateJobData();
         data->spawnSubEmitter = &ParticleSystem::SpawnSubEmitter;
         system->jobPending = true;
-        dispatcher.ScheduleJob(system->updateFence, &ParticleSystem::UpdateJob, data,
-                               family[i].parentFence != nullptr ? *family[i].parentFence : JobFence());
+        if (family[i].parentFence != nullptr)
+            ScheduleJobDepends(system->updateFence, &ParticleSystem::UpdateJob, data, *family[i].parentFence);
+        else
+            ScheduleJob(system->updateFence, &ParticleSystem::UpdateJob, data);
         // World collisions and triggers finish within the begin step (physics queries, callbacks).
         if (system->m_Modules->triggerModule.enabled || DoesWorldCollisions(*system))
             fences.push_back(&system->updateFence);
@@ -340,16 +339,12 @@ void ParticleSystem::BeginUpdateAll()
     family.reserve(16);
     SyncRenderingJobs();
     const double t = CurrentTime();
-    // The workers are woken once, after the main thread's part: woken job by job, they could take
-    // its processor while it was still preparing the other systems.
-    JobBatchDispatcher dispatcher(0, kMaxJobsPerKick);
     for (ParticleSystem* root : roots)
     {
         family.resize_uninitialized(0);
         family.push_back(ParticleFamilyEntry{root, nullptr, 0});
-        ScheduleFamily(family, fences, dispatcher, t);
+        ScheduleFamily(family, fences, t);
     }
-    dispatcher.KickJobs();
     for (size_t i = fences.size(); i-- > 0;)
         if (!fences[i]->IsEmpty())
             WaitForJobFence(*fences[i]);

@@ -23,7 +23,6 @@ struct ParticleJobData
 };
 void ReleaseParticleJobData(ParticleJobData& data);
 
-class JobBatchDispatcher;
 class ParticleSystem;
 
 // Bits of the update body's flags.
@@ -209,10 +208,8 @@ class ParticleSystem : public Component
     void MarkSubEmitters();
     // Appends this system's sub-emitters, parents before children, each at its deepest position.
     void BuildFamily(dynamic_array<ParticleFamilyEntry>& list, int32_t depth);
-    // family holds the root; fences collects the jobs to finish within the begin step. The jobs go
-    // to the dispatcher, which the begin step kicks once every family is scheduled.
-    static void ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, dynamic_array<JobFence*>& fences,
-                               JobBatchDispatcher& dispatcher, double t);
+    // family holds the root; fences collects the jobs to finish within the begin step.
+    static void ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, dynamic_array<JobFence*>& fences, double t);
     static void DistributeCollisionBudget();
     // A share of budget per system: an even share first, then what is left in list order.
     static void DistributeRaycastBudget(int32_t budget, const int32_t* counts, int32_t* shares, size_t n);
