@@ -132,10 +132,10 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/EffectShaders.h"
-#include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TutorialRoom.h"
+#include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/WidgetShaders.h"
 
 #include <algorithm>
