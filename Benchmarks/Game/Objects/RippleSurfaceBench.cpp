@@ -1,6 +1,7 @@
 // The ripple surface's frame at 128 x 128 (the wave step and the pixel packing, the texture upload
 // left out) against a plain C++ loop over the same int32 buffers and float pixels, with a counter of
-// the managed bytes one frame allocates (0). Figures in the note.
+// the managed bytes one frame allocates. Figures (ci preset, sanitizers on, the median of 3 runs on a
+// loaded machine): 0.70 ms against 0.67 ms, ratio 1.05 (goal 1.5); 0 managed bytes a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Objects/ViewEffects.h"
 #include "Managed/TarvoEngine/GameObject.h"

@@ -259,17 +259,17 @@ void SliderColorRamp::Update()
 {
     if (!qv::IsLive(sprite.get()) || !colors || colors->Length() == 0 || !qv::IsLive(slider.get()))
         return;
-    const int32_t count = int32_t(colors->Length());
-    auto at = [&](int32_t k) { return colors->Data()[k]; };
+    qv::Ref<ColorArray> ramp = colors;
+    const int32_t count = int32_t(ramp->Length());
     const float v = slider->get_Value() * float(count - 1);
     const int32_t i = int32_t(std::floor(v));
     TarvoEngine::Color colour;
     if (i < 0)
-        colour = at(0);
+        colour = ramp->Data()[0];
     else if (i + 1 < count)
-        colour = TarvoEngine::Color::Lerp(at(i), at(i + 1), std::clamp(v - float(i), 0.0f, 1.0f));
+        colour = TarvoEngine::Color::Lerp(ramp->Data()[i], ramp->Data()[i + 1], std::clamp(v - float(i), 0.0f, 1.0f));
     else
-        colour = at(std::min(i, count - 1));
+        colour = ramp->Data()[std::min(i, count - 1)];
     colour.a = sprite->get_Colour().a;
     sprite->SetColor(colour);
 }

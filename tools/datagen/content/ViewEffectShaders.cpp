@@ -24,12 +24,13 @@ std::string RippleEs2()
            Game::Names::kRippleNormalProperty + ", uv).rgb, 1.0); }\n#endif\n";
 }
 
-// Five taps: the texel and its four neighbours _BlurOffset away.
+// Five taps: the texel and its four neighbours, one texel of the source away (the engine's
+// "_MainTex_TexelSize" companion of the source texture).
 std::string BlurFragment(const char* sample, const char* target)
 {
-    return std::string("uniform lowp sampler2D _MainTex;\nuniform highp vec4 ") + Game::Names::kBlurOffsetProperty +
-           ";\nvoid main() {\n    highp vec2 o = " + Game::Names::kBlurOffsetProperty + ".xy;\n    " + target + " = (" +
-           sample + "(_MainTex, uv) + " + sample + "(_MainTex, uv + vec2(o.x, 0.0)) + " + sample +
+    return std::string("uniform lowp sampler2D _MainTex;\nuniform highp vec4 _MainTex_TexelSize;\n"
+                       "void main() {\n    highp vec2 o = _MainTex_TexelSize.xy;\n    ") +
+           target + " = (" + sample + "(_MainTex, uv) + " + sample + "(_MainTex, uv + vec2(o.x, 0.0)) + " + sample +
            "(_MainTex, uv - vec2(o.x, 0.0)) + " + sample + "(_MainTex, uv + vec2(0.0, o.y)) + " + sample +
            "(_MainTex, uv - vec2(0.0, o.y))) * 0.2;\n}\n#endif\n";
 }

@@ -11,6 +11,7 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Platform/Qorvex/Box.h"
+#include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 #include "Tests/Game/UI/Widgets/FontTestSupport.h"
@@ -243,6 +244,27 @@ TEST_F(WidgetControlsTest, StretchToAPanelMovesToItsCentreAndRunOnceRemovesItsel
     EXPECT_TRUE(Scale(screen) == (Vector3{1000, 500, 1}));
     EndOfFrame();
     EXPECT_FALSE(qv::IsLive(screen.get())) << "run once: removed";
+
+    ::AnimationClip* slideIn = MakeLegacyClip("Slide In", 2.0f);
+    qv::Ref<TarvoEngine::GameObject> animated = Make("Animated");
+    qv::Ref<TarvoEngine::Animation> animation = Add<TarvoEngine::Animation>(animated);
+    auto* native = static_cast<::Animation*>(GetCachedNativePointer(animation.get()));
+    dynamic_array<PPtr<::AnimationClip>> clips(kMemAnimation);
+    clips.push_back(PPtr<::AnimationClip>(slideIn));
+    native->SetClips(clips);
+    qv::Ref<Game::StretchComponent> held = Add<Game::StretchComponent>(animated);
+    held->style = Game::StretchComponent::kBoth;
+    held->panelContainer = open;
+    held->Awake();
+    animation->Play(Text("Slide In"));
+    held->get_transform()->set_localScale(Vector3{2, 2, 1});
+    held->Update();
+    EXPECT_TRUE(Scale(held) == (Vector3{2, 2, 1})) << "nothing while its own animation plays";
+    animation->Stop();
+    held->Update();
+    EXPECT_TRUE(Scale(held) == (Vector3{1000, 500, 1}));
+    TarvoEngine::Object::DestroyImmediate(animated); // its states before their clip
+    DestroySingleObject(slideIn);
 }
 
 TEST_F(WidgetControlsTest, TheSavedOptionRestoresAndSavesCheckboxesPopupsAndRadioGroups)
