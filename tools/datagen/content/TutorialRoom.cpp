@@ -4,6 +4,7 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/VisibilityController.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
@@ -72,6 +73,7 @@ enum Role : unsigned
     kSequence = 1u << 12,   // the goggles view switch (with an Animation)
     kSwitch = 1u << 13,     // a switch target
     kClipPlayer = 1u << 14, // the random clip player
+    kCutscene = 1u << 15,   // a cutscene without tracks
 };
 
 unsigned RoleOf(int n)
@@ -189,6 +191,13 @@ unsigned RoleOf(int n)
         return kPuzzle | kSequence | kShown;
     case 77:
         return kSequence;
+    case 40:
+    case 41:
+    case 42:
+    case 71:
+    case 76:
+    case 86:
+        return kCutscene;
     default:
         return 0; // the controller, the inventory and the HUD come with the room's services
     }
@@ -209,7 +218,7 @@ constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimit
                  kItemScript = 5, kItemRendererScript = 6, kReceiverScript = 7, kVisibilityScript = 8,
                  kSpinnerScript = 9, kCodeLockScript = 10, kGogglesScript = 11, kSequenceScript = 12,
                  kSwitchScript = 13, kClipPlayerScript = 14, kExamineScript = 15, kSaverScript = 16,
-                 kInventoryScript = 17;
+                 kInventoryScript = 17, kCutsceneScript = 18;
 // The receivers' items (the comparisons' correct objects, by lookup name).
 const std::pair<int, int> kReceiverItems[] = {{14, 15}, {21, 20}, {26, 27}, {26, 31}, {30, 31}, {30, 27}};
 } // namespace
@@ -233,7 +242,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::RandomClipPlayer::s_Type,
                                                              &Game::CameraController::s_Type,
                                                              &Game::AnimationSaver::s_Type,
-                                                             &Game::InventoryManager::s_Type};
+                                                             &Game::InventoryManager::s_Type,
+                                                             &Game::Cutscene::s_Type};
     return classes;
 }
 
@@ -370,6 +380,12 @@ bool Build(Sink& sink, Built& built, std::string& error)
             script(go, kSwitchScript);
         if (role & kClipPlayer)
             script(go, kClipPlayerScript);
+        if (role & kCutscene)
+            if (auto* cutscene = static_cast<Game::Cutscene*>(script(go, kCutsceneScript)))
+            {
+                cutscene->cutsceneName = System::String::FromUtf8(text.c_str());
+                cutscene->tracks = Game::CutsceneTrackArray::New(0);
+            }
         // The inventory before the items (its start hides their models, whose own start checks them).
         if (n == 8)
             script(go, kInventoryScript);
