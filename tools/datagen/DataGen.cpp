@@ -3352,6 +3352,7 @@ int Generate(const Options& options)
     // The tutorial room (tools/datagen/content/TutorialRoom.cpp) with the services its graph needs:
     // scripts from 20000, the clips in the shared file from 20000, scene objects from 20000.
     int64_t tutorialLoaderScript = -1;
+    SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     if (v == "tutorial")
     {
         level.externals.push_back(shared.stream);
@@ -3392,6 +3393,14 @@ int Generate(const Options& options)
                                     shared.objects.push_back({clipID++, a});
                                 },
                                 [&](GameObject& go, size_t i) { return addTutorialScript(go, i); }};
+        // The fading indicators' material with its shader, in the shared file from 20500.
+        if (!SmokeRoom::BuildGameRoomIndicator(indicatorAssets, kRuntimeIndicatorFadeProperty))
+            return 1;
+        shared.raw[20500] = &indicatorAssets.shaderBytes[0];
+        shared.objects.push_back({20500, indicatorAssets.shaders[0]});
+        for (size_t i = 0; i < indicatorAssets.assets.size(); ++i)
+            shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
+        sink.indicatorMaterial = indicatorAssets.assets[1];
         TutorialRoom::Built built;
         std::string why;
         if (!TutorialRoom::Build(sink, built, why))
