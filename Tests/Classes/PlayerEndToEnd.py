@@ -2845,6 +2845,21 @@ def case_tutorial(args):
     downloads = output.count("Device profiles: the download brought nothing")
     check(errors == downloads <= 1, "%d errors were logged" % errors, output)
     check("has no AnimationSaver" not in output, "the first animation's target has no saver", output)
+    # The further scenes: level1 the loader scene, level2 the front end holding the level loader with
+    # the tutorial's entry; the build lists the three in that order.
+    data = os.path.join(first, "Data")
+    with open(os.path.join(data, "globalgamemanagers"), "rb") as f:
+        managers = f.read()
+    scenes = [managers.find(b"Scenes/%s.level" % name) for name in (b"Tutorial", b"Loader", b"FrontEnd")]
+    check(-1 not in scenes and scenes == sorted(scenes), "the build's scenes are not tutorial, loader, front end")
+    with open(os.path.join(data, "level1"), "rb") as f:
+        check(b"Loader Scene" in f.read(), "level1 is not the loader scene")
+    with open(os.path.join(data, "level2"), "rb") as f:
+        front_end = f.read()
+    check(b"LevelLoader" in front_end and b"Tutorial" in front_end, "level2 holds no loader listing the tutorial")
+    with open(os.path.join(data, "sharedassets0.assets"), "rb") as f:
+        shared = f.read()
+    check(all(b"Tutorial Sound %d" % i in shared for i in (1, 2, 3)), "the graph's three sound clips are missing")
 
 
 def case_widget_controls(args):

@@ -290,7 +290,8 @@ const Variant kVariants[] = {
     {"tutorial", "the default data plus the tutorial room: every object the tutorial graph looks up by name, with "
                  "the components of its role and the clips played on it, a main camera with its controller, the "
                  "game controller, HUD and inventory on their named objects, the master object and the tutorial "
-                 "graph (flag12 preset true)"},
+                 "graph (flag12 preset true, its three sound clips set); level1 the loader scene, level2 the front "
+                 "end with the level loader listing the tutorial"},
     {"widget-controls", "the default data plus an orthographic UI camera (one unit a pixel) with the widget event "
                         "camera over a volume slider with a thumb (bound to the sound volume), a scroll bar, a table "
                         "of four cells and a saved checkbox"},
@@ -2242,6 +2243,61 @@ bool MakeFolder(const std::string& path)
     return false;
 }
 
+// A further scene file (levelN) and its shared assets holding only their preload data; the scene
+// starts with its lightmap settings and refers to the build's assets.
+void OpenSceneFile(FileToWrite& scene, FileToWrite& sharedFile, const char* name, const char* sharedName,
+                   const FileToWrite& assets, PathNamePersistentManager& pm)
+{
+    scene.name = name;
+    sharedFile.name = sharedName;
+    scene.stream = pm.InsertPathName(scene.name, true);
+    sharedFile.stream = pm.InsertPathName(sharedFile.name, true);
+    sharedFile.objects.push_back({1, Make<PreloadData>()});
+    Object* lightmaps = Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    lightmaps->ResetDefaults();
+    scene.objects.push_back({20, lightmaps});
+    scene.externals = {assets.stream};
+}
+
+// The tutorial's further scenes: the empty loader scene (level1) and the front end (level2) with
+// the level loader listing the tutorial. `loaderScriptID` is the loader script's path ID in assets.
+bool AddTutorialLevels(const FileToWrite& assets, int64_t loaderScriptID, BuildSettings& build,
+                       PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+{
+    static_assert(std::string_view(kRuntimeFrontEndScene) == "FrontEnd" &&
+                  std::string_view(kRuntimeLoaderScene) == "Loader");
+    build.scenes.clear();
+    for (const char* name : {"Tutorial", kRuntimeLoaderScene, kRuntimeFrontEndScene})
+        build.scenes.push_back(core::string("Scenes/") + name + ".level");
+    files.resize(4);
+    FileToWrite& loaderScene = files[0];
+    FileToWrite& frontEnd = files[1];
+    OpenSceneFile(loaderScene, files[2], "level1", "sharedassets1.assets", assets, pm);
+    OpenSceneFile(frontEnd, files[3], "level2", "sharedassets2.assets", assets, pm);
+    GameObject& empty = CreateGameObject("Loader Scene", {"Transform"});
+    loaderScene.objects.push_back({1, &empty});
+    loaderScene.objects.push_back({2, empty.QueryTransform()});
+    GameObject& loaderObject = CreateGameObject(kRuntimeLevelLoaderObject, {"Transform"});
+    core::string error;
+    Component* loader = AddComponent(loaderObject, TypeOf<GameBehaviour>(), &Game::LevelLoader::s_Type, &error);
+    if (loader == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the front end's level loader cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
+    instance->levels = Game::LevelEntryArray::New(1);
+    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
+    entry->sceneName = System::String::FromUtf8("Tutorial");
+    entry->label = System::String::FromUtf8("Tutorial");
+    instance->levels->Data()[0] = entry;
+    frontEnd.objects.push_back({1, &loaderObject});
+    frontEnd.objects.push_back({2, loaderObject.QueryTransform()});
+    frontEnd.objects.push_back({3, loader});
+    frontEnd.scripts.push_back({3, 1, loaderScriptID});
+    return true;
+}
+
 // The levels variant: the level loader in level0 (its list: the game room, a scene the build lacks,
 // the cut level), then the loader scene (level1), the game room with the game controller (level2)
 // and its copy that is cut short after writing (level3), each with shared assets holding only their
@@ -2294,17 +2350,7 @@ bool AddLevelScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
         static const char* const sharedNames[] = {"sharedassets1.assets", "sharedassets2.assets",
                                                   "sharedassets3.assets"};
         FileToWrite& scene = files[size_t(i - 1)];
-        FileToWrite& sharedFile = files[size_t(i + 2)];
-        scene.name = levelNames[i - 1];
-        sharedFile.name = sharedNames[i - 1];
-        scene.stream = pm.InsertPathName(scene.name, true);
-        sharedFile.stream = pm.InsertPathName(sharedFile.name, true);
-        sharedFile.objects.push_back({1, Make<PreloadData>()});
-        Object* lightmaps =
-            Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
-        lightmaps->ResetDefaults();
-        scene.objects.push_back({20, lightmaps});
-        scene.externals = {assets.stream};
+        OpenSceneFile(scene, files[size_t(i + 2)], levelNames[i - 1], sharedNames[i - 1], assets, pm);
         if (i == 1)
         {
             GameObject& go = CreateGameObject("Loader Scene", {"Transform"});
@@ -3770,6 +3816,8 @@ int Generate(const Options& options)
 
     // The tutorial room (tools/datagen/content/TutorialRoom.cpp) with the services its graph needs:
     // scripts from 20000, the clips in the shared file from 20000, scene objects from 20000.
+    int64_t tutorialLoaderScript = -1;
+    SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     if (v == "tutorial")
     {
         level.externals.push_back(shared.stream);
@@ -3777,12 +3825,14 @@ int Generate(const Options& options)
             return 1;
         std::vector<const qv::TypeInfo*> classes = TutorialRoom::ScriptClasses();
         const size_t services = classes.size();
-        for (const qv::TypeInfo* t : {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
-                                      &Game::GameController::s_Type, &Game::tutorialComponent::s_Type})
+        for (const qv::TypeInfo* t :
+             {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
+              &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type})
             classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
             scriptIDs.push_back(20010 + int64_t(i));
+        tutorialLoaderScript = scriptIDs.back();
         TouchRoom room{assets, level, *scripts, classes, scriptIDs, 20100, {}};
         if (!room.MakeScripts("tutorial"))
             return 1;
@@ -3808,6 +3858,14 @@ int Generate(const Options& options)
                                     shared.objects.push_back({clipID++, a});
                                 },
                                 [&](GameObject& go, size_t i) { return addTutorialScript(go, i); }};
+        // The fading indicators' material with its shader, in the shared file from 20500.
+        if (!SmokeRoom::BuildGameRoomIndicator(indicatorAssets, kRuntimeIndicatorFadeProperty))
+            return 1;
+        shared.raw[20500] = &indicatorAssets.shaderBytes[0];
+        shared.objects.push_back({20500, indicatorAssets.shaders[0]});
+        for (size_t i = 0; i < indicatorAssets.assets.size(); ++i)
+            shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
+        sink.indicatorMaterial = indicatorAssets.assets[1];
         TutorialRoom::Built built;
         std::string why;
         if (!TutorialRoom::Build(sink, built, why))
@@ -3858,7 +3916,31 @@ int Generate(const Options& options)
         static_cast<ResourceManager*>(resources)->GetContainer().insert(
             std::make_pair(core::string(whiteKey.c_str()), PPtr<Object>(white->GetInstanceID())));
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
-        static_cast<Game::tutorialComponent*>(added[6])->flag12 = true;
+        auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
+        tutorial->flag12 = true;
+        // The three play-sound clips: exposed values the graph's own code never writes.
+        const uint64_t toneSize = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
+        if (toneSize == 0)
+            return 1;
+        qv::Ref<TarvoEngine::AudioClip> sounds[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* clip = Make<AudioClip>();
+            if (clip == nullptr)
+                return 1;
+            clip->SetName(("Tutorial Sound " + std::to_string(i + 1)).c_str());
+            clip->m_Channels = 1;
+            clip->m_Frequency = 48000;
+            clip->m_BitsPerSample = 16;
+            clip->m_Length = 1.0f;
+            clip->m_Resource.m_Source = "sharedassets0.resource";
+            clip->m_Resource.m_Size = toneSize;
+            sink.addAsset(clip);
+            sounds[i] = qv::AsObject<TarvoEngine::AudioClip>(wrap(clip));
+        }
+        tutorial->soundClip1 = sounds[0];
+        tutorial->soundClip2 = sounds[1];
+        tutorial->soundClip3 = sounds[2];
         // Each lookup name names exactly one object of the level.
         std::map<std::string, int> named;
         for (const auto& entry : level.objects)
@@ -3990,6 +4072,8 @@ int Generate(const Options& options)
     // The levels data: the front end's loader and three more scenes with their shared assets.
     std::vector<FileToWrite> levelFiles;
     if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
+        return 1;
+    if (v == "tutorial" && !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
         return 1;
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})

@@ -4,6 +4,7 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/VisibilityController.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
@@ -11,6 +12,7 @@
 #include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +75,8 @@ enum Role : unsigned
     kSequence = 1u << 12,   // the goggles view switch (with an Animation)
     kSwitch = 1u << 13,     // a switch target
     kClipPlayer = 1u << 14, // the random clip player
+    kCutscene = 1u << 15,   // a cutscene without tracks
+    kIndicator = 1u << 16,  // a fading indicator on a renderer with the indicator material
 };
 
 unsigned RoleOf(int n)
@@ -189,6 +194,18 @@ unsigned RoleOf(int n)
         return kPuzzle | kSequence | kShown;
     case 77:
         return kSequence;
+    case 47:
+    case 49:
+        return kIndicator;
+    case 48:
+        return kAnimated | kIndicator;
+    case 40:
+    case 41:
+    case 42:
+    case 71:
+    case 76:
+    case 86:
+        return kCutscene;
     default:
         return 0; // the controller, the inventory and the HUD come with the room's services
     }
@@ -209,7 +226,7 @@ constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimit
                  kItemScript = 5, kItemRendererScript = 6, kReceiverScript = 7, kVisibilityScript = 8,
                  kSpinnerScript = 9, kCodeLockScript = 10, kGogglesScript = 11, kSequenceScript = 12,
                  kSwitchScript = 13, kClipPlayerScript = 14, kExamineScript = 15, kSaverScript = 16,
-                 kInventoryScript = 17;
+                 kInventoryScript = 17, kCutsceneScript = 18, kIndicatorScript = 19;
 // The receivers' items (the comparisons' correct objects, by lookup name).
 const std::pair<int, int> kReceiverItems[] = {{14, 15}, {21, 20}, {26, 27}, {26, 31}, {30, 31}, {30, 27}};
 } // namespace
@@ -233,7 +250,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::RandomClipPlayer::s_Type,
                                                              &Game::CameraController::s_Type,
                                                              &Game::AnimationSaver::s_Type,
-                                                             &Game::InventoryManager::s_Type};
+                                                             &Game::InventoryManager::s_Type,
+                                                             &Game::Cutscene::s_Type,
+                                                             &Game::FadingIndicator::s_Type};
     return classes;
 }
 
@@ -272,7 +291,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
     {
         const unsigned role = RoleOf(n);
         const bool touched = (role & (kFace | kPuzzle | kPickup | kReceiver | kSpinner | kCodeLock)) != 0;
-        const bool shown = (role & (kShown | kHidden)) != 0;
+        const bool shown = (role & (kShown | kHidden | kIndicator)) != 0;
         GameObject& go = touched && shown ? CreateGameObject(text.c_str(), {"Transform", "BoxCollider", "MeshRenderer"})
                          : touched        ? CreateGameObject(text.c_str(), {"Transform", "BoxCollider"})
                          : shown          ? CreateGameObject(text.c_str(), {"Transform", "MeshRenderer"})
@@ -370,6 +389,28 @@ bool Build(Sink& sink, Built& built, std::string& error)
             script(go, kSwitchScript);
         if (role & kClipPlayer)
             script(go, kClipPlayerScript);
+        if (role & kIndicator)
+        {
+            if (sink.indicatorMaterial == nullptr)
+            {
+                error = "the fading indicators have no material";
+                return false;
+            }
+            // Its Awake (run as the script is added) copies the material into the slot and switches
+            // the renderer off: the scene keeps the asset and an enabled renderer.
+            auto* renderer = go.QueryComponent<MeshRenderer>();
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(0, sink.indicatorMaterial->GetInstanceID());
+            script(go, kIndicatorScript);
+            renderer->SetMaterial(0, sink.indicatorMaterial->GetInstanceID());
+            renderer->SetEnabled(true);
+        }
+        if (role & kCutscene)
+            if (auto* cutscene = static_cast<Game::Cutscene*>(script(go, kCutsceneScript)))
+            {
+                cutscene->cutsceneName = System::String::FromUtf8(text.c_str());
+                cutscene->tracks = Game::CutsceneTrackArray::New(0);
+            }
         // The inventory before the items (its start hides their models, whose own start checks them).
         if (n == 8)
             script(go, kInventoryScript);

@@ -28,6 +28,8 @@ struct Sink
     std::function<void(Object*)> addComponent;
     std::function<void(Object*)> addAsset;
     std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
+    // The fading indicators' material (an asset the caller writes, its fade property among its floats).
+    Object* indicatorMaterial = nullptr;
 };
 
 // The game script classes the room uses (their scripts join the assets in this order).

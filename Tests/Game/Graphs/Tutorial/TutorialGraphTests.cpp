@@ -1,6 +1,7 @@
 // The tutorial graph: its constructed defaults, the 145 node handlers of Awake and OnDestroy, the
 // 74 scene subscriptions of Start on a room holding every looked-up name (and their removal and
-// return across disable and enable), the handlers' first steps, and the version check's one line.
+// return across disable and enable), the handlers' first steps, the frame's order of node updates
+// and delays, and the version check's one line.
 #include "Game/Camera/Goggles.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
@@ -9,6 +10,7 @@
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
@@ -305,6 +307,28 @@ TEST_F(TutorialGraphTest, OfTwoDelaysEndingInOneFrameTheLowerNumberedChainRunsFi
     EXPECT_EQ(lines->get_Current()->ToUtf8(), "TUTORIAL_LINE_05");
     ASSERT_FALSE(lines->get_PendingText().IsNull());
     EXPECT_EQ(lines->get_PendingText()->ToUtf8(), "TUTORIAL_LINE_14");
+}
+
+TEST_F(TutorialGraphTest, AFinishingAnimationsChainRunsBeforeACompletingDelays)
+{
+    BuildRoom();
+    qv::Ref<Game::ScreenFader> fader = Add<Game::ScreenFader>(Make("Fader"));
+    qv::Ref<Game::tutorialComponent> graph = Place();
+    // delay17 (0.5 s) ends in the second frame, fading out black over 0.5 s; playAnimation13, whose
+    // target holds no animation from the second frame on, finishes then and fades out white over
+    // 0.3 s. The fade started last replaces the other, so it shows which chain ran second.
+    s_DeltaTime = 0.25f;
+    graph->logic->Relay_delay17_In();
+    graph->Update();
+    EXPECT_EQ(fader->get_State(), Game::ScreenFader::kClear) << "nothing ended yet";
+    qv::Ref<System::Object> played = FieldAt<qv::Ref<System::Object>>(graph->logic.get(), "playAnimation13");
+    ASSERT_FALSE(played.IsNull());
+    FieldAt<qv::Ref<TarvoEngine::GameObject>>(played.get(), "target") = Make("Played Object");
+    graph->Update();
+    EXPECT_EQ(fader->get_State(), Game::ScreenFader::kFadingToColour);
+    EXPECT_FLOAT_EQ(fader->get_TimeLeft(), 0.5f) << "the animation's fade came last";
+    EXPECT_FLOAT_EQ(fader->get_CurrentColour().r, 0.0f) << "the fade is not the delay's black one";
+    EXPECT_TRUE(FieldAt<qv::Ref<TarvoEngine::GameObject>>(played.get(), "target").IsNull());
 }
 
 TEST_F(TutorialGraphTest, AVersionMismatchLogsOneLevelTwoLineOverAHundredFrames)
