@@ -22,8 +22,8 @@ class GUITextMaterialTest : public ShaderRuntimeTest
   protected:
     GUITextMaterialTest()
     {
-        m_Mapper =
-            static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Slot = std::make_unique<ScopedManagerSlot>(kScriptMapper, m_Mapper);
         for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
         {
