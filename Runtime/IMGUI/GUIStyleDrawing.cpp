@@ -90,6 +90,43 @@ int CountLines(const TextMeshGenerator* generator)
     return lines;
 }
 
+// Everything a texture's reference record is made from, read without making it: the record
+// follows from these alone.
+struct FontTextureKey
+{
+    int32_t instanceID = 0;
+    int32_t textureID = 0;
+    int32_t dimension = 0;
+    int32_t vrUsage = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t usageMode = 0;
+    int32_t colorSpace = 0;
+    float texelX = 0.0f;
+    float texelY = 0.0f;
+
+    static FontTextureKey Of(const Texture* texture)
+    {
+        FontTextureKey key;
+        if (texture == nullptr)
+            return key;
+        key.instanceID = texture->GetInstanceID();
+        key.textureID = static_cast<int32_t>(texture->GetTextureID().m_ID);
+        key.dimension = static_cast<int32_t>(texture->GetDimension());
+        key.vrUsage = texture->GetVRTextureUsage();
+        key.width = texture->GetDataWidth();
+        key.height = texture->GetDataHeight();
+        key.usageMode = texture->GetUsageMode();
+        key.colorSpace = texture->GetActiveTextureColorSpace();
+        texture->GetTexelSize(key.texelX, key.texelY);
+        return key;
+    }
+    // Bytewise: ten 4-byte fields, no padding.
+    bool operator==(const FontTextureKey& o) const { return std::memcmp(this, &o, sizeof(FontTextureKey)) == 0; }
+};
+
+static_assert(sizeof(FontTextureKey) == 40);
+
 void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
 {
     DrawStyleTexture(rect, GetWhiteTexture(), color, 0, 0, 0, 0);
@@ -269,10 +306,20 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         texture = f->GetTexture();
         fontTexture = texture != 0 ? s_FontTexture.Dereference(texture) : nullptr;
     }
-    TextureReferenceRecord record{};
+    // The record is made again only when what it is made of changed (its decode values follow
+    // from the usage mode and colour space): a grown font texture changes its size.
+    static FontTextureKey s_Key{};
+    static TextureReferenceRecord s_KeyRecord{};
+    const FontTextureKey key = FontTextureKey::Of(fontTexture);
     const bool resolved = fontTexture != nullptr;
-    if (resolved)
-        GetTextureReference(*fontTexture, record);
+    if (!(key == s_Key))
+    {
+        s_KeyRecord = TextureReferenceRecord{};
+        if (resolved)
+            GetTextureReference(*fontTexture, s_KeyRecord);
+        s_Key = key;
+    }
+    const TextureReferenceRecord record = s_KeyRecord;
     const bool same = s_Material == material->GetInstanceID();
     if (!same || !(s_Color == color) ||
         (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
