@@ -111,6 +111,17 @@ void Write(const qv::Ref<Material>& m, const qv::Ref<System::String>& name, Prop
     else
         m->SetFloat(name, value);
 }
+// The renderer's instance or shared material at `index`, when it has one.
+void WriteSlot(TarvoEngine::Component& self, bool shared, int32_t index, const qv::Ref<System::String>& name,
+               PropertyKind kind, float value, Color colour)
+{
+    qv::Ref<TarvoEngine::Renderer> renderer = self.get_gameObject()->GetComponent<TarvoEngine::Renderer>();
+    if (!qv::IsLive(renderer.get()))
+        return;
+    qv::Ref<MaterialArray> materials = shared ? renderer->get_sharedMaterials() : renderer->get_materials();
+    if (materials && index >= 0 && index < int32_t(materials->Length()))
+        Write(materials->Data()[index], name, kind, value, colour);
+}
 } // namespace
 
 void MaterialPropertyDriver::Start()
@@ -141,12 +152,7 @@ void MaterialSlotPropertyDriver::LateUpdate()
 {
     if (!usable || !TakeChange(Kind, Value, lastValue, Colour, lastColour))
         return;
-    qv::Ref<TarvoEngine::Renderer> renderer = get_gameObject()->GetComponent<TarvoEngine::Renderer>();
-    if (!qv::IsLive(renderer.get()))
-        return;
-    qv::Ref<MaterialArray> materials = renderer->get_materials();
-    if (materials && MaterialIndex < int32_t(materials->Length()))
-        Write(materials->Data()[MaterialIndex], PropertyName, Kind, Value, Colour);
+    WriteSlot(*this, false, MaterialIndex, PropertyName, Kind, Value, Colour);
 }
 
 void SharedMaterialPropertyDriver::Start()
@@ -172,12 +178,7 @@ void SharedMaterialPropertyDriver::LateUpdate()
 {
     if (!usable || !TakeChange(Kind, Value, lastValue, Colour, lastColour))
         return;
-    qv::Ref<TarvoEngine::Renderer> renderer = get_gameObject()->GetComponent<TarvoEngine::Renderer>();
-    if (!qv::IsLive(renderer.get()))
-        return;
-    qv::Ref<MaterialArray> materials = renderer->get_sharedMaterials();
-    if (materials && MaterialIndex < int32_t(materials->Length()))
-        Write(materials->Data()[MaterialIndex], PropertyName, Kind, Value, Colour);
+    WriteSlot(*this, true, MaterialIndex, PropertyName, Kind, Value, Colour);
 }
 
 void WidgetAlphaDriver::Start()

@@ -181,6 +181,20 @@ TEST_F(MaterialDriverTest, AnUnknownKindAndAMissingMaterialWriteNothingAndTheMis
     }
     EXPECT_EQ(MaterialWrites(), 0);
     EXPECT_EQ(Warnings(), 2u) << "one each, at Start";
+
+    // An index moved out of the renderer's slots after a good Start (it is a public field) writes
+    // nothing, below the first slot as past the last.
+    for (const int32_t index : {-1, 2})
+    {
+        qv::Ref<Game::MaterialSlotPropertyDriver> moved =
+            DriverOn<Game::MaterialSlotPropertyDriver>(2, PropertyKind::Float);
+        moved->Start();
+        moved->MaterialIndex = index;
+        MaterialWrites() = 0;
+        moved->SetValue(0.5f);
+        moved->LateUpdate();
+        EXPECT_EQ(MaterialWrites(), 0) << "index " << index;
+    }
 }
 
 class WidgetDriverTest : public WidgetFixture
