@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Platform/ClassLibrary/System/EventArgs.h"
 
 namespace Game
 {

@@ -3,6 +3,7 @@
 // the drag tilt's 12 degree limit and a paused frame, the trembling gauge's settling, return to rest,
 // glow, saved state and records or indexes outside their ranges, and the camera follower.
 #include "Game/Objects/MenuBehaviours.h"
+#include "Game/Objects/SceneEffects.h"
 #include "Game/Objects/SmallEffects.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Camera.h"

@@ -6,6 +6,7 @@
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/UI/Widgets/SpriteTestSupport.h"
 
 #include <string>

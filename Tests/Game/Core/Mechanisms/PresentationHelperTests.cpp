@@ -6,6 +6,7 @@
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Game/Core/Cutscene/CutsceneKitTestSupport.h"
