@@ -140,7 +140,7 @@ TEST_F(ScriptLoadingThread, BehavioursBindTheirScriptOnTheLoadingThreadWhileTheM
 }
 
 // A script's references to a behaviour and an engine object the file stores later get them, on
-// both load paths; the later read fills the same instance.
+// both load paths on a loading thread; the later read fills the same instance.
 TEST_F(ScriptLoadingThread, AReferenceToABehaviourStoredLaterGetsItsInstance)
 {
     GameScript* linkerScript = CreateGameScriptForClass(&Linker::s_Type);
@@ -210,9 +210,28 @@ TEST_F(ScriptLoadingThread, AReferenceToABehaviourStoredLaterGetsItsInstance)
         ASSERT_NE(nullptr, scriptsLoaded[0]);
         ASSERT_NE(nullptr, scriptsLoaded[1]);
         LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
-        pm.Lock();
-        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), preallocate, &ids));
-        pm.Unlock();
+        // On a loading thread, as a scene loads, while the main thread runs scripts of the class the
+        // reference binds ahead.
+        std::atomic<bool> loaded{false};
+        bool read = false;
+        std::thread loader(
+            [&]
+            {
+                qv::AttachCurrentThread();
+                pm.Lock();
+                read = pm.LoadFileCompletely(path.c_str(), preallocate, &ids);
+                pm.Unlock();
+                qv::DetachCurrentThread();
+                loaded.store(true, std::memory_order_release);
+            });
+        do
+        {
+            GameBehaviour* b = MakeBehaviour(UpdateOnly::s_Type);
+            RunFrame();
+            DestroyGameObjectTree(&b->GetGameObject());
+        } while (!loaded.load(std::memory_order_acquire));
+        loader.join();
+        ASSERT_TRUE(read);
         AwakeFromLoadQueue queue(kMemTempAlloc);
         pm.TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), queue);
         queue.RegisterObjects();
