@@ -1,6 +1,8 @@
 // A generated graph's relays against hand-written C++ making the same node calls (10,000 a frame),
-// and a node event raised to four handlers against the four handlers called directly.
+// and a node event raised to four handlers against the four handlers called directly; the raise's
+// two parts apart: the new EventArgs alone, and the walk of the four-handler list with one args.
 #include "Benchmarks/Game/VisualScripting/RelayBenchGraph.graph.h"
+#include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <array>
@@ -80,4 +82,38 @@ void BM_FourDirectHandlerCalls(benchmark::State& state)
     state.SetLabel("baseline");
 }
 BENCHMARK(BM_FourDirectHandlerCalls);
+
+// The raise's allocation: one new EventArgs, taken off the thread's list of 16-byte blocks, whose
+// refills and collections are most of its cost.
+void BM_RaiseArgsAllocation(benchmark::State& state)
+{
+    qv::Start();
+    for (auto _ : state)
+    {
+        qv::Ref<System::EventArgs> args = qv::New<System::EventArgs>();
+        benchmark::DoNotOptimize(args.get());
+    }
+}
+BENCHMARK(BM_RaiseArgsAllocation);
+
+// The raise's walk: the same four handlers in one invocation list, called with one args object.
+void BM_FourHandlerListInvoke(benchmark::State& state)
+{
+    qv::Start();
+    using Handler = GameBench::PulseNode::Handler;
+    qv::Ref<Game::RelayBenchGraph> graph = qv::New<Game::RelayBenchGraph>();
+    qv::Ref<Handler> list;
+    list = qv::Combine<Handler>(list, qv::MakeDelegate<Handler, &Game::RelayBenchGraph::Handle0>(graph.get()));
+    list = qv::Combine<Handler>(list, qv::MakeDelegate<Handler, &Game::RelayBenchGraph::Handle1>(graph.get()));
+    list = qv::Combine<Handler>(list, qv::MakeDelegate<Handler, &Game::RelayBenchGraph::Handle2>(graph.get()));
+    list = qv::Combine<Handler>(list, qv::MakeDelegate<Handler, &Game::RelayBenchGraph::Handle3>(graph.get()));
+    qv::Ref<System::EventArgs> args = qv::New<System::EventArgs>();
+    for (auto _ : state)
+    {
+        list->Invoke(graph, args);
+        benchmark::DoNotOptimize(graph->Value_total());
+    }
+    state.SetLabel("vs BM_FourDirectHandlerCalls");
+}
+BENCHMARK(BM_FourHandlerListInvoke);
 } // namespace
