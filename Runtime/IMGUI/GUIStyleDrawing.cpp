@@ -294,7 +294,6 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     // texture), compared too: a grown font texture keeps its ID.
     static int32_t s_Material = 0;
     static ColorRGBAf s_Color;
-    static TextureReferenceRecord s_Texture{};
     // The font's own texture is remembered (a look-up per label otherwise); without one the
     // font's material names it.
     static RememberedPPtr<Texture> s_FontTexture;
@@ -307,9 +306,12 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         fontTexture = texture != 0 ? s_FontTexture.Dereference(texture) : nullptr;
     }
     // The record is made again only when what it is made of changed (its decode values follow
-    // from the usage mode and colour space): a grown font texture changes its size.
+    // from the usage mode and colour space): a grown font texture changes its size. Each record
+    // made gets the next number, and the material's texture is written again when the number it
+    // holds is not the current one (no copy or compare of the record per label).
     static FontTextureKey s_Key{};
     static TextureReferenceRecord s_KeyRecord{};
+    static uint32_t s_KeyNumber = 0, s_WrittenNumber = 0;
     const FontTextureKey key = FontTextureKey::Of(fontTexture);
     const bool resolved = fontTexture != nullptr;
     if (!(key == s_Key))
@@ -318,19 +320,18 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         if (resolved)
             GetTextureReference(*fontTexture, s_KeyRecord);
         s_Key = key;
+        ++s_KeyNumber;
     }
-    const TextureReferenceRecord record = s_KeyRecord;
     const bool same = s_Material == material->GetInstanceID();
-    if (!same || !(s_Color == color) ||
-        (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
+    if (!same || !(s_Color == color) || (f != nullptr && s_WrittenNumber != s_KeyNumber))
     {
         if (!(material->GetColor(colorID) == color))
             material->SetColor(colorID, color);
         if (f != nullptr)
-            material->SetTexture(mainTexID, texture, resolved ? &record : nullptr);
+            material->SetTexture(mainTexID, texture, resolved ? &s_KeyRecord : nullptr);
         s_Material = material->GetInstanceID();
         s_Color = color;
-        s_Texture = record;
+        s_WrittenNumber = s_KeyNumber;
     }
 
     GfxDevice& device = GetGfxDevice();

@@ -35,10 +35,12 @@ const bool g_TextVertexFormatRegistered =
 constexpr uint32_t kTextMeshHideFlags = 61;
 constexpr uint32_t kTextMaxVertices = 0xFFFC;
 
+// Constant-initialised: every look-up reaches it without a guard.
+constinit std::vector<TextMeshGenerator*> g_Generators;
+
 std::vector<TextMeshGenerator*>& Generators()
 {
-    static std::vector<TextMeshGenerator*> list;
-    return list;
+    return g_Generators;
 }
 
 int32_t CurrentFrameCount()
