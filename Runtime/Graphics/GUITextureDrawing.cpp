@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GUITextureDrawing.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
@@ -37,11 +38,6 @@ const bool g_GUITextureVertexFormatRegistered =
 // By instance ID (the pointer trusted while nothing was destroyed): a destroyed material is made
 // again, never used freed.
 RememberedPPtr<Material> g_GUITextureMaterial;
-
-float Snap(float value)
-{
-    return std::floor(value + 0.5f);
-}
 
 bool IsPowerOfTwoSize(int value)
 {
@@ -92,10 +88,15 @@ bool HoldsMainTexture(const Material& material, int32_t mainTex, int32_t texture
     if (value.textureID != record.textureID || value.dimension != record.dimension || value.extra != record.extra)
         return false;
     const int vectors = sheet.GetCount(kShaderPropVector);
+    // Bytewise, as two 8-byte words (a memcmp call per vector was most of this check).
     auto holds = [&](int32_t companion, const float* expected)
     {
-        return companion >= 0 && companion < vectors &&
-               std::memcmp(sheet.GetValueBytes(kShaderPropVector, companion), expected, sizeof(float) * 4) == 0;
+        if (companion < 0 || companion >= vectors)
+            return false;
+        uint64_t have[2], want[2];
+        std::memcpy(have, sheet.GetValueBytes(kShaderPropVector, companion), sizeof(have));
+        std::memcpy(want, expected, sizeof(want));
+        return ((have[0] ^ want[0]) | (have[1] ^ want[1])) == 0;
     };
     const float st[4] = {scale.x, scale.y, 0.0f, 0.0f};
     return holds(value.texelSizeCompanion, record.texelSize) && holds(value.hdrCompanion, record.decodeValues) &&
@@ -121,8 +122,12 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
                        const int border[4], ColorRGBA32 color, float borderScale, float tw, float th, float uScale,
                        float vScale)
 {
-    const float x0 = Snap(screenRect.x), x1 = Snap(screenRect.x + screenRect.width);
-    const float y0 = Snap(screenRect.y), y1 = Snap(screenRect.y + screenRect.height);
+    // Snap of the four edges at once.
+    const float edges[4] = {screenRect.x + 0.5f, screenRect.x + screenRect.width + 0.5f, screenRect.y + 0.5f,
+                            screenRect.y + screenRect.height + 0.5f};
+    float snapped[4];
+    Floor4(edges, snapped);
+    const float x0 = snapped[0], x1 = snapped[1], y0 = snapped[2], y1 = snapped[3];
     const float uLo = uScale * sourceRect.x, uHi = uScale * (sourceRect.x + sourceRect.width);
     const float vLo = vScale * sourceRect.y, vHi = vScale * (sourceRect.y + sourceRect.height);
     const int left = border[0], right = border[1], top = border[2], bottom = border[3];
@@ -142,7 +147,10 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
     const float ys[4] = {y1, y1 - static_cast<float>(bottom), y0 + static_cast<float>(top), y0};
     const float vs[4] = {vLo, vLo + static_cast<float>(bottom) * th * borderScale,
                          vHi - static_cast<float>(top) * th * borderScale, vHi};
+    // Unrolled: sixteen vertices of straight stores (the loop's counting was a third of it).
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r)
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             v[4 * r + c] = {xs[c], ys[r], 0.0f, color, us[c], vs[r]};
     // The grid's cells, row by row: (i, i + 4, i + 1), (i + 1, i + 4, i + 5) for i = 4r + c.

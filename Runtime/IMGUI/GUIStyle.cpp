@@ -2,6 +2,7 @@
 
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -186,8 +187,12 @@ void GUIStyle::LayoutContent(const Rectf& r, Vector2f& image, Vector2f text, Rec
     default:
         return;
     }
-    const float x = Round(contentOffset.x + r.x + Column(alignment) * (r.width - totalWidth));
-    const float y = Round(contentOffset.y + r.y + Row(alignment) * (r.height - totalHeight));
+    // Round of both at once.
+    const float place[4] = {contentOffset.x + r.x + Column(alignment) * (r.width - totalWidth) + 0.5f,
+                            contentOffset.y + r.y + Row(alignment) * (r.height - totalHeight) + 0.5f, 0.0f, 0.0f};
+    float rounded[4];
+    Floor4(place, rounded);
+    const float x = rounded[0], y = rounded[1];
     switch (imagePosition)
     {
     case kImageLeft:

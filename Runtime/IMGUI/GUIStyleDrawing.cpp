@@ -1,6 +1,7 @@
 // GUI drawing: the clip materials and the clip mask, backgrounds, content, text, the cursor and
 // selections. Everything clips in the shaders through the mask and the clip-texture matrix.
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
@@ -73,8 +74,10 @@ Rectf SnapRect(const GUIStyle& style, const Rectf& rect)
 {
     const float w = style.fixedWidth != 0.0f ? style.fixedWidth : rect.width;
     const float h = style.fixedHeight != 0.0f ? style.fixedHeight : rect.height;
-    const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
-    return Rectf{x, y, std::floor(w + rect.x + 0.5f) - x, std::floor(h + rect.y + 0.5f) - y};
+    const float edges[4] = {rect.x + 0.5f, rect.y + 0.5f, w + rect.x + 0.5f, h + rect.y + 0.5f};
+    float snapped[4];
+    Floor4(edges, snapped);
+    return Rectf{snapped[0], snapped[1], snapped[2] - snapped[0], snapped[3] - snapped[1]};
 }
 
 // The laid-out lines of a generator: one more than the times its cursor moves to another row.

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -411,8 +412,11 @@ Vector2f GetTextOrigin(const TextMeshGenerator& g, const Rectf& rect)
     float y = row == 0 ? rect.y : row == 1 ? (2.0f * rect.y + rect.height - ph) * 0.5f : rect.y + rect.height - ph;
     if (g.pixelCorrect)
     {
-        x = std::floor(x + 0.5f);
-        y = std::floor(y + 0.5f);
+        const float place[4] = {x + 0.5f, y + 0.5f, 0.0f, 0.0f};
+        float rounded[4];
+        Floor4(place, rounded);
+        x = rounded[0];
+        y = rounded[1];
     }
     return Vector2f(x, y);
 }
