@@ -130,13 +130,102 @@ struct FontTextureKey
 
 static_assert(sizeof(FontTextureKey) == 40);
 
+float Round(float v)
+{
+    return std::floor(v + 0.5f);
+}
+
+float Column(int alignment)
+{
+    static const float kFactors[3] = {0.0f, 0.5f, 1.0f};
+    return alignment >= 0 && alignment <= 8 ? kFactors[alignment % 3] : 0.0f;
+}
+
+float Row(int alignment)
+{
+    static const float kFactors[3] = {0.0f, 0.5f, 1.0f};
+    return alignment >= 0 && alignment <= 8 ? kFactors[alignment / 3] : 0.0f;
+}
+
+// Inlined into the drawing of content, which places every label's text through it.
+[[gnu::always_inline]] inline void Layout(const Rectf& r, Vector2f& image, Vector2f text, Rectf& imageRect,
+                                          Rectf& textRect, float& totalWidth, float& totalHeight, int imagePosition,
+                                          int alignment, Vector2f contentOffset)
+{
+    auto scaleImage = [&image](float k)
+    {
+        image.x = std::floor(image.x * k + 0.5f);
+        image.y = std::floor(image.y * k + 0.5f);
+    };
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0)
+            scaleImage(std::clamp(std::min(r.height / image.y, (r.width - text.x) / image.x), 0.0f, 1.0f));
+        totalWidth = image.x + text.x;
+        totalHeight = std::max(image.y, text.y);
+        break;
+    case kImageAbove:
+        if (image.x > 0)
+            scaleImage(std::clamp(std::min(r.width / image.x, (r.height - text.y) / image.y), 0.0f, 1.0f));
+        totalWidth = std::max(image.x, text.x);
+        totalHeight = image.y + text.y;
+        break;
+    case kImageOnly:
+        if (image.x > 0)
+            scaleImage(std::min({r.height / image.y, r.width / image.x, 1.0f}));
+        totalWidth = image.x;
+        totalHeight = image.y;
+        break;
+    case kTextOnly:
+        totalWidth = text.x;
+        totalHeight = text.y;
+        break;
+    default:
+        return;
+    }
+    // Round of both at once.
+    const float place[4] = {contentOffset.x + r.x + Column(alignment) * (r.width - totalWidth) + 0.5f,
+                            contentOffset.y + r.y + Row(alignment) * (r.height - totalHeight) + 0.5f, 0.0f, 0.0f};
+    float rounded[4];
+    Floor4(place, rounded);
+    const float x = rounded[0], y = rounded[1];
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0)
+            imageRect = Rectf{x, y + (totalHeight - image.y) * 0.5f, image.x, image.y};
+        if (text.x > 0)
+            textRect = Rectf{image.x > 0 ? x + image.x + 1.0f : x, y + (totalHeight - text.y) * 0.5f, text.x, text.y};
+        break;
+    case kImageAbove:
+        if (image.x > 0)
+            imageRect = Rectf{Round(x + (totalWidth - image.x) * 0.5f), y, image.x, image.y};
+        if (text.x > 0)
+            textRect = Rectf{Round(x + (totalWidth - text.x) * 0.5f), y + image.y, text.x, text.y};
+        break;
+    case kImageOnly:
+        if (image.x > 0)
+            imageRect = Rectf{Round(x + (totalWidth - image.x) * 0.5f), y, image.x, image.y};
+        break;
+    default:
+        if (text.x > 0)
+            textRect = Rectf{x, y, text.x, text.y};
+        break;
+    }
+}
+
 void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
 {
     DrawStyleTexture(rect, GetWhiteTexture(), color, 0, 0, 0, 0);
 }
 
-void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
-                      const GUIStyleState& styleState, bool visibleLoaded);
+// Both inlined into GUIStyle::Draw, the path of every label and button.
+[[gnu::always_inline]] inline void DrawStyleBackground(const GUIStyle& style, GUIState& state, const Rectf& rect,
+                                                       const GUIStyleState& styleState);
+[[gnu::always_inline]] inline void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect,
+                                                    const GUIContent& content, const GUIStyleState& styleState,
+                                                    bool visibleLoaded);
 } // namespace
 
 Material* GetGUIClipMaterial()
@@ -201,25 +290,18 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
     const Rectf& vis = state.clip.visibleRect;
     if (r.y + r.height < vis.y || r.y > vis.y + vis.height)
         return;
-    const GUIStyleState& st = GetStyleState(state, isHover, isActive, on, hasKeyboardFocus);
-    DrawBackground(state, r, st);
+    // A control neither on, hovered nor focused draws its normal state whatever the others hold
+    // (the choice below would end there too).
+    const GUIStyleState& st = !isHover && !on && !hasKeyboardFocus
+                                  ? states[kGUIStyleNormal]
+                                  : GetStyleState(state, isHover, isActive, on, hasKeyboardFocus);
+    DrawStyleBackground(*this, state, r, st);
     DrawStyleContent(*this, state, r, content, st, true);
 }
 
 void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const
 {
-    GUIClip::SetClipTextureMatrix(state.clip.visibleRect, TopClipMatrix(state));
-    Texture* background = GetGUIStyleBackground(styleState);
-    if (background == nullptr)
-        return;
-    ColorRGBAf tint = Mul(state.color, state.backgroundColor);
-    if (state.enabled == 0)
-        tint.a *= 0.5f;
-    const RectOffset& o = Overflow();
-    const Rectf grown{rect.x - static_cast<float>(o.left), rect.y - static_cast<float>(o.top),
-                      rect.width + static_cast<float>(o.Horizontal()), rect.height + static_cast<float>(o.Vertical())};
-    const RectOffset& b = Border();
-    DrawStyleTexture(grown, background, tint, b.left, b.right, b.top, b.bottom);
+    DrawStyleBackground(*this, state, rect, styleState);
 }
 
 void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content,
@@ -228,8 +310,31 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
     DrawStyleContent(*this, state, rect, content, styleState, false);
 }
 
+void GUIStyle::LayoutContent(const Rectf& r, Vector2f& image, Vector2f text, Rectf& imageRect, Rectf& textRect,
+                             float& totalWidth, float& totalHeight, int imagePosition, int alignment,
+                             Vector2f contentOffset)
+{
+    Layout(r, image, text, imageRect, textRect, totalWidth, totalHeight, imagePosition, alignment, contentOffset);
+}
+
 namespace
 {
+void DrawStyleBackground(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIStyleState& styleState)
+{
+    GUIClip::SetClipTextureMatrix(state.clip.visibleRect, TopClipMatrix(state));
+    Texture* background = GetGUIStyleBackground(styleState);
+    if (background == nullptr)
+        return;
+    ColorRGBAf tint = Mul(state.color, state.backgroundColor);
+    if (state.enabled == 0)
+        tint.a *= 0.5f;
+    const RectOffset& o = style.Overflow();
+    const Rectf grown{rect.x - static_cast<float>(o.left), rect.y - static_cast<float>(o.top),
+                      rect.width + static_cast<float>(o.Horizontal()), rect.height + static_cast<float>(o.Vertical())};
+    const RectOffset& b = style.Border();
+    DrawStyleTexture(grown, background, tint, b.left, b.right, b.top, b.bottom);
+}
+
 // `visibleLoaded`: the clip-texture matrix already holds the visible rectangle (the background
 // was just drawn), so content that does not overflow draws without loading it again.
 void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
@@ -259,8 +364,8 @@ void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect,
     const Rectf contentRect = style.Padding().Shrink(rect);
     Rectf imageRect, textRect;
     float totalWidth = 0.0f, totalHeight = 0.0f;
-    GUIStyle::LayoutContent(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight,
-                            style.imagePosition, style.alignment, style.contentOffset);
+    Layout(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight, style.imagePosition,
+           style.alignment, style.contentOffset);
     const bool clipped = style.clipping != 0 && (totalWidth > contentRect.width || totalHeight > contentRect.height);
     if (clipped)
     {
