@@ -41,15 +41,21 @@ RememberedPPtr<Texture2D> g_GUIClipTexture;
 
 constexpr int kGUIClipTextureSize = 16;
 
-Material* MaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
+Material* MakeMaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
 {
-    if (Material* material = made.Dereference())
-        return material;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     Material* material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
     made.SetInstanceID(material != nullptr ? material->GetInstanceID() : 0);
     return material;
+}
+
+// Every draw asks: the remembered material's check inline, the making out of line.
+inline Material* MaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
+{
+    if (Material* material = made.Dereference())
+        return material;
+    return MakeMaterialFromShader(made, shaderName);
 }
 
 ColorRGBAf Mul(const ColorRGBAf& a, const ColorRGBAf& b)
@@ -230,13 +236,15 @@ void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
 
 Material* GetGUIClipMaterial()
 {
-    EnsureGUIClipTexture();
+    if (g_GUIClipTexture.Dereference() == nullptr)
+        EnsureGUIClipTexture();
     return MaterialFromShader(g_GUIClipMaterial, "Hidden/Internal-GUITextureClip");
 }
 
 Material* GetGUIBlitMaterial()
 {
-    EnsureGUIClipTexture();
+    if (g_GUIClipTexture.Dereference() == nullptr)
+        EnsureGUIClipTexture();
     return MaterialFromShader(g_GUIBlitMaterial, "Hidden/Internal-GUITextureBlit");
 }
 

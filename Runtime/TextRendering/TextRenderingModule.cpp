@@ -116,8 +116,25 @@ uint32_t TextHash(const UTF16String& text)
 
 bool SameText(const UTF16String& a, const UTF16String& b)
 {
-    return a.length == b.length &&
-           (a.length == 0 || std::memcmp(a.data, b.data, static_cast<size_t>(a.length) * sizeof(uint16_t)) == 0);
+    if (a.length != b.length)
+        return false;
+    // Eight bytes a step in place of a memcmp call: a GUI label's text is a few words long.
+    const size_t n = static_cast<size_t>(a.length > 0 ? a.length : 0) * sizeof(uint16_t);
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.data);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t p, q;
+        std::memcpy(&p, x + i, 8);
+        std::memcpy(&q, y + i, 8);
+        if (p != q)
+            return false;
+    }
+    for (; i < n; i += 2)
+        if (std::memcmp(x + i, y + i, 2) != 0)
+            return false;
+    return true;
 }
 
 Font* BuiltinFont()
@@ -221,8 +238,9 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         const bool dynamic = font->IsDynamic();
         const int size = dynamic ? std::min(fontSize, kMaxFontSize) : 0;
         const int style = dynamic ? fontStyle : 0;
+        static constexpr int kAnchorColumn[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
         if (alignment == kTextAlignmentFromAnchor && anchor >= 0 && anchor <= 8)
-            alignment = anchor % 3;
+            alignment = kAnchorColumn[anchor];
         const int32_t fontID = font->GetInstanceID();
         // The cheap fields first, the text itself last.
         auto sameRequest = [&](const TextMeshGenerator* g)
