@@ -16,8 +16,13 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -147,12 +152,39 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
     const float ys[4] = {y1, y1 - static_cast<float>(bottom), y0 + static_cast<float>(top), y0};
     const float vs[4] = {vLo, vLo + static_cast<float>(bottom) * th * borderScale,
                          vHi - static_cast<float>(top) * th * borderScale, vHi};
-    // Unrolled: sixteen vertices of straight stores (the loop's counting was a third of it).
+#if defined(__SSE2__)
+    // Each vertex as three 8-byte pairs, (x, y), (0, colour) and (u, v): a row's four (x, y) and
+    // (u, v) pairs come from two interleaves each (field by field it was eight instructions a vertex).
+    static_assert(offsetof(GUITextureVertex, y) == 4 && offsetof(GUITextureVertex, color) == 12 &&
+                  offsetof(GUITextureVertex, v) == 20);
+    const __m128 columnsX = _mm_loadu_ps(xs), columnsU = _mm_loadu_ps(us);
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &color, sizeof(colorBits));
+    const uint64_t zeroAndColor = static_cast<uint64_t>(colorBits) << 32; // z = 0.0f is all zero bits
 #pragma GCC unroll 4
     for (int r = 0; r < 4; ++r)
-#pragma GCC unroll 4
+    {
+        const __m128 y = _mm_set1_ps(ys[r]), vRow = _mm_set1_ps(vs[r]);
+        const __m128 xy[2] = {_mm_unpacklo_ps(columnsX, y), _mm_unpackhi_ps(columnsX, y)};
+        const __m128 uv[2] = {_mm_unpacklo_ps(columnsU, vRow), _mm_unpackhi_ps(columnsU, vRow)};
+        char* row = reinterpret_cast<char*>(v + 4 * r);
+        for (int half = 0; half < 2; ++half)
+        {
+            char* first = row + 2 * half * sizeof(GUITextureVertex);
+            char* second = first + sizeof(GUITextureVertex);
+            _mm_storel_pi(reinterpret_cast<__m64*>(first), xy[half]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(second), xy[half]);
+            std::memcpy(first + 8, &zeroAndColor, sizeof(zeroAndColor));
+            std::memcpy(second + 8, &zeroAndColor, sizeof(zeroAndColor));
+            _mm_storel_pi(reinterpret_cast<__m64*>(first + 16), uv[half]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(second + 16), uv[half]);
+        }
+    }
+#else
+    for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             v[4 * r + c] = {xs[c], ys[r], 0.0f, color, us[c], vs[r]};
+#endif
     // The grid's cells, row by row: (i, i + 4, i + 1), (i + 1, i + 4, i + 5) for i = 4r + c.
     static constexpr uint16_t kGrid[54] = {0, 4,  1, 1, 4,  5,  1, 5,  2,  2,  5,  6,  2,  6,  3,  3,  6,  7,
                                            4, 8,  5, 5, 8,  9,  5, 9,  6,  6,  9,  10, 6,  10, 7,  7,  10, 11,

@@ -4,9 +4,9 @@
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <vector>
-#include <gtest/gtest.h>
 
 TEST(Color, ByteConversion)
 {
@@ -19,9 +19,23 @@ TEST(Color, ByteConversion)
 // conversion gives it, in its own place, at the rounding edges and for NaN, zeros and infinities.
 TEST(Color, ByteConversionMatchesEachChannel)
 {
-    const float specials[] = {NAN, -NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 1e30f, -1e30f,
-                              0.5f / 255.0f, std::nextafter(0.5f / 255.0f, 0.0f), 254.5f / 255.0f,
-                              std::nextafter(254.5f / 255.0f, 0.0f), std::nextafter(1.0f, 0.0f), 1e-45f};
+    const float specials[] = {NAN,
+                              -NAN,
+                              INFINITY,
+                              -INFINITY,
+                              0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              2.0f,
+                              1e30f,
+                              -1e30f,
+                              0.5f / 255.0f,
+                              std::nextafter(0.5f / 255.0f, 0.0f),
+                              254.5f / 255.0f,
+                              std::nextafter(254.5f / 255.0f, 0.0f),
+                              std::nextafter(1.0f, 0.0f),
+                              1e-45f};
     std::vector<float> values(std::begin(specials), std::end(specials));
     for (int i = -20; i <= 1040; ++i)
         values.push_back(static_cast<float>(i) / 1020.0f);

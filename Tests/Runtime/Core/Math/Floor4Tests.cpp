@@ -20,10 +20,11 @@ uint32_t Bits(float v)
 // whatever the other lanes hold.
 TEST(Floor4, MatchesFloorInEveryLane)
 {
-    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 0.49999997f, -0.49999997f,
-                                 1e-45f, -1e-45f, 8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 8388609.0f,
-                                 16777217.0f, 2147483648.0f, -2147483648.0f, 3e9f, -3e9f, 1e38f, -1e38f, INFINITY,
-                                 -INFINITY, NAN, -NAN, 10000.5f, -10000.5f, 255.99998f};
+    std::vector<float> values = {
+        0.0f,        -0.0f,        0.5f,          -0.5f,          1.0f,       -1.0f,       1.5f,       -1.5f,
+        0.49999997f, -0.49999997f, 1e-45f,        -1e-45f,        8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f,
+        8388609.0f,  16777217.0f,  2147483648.0f, -2147483648.0f, 3e9f,       -3e9f,       1e38f,      -1e38f,
+        INFINITY,    -INFINITY,    NAN,           -NAN,           10000.5f,   -10000.5f,   255.99998f};
     for (int i = -400; i <= 400; ++i)
         values.push_back(static_cast<float>(i) * 0.37f);
     for (size_t i = 0; i < values.size(); ++i)
