@@ -141,16 +141,17 @@ float Round(float v)
     return std::floor(v + 0.5f);
 }
 
+// An alignment's column and row as fractions of the free space, by table (no division).
 float Column(int alignment)
 {
-    static const float kFactors[3] = {0.0f, 0.5f, 1.0f};
-    return alignment >= 0 && alignment <= 8 ? kFactors[alignment % 3] : 0.0f;
+    static constexpr float kFactors[9] = {0.0f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f};
+    return alignment >= 0 && alignment <= 8 ? kFactors[alignment] : 0.0f;
 }
 
 float Row(int alignment)
 {
-    static const float kFactors[3] = {0.0f, 0.5f, 1.0f};
-    return alignment >= 0 && alignment <= 8 ? kFactors[alignment / 3] : 0.0f;
+    static constexpr float kFactors[9] = {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f};
+    return alignment >= 0 && alignment <= 8 ? kFactors[alignment] : 0.0f;
 }
 
 // Inlined into the drawing of content, which places every label's text through it.
@@ -438,8 +439,9 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         s_Key = key;
         ++s_KeyNumber;
     }
-    const bool same = s_Material == material->GetInstanceID();
-    if (!same || !(s_Color == color) || (f != nullptr && s_WrittenNumber != s_KeyNumber))
+    // The colour bytewise (a NaN colour is then written once, not on every label).
+    const bool same = s_Material == material->GetInstanceID() && std::memcmp(&s_Color, &color, sizeof(color)) == 0;
+    if (!same || (f != nullptr && s_WrittenNumber != s_KeyNumber))
     {
         if (!(material->GetColor(colorID) == color))
             material->SetColor(colorID, color);

@@ -248,8 +248,8 @@ class TextRenderingModule final : public TextRendering::ITextRendering
             return g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
                    g->alignment == alignment && g->wrapWidth == wrapWidth && g->tabSize == tabSize &&
                    g->lineSpacing == lineSpacing && g->fontSize == size && g->scale == scale && g->fontStyle == style &&
-                   g->richText == richText && g->pixelCorrect == pixelCorrect && g->color == color &&
-                   SameText(g->text, text);
+                   g->richText == richText && g->pixelCorrect == pixelCorrect &&
+                   std::memcmp(&g->color, &color, sizeof(ColorRGBA32)) == 0 && SameText(g->text, text);
         };
         std::vector<TextMeshGenerator*>& list = Generators();
         auto hit = [&](size_t i)
