@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GUITextureDrawing.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
@@ -15,8 +16,13 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -37,11 +43,6 @@ const bool g_GUITextureVertexFormatRegistered =
 // By instance ID (the pointer trusted while nothing was destroyed): a destroyed material is made
 // again, never used freed.
 RememberedPPtr<Material> g_GUITextureMaterial;
-
-float Snap(float value)
-{
-    return std::floor(value + 0.5f);
-}
 
 bool IsPowerOfTwoSize(int value)
 {
@@ -92,10 +93,15 @@ bool HoldsMainTexture(const Material& material, int32_t mainTex, int32_t texture
     if (value.textureID != record.textureID || value.dimension != record.dimension || value.extra != record.extra)
         return false;
     const int vectors = sheet.GetCount(kShaderPropVector);
+    // Bytewise, as two 8-byte words (a memcmp call per vector was most of this check).
     auto holds = [&](int32_t companion, const float* expected)
     {
-        return companion >= 0 && companion < vectors &&
-               std::memcmp(sheet.GetValueBytes(kShaderPropVector, companion), expected, sizeof(float) * 4) == 0;
+        if (companion < 0 || companion >= vectors)
+            return false;
+        uint64_t have[2], want[2];
+        std::memcpy(have, sheet.GetValueBytes(kShaderPropVector, companion), sizeof(have));
+        std::memcpy(want, expected, sizeof(want));
+        return ((have[0] ^ want[0]) | (have[1] ^ want[1])) == 0;
     };
     const float st[4] = {scale.x, scale.y, 0.0f, 0.0f};
     return holds(value.texelSizeCompanion, record.texelSize) && holds(value.hdrCompanion, record.decodeValues) &&
@@ -121,8 +127,12 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
                        const int border[4], ColorRGBA32 color, float borderScale, float tw, float th, float uScale,
                        float vScale)
 {
-    const float x0 = Snap(screenRect.x), x1 = Snap(screenRect.x + screenRect.width);
-    const float y0 = Snap(screenRect.y), y1 = Snap(screenRect.y + screenRect.height);
+    // Snap of the four edges at once.
+    const float edges[4] = {screenRect.x + 0.5f, screenRect.x + screenRect.width + 0.5f, screenRect.y + 0.5f,
+                            screenRect.y + screenRect.height + 0.5f};
+    float snapped[4];
+    Floor4(edges, snapped);
+    const float x0 = snapped[0], x1 = snapped[1], y0 = snapped[2], y1 = snapped[3];
     const float uLo = uScale * sourceRect.x, uHi = uScale * (sourceRect.x + sourceRect.width);
     const float vLo = vScale * sourceRect.y, vHi = vScale * (sourceRect.y + sourceRect.height);
     const int left = border[0], right = border[1], top = border[2], bottom = border[3];
@@ -142,9 +152,39 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
     const float ys[4] = {y1, y1 - static_cast<float>(bottom), y0 + static_cast<float>(top), y0};
     const float vs[4] = {vLo, vLo + static_cast<float>(bottom) * th * borderScale,
                          vHi - static_cast<float>(top) * th * borderScale, vHi};
+#if defined(__SSE2__)
+    // Each vertex as three 8-byte pairs, (x, y), (0, colour) and (u, v): a row's four (x, y) and
+    // (u, v) pairs come from two interleaves each (field by field it was eight instructions a vertex).
+    static_assert(offsetof(GUITextureVertex, y) == 4 && offsetof(GUITextureVertex, color) == 12 &&
+                  offsetof(GUITextureVertex, v) == 20);
+    const __m128 columnsX = _mm_loadu_ps(xs), columnsU = _mm_loadu_ps(us);
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &color, sizeof(colorBits));
+    const uint64_t zeroAndColor = static_cast<uint64_t>(colorBits) << 32; // z = 0.0f is all zero bits
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r)
+    {
+        const __m128 y = _mm_set1_ps(ys[r]), vRow = _mm_set1_ps(vs[r]);
+        const __m128 xy[2] = {_mm_unpacklo_ps(columnsX, y), _mm_unpackhi_ps(columnsX, y)};
+        const __m128 uv[2] = {_mm_unpacklo_ps(columnsU, vRow), _mm_unpackhi_ps(columnsU, vRow)};
+        char* row = reinterpret_cast<char*>(v + 4 * r);
+        for (int half = 0; half < 2; ++half)
+        {
+            char* first = row + 2 * half * sizeof(GUITextureVertex);
+            char* second = first + sizeof(GUITextureVertex);
+            _mm_storel_pi(reinterpret_cast<__m64*>(first), xy[half]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(second), xy[half]);
+            std::memcpy(first + 8, &zeroAndColor, sizeof(zeroAndColor));
+            std::memcpy(second + 8, &zeroAndColor, sizeof(zeroAndColor));
+            _mm_storel_pi(reinterpret_cast<__m64*>(first + 16), uv[half]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(second + 16), uv[half]);
+        }
+    }
+#else
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             v[4 * r + c] = {xs[c], ys[r], 0.0f, color, us[c], vs[r]};
+#endif
     // The grid's cells, row by row: (i, i + 4, i + 1), (i + 1, i + 4, i + 5) for i = 4r + c.
     static constexpr uint16_t kGrid[54] = {0, 4,  1, 1, 4,  5,  1, 5,  2,  2,  5,  6,  2,  6,  3,  3,  6,  7,
                                            4, 8,  5, 5, 8,  9,  5, 9,  6,  6,  9,  10, 6,  10, 7,  7,  10, 11,

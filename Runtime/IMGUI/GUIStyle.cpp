@@ -24,23 +24,6 @@ bool HasBackground(const GUIStyleState& s)
     return GetGUIStyleBackground(s) != nullptr;
 }
 
-float Round(float v)
-{
-    return std::floor(v + 0.5f);
-}
-
-float Column(int alignment)
-{
-    static const float kFactors[3] = {0.0f, 0.5f, 1.0f};
-    return alignment >= 0 && alignment <= 8 ? kFactors[alignment % 3] : 0.0f;
-}
-
-float Row(int alignment)
-{
-    static const float kFactors[3] = {0.0f, 0.5f, 1.0f};
-    return alignment >= 0 && alignment <= 8 ? kFactors[alignment / 3] : 0.0f;
-}
-
 Vector2f ImageSize(const GUIContent& content)
 {
     const Texture* image = PPtr<Texture>(content.image).Dereference();
@@ -148,69 +131,6 @@ float GUIStyle::GetLineHeight() const
     if (fontSize != 0 && f->m_FontSize != 0)
         return static_cast<float>(std::min(fontSize, 500)) * f->m_LineSpacing / static_cast<float>(f->m_FontSize);
     return f->m_LineSpacing;
-}
-
-void GUIStyle::LayoutContent(const Rectf& r, Vector2f& image, Vector2f text, Rectf& imageRect, Rectf& textRect,
-                             float& totalWidth, float& totalHeight, int imagePosition, int alignment,
-                             Vector2f contentOffset)
-{
-    auto scaleImage = [&image](float k)
-    {
-        image.x = std::floor(image.x * k + 0.5f);
-        image.y = std::floor(image.y * k + 0.5f);
-    };
-    switch (imagePosition)
-    {
-    case kImageLeft:
-        if (image.x > 0)
-            scaleImage(std::clamp(std::min(r.height / image.y, (r.width - text.x) / image.x), 0.0f, 1.0f));
-        totalWidth = image.x + text.x;
-        totalHeight = std::max(image.y, text.y);
-        break;
-    case kImageAbove:
-        if (image.x > 0)
-            scaleImage(std::clamp(std::min(r.width / image.x, (r.height - text.y) / image.y), 0.0f, 1.0f));
-        totalWidth = std::max(image.x, text.x);
-        totalHeight = image.y + text.y;
-        break;
-    case kImageOnly:
-        if (image.x > 0)
-            scaleImage(std::min({r.height / image.y, r.width / image.x, 1.0f}));
-        totalWidth = image.x;
-        totalHeight = image.y;
-        break;
-    case kTextOnly:
-        totalWidth = text.x;
-        totalHeight = text.y;
-        break;
-    default:
-        return;
-    }
-    const float x = Round(contentOffset.x + r.x + Column(alignment) * (r.width - totalWidth));
-    const float y = Round(contentOffset.y + r.y + Row(alignment) * (r.height - totalHeight));
-    switch (imagePosition)
-    {
-    case kImageLeft:
-        if (image.x > 0)
-            imageRect = Rectf{x, y + (totalHeight - image.y) * 0.5f, image.x, image.y};
-        if (text.x > 0)
-            textRect = Rectf{image.x > 0 ? x + image.x + 1.0f : x, y + (totalHeight - text.y) * 0.5f, text.x, text.y};
-        break;
-    case kImageAbove:
-        if (image.x > 0)
-            imageRect = Rectf{Round(x + (totalWidth - image.x) * 0.5f), y, image.x, image.y};
-        if (text.x > 0)
-            textRect = Rectf{Round(x + (totalWidth - text.x) * 0.5f), y + image.y, text.x, text.y};
-        break;
-    case kImageOnly:
-        if (image.x > 0)
-            imageRect = Rectf{Round(x + (totalWidth - image.x) * 0.5f), y, image.x, image.y};
-        break;
-    default:
-        if (text.x > 0)
-            textRect = Rectf{x, y, text.x, text.y};
-        break;
-    }
 }
 
 TextMeshGenerator* GUIStyle::GetGenerator(const GUIState& state, const Rectf& rect, const GUIContent& content) const

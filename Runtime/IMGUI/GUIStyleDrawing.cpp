@@ -1,6 +1,7 @@
 // GUI drawing: the clip materials and the clip mask, backgrounds, content, text, the cursor and
 // selections. Everything clips in the shaders through the mask and the clip-texture matrix.
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
@@ -40,15 +41,21 @@ RememberedPPtr<Texture2D> g_GUIClipTexture;
 
 constexpr int kGUIClipTextureSize = 16;
 
-Material* MaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
+Material* MakeMaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
 {
-    if (Material* material = made.Dereference())
-        return material;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     Material* material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
     made.SetInstanceID(material != nullptr ? material->GetInstanceID() : 0);
     return material;
+}
+
+// Every draw asks: the remembered material's check inline, the making out of line.
+inline Material* MaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
+{
+    if (Material* material = made.Dereference())
+        return material;
+    return MakeMaterialFromShader(made, shaderName);
 }
 
 ColorRGBAf Mul(const ColorRGBAf& a, const ColorRGBAf& b)
@@ -73,8 +80,10 @@ Rectf SnapRect(const GUIStyle& style, const Rectf& rect)
 {
     const float w = style.fixedWidth != 0.0f ? style.fixedWidth : rect.width;
     const float h = style.fixedHeight != 0.0f ? style.fixedHeight : rect.height;
-    const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
-    return Rectf{x, y, std::floor(w + rect.x + 0.5f) - x, std::floor(h + rect.y + 0.5f) - y};
+    const float edges[4] = {rect.x + 0.5f, rect.y + 0.5f, w + rect.x + 0.5f, h + rect.y + 0.5f};
+    float snapped[4];
+    Floor4(edges, snapped);
+    return Rectf{snapped[0], snapped[1], snapped[2] - snapped[0], snapped[3] - snapped[1]};
 }
 
 // The laid-out lines of a generator: one more than the times its cursor moves to another row.
@@ -127,24 +136,116 @@ struct FontTextureKey
 
 static_assert(sizeof(FontTextureKey) == 40);
 
+float Round(float v)
+{
+    return std::floor(v + 0.5f);
+}
+
+// An alignment's column and row as fractions of the free space, by table (no division).
+float Column(int alignment)
+{
+    static constexpr float kFactors[9] = {0.0f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.5f, 1.0f};
+    return alignment >= 0 && alignment <= 8 ? kFactors[alignment] : 0.0f;
+}
+
+float Row(int alignment)
+{
+    static constexpr float kFactors[9] = {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f};
+    return alignment >= 0 && alignment <= 8 ? kFactors[alignment] : 0.0f;
+}
+
+// Inlined into the drawing of content, which places every label's text through it.
+[[gnu::always_inline]] inline void Layout(const Rectf& r, Vector2f& image, Vector2f text, Rectf& imageRect,
+                                          Rectf& textRect, float& totalWidth, float& totalHeight, int imagePosition,
+                                          int alignment, Vector2f contentOffset)
+{
+    auto scaleImage = [&image](float k)
+    {
+        image.x = std::floor(image.x * k + 0.5f);
+        image.y = std::floor(image.y * k + 0.5f);
+    };
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0)
+            scaleImage(std::clamp(std::min(r.height / image.y, (r.width - text.x) / image.x), 0.0f, 1.0f));
+        totalWidth = image.x + text.x;
+        totalHeight = std::max(image.y, text.y);
+        break;
+    case kImageAbove:
+        if (image.x > 0)
+            scaleImage(std::clamp(std::min(r.width / image.x, (r.height - text.y) / image.y), 0.0f, 1.0f));
+        totalWidth = std::max(image.x, text.x);
+        totalHeight = image.y + text.y;
+        break;
+    case kImageOnly:
+        if (image.x > 0)
+            scaleImage(std::min({r.height / image.y, r.width / image.x, 1.0f}));
+        totalWidth = image.x;
+        totalHeight = image.y;
+        break;
+    case kTextOnly:
+        totalWidth = text.x;
+        totalHeight = text.y;
+        break;
+    default:
+        return;
+    }
+    // Round of both at once.
+    const float place[4] = {contentOffset.x + r.x + Column(alignment) * (r.width - totalWidth) + 0.5f,
+                            contentOffset.y + r.y + Row(alignment) * (r.height - totalHeight) + 0.5f, 0.0f, 0.0f};
+    float rounded[4];
+    Floor4(place, rounded);
+    const float x = rounded[0], y = rounded[1];
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0)
+            imageRect = Rectf{x, y + (totalHeight - image.y) * 0.5f, image.x, image.y};
+        if (text.x > 0)
+            textRect = Rectf{image.x > 0 ? x + image.x + 1.0f : x, y + (totalHeight - text.y) * 0.5f, text.x, text.y};
+        break;
+    case kImageAbove:
+        if (image.x > 0)
+            imageRect = Rectf{Round(x + (totalWidth - image.x) * 0.5f), y, image.x, image.y};
+        if (text.x > 0)
+            textRect = Rectf{Round(x + (totalWidth - text.x) * 0.5f), y + image.y, text.x, text.y};
+        break;
+    case kImageOnly:
+        if (image.x > 0)
+            imageRect = Rectf{Round(x + (totalWidth - image.x) * 0.5f), y, image.x, image.y};
+        break;
+    default:
+        if (text.x > 0)
+            textRect = Rectf{x, y, text.x, text.y};
+        break;
+    }
+}
+
 void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
 {
     DrawStyleTexture(rect, GetWhiteTexture(), color, 0, 0, 0, 0);
 }
 
-void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
-                      const GUIStyleState& styleState, bool visibleLoaded);
+// Both inlined into GUIStyle::Draw, the path of every label and button.
+[[gnu::always_inline]] inline void DrawStyleBackground(const GUIStyle& style, GUIState& state, const Rectf& rect,
+                                                       const GUIStyleState& styleState);
+[[gnu::always_inline]] inline void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect,
+                                                    const GUIContent& content, const GUIStyleState& styleState,
+                                                    bool visibleLoaded);
 } // namespace
 
 Material* GetGUIClipMaterial()
 {
-    EnsureGUIClipTexture();
+    if (g_GUIClipTexture.Dereference() == nullptr)
+        EnsureGUIClipTexture();
     return MaterialFromShader(g_GUIClipMaterial, "Hidden/Internal-GUITextureClip");
 }
 
 Material* GetGUIBlitMaterial()
 {
-    EnsureGUIClipTexture();
+    if (g_GUIClipTexture.Dereference() == nullptr)
+        EnsureGUIClipTexture();
     return MaterialFromShader(g_GUIBlitMaterial, "Hidden/Internal-GUITextureBlit");
 }
 
@@ -198,25 +299,18 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
     const Rectf& vis = state.clip.visibleRect;
     if (r.y + r.height < vis.y || r.y > vis.y + vis.height)
         return;
-    const GUIStyleState& st = GetStyleState(state, isHover, isActive, on, hasKeyboardFocus);
-    DrawBackground(state, r, st);
+    // A control neither on, hovered nor focused draws its normal state whatever the others hold
+    // (the choice below would end there too).
+    const GUIStyleState& st = !isHover && !on && !hasKeyboardFocus
+                                  ? states[kGUIStyleNormal]
+                                  : GetStyleState(state, isHover, isActive, on, hasKeyboardFocus);
+    DrawStyleBackground(*this, state, r, st);
     DrawStyleContent(*this, state, r, content, st, true);
 }
 
 void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState& styleState) const
 {
-    GUIClip::SetClipTextureMatrix(state.clip.visibleRect, TopClipMatrix(state));
-    Texture* background = GetGUIStyleBackground(styleState);
-    if (background == nullptr)
-        return;
-    ColorRGBAf tint = Mul(state.color, state.backgroundColor);
-    if (state.enabled == 0)
-        tint.a *= 0.5f;
-    const RectOffset& o = Overflow();
-    const Rectf grown{rect.x - static_cast<float>(o.left), rect.y - static_cast<float>(o.top),
-                      rect.width + static_cast<float>(o.Horizontal()), rect.height + static_cast<float>(o.Vertical())};
-    const RectOffset& b = Border();
-    DrawStyleTexture(grown, background, tint, b.left, b.right, b.top, b.bottom);
+    DrawStyleBackground(*this, state, rect, styleState);
 }
 
 void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content,
@@ -225,8 +319,31 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const GUIContent&
     DrawStyleContent(*this, state, rect, content, styleState, false);
 }
 
+void GUIStyle::LayoutContent(const Rectf& r, Vector2f& image, Vector2f text, Rectf& imageRect, Rectf& textRect,
+                             float& totalWidth, float& totalHeight, int imagePosition, int alignment,
+                             Vector2f contentOffset)
+{
+    Layout(r, image, text, imageRect, textRect, totalWidth, totalHeight, imagePosition, alignment, contentOffset);
+}
+
 namespace
 {
+void DrawStyleBackground(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIStyleState& styleState)
+{
+    GUIClip::SetClipTextureMatrix(state.clip.visibleRect, TopClipMatrix(state));
+    Texture* background = GetGUIStyleBackground(styleState);
+    if (background == nullptr)
+        return;
+    ColorRGBAf tint = Mul(state.color, state.backgroundColor);
+    if (state.enabled == 0)
+        tint.a *= 0.5f;
+    const RectOffset& o = style.Overflow();
+    const Rectf grown{rect.x - static_cast<float>(o.left), rect.y - static_cast<float>(o.top),
+                      rect.width + static_cast<float>(o.Horizontal()), rect.height + static_cast<float>(o.Vertical())};
+    const RectOffset& b = style.Border();
+    DrawStyleTexture(grown, background, tint, b.left, b.right, b.top, b.bottom);
+}
+
 // `visibleLoaded`: the clip-texture matrix already holds the visible rectangle (the background
 // was just drawn), so content that does not overflow draws without loading it again.
 void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
@@ -256,8 +373,8 @@ void DrawStyleContent(const GUIStyle& style, GUIState& state, const Rectf& rect,
     const Rectf contentRect = style.Padding().Shrink(rect);
     Rectf imageRect, textRect;
     float totalWidth = 0.0f, totalHeight = 0.0f;
-    GUIStyle::LayoutContent(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight,
-                            style.imagePosition, style.alignment, style.contentOffset);
+    Layout(contentRect, imageSize, textSize, imageRect, textRect, totalWidth, totalHeight, style.imagePosition,
+           style.alignment, style.contentOffset);
     const bool clipped = style.clipping != 0 && (totalWidth > contentRect.width || totalHeight > contentRect.height);
     if (clipped)
     {
@@ -294,7 +411,6 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
     // texture), compared too: a grown font texture keeps its ID.
     static int32_t s_Material = 0;
     static ColorRGBAf s_Color;
-    static TextureReferenceRecord s_Texture{};
     // The font's own texture is remembered (a look-up per label otherwise); without one the
     // font's material names it.
     static RememberedPPtr<Texture> s_FontTexture;
@@ -307,9 +423,12 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         fontTexture = texture != 0 ? s_FontTexture.Dereference(texture) : nullptr;
     }
     // The record is made again only when what it is made of changed (its decode values follow
-    // from the usage mode and colour space): a grown font texture changes its size.
+    // from the usage mode and colour space): a grown font texture changes its size. Each record
+    // made gets the next number, and the material's texture is written again when the number it
+    // holds is not the current one (no copy or compare of the record per label).
     static FontTextureKey s_Key{};
     static TextureReferenceRecord s_KeyRecord{};
+    static uint32_t s_KeyNumber = 0, s_WrittenNumber = 0;
     const FontTextureKey key = FontTextureKey::Of(fontTexture);
     const bool resolved = fontTexture != nullptr;
     if (!(key == s_Key))
@@ -318,19 +437,19 @@ void GUIStyle::DrawText(const Rectf& textRect, const TextMeshGenerator& generato
         if (resolved)
             GetTextureReference(*fontTexture, s_KeyRecord);
         s_Key = key;
+        ++s_KeyNumber;
     }
-    const TextureReferenceRecord record = s_KeyRecord;
-    const bool same = s_Material == material->GetInstanceID();
-    if (!same || !(s_Color == color) ||
-        (f != nullptr && std::memcmp(&record, &s_Texture, sizeof(TextureReferenceRecord)) != 0))
+    // The colour bytewise (a NaN colour is then written once, not on every label).
+    const bool same = s_Material == material->GetInstanceID() && std::memcmp(&s_Color, &color, sizeof(color)) == 0;
+    if (!same || (f != nullptr && s_WrittenNumber != s_KeyNumber))
     {
         if (!(material->GetColor(colorID) == color))
             material->SetColor(colorID, color);
         if (f != nullptr)
-            material->SetTexture(mainTexID, texture, resolved ? &record : nullptr);
+            material->SetTexture(mainTexID, texture, resolved ? &s_KeyRecord : nullptr);
         s_Material = material->GetInstanceID();
         s_Color = color;
-        s_Texture = record;
+        s_WrittenNumber = s_KeyNumber;
     }
 
     GfxDevice& device = GetGfxDevice();

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Math/Simd/Floor4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -35,10 +36,12 @@ const bool g_TextVertexFormatRegistered =
 constexpr uint32_t kTextMeshHideFlags = 61;
 constexpr uint32_t kTextMaxVertices = 0xFFFC;
 
+// Constant-initialised: every look-up reaches it without a guard.
+constinit std::vector<TextMeshGenerator*> g_Generators;
+
 std::vector<TextMeshGenerator*>& Generators()
 {
-    static std::vector<TextMeshGenerator*> list;
-    return list;
+    return g_Generators;
 }
 
 int32_t CurrentFrameCount()
@@ -113,8 +116,25 @@ uint32_t TextHash(const UTF16String& text)
 
 bool SameText(const UTF16String& a, const UTF16String& b)
 {
-    return a.length == b.length &&
-           (a.length == 0 || std::memcmp(a.data, b.data, static_cast<size_t>(a.length) * sizeof(uint16_t)) == 0);
+    if (a.length != b.length)
+        return false;
+    // Eight bytes a step in place of a memcmp call: a GUI label's text is a few words long.
+    const size_t n = static_cast<size_t>(a.length > 0 ? a.length : 0) * sizeof(uint16_t);
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.data);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t p, q;
+        std::memcpy(&p, x + i, 8);
+        std::memcpy(&q, y + i, 8);
+        if (p != q)
+            return false;
+    }
+    for (; i < n; i += 2)
+        if (std::memcmp(x + i, y + i, 2) != 0)
+            return false;
+    return true;
 }
 
 Font* BuiltinFont()
@@ -218,8 +238,9 @@ class TextRenderingModule final : public TextRendering::ITextRendering
         const bool dynamic = font->IsDynamic();
         const int size = dynamic ? std::min(fontSize, kMaxFontSize) : 0;
         const int style = dynamic ? fontStyle : 0;
+        static constexpr int kAnchorColumn[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
         if (alignment == kTextAlignmentFromAnchor && anchor >= 0 && anchor <= 8)
-            alignment = anchor % 3;
+            alignment = kAnchorColumn[anchor];
         const int32_t fontID = font->GetInstanceID();
         // The cheap fields first, the text itself last.
         auto sameRequest = [&](const TextMeshGenerator* g)
@@ -227,8 +248,8 @@ class TextRenderingModule final : public TextRendering::ITextRendering
             return g->font == fontID && (anchor == kTextAnchorNone || g->anchor == anchor) &&
                    g->alignment == alignment && g->wrapWidth == wrapWidth && g->tabSize == tabSize &&
                    g->lineSpacing == lineSpacing && g->fontSize == size && g->scale == scale && g->fontStyle == style &&
-                   g->richText == richText && g->pixelCorrect == pixelCorrect && g->color == color &&
-                   SameText(g->text, text);
+                   g->richText == richText && g->pixelCorrect == pixelCorrect &&
+                   std::memcmp(&g->color, &color, sizeof(ColorRGBA32)) == 0 && SameText(g->text, text);
         };
         std::vector<TextMeshGenerator*>& list = Generators();
         auto hit = [&](size_t i)
@@ -409,8 +430,11 @@ Vector2f GetTextOrigin(const TextMeshGenerator& g, const Rectf& rect)
     float y = row == 0 ? rect.y : row == 1 ? (2.0f * rect.y + rect.height - ph) * 0.5f : rect.y + rect.height - ph;
     if (g.pixelCorrect)
     {
-        x = std::floor(x + 0.5f);
-        y = std::floor(y + 0.5f);
+        const float place[4] = {x + 0.5f, y + 0.5f, 0.0f, 0.0f};
+        float rounded[4];
+        Floor4(place, rounded);
+        x = rounded[0];
+        y = rounded[1];
     }
     return Vector2f(x, y);
 }

@@ -4,8 +4,12 @@
 #include "Runtime/Core/Format/Format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -56,8 +60,19 @@ float Clamp01(float v)
 
 ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
 {
+#if defined(__SSE2__)
+    // The four channels at once, each as NormalizedFloatToByte: the maximum answers its second
+    // operand (0) for NaN, so NaN and everything not above 0 give 0. Called for every GUI colour.
+    __m128 v = _mm_loadu_ps(&r);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    const __m128i i = _mm_cvttps_epi32(v);
+    const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), i)));
+    return std::bit_cast<ColorRGBA32>(packed); // little-endian: red in the lowest byte
+#else
     return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b),
                        NormalizedFloatToByte(a));
+#endif
 }
 
 ColorRGBAf KelvinToColor(float kelvin)

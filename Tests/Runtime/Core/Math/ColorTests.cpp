@@ -5,12 +5,53 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 TEST(Color, ByteConversion)
 {
     EXPECT_EQ(ColorRGBAf(0.5f, 1.2f, -0.1f, 1.0f).ToColorRGBA32(), ColorRGBA32(128, 255, 0, 255));
     EXPECT_EQ(NormalizedFloatToByte(NAN), 0);
     EXPECT_EQ(ColorRGBA32(1, 2, 3, 4).AsUInt32(), 0x04030201u);
+}
+
+// The colour converts all four channels at once: each must still come out as the per-channel
+// conversion gives it, in its own place, at the rounding edges and for NaN, zeros and infinities.
+TEST(Color, ByteConversionMatchesEachChannel)
+{
+    const float specials[] = {NAN,
+                              -NAN,
+                              INFINITY,
+                              -INFINITY,
+                              0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              2.0f,
+                              1e30f,
+                              -1e30f,
+                              0.5f / 255.0f,
+                              std::nextafter(0.5f / 255.0f, 0.0f),
+                              254.5f / 255.0f,
+                              std::nextafter(254.5f / 255.0f, 0.0f),
+                              std::nextafter(1.0f, 0.0f),
+                              1e-45f};
+    std::vector<float> values(std::begin(specials), std::end(specials));
+    for (int i = -20; i <= 1040; ++i)
+        values.push_back(static_cast<float>(i) / 1020.0f);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        // Each value in every channel, its neighbours in the others.
+        const float v = values[i], w = values[(i + 7) % values.size()], x = values[(i + 13) % values.size()];
+        const ColorRGBAf cases[] = {{v, w, x, v}, {w, v, w, x}, {x, w, v, w}, {w, x, w, v}};
+        for (const ColorRGBAf& c : cases)
+        {
+            const ColorRGBA32 bytes = c.ToColorRGBA32();
+            EXPECT_EQ(bytes, ColorRGBA32(NormalizedFloatToByte(c.r), NormalizedFloatToByte(c.g),
+                                         NormalizedFloatToByte(c.b), NormalizedFloatToByte(c.a)))
+                << c.r << " " << c.g << " " << c.b << " " << c.a;
+        }
+    }
 }
 
 TEST(Color, ParseColorString)
