@@ -115,6 +115,11 @@
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/UI/Widgets/WidgetRoot.h"
 #include "Game/UI/Widgets/WidgetTween.h"
+#include "Game/UI/Widgets/ButtonActions.h"
+#include "Game/UI/Widgets/ButtonColor.h"
+#include "Game/UI/Widgets/ButtonKeys.h"
+#include "Game/UI/Widgets/ButtonMotion.h"
+#include "Game/UI/Widgets/Tweens.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
 #include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
@@ -536,6 +541,35 @@ qv::Assembly* RegisterGameAssembly()
                                &TremblingGauge::s_Type,
                                &LookAtCamera::s_Type,
                                &PuzzleItemPlank::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The nine tweens, the button colour and motion, the triggered actions, key navigation and
+    // bindings, the checkbox's followers and the orthographic camera of the root.
+    for (qv::TypeInfo* type : {&TweenAlpha::s_Type,
+                               &TweenColor::s_Type,
+                               &TweenFieldOfView::s_Type,
+                               &TweenOrthoSize::s_Type,
+                               &TweenPosition::s_Type,
+                               &TweenRotation::s_Type,
+                               &TweenScale::s_Type,
+                               &TweenTransform::s_Type,
+                               &TweenVolume::s_Type,
+                               &ButtonColor::s_Type,
+                               &WidgetButton::s_Type,
+                               &ButtonOffset::s_Type,
+                               &ButtonRotation::s_Type,
+                               &ButtonScale::s_Type,
+                               &qv::TypeOfTraits<ButtonTrigger>::s_Type,
+                               &qv::TypeOfTraits<PlayTrigger>::s_Type,
+                               &ButtonActivate::s_Type,
+                               &ButtonMessage::s_Type,
+                               &ButtonSound::s_Type,
+                               &ButtonPlayAnimation::s_Type,
+                               &ButtonTween::s_Type,
+                               &ButtonKeys::s_Type,
+                               &ButtonKeyBinding::s_Type,
+                               &CheckboxControlledComponent::s_Type,
+                               &CheckboxControlledObject::s_Type,
+                               &WidgetOrthoCamera::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
