@@ -65,7 +65,7 @@ bool Finite(float v)
 {
     return std::isfinite(v);
 }
-bool Finite(Vector3 v)
+bool Finite(const Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -78,11 +78,13 @@ float Blend(float a, float b, float f)
 {
     return a * (1.0f - f) + b * f;
 }
-Vector3 Blend(Vector3 a, Vector3 b, float f)
+Vector3 Blend(const Vector3& a, const Vector3& b, float f)
 {
-    return a * (1.0f - f) + b * f;
+    const float g = 1.0f - f;
+    return Vector3{a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f};
 }
-qv::Ref<TarvoEngine::Transform> OwnTransform(qv::Ref<TarvoEngine::Transform>& cache, TarvoEngine::Component* self)
+const qv::Ref<TarvoEngine::Transform>& OwnTransform(qv::Ref<TarvoEngine::Transform>& cache,
+                                                   TarvoEngine::Component* self)
 {
     if (!qv::IsLive(cache.get()))
         cache = self->get_transform();
@@ -271,7 +273,7 @@ qv::Ref<TarvoEngine::Transform> TweenPosition::get_CachedTransform()
 void TweenPosition::OnUpdate(float f, bool)
 {
     if (ValuesUsable(TweenValues::Finite(from) && TweenValues::Finite(to)))
-        get_CachedTransform()->set_localPosition(TweenValues::Blend(from, to, f));
+        TweenValues::OwnTransform(cachedTransform, this)->set_localPosition(TweenValues::Blend(from, to, f));
 }
 
 qv::Ref<TweenPosition> TweenPosition::Begin(qv::Ref<TarvoEngine::GameObject> gameObject, float duration,
