@@ -111,6 +111,7 @@ TEST_F(TweenKindsTest, ColourWritesWidgetRendererAndLightAndReadsThemInThatOrder
     EXPECT_FALSE(light->get_enabled()) << "0.009";
     Advance(0.1f, {lamp});
     EXPECT_TRUE(light->get_enabled()) << "0.012";
+    TarvoEngine::Object::DestroyImmediate(renderer->get_material()); // the renderer's own copy
 }
 
 TEST_F(TweenKindsTest, ScaleAsksItsTableForALayoutAndForgetsTheRequestWithoutOne)
