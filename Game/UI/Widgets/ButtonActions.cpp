@@ -270,8 +270,8 @@ void ButtonPlayAnimation::Play(bool forward)
         target = get_gameObject()->GetComponentInChildren<TarvoEngine::Animation>();
     if (!qv::IsLive(target.get()))
         return;
-    if (clearSelection && qv::CompareRefs(WidgetEventCamera::get_Selected().get(), get_gameObject().get()))
-        WidgetEventCamera::set_Selected(nullptr);
+    if (clearSelection)
+        WidgetEventCamera::SetSelection(this, false); // only when this object is the selected one
     const auto direction = PlayDirection(forward ? int32_t(playDirection) : -int32_t(playDirection));
     qv::Ref<AnimationPlayer> player =
         AnimationPlayer::PlayOn(target, clipName, direction, ifDisabledOnPlay, disableWhenFinished);

@@ -397,6 +397,17 @@ TEST_F(WidgetButtonTest, PlayAnimationDirectionsByTriggerAndTheInactiveTarget)
     Click(button->get_gameObject());
     EXPECT_TRUE(animation->get_gameObject()->get_activeSelf());
     EXPECT_EQ(last(), PlayDirection::Forward);
+
+    // clearSelection lets go of the selection only when it is this object.
+    button->clearSelection = true;
+    qv::Ref<GameObject> other = Make("Other");
+    for (const qv::Ref<GameObject>& selected : {other, button->get_gameObject()})
+    {
+        WidgetEventCamera::set_Selected(selected);
+        Click(button->get_gameObject());
+        EXPECT_EQ(WidgetEventCamera::get_Selected().IsNull(), selected.get() == button->get_gameObject().get())
+            << selected->get_name()->ToUtf8();
+    }
 }
 
 TEST_F(WidgetButtonTest, MessagesGoToTheTargetAndItsActiveChildrenFirstTheTarget)
