@@ -3534,10 +3534,15 @@ int Generate(const Options& options)
             return 1;
         int64_t assetID = 24000;
         UiControlsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                  [&](Object* c) { level.objects.push_back({room.pathID++, c}); },
-                                  [&](Object* a) { assets.objects.push_back({assetID++, a}); },
+                                  [&](Object* c) {
+                                      level.objects.push_back({room.pathID++, c});
+                                  },
+                                  [&](Object* a) {
+                                      assets.objects.push_back({assetID++, a});
+                                  },
                                   [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
-                                  mapper->FindShaderByName(kRuntimeWidgetShader), brokenPreset};
+                                  mapper->FindShaderByName(kRuntimeWidgetShader),
+                                  brokenPreset};
         std::string why;
         if (!UiControlsRoom::Build(sink, why))
         {

@@ -94,8 +94,8 @@ void BM_PlainEasedPositionLoop1000(benchmark::State& state)
     {
         const qv::Ref<Game::TweenPosition>& t = s.tweens->Data()[i];
         auto* native = static_cast<Transform*>(GetCachedNativePointer(t->get_transform().get()));
-        entries.push_back({native, Vector3f(t->from.x, t->from.y, t->from.z), Vector3f(t->to.x, t->to.y, t->to.z),
-                           0.0f});
+        entries.push_back(
+            {native, Vector3f(t->from.x, t->from.y, t->from.z), Vector3f(t->to.x, t->to.y, t->to.z), 0.0f});
     }
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     float clock = 0.0f, last = 0.0f;

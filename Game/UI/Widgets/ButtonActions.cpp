@@ -51,14 +51,14 @@ QV_DEFINE_TYPE(Game::ButtonSound, "", "ButtonSound")
     t.Method<&Class::OnDoubleClick>("OnDoubleClick", qv::kMethodAttrPrivate);                                          \
     t.Method<&Class::OnSelect>("OnSelect", qv::kMethodAttrPrivate);                                                    \
     t.Method<&Class::OnActivate>("OnActivate", qv::kMethodAttrPrivate);                                                \
-    t.Method<&Class::Play>("Play");
+    t.Method<&Class::Play>("Play")
 QV_DEFINE_TYPE(Game::ButtonPlayAnimation, "", "ButtonPlayAnimation")
 {
-    GAME_BUTTON_PLAY_METHODS(ButtonPlayAnimation)
+    GAME_BUTTON_PLAY_METHODS(ButtonPlayAnimation);
 }
 QV_DEFINE_TYPE(Game::ButtonTween, "", "ButtonTween")
 {
-    GAME_BUTTON_PLAY_METHODS(ButtonTween)
+    GAME_BUTTON_PLAY_METHODS(ButtonTween);
     t.Method<&ButtonTween::Update>("Update", qv::kMethodAttrPrivate);
 }
 #undef GAME_BUTTON_PLAY_METHODS
@@ -98,7 +98,7 @@ int32_t PlayForEvent(PlayTrigger trigger, PlayEvent event, bool state)
     return -1;
 }
 
-ReentryGuard::ReentryGuard(bool& flag, TarvoEngine::Component* owner)
+ReentryGuard::ReentryGuard(bool& flag, const qv::Ref<TarvoEngine::Component>& owner)
 {
     if (!flag)
     {
@@ -108,7 +108,7 @@ ReentryGuard::ReentryGuard(bool& flag, TarvoEngine::Component* owner)
     }
     GameDebug::Warn(System::String::Concat(GraphRuntimeLiterals::UiHandlerReentered(),
                                            SceneUtil::GetHierarchyName(owner->get_gameObject())),
-                    qv::Ref<TarvoEngine::Object>(owner));
+                    owner);
 }
 
 ReentryGuard::~ReentryGuard()
@@ -165,7 +165,7 @@ void ButtonMessage::Send()
     if (System::String::IsNullOrEmpty(messageName))
         return;
     // Each trigger has one handler, so a nested send is the same handler called inside itself.
-    ReentryGuard guard(sending, this);
+    ReentryGuard guard(sending, qv::Ref<TarvoEngine::Component>(this));
     if (!guard.Entered())
         return;
     if (!qv::IsLive(target.get()))
@@ -178,8 +178,7 @@ void ButtonMessage::Send()
         return;
     }
     // Collected first: a receiver may destroy objects further down the list.
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> all =
-        target->GetComponentsInChildren<TarvoEngine::Transform>();
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> all = target->GetComponentsInChildren<TarvoEngine::Transform>();
     qv::Ref<qv::Array<qv::Ref<GameObject>>> receivers = qv::Array<qv::Ref<GameObject>>::New(all->Length());
     for (int32_t i = 0; i < all->Length(); ++i)
         receivers->Data()[i] = all->Data()[i]->get_gameObject();
@@ -263,7 +262,7 @@ void ButtonPlayAnimation::OnActivate(bool active)
 
 void ButtonPlayAnimation::Play(bool forward)
 {
-    ReentryGuard guard(playing, this);
+    ReentryGuard guard(playing, qv::Ref<TarvoEngine::Component>(this));
     if (!guard.Entered())
         return;
     if (!qv::IsLive(target.get()))
@@ -348,7 +347,7 @@ void ButtonTween::OnActivate(bool active)
 
 void ButtonTween::Play(bool forward)
 {
-    ReentryGuard guard(playing, this);
+    ReentryGuard guard(playing, qv::Ref<TarvoEngine::Component>(this));
     if (!guard.Entered())
         return;
     qv::Ref<GameObject> go = qv::IsLive(tweenTarget.get()) ? tweenTarget : get_gameObject();

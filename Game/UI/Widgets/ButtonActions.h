@@ -65,7 +65,7 @@ int32_t PlayForEvent(PlayTrigger trigger, PlayEvent event, bool state);
 class ReentryGuard
 {
   public:
-    ReentryGuard(bool& flag, TarvoEngine::Component* owner);
+    ReentryGuard(bool& flag, const qv::Ref<TarvoEngine::Component>& owner);
     ~ReentryGuard();
     ReentryGuard(const ReentryGuard&) = delete;
     ReentryGuard& operator=(const ReentryGuard&) = delete;

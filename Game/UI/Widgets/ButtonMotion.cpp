@@ -8,18 +8,18 @@
     t.Method<&Class::OnEnable>("OnEnable", qv::kMethodAttrPrivate);                                                    \
     t.Method<&Class::OnDisable>("OnDisable", qv::kMethodAttrPrivate);                                                  \
     t.Method<&Class::OnHover>("OnHover", qv::kMethodAttrPrivate);                                                      \
-    t.Method<&Class::OnPress>("OnPress", qv::kMethodAttrPrivate);
+    t.Method<&Class::OnPress>("OnPress", qv::kMethodAttrPrivate)
 QV_DEFINE_TYPE(Game::ButtonOffset, "", "ButtonOffset")
 {
-    GAME_BUTTON_MOTION_METHODS(ButtonOffset)
+    GAME_BUTTON_MOTION_METHODS(ButtonOffset);
 }
 QV_DEFINE_TYPE(Game::ButtonRotation, "", "ButtonRotation")
 {
-    GAME_BUTTON_MOTION_METHODS(ButtonRotation)
+    GAME_BUTTON_MOTION_METHODS(ButtonRotation);
 }
 QV_DEFINE_TYPE(Game::ButtonScale, "", "ButtonScale")
 {
-    GAME_BUTTON_MOTION_METHODS(ButtonScale)
+    GAME_BUTTON_MOTION_METHODS(ButtonScale);
 }
 #undef GAME_BUTTON_MOTION_METHODS
 

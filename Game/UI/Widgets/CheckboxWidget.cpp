@@ -63,7 +63,7 @@ void CheckboxWidget::OnClick()
 {
     if (!get_enabled())
         return;
-    ReentryGuard guard(clicking, this);
+    ReentryGuard guard(clicking, qv::Ref<TarvoEngine::Component>(this));
     if (guard.Entered())
         set_IsChecked(!checkedState);
 }
@@ -86,11 +86,13 @@ void CheckboxWidget::SetState(bool state)
         return;
     if (state && qv::IsLive(groupRoot.get()))
     {
-        qv::Ref<qv::Array<qv::Ref<CheckboxWidget>>> members = groupRoot->get_gameObject()->GetComponentsInChildren<CheckboxWidget>(true);
+        qv::Ref<qv::Array<qv::Ref<CheckboxWidget>>> members =
+            groupRoot->get_gameObject()->GetComponentsInChildren<CheckboxWidget>(true);
         for (int32_t i = 0; i < members->Length(); ++i)
         {
             qv::Ref<CheckboxWidget> other = members->Data()[i];
-            if (qv::IsLive(other.get()) && other.get() != this && qv::CompareRefs(other->groupRoot.get(), groupRoot.get()))
+            if (qv::IsLive(other.get()) && other.get() != this &&
+                qv::CompareRefs(other->groupRoot.get(), groupRoot.get()))
                 other->SetState(false);
         }
     }

@@ -84,7 +84,7 @@ Vector3 Blend(const Vector3& a, const Vector3& b, float f)
     return Vector3{a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f};
 }
 const qv::Ref<TarvoEngine::Transform>& OwnTransform(qv::Ref<TarvoEngine::Transform>& cache,
-                                                   TarvoEngine::Component* self)
+                                                    const qv::Ref<TarvoEngine::Component>& self)
 {
     if (!qv::IsLive(cache.get()))
         cache = self->get_transform();
@@ -267,13 +267,14 @@ qv::Ref<TweenOrthoSize> TweenOrthoSize::Begin(qv::Ref<TarvoEngine::GameObject> g
 
 qv::Ref<TarvoEngine::Transform> TweenPosition::get_CachedTransform()
 {
-    return TweenValues::OwnTransform(cachedTransform, this);
+    return TweenValues::OwnTransform(cachedTransform, qv::Ref<TarvoEngine::Component>(this));
 }
 
 void TweenPosition::OnUpdate(float f, bool)
 {
     if (ValuesUsable(TweenValues::Finite(from) && TweenValues::Finite(to)))
-        TweenValues::OwnTransform(cachedTransform, this)->set_localPosition(TweenValues::Blend(from, to, f));
+        TweenValues::OwnTransform(cachedTransform, qv::Ref<TarvoEngine::Component>(this))
+            ->set_localPosition(TweenValues::Blend(from, to, f));
 }
 
 qv::Ref<TweenPosition> TweenPosition::Begin(qv::Ref<TarvoEngine::GameObject> gameObject, float duration,
@@ -289,7 +290,7 @@ qv::Ref<TweenPosition> TweenPosition::Begin(qv::Ref<TarvoEngine::GameObject> gam
 
 qv::Ref<TarvoEngine::Transform> TweenRotation::get_CachedTransform()
 {
-    return TweenValues::OwnTransform(cachedTransform, this);
+    return TweenValues::OwnTransform(cachedTransform, qv::Ref<TarvoEngine::Component>(this));
 }
 
 void TweenRotation::OnUpdate(float f, bool)
@@ -311,7 +312,7 @@ qv::Ref<TweenRotation> TweenRotation::Begin(qv::Ref<TarvoEngine::GameObject> gam
 
 qv::Ref<TarvoEngine::Transform> TweenScale::get_CachedTransform()
 {
-    return TweenValues::OwnTransform(cachedTransform, this);
+    return TweenValues::OwnTransform(cachedTransform, qv::Ref<TarvoEngine::Component>(this));
 }
 
 void TweenScale::OnUpdate(float f, bool)

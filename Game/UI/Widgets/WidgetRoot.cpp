@@ -103,7 +103,8 @@ void WidgetRoot::Start()
         Update();
         return;
     }
-    TarvoEngine::Debug::LogWarning(GraphRuntimeLiterals::RootDisablesOrthoCamera(), qv::Ref<TarvoEngine::Object>(ortho));
+    TarvoEngine::Debug::LogWarning(GraphRuntimeLiterals::RootDisablesOrthoCamera(),
+                                   qv::Ref<TarvoEngine::Object>(ortho));
     ortho->set_enabled(false);
     if (qv::Ref<TarvoEngine::Camera> camera = ortho->get_gameObject()->GetComponent<TarvoEngine::Camera>();
         qv::IsLive(camera.get()))

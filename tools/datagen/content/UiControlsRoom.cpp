@@ -61,10 +61,10 @@ template <typename T> T* MakeAsset()
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::WidgetEventCamera::s_Type, &Game::WidgetRoot::s_Type,   &Game::WidgetPanel::s_Type,
-        &Game::WidgetAtlas::s_Type,       &Game::SpriteWidget::s_Type, &Game::WidgetButton::s_Type,
+        &Game::WidgetEventCamera::s_Type, &Game::WidgetRoot::s_Type,     &Game::WidgetPanel::s_Type,
+        &Game::WidgetAtlas::s_Type,       &Game::SpriteWidget::s_Type,   &Game::WidgetButton::s_Type,
         &Game::ButtonScale::s_Type,       &Game::CheckboxWidget::s_Type, &Game::ButtonTween::s_Type,
-        &Game::TweenPosition::s_Type,     &Game::TweenVolume::s_Type,  &PlayerCheck::UiMessageCheck::s_Type};
+        &Game::TweenPosition::s_Type,     &Game::TweenVolume::s_Type,    &PlayerCheck::UiMessageCheck::s_Type};
     return classes;
 }
 
@@ -200,8 +200,8 @@ bool Build(Sink& sink, std::string& error)
 
     // The checkbox: a framed box with the white mark, ticked at start.
     // (A sliced sprite takes its size from its own object's scale.)
-    GameObject& checkbox = object("UiControls.Checkbox", panelObject, Vector3f(240, 120, 0), Vector3f(1, 1, 1), true,
-                                  Vector3f(72, 72, 1));
+    GameObject& checkbox =
+        object("UiControls.Checkbox", panelObject, Vector3f(240, 120, 0), Vector3f(1, 1, 1), true, Vector3f(72, 72, 1));
     GameObject& box = object("UiControls.Checkbox.Box", checkbox, Vector3f(0, 0, 0), Vector3f(72, 72, 1), false);
     GameObject& mark = object("UiControls.Checkbox.Mark", checkbox, Vector3f(0, 0, -1), Vector3f(36, 36, 1), false);
     Game::SpriteWidget* markSprite = sprite(mark, "white", 3);

@@ -39,12 +39,12 @@ QV_DEFINE_TYPE(GameTest::ButtonSuite::DropDestroyer, "GameTest", "DropDestroyer"
 
 namespace GameTest::ButtonSuite
 {
-using TarvoEngine::Color;
-using TarvoEngine::GameObject;
-using TarvoEngine::Vector3;
 using Game::PlayDirection;
 using Game::PlayTrigger;
 using Game::WidgetEventCamera;
+using TarvoEngine::Color;
+using TarvoEngine::GameObject;
+using TarvoEngine::Vector3;
 
 class WidgetButtonTest : public EventCameraFixture
 {
@@ -96,7 +96,8 @@ class WidgetButtonTest : public EventCameraFixture
     }
     static bool Near(Color a, Color b, float e = 2e-3f)
     {
-        return std::fabs(a.r - b.r) < e && std::fabs(a.g - b.g) < e && std::fabs(a.b - b.b) < e && std::fabs(a.a - b.a) < e;
+        return std::fabs(a.r - b.r) < e && std::fabs(a.g - b.g) < e && std::fabs(a.b - b.b) < e &&
+               std::fabs(a.a - b.a) < e;
     }
     static bool Near(Vector3 a, Vector3 b) { return (a - b).get_magnitude() < 1e-3f; }
     // A quad in white with a box collider (enabled or not), then the component, woken and started.

@@ -27,7 +27,8 @@ std::vector<std::string>& Heard()
     return heard;
 }
 
-#define GAME_TEST_LOCALIZE_EAR_FIELDS(F) F(public, qv::Ref<TarvoEngine::GameObject>, doomed, ) F(public, bool, immediate, )
+#define GAME_TEST_LOCALIZE_EAR_FIELDS(F)                                                                               \
+    F(public, qv::Ref<TarvoEngine::GameObject>, doomed, ) F(public, bool, immediate, )
 // Notes each OnLocalize; the first one may destroy another root (at once or at the frame's end).
 class LocalizeEar final : public TarvoEngine::GameBehaviour
 {
@@ -179,8 +180,9 @@ TEST_F(CheckboxRootTest, TheStartReportsOnceAndTheMarkFadesWhileNotifyingMarksTh
     EXPECT_FLOAT_EQ(mark->get_Alpha(), 1.0f);
     NotifyingSeen().clear();
     box->stateChanged = qv::Combine<Game::CheckboxWidget::StateChanged>(
-        box->stateChanged, qv::MakeDelegateFromLambda<Game::CheckboxWidget::StateChanged>(
-                               [box](bool) { NotifyingSeen().push_back(Game::CheckboxWidget::S().notifying.get() == box.get()); }));
+        box->stateChanged,
+        qv::MakeDelegateFromLambda<Game::CheckboxWidget::StateChanged>(
+            [box](bool) { NotifyingSeen().push_back(Game::CheckboxWidget::S().notifying.get() == box.get()); }));
     box->Start();
     EXPECT_EQ(Heard(), (std::vector<std::string>{"Sound true"}));
     box->OnClick();
@@ -204,7 +206,8 @@ TEST_F(CheckboxRootTest, TheFollowersSwitchOncePerChangeAndTheObjectShowsInTheSa
     component->target = switched;
     component->Start();
     box->stateChanged = qv::Combine<Game::CheckboxWidget::StateChanged>(
-        box->stateChanged, qv::MakeDelegateFromLambda<Game::CheckboxWidget::StateChanged>([](bool) { ++ChangeCount(); }));
+        box->stateChanged,
+        qv::MakeDelegateFromLambda<Game::CheckboxWidget::StateChanged>([](bool) { ++ChangeCount(); }));
 
     qv::Ref<Game::WidgetPanel> panel = MakePanel("Panel");
     qv::Ref<QuadWidget> quad = AddWidget(panel, MakeMaterial("Quad", Game::Names::kWidgetShader), 1);
@@ -263,8 +266,8 @@ TEST_F(CheckboxRootTest, RootHeightsAndAdjustmentsByStyleAndScreen)
     {
         int32_t style, screen, active;
         float adjustment;
-    } cases[] = {{0, 240, 320, 320.0f / 240.0f}, {0, 2048, 1536, 0.75f}, {0, 1024, 1024, 1.0f},
-                 {0, 1, 320, 160.0f},            {1, 1536, 720, 0.46875f}, {2, 1536, 720, 0.46875f}};
+    } cases[] = {{0, 240, 320, 320.0f / 240.0f}, {0, 2048, 1536, 0.75f},  {0, 1024, 1024, 1.0f}, {0, 1, 320, 160.0f},
+                 {1, 1536, 720, 0.46875f},       {2, 1536, 720, 0.46875f}};
     for (const auto& c : cases)
     {
         root->scalingStyle = c.style;

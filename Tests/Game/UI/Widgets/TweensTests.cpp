@@ -46,7 +46,10 @@ class TweenKindsTest : public EventCameraFixture
                 ++n;
         return n;
     }
-    static bool Near(Color a, Color b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) + std::fabs(a.a - b.a) < 1e-3f; }
+    static bool Near(Color a, Color b)
+    {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) + std::fabs(a.a - b.a) < 1e-3f;
+    }
     static bool Near(Vector3 a, Vector3 b) { return (a - b).get_magnitude() < 1e-3f; }
 };
 
@@ -70,8 +73,8 @@ TEST_F(TweenKindsTest, AlphaAnimatesThePanelOverAWidgetAndClampsWhereThePosition
     qv::Ref<Game::TweenPosition> position = Game::TweenPosition::Begin(mover, 1.0f, Vector3{10, 0, 0});
     qv::Ref<Game::TweenAlpha> fade = Game::TweenAlpha::Begin(mover, 1.0f, 1.0f);
     qv::Ref<Game::TweenColor> colour = Game::TweenColor::Begin(mover, 1.0f, Color{1, 0, 0, 1});
-    for (qv::Ref<Game::WidgetTween> t : {qv::Ref<Game::WidgetTween>(position), qv::Ref<Game::WidgetTween>(fade),
-                                         qv::Ref<Game::WidgetTween>(colour)})
+    for (qv::Ref<Game::WidgetTween> t :
+         {qv::Ref<Game::WidgetTween>(position), qv::Ref<Game::WidgetTween>(fade), qv::Ref<Game::WidgetTween>(colour)})
         t->animationCurve = overshoot;
     Advance(0.0f, {mover});
     Advance(1.0f, {mover});
@@ -122,7 +125,6 @@ TEST_F(TweenKindsTest, ScaleAsksItsTableForALayoutAndForgetsTheRequestWithoutOne
     Advance(0.0f, {loose});
     EXPECT_FALSE(alone->updateTable) << "no table above: the flag is cleared after one update";
     Add<Game::TableLayout>(loose)->repositionNow = false;
-    alone->updateTable = false;
     Advance(0.5f, {loose});
     EXPECT_FALSE(loose->GetComponent<Game::TableLayout>()->repositionNow) << "a table added later is never asked";
 
@@ -196,7 +198,8 @@ TEST_F(TweenKindsTest, BeginWithoutDurationEndsAtOnceAndBeginTurnsABackwardRunFo
     qv::Ref<Game::TweenPosition> slow = Game::TweenPosition::Begin(go, 1.0f, Vector3{4, 0, 0});
     slow->eventReceiver = receiver;
     slow->callWhenFinished = Text("OnTweenDone");
-    slow->onFinished = qv::MakeDelegateFromLambda<Game::WidgetTweenFinished>([](qv::Ref<Game::WidgetTween>) { ++FinishCalls(); });
+    slow->onFinished =
+        qv::MakeDelegateFromLambda<Game::WidgetTweenFinished>([](qv::Ref<Game::WidgetTween>) { ++FinishCalls(); });
     qv::Ref<Game::TweenPosition> quick = Game::TweenPosition::Begin(go, 0.0f, Vector3{8, 0, 0});
     EXPECT_EQ(quick.get(), slow.get()) << "the same component";
     EXPECT_FLOAT_EQ(go->get_transform()->get_localPosition().x, 8.0f);
