@@ -3,8 +3,9 @@
 // the same positions through the native transform setter. The counter is the managed bytes of one
 // frame (none is made). The real-time clock is a stand-in that moves 16 ms a reading, so every
 // tween moves each frame. Goal: within 3x. Figures (ci preset, sanitizers on, 0.3 s a run on a loaded
-// machine): 333 us against 136 us, ratio 2.45 (2.5 to 3.0 over runs; the default curve's evaluation
-// is a quarter of the tween's time); 0 managed bytes a frame.
+// machine): 333 us against 136 us (2.45x) at best, about 3x typically (472 us against 157 us); a
+// third of the tween's time is the managed position setter's binding and the native setter, a
+// seventh the default curve's evaluation through its binding; 0 managed bytes a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/UI/Widgets/Tweens.h"
 #include "Managed/TarvoEngine/Device.h"
