@@ -91,6 +91,10 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Widgets/ButtonActions.h"
+#include "Game/UI/Widgets/ButtonColor.h"
+#include "Game/UI/Widgets/ButtonKeys.h"
+#include "Game/UI/Widgets/ButtonMotion.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/DraggablePanelWidget.h"
@@ -107,6 +111,7 @@
 #include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/TooltipWidget.h"
+#include "Game/UI/Widgets/Tweens.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
@@ -536,6 +541,35 @@ qv::Assembly* RegisterGameAssembly()
                                &TremblingGauge::s_Type,
                                &LookAtCamera::s_Type,
                                &PuzzleItemPlank::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The nine tweens, the button colour and motion, the triggered actions, key navigation and
+    // bindings, the checkbox's followers and the orthographic camera of the root.
+    for (qv::TypeInfo* type : {&TweenAlpha::s_Type,
+                               &TweenColor::s_Type,
+                               &TweenFieldOfView::s_Type,
+                               &TweenOrthoSize::s_Type,
+                               &TweenPosition::s_Type,
+                               &TweenRotation::s_Type,
+                               &TweenScale::s_Type,
+                               &TweenTransform::s_Type,
+                               &TweenVolume::s_Type,
+                               &ButtonColor::s_Type,
+                               &WidgetButton::s_Type,
+                               &ButtonOffset::s_Type,
+                               &ButtonRotation::s_Type,
+                               &ButtonScale::s_Type,
+                               &qv::TypeOfTraits<ButtonTrigger>::s_Type,
+                               &qv::TypeOfTraits<PlayTrigger>::s_Type,
+                               &ButtonActivate::s_Type,
+                               &ButtonMessage::s_Type,
+                               &ButtonSound::s_Type,
+                               &ButtonPlayAnimation::s_Type,
+                               &ButtonTween::s_Type,
+                               &ButtonKeys::s_Type,
+                               &ButtonKeyBinding::s_Type,
+                               &CheckboxControlledComponent::s_Type,
+                               &CheckboxControlledObject::s_Type,
+                               &WidgetOrthoCamera::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

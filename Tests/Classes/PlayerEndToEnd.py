@@ -3066,6 +3066,80 @@ def case_boat(args):
         runs.append(output)
     check(runs[0] == runs[1], "two runs logged differently", runs[0] + runs[1])
 
+
+def case_ui_controls(args):
+    # The UI root (fixed height 720) on the 320 x 240 screen (touch y from the top, pixel y from the
+    # bottom): the button at (80, 160) held from frame 10 to 40, the checkbox at (240, 160) tapped at
+    # frame 51, the toggle at (160, 40) tapped at frames 66 and 91. The held button turns the pressed
+    # grey and grows 5 % (60 to 63 pixels) within 12 frames and is white and 60 wide again 12 frames
+    # after its release; the tap clears the check mark within 9 frames and reports OnActivate False;
+    # the first toggle slides the drawer from (60, 100) to (260, 100), the second brings it back.
+    # Two runs give the same frames. The broken preset reports each bad item once and runs on.
+    replay = write_replay(args, "ui-controls.txt",
+                          "10 touch 1 began 80 80\n40 touch 1 ended 80 80\n50 touch 2 began 240 80\n"
+                          "51 touch 2 ended 240 80\n65 touch 3 began 160 200\n66 touch 3 ended 160 200\n"
+                          "90 touch 4 began 160 200\n91 touch 4 ended 160 200\n")
+    data = generate(args, "ui-controls")
+
+    def run(name):
+        frames = os.path.join(args.work, name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--touches", replay, "--frames", "120",
+                                  "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        return code, output, frames
+
+    def pixels(frames, frame):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d: size %dx%d" % (frame, width, height))
+        return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+    def button_width(at):
+        lit = [x for x in range(0, 160) if at(x, 160) != (0, 0, 0)]
+        return len(lit)
+
+    white, grey, orange, black = (255, 255, 255), (127, 127, 127), (255, 127, 0), (0, 0, 0)
+    code, output, first = run("ui-controls-a")
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    lines = re.findall(r"UiMessageCheck: (.+)", output)
+    check(lines[0] == "UiControls.Checkbox OnActivate True", "the checkbox did not report its start: %s" % lines, output)
+    check(lines.count("UiControls.Checkbox OnActivate False") == 1, "the tap did not uncheck: %s" % lines, output)
+    check(lines.count("UiControls.Toggle OnClick") == 2, "the toggle was not clicked twice: %s" % lines, output)
+    rest, held, released = pixels(first, 9), pixels(first, 10 + 13), pixels(first, 40 + 13)
+    check(near(rest(80, 160), white) and button_width(rest) == 60, "the button at rest: %s, %d wide" %
+          (rest(80, 160), button_width(rest)), output)
+    check(near(held(80, 160), grey) and button_width(held) == 63, "the held button: %s, %d wide" %
+          (held(80, 160), button_width(held)), output)
+    check(near(released(80, 160), white) and button_width(released) == 60, "the released button: %s, %d wide" %
+          (released(80, 160), button_width(released)), output)
+    check(near(pixels(first, 50)(240, 160), white), "the check mark does not show before the tap", output)
+    check(not near(pixels(first, 51 + 9)(240, 160), white, 8), "the check mark is still there 9 frames after the tap",
+          output)
+    shut, out, back = pixels(first, 65), pixels(first, 90), pixels(first, 120)
+    check(near(shut(60, 100), orange) and near(shut(260, 100), black), "the drawer does not start shut", output)
+    check(near(out(260, 100), orange) and near(out(60, 100), black), "the first toggle did not slide it out", output)
+    check(near(back(60, 100), orange) and near(back(260, 100), black), "the second toggle did not bring it back",
+          output)
+
+    code, output, second = run("ui-controls-b")
+    check(code == 0, "second run: exit status %d" % code, output)
+    for frame in range(1, 121):
+        name = "frame-%06d.png" % frame
+        with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
+            check(a.read() == b.read(), "frame %d differs between two runs" % frame, output)
+
+    texts = ("nothing to colour", "TweenVolume: no audio source", "Tween: a start or end value is not a finite")
+    code, output = run_player(args, generate_preset(args, "ui-controls", "broken"), "--fixed-frame-time", "1/60",
+                              "--frames", "60", "--frames-out", os.path.join(args.work, "ui-controls-broken"),
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "broken: exit status %d" % code, output)
+    check("tarvo-player: wrote 60 frames" in output, "broken: the frames were not drawn", output)
+    for text in texts:
+        check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -135,6 +135,7 @@
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TutorialRoom.h"
+#include "tools/datagen/content/UiControlsRoom.h"
 #include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/WidgetShaders.h"
 
@@ -305,6 +306,10 @@ const Variant kVariants[] = {
      "broken adds a view without camera and a fade time that is not a number)"},
     {"boat", "the default data plus the graph master object, a main camera, the game controller and the Boat "
              "graph's twenty objects (named from Boat.literals.inc) with the components its chains reach"},
+    {"ui-controls", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over a "
+                    "button that colours and grows while pressed, a ticked checkbox and a toggle sliding a drawer "
+                    "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
+                    "colour, a volume tween without a source and a position tween ending at NaN)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2523,6 +2528,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "ui-controls")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -3514,6 +3521,35 @@ int Generate(const Options& options)
     };
     const bool brokenPreset = options.preset == "broken";
     auto wrapped = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+
+    // The ui-controls room (tools/datagen/content/UiControlsRoom.cpp): scripts 24010-24021, the atlas
+    // texture and material from 24000, scene objects from 24100.
+    if (v == "ui-controls")
+    {
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < UiControlsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(24010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, UiControlsRoom::ScriptClasses(), scriptIDs, 24100, {}};
+        if (!room.MakeScripts("ui-controls"))
+            return 1;
+        int64_t assetID = 24000;
+        UiControlsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                  [&](Object* c) {
+                                      level.objects.push_back({room.pathID++, c});
+                                  },
+                                  [&](Object* a) {
+                                      assets.objects.push_back({assetID++, a});
+                                  },
+                                  [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                                  mapper->FindShaderByName(kRuntimeWidgetShader),
+                                  brokenPreset};
+        std::string why;
+        if (!UiControlsRoom::Build(sink, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-controls room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+    }
 
     // The cutscene kit: a play-on-start trigger plays the director's cutscene after 0.5 s (tracks:
     // the red cube's x 0 to 2 over its first second, the fade 0 to 0.5 from 1.5 to 2 s; cues: the blue

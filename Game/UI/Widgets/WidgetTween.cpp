@@ -1,5 +1,8 @@
 #include "Game/UI/Widgets/WidgetTween.h"
 
+#include "Game/Objects/GameDebug.h"
+#include "Game/UI/SceneUtil.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -22,6 +25,7 @@ QV_DEFINE_ABSTRACT_TYPE(Game::WidgetTween, "", "WidgetTween")
     t.Method<&WidgetTween::Toggle>("Toggle");
     t.Method<&WidgetTween::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&WidgetTween::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&WidgetTween::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&WidgetTween::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
 }
 
@@ -128,6 +132,40 @@ void WidgetTween::Toggle()
 {
     amountPerDelta = factor > 0.0f ? -get_AmountPerDelta() : std::fabs(get_AmountPerDelta());
     set_enabled(true);
+}
+
+void WidgetTween::BeginRun(float newDuration)
+{
+    started = false;
+    duration = newDuration;
+    factor = 0.0f;
+    amountPerDelta = std::fabs(get_AmountPerDelta());
+    style = TweenStyle::Once;
+    animationCurve = DefaultCurve();
+    eventReceiver = nullptr;
+    callWhenFinished = nullptr;
+    onFinished = nullptr;
+    set_enabled(true);
+}
+
+void WidgetTween::FinishAtOnce()
+{
+    Sample(1.0f, true);
+    set_enabled(false);
+}
+
+bool WidgetTween::ValuesUsable(bool finite)
+{
+    if (finite)
+        return true;
+    if (!reportedBadValue)
+    {
+        reportedBadValue = true;
+        GameDebug::Warn(System::String::Concat(GraphRuntimeLiterals::TweenValueNotFinite(),
+                                               SceneUtil::GetHierarchyName(get_gameObject())),
+                        qv::Ref<TarvoEngine::Object>(this));
+    }
+    return false;
 }
 
 void WidgetTween::Start()

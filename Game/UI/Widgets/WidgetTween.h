@@ -8,6 +8,7 @@
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Platform/Qorvex/Delegate.h"
+#include "Platform/Qorvex/Exception.h"
 
 #include <limits>
 
@@ -56,7 +57,8 @@ struct WidgetTweenFinished final : qv::DelegateOf<void(qv::Ref<WidgetTween>)>
     F(protected_nonserialized, float, startTime, )                                                                     \
     F(protected_nonserialized, float, durationCache, std::numeric_limits<float>::quiet_NaN())                          \
     F(protected_nonserialized, float, amountPerDelta, 1.0f)                                                            \
-    F(protected_nonserialized, float, factor, )
+    F(protected_nonserialized, float, factor, )                                                                        \
+    F(protected_nonserialized, bool, reportedBadValue, )
 class WidgetTween : public RealTimeBehaviour
 {
     QV_CLASS(WidgetTween, RealTimeBehaviour)
@@ -83,16 +85,42 @@ class WidgetTween : public RealTimeBehaviour
 
     void Start();
     void Update();
+    // Real time is measured from here: a tween enabled again does not make up for the time it was
+    // off in its first frame.
+    void OnEnable() { ResetRealTime(); }
     // The delay counts again after the next enable.
     void OnDisable();
 
     // The subclass applies the eased factor to its property.
     virtual void OnUpdate(float factor, bool isFinished) = 0;
 
+    // The tween of type T on the object (added when missing) set for a new forward run of `duration`
+    // from factor 0: once, the identity curve, no finish callback, receiver or message, enabled. The
+    // caller sets its from and to.
+    template <class T> static qv::Ref<T> Begin(qv::Ref<TarvoEngine::GameObject> gameObject, float duration)
+    {
+        if (gameObject.IsNull())
+            qv::ThrowNullReference();
+        qv::Ref<T> tween = gameObject->GetComponent<T>();
+        if (!qv::IsLive(tween.get()))
+            tween = gameObject->AddComponent<T>();
+        tween->BeginRun(duration);
+        return tween;
+    }
+
     // The bounce easing: four parabolas of coefficient 7.5625.
     static float Bounce(float x);
     // Two keys, (0, 0) leaving with slope 1 and (1, 1) arriving with slope 1: the identity.
     static qv::Ref<TarvoEngine::AnimationCurve> DefaultCurve();
+
+  protected:
+    // Begin's reset of the run.
+    void BeginRun(float newDuration);
+    // A Begin with a duration of 0 or less: at the end at once, disabled, without finish reports.
+    void FinishAtOnce();
+    // False, with one warning naming the object (the first time), when scene data gave the tween a
+    // start or end value that is not finite: such a tween writes nothing.
+    bool ValuesUsable(bool finite);
 };
 #undef GAME_WIDGET_TWEEN_FIELDS
 } // namespace Game

@@ -1,0 +1,45 @@
+#pragma once
+// The ui-controls room on a 320 x 240 screen: a WidgetRoot (fixed height 720, so three units a
+// pixel, the origin at the screen's centre) holding one panel, seen by an orthographic UI camera of
+// size 1 with the event camera. On the panel: a white button (60 x 20 pixels centred at (80, 160))
+// that colours and grows while pressed, a checkbox at (240, 160) whose white mark shows on a
+// framed box, a toggle button at (160, 40) whose ButtonTween toggles the orange drawer's position
+// tween (30 x 30 pixels from (60, 100) to (260, 100) over 0.3 s), each reporting its UI messages
+// (UiMessageCheck). The broken preset adds a button with nothing to colour, a volume tween without
+// an audio source and a position tween whose end is not a number.
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Object;
+class GameObject;
+class Shader;
+namespace qv
+{
+struct TypeInfo;
+}
+
+namespace UiControlsRoom
+{
+// Where the built objects go: scene objects placed in the level, native components and assets
+// (the atlas texture and material) with their own path IDs, and script instances of
+// ScriptClasses()[index].
+struct Sink
+{
+    std::function<void(GameObject&, Vector3f)> place;
+    std::function<void(Object*)> addComponent;
+    std::function<void(Object*)> addAsset;
+    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
+    Shader* widgetShader = nullptr;
+    bool broken = false;
+};
+
+// The game and check script classes the room uses (their scripts join the assets in this order).
+const std::vector<const qv::TypeInfo*>& ScriptClasses();
+
+// False with the reason when an object or script cannot be made.
+bool Build(Sink& sink, std::string& error);
+} // namespace UiControlsRoom
