@@ -3116,6 +3116,24 @@ def case_boat(args):
 
     read = frame_reader(runs[0][1])
     white = lambda p: min(p) >= 230
+    # The focus face's view (5 units before the deck): the key item's tap (frame 150) takes it into
+    # the inventory with its prompt, whose picture of the green key covers the middle on its grey
+    # backdrop until the closing tap (frame 230) while slot 0 shows the key's icon; the drop (frame
+    # 272) empties the slot and shows the placed (magenta) object above the receiver.
+    green, deck, magenta = (0, 255, 0), (89, 56, 26), (255, 0, 255)
+    key, placed = project((-2.0, 0.0, 0.0), 640, 360, -5.0), project((2.0, 1.25, 0.0), 640, 360, -5.0)
+    check(near(read(148)[2](*key), green, 4), "the key item is not drawn before its tap")
+    for n in (160, 190, 225):
+        pixel = read(n)[2]
+        check(near(pixel(320, 180), green, 4) and not near(pixel(215, 180), deck, 8) and
+              near(pixel(60, 40), green, 4), "frame %d: no prompt of the key with its icon in slot 0: %r %r %r" %
+              (n, pixel(320, 180), pixel(215, 180), pixel(60, 40)))
+    pixel = read(240)[2]
+    check(near(pixel(320, 180), deck, 4) and near(pixel(*key), deck, 4) and near(pixel(60, 40), green, 4),
+          "frame 240: the prompt stayed, the key item is still drawn or its icon left slot 0")
+    pixel = read(290)[2]
+    check(near(pixel(*placed), magenta, 4) and not near(pixel(60, 40), green, 8),
+          "frame 290: the placed object is not shown or the key item is still held")
     # The screen's middle and a corner, and where the end face's view shows its marks.
     spots = ((320, 180), (10, 10), (630, 350))
     end_view = lambda point: project((point[0], point[1] - 30.0, point[2]), 640, 360, -6.0)

@@ -388,25 +388,17 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
 
     // The HUD: the UI camera (orthographic over the screen's pixels) and its panel, the strip of
     // two slots along the bottom with the drag icon, the back button and the item prompt.
-    // Its event component comes before the camera: the touch interface pauses the object's first
-    // behaviour while the prompt captures input, which must not be the camera.
-    GameObject& uiCamera = CreateGameObject("Boat.UICamera", {"Transform"});
-    sink.place(uiCamera, Vector3f(kScreenWidth / 2.0f, kScreenHeight / 2.0f, -10.0f));
-    add(uiCamera, kEventCamera);
-    core::string cameraError;
-    auto* ui = static_cast<Camera*>(AddComponentByName(uiCamera, "Camera", &cameraError));
-    if (ui == nullptr)
-    {
-        error = std::string("the UI camera cannot be made: ") + cameraError.c_str();
-        return false;
-    }
+    GameObject& uiCamera = CreateGameObject("Boat.UICamera", {"Transform", "Camera"});
+    Camera* ui = uiCamera.QueryComponent<Camera>();
     ui->SetClearFlags(kCameraClearDepthOnly);
     ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
     ui->SetOrthographic(true);
     ui->SetOrthographicSize(kScreenHeight / 2.0f);
     ui->SetCullingMask(1u << kHudLayer);
     ui->SetDepth(1.0f);
+    sink.place(uiCamera, Vector3f(kScreenWidth / 2.0f, kScreenHeight / 2.0f, -10.0f));
     sink.addComponent(ui);
+    add(uiCamera, kEventCamera);
     GameObject& panelObject = CreateGameObject("Boat.Panel", {"Transform"});
     panelObject.SetLayer(kHudLayer);
     sink.place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
