@@ -3077,6 +3077,16 @@ def case_boat(args):
         check("could not be loaded" not in output, "a component was not written", output)
         check("Exception" not in output, "a script failed", output)
         check("another runtime version" not in output, "the graph's version did not match", output)
+        # The errors allowed are the device-profile download, whose address never resolves here, and
+        # the missing level state of the save file the run has not written yet (also its one warning).
+        lines = output.split("\n")
+        warned = [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
+        check(len(warned) == 1 and warned[0].startswith("SaveManager: cannot read save file"),
+              "warnings: %r" % warned, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and output.count("SaveManager: no level state in") == 1 and errors == downloads + 1,
+              "%d errors were logged" % errors, output)
         saves = [float(t) for t in re.findall(r"SaveManager: saving slot -1 at ([\d.]+) s\n", output)]
         check(len(saves) == 4, "the path asked for %d saves, not 4: %r" % (len(saves), saves), output)
         # The save lines carry the real time of the request, the one thing a machine's speed changes.

@@ -9,6 +9,7 @@
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Graphs/Boat/Boat.graph.h"
+#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryItemRenderer.h"
@@ -59,6 +60,7 @@ constexpr const char* kKeyModelName = "Boat.KeyModel";
 constexpr const char* kEndBackdropName = "Boat.LevelEndBackdrop";
 constexpr const char* kKeyShapeName = "Boat.KeyShape";
 constexpr const char* kKeyIconCameraName = "Boat.KeyIconCamera";
+constexpr const char* kKeyExamineCameraName = "Boat.KeyExamineCamera";
 
 // The drawn boxes: name, centre, size, colour, whether it has a collider.
 struct Box
@@ -158,8 +160,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::LevelEndPanel::s_Type,
         &Game::LevelLoader::s_Type,
         &Game::Goggles::s_Type,
+        &Game::AnimationSaver::s_Type,
     };
-    static_assert(kScriptCount == 31);
+    static_assert(kScriptCount == 32);
     return classes;
 }
 
@@ -188,6 +191,15 @@ bool BuildShapes(SmokeRoom::Content& out)
     icon->SetCullingMask(1u << kIconLayer);
     icon->SetEnabled(false);
     out.scene.insert(out.scene.end(), {&iconObject, iconObject.QueryTransform(), icon});
+    // The key's examine view (its camera controller, which Build adds), resting disabled.
+    GameObject& examineObject = CreateGameObject(kKeyExamineCameraName, {"Transform", "Camera"});
+    examineObject.SetLayer(kModelLayer);
+    examineObject.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+    examineObject.QueryTransform()->SetPosition(kKeyModelAt + Vector3f(0.0f, 0.0f, -3.0f));
+    Camera* examine = examineObject.QueryComponent<Camera>();
+    examine->SetCullingMask(1u << kIconLayer);
+    examine->SetEnabled(false);
+    out.scene.insert(out.scene.end(), {&examineObject, examineObject.QueryTransform(), examine});
     return true;
 }
 
@@ -300,8 +312,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     GameObject* spinner = shape(kSpinnerObject);
     GameObject* keyModel = shape(kKeyModelName);
     GameObject* keyIcon = shape(kKeyIconCameraName);
+    GameObject* keyExamine = shape(kKeyExamineCameraName);
     if (!ok)
         return false;
+    add(*keyExamine, kTouchReceiver);
+    add(*keyExamine, kCameraController);
+    add(*keyExamine, kLimits);
     auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(*keyModel, kItemRenderer));
     add(*key, kTouchReceiver);
     add(*key, kPickup);
@@ -339,6 +355,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
         if (name == kIntroObject || name == kLastShownObject)
             visibility->visible = false;
     }
+    add(*shape(kIntroObject), kSaver);
     GameObject* intro = shape(kIntroObject);
     auto* introClip = static_cast<AnimationClip*>(
         Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -492,13 +509,23 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     // The level's end and its loader (the campaign's one level).
     GameObject& endPanel = plain("Boat.LevelEndPanel", Vector3f(0.0f, 0.0f, 0.0f));
     auto* panel = static_cast<Game::LevelEndPanel*>(add(endPanel, kEndPanel));
-    // The panel's backdrop (a white bar over the end face's mark) shows only once the level ends.
+    // Its widget panel and rate button below it; its backdrop (a white bar over the end face's
+    // mark) shows only once the level ends.
+    GameObject& endContent = CreateGameObject("Boat.LevelEndContent", {"Transform"});
+    endContent.SetLayer(kHudLayer);
+    endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
+    add(endContent, kPanel);
+    GameObject& rate = CreateGameObject("Boat.RateButton", {"Transform"});
+    rate.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(rate, Vector3f(0.0f, 0.0f, 0.0f));
     GameObject* backdrop = shape(kEndBackdropName);
     auto* loader = static_cast<Game::LevelLoader*>(add(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader));
     add(plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f)), kGraph);
     if (!ok)
         return false;
     panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));
+    panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&rate));
     backdrop->SetActive(false);
     loader->levels = Game::LevelEntryArray::New(1);
     qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();

@@ -59,6 +59,7 @@ enum Script : size_t
     kEndPanel,
     kLoader,
     kGoggles,
+    kSaver,
     kScriptCount
 };
 // The game script classes the room uses (their scripts join the assets in this order).
