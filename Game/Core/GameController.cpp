@@ -176,7 +176,8 @@ void GameController::Start()
         // camera's UI event component, never the camera, which must go on drawing the HUD.
         qv::Ref<TarvoEngine::Camera> hudCamera = hud->get_InputHost();
         if (qv::IsLive(hudCamera.get()))
-            if (qv::Ref<WidgetEventCamera> input = hudCamera->GetComponent<WidgetEventCamera>(); qv::IsLive(input.get()))
+            if (qv::Ref<WidgetEventCamera> input = hudCamera->GetComponent<WidgetEventCamera>();
+                qv::IsLive(input.get()))
                 m_ControlManager->set_TouchHandler(input);
         m_ControlManager->touchVeto = qv::MakeDelegateFromLambda<TouchInterface::TouchVeto>(
             [](TarvoEngine::Vector2 p) { return GameController::IsScreenPointOverHud(p.x, p.y); });

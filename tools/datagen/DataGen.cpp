@@ -3998,8 +3998,12 @@ int Generate(const Options& options)
             return 1;
         int64_t assetID = 9000 + int64_t(boatShapes.assets.size()) + 1;
         BoatRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                            [&](Object* c) { level.objects.push_back({room.pathID++, c}); },
-                            [&](Object* a) { shared.objects.push_back({assetID++, a}); },
+                            [&](Object* c) {
+                                level.objects.push_back({room.pathID++, c});
+                            },
+                            [&](Object* a) {
+                                shared.objects.push_back({assetID++, a});
+                            },
                             [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         BoatRoom::Built built;
         std::string why;

@@ -79,11 +79,13 @@ const Box kBoxes[] = {
     {kSpinnerObject, {0.0f, -1.4f, 0.0f}, {2.5f, 0.4f, 0.4f}, {1.0f, 1.0f, 0.0f}, true},
     {kEndHiddenObject, {-3.2f, 1.6f, 0.0f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.0f}, false},
     {kIntroObject, {3.2f, 1.6f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.8f, 1.0f}, false},
-    {"Boat.EndMark", kEndFaceAt, {2.0f, 2.0f, 2.0f}, {kEndMarkColour[0], kEndMarkColour[1], kEndMarkColour[2]},
-     false},
+    {"Boat.EndMark", kEndFaceAt, {2.0f, 2.0f, 2.0f}, {kEndMarkColour[0], kEndMarkColour[1], kEndMarkColour[2]}, false},
     {kLastHiddenObject, {-2.5f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, false},
-    {kLastShownObject, {2.5f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
-     {kLastShownColour[0], kLastShownColour[1], kLastShownColour[2]}, false},
+    {kLastShownObject,
+     {2.5f, 30.0f, 0.0f},
+     {1.0f, 1.0f, 1.0f},
+     {kLastShownColour[0], kLastShownColour[1], kLastShownColour[2]},
+     false},
     {kEndBackdropName, kEndBackdropAt, {1.6f, 0.5f, 0.2f}, {1.0f, 1.0f, 1.0f}, false},
     {kKeyShapeName, kKeyModelAt, {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, false},
 };
@@ -357,8 +359,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     }
     add(*shape(kIntroObject), kSaver);
     GameObject* intro = shape(kIntroObject);
-    auto* introClip = static_cast<AnimationClip*>(
-        Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* introClip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (introClip == nullptr)
         return false;
     introClip->ResetDefaults();
@@ -486,12 +488,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     built.promptCentre = Vector3f(cx, cy, 0.0f);
     GameObject& promptObject = child(panelObject, "Boat.Prompt", cx, cy, 1, 1, false);
     texture(child(promptObject, "Boat.PromptBackdrop", cx, cy, 220, 220, false), grey, 2);
-    Game::TextureWidget* picture = texture(child(promptObject, "Boat.PromptPicture", cx, cy, 200, 200, false),
-                                           nullptr, 3);
-    auto* nameLabel = static_cast<Game::LabelWidget*>(
-        add(child(promptObject, "Boat.PromptName", cx, 60.0f, 1, 1, false), kLabel));
-    auto* tapFlash = static_cast<Game::HUDFlash*>(
-        add(child(promptObject, "Boat.PromptTap", cx, 40.0f, 1, 1, false), kFlash));
+    Game::TextureWidget* picture =
+        texture(child(promptObject, "Boat.PromptPicture", cx, cy, 200, 200, false), nullptr, 3);
+    auto* nameLabel =
+        static_cast<Game::LabelWidget*>(add(child(promptObject, "Boat.PromptName", cx, 60.0f, 1, 1, false), kLabel));
+    auto* tapFlash =
+        static_cast<Game::HUDFlash*>(add(child(promptObject, "Boat.PromptTap", cx, 40.0f, 1, 1, false), kFlash));
     auto* prompt = static_cast<Game::ItemPrompt*>(add(promptObject, kPrompt));
     GameObject& hudObject = plain("Boat.HUD", Vector3f(0.0f, 0.0f, 0.0f));
     auto* hud = static_cast<Game::HUD*>(add(hudObject, kHud));
