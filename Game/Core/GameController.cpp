@@ -22,6 +22,7 @@
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -171,9 +172,13 @@ void GameController::Start()
     }
     if (qv::IsLive(m_ControlManager.get()))
     {
+        // The handler pauses while input is captured (a prompt, the level-end panel): it is the HUD
+        // camera's UI event component, never the camera, which must go on drawing the HUD.
         qv::Ref<TarvoEngine::Camera> hudCamera = hud->get_InputHost();
         if (qv::IsLive(hudCamera.get()))
-            m_ControlManager->set_TouchHandler(hudCamera->get_gameObject()->GetComponent<TarvoEngine::Behaviour>());
+            if (qv::Ref<WidgetEventCamera> input = hudCamera->GetComponent<WidgetEventCamera>();
+                qv::IsLive(input.get()))
+                m_ControlManager->set_TouchHandler(input);
         m_ControlManager->touchVeto = qv::MakeDelegateFromLambda<TouchInterface::TouchVeto>(
             [](TarvoEngine::Vector2 p) { return GameController::IsScreenPointOverHud(p.x, p.y); });
     }

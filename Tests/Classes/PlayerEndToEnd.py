@@ -3045,26 +3045,121 @@ def case_cutscene_kit_broken(args):
 
 
 def case_boat(args):
-    # The Boat room's scene (objects named from the graph's own literal table) with the Boat graph:
-    # every game script loads, the graph's version matches, and its opening runs past the 1.1 s kick
-    # without a failure. Two runs log the same.
+    # The Boat room (objects named from the graph's own literal table) played through by the replay
+    # tarvo-datagen writes next to its Data folder, whose touches are the objects' projected collider
+    # centres: a pinch focuses the face, a tap takes the key item (the graph's solve) and one closes
+    # its prompt, its slot is dragged onto the receiver and the placed object is tapped. Each step's
+    # save request is written (the opening, the face, the key item, the placement); the ending fades
+    # to white, its cutscenes end on the end face (the cyan mark, the last object shown in blue) and
+    # the level ends (the level-end panel shows its white bar over the mark). Two runs give the same
+    # frames and log (but for the real time the save lines carry); the save file, read back by a third run, holds the receiver solved and the face
+    # locked.
     graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Boat",
                          "Boat.graph")
     with open(graph, encoding="utf-8") as f:
         objects = re.findall(r'^literal \w+ "([^"]*)" object', f.read(), re.M)
     check(len(objects) == 20, "the graph names %d objects" % len(objects))
     folder = generate(args, "boat")
+    replay = os.path.join(folder, "boat-playthrough.txt")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    frames_run = 720
     runs = []
-    for _ in range(2):
-        code, output = run_player(args, folder, "--frames", "90", "--fixed-frame-time", "1/60")
+    for n in range(2):
+        home = os.path.join(args.work, "boat-home-%d" % n)
+        frames = os.path.join(args.work, "boat-frames-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--frames", str(frames_run), "--fixed-frame-time", "1/60",
+                                  "--touches", replay, "--frames-out", frames, settings={"XDG_DATA_HOME": home})
         check(code == 0, "exit status %d" % code, output)
-        expect_good_run(output, 90)
+        expect_good_run(output, frames_run)
         check("script on this Behaviour is missing" not in output, "a game script did not load", output)
         check("could not be loaded" not in output, "a component was not written", output)
         check("Exception" not in output, "a script failed", output)
         check("another runtime version" not in output, "the graph's version did not match", output)
-        runs.append(output)
-    check(runs[0] == runs[1], "two runs logged differently", runs[0] + runs[1])
+        # The errors allowed are the device-profile download, whose address never resolves here, and
+        # the missing level state of the save file the run has not written yet (also its one warning).
+        lines = output.split("\n")
+        warned = [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
+        check(len(warned) == 1 and warned[0].startswith("SaveManager: cannot read save file"),
+              "warnings: %r" % warned, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and output.count("SaveManager: no level state in") == 1 and errors == downloads + 1,
+              "%d errors were logged" % errors, output)
+        saves = [float(t) for t in re.findall(r"SaveManager: saving slot -1 at ([\d.]+) s\n", output)]
+        check(len(saves) == 4, "the path asked for %d saves, not 4: %r" % (len(saves), saves), output)
+        # The save lines carry the real time of the request, the one thing a machine's speed changes.
+        log = re.sub(r"(SaveManager: saving slot -?\d+ at )[\d.]+ s", r"\1(real time) s",
+                     output.replace(home, "HOME").replace(frames, "FRAMES"))
+        runs.append((log, frames, home))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    names = sorted(os.listdir(runs[0][1])) if os.path.isdir(runs[0][1]) else []
+    check(names == (sorted(os.listdir(runs[1][1])) if os.path.isdir(runs[1][1]) else []),
+          "the runs wrote other frames")
+    for name in names:
+        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between the runs" % name)
+
+    # The save manager's file: the level state's records of the receiver and the focus face.
+    save = os.path.join(runs[0][2], "tarvo3d", "Documents", "default.save")
+    check(os.path.isfile(save), "no save file at %s" % save)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, _, _, offset = struct.unpack("<4i", content[:16])
+    state = content[offset:].decode("utf-8")
+
+    def record(name):
+        found = re.search(r"<objectName>%s</objectName>(.*?)</SavedState>" % re.escape(name), state, re.S)
+        check(found is not None, "no saved record of %s" % name, state)
+        return found.group(1)
+    check("<Solved>true</Solved>" in record("Boat.Receiver"), "the receiver is not saved solved", state)
+    check("<Locked>true</Locked>" in record("Boat.FocusFace"), "the face is not saved locked", state)
+    code, output = run_player(args, folder, "--frames", "5", "--fixed-frame-time", "1/60",
+                              settings={"XDG_DATA_HOME": runs[0][2]})
+    check(code == 0, "read-back run: exit status %d" % code, output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    check("cannot read save file" not in output, "the save file was refused", output)
+    if not has_egl(runs[0][0]):
+        return
+
+    read = frame_reader(runs[0][1])
+    white = lambda p: min(p) >= 230
+    # The focus face's view (5 units before the deck): the key item's tap (frame 150) takes it into
+    # the inventory with its prompt, whose picture of the green key covers the middle on its grey
+    # backdrop until the closing tap (frame 230) while slot 0 shows the key's icon; the drop (frame
+    # 272) empties the slot and shows the placed (magenta) object above the receiver.
+    green, deck, magenta = (0, 255, 0), (89, 56, 26), (255, 0, 255)
+    key, placed = project((-2.0, 0.0, 0.0), 640, 360, -5.0), project((2.0, 1.25, 0.0), 640, 360, -5.0)
+    check(near(read(148)[2](*key), green, 4), "the key item is not drawn before its tap")
+    for n in (160, 190, 225):
+        pixel = read(n)[2]
+        check(near(pixel(320, 180), green, 4) and not near(pixel(215, 180), deck, 8) and
+              near(pixel(60, 40), green, 4), "frame %d: no prompt of the key with its icon in slot 0: %r %r %r" %
+              (n, pixel(320, 180), pixel(215, 180), pixel(60, 40)))
+    pixel = read(240)[2]
+    check(near(pixel(320, 180), deck, 4) and near(pixel(*key), deck, 4) and near(pixel(60, 40), green, 4),
+          "frame 240: the prompt stayed, the key item is still drawn or its icon left slot 0")
+    pixel = read(290)[2]
+    check(near(pixel(*placed), magenta, 4) and not near(pixel(60, 40), green, 8),
+          "frame 290: the placed object is not shown or the key item is still held")
+    # The screen's middle and a corner, and where the end face's view shows its marks.
+    spots = ((320, 180), (10, 10), (630, 350))
+    end_view = lambda point: project((point[0], point[1] - 30.0, point[2]), 640, 360, -6.0)
+    mark, shown, bar = end_view((0.0, 30.0, 0.0)), end_view((2.5, 30.0, 0.0)), end_view((0.0, 31.6, -1.2))
+    faded = [n for n in range(300, 360, 2) if all(white(read(n)[2](x, y)) for x, y in spots)]
+    check(faded, "the screen did not fade to white after the placed object's tap")
+
+    def end_face(n):
+        pixel = read(n)[2]
+        return near(pixel(*mark), (0, 255, 255), 4) and near(pixel(*shown), (0, 0, 255), 4)
+    ended = [n for n in range(faded[0], frames_run + 1, 10) if end_face(n)]
+    check(ended, "the end face never showed after the fade")
+    with_bar = [n for n in range(ended[0], frames_run + 1, 10) if white(read(n)[2](*bar))]
+    check(with_bar and with_bar[0] > ended[0], "the level-end panel did not come after the end face: %r %r" %
+          (ended[:3], with_bar[:3]))
+    check(end_face(frames_run) and white(read(frames_run)[2](*bar)), "the last frame is not the ended end face")
 
 
 def case_ui_controls(args):

@@ -131,6 +131,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -304,8 +305,9 @@ const Variant kVariants[] = {
      "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
      "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
      "broken adds a view without camera and a fade time that is not a number)"},
-    {"boat", "the default data plus the graph master object, a main camera, the game controller and the Boat "
-             "graph's twenty objects (named from Boat.literals.inc) with the components its chains reach"},
+    {"boat", "the default data plus the Boat room (tools/datagen/content/BoatRoom.h): the graph's twenty objects "
+             "(named from Boat.literals.inc) with the components its chains reach, drawn boxes, faces with views, "
+             "the HUD and inventory, the level loader and end panel; its replay in boat-playthrough.txt"},
     {"ui-controls", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over a "
                     "button that colours and grows while pressed, a ticked checkbox and a toggle sliding a drawer "
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
@@ -2080,6 +2082,34 @@ bool AddLoadingScreenScene(FileToWrite& assets, FileToWrite& level, FileToWrite&
     return room.AddScriptInstance(checkObject, 3) != nullptr;
 }
 
+// The screen fader's white texture in the assets at `pathID`, under its resource name.
+bool AddFaderWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64_t pathID)
+{
+    auto* white = Make<Texture2D>();
+    if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    white->SetName(kRuntimeScreenFaderTexture);
+    std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    assets.objects.push_back({pathID, white});
+    std::string key = kRuntimeScreenFaderTexture;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(white->GetInstanceID())));
+    return true;
+}
+
+// A text file of `text`; false (with a message) when it cannot be written.
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr && std::fclose(f) != 0)
+        return false;
+    if (!ok)
+        std::fprintf(stderr, "tarvo-datagen: %s cannot be written\n", path.c_str());
+    return ok;
+}
+
 // "fader": a main camera clearing red, a non-positional looping tone heard by a listener, the
 // fader's white texture under its resource name and the fader check.
 bool AddFaderScene(FileToWrite& assets, FileToWrite& level, FileToWrite& shared, ScriptRuntimeManager& scripts,
@@ -2088,16 +2118,8 @@ bool AddFaderScene(FileToWrite& assets, FileToWrite& level, FileToWrite& shared,
     TouchRoom room{assets, level, scripts, {&Game::FaderCheck::s_Type}, {170}, 2000, {}};
     if (!room.MakeScripts("fader"))
         return false;
-    auto* white = Make<Texture2D>();
-    if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+    if (!AddFaderWhiteTexture(assets, resources, 171))
         return false;
-    white->SetName(kRuntimeScreenFaderTexture);
-    std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
-    assets.objects.push_back({171, white});
-    std::string key = kRuntimeScreenFaderTexture;
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(white->GetInstanceID())));
 
     GameObject& cameraObject = room.AddMainCamera("FaderCheck.Camera", Vector3f(0.0f, 0.0f, -10.0f));
     cameraObject.QueryComponent<Camera>()->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
@@ -3992,78 +4014,49 @@ int Generate(const Options& options)
 #undef GRAPH_LITERAL
     }
 
-    // The Boat room: the master object, a main camera, the controller and the graph's twenty objects,
-    // each with what the graph's chains reach (faces, puzzle items, the receiver, visibility
-    // controllers, the cutscenes, the rewinder, the plank). Scripts 7000-7016, objects from 7100.
+    // The Boat room (tools/datagen/content/BoatRoom.h): the master object, the drawn boxes (shared
+    // assets and scene objects from 9000), scripts 7001 on, placed objects from 7110; the inventory's
+    // icon layers, the fader's white texture, and the replay that plays it next to the Data folder.
+    SmokeRoom::Content boatShapes;
     if (v == "boat" && !addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 7000, 7100))
         return 1;
     if (v == "boat")
     {
-        TouchRoom room{assets,
-                       level,
-                       *scripts,
-                       {&Game::TouchReceiver::s_Type, &Game::ControlManagerIOS::s_Type, &Game::GameController::s_Type,
-                        &Game::Face::s_Type, &Game::PuzzleItemButton::s_Type, &Game::InventoryItem::s_Type,
-                        &Game::PuzzleItemReceiveInventory::s_Type, &Game::VisibilityController::s_Type,
-                        &Game::PuzzleItemPlank::s_Type, &Game::Cutscene::s_Type, &Game::AnimationRewinder::s_Type,
-                        &Game::BoatComponent::s_Type, &Game::InventoryManager::s_Type},
-                       {7001, 7002, 7003, 7004, 7005, 7006, 7007, 7008, 7009, 7010, 7011, 7012, 7013},
-                       7110,
-                       {}};
+        if (!BoatRoom::BuildShapes(boatShapes))
+            return 1;
+        placeOneShaderRoom(boatShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < BoatRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, BoatRoom::ScriptClasses(), scriptIDs, 7110, {}};
         if (!room.MakeScripts("boat"))
             return 1;
-        room.AddMainCamera("Boat.Camera", Vector3f(0.0f, 0.0f, -10.0f));
-        auto placed = [&](const char* name)
+        int64_t assetID = 9000 + int64_t(boatShapes.assets.size()) + 1;
+        BoatRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                            [&](Object* c) {
+                                level.objects.push_back({room.pathID++, c});
+                            },
+                            [&](Object* a) {
+                                shared.objects.push_back({assetID++, a});
+                            },
+                            [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        BoatRoom::Built built;
+        std::string why;
+        if (!BoatRoom::Build(sink, boatShapes, built, why))
         {
-            GameObject& go = CreateGameObject(name, {"Transform"});
-            room.Place(go, Vector3f(0.0f, 0.0f, 0.0f));
-            return &go;
-        };
-        std::vector<ScriptingObjectPtr> added;
-        // The scripts of `classes` on the object, answered in that order.
-        auto add = [&](GameObject* go, std::initializer_list<size_t> classes)
-        {
-            std::vector<ScriptingObjectPtr> own;
-            for (size_t c : classes)
-                own.push_back(room.AddScriptInstance(*go, c));
-            added.insert(added.end(), own.begin(), own.end());
-            return own;
-        };
-        auto* controller = static_cast<Game::GameController*>(add(placed(kBoatControllerObject), {0, 1, 2, 12})[2]);
-        for (const char* face : {kBoatFocusFaceObject, kBoatSecondFaceObject, kBoatEndFaceObject})
-            add(placed(face), {3});
-        auto* keyItem = static_cast<Game::InventoryItem*>(add(placed(kBoatKeyItemObject), {0, 4, 5})[2]);
-        auto* receiver = static_cast<Game::PuzzleItemReceiveInventory*>(add(placed(kBoatReceiverObject), {0, 6})[1]);
-        auto* placedItem = static_cast<Game::VisibilityController*>(add(placed(kBoatPlacedObject), {0, 4, 7})[2]);
-        add(placed(kBoatSpinnerObject), {0, 8});
-        // The intro and the last object to show start hidden.
-        for (const char* shown : {kBoatIntroObject, kBoatEndHiddenObject, kBoatLastHiddenObject, kBoatLastShownObject})
-        {
-            auto* visibility = static_cast<Game::VisibilityController*>(add(placed(shown), {7})[0]);
-            if (visibility != nullptr && (shown == kBoatIntroObject || shown == kBoatLastShownObject))
-                visibility->visible = false;
-        }
-        for (const char* cutscene : {kBoatCutsceneOneObject, kBoatCutsceneTwoObject, kBoatCutsceneThreeObject})
-            add(placed(cutscene), {9});
-        add(placed(kBoatRewindObject), {10});
-        for (const char* plain : {kBoatIntroParticlesAObject, kBoatIntroParticlesBObject, kBoatPushParticlesObject})
-            placed(plain);
-        // The cutscene camera renders nothing of its own until a cutscene drives it.
-        GameObject& cutsceneCamera = CreateGameObject(kBoatCutsceneCameraObject, {"Transform", "Camera"});
-        room.Place(cutsceneCamera, Vector3f(0.0f, 2.0f, -10.0f));
-        cutsceneCamera.QueryComponent<Camera>()->SetEnabled(false);
-        level.objects.push_back({room.pathID++, cutsceneCamera.QueryComponent<Camera>()});
-        add(placed("Boat Graph"), {11});
-        if (std::find(added.begin(), added.end(), nullptr) != added.end())
-        {
-            std::fprintf(stderr, "tarvo-datagen: the boat scripts cannot be added: %s\n", room.error.c_str());
+            std::fprintf(stderr, "tarvo-datagen: the boat room: %s (%s)\n", why.c_str(), room.error.c_str());
             return 1;
         }
-        // The placed item starts hidden; the key item is the receiver's accepted item.
-        placedItem->visible = false;
-        receiver->items->Add(keyItem);
-        controller->levelName = System::String::FromUtf8("Boat");
+        auto* tagManager = static_cast<TagManager*>(tags);
+        tagManager->RegisterLayer(BoatRoom::kIconLayer, kRuntimeInventoryShownLayer);
+        tagManager->RegisterLayer(BoatRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+            return 1;
         WriteAddedComponents(level, room.pathID);
+        const std::string replay = options.out + "/boat-playthrough.txt";
+        if (!WriteTextFile(replay, BoatRoom::Playthrough(built)))
+            return 1;
     }
 
     SmokeRoom::Content hudRoom;

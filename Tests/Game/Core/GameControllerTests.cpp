@@ -19,6 +19,7 @@
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -532,6 +533,26 @@ TEST_F(GameControllerTest, EndingWithoutAScreenOpensThePanel)
     EXPECT_FALSE(controller->get_IsAdvanceRequested());
     EXPECT_EQ(fader->get_State(), fadeState) << "no fade without an end screen";
 }
+TEST_F(GameControllerTest, CapturedInputPausesTheHudsEventComponentWhileItsCameraGoesOnDrawing)
+{
+    // The HUD camera's object as scenes make it: the camera first, its UI event component after
+    // (resting inactive: the event component's wake reads a mouse this suite does not have).
+    qv::Ref<GameObject> uiObject = Make("UI Camera");
+    uiObject->SetActive(false);
+    qv::Ref<Camera> ui = Add<Camera>(uiObject);
+    qv::Ref<Game::WidgetEventCamera> events = Add<Game::WidgetEventCamera>(uiObject);
+    Game::HUD::get_Instance()->InputHost = ui;
+    Begin();
+    qv::Ref<Game::TouchInterface> touches = controller->get_ControlManager();
+    ASSERT_TRUE(qv::IsLive(touches.get()));
+    touches->CaptureInput(qv::MakeDelegateFromLambda<Game::TouchInterface::Callback>([](Vector2) {}));
+    EXPECT_TRUE(ui->get_enabled()) << "a prompt that captures input must not take the HUD off the screen";
+    EXPECT_FALSE(events->get_enabled()) << "the HUD's own touches wait";
+    touches->ReleaseInput();
+    EXPECT_TRUE(ui->get_enabled());
+    EXPECT_TRUE(events->get_enabled());
+}
+
 TEST_F(GameControllerTest, TheModeFollowsTheControlKeyOnDesktopsTheHudButtonOnTouchScreensAndTheSetting)
 {
     g_Platform = 7;

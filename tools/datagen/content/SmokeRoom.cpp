@@ -1684,3 +1684,51 @@ bool BuildImpostorRoom(Content& out, int width, int height)
     return true;
 }
 } // namespace SmokeRoom
+
+namespace SmokeRoom
+{
+GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                        bool collider)
+{
+    constexpr const char* kBoxMeshName = "UnlitBox.Cube";
+    Mesh* cube = nullptr;
+    for (Object* asset : out.assets)
+        if (auto* mesh = dynamic_cast<Mesh*>(asset); mesh != nullptr && std::strcmp(mesh->GetName(), kBoxMeshName) == 0)
+            cube = mesh;
+    if (cube == nullptr)
+    {
+        if ((cube = MakeCube()) == nullptr)
+            return nullptr;
+        cube->SetName(kBoxMeshName);
+        out.assets.push_back(cube);
+    }
+    const ColorRGBAf colour(rgb[0], rgb[1], rgb[2], 1.0f);
+    Material* material = nullptr;
+    if (out.shaders.empty())
+        material = MakeCheckMaterial(out, {"UnlitBox/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, name, colour);
+    else if ((material = Make<Material>()) != nullptr)
+    {
+        material->SetName(name);
+        material->SetShader(static_cast<Shader*>(out.shaders[0]));
+        material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
+        out.assets.push_back(material);
+    }
+    if (material == nullptr)
+        return nullptr;
+    const size_t first = out.scene.size();
+    AddMeshObject(out, name, cube, material, at, scale);
+    auto* go = static_cast<GameObject*>(out.scene[first]);
+    if (collider)
+    {
+        core::string error;
+        Component* box = AddComponentByName(*go, "BoxCollider", &error);
+        if (box == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the box %s has no collider: %s\n", name, error.c_str());
+            return nullptr;
+        }
+        out.scene.push_back(box);
+    }
+    return go;
+}
+} // namespace SmokeRoom

@@ -232,3 +232,15 @@ constexpr float kImpostorCubeAt[3] = {1.5f, 0.0f, 0.0f};
 constexpr uint8_t kImpostorClearColor[3] = {40, 40, 64};
 bool BuildImpostorRoom(Content& out, int width, int height);
 } // namespace SmokeRoom
+
+class GameObject;
+
+namespace SmokeRoom
+{
+// A box of one colour, drawn unlit: a unit cube scaled by `scale` at `at`, with a box collider when
+// asked. Every box of `out` shares one cube mesh and one shader (out.shaders[0], made by the first
+// box); the game object, its transform, filter, renderer (and collider) join out.scene. Null when
+// an asset cannot be made.
+GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                        bool collider);
+} // namespace SmokeRoom

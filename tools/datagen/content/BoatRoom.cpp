@@ -1,0 +1,594 @@
+#include "tools/datagen/content/BoatRoom.h"
+
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/Goggles.h"
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Camera/VisibilityController.h"
+#include "Game/Core/Cutscene/Cutscene.h"
+#include "Game/Core/GameController.h"
+#include "Game/Core/LevelLoader.h"
+#include "Game/Graphs/Boat/Boat.graph.h"
+#include "Game/Objects/AnimationSaver.h"
+#include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryItemRenderer.h"
+#include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
+#include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/SceneEffects.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace BoatRoom
+{
+namespace
+{
+#define GRAPH_LITERAL(graph, id, text, role) constexpr const char* k##id = text;
+#include "Game/Graphs/Boat/Boat.literals.inc"
+#undef GRAPH_LITERAL
+
+constexpr float kFocusViewDistance = 5.0f;
+constexpr float kMainCameraDistance = 10.0f;
+constexpr Vector3f kFocusFaceAt{0.0f, 0.0f, 0.75f};
+constexpr Vector3f kFocusFaceSize{8.0f, 4.4f, 0.5f};
+constexpr Vector3f kEndFaceAt{0.0f, 30.0f, 0.0f};
+constexpr Vector3f kKeyModelAt{100.0f, 0.0f, 0.0f};
+constexpr const char* kKeyModelName = "Boat.KeyModel";
+constexpr const char* kEndBackdropName = "Boat.LevelEndBackdrop";
+constexpr const char* kKeyShapeName = "Boat.KeyShape";
+constexpr const char* kKeyIconCameraName = "Boat.KeyIconCamera";
+constexpr const char* kKeyExamineCameraName = "Boat.KeyExamineCamera";
+
+// The drawn boxes: name, centre, size, colour, whether it has a collider.
+struct Box
+{
+    const char* name;
+    Vector3f at;
+    Vector3f size;
+    float rgb[3];
+    bool collider;
+};
+const Box kBoxes[] = {
+    {"Boat.Deck", {0.0f, 0.0f, 1.25f}, {9.0f, 5.0f, 0.5f}, {0.35f, 0.22f, 0.1f}, false},
+    {kKeyItemObject, {-2.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, true},
+    {kReceiverObject, {2.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f}, true},
+    {kPlacedObject, {2.0f, 1.25f, 0.0f}, {0.8f, 0.8f, 0.8f}, {1.0f, 0.0f, 1.0f}, true},
+    {kSpinnerObject, {0.0f, -1.4f, 0.0f}, {2.5f, 0.4f, 0.4f}, {1.0f, 1.0f, 0.0f}, true},
+    {kEndHiddenObject, {-3.2f, 1.6f, 0.0f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.0f}, false},
+    {kIntroObject, {3.2f, 1.6f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.8f, 1.0f}, false},
+    {"Boat.EndMark", kEndFaceAt, {2.0f, 2.0f, 2.0f}, {kEndMarkColour[0], kEndMarkColour[1], kEndMarkColour[2]}, false},
+    {kLastHiddenObject, {-2.5f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, false},
+    {kLastShownObject,
+     {2.5f, 30.0f, 0.0f},
+     {1.0f, 1.0f, 1.0f},
+     {kLastShownColour[0], kLastShownColour[1], kLastShownColour[2]},
+     false},
+    {kEndBackdropName, kEndBackdropAt, {1.6f, 0.5f, 0.2f}, {1.0f, 1.0f, 1.0f}, false},
+    {kKeyShapeName, kKeyModelAt, {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, false},
+};
+
+GameObject* FindShape(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (Object* o : shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && std::strcmp(go->GetName(), name) == 0)
+            return go;
+    return nullptr;
+}
+
+ScriptingObjectPtr Wrap(Object* o)
+{
+    return GetOrCreateScriptingWrapper(o);
+}
+
+qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
+{
+    return qv::AsObject<TarvoEngine::Transform>(Wrap(go.QueryTransform()));
+}
+
+// The pixel (x from the left, y from the top) where a point shows through a camera facing +z.
+Vector3f Project(const Vector3f& point, GameObject& cameraObject)
+{
+    const Vector3f eye = cameraObject.QueryTransform()->GetPosition();
+    const float fov = cameraObject.QueryComponent<Camera>()->GetFieldOfView();
+    const float half = std::tan(fov * 3.14159265f / 360.0f) * (point.z - eye.z);
+    const float aspect = float(kScreenWidth) / float(kScreenHeight);
+    const float x = (0.5f + 0.5f * (point.x - eye.x) / (half * aspect)) * float(kScreenWidth);
+    const float y = (0.5f - 0.5f * (point.y - eye.y) / half) * float(kScreenHeight);
+    return Vector3f(std::round(x), std::round(y), 0.0f);
+}
+
+// The centre of the object's box collider in the world.
+Vector3f ColliderCentre(GameObject& go)
+{
+    auto* box = go.QueryComponent<BoxCollider>();
+    return go.QueryTransform()->GetPosition() + (box != nullptr ? box->GetCenter() : Vector3f(0.0f, 0.0f, 0.0f));
+}
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {
+        &Game::TouchReceiver::s_Type,
+        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,
+        &Game::Face::s_Type,
+        &Game::PuzzleItemButton::s_Type,
+        &Game::InventoryItem::s_Type,
+        &Game::PuzzleItemReceiveInventory::s_Type,
+        &Game::VisibilityController::s_Type,
+        &Game::PuzzleItemPlank::s_Type,
+        &Game::Cutscene::s_Type,
+        &Game::AnimationRewinder::s_Type,
+        &Game::BoatComponent::s_Type,
+        &Game::InventoryManager::s_Type,
+        &Game::FaceView::s_Type,
+        &Game::CameraController::s_Type,
+        &Game::CameraLimitsFixed::s_Type,
+        &Game::InventoryItemPickup::s_Type,
+        &Game::InventoryItemRenderer::s_Type,
+        &Game::HUD::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::HUDFlash::s_Type,
+        &Game::InventorySlot::s_Type,
+        &Game::InventoryViewer::s_Type,
+        &Game::HUDButton::s_Type,
+        &Game::ItemPrompt::s_Type,
+        &Game::LabelWidget::s_Type,
+        &Game::LevelEndPanel::s_Type,
+        &Game::LevelLoader::s_Type,
+        &Game::Goggles::s_Type,
+        &Game::AnimationSaver::s_Type,
+    };
+    static_assert(kScriptCount == 32);
+    return classes;
+}
+
+bool BuildShapes(SmokeRoom::Content& out)
+{
+    for (const Box& box : kBoxes)
+        if (SmokeRoom::AddUnlitBox(out, box.name, box.at, box.size, box.rgb, box.collider) == nullptr)
+            return false;
+    // The key item's icon model: its shape on the model layer under the model, with a camera 3
+    // units before it that draws the icon layer only (the item renderer moves the model there).
+    GameObject& model = CreateGameObject(kKeyModelName, {"Transform"});
+    model.SetLayer(kModelLayer);
+    model.QueryTransform()->SetLocalPosition(kKeyModelAt);
+    out.scene.insert(out.scene.end(), {&model, model.QueryTransform()});
+    GameObject* shape = FindShape(out, kKeyShapeName);
+    shape->SetLayer(kModelLayer);
+    shape->QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+    shape->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& iconObject = CreateGameObject(kKeyIconCameraName, {"Transform", "Camera"});
+    iconObject.SetLayer(kModelLayer);
+    iconObject.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+    iconObject.QueryTransform()->SetPosition(kKeyModelAt + Vector3f(0.0f, 0.0f, -3.0f));
+    Camera* icon = iconObject.QueryComponent<Camera>();
+    icon->SetClearFlags(kCameraClearSolidColor);
+    icon->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+    icon->SetCullingMask(1u << kIconLayer);
+    icon->SetEnabled(false);
+    out.scene.insert(out.scene.end(), {&iconObject, iconObject.QueryTransform(), icon});
+    // The key's examine view (its camera controller, which Build adds), resting disabled.
+    GameObject& examineObject = CreateGameObject(kKeyExamineCameraName, {"Transform", "Camera"});
+    examineObject.SetLayer(kModelLayer);
+    examineObject.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+    examineObject.QueryTransform()->SetPosition(kKeyModelAt + Vector3f(0.0f, 0.0f, -3.0f));
+    Camera* examine = examineObject.QueryComponent<Camera>();
+    examine->SetCullingMask(1u << kIconLayer);
+    examine->SetEnabled(false);
+    out.scene.insert(out.scene.end(), {&examineObject, examineObject.QueryTransform(), examine});
+    return true;
+}
+
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
+{
+    bool ok = true;
+    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr made = sink.addScript(go, index);
+        if (made == nullptr && ok)
+        {
+            error = std::string("a script cannot be added to ") + go.GetName();
+            ok = false;
+        }
+        return made;
+    };
+    auto plain = [&](const char* name, Vector3f at) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        sink.place(go, at);
+        return go;
+    };
+    auto shape = [&](const char* name) -> GameObject*
+    {
+        GameObject* go = FindShape(shapes, name);
+        if (go == nullptr && ok)
+        {
+            error = std::string("no shape is named ") + name;
+            ok = false;
+        }
+        return go;
+    };
+    // A disabled camera at `at` facing +z (a view, the cutscene's camera); under `parent` when given.
+    auto camera = [&](const char* name, Vector3f at, GameObject* parent) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(name, {"Transform", "Camera"});
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        sink.place(go, at);
+        Camera* c = go.QueryComponent<Camera>();
+        c->SetEnabled(false);
+        c->SetCullingMask(1u);
+        sink.addComponent(c);
+        return go;
+    };
+
+    // The main camera and its controller, moves that settle within a second.
+    GameObject& mainCamera = CreateGameObject("Boat.Camera", {"Transform", "Camera"});
+    mainCamera.SetTag(5); // "MainCamera"
+    Camera* main = mainCamera.QueryComponent<Camera>();
+    main->SetClearFlags(kCameraClearSolidColor);
+    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
+    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    main->SetCullingMask(1u);
+    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kMainCameraDistance));
+    sink.addComponent(main);
+    add(mainCamera, kTouchReceiver);
+    auto* rig = static_cast<Game::CameraController*>(add(mainCamera, kCameraController));
+    if (!ok)
+        return false;
+    rig->moveRate = 8.0f;
+    rig->startRate = 8.0f;
+
+    // The controller's object: touches, the controller, the inventory and the eyepiece.
+    GameObject& controls = plain(kControllerObject, Vector3f(0.0f, 0.0f, 0.0f));
+    add(controls, kTouchReceiver);
+    add(controls, kControlManager);
+    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
+    add(controls, kInventory);
+    add(controls, kGoggles);
+    if (!ok)
+        return false;
+
+    // The faces, each with its view (a disabled camera under it with fixed limits).
+    GameObject& overview = plain(kSecondFaceObject, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& focus = CreateGameObject(kFocusFaceObject, {"Transform", "BoxCollider"});
+    sink.place(focus, kFocusFaceAt);
+    focus.QueryComponent<BoxCollider>()->SetSize(kFocusFaceSize);
+    sink.addComponent(focus.QueryComponent<BoxCollider>());
+    GameObject& ending = plain(kEndFaceObject, kEndFaceAt);
+    struct
+    {
+        GameObject* face;
+        const char* view;
+        Vector3f at;
+    } const faces[] = {{&overview, "Boat.SecondFace.View", Vector3f(0.0f, 0.0f, -kMainCameraDistance)},
+                       {&focus, "Boat.FocusFace.View", Vector3f(0.0f, 0.0f, -kFocusViewDistance)},
+                       {&ending, "Boat.EndFace.View", kEndFaceAt + Vector3f(0.0f, 0.0f, -6.0f)}};
+    Game::Face* face[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        face[i] = static_cast<Game::Face*>(add(*faces[i].face, kFace));
+        GameObject& view = camera(faces[i].view, faces[i].at, faces[i].face);
+        add(view, kFaceView);
+        add(view, kLimits);
+        if (i == 1)
+            built.focusView = &view;
+    }
+    if (!ok)
+        return false;
+    // Both puzzle faces start unlocked: the overview makes the focus face tappable.
+    face[0]->Locked = false;
+    face[1]->Locked = false;
+    face[0]->AdjacentFaces->Add(TransformOf(focus));
+
+    // The puzzle's items on the focus face.
+    GameObject* key = shape(kKeyItemObject);
+    GameObject* receiverObject = shape(kReceiverObject);
+    GameObject* placedObject = shape(kPlacedObject);
+    GameObject* spinner = shape(kSpinnerObject);
+    GameObject* keyModel = shape(kKeyModelName);
+    GameObject* keyIcon = shape(kKeyIconCameraName);
+    GameObject* keyExamine = shape(kKeyExamineCameraName);
+    if (!ok)
+        return false;
+    add(*keyExamine, kTouchReceiver);
+    add(*keyExamine, kCameraController);
+    add(*keyExamine, kLimits);
+    auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(*keyModel, kItemRenderer));
+    add(*key, kTouchReceiver);
+    add(*key, kPickup);
+    auto* keyItem = static_cast<Game::InventoryItem*>(add(*key, kItem));
+    add(*key, kVisibility);
+    add(*receiverObject, kTouchReceiver);
+    auto* receiver = static_cast<Game::PuzzleItemReceiveInventory*>(add(*receiverObject, kReceiver));
+    add(*placedObject, kTouchReceiver);
+    auto* push = static_cast<Game::PuzzleItemButton*>(add(*placedObject, kButton));
+    auto* placedVisibility = static_cast<Game::VisibilityController*>(add(*placedObject, kVisibility));
+    add(*spinner, kTouchReceiver);
+    add(*spinner, kPlank);
+    if (!ok)
+        return false;
+    renderer->IconCamera = qv::AsObject<TarvoEngine::Camera>(Wrap(keyIcon->QueryComponent<Camera>()));
+    keyItem->Renderer = renderer;
+    keyItem->DisplayNameKey = System::String::FromUtf8("ITEM_BOAT_KEY");
+    receiver->items->Add(keyItem);
+    push->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+    push->pressDistance = 0.1f;
+    placedVisibility->visible = false;
+    for (GameObject* item : {key, receiverObject, placedObject, spinner})
+        face[1]->Items->Add(TransformOf(*item));
+
+    // The shown and hidden marks; the intro and the last one to show start hidden. The intro plays
+    // its clip (half a second in place) once.
+    for (const char* name : {kIntroObject, kEndHiddenObject, kLastHiddenObject, kLastShownObject})
+    {
+        GameObject* go = shape(name);
+        if (go == nullptr)
+            return false;
+        auto* visibility = static_cast<Game::VisibilityController*>(add(*go, kVisibility));
+        if (visibility == nullptr)
+            return false;
+        if (name == kIntroObject || name == kLastShownObject)
+            visibility->visible = false;
+    }
+    add(*shape(kIntroObject), kSaver);
+    GameObject* intro = shape(kIntroObject);
+    auto* introClip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (introClip == nullptr)
+        return false;
+    introClip->ResetDefaults();
+    introClip->SetName(kIntroClip);
+    introClip->m_Legacy = true;
+    introClip->m_WrapMode = 1;
+    Vector3Curve still;
+    for (float t : {0.0f, 0.5f})
+        still.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(t, intro->QueryTransform()->GetLocalPosition()));
+    introClip->m_PositionCurves.push_back(still);
+    sink.addAsset(introClip);
+    core::string why;
+    Animation* introAnimation = static_cast<Animation*>(AddComponentByName(*intro, "Animation", &why));
+    if (introAnimation == nullptr)
+    {
+        error = std::string("the intro's Animation cannot be added: ") + why.c_str();
+        return false;
+    }
+    dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+    clips.push_back(PPtr<AnimationClip>(introClip));
+    introAnimation->SetClips(clips);
+    introAnimation->SetPlayAutomatically(false);
+    sink.addComponent(introAnimation);
+
+    // The three cutscenes: one second each, their one track on their own object.
+    for (const char* name : {kCutsceneOneObject, kCutsceneTwoObject, kCutsceneThreeObject})
+    {
+        GameObject& go = plain(name, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* cutscene = static_cast<Game::Cutscene*>(add(go, kCutscene));
+        if (cutscene == nullptr)
+            return false;
+        qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+        track->target = qv::AsObject<TarvoEngine::GameObject>(Wrap(&go));
+        track->duration = 1.0f;
+        cutscene->tracks = Game::CutsceneTrackArray::New(1);
+        cutscene->tracks->Data()[0] = track;
+    }
+    camera(kCutsceneCameraObject, Vector3f(0.0f, 2.0f, -10.0f), nullptr);
+    add(plain(kRewindObject, Vector3f(0.0f, 0.0f, 0.0f)), kRewinder);
+    for (const char* name : {kIntroParticlesAObject, kIntroParticlesBObject, kPushParticlesObject})
+        plain(name, Vector3f(0.0f, -20.0f, 0.0f));
+    if (!ok)
+        return false;
+
+    // The HUD: the UI camera (orthographic over the screen's pixels) and its panel, the strip of
+    // two slots along the bottom with the drag icon, the back button and the item prompt.
+    GameObject& uiCamera = CreateGameObject("Boat.UICamera", {"Transform", "Camera"});
+    Camera* ui = uiCamera.QueryComponent<Camera>();
+    ui->SetClearFlags(kCameraClearDepthOnly);
+    ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    ui->SetOrthographic(true);
+    ui->SetOrthographicSize(kScreenHeight / 2.0f);
+    ui->SetCullingMask(1u << kHudLayer);
+    ui->SetDepth(1.0f);
+    sink.place(uiCamera, Vector3f(kScreenWidth / 2.0f, kScreenHeight / 2.0f, -10.0f));
+    sink.addComponent(ui);
+    add(uiCamera, kEventCamera);
+    GameObject& panelObject = CreateGameObject("Boat.Panel", {"Transform"});
+    panelObject.SetLayer(kHudLayer);
+    sink.place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
+    add(panelObject, kPanel);
+    // A child of `parent` on the HUD layer, centred at (x, y), w x h pixels.
+    auto child = [&](GameObject& parent, const char* name, float x, float y, float w, float h,
+                     bool collider) -> GameObject&
+    {
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
+        go.SetLayer(kHudLayer);
+        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
+        sink.place(go, Vector3f(x, y, 0.0f));
+        if (collider)
+            sink.addComponent(&go.GetComponentAtIndex(1));
+        return go;
+    };
+    auto* grey = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (grey == nullptr || (grey->ResetDefaults(), !grey->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0)))
+        return false;
+    grey->SetName("Boat.Grey");
+    std::memset(grey->GetCPUImage()->GetData(), 160, 4 * 4 * 4);
+    sink.addAsset(grey);
+    auto texture = [&](GameObject& go, Texture2D* t, int depth) -> Game::TextureWidget*
+    {
+        auto* w = static_cast<Game::TextureWidget*>(add(go, kTexture));
+        if (w != nullptr)
+        {
+            if (t != nullptr)
+                w->texture = qv::AsObject<TarvoEngine::Texture>(Wrap(t));
+            w->set_Depth(depth);
+        }
+        return w;
+    };
+    GameObject& stripObject = child(panelObject, "Boat.Strip", 0.0f, 0.0f, 1, 1, false);
+    qv::Ref<Game::InventorySlotList> slots = qv::New<Game::InventorySlotList>();
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string name = "Boat.Slot" + std::to_string(i);
+        GameObject& slotObject = child(stripObject, name.c_str(), 60.0f + 80.0f * float(i), 40.0f, 64, 64, true);
+        Game::TextureWidget* icon = texture(slotObject, nullptr, 1);
+        auto* flash = static_cast<Game::HUDFlash*>(add(slotObject, kFlash));
+        auto* slot = static_cast<Game::InventorySlot*>(add(slotObject, kSlot));
+        if (!ok)
+            return false;
+        flash->set_enabled(false);
+        slot->Icon = icon;
+        slot->Flash = flash;
+        slots->Add(slot);
+        slotObject.SetActive(false);
+    }
+    built.slotCentre = Vector3f(60.0f, 40.0f, 0.0f);
+    GameObject& dragObject = child(stripObject, "Boat.DragIcon", 60.0f, 40.0f, 96, 96, false);
+    // Left active: it wakes with the scene, and the strip hides it in its first update.
+    Game::TextureWidget* dragIcon = texture(dragObject, nullptr, 10);
+    auto* viewer = static_cast<Game::InventoryViewer*>(add(stripObject, kViewer));
+    GameObject& back = child(panelObject, "Boat.Back", 600.0f, 320.0f, 48, 48, true);
+    texture(back, grey, 1);
+    auto* backRelay = static_cast<Game::HUDButton*>(add(back, kHudButton));
+    if (!ok)
+        return false;
+    viewer->Slots = slots;
+    viewer->DragIcon = dragIcon;
+    viewer->UICamera = qv::AsObject<TarvoEngine::Camera>(Wrap(ui));
+    backRelay->Action = Game::HUDButton::kBack;
+    const float cx = kScreenWidth / 2.0f, cy = kScreenHeight / 2.0f;
+    built.promptCentre = Vector3f(cx, cy, 0.0f);
+    GameObject& promptObject = child(panelObject, "Boat.Prompt", cx, cy, 1, 1, false);
+    texture(child(promptObject, "Boat.PromptBackdrop", cx, cy, 220, 220, false), grey, 2);
+    Game::TextureWidget* picture =
+        texture(child(promptObject, "Boat.PromptPicture", cx, cy, 200, 200, false), nullptr, 3);
+    auto* nameLabel =
+        static_cast<Game::LabelWidget*>(add(child(promptObject, "Boat.PromptName", cx, 60.0f, 1, 1, false), kLabel));
+    auto* tapFlash =
+        static_cast<Game::HUDFlash*>(add(child(promptObject, "Boat.PromptTap", cx, 40.0f, 1, 1, false), kFlash));
+    auto* prompt = static_cast<Game::ItemPrompt*>(add(promptObject, kPrompt));
+    GameObject& hudObject = plain("Boat.HUD", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* hud = static_cast<Game::HUD*>(add(hudObject, kHud));
+    if (!ok)
+        return false;
+    prompt->NameLabel = nameLabel;
+    prompt->PictureTarget = picture;
+    prompt->TapIndicator = tapFlash;
+    hud->InputHost = qv::AsObject<TarvoEngine::Camera>(Wrap(ui));
+    hud->BackButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&back));
+    hud->Viewer = viewer;
+    hud->ItemPrompt = prompt;
+    hud->HudLayer = kHudLayer;
+
+    // The level's end and its loader (the campaign's one level).
+    GameObject& endPanel = plain("Boat.LevelEndPanel", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* panel = static_cast<Game::LevelEndPanel*>(add(endPanel, kEndPanel));
+    // Its widget panel and rate button below it; its backdrop (a white bar over the end face's
+    // mark) shows only once the level ends.
+    GameObject& endContent = CreateGameObject("Boat.LevelEndContent", {"Transform"});
+    endContent.SetLayer(kHudLayer);
+    endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
+    add(endContent, kPanel);
+    GameObject& rate = CreateGameObject("Boat.RateButton", {"Transform"});
+    rate.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(rate, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* backdrop = shape(kEndBackdropName);
+    auto* loader = static_cast<Game::LevelLoader*>(add(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader));
+    add(plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f)), kGraph);
+    if (!ok)
+        return false;
+    panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));
+    panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&rate));
+    backdrop->SetActive(false);
+    loader->levels = Game::LevelEntryArray::New(1);
+    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
+    entry->sceneName = System::String::FromUtf8("Boat");
+    entry->label = System::String::FromUtf8("Boat");
+    loader->levels->Data()[0] = entry;
+
+    controller->mainCamera = TransformOf(mainCamera);
+    controller->startFace = face[0];
+    controller->faceLayerMask = 1;
+    controller->examineLayerMask = 1;
+    controller->levelName = System::String::FromUtf8("Boat");
+    controller->levelEndPanel = panel;
+
+    built.focusFace = &focus;
+    built.keyItem = key;
+    built.receiver = receiverObject;
+    built.placed = placedObject;
+    built.mainCamera = &mainCamera;
+    return true;
+}
+
+std::string Playthrough(const Built& built)
+{
+    // Lines count display ticks: two a frame at the controller's 30 frames a second.
+    std::string lines;
+    char line[96];
+    auto touch = [&](int tick, int id, const char* phase, const Vector3f& at)
+    {
+        std::snprintf(line, sizeof line, "%d touch %d %s %d %d\n", tick, id, phase, int(at.x), int(at.y));
+        lines += line;
+    };
+    auto tap = [&](int tick, int id, const Vector3f& at)
+    {
+        touch(tick, id, "began", at);
+        touch(tick + 4, id, "ended", at);
+    };
+    // After the opening's input block (1.1 s): two fingers spreading over the focus face, seen
+    // from the overview.
+    const Vector3f face = Project(ColliderCentre(*built.focusFace), *built.mainCamera);
+    touch(160, 1, "began", face - Vector3f(20.0f, 0.0f, 0.0f));
+    touch(160, 2, "began", face + Vector3f(20.0f, 0.0f, 0.0f));
+    for (int i = 1; i <= 10; ++i)
+    {
+        touch(160 + i, 1, "moved", face - Vector3f(20.0f + 8.0f * float(i), 0.0f, 0.0f));
+        touch(160 + i, 2, "moved", face + Vector3f(20.0f + 8.0f * float(i), 0.0f, 0.0f));
+    }
+    touch(172, 1, "ended", face - Vector3f(100.0f, 0.0f, 0.0f));
+    touch(172, 2, "ended", face + Vector3f(100.0f, 0.0f, 0.0f));
+    // Once the camera has arrived: the key item, then (past the prompt's first second) the prompt.
+    tap(300, 3, Project(ColliderCentre(*built.keyItem), *built.focusView));
+    tap(460, 4, Vector3f(built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y, 0.0f));
+    // The first slot dragged onto the receiver.
+    const Vector3f slot(built.slotCentre.x, float(kScreenHeight) - built.slotCentre.y, 0.0f);
+    const Vector3f receiver = Project(ColliderCentre(*built.receiver), *built.focusView);
+    touch(500, 5, "began", slot);
+    for (int i = 1; i <= 8; ++i)
+        touch(500 + 4 * i, 5, "moved", slot + (receiver - slot) * (float(i) / 8.0f));
+    touch(544, 5, "ended", receiver);
+    // The placed object.
+    tap(600, 6, Project(ColliderCentre(*built.placed), *built.focusView));
+    return lines;
+}
+} // namespace BoatRoom
