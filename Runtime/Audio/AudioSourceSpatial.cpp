@@ -171,6 +171,14 @@ inline Float4 Dot3Pair(Float4 a, Float4 b, Float4 c, Float4 d)
 #endif
 }
 
+// The squared distance to the listener and the relative motion along the offset (the dot
+// products of the first two values) from the source's and the listener's place and motion.
+inline Float4 ListenerDots(Float4 place, Float4 motion, Float4 earPlace, Float4 earMotion)
+{
+    const Float4 offset = place - earPlace;
+    return Dot3Pair(offset, offset, motion - earMotion, offset);
+}
+
 // The first three lanes of a vector compare are all true (float equality: NaN never equal).
 inline bool FirstThreeHold(Int4 equal)
 {
@@ -178,6 +186,16 @@ inline bool FirstThreeHold(Int4 equal)
     return (_mm_movemask_ps(reinterpret_cast<__m128>(equal)) & 7) == 7;
 #else
     return (equal[0] & equal[1] & equal[2]) != 0;
+#endif
+}
+
+// All four lanes of a compare are true.
+inline bool AllFourHold(Int4 equal)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(equal)) == 0xF;
+#else
+    return (equal[0] & equal[1] & equal[2] & equal[3]) != 0;
 #endif
 }
 
@@ -270,7 +288,7 @@ int AudioSource::GetPlacementHierarchySystem()
 template <typename TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(4);
-    m_CurveState = kCurvesUnknown;
+    ForgetCurveValues();
     ForgetUsualChannel();
     AudioBehaviour::Transfer(transfer);
     if (transfer.IsOldVersion(1))
@@ -380,7 +398,7 @@ void AudioSource::ResetDefaults()
 void AudioSource::CheckConsistency()
 {
     AudioBehaviour::CheckConsistency();
-    m_CurveState = kCurvesUnknown;
+    ForgetCurveValues();
     Sanitize(m_Volume, 1.0f);
     Sanitize(m_Pitch, 1.0f);
     Sanitize(m_DopplerLevel, 1.0f);
@@ -554,20 +572,108 @@ struct AudioSource::ListenerFrame
     }
     Store3(m_LastPosition, place);
 
-    const Float4 offset = place - ear.place;
-    // The squared distance and the relative motion along the offset.
-    const Float4 dots = Dot3Pair(offset, offset, motion - ear.motion, offset);
+    const Float4 dots = ListenerDots(place, motion, ear.place, ear.motion);
     Spatial3DFrame frame;
     frame.transform = nullptr; // only a spatializer's matrices need it
     frame.listener = ear.listener;
     frame.distance = SquareRootOfFirst(dots);
     ComputeSpatialGains(frame, true);
-    frame.doppler = 1.0f;
-    if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
-        frame.doppler =
-            DopplerPitch(frame.distance > 0.0f ? dots[1] / frame.distance : 0.0f, frame.blend, ear.dopplerFactor);
+    frame.doppler = FrameDoppler(dots[1], frame.distance, frame.blend, ear.dopplerFactor);
     ApplyLevels3D(channel, frame, voice, RolloffGain(*this, frame.distance, ear.rolloffScale), true, true);
     return true;
+}
+
+[[gnu::always_inline]] inline float AudioSource::FrameDoppler(float approach, float distance, float blend,
+                                                              float dopplerFactor) const
+{
+    if (blend > 0.0f && m_DopplerLevel > 0.0f)
+        return DopplerPitch(distance > 0.0f ? approach / distance : 0.0f, blend, dopplerFactor);
+    return 1.0f;
+}
+
+// A resting source: its entry holds while nothing changed what the channel holds (nor its voice),
+// the voice is in use, the kept position holds and is the entry's, and the pan and the reverb
+// bypass (fields code writes directly) are the entry's. A usual channel, a curve or a load that
+// changes removes the entry itself. Then the short way would hand the channel nothing but the
+// rate and the roll-off answer: the same values are worked out in the same order (the source does
+// not move: no motion).
+[[gnu::always_inline]] inline bool AudioSource::UpdateResting(const AudioRestingSource& rest, const ListenerFrame& ear)
+{
+    SoundChannelInstance& channel = *rest.channel;
+    FMOD::Channel* voice = rest.voice;
+    if (channel.m_Changes != rest.channelChanges || !voice->isInUse() ||
+        !KeptPositionHolds(ear.transformEpoch, ear.transformBit) ||
+        std::memcmp(&m_Pan2D, &rest.pan2D, sizeof m_Pan2D) != 0 || m_BypassReverbZones != rest.bypassReverbZones)
+        return false;
+    const Float4 place = Load3(m_PlacedPosition);
+    Float4 restPlace;
+    std::memcpy(&restPlace, rest.place, sizeof restPlace);
+    if (!FirstThreeHold(place == restPlace))
+        return false;
+    // Without the physics module no component is a rigid body.
+    if (ear.physics != nullptr && GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) != nullptr)
+        return false;
+    const Float4 dots = ListenerDots(place, Float4{}, ear.place, ear.motion);
+    const float distance = SquareRootOfFirst(dots);
+    const float doppler = FrameDoppler(dots[1], distance, m_ConstantBlend, ear.dopplerFactor);
+    HandOverRate(channel, voice, doppler, distance, RolloffGain(*this, distance, ear.rolloffScale), true);
+    return true;
+}
+
+// Right after the short way handed the channel every value of the frame: at rest when the kept
+// position holds, the channel holds it with no motion, and the curves are kept values.
+void AudioSource::EnterRestingSources(SoundChannelInstance& channel, const ListenerFrame& ear,
+                                      AudioRestingSources& resting)
+{
+    const Float4 place = Load3(m_PlacedPosition);
+    if (m_CurveState != kCurvesConstant || !KeptPositionHolds(ear.transformEpoch, ear.transformBit) ||
+        !SameAttributes(channel.GetParameters(), place, Float4{}) || !FirstThreeHold(place == Load3(m_LastPosition)) ||
+        (ear.physics != nullptr && GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) != nullptr))
+    {
+        resting.listWalkNeeded = true;
+        return;
+    }
+    AudioRestingSource rest;
+    std::memcpy(rest.place, &place, sizeof rest.place);
+    rest.source = this;
+    rest.channel = &channel;
+    rest.voice = channel.GetFMODChannel();
+    rest.channelChanges = channel.m_Changes;
+    rest.pan2D = m_Pan2D;
+    rest.bypassReverbZones = m_BypassReverbZones;
+    m_RestingIndex = static_cast<int32_t>(resting.entries.size());
+    resting.entries.push_back(rest);
+}
+
+void AudioSource::LeaveRestingSources()
+{
+    const int32_t index = m_RestingIndex;
+    m_RestingIndex = -1;
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || index < 0)
+        return;
+    AudioRestingSources& resting = manager->GetRestingSources();
+    // The source may still be in the list: the next pass walks it.
+    resting.listWalkNeeded = true;
+    dynamic_array<AudioRestingSource>& entries = resting.entries;
+    const size_t at = static_cast<size_t>(index);
+    if (at >= entries.size() || entries[at].source != this)
+        return;
+    // The last entry takes its place.
+    if (at + 1 != entries.size())
+    {
+        entries[at] = entries.back();
+        entries[at].source->m_RestingIndex = index;
+    }
+    entries.pop_back();
+}
+
+void AudioSource::ForgetRestingSources(AudioRestingSources& resting)
+{
+    for (AudioRestingSource& rest : resting.entries)
+        rest.source->m_RestingIndex = -1;
+    resting.entries.clear();
+    resting.listWalkNeeded = true;
 }
 
 void AudioSource::RefreshCurveConstants()
@@ -635,14 +741,44 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
         ear.physics = context.physics;
         ear.listener = context.listener;
     }
+    // The resting sources first, from the manager's array; an entry that no longer holds leaves it
+    // (the last one takes its place) and its source goes the list's way below. A frame time whose
+    // inverse is not finite gives a still source a motion that is not a number: no rest then.
+    AudioRestingSources* resting =
+        shortWay && std::isfinite(ear.inverseDeltaTime) ? &context.manager->GetRestingSources() : nullptr;
+    if (resting != nullptr)
+    {
+        dynamic_array<AudioRestingSource>& entries = resting->entries;
+        for (size_t i = 0; i < entries.size();)
+        {
+            const AudioRestingSource& rest = entries[i];
+            if (rest.source->UpdateResting(rest, ear))
+                ++i;
+            else
+                rest.source->LeaveRestingSources();
+        }
+        // Every source of the list rests: nothing more to do.
+        if (!resting->listWalkNeeded)
+            return;
+        // Set again by a source found outside the array, or one that leaves it meanwhile.
+        resting->listWalkNeeded = false;
+    }
     for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
     {
         AudioSource& source = *node->GetData();
         node = sources.After(*node);
+        if (resting != nullptr && source.m_RestingIndex >= 0)
+            continue;
         // A usual source is in the update lists: leaving them stops it, which forgets its channel.
         SoundChannelInstance* usual = source.m_UsualChannel;
         if (usual != nullptr && shortWay && source.UpdateMainChannel3D(*usual, context, ear))
+        {
+            if (resting != nullptr)
+                source.EnterRestingSources(*usual, ear, *resting);
             continue;
+        }
+        if (resting != nullptr)
+            resting->listWalkNeeded = true;
         if (!source.IsInUpdateLists())
             continue;
         // The mode, once decided, is read here.
@@ -861,20 +997,7 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
         }
     }
 
-    if (!incremental || channel.m_DopplerPitch != frame.doppler)
-    {
-        channel.m_DopplerPitch = frame.doppler;
-        const float frequency = channel.GetKitFrequency();
-        // A value the kit refuses goes the single way, which logs the refusal. The usual rate,
-        // above 0 and finite, in two compares.
-        const bool usualRate = frequency > 0.0f && frequency <= std::numeric_limits<float>::max();
-        if (voice != nullptr && (usualRate || std::isfinite(frequency)))
-            FMOD::StandIn::RetuneVoice(*voice, frequency);
-        else
-            channel.UpdatePitch();
-    }
-    if (voice != nullptr && !std::isnan(rolloffGain))
-        FMOD::StandIn::AnswerRolloff(*voice, frame.distance, rolloffGain);
+    HandOverRate(channel, voice, frame.doppler, frame.distance, rolloffGain, incremental);
     if (!incremental)
         channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
@@ -886,6 +1009,26 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
         std::memcpy(m_SpatializerData->matrices[0], ear.GetPtr(), sizeof(float) * 16);
         std::memcpy(m_SpatializerData->matrices[1], source.GetPtr(), sizeof(float) * 16);
     }
+}
+
+[[gnu::always_inline]] inline void AudioSource::HandOverRate(SoundChannelInstance& channel, FMOD::Channel* voice,
+                                                             float doppler, float distance, float rolloffGain,
+                                                             bool incremental)
+{
+    if (!incremental || channel.m_DopplerPitch != doppler)
+    {
+        channel.m_DopplerPitch = doppler;
+        const float frequency = channel.GetKitFrequency();
+        // A value the kit refuses goes the single way, which logs the refusal. The usual rate,
+        // above 0 and finite, in two compares.
+        const bool usualRate = frequency > 0.0f && frequency <= std::numeric_limits<float>::max();
+        if (voice != nullptr && (usualRate || std::isfinite(frequency)))
+            FMOD::StandIn::RetuneVoice(*voice, frequency);
+        else
+            channel.UpdatePitch();
+    }
+    if (voice != nullptr && !std::isnan(rolloffGain))
+        FMOD::StandIn::AnswerRolloff(*voice, distance, rolloffGain);
 }
 
 float AudioSource::CalculateRolloff(float distance) const
