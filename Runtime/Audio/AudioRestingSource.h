@@ -18,6 +18,10 @@ class Channel;
 struct AudioRestingSource
 {
     float place[4]; // the kept position when the entry was made, 0 in the fourth value
+    // The node's change bits and the audio system's registration it was kept under: forgetting or
+    // placing the position anew removes the entry first.
+    const uint32_t* changedBits;
+    uint32_t transformEpoch;
     AudioSource* source;
     SoundChannelInstance* channel;
     FMOD::Channel* voice;

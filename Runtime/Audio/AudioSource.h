@@ -142,7 +142,12 @@ class AudioSource : public AudioBehaviour
     };
     static SpatialUpdateContext CurrentSpatialContext();
     // The position kept for the transform is not used again (its node moved or goes).
-    void ForgetPlacement() { m_PlacedChangedBits = nullptr; }
+    void ForgetPlacement()
+    {
+        m_PlacedChangedBits = nullptr;
+        if (m_RestingIndex >= 0)
+            LeaveRestingSources();
+    }
     // The hierarchy system of the transform dispatches whose events call ForgetPlacement.
     static int GetPlacementHierarchySystem();
     // The per-frame 3D update (as Update) of every source of the list, in its order, under one

@@ -499,7 +499,7 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
 {
     TransformHierarchy* hierarchy = transform.GetHierarchy();
     m_PlacedTransform = &transform;
-    m_PlacedChangedBits = nullptr;
+    ForgetPlacement();
     if (context.transformSystem < 0 || hierarchy == nullptr)
         return transform.GetPosition();
     const uint32_t node = transform.GetTransformAccess().index;
@@ -592,8 +592,8 @@ struct AudioSource::ListenerFrame
 }
 
 // A resting source: its entry holds while nothing changed what the channel holds (nor its voice),
-// the voice is in use, the kept position holds and is the entry's, and the pan and the reverb
-// bypass (fields code writes directly) are the entry's. A usual channel, a curve or a load that
+// the voice is in use, the node's audio bit is clear, and the pan and the reverb bypass (fields
+// code writes directly) are the entry's. A usual channel, a curve, a load or a kept position that
 // changes removes the entry itself. Then the short way would hand the channel nothing but the
 // rate and the roll-off answer: the same values are worked out in the same order (the source does
 // not move: no motion).
@@ -601,18 +601,15 @@ struct AudioSource::ListenerFrame
 {
     SoundChannelInstance& channel = *rest.channel;
     FMOD::Channel* voice = rest.voice;
-    if (channel.m_Changes != rest.channelChanges || !voice->isInUse() ||
-        !KeptPositionHolds(ear.transformEpoch, ear.transformBit) ||
-        std::memcmp(&m_Pan2D, &rest.pan2D, sizeof m_Pan2D) != 0 || m_BypassReverbZones != rest.bypassReverbZones)
-        return false;
-    const Float4 place = Load3(m_PlacedPosition);
-    Float4 restPlace;
-    std::memcpy(&restPlace, rest.place, sizeof restPlace);
-    if (!FirstThreeHold(place == restPlace))
+    if (channel.m_Changes != rest.channelChanges || !voice->isInUse() || rest.transformEpoch != ear.transformEpoch ||
+        (*rest.changedBits & ear.transformBit) != 0 || std::memcmp(&m_Pan2D, &rest.pan2D, sizeof m_Pan2D) != 0 ||
+        m_BypassReverbZones != rest.bypassReverbZones)
         return false;
     // Without the physics module no component is a rigid body.
     if (ear.physics != nullptr && GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) != nullptr)
         return false;
+    Float4 place;
+    std::memcpy(&place, rest.place, sizeof place);
     const Float4 dots = ListenerDots(place, Float4{}, ear.place, ear.motion);
     const float distance = SquareRootOfFirst(dots);
     const float doppler = FrameDoppler(dots[1], distance, m_ConstantBlend, ear.dopplerFactor);
@@ -635,6 +632,8 @@ void AudioSource::EnterRestingSources(SoundChannelInstance& channel, const Liste
     }
     AudioRestingSource rest;
     std::memcpy(rest.place, &place, sizeof rest.place);
+    rest.changedBits = m_PlacedChangedBits;
+    rest.transformEpoch = m_PlacedEpoch;
     rest.source = this;
     rest.channel = &channel;
     rest.voice = channel.GetFMODChannel();
