@@ -332,6 +332,11 @@ class AudioSource : public AudioBehaviour
     // The pass over a resting source's entry; false, having changed nothing, when the entry no
     // longer holds.
     bool UpdateResting(const AudioRestingSource& rest, const ListenerFrame& ear);
+    // Whether the entry still holds (nothing changed).
+    bool RestingEntryHolds(const AudioRestingSource& rest, const ListenerFrame& ear) const;
+    // The pass over the entries in order, four at a time where it can; those that no longer hold
+    // leave the array after the walk, their sources left to the list's walk.
+    static void UpdateRestingSources(dynamic_array<AudioRestingSource>& entries, const ListenerFrame& ear);
     // After the short way: enters the array when the source is at rest.
     void EnterRestingSources(SoundChannelInstance& channel, const ListenerFrame& ear,
                              AudioRestingSources& resting);

@@ -597,24 +597,104 @@ struct AudioSource::ListenerFrame
 // changes removes the entry itself. Then the short way would hand the channel nothing but the
 // rate and the roll-off answer: the same values are worked out in the same order (the source does
 // not move: no motion).
-[[gnu::always_inline]] inline bool AudioSource::UpdateResting(const AudioRestingSource& rest, const ListenerFrame& ear)
+[[gnu::always_inline]] inline bool AudioSource::RestingEntryHolds(const AudioRestingSource& rest,
+                                                                   const ListenerFrame& ear) const
 {
-    SoundChannelInstance& channel = *rest.channel;
-    FMOD::Channel* voice = rest.voice;
-    if (channel.m_Changes != rest.channelChanges || !voice->isInUse() || rest.transformEpoch != ear.transformEpoch ||
-        (*rest.changedBits & ear.transformBit) != 0 || std::memcmp(&m_Pan2D, &rest.pan2D, sizeof m_Pan2D) != 0 ||
-        m_BypassReverbZones != rest.bypassReverbZones)
+    const SoundChannelInstance& channel = *rest.channel;
+    if (channel.m_Changes != rest.channelChanges || !rest.voice->isInUse() ||
+        rest.transformEpoch != ear.transformEpoch || (*rest.changedBits & ear.transformBit) != 0 ||
+        std::memcmp(&m_Pan2D, &rest.pan2D, sizeof m_Pan2D) != 0 || m_BypassReverbZones != rest.bypassReverbZones)
         return false;
     // Without the physics module no component is a rigid body.
-    if (ear.physics != nullptr && GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) != nullptr)
+    return ear.physics == nullptr || GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) == nullptr;
+}
+
+[[gnu::always_inline]] inline bool AudioSource::UpdateResting(const AudioRestingSource& rest, const ListenerFrame& ear)
+{
+    if (!RestingEntryHolds(rest, ear))
         return false;
     Float4 place;
     std::memcpy(&place, rest.place, sizeof place);
     const Float4 dots = ListenerDots(place, Float4{}, ear.place, ear.motion);
     const float distance = SquareRootOfFirst(dots);
     const float doppler = FrameDoppler(dots[1], distance, m_ConstantBlend, ear.dopplerFactor);
-    HandOverRate(channel, voice, doppler, distance, RolloffGain(*this, distance, ear.rolloffScale), true);
+    HandOverRate(*rest.channel, rest.voice, doppler, distance, RolloffGain(*this, distance, ear.rolloffScale), true);
     return true;
+}
+
+void AudioSource::UpdateRestingSources(dynamic_array<AudioRestingSource>& entries, const ListenerFrame& ear)
+{
+    dynamic_array<uint32_t> gone(kMemTempAlloc);
+    const size_t count = entries.size();
+    size_t first = 0;
+#if defined(__SSE2__)
+    // Four entries' distances, Doppler factors and logarithmic roll-offs in one vector step each,
+    // lane by lane the operations and order of the one-entry way (so the same bits); the lanes'
+    // hand-over, and a roll-off of another mode, one by one.
+    const __m128 earX = _mm_set1_ps(ear.place[0]), earY = _mm_set1_ps(ear.place[1]), earZ = _mm_set1_ps(ear.place[2]);
+    const Float4 still = Float4{} - ear.motion;
+    const __m128 towardX = _mm_set1_ps(still[0]), towardY = _mm_set1_ps(still[1]), towardZ = _mm_set1_ps(still[2]);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(0.000001f);
+    const __m128 speed = _mm_set1_ps(kSpeedOfSound), factor = _mm_set1_ps(ear.dopplerFactor);
+    const __m128 scale = _mm_set1_ps(ear.rolloffScale);
+    const __m128 scaled = ear.rolloffScale != 1.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : zero;
+    for (; first + 4 <= count; first += 4)
+    {
+        const AudioRestingSource* rest = &entries[first];
+        const AudioSource* const source[4] = {rest[0].source, rest[1].source, rest[2].source, rest[3].source};
+        // Four holding entries of logarithmic roll-off (mode 0: their modes' bits together are 0)
+        // take the vector step; any other block the one-entry way, entry by entry.
+        static_assert(kRolloffLogarithmic == 0);
+        if (!(source[0]->RestingEntryHolds(rest[0], ear) && source[1]->RestingEntryHolds(rest[1], ear) &&
+              source[2]->RestingEntryHolds(rest[2], ear) && source[3]->RestingEntryHolds(rest[3], ear)) ||
+            (source[0]->m_RolloffMode | source[1]->m_RolloffMode | source[2]->m_RolloffMode |
+             source[3]->m_RolloffMode) != kRolloffLogarithmic)
+        {
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (!rest[lane].source->UpdateResting(rest[lane], ear))
+                    gone.push_back(static_cast<uint32_t>(first + lane));
+            continue;
+        }
+        __m128 x = _mm_loadu_ps(rest[0].place), y = _mm_loadu_ps(rest[1].place);
+        __m128 z = _mm_loadu_ps(rest[2].place), w = _mm_loadu_ps(rest[3].place);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 offsetX = _mm_sub_ps(x, earX), offsetY = _mm_sub_ps(y, earY), offsetZ = _mm_sub_ps(z, earZ);
+        const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(offsetX, offsetX), _mm_mul_ps(offsetY, offsetY)),
+                                          _mm_mul_ps(offsetZ, offsetZ));
+        const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(towardX, offsetX), _mm_mul_ps(towardY, offsetY)),
+                                        _mm_mul_ps(towardZ, offsetZ));
+        const __m128 distance = _mm_sqrt_ps(squared);
+        // FrameDoppler and DopplerPitch.
+        const __m128 level = _mm_setr_ps(source[0]->m_DopplerLevel, source[1]->m_DopplerLevel,
+                                         source[2]->m_DopplerLevel, source[3]->m_DopplerLevel);
+        const __m128 blend = _mm_setr_ps(source[0]->m_ConstantBlend, source[1]->m_ConstantBlend,
+                                         source[2]->m_ConstantBlend, source[3]->m_ConstantBlend);
+        const __m128 approach = _mm_and_ps(_mm_cmpgt_ps(distance, zero), _mm_div_ps(along, distance));
+        const __m128 r = _mm_div_ps(_mm_sub_ps(speed, _mm_mul_ps(_mm_mul_ps(factor, level), approach)), speed);
+        const __m128 pitch = _mm_add_ps(_mm_sub_ps(one, blend), _mm_mul_ps(blend, _mm_max_ps(tiny, r)));
+        const __m128 moving = _mm_and_ps(_mm_cmpgt_ps(blend, zero), _mm_cmpgt_ps(level, zero));
+        const __m128 doppler = _mm_or_ps(_mm_and_ps(moving, pitch), _mm_andnot_ps(moving, one));
+        // RolloffGain's logarithmic mode.
+        const __m128 minimum = _mm_setr_ps(source[0]->m_MinDistance, source[1]->m_MinDistance,
+                                           source[2]->m_MinDistance, source[3]->m_MinDistance);
+        const __m128 stretch = _mm_and_ps(scaled, _mm_cmplt_ps(minimum, distance));
+        const __m128 far = _mm_add_ps(minimum, _mm_mul_ps(scale, _mm_sub_ps(distance, minimum)));
+        const __m128 reach = _mm_or_ps(_mm_and_ps(stretch, far), _mm_andnot_ps(stretch, distance));
+        const __m128 gain = _mm_min_ps(one, _mm_max_ps(zero, _mm_div_ps(minimum, _mm_max_ps(tiny, reach))));
+        float distances[4], dopplers[4], gains[4];
+        _mm_storeu_ps(distances, distance);
+        _mm_storeu_ps(dopplers, doppler);
+        _mm_storeu_ps(gains, gain);
+        for (size_t lane = 0; lane < 4; ++lane)
+            HandOverRate(*rest[lane].channel, rest[lane].voice, dopplers[lane], distances[lane], gains[lane], true);
+    }
+#endif
+    for (; first < count; ++first)
+        if (!entries[first].source->UpdateResting(entries[first], ear))
+            gone.push_back(static_cast<uint32_t>(first));
+    // Last first: an entry that takes a leaving one's place comes from past it, and stays.
+    for (size_t i = gone.size(); i-- > 0;)
+        entries[gone[i]].source->LeaveRestingSources();
 }
 
 // Right after the short way handed the channel every value of the frame: at rest when the kept
@@ -747,15 +827,7 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
         shortWay && std::isfinite(ear.inverseDeltaTime) ? &context.manager->GetRestingSources() : nullptr;
     if (resting != nullptr)
     {
-        dynamic_array<AudioRestingSource>& entries = resting->entries;
-        for (size_t i = 0; i < entries.size();)
-        {
-            const AudioRestingSource& rest = entries[i];
-            if (rest.source->UpdateResting(rest, ear))
-                ++i;
-            else
-                rest.source->LeaveRestingSources();
-        }
+        UpdateRestingSources(resting->entries, ear);
         // Every source of the list rests: nothing more to do.
         if (!resting->listWalkNeeded)
             return;

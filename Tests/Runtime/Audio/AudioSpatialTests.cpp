@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -787,21 +788,31 @@ KitValues ReadKit(const AudioSource& source)
 // pitch, a stop and play, a disable and enable) and the per-frame inputs it reads (listener,
 // Doppler level, minimum distance, the manager's roll-off scale and Doppler factor), its voice
 // must hold what a source at the same place that never rests gets (a second source on its game
-// object makes it look its position up each frame).
+// object makes it look its position up each frame). Four pairs of their own places and settings,
+// so that the resting ones are worked out together too.
 TEST_F(AudioSourceTest, ARestingSourceGetsWhatASourceThatNeverRestsGets)
 {
     TimeManager* time = MakeTimeOnTestClock();
     ScopedManager installed(kTimeManager, time);
     AudioListener* listener = MakeListener();
     AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
-    AudioSource* sources[] = {MakeSource(clip, Vector3f(3, 0, 4), 1.0f), MakeSource(clip, Vector3f(3, 0, 4), 1.0f)};
-    AudioSource* silent = AddComponent<AudioSource>(&sources[1]->GetGameObject());
-    silent->ResetDefaults();
-    for (AudioSource* source : sources)
-    {
-        source->SetLoop(true);
-        source->Play();
-    }
+    constexpr int kPairs = 4;
+    // [pair][0] rests, [pair][1] never does.
+    AudioSource* pairs[kPairs][2] = {};
+    std::vector<AudioSource*> sources;
+    for (int k = 0; k < kPairs; ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            AudioSource* source = MakeSource(clip, Vector3f(3.0f + k, 0, 4.0f + 2.0f * k), 1.0f);
+            if (side == 1)
+                AddComponent<AudioSource>(&source->GetGameObject())->ResetDefaults();
+            source->m_MinDistance = 1.0f + 0.5f * k;
+            source->SetDopplerLevel(0.5f + 0.75f * k);
+            source->SetLoop(true);
+            source->Play();
+            pairs[k][side] = source;
+            sources.push_back(source);
+        }
     enum Change
     {
         kNothing,
@@ -857,22 +868,24 @@ TEST_F(AudioSourceTest, ARestingSourceGetsWhatASourceThatNeverRestsGets)
     {
         g_SpatialClockNow += 0.02;
         time->Update();
-        for (AudioSource* source : sources)
+        for (size_t index = 0; index < sources.size(); ++index)
         {
+            AudioSource* source = sources[index];
+            const float k = static_cast<float>(index / 2); // the pair's own share of a change
             Transform& transform = *source->GetGameObject().QueryTransform();
             switch (frame.change)
             {
             case kNothing:
                 break;
             case kMoveListener:
-                if (source == sources[0])
+                if (index == 0)
                     listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(frame.value, 0, 1));
                 break;
             case kMoveSource:
-                transform.SetLocalPosition(Vector3f(3, 0, frame.value));
+                transform.SetLocalPosition(Vector3f(3.0f + k, 0, frame.value + 3.0f * k));
                 break;
             case kMoveWithoutNotification:
-                transform.SetPositionWithoutNotification(Vector3f(frame.value, 1, 6));
+                transform.SetPositionWithoutNotification(Vector3f(frame.value, 1, 6.0f + k));
                 break;
             case kPanField:
                 source->m_Pan2D = frame.value;
@@ -890,10 +903,10 @@ TEST_F(AudioSourceTest, ARestingSourceGetsWhatASourceThatNeverRestsGets)
                 source->SetPitch(frame.value);
                 break;
             case kDopplerLevelField:
-                source->m_DopplerLevel = frame.value;
+                source->m_DopplerLevel = frame.value + k;
                 break;
             case kMinDistanceField:
-                source->m_MinDistance = frame.value;
+                source->m_MinDistance = frame.value + k;
                 break;
             case kRolloffScale:
                 manager->m_RolloffScale = frame.value;
@@ -913,21 +926,24 @@ TEST_F(AudioSourceTest, ARestingSourceGetsWhatASourceThatNeverRestsGets)
             }
         }
         Step();
-        EXPECT_EQ(resting_sources::Rests(*manager, sources[0]), frame.rests) << "frame " << frameIndex;
-        EXPECT_FALSE(resting_sources::Rests(*manager, sources[1])) << "frame " << frameIndex;
-        const resting_sources::KitValues a = resting_sources::ReadKit(*sources[0]);
-        const resting_sources::KitValues b = resting_sources::ReadKit(*sources[1]);
-        for (int axis = 0; axis < 3; ++axis)
+        for (int k = 0; k < kPairs; ++k)
         {
-            EXPECT_EQ((&a.position.x)[axis], (&b.position.x)[axis]) << "frame " << frameIndex;
-            EXPECT_EQ((&a.velocity.x)[axis], (&b.velocity.x)[axis]) << "frame " << frameIndex;
+            EXPECT_EQ(resting_sources::Rests(*manager, pairs[k][0]), frame.rests) << "frame " << frameIndex;
+            EXPECT_FALSE(resting_sources::Rests(*manager, pairs[k][1])) << "frame " << frameIndex;
+            const resting_sources::KitValues a = resting_sources::ReadKit(*pairs[k][0]);
+            const resting_sources::KitValues b = resting_sources::ReadKit(*pairs[k][1]);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_EQ((&a.position.x)[axis], (&b.position.x)[axis]) << "frame " << frameIndex << " pair " << k;
+                EXPECT_EQ((&a.velocity.x)[axis], (&b.velocity.x)[axis]) << "frame " << frameIndex << " pair " << k;
+            }
+            EXPECT_EQ(a.panLevel, b.panLevel) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.spread, b.spread) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.pan, b.pan) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.frequency, b.frequency) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.audibility, b.audibility) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.reverb.Room, b.reverb.Room) << "frame " << frameIndex << " pair " << k;
         }
-        EXPECT_EQ(a.panLevel, b.panLevel) << "frame " << frameIndex;
-        EXPECT_EQ(a.spread, b.spread) << "frame " << frameIndex;
-        EXPECT_EQ(a.pan, b.pan) << "frame " << frameIndex;
-        EXPECT_EQ(a.frequency, b.frequency) << "frame " << frameIndex;
-        EXPECT_EQ(a.audibility, b.audibility) << "frame " << frameIndex;
-        EXPECT_EQ(a.reverb.Room, b.reverb.Room) << "frame " << frameIndex;
         ++frameIndex;
     }
     manager->m_RolloffScale = 1.0f;
