@@ -189,16 +189,6 @@ inline bool FirstThreeHold(Int4 equal)
 #endif
 }
 
-// All four lanes of a compare are true.
-inline bool AllFourHold(Int4 equal)
-{
-#if defined(__SSE2__)
-    return _mm_movemask_ps(reinterpret_cast<__m128>(equal)) == 0xF;
-#else
-    return (equal[0] & equal[1] & equal[2] & equal[3]) != 0;
-#endif
-}
-
 // The channel's held position and velocity equal these, in one compare of two vectors each (each
 // held vector is loaded with the value after it, which is not compared).
 static_assert(offsetof(SoundChannelInstance::ParameterBuffer, velocity) ==
