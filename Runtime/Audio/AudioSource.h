@@ -338,8 +338,7 @@ class AudioSource : public AudioBehaviour
     // leave the array after the walk, their sources left to the list's walk.
     static void UpdateRestingSources(dynamic_array<AudioRestingSource>& entries, const ListenerFrame& ear);
     // After the short way: enters the array when the source is at rest.
-    void EnterRestingSources(SoundChannelInstance& channel, const ListenerFrame& ear,
-                             AudioRestingSources& resting);
+    void EnterRestingSources(SoundChannelInstance& channel, const ListenerFrame& ear, AudioRestingSources& resting);
     // The Doppler factor of the frame: `approach` the relative motion times the offset to the
     // listener, `distance` that offset's length.
     float FrameDoppler(float approach, float distance, float blend, float dopplerFactor) const;

@@ -588,7 +588,7 @@ struct AudioSource::ListenerFrame
 // rate and the roll-off answer: the same values are worked out in the same order (the source does
 // not move: no motion).
 [[gnu::always_inline]] inline bool AudioSource::RestingEntryHolds(const AudioRestingSource& rest,
-                                                                   const ListenerFrame& ear) const
+                                                                  const ListenerFrame& ear) const
 {
     const SoundChannelInstance& channel = *rest.channel;
     if (channel.m_Changes != rest.channelChanges || !rest.voice->isInUse() ||
@@ -665,8 +665,8 @@ void AudioSource::UpdateRestingSources(dynamic_array<AudioRestingSource>& entrie
         const __m128 moving = _mm_and_ps(_mm_cmpgt_ps(blend, zero), _mm_cmpgt_ps(level, zero));
         const __m128 doppler = _mm_or_ps(_mm_and_ps(moving, pitch), _mm_andnot_ps(moving, one));
         // RolloffGain's logarithmic mode.
-        const __m128 minimum = _mm_setr_ps(source[0]->m_MinDistance, source[1]->m_MinDistance,
-                                           source[2]->m_MinDistance, source[3]->m_MinDistance);
+        const __m128 minimum = _mm_setr_ps(source[0]->m_MinDistance, source[1]->m_MinDistance, source[2]->m_MinDistance,
+                                           source[3]->m_MinDistance);
         const __m128 stretch = _mm_and_ps(scaled, _mm_cmplt_ps(minimum, distance));
         const __m128 far = _mm_add_ps(minimum, _mm_mul_ps(scale, _mm_sub_ps(distance, minimum)));
         const __m128 reach = _mm_or_ps(_mm_and_ps(stretch, far), _mm_andnot_ps(stretch, distance));
