@@ -144,6 +144,7 @@ AudioManager::AudioManager(MemLabel label)
 AudioManager::~AudioManager()
 {
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(&ReallocateScriptArrays);
+    AudioSource::ForgetRestingSources(m_RestingSources);
     TARVO_DELETE(m_ScriptBufferManager, kMemAudio);
 }
 
@@ -593,6 +594,7 @@ void AudioManager::CloseFMOD()
 
 void AudioManager::ReleaseBeforeDestroy()
 {
+    AudioSource::ForgetRestingSources(m_RestingSources);
     m_Sources.Clear();
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
@@ -697,6 +699,7 @@ void RegisterAudioManagerClass()
 
 void AudioManager::AddAudioSource(AudioSource& source)
 {
+    m_RestingSources.listWalkNeeded = true;
     m_Sources.PushBack(source.m_SourceNode);
 }
 
@@ -758,6 +761,7 @@ void AudioManager::ProcessScheduledSources()
                                   static_cast<unsigned int>(start));
             source.SetHasScheduledStart(true);
         }
+        m_RestingSources.listWalkNeeded = true;
         m_Sources.PushBack(source.m_SourceNode);
         source.UpdateAllChannels3D();
         source.UpdatePauseState();

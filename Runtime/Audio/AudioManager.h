@@ -4,6 +4,7 @@
 // shut-down, and the registry of plug-in effects. Main thread.
 #include "Platform/FMOD/FMODCommon.h"
 #include "Platform/FMOD/FMODStandIn.h"
+#include "Runtime/Audio/AudioRestingSource.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -84,6 +85,8 @@ class AudioManager : public GlobalGameManager
     void RemoveAudioListener(AudioListener& listener);
     AudioListener* GetFirstAudioListener() const;
     int GetSourceCount() const { return m_Sources.Size(); }
+    // The usual sources at rest, for the per-frame pass (AudioRestingSource.h).
+    AudioRestingSources& GetRestingSources() { return m_RestingSources; }
 
     // The per-frame step: scheduled starts, listeners then sources, the host record, the kit's
     // update, a requested reset and the configuration notice. Nothing without a kit system.
@@ -177,6 +180,7 @@ class AudioManager : public GlobalGameManager
     SoundList<AudioSource> m_Sources;
     SoundList<AudioListener> m_Listeners;
     SoundList<AudioSource> m_ScheduledSources;
+    AudioRestingSources m_RestingSources;
     // Pause accounting on the DSP clock: a flag, so that a pause from clock 0 counts.
     bool m_PauseActive = false;
     uint64_t m_PauseStartTick = 0;

@@ -6,6 +6,7 @@
 // channel (AudioSourceSpatial.cpp). Main thread, except the video outputs' read callback.
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioRestingSource.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -141,7 +142,12 @@ class AudioSource : public AudioBehaviour
     };
     static SpatialUpdateContext CurrentSpatialContext();
     // The position kept for the transform is not used again (its node moved or goes).
-    void ForgetPlacement() { m_PlacedChangedBits = nullptr; }
+    void ForgetPlacement()
+    {
+        m_PlacedChangedBits = nullptr;
+        if (m_RestingIndex >= 0)
+            LeaveRestingSources();
+    }
     // The hierarchy system of the transform dispatches whose events call ForgetPlacement.
     static int GetPlacementHierarchySystem();
     // The per-frame 3D update (as Update) of every source of the list, in its order, under one
@@ -169,7 +175,7 @@ class AudioSource : public AudioBehaviour
     }
     AnimationCurve& EditCustomCurve(CustomCurve which)
     {
-        m_CurveState = kCurvesUnknown;
+        ForgetCurveValues();
         return CustomCurveAt(which);
     }
     // The curve's value at a distance (the one value of a single-key curve).
@@ -237,7 +243,14 @@ class AudioSource : public AudioBehaviour
     int32_t m_RolloffMode = kRolloffLogarithmic;
     bool m_BypassReverbZones = false;
 
+    // Leaves the manager's array (no-op when not in it).
+    void LeaveRestingSources();
+    // Every source of the array leaves it (the manager's lists are cleared).
+    static void ForgetRestingSources(AudioRestingSources& resting);
+
   private:
+    // Its place in the manager's array of resting sources, or -1.
+    int32_t m_RestingIndex = -1;
     // What the manager's pass reads of every source each frame, right after the settings it reads.
     //
     // The main channel while the source is a usual one of the manager's pass (velocity updated
@@ -303,7 +316,12 @@ class AudioSource : public AudioBehaviour
     }
     // Every change of m_Channel goes through here.
     void SetMainChannel(SoundChannel channel);
-    void ForgetUsualChannel() { m_UsualChannel = nullptr; }
+    void ForgetUsualChannel()
+    {
+        m_UsualChannel = nullptr;
+        if (m_RestingIndex >= 0)
+            LeaveRestingSources();
+    }
     // The bound main channel when the source is a usual one, else null.
     SoundChannelInstance* UsualMainChannel() const;
     // The manager's pass over a source with only its bound main channel; false, having changed
@@ -311,6 +329,23 @@ class AudioSource : public AudioBehaviour
     struct ListenerFrame;
     bool UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context,
                              const ListenerFrame& ear);
+    // The pass over a resting source's entry; false, having changed nothing, when the entry no
+    // longer holds.
+    bool UpdateResting(const AudioRestingSource& rest, const ListenerFrame& ear);
+    // Whether the entry still holds (nothing changed).
+    bool RestingEntryHolds(const AudioRestingSource& rest, const ListenerFrame& ear) const;
+    // The pass over the entries in order, four at a time where it can; those that no longer hold
+    // leave the array after the walk, their sources left to the list's walk.
+    static void UpdateRestingSources(dynamic_array<AudioRestingSource>& entries, const ListenerFrame& ear);
+    // After the short way: enters the array when the source is at rest.
+    void EnterRestingSources(SoundChannelInstance& channel, const ListenerFrame& ear, AudioRestingSources& resting);
+    // The Doppler factor of the frame: `approach` the relative motion times the offset to the
+    // listener, `distance` that offset's length.
+    float FrameDoppler(float approach, float distance, float blend, float dopplerFactor) const;
+    // The Doppler factor and the roll-off answer to a bound channel and its voice (`voice` null:
+    // none in place), as ApplyLevels3D's last step.
+    static void HandOverRate(SoundChannelInstance& channel, FMOD::Channel* voice, float doppler, float distance,
+                             float rolloffGain, bool incremental);
     // The frame's gains, pan and reverb send at `frame.distance` (blend before Doppler); `plain`:
     // known to have no spatializer.
     void ComputeSpatialGains(Spatial3DFrame& frame, bool plain);
@@ -354,6 +389,13 @@ class AudioSource : public AudioBehaviour
 
     // Worked out again when a curve may have changed.
     void RefreshCurveConstants();
+    // A curve may change: its kept values, and a resting entry that took them as given, go.
+    void ForgetCurveValues()
+    {
+        m_CurveState = kCurvesUnknown;
+        if (m_RestingIndex >= 0)
+            LeaveRestingSources();
+    }
     AnimationCurve& CustomCurveAt(CustomCurve which)
     {
         switch (which)

@@ -171,6 +171,14 @@ inline Float4 Dot3Pair(Float4 a, Float4 b, Float4 c, Float4 d)
 #endif
 }
 
+// The squared distance to the listener and the relative motion along the offset (the dot
+// products of the first two values) from the source's and the listener's place and motion.
+inline Float4 ListenerDots(Float4 place, Float4 motion, Float4 earPlace, Float4 earMotion)
+{
+    const Float4 offset = place - earPlace;
+    return Dot3Pair(offset, offset, motion - earMotion, offset);
+}
+
 // The first three lanes of a vector compare are all true (float equality: NaN never equal).
 inline bool FirstThreeHold(Int4 equal)
 {
@@ -270,7 +278,7 @@ int AudioSource::GetPlacementHierarchySystem()
 template <typename TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(4);
-    m_CurveState = kCurvesUnknown;
+    ForgetCurveValues();
     ForgetUsualChannel();
     AudioBehaviour::Transfer(transfer);
     if (transfer.IsOldVersion(1))
@@ -380,7 +388,7 @@ void AudioSource::ResetDefaults()
 void AudioSource::CheckConsistency()
 {
     AudioBehaviour::CheckConsistency();
-    m_CurveState = kCurvesUnknown;
+    ForgetCurveValues();
     Sanitize(m_Volume, 1.0f);
     Sanitize(m_Pitch, 1.0f);
     Sanitize(m_DopplerLevel, 1.0f);
@@ -481,7 +489,7 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
 {
     TransformHierarchy* hierarchy = transform.GetHierarchy();
     m_PlacedTransform = &transform;
-    m_PlacedChangedBits = nullptr;
+    ForgetPlacement();
     if (context.transformSystem < 0 || hierarchy == nullptr)
         return transform.GetPosition();
     const uint32_t node = transform.GetTransformAccess().index;
@@ -554,20 +562,187 @@ struct AudioSource::ListenerFrame
     }
     Store3(m_LastPosition, place);
 
-    const Float4 offset = place - ear.place;
-    // The squared distance and the relative motion along the offset.
-    const Float4 dots = Dot3Pair(offset, offset, motion - ear.motion, offset);
+    const Float4 dots = ListenerDots(place, motion, ear.place, ear.motion);
     Spatial3DFrame frame;
     frame.transform = nullptr; // only a spatializer's matrices need it
     frame.listener = ear.listener;
     frame.distance = SquareRootOfFirst(dots);
     ComputeSpatialGains(frame, true);
-    frame.doppler = 1.0f;
-    if (frame.blend > 0.0f && m_DopplerLevel > 0.0f)
-        frame.doppler =
-            DopplerPitch(frame.distance > 0.0f ? dots[1] / frame.distance : 0.0f, frame.blend, ear.dopplerFactor);
+    frame.doppler = FrameDoppler(dots[1], frame.distance, frame.blend, ear.dopplerFactor);
     ApplyLevels3D(channel, frame, voice, RolloffGain(*this, frame.distance, ear.rolloffScale), true, true);
     return true;
+}
+
+[[gnu::always_inline]] inline float AudioSource::FrameDoppler(float approach, float distance, float blend,
+                                                              float dopplerFactor) const
+{
+    if (blend > 0.0f && m_DopplerLevel > 0.0f)
+        return DopplerPitch(distance > 0.0f ? approach / distance : 0.0f, blend, dopplerFactor);
+    return 1.0f;
+}
+
+// A resting source: its entry holds while nothing changed what the channel holds (nor its voice),
+// the voice is in use, the node's audio bit is clear, and the pan and the reverb bypass (fields
+// code writes directly) are the entry's. A usual channel, a curve, a load or a kept position that
+// changes removes the entry itself. Then the short way would hand the channel nothing but the
+// rate and the roll-off answer: the same values are worked out in the same order (the source does
+// not move: no motion).
+[[gnu::always_inline]] inline bool AudioSource::RestingEntryHolds(const AudioRestingSource& rest,
+                                                                  const ListenerFrame& ear) const
+{
+    const SoundChannelInstance& channel = *rest.channel;
+    if (channel.m_Changes != rest.channelChanges || !rest.voice->isInUse() ||
+        rest.transformEpoch != ear.transformEpoch || (*rest.changedBits & ear.transformBit) != 0 ||
+        std::memcmp(&m_Pan2D, &rest.pan2D, sizeof m_Pan2D) != 0 || m_BypassReverbZones != rest.bypassReverbZones)
+        return false;
+    // Without the physics module no component is a rigid body.
+    return ear.physics == nullptr || GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) == nullptr;
+}
+
+[[gnu::always_inline]] inline bool AudioSource::UpdateResting(const AudioRestingSource& rest, const ListenerFrame& ear)
+{
+    if (!RestingEntryHolds(rest, ear))
+        return false;
+    Float4 place;
+    std::memcpy(&place, rest.place, sizeof place);
+    const Float4 dots = ListenerDots(place, Float4{}, ear.place, ear.motion);
+    const float distance = SquareRootOfFirst(dots);
+    const float doppler = FrameDoppler(dots[1], distance, m_ConstantBlend, ear.dopplerFactor);
+    HandOverRate(*rest.channel, rest.voice, doppler, distance, RolloffGain(*this, distance, ear.rolloffScale), true);
+    return true;
+}
+
+void AudioSource::UpdateRestingSources(dynamic_array<AudioRestingSource>& entries, const ListenerFrame& ear)
+{
+    dynamic_array<uint32_t> gone(kMemTempAlloc);
+    const size_t count = entries.size();
+    size_t first = 0;
+#if defined(__SSE2__)
+    // Four entries' distances, Doppler factors and logarithmic roll-offs in one vector step each,
+    // lane by lane the operations and order of the one-entry way (so the same bits); the lanes'
+    // hand-over, and a roll-off of another mode, one by one.
+    const __m128 earX = _mm_set1_ps(ear.place[0]), earY = _mm_set1_ps(ear.place[1]), earZ = _mm_set1_ps(ear.place[2]);
+    const Float4 still = Float4{} - ear.motion;
+    const __m128 towardX = _mm_set1_ps(still[0]), towardY = _mm_set1_ps(still[1]), towardZ = _mm_set1_ps(still[2]);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(0.000001f);
+    const __m128 speed = _mm_set1_ps(kSpeedOfSound), factor = _mm_set1_ps(ear.dopplerFactor);
+    const __m128 scale = _mm_set1_ps(ear.rolloffScale);
+    const __m128 scaled = ear.rolloffScale != 1.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : zero;
+    for (; first + 4 <= count; first += 4)
+    {
+        const AudioRestingSource* rest = &entries[first];
+        const AudioSource* const source[4] = {rest[0].source, rest[1].source, rest[2].source, rest[3].source};
+        // Four holding entries of logarithmic roll-off (mode 0: their modes' bits together are 0)
+        // take the vector step; any other block the one-entry way, entry by entry.
+        static_assert(kRolloffLogarithmic == 0);
+        if (!(source[0]->RestingEntryHolds(rest[0], ear) && source[1]->RestingEntryHolds(rest[1], ear) &&
+              source[2]->RestingEntryHolds(rest[2], ear) && source[3]->RestingEntryHolds(rest[3], ear)) ||
+            (source[0]->m_RolloffMode | source[1]->m_RolloffMode | source[2]->m_RolloffMode |
+             source[3]->m_RolloffMode) != kRolloffLogarithmic)
+        {
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (!rest[lane].source->UpdateResting(rest[lane], ear))
+                    gone.push_back(static_cast<uint32_t>(first + lane));
+            continue;
+        }
+        __m128 x = _mm_loadu_ps(rest[0].place), y = _mm_loadu_ps(rest[1].place);
+        __m128 z = _mm_loadu_ps(rest[2].place), w = _mm_loadu_ps(rest[3].place);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 offsetX = _mm_sub_ps(x, earX), offsetY = _mm_sub_ps(y, earY), offsetZ = _mm_sub_ps(z, earZ);
+        const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(offsetX, offsetX), _mm_mul_ps(offsetY, offsetY)),
+                                          _mm_mul_ps(offsetZ, offsetZ));
+        const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(towardX, offsetX), _mm_mul_ps(towardY, offsetY)),
+                                        _mm_mul_ps(towardZ, offsetZ));
+        const __m128 distance = _mm_sqrt_ps(squared);
+        // FrameDoppler and DopplerPitch.
+        const __m128 level = _mm_setr_ps(source[0]->m_DopplerLevel, source[1]->m_DopplerLevel,
+                                         source[2]->m_DopplerLevel, source[3]->m_DopplerLevel);
+        const __m128 blend = _mm_setr_ps(source[0]->m_ConstantBlend, source[1]->m_ConstantBlend,
+                                         source[2]->m_ConstantBlend, source[3]->m_ConstantBlend);
+        const __m128 approach = _mm_and_ps(_mm_cmpgt_ps(distance, zero), _mm_div_ps(along, distance));
+        const __m128 r = _mm_div_ps(_mm_sub_ps(speed, _mm_mul_ps(_mm_mul_ps(factor, level), approach)), speed);
+        const __m128 pitch = _mm_add_ps(_mm_sub_ps(one, blend), _mm_mul_ps(blend, _mm_max_ps(tiny, r)));
+        const __m128 moving = _mm_and_ps(_mm_cmpgt_ps(blend, zero), _mm_cmpgt_ps(level, zero));
+        const __m128 doppler = _mm_or_ps(_mm_and_ps(moving, pitch), _mm_andnot_ps(moving, one));
+        // RolloffGain's logarithmic mode.
+        const __m128 minimum = _mm_setr_ps(source[0]->m_MinDistance, source[1]->m_MinDistance, source[2]->m_MinDistance,
+                                           source[3]->m_MinDistance);
+        const __m128 stretch = _mm_and_ps(scaled, _mm_cmplt_ps(minimum, distance));
+        const __m128 far = _mm_add_ps(minimum, _mm_mul_ps(scale, _mm_sub_ps(distance, minimum)));
+        const __m128 reach = _mm_or_ps(_mm_and_ps(stretch, far), _mm_andnot_ps(stretch, distance));
+        const __m128 gain = _mm_min_ps(one, _mm_max_ps(zero, _mm_div_ps(minimum, _mm_max_ps(tiny, reach))));
+        float distances[4], dopplers[4], gains[4];
+        _mm_storeu_ps(distances, distance);
+        _mm_storeu_ps(dopplers, doppler);
+        _mm_storeu_ps(gains, gain);
+        for (size_t lane = 0; lane < 4; ++lane)
+            HandOverRate(*rest[lane].channel, rest[lane].voice, dopplers[lane], distances[lane], gains[lane], true);
+    }
+#endif
+    for (; first < count; ++first)
+        if (!entries[first].source->UpdateResting(entries[first], ear))
+            gone.push_back(static_cast<uint32_t>(first));
+    // Last first: an entry that takes a leaving one's place comes from past it, and stays.
+    for (size_t i = gone.size(); i-- > 0;)
+        entries[gone[i]].source->LeaveRestingSources();
+}
+
+// Right after the short way handed the channel every value of the frame: at rest when the kept
+// position holds, the channel holds it with no motion, and the curves are kept values.
+void AudioSource::EnterRestingSources(SoundChannelInstance& channel, const ListenerFrame& ear,
+                                      AudioRestingSources& resting)
+{
+    const Float4 place = Load3(m_PlacedPosition);
+    if (m_CurveState != kCurvesConstant || !KeptPositionHolds(ear.transformEpoch, ear.transformBit) ||
+        !SameAttributes(channel.GetParameters(), place, Float4{}) || !FirstThreeHold(place == Load3(m_LastPosition)) ||
+        (ear.physics != nullptr && GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) != nullptr))
+    {
+        resting.listWalkNeeded = true;
+        return;
+    }
+    AudioRestingSource rest;
+    std::memcpy(rest.place, &place, sizeof rest.place);
+    rest.changedBits = m_PlacedChangedBits;
+    rest.transformEpoch = m_PlacedEpoch;
+    rest.source = this;
+    rest.channel = &channel;
+    rest.voice = channel.GetFMODChannel();
+    rest.channelChanges = channel.m_Changes;
+    rest.pan2D = m_Pan2D;
+    rest.bypassReverbZones = m_BypassReverbZones;
+    m_RestingIndex = static_cast<int32_t>(resting.entries.size());
+    resting.entries.push_back(rest);
+}
+
+void AudioSource::LeaveRestingSources()
+{
+    const int32_t index = m_RestingIndex;
+    m_RestingIndex = -1;
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || index < 0)
+        return;
+    AudioRestingSources& resting = manager->GetRestingSources();
+    // The source may still be in the list: the next pass walks it.
+    resting.listWalkNeeded = true;
+    dynamic_array<AudioRestingSource>& entries = resting.entries;
+    const size_t at = static_cast<size_t>(index);
+    if (at >= entries.size() || entries[at].source != this)
+        return;
+    // The last entry takes its place.
+    if (at + 1 != entries.size())
+    {
+        entries[at] = entries.back();
+        entries[at].source->m_RestingIndex = index;
+    }
+    entries.pop_back();
+}
+
+void AudioSource::ForgetRestingSources(AudioRestingSources& resting)
+{
+    for (AudioRestingSource& rest : resting.entries)
+        rest.source->m_RestingIndex = -1;
+    resting.entries.clear();
+    resting.listWalkNeeded = true;
 }
 
 void AudioSource::RefreshCurveConstants()
@@ -635,14 +810,36 @@ void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const Spatial
         ear.physics = context.physics;
         ear.listener = context.listener;
     }
+    // The resting sources first, from the manager's array; an entry that no longer holds leaves it
+    // (the last one takes its place) and its source goes the list's way below. A frame time whose
+    // inverse is not finite gives a still source a motion that is not a number: no rest then.
+    AudioRestingSources* resting =
+        shortWay && std::isfinite(ear.inverseDeltaTime) ? &context.manager->GetRestingSources() : nullptr;
+    if (resting != nullptr)
+    {
+        UpdateRestingSources(resting->entries, ear);
+        // Every source of the list rests: nothing more to do.
+        if (!resting->listWalkNeeded)
+            return;
+        // Set again by a source found outside the array, or one that leaves it meanwhile.
+        resting->listWalkNeeded = false;
+    }
     for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
     {
         AudioSource& source = *node->GetData();
         node = sources.After(*node);
+        if (resting != nullptr && source.m_RestingIndex >= 0)
+            continue;
         // A usual source is in the update lists: leaving them stops it, which forgets its channel.
         SoundChannelInstance* usual = source.m_UsualChannel;
         if (usual != nullptr && shortWay && source.UpdateMainChannel3D(*usual, context, ear))
+        {
+            if (resting != nullptr)
+                source.EnterRestingSources(*usual, ear, *resting);
             continue;
+        }
+        if (resting != nullptr)
+            resting->listWalkNeeded = true;
         if (!source.IsInUpdateLists())
             continue;
         // The mode, once decided, is read here.
@@ -861,20 +1058,7 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
         }
     }
 
-    if (!incremental || channel.m_DopplerPitch != frame.doppler)
-    {
-        channel.m_DopplerPitch = frame.doppler;
-        const float frequency = channel.GetKitFrequency();
-        // A value the kit refuses goes the single way, which logs the refusal. The usual rate,
-        // above 0 and finite, in two compares.
-        const bool usualRate = frequency > 0.0f && frequency <= std::numeric_limits<float>::max();
-        if (voice != nullptr && (usualRate || std::isfinite(frequency)))
-            FMOD::StandIn::RetuneVoice(*voice, frequency);
-        else
-            channel.UpdatePitch();
-    }
-    if (voice != nullptr && !std::isnan(rolloffGain))
-        FMOD::StandIn::AnswerRolloff(*voice, frame.distance, rolloffGain);
+    HandOverRate(channel, voice, frame.doppler, frame.distance, rolloffGain, incremental);
     if (!incremental)
         channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
@@ -886,6 +1070,26 @@ AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame&
         std::memcpy(m_SpatializerData->matrices[0], ear.GetPtr(), sizeof(float) * 16);
         std::memcpy(m_SpatializerData->matrices[1], source.GetPtr(), sizeof(float) * 16);
     }
+}
+
+[[gnu::always_inline]] inline void AudioSource::HandOverRate(SoundChannelInstance& channel, FMOD::Channel* voice,
+                                                             float doppler, float distance, float rolloffGain,
+                                                             bool incremental)
+{
+    if (!incremental || channel.m_DopplerPitch != doppler)
+    {
+        channel.m_DopplerPitch = doppler;
+        const float frequency = channel.GetKitFrequency();
+        // A value the kit refuses goes the single way, which logs the refusal. The usual rate,
+        // above 0 and finite, in two compares.
+        const bool usualRate = frequency > 0.0f && frequency <= std::numeric_limits<float>::max();
+        if (voice != nullptr && (usualRate || std::isfinite(frequency)))
+            FMOD::StandIn::RetuneVoice(*voice, frequency);
+        else
+            channel.UpdatePitch();
+    }
+    if (voice != nullptr && !std::isnan(rolloffGain))
+        FMOD::StandIn::AnswerRolloff(*voice, distance, rolloffGain);
 }
 
 float AudioSource::CalculateRolloff(float distance) const

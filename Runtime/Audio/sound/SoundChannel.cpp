@@ -218,6 +218,7 @@ void SoundChannelInstance::ForgetSource()
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 {
     TARVO_SOUND_MAIN_THREAD("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
+    ++m_Changes;
     m_FMODChannel = channel;
     if (channel == nullptr)
         return;
@@ -251,6 +252,7 @@ void SoundChannelInstance::UpdateVolume()
 
 void SoundChannelInstance::UpdatePitch()
 {
+    ++m_Changes;
     if (m_FMODChannel == nullptr)
         return;
     CHANNEL_CALL(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
@@ -322,6 +324,7 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* fmodchannel
 // The setters: stored, then passed on with a channel or marked pending without one.
 bool SoundChannelInstance::Buffer(uint16_t ParameterBuffer::*word, uint16_t bits)
 {
+    ++m_Changes;
     if (m_FMODChannel == nullptr)
     {
         m_Parameters.*word |= bits;

@@ -164,6 +164,10 @@ class alignas(64) SoundChannelInstance
     // Set by the owner's 3D update once it has handed the bound channel every 3D value: later
     // updates may then pass on only what changed.
     bool m_3DApplied = false;
+    // Counts the changes of the voice and of what the channel holds for the 3D update (position,
+    // velocity, pan level, spread, pan, reverb send, rate): a resting source's entry in the
+    // manager's pass is valid only while this stays as it was.
+    uint32_t m_Changes = 0;
     ParameterBuffer m_Parameters;
     SoundUserDataGeneric m_UserData;
     SoundHandle m_SoundHandle;

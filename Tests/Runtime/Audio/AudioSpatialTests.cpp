@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -742,6 +743,274 @@ TEST_F(AudioSourceTest, EverySourceOfTheManagersPassGetsItsOwnFrameAsSourcesCome
     }
     manager->m_RolloffScale = 1.0f;
     EXPECT_EQ(manager->GetSourceCount(), 68);
+}
+
+namespace resting_sources
+{
+// Whether the manager's pass keeps the source among its resting ones.
+bool Rests(AudioManager& manager, const AudioSource* source)
+{
+    for (const AudioRestingSource& rest : manager.GetRestingSources().entries)
+        if (rest.source == source)
+            return true;
+    return false;
+}
+
+// What the kit holds for a source's main voice.
+struct KitValues
+{
+    FMOD_VECTOR position = {}, velocity = {};
+    float panLevel = -1, spread = -1, pan = -2, frequency = -1, audibility = -1;
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {};
+};
+KitValues ReadKit(const AudioSource& source)
+{
+    KitValues v;
+    SoundChannelInstance* channel = source.GetMainChannel().Get();
+    FMOD::Channel* voice = channel != nullptr ? channel->GetFMODChannel() : nullptr;
+    EXPECT_NE(voice, nullptr);
+    if (voice == nullptr)
+        return v;
+    voice->get3DAttributes(&v.position, &v.velocity);
+    voice->get3DPanLevel(&v.panLevel);
+    voice->get3DSpread(&v.spread);
+    voice->getPan(&v.pan);
+    voice->getFrequency(&v.frequency);
+    voice->getAudibility(&v.audibility);
+    voice->getReverbProperties(&v.reverb);
+    return v;
+}
+} // namespace resting_sources
+
+// A still source rests in the manager's pass: from its second still frame it is handed only its
+// rate and roll-off answer. Through every change a resting source takes as given (its transform
+// moved, its pan and reverb bypass written as fields, a curve edited, the spatial blend, its
+// pitch, a stop and play, a disable and enable) and the per-frame inputs it reads (listener,
+// Doppler level, minimum distance, the manager's roll-off scale and Doppler factor), its voice
+// must hold what a source at the same place that never rests gets (a second source on its game
+// object makes it look its position up each frame). Four pairs of their own places and settings,
+// so that the resting ones are worked out together too.
+TEST_F(AudioSourceTest, ARestingSourceGetsWhatASourceThatNeverRestsGets)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    AudioListener* listener = MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    constexpr int kPairs = 4;
+    // [pair][0] rests, [pair][1] never does.
+    AudioSource* pairs[kPairs][2] = {};
+    std::vector<AudioSource*> sources;
+    for (int k = 0; k < kPairs; ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            AudioSource* source = MakeSource(clip, Vector3f(3.0f + k, 0, 4.0f + 2.0f * k), 1.0f);
+            if (side == 1)
+                AddComponent<AudioSource>(&source->GetGameObject())->ResetDefaults();
+            source->m_MinDistance = 1.0f + 0.5f * k;
+            source->SetDopplerLevel(0.5f + 0.75f * k);
+            source->SetLoop(true);
+            source->Play();
+            pairs[k][side] = source;
+            sources.push_back(source);
+        }
+    enum Change
+    {
+        kNothing,
+        kMoveListener,
+        kMoveSource,
+        kMoveWithoutNotification,
+        kPanField,
+        kBypassReverbField,
+        kSpreadKey,
+        kSpatialBlend,
+        kPitch,
+        kDopplerLevelField,
+        kMinDistanceField,
+        kRolloffScale,
+        kDopplerFactor,
+        kStopPlay,
+        kDisableEnable,
+    };
+    const struct
+    {
+        Change change;
+        float value;
+        bool rests; // the first source rests after the frame
+    } frames[] = {
+        {kNothing, 0, false},
+        {kNothing, 0, true},
+        {kMoveListener, 1.0f, true},
+        {kMoveListener, 2.5f, true},
+        {kMoveSource, 6.0f, false}, // moving: not at rest
+        {kNothing, 0, true},
+        {kMoveWithoutNotification, 2.0f, false},
+        {kNothing, 0, true},
+        {kPanField, -0.5f, true},
+        {kBypassReverbField, 1.0f, true},
+        {kBypassReverbField, 0.0f, true},
+        {kSpreadKey, 0.25f, true},
+        {kSpatialBlend, 0.5f, true},
+        {kPitch, 1.5f, true},
+        {kDopplerLevelField, 2.0f, true},
+        {kMoveListener, -3.0f, true},
+        {kMinDistanceField, 4.0f, true},
+        {kRolloffScale, 2.0f, true},
+        {kDopplerFactor, 3.0f, true},
+        {kMoveListener, -1.0f, true},
+        {kStopPlay, 0, false},
+        {kNothing, 0, true},
+        {kDisableEnable, 0, false},
+        {kNothing, 0, true},
+        {kMoveListener, 4.0f, true},
+    };
+    int frameIndex = 0;
+    for (const auto& frame : frames)
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        for (size_t index = 0; index < sources.size(); ++index)
+        {
+            AudioSource* source = sources[index];
+            const float k = static_cast<float>(index / 2); // the pair's own share of a change
+            Transform& transform = *source->GetGameObject().QueryTransform();
+            switch (frame.change)
+            {
+            case kNothing:
+                break;
+            case kMoveListener:
+                if (index == 0)
+                    listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(frame.value, 0, 1));
+                break;
+            case kMoveSource:
+                transform.SetLocalPosition(Vector3f(3.0f + k, 0, frame.value + 3.0f * k));
+                break;
+            case kMoveWithoutNotification:
+                transform.SetPositionWithoutNotification(Vector3f(frame.value, 1, 6.0f + k));
+                break;
+            case kPanField:
+                source->m_Pan2D = frame.value;
+                break;
+            case kBypassReverbField:
+                source->m_BypassReverbZones = frame.value != 0.0f;
+                break;
+            case kSpreadKey:
+                source->EditCustomCurve(AudioSource::kCurveSpread).GetKeys()[0].value = frame.value;
+                break;
+            case kSpatialBlend:
+                source->SetSpatialBlend(frame.value);
+                break;
+            case kPitch:
+                source->SetPitch(frame.value);
+                break;
+            case kDopplerLevelField:
+                source->m_DopplerLevel = frame.value + k;
+                break;
+            case kMinDistanceField:
+                source->m_MinDistance = frame.value + k;
+                break;
+            case kRolloffScale:
+                manager->m_RolloffScale = frame.value;
+                break;
+            case kDopplerFactor:
+                manager->m_DopplerFactor = frame.value;
+                break;
+            case kStopPlay:
+                source->Stop(true);
+                source->Play();
+                break;
+            case kDisableEnable:
+                source->SetEnabled(false);
+                source->SetEnabled(true);
+                source->Play();
+                break;
+            }
+        }
+        Step();
+        for (int k = 0; k < kPairs; ++k)
+        {
+            EXPECT_EQ(resting_sources::Rests(*manager, pairs[k][0]), frame.rests) << "frame " << frameIndex;
+            EXPECT_FALSE(resting_sources::Rests(*manager, pairs[k][1])) << "frame " << frameIndex;
+            const resting_sources::KitValues a = resting_sources::ReadKit(*pairs[k][0]);
+            const resting_sources::KitValues b = resting_sources::ReadKit(*pairs[k][1]);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_EQ((&a.position.x)[axis], (&b.position.x)[axis]) << "frame " << frameIndex << " pair " << k;
+                EXPECT_EQ((&a.velocity.x)[axis], (&b.velocity.x)[axis]) << "frame " << frameIndex << " pair " << k;
+            }
+            EXPECT_EQ(a.panLevel, b.panLevel) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.spread, b.spread) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.pan, b.pan) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.frequency, b.frequency) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.audibility, b.audibility) << "frame " << frameIndex << " pair " << k;
+            EXPECT_EQ(a.reverb.Room, b.reverb.Room) << "frame " << frameIndex << " pair " << k;
+        }
+        ++frameIndex;
+    }
+    manager->m_RolloffScale = 1.0f;
+    manager->m_DopplerFactor = 1.0f;
+    for (AudioSource* source : sources)
+        source->Stop(true);
+    DestroySingleObject(time);
+}
+
+// A resting source whose voice ends in the kit's update (the end callback deletes its channel),
+// one destroyed and one disabled between frames leave the pass's array at once; the pass goes on
+// with the rest, and the still playing source keeps resting.
+TEST_F(AudioSourceTest, ARestingSourceThatEndsOrGoesLeavesThePassAtOnce)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    MakeListener();
+    AudioClip* looping = MakeLevelClip("level.wav", kTestLevel, 48000);
+    // Two blocks long: it ends while the test mixes.
+    AudioClip* brief = MakeLevelClip("brief.wav", kTestLevel, static_cast<int>(BlockLength()) * 2);
+    AudioSource* ending = MakeSource(brief, Vector3f(1, 0, 2), 1.0f);
+    // On a game object of its own, which the test destroys.
+    GameObject* doomed = MakeGameObject("Doomed", false);
+    doomed->QueryTransform()->SetLocalPosition(Vector3f(2, 0, 2));
+    AudioSource* destroyed = AddComponent<AudioSource>(doomed);
+    destroyed->ResetDefaults();
+    destroyed->m_AudioClip = looping;
+    destroyed->m_PlayOnAwake = false;
+    destroyed->SetSpatialBlend(1.0f);
+    doomed->Activate();
+    AudioSource* disabled = MakeSource(looping, Vector3f(3, 0, 2), 1.0f);
+    AudioSource* staying = MakeSource(looping, Vector3f(4, 0, 2), 1.0f);
+    for (AudioSource* source : {destroyed, disabled, staying})
+        source->SetLoop(true);
+    for (AudioSource* source : {ending, destroyed, disabled, staying})
+        source->Play();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        Step();
+    }
+    for (AudioSource* source : {ending, destroyed, disabled, staying})
+        ASSERT_TRUE(resting_sources::Rests(*manager, source));
+
+    DestroyGameObjectTree(doomed);
+    EXPECT_EQ(manager->GetRestingSources().entries.size(), 3u);
+    disabled->SetEnabled(false);
+    EXPECT_FALSE(resting_sources::Rests(*manager, disabled));
+    // The brief voice ends while mixing; the kit's update tells its channel, which goes.
+    for (int frame = 0; frame < 8 && ending->GetMainChannel().IsAlive(); ++frame)
+    {
+        Mix(2);
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        Step();
+    }
+    EXPECT_FALSE(ending->GetMainChannel().IsAlive());
+    EXPECT_FALSE(resting_sources::Rests(*manager, ending));
+    g_SpatialClockNow += 0.02;
+    time->Update();
+    Step();
+    ASSERT_EQ(manager->GetRestingSources().entries.size(), 1u);
+    EXPECT_TRUE(resting_sources::Rests(*manager, staying));
+    staying->Stop(true);
+    EXPECT_TRUE(manager->GetRestingSources().entries.empty());
+    DestroySingleObject(time);
 }
 
 // A source the pass has taken as a usual one (main channel only) stops being one when it gains a
