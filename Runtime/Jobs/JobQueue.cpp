@@ -39,6 +39,7 @@ struct ThreadWaiter
     ~ThreadWaiter() { DestroyDispatchSemaphore(&semaphore); }
 };
 thread_local ThreadWaiter t_Waiter;
+thread_local int t_WorkerNumber = 0;
 
 inline JobInfo* AsJob(AtomicNode* node)
 {
@@ -223,7 +224,8 @@ JobQueue::JobQueue(unsigned workerCount, uint32_t stackSize, int processor, int 
                    const char* threadName)
     : m_ReadyStack(nullptr), m_DeferredQueue(nullptr), m_NoDependency(nullptr), m_NoDependencyVersion(0),
       m_WorkerCount(workerCount), m_Threads(nullptr), m_Semaphore(static_cast<int>(workerCount)), m_PendingJobs(0),
-      m_ActiveWorkers(0), m_PollingWorkers(0), m_QuitMode(kShutdownRunning), m_Name(name), m_ThreadName(threadName)
+      m_ActiveWorkers(0), m_PollingWorkers(0), m_StartedWorkers(0), m_QuitMode(kShutdownRunning), m_Name(name),
+      m_ThreadName(threadName)
 {
     {
         Mutex::AutoLock lock(g_PoolLock);
@@ -320,6 +322,7 @@ void* JobQueue::WorkerMain(void* data)
 
 void JobQueue::WorkerLoop()
 {
+    t_WorkerNumber = __atomic_add_fetch(&m_StartedWorkers, 1, __ATOMIC_SEQ_CST);
     __atomic_add_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);
     while (__atomic_load_n(&m_QuitMode, __ATOMIC_SEQ_CST) != kShutdownImmediate)
     {
@@ -726,6 +729,11 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
         else
             FreeJobNode(node);
     }
+}
+
+int JobQueue::CurrentWorkerNumber()
+{
+    return t_WorkerNumber;
 }
 
 bool JobQueue::IsFenceDone(const JobFence& fence)

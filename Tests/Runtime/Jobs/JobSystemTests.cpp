@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -199,6 +200,47 @@ TEST_F(JobSystem, ForEachRunsEveryIndexOnceThenCombineOnceBeforeDone)
             EXPECT_TRUE(fence.IsEmpty());
         }
     }
+}
+
+namespace
+{
+struct WorkerNumberRecord
+{
+    std::atomic<int> arrived{0};
+    std::atomic<int> numbers[3];
+};
+
+// Held until all three jobs run at once, so that each runs on a worker of its own.
+void RecordWorkerNumber(void* data, unsigned index)
+{
+    WorkerNumberRecord& record = *static_cast<WorkerNumberRecord*>(data);
+    record.numbers[index] = GetJobWorkerNumber();
+    record.arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (record.arrived.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        sched_yield();
+}
+} // namespace
+
+TEST(JobWorkerNumber, EachWorkerHasItsOwnFromOneAndOtherThreadsZero)
+{
+    CreateJobSystemWithWorkers(3);
+    WorkerNumberRecord record;
+    JobFence fence;
+    ScheduleJobForEach(fence, &RecordWorkerNumber, &record, 3, nullptr);
+    // Not waited for with SyncJobFence: the main thread would run a job itself.
+    while (!IsJobFenceDone(fence))
+        sched_yield();
+    std::vector<int> numbers;
+    for (const std::atomic<int>& n : record.numbers)
+        numbers.push_back(n.load());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(GetJobWorkerNumber(), 0);
+    int other = -1;
+    std::thread([&other] { other = GetJobWorkerNumber(); }).join();
+    EXPECT_EQ(other, 0);
+    DestroyJobSystem();
 }
 
 TEST_F(JobSystem, EmptyAndClearedFencesReadDone)
