@@ -117,6 +117,7 @@ class JobQueue
     void WaitForDependency(JobGroup* dependency, uint32_t version);
     void DropDeferredReference(JobGroup* group);
     void PushReady(JobInfo* first, JobInfo* last, int count);
+    void WakeWorkers(int units);
     bool AddToWaitingList(JobGroup* group, uint64_t runningTag, JobInfo* first, JobInfo* last);
 
     AtomicStack* m_ReadyStack;
@@ -130,6 +131,7 @@ class JobQueue
     int32_t m_ActiveWorkers;
     int32_t m_PollingWorkers;
     int32_t m_StartedWorkers;
+    int32_t m_DelegatedWakes; // wake-ups a scheduling thread left to the polling worker
     int32_t m_QuitMode;
     const char* m_Name;
     const char* m_ThreadName;
