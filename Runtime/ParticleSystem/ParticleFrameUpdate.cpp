@@ -400,8 +400,9 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
         system->jobPending = true;
         if (lanes)
         {
-            // Its fence comes with the kick; the lane runs the family in this order.
-            system->updateFence = JobFence();
+            // Its fence comes with the kick (the old one is waited for, as a scheduling call
+            // would); the lane runs the family in this order.
+            WaitForJobFence(system->updateFence);
             g->laneJobs.push_back(data);
             continue;
         }
