@@ -39,6 +39,7 @@ struct ThreadWaiter
     ~ThreadWaiter() { DestroyDispatchSemaphore(&semaphore); }
 };
 thread_local ThreadWaiter t_Waiter;
+thread_local int t_WorkerNumber = 0;
 
 inline JobInfo* AsJob(AtomicNode* node)
 {
@@ -223,7 +224,8 @@ JobQueue::JobQueue(unsigned workerCount, uint32_t stackSize, int processor, int 
                    const char* threadName)
     : m_ReadyStack(nullptr), m_DeferredQueue(nullptr), m_NoDependency(nullptr), m_NoDependencyVersion(0),
       m_WorkerCount(workerCount), m_Threads(nullptr), m_Semaphore(static_cast<int>(workerCount)), m_PendingJobs(0),
-      m_ActiveWorkers(0), m_PollingWorkers(0), m_QuitMode(kShutdownRunning), m_Name(name), m_ThreadName(threadName)
+      m_ActiveWorkers(0), m_PollingWorkers(0), m_StartedWorkers(0), m_DelegatedWakes(0), m_QuitMode(kShutdownRunning),
+      m_Name(name), m_ThreadName(threadName)
 {
     {
         Mutex::AutoLock lock(g_PoolLock);
@@ -320,6 +322,7 @@ void* JobQueue::WorkerMain(void* data)
 
 void JobQueue::WorkerLoop()
 {
+    t_WorkerNumber = __atomic_add_fetch(&m_StartedWorkers, 1, __ATOMIC_SEQ_CST);
     __atomic_add_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);
     while (__atomic_load_n(&m_QuitMode, __ATOMIC_SEQ_CST) != kShutdownImmediate)
     {
@@ -339,6 +342,11 @@ void JobQueue::WorkerLoop()
             {
                 const bool found = SpinUntil([this] { return HasWorkOrQuit(); });
                 __atomic_store_n(&m_PollingWorkers, 0, __ATOMIC_SEQ_CST);
+                // Wakes left to this poller (after the store: a thread that saw no poller keeps
+                // its own).
+                const int32_t delegated = __atomic_exchange_n(&m_DelegatedWakes, 0, __ATOMIC_SEQ_CST);
+                if (delegated > 0)
+                    m_Semaphore.Release(delegated);
                 if (found)
                     continue;
             }
@@ -423,11 +431,32 @@ JobGroup* JobQueue::CreateForEachGroup(JobForEachFunc function, void* data, unsi
     return group;
 }
 
+void JobQueue::WakeWorkers(int units)
+{
+    if (units <= 0)
+        return;
+    // A thread that is no worker leaves the wake-up to the polling worker, which is about to find
+    // the work anyway: the futex call takes the caller microseconds per sleeper woken, time that
+    // delays its own share of the work it just scheduled.
+    if (t_WorkerNumber == 0 && __atomic_load_n(&m_PollingWorkers, __ATOMIC_SEQ_CST) != 0)
+    {
+        __atomic_add_fetch(&m_DelegatedWakes, units, __ATOMIC_SEQ_CST);
+        // Seen polling after the add: it takes the wakes when it stops. Otherwise they may be ours
+        // again (whoever exchanges them first wakes).
+        if (__atomic_load_n(&m_PollingWorkers, __ATOMIC_SEQ_CST) != 0)
+            return;
+        units = __atomic_exchange_n(&m_DelegatedWakes, 0, __ATOMIC_SEQ_CST);
+        if (units <= 0)
+            return;
+    }
+    m_Semaphore.Release(units);
+}
+
 void JobQueue::PushReady(JobInfo* first, JobInfo* last, int count)
 {
     m_ReadyStack->PushAll(&first->node, &last->node);
     if (count > 0)
-        m_Semaphore.Release(count < static_cast<int>(m_WorkerCount) ? count : static_cast<int>(m_WorkerCount));
+        WakeWorkers(count < static_cast<int>(m_WorkerCount) ? count : static_cast<int>(m_WorkerCount));
 }
 
 JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
@@ -456,7 +485,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
         __atomic_or_fetch(&group->count, kDeferredReference, __ATOMIC_SEQ_CST);
         m_DeferredQueue->Enqueue(group->holder);
     }
-    m_Semaphore.Release(jobs < m_WorkerCount ? static_cast<int>(jobs) : static_cast<int>(m_WorkerCount));
+    WakeWorkers(jobs < m_WorkerCount ? static_cast<int>(jobs) : static_cast<int>(m_WorkerCount));
     return {group, static_cast<uint32_t>(tag + 2)};
 }
 
@@ -476,7 +505,7 @@ void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
     }
     __atomic_add_fetch(&m_PendingJobs, jobs, __ATOMIC_SEQ_CST);
     m_DeferredQueue->EnqueueAll(first->holder, last->holder);
-    m_Semaphore.Release(jobs < static_cast<int32_t>(m_WorkerCount) ? jobs : static_cast<int32_t>(m_WorkerCount));
+    WakeWorkers(jobs < static_cast<int32_t>(m_WorkerCount) ? jobs : static_cast<int32_t>(m_WorkerCount));
 }
 
 bool JobQueue::AddToWaitingList(JobGroup* group, uint64_t runningTag, JobInfo* first, JobInfo* last)
@@ -726,6 +755,11 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
         else
             FreeJobNode(node);
     }
+}
+
+int JobQueue::CurrentWorkerNumber()
+{
+    return t_WorkerNumber;
 }
 
 bool JobQueue::IsFenceDone(const JobFence& fence)

@@ -101,6 +101,9 @@ class JobQueue
     int32_t GetPollingWorkerCount() const { return __atomic_load_n(&m_PollingWorkers, __ATOMIC_SEQ_CST); }
 
     static bool IsFenceDone(const JobFence& fence);
+    // The running thread's number among the workers of its queue, 1 to the worker count, in the
+    // order they started; 0 on a thread that is no worker.
+    static int CurrentWorkerNumber();
 
   private:
     static void* WorkerMain(void* data);
@@ -114,6 +117,7 @@ class JobQueue
     void WaitForDependency(JobGroup* dependency, uint32_t version);
     void DropDeferredReference(JobGroup* group);
     void PushReady(JobInfo* first, JobInfo* last, int count);
+    void WakeWorkers(int units);
     bool AddToWaitingList(JobGroup* group, uint64_t runningTag, JobInfo* first, JobInfo* last);
 
     AtomicStack* m_ReadyStack;
@@ -126,6 +130,8 @@ class JobQueue
     int32_t m_PendingJobs;
     int32_t m_ActiveWorkers;
     int32_t m_PollingWorkers;
+    int32_t m_StartedWorkers;
+    int32_t m_DelegatedWakes; // wake-ups a scheduling thread left to the polling worker
     int32_t m_QuitMode;
     const char* m_Name;
     const char* m_ThreadName;

@@ -46,6 +46,11 @@ void DestroyJobSystem()
     g_JobQueue = nullptr;
 }
 
+int GetJobWorkerNumber()
+{
+    return JobQueue::CurrentWorkerNumber();
+}
+
 JobQueue* GetJobQueue()
 {
     return g_JobQueue;

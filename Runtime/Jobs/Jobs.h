@@ -14,6 +14,10 @@ void CreateJobSystemWithWorkers(unsigned workerCount);
 void DestroyJobSystem();
 JobQueue* GetJobQueue();
 unsigned GetJobWorkerCount();
+// The calling thread's worker number, 1 to GetJobWorkerCount(); 0 on the main thread and any other
+// thread that is no worker. Work that runs again each frame can prefer the thread whose caches
+// still hold its data.
+int GetJobWorkerNumber();
 
 void ScheduleJob(JobFence& fence, JobFunc function, void* data, int flags = kJobScheduleStartAtOnce);
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* data, const JobFence& dependsOn,

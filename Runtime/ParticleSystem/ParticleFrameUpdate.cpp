@@ -113,6 +113,99 @@ bool DoesWorldCollisions(const ParticleSystem& system)
     return c.enabled && c.type == 1;
 }
 
+// World collisions and triggers finish within the begin step (physics queries, callbacks).
+bool FinishesInBeginStep(ParticleSystem& system)
+{
+    return system.GetModules().triggerModule.enabled || DoesWorldCollisions(system);
+}
+
+// --- Lanes ---
+//
+// A system's job mostly streams its arrays, and they are still in the caches of the thread that
+// wrote them the frame before: run there again, a job takes about half the time it takes on
+// another processor. So the kicked families go to lane jobs, one per thread that can run them; a
+// lane runs whole families (parents first), first those its thread ran last frame, then any no
+// thread has taken yet, from the end (where the other threads' own come last).
+
+struct ParticleLaneBatch
+{
+    dynamic_array<ParticleUpdateJobData*> jobs{kMemTempJobAlloc};
+    dynamic_array<uint32_t> familyEnds{kMemTempJobAlloc};
+    dynamic_array<int32_t> preferredWorkers{kMemTempJobAlloc};
+    dynamic_array<uint8_t> claimed{kMemTempJobAlloc};
+};
+
+void RunLaneFamily(ParticleLaneBatch& batch, size_t family, int32_t worker)
+{
+    if (__atomic_exchange_n(&batch.claimed[family], static_cast<uint8_t>(1), __ATOMIC_ACQ_REL) != 0)
+        return;
+    const uint32_t first = family == 0 ? 0 : batch.familyEnds[family - 1];
+    batch.jobs[first]->system->laneWorker = worker;
+    for (uint32_t i = first; i < batch.familyEnds[family]; ++i)
+        ParticleSystem::UpdateJob(batch.jobs[i]);
+}
+
+void RunLane(void* raw, unsigned)
+{
+    ParticleLaneBatch& batch = *static_cast<ParticleLaneBatch*>(raw);
+    const int32_t worker = GetJobWorkerNumber();
+    const size_t n = batch.familyEnds.size();
+    for (size_t f = 0; f < n; ++f)
+        if (batch.preferredWorkers[f] == worker)
+            RunLaneFamily(batch, f, worker);
+    for (size_t f = n; f-- > 0;)
+        RunLaneFamily(batch, f, worker);
+}
+
+void FreeLaneBatch(void* raw)
+{
+    TARVO_DELETE(static_cast<ParticleLaneBatch*>(raw), kMemTempJobAlloc);
+}
+
+// Hands the complete families waiting in the lanes to lane jobs; every system among them takes the
+// lanes' fence. The entries of a family still being prepared stay.
+void KickLanes(ParticleSystemGlobals& g)
+{
+    if (g.laneFamilyEnds.empty())
+        return;
+    const uint32_t jobCount = g.laneFamilyEnds.back();
+    auto* batch = TARVO_NEW(ParticleLaneBatch, kMemTempJobAlloc)();
+    batch->jobs.assign(g.laneJobs.begin(), g.laneJobs.begin() + jobCount);
+    batch->familyEnds.assign(g.laneFamilyEnds.begin(), g.laneFamilyEnds.end());
+    const size_t families = batch->familyEnds.size();
+    batch->preferredWorkers.resize_uninitialized(families);
+    for (size_t f = 0; f < families; ++f)
+        batch->preferredWorkers[f] = batch->jobs[f == 0 ? 0 : batch->familyEnds[f - 1]]->system->laneWorker;
+    batch->claimed.resize_initialized(families, 0);
+    // Read before the kick: the lanes free the job data (and, with no job system, run at once).
+    dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
+    systems.resize_uninitialized(jobCount);
+    for (uint32_t i = 0; i < jobCount; ++i)
+        systems[i] = g.laneJobs[i]->system;
+    g.laneJobs.erase(g.laneJobs.begin(), g.laneJobs.begin() + jobCount);
+    g.laneFamilyEnds.resize_uninitialized(0);
+
+    const unsigned lanes = static_cast<unsigned>(std::min<size_t>(families, GetJobWorkerCount() + 1));
+    JobFence fence;
+    ScheduleJobForEach(fence, &RunLane, batch, lanes, &FreeLaneBatch);
+    for (ParticleSystem* system : systems)
+        system->updateFence = fence;
+}
+
+// Kicks the lanes when a complete family waiting there holds `system`, so that it can be waited
+// for.
+void KickLanesHolding(ParticleSystemGlobals* g, const ParticleSystem& system)
+{
+    if (g == nullptr || g->laneFamilyEnds.empty())
+        return;
+    for (uint32_t i = 0; i < g->laneFamilyEnds.back(); ++i)
+        if (g->laneJobs[i]->system == &system)
+        {
+            KickLanes(*g);
+            return;
+        }
+}
+
 // --- The module interface ---
 
 class ParticlesModule final : public IParticleSystem
@@ -257,6 +350,11 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
 {
     ParticleSystem& root = *family[0].system;
     root.BuildFamily(family, 0);
+    ParticleSystemGlobals* g = GetParticleSystemGlobals();
+    bool lanes = g != nullptr && g->lanesOpen;
+    for (const ParticleFamilyEntry& entry : family)
+        if (entry.system != nullptr && FinishesInBeginStep(*entry.system))
+            lanes = false;
     dynamic_array<ParticleSystem*> children(kMemTempAlloc);
     for (size_t i = 0; i < family.size(); ++i)
     {
@@ -286,23 +384,37 @@ void ParticleSystem::ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, 
             if (!child->jobPending)
                 continue;
             ReportRepeatedSubEmitter(*system);
+            KickLanesHolding(g, *child);
             child->jobPending = false;
             if (!child->updateFence.IsEmpty())
                 WaitForJobFence(child->updateFence);
         }
-        if (system->jobPending && !system->updateFence.IsEmpty())
-            WaitForJobFence(system->updateFence);
+        if (system->jobPending)
+        {
+            KickLanesHolding(g, *system);
+            if (!system->updateFence.IsEmpty())
+                WaitForJobFence(system->updateFence);
+        }
         ParticleUpdateJobData* data = system->CreateUpdateJobData();
         data->spawnSubEmitter = &ParticleSystem::SpawnSubEmitter;
         system->jobPending = true;
+        if (lanes)
+        {
+            // Its fence comes with the kick (the old one is waited for, as a scheduling call
+            // would); the lane runs the family in this order.
+            WaitForJobFence(system->updateFence);
+            g->laneJobs.push_back(data);
+            continue;
+        }
         if (family[i].parentFence != nullptr)
             ScheduleJobDepends(system->updateFence, &ParticleSystem::UpdateJob, data, *family[i].parentFence);
         else
             ScheduleJob(system->updateFence, &ParticleSystem::UpdateJob, data);
-        // World collisions and triggers finish within the begin step (physics queries, callbacks).
-        if (system->m_Modules->triggerModule.enabled || DoesWorldCollisions(*system))
+        if (FinishesInBeginStep(*system))
             fences.push_back(&system->updateFence);
     }
+    if (lanes && g->laneJobs.size() > (g->laneFamilyEnds.empty() ? 0u : g->laneFamilyEnds.back()))
+        g->laneFamilyEnds.push_back(static_cast<uint32_t>(g->laneJobs.size()));
 }
 
 void ParticleSystem::BeginUpdateAll()
@@ -339,12 +451,15 @@ void ParticleSystem::BeginUpdateAll()
     family.reserve(16);
     SyncRenderingJobs();
     const double t = CurrentTime();
+    g->lanesOpen = true;
     for (ParticleSystem* root : roots)
     {
         family.resize_uninitialized(0);
         family.push_back(ParticleFamilyEntry{root, nullptr, 0});
         ScheduleFamily(family, fences, t);
     }
+    g->lanesOpen = false;
+    KickLanes(*g);
     for (size_t i = fences.size(); i-- > 0;)
         if (!fences[i]->IsEmpty())
             WaitForJobFence(*fences[i]);

@@ -95,6 +95,11 @@ struct ParticleSystemGlobals
     JobFence geometryFenceA, geometryFenceB;
     RandomGenerator seedGenerator;
     float frameDeltaTime = 1.0f;
+    // The begin step's families waiting for the kick of their lane jobs: their update job data,
+    // parents first, and where each family's entries end.
+    dynamic_array<ParticleUpdateJobData*> laneJobs{kMemDynamicArray};
+    dynamic_array<uint32_t> laneFamilyEnds{kMemDynamicArray};
+    bool lanesOpen = false;
 };
 // Null before the class init and after its cleanup.
 ParticleSystemGlobals* GetParticleSystemGlobals();
@@ -199,7 +204,8 @@ class ParticleSystem : public Component
     // that stopped emitting and has no particle left stops and leaves the list.
     static void EndUpdateAll();
     // The frame's begin step: prepare every listed system, share the raycast budget and schedule
-    // one job per family; jobs with world collisions or triggers are finished before it returns.
+    // the families: those with world collisions or triggers one job per system, finished before it
+    // returns; the others in lane jobs kicked at its end.
     static void BeginUpdateAll();
     // SyncJobs without rendering for every listed system (the module interface's sync).
     static void SyncAllJobs();
@@ -208,7 +214,8 @@ class ParticleSystem : public Component
     void MarkSubEmitters();
     // Appends this system's sub-emitters, parents before children, each at its deepest position.
     void BuildFamily(dynamic_array<ParticleFamilyEntry>& list, int32_t depth);
-    // family holds the root; fences collects the jobs to finish within the begin step.
+    // family holds the root; fences collects the jobs to finish within the begin step. While the
+    // begin step's lanes are open, a family without world collisions or triggers waits there.
     static void ScheduleFamily(dynamic_array<ParticleFamilyEntry>& family, dynamic_array<JobFence*>& fences, double t);
     static void DistributeCollisionBudget();
     // A share of budget per system: an even share first, then what is left in list order.
@@ -292,6 +299,9 @@ class ParticleSystem : public Component
     int32_t updateListIndex = -1; // in the global update list; -1 when not listed
     bool jobPending = false;
     JobFence updateFence;
+    // The worker number (GetJobWorkerNumber) of the thread that last ran this root's family in a
+    // lane job; -1 before any.
+    int32_t laneWorker = -1;
 
   private:
     ParticleArrays* m_Arrays;

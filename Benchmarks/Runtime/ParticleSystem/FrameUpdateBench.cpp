@@ -1,5 +1,6 @@
 // The particle frame update (BeginUpdateAll + EndUpdateAll) over 8 playing systems of 12,500 living
-// particles each, one job per system on 4 workers against none (every job on the waiting thread).
+// particles each, in lane jobs on 4 workers and the waiting thread against none (every family on
+// the waiting thread).
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/GameManager.h"

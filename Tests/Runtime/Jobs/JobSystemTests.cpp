@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -201,6 +202,67 @@ TEST_F(JobSystem, ForEachRunsEveryIndexOnceThenCombineOnceBeforeDone)
     }
 }
 
+namespace
+{
+// Jobs held until all of them run at once, so that each runs on a worker of its own (a job still
+// alone at a deadline gives up and counts); each records the worker's number.
+struct HeldTogether
+{
+    explicit HeldTogether(unsigned n) : count(static_cast<int>(n)), numbers(n) {}
+    const int count;
+    std::atomic<int> arrived{0};
+    std::atomic<int> gaveUp{0};
+    std::vector<std::atomic<int>> numbers;
+    bool AllMet() const { return arrived.load() == count && gaveUp.load() == 0; }
+};
+
+void ArriveAndHold(void* data, unsigned index)
+{
+    HeldTogether& record = *static_cast<HeldTogether*>(data);
+    record.numbers[index] = GetJobWorkerNumber();
+    record.arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (record.arrived.load() < record.count)
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            record.gaveUp.fetch_add(1);
+            return;
+        }
+        else
+            sched_yield();
+}
+
+// Schedules the held jobs and waits without running any on this thread (SyncJobFence would), up to
+// a deadline past which this thread runs what no worker came for.
+void RunHeldTogether(HeldTogether& record)
+{
+    JobFence fence;
+    ScheduleJobForEach(fence, &ArriveAndHold, &record, static_cast<unsigned>(record.count), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!IsJobFenceDone(fence) && std::chrono::steady_clock::now() < deadline)
+        sched_yield();
+    SyncJobFence(fence);
+}
+} // namespace
+
+TEST(JobWorkerNumber, EachWorkerHasItsOwnFromOneAndOtherThreadsZero)
+{
+    CreateJobSystemWithWorkers(3);
+    HeldTogether record(3);
+    RunHeldTogether(record);
+    ASSERT_TRUE(record.AllMet());
+    std::vector<int> numbers;
+    for (const std::atomic<int>& n : record.numbers)
+        numbers.push_back(n.load());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(GetJobWorkerNumber(), 0);
+    int other = -1;
+    std::thread([&other] { other = GetJobWorkerNumber(); }).join();
+    EXPECT_EQ(other, 0);
+    DestroyJobSystem();
+}
+
 TEST_F(JobSystem, EmptyAndClearedFencesReadDone)
 {
     JobFence fence;
@@ -389,6 +451,26 @@ TEST(JobQueueIdle, IdleWorkersStopPollingAndSleep)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(ProcessCpuSeconds() - before, 0.25) << "burst " << burst;
     }
+}
+
+// Scheduled while a worker polls, the wake-up of the sleeping workers is left to the poller: every
+// worker still comes (four jobs that only finish together finish together), round after round.
+TEST(JobQueueIdle, WakesLeftToThePollerStillWakeEverySleeper)
+{
+    FourWorkers workers;
+    int whilePolling = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        // Right after a burst one idle worker polls while the others fall asleep.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        while (GetJobQueue()->GetPollingWorkerCount() == 0 && std::chrono::steady_clock::now() < until)
+            sched_yield();
+        whilePolling += GetJobQueue()->GetPollingWorkerCount();
+        HeldTogether record(4);
+        RunHeldTogether(record);
+        ASSERT_TRUE(record.AllMet()) << "round " << round << ": " << record.gaveUp.load() << " of 4 waited alone";
+    }
+    EXPECT_GT(whilePolling, 0) << "no round was scheduled while a worker polled";
 }
 
 // A frame's bursts with idle gaps between them, while another thread watches how many idle

@@ -212,6 +212,83 @@ TEST(ParticleFrameUpdate, ASubEmitterOfTwoFamiliesIsReportedAndWaitedFor)
     EXPECT_FALSE(shared.ps->jobPending);
 }
 
+namespace frame_update_tests
+{
+// The first particle's remaining lifetime (the particles of Fill start at 100 s).
+float FirstRemaining(ParticleSystem& ps)
+{
+    ScriptParticle first{};
+    EXPECT_EQ(ps.ScriptGetParticles(&first, 1), 1);
+    return first.remainingLifetime;
+}
+} // namespace frame_update_tests
+
+// The shared system is met while the second family is half prepared: the first family is kicked
+// and waited for, the half-prepared one keeps its entries and runs whole, parents first.
+TEST(ParticleFrameUpdate, ASharedSubEmitterBelowTheRootKicksTheFamiliesBeforeIt)
+{
+    PlayingTime time;
+    Emitter first, second, middle, shared;
+    first.AddSub(shared, SubEmitterType::Death);
+    second.AddSub(middle, SubEmitterType::Death);
+    middle.AddSub(shared, SubEmitterType::Death);
+    first.Start();
+    second.Start();
+    for (Emitter* e : {&first, &second})
+        frame_update_tests::Fill(*e->ps, 40);
+    time.Advance(0.05);
+    const ScopedJobWorkers workers(2);
+    ConsoleCapture console;
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_EQ(console.Count("Sub-emitters must be children of the system that spawns them"), 1u);
+    for (Emitter* e : {&second, &middle, &shared})
+        EXPECT_TRUE(e->ps->jobPending);
+    ParticleSystem::EndUpdateAll();
+    for (Emitter* e : {&first, &second, &middle, &shared})
+        EXPECT_FALSE(e->ps->jobPending);
+    const float dt = time.tm->GetDeltaTime();
+    for (Emitter* e : {&first, &second})
+        EXPECT_NEAR(frame_update_tests::FirstRemaining(*e->ps), 100.0f - dt, 1e-4f);
+    EXPECT_NE(first.ps->laneWorker, -1);
+    EXPECT_NE(second.ps->laneWorker, -1);
+}
+
+// Families run whole on one thread each, which every root remembers; one with triggers keeps out
+// of the lanes and is done when the begin step returns.
+TEST(ParticleFrameUpdate, LanesRunEveryFamilyOncePerFrameAndTriggersFinishInTheBeginStep)
+{
+    PlayingTime time;
+    const ScopedJobWorkers workers(4);
+    constexpr int kRoots = 9;
+    std::vector<std::unique_ptr<Emitter>> roots;
+    for (int i = 0; i < kRoots; ++i)
+    {
+        roots.push_back(std::make_unique<Emitter>());
+        roots.back()->Start();
+        frame_update_tests::Fill(*roots.back()->ps, 200);
+    }
+    Emitter& triggered = *roots[4];
+    triggered.ps->GetModules().triggerModule.enabled = true;
+    float expected = 100.0f;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        time.Advance(0.05);
+        expected -= time.tm->GetDeltaTime();
+        ParticleSystem::BeginUpdateAll();
+        EXPECT_TRUE(IsJobFenceDone(triggered.ps->updateFence));
+        ParticleSystem::EndUpdateAll();
+        for (int i = 0; i < kRoots; ++i)
+        {
+            ParticleSystem& ps = *roots[static_cast<size_t>(i)]->ps;
+            EXPECT_NEAR(frame_update_tests::FirstRemaining(ps), expected, 1e-4f) << i;
+            if (&ps == triggered.ps)
+                EXPECT_EQ(ps.laneWorker, -1);
+            else
+                EXPECT_TRUE(ps.laneWorker >= 0 && ps.laneWorker <= 4) << ps.laneWorker;
+        }
+    }
+}
+
 TEST(ParticleFrameUpdate, ACycleOfSubEmittersIsReportedNotFollowed)
 {
     PlayingTime time;
