@@ -23,10 +23,10 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 
 namespace
 {
-std::string TouchLine(int frame, int id, const char* phase, const Point& p)
+std::string TouchLine(const Scene& scene, int frame, int id, const char* phase, const Point& p)
 {
     char line[96];
-    std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", frame, id, phase, p.x, p.y);
+    std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", frame * scene.ticksPerFrame, id, phase, p.x, p.y);
     return line;
 }
 
@@ -103,8 +103,8 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
                 return false;
             }
             const int held = s.frames > 0 ? s.frames : kTapFrames;
-            out.touches += TouchLine(frame, id, "began", at);
-            out.touches += TouchLine(frame + held, id, "ended", at);
+            out.touches += TouchLine(scene, frame, id, "began", at);
+            out.touches += TouchLine(scene, frame + held, id, "ended", at);
             frame += held;
             ++id;
             break;
@@ -118,12 +118,12 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
                 return false;
             }
             const int moving = s.frames > 0 ? s.frames : kDragFrames;
-            out.touches += TouchLine(frame, id, "began", from);
+            out.touches += TouchLine(scene, frame, id, "began", from);
             for (int k = 1; k <= moving; ++k)
             {
                 const float t = float(k) / float(moving);
                 const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-                out.touches += TouchLine(frame + k, id, k == moving ? "ended" : "moved", p);
+                out.touches += TouchLine(scene, frame + k, id, k == moving ? "ended" : "moved", p);
             }
             frame += moving;
             ++id;

@@ -75,6 +75,8 @@ struct Scene
 {
     float width = 0.0f;
     float height = 0.0f;
+    // The host's 60 Hz ticks a frame (a replay line names a tick): 2 at 30 frames a second.
+    int ticksPerFrame = 1;
     std::function<bool(const std::string& object, Vector3f& centre)> colliderCentre;
     std::function<bool(const std::string& face, FixedCamera& camera)> faceCamera;
     std::function<bool(const std::string& point, Point& at)> hudPoint;
@@ -82,15 +84,16 @@ struct Scene
 
 struct Replay
 {
-    std::string touches;                              // "FRAME touch ID PHASE X Y" lines
+    std::string touches;                              // "TICK touch ID PHASE X Y" lines, in frame order
     std::vector<std::pair<std::string, int>> moments; // in the table's order
 };
 
 // The point through the camera on a width x height screen; false behind the camera.
 bool Project(const FixedCamera& camera, const Vector3f& world, float width, float height, Point& at);
 
-// The replay of the steps, the first at frame `first`; false with the reason (an unknown name, a
-// point off the screen, a step of no frames, a moment named twice).
+// The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
+// run just before that frame); false with the reason (an unknown name, a point off the screen, a
+// step of no frames, a moment named twice).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
 // Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines); false with the reason.

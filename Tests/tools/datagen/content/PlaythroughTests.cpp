@@ -87,6 +87,12 @@ TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
                               "25 touch 4 ended 258 149\n");
     const std::vector<std::pair<std::string, int>> moments = {{"start", 5}, {"after-tap", 19}, {"after-drag", 24}};
     EXPECT_EQ(replay.moments, moments);
+    // At two host ticks a frame the lines name ticks; the moments stay frames.
+    Playthrough::Scene slower = SmallRoom();
+    slower.ticksPerFrame = 2;
+    ASSERT_TRUE(Write({Wait(10), Tap("Lid", "Front"), Moment("after")}, slower, 1, replay, error)) << error;
+    EXPECT_EQ(replay.touches, "22 touch 1 began 320 180\n30 touch 1 ended 320 180\n");
+    EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"after", 15}}));
 }
 
 TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
