@@ -31,6 +31,8 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/TypeInfo.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
@@ -403,6 +405,8 @@ class TutorialChainTest : public TutorialGraphTest
         TutorialGraphTest::TearDown();
         for (::AnimationClip* clip : clips)
             DestroySingleObject(clip);
+        for (::AudioClip* clip : nativeSounds)
+            DestroySingleObject(clip);
     }
     static float LevelTime() { return s_LevelTime; }
     void BuildPlayableRoom(bool withCutsceneCamera = true)
@@ -543,6 +547,7 @@ class TutorialChainTest : public TutorialGraphTest
     std::map<int, qv::Ref<Game::FadingIndicator>> pointers;
     std::map<int, qv::Ref<Game::VisibilityController>> shown;
     std::vector<::AnimationClip*> clips;
+    std::vector<::AudioClip*> nativeSounds;
     std::vector<::Animation*> animations;
     std::vector<qv::Ref<Game::Cutscene>> cutscenes;
     double now = 0.0;
@@ -556,8 +561,19 @@ TEST_F(TutorialChainTest, TheOpeningIsBlackAtOnceFadesInWithItsCutsceneAndTheFir
     FailedAsserts asserts; // the pointers have no renderers here
     BuildPlayableRoom();
     PlaceGraph(true);
+    auto* sound =
+        static_cast<::AudioClip*>(Object::Produce(::TypeOf<::AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sound->SetName("Opening Sound");
+    nativeSounds.push_back(sound);
+    graph->set_soundClip3(qv::AsObject<TarvoEngine::AudioClip>(GetOrCreateScriptingWrapper(sound)));
+    auto playing = [&]
+    {
+        qv::Ref<TarvoEngine::AudioSource> source = room[3]->GetComponent<TarvoEngine::AudioSource>();
+        return !source.IsNull() && source->get_clip() == graph->get_soundClip3();
+    };
     const int32_t before = controller->InputBlockCount();
     GameLoaded();
+    EXPECT_FALSE(playing()) << "the sound waits for the fade-in";
     EXPECT_FALSE(barManager->ShowBackButton) << "the back button off";
     EXPECT_EQ(hud->Viewer->get_Visible(), 0) << "the bar hidden";
     EXPECT_EQ(fader->get_Progress(), 1.0f) << "black at once";
@@ -567,6 +583,7 @@ TEST_F(TutorialChainTest, TheOpeningIsBlackAtOnceFadesInWithItsCutsceneAndTheFir
     // The 0 s fade ends in the fader's next update: the 2 s fade-in and the cutscene start there.
     Frame();
     EXPECT_TRUE(fader->IsFadingClear());
+    EXPECT_TRUE(playing()) << "playSound3 in the frame of the fade-in call";
     EXPECT_TRUE(camera->IsInCutscene());
     EXPECT_FALSE(Showing("Line01"));
     const int cleared = FramesUntil([&] { return !fader->IsFading(); });
