@@ -24,6 +24,7 @@
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Audio.h"
@@ -566,10 +567,11 @@ TEST_F(TutorialChainTest, TheOpeningIsBlackAtOnceFadesInWithItsCutsceneAndTheFir
     sound->SetName("Opening Sound");
     nativeSounds.push_back(sound);
     graph->set_soundClip3(qv::AsObject<TarvoEngine::AudioClip>(GetOrCreateScriptingWrapper(sound)));
+    // The sources the opening's sound node made for its clip.
     auto playing = [&]
     {
-        qv::Ref<TarvoEngine::AudioSource> source = room[3]->GetComponent<TarvoEngine::AudioSource>();
-        return !source.IsNull() && source->get_clip() == graph->get_soundClip3();
+        qv::Ref<Game::PlaySoundNode> node = FieldAt<qv::Ref<Game::PlaySoundNode>>(graph->logic.get(), "playSound3");
+        return !node.IsNull() && node->get_Created()->get_Count() > 0;
     };
     const int32_t before = controller->InputBlockCount();
     GameLoaded();
