@@ -93,7 +93,10 @@ void ScreenFader::FadeTo(qv::Ref<Callback> onComplete, bool fadeAudio, TarvoEngi
         SavedVolume = TarvoEngine::AudioListener::get_volume();
     Begin(onComplete, onDropped, kFadingToColour, seconds);
     if (!(seconds > 0.0f))
-        Finish();
+    {
+        Progress = 1.0f;
+        CurrentColour = colour;
+    }
 }
 
 void ScreenFader::FadeClear(qv::Ref<Callback> onComplete, bool fadeAudio, float seconds, qv::Ref<Callback> onDropped)
@@ -102,7 +105,7 @@ void ScreenFader::FadeClear(qv::Ref<Callback> onComplete, bool fadeAudio, float 
     FadeAudio = fadeAudio;
     Begin(onComplete, onDropped, kFadingClear, seconds);
     if (!(seconds > 0.0f))
-        Finish();
+        Progress = 0.0f;
 }
 
 void ScreenFader::SetCovered(TarvoEngine::Color colour)
@@ -147,6 +150,13 @@ void ScreenFader::Finish()
 
 void ScreenFader::Update()
 {
+    // A fade with no time left (one of 0 s, or one whose time ran out to the frame) ends here, even
+    // at time scale 0.
+    if ((State == kFadingToColour || State == kFadingClear) && !(TimeLeft > 0.0f))
+    {
+        Finish();
+        return;
+    }
     const float dt = TarvoEngine::Time::get_deltaTime();
     switch (State)
     {
@@ -154,9 +164,8 @@ void ScreenFader::Update()
     case kFadingClear:
     {
         // Each frame moves the fraction dt / time-left of the remaining way: a straight ramp that
-        // lands on the target when the time runs out. The fraction is at most the whole way, and a
-        // time left of 0 or less divides nothing.
-        const float step = TimeLeft > 0.0f ? std::min(dt / TimeLeft, 1.0f) : 1.0f;
+        // lands on the target when the time runs out. The fraction is at most the whole way.
+        const float step = std::min(dt / TimeLeft, 1.0f);
         if (State == kFadingToColour)
         {
             Progress += step * (1.0f - Progress);

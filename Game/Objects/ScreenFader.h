@@ -6,7 +6,8 @@
 //
 // A fade started while another runs tells the replaced fade's dropped-callback (if it gave one), so
 // a holder of an input block gives it back even though its completion never comes. A fade of 0 or
-// fewer seconds ends at once with its end values.
+// fewer seconds shows its end values at once but calls back from the next Update, never from inside
+// the call that started it (a caller that blocks input after starting it still gets its release).
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Texture.h"

@@ -1731,7 +1731,8 @@ def differing_share(rows, reference_rows):
 def case_smoke_room(args):
     with open(SMOKE_ROOM_REFERENCE, "rb") as f:
         _, _, reference = decode_png_rgba(f.read())
-    for variant in ("smoke-room", "smoke-room-es2", None):
+    # The default data is the tutorial now (case tutorial_replay plays it).
+    for variant in ("smoke-room", "smoke-room-es2"):
         rows = check_smoke_room(args, variant, (variant or "default-data") + ".png")
         if rows is None:
             return
@@ -2840,7 +2841,9 @@ def case_tutorial(args):
     check("script on this Behaviour is missing" not in output, "a game script did not load", output)
     check("Exception" not in output, "a chain failed", output)
     check("could not be loaded" not in output, "a component did not load", output)
-    check(output.count("TarvoEngine.Debug:LogWarning") == 0, "a warning was logged", output)
+    # The one warning expected: the opening hides the inventory strip, which says so.
+    strip = output.count("InventoryViewer: the strip is hidden")
+    check(output.count("TarvoEngine.Debug:LogWarning") == strip == 1, "a warning was logged", output)
     errors = output.count("TarvoEngine.Debug:LogError")
     downloads = output.count("Device profiles: the download brought nothing")
     check(errors == downloads <= 1, "%d errors were logged" % errors, output)
@@ -2860,6 +2863,101 @@ def case_tutorial(args):
     with open(os.path.join(data, "sharedassets0.assets"), "rb") as f:
         shared = f.read()
     check(all(b"Tutorial Sound %d" % i in shared for i in (1, 2, 3)), "the graph's three sound clips are missing")
+
+
+def read_moments(path):
+    # A playthrough's named moments ("NAME FRAME" lines beside its replay): name -> frame.
+    moments = {}
+    with open(path) as f:
+        for line in f:
+            name, frame = line.split()
+            moments[name] = int(frame)
+    return moments
+
+
+def replay_frames(args, folder, replay, frames, name):
+    # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
+    # `frames` frames; (pixels(n) -> (x, y) -> RGB with y from the top, output), or (None, output)
+    # without EGL.
+    out = os.path.join(args.work, name)
+    shutil.rmtree(out, ignore_errors=True)
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(frames), "--frames-out", out)
+    if not has_egl(output):
+        return None, output
+    check(code == 0, "exit status %d" % code, output)
+    check("Exception" not in output, "a chain failed", output)
+
+    def pixels(n):
+        with open(os.path.join(out, "frame-%06d.png" % n), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (640, 360), "frame %d is %dx%d" % (n, width, height), output)
+        return lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
+    return pixels, output
+
+
+TUTORIAL_CLEAR = (51, 77, 102)
+TUTORIAL_MARKER = (255, 0, 0)
+TUTORIAL_FACE = (0, 0, 255)
+TUTORIAL_HIDDEN = (0, 255, 0)
+
+
+def share_differing(at, colour):
+    spots = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
+    return sum(1 for x, y in spots if not near(at(x, y), colour, 8)) / len(spots)
+
+
+def case_tutorial_replay(args):
+    # The default data is the tutorial; the generator wrote its playthrough's replay and moments
+    # beside it. Replayed: the level start's frame is black, 120 frames later the screen is clear
+    # (its centre as it stays), the first line waits for the tap, whose glide ends on object79's face
+    # with its red marker centred. Every named moment but the black one shows the room (at least 5 %
+    # of the pixels away from the clear colour).
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    check(sorted(moments) == ["first-face", "first-line", "opening-black", "opening-clear"],
+          "the moments are %r" % moments)
+    check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
+    pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
+                                   max(moments.values()) + 10, "tutorial-frames")
+    if pixels is None:
+        return
+    black = pixels(moments["opening-black"])
+    worst = max(max(black(x, y)) for y in range(0, 360, 2) for x in range(0, 640, 2))
+    check(worst <= 2, "the level start's frame is not black (a pixel of %d)" % worst, output)
+    later = pixels(moments["first-line"])
+    clear = pixels(moments["opening-clear"])
+    check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
+          (clear(320, 180), later(320, 180)), output)
+    for name in ("opening-clear", "first-line", "first-face"):
+        share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
+        check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
+              output)
+    face = pixels(moments["first-face"])
+    reds = [(x, y) for y in range(360) for x in range(640) if near(face(x, y), TUTORIAL_MARKER, 8)]
+    check(reds, "no marker at the first face", output)
+    cx, cy = sum(x for x, _ in reds) / len(reds), sum(y for _, y in reds) / len(reds)
+    check(abs(cx - 319.5) <= 3 and abs(cy - 179.5) <= 3, "the marker's centre is (%.1f, %.1f)" % (cx, cy), output)
+    check(not near(later(320, 180), TUTORIAL_MARKER, 8), "the marker was centred before the tap", output)
+
+
+def case_tutorial_resume(args):
+    # flag12 false: the level start puts the camera on object82's face at once (its blue cube in the
+    # middle of the first frame) and hides object153 (the green cube beside it); no frame is black.
+    folder = generate(args, "tutorial-resume")
+    moments = read_moments(os.path.join(folder, "tutorial-resume.moments"))
+    check(sorted(moments) == ["resume-first", "resume-settled"], "the moments are %r" % moments)
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial-resume.touches"),
+                                   moments["resume-settled"], "resume-frames")
+    if pixels is None:
+        return
+    for n in range(moments["resume-first"], moments["resume-settled"] + 1, 5):
+        at = pixels(n)
+        check(share_differing(at, (0, 0, 0)) > 0.5, "frame %d is black" % n, output)
+        check(not any(near(at(x, y), TUTORIAL_HIDDEN, 8) for y in range(0, 360, 4) for x in range(0, 640, 4)),
+              "object153 shows in frame %d" % n, output)
+    first = pixels(moments["resume-first"])
+    check(near(first(320, 180), TUTORIAL_FACE, 8), "the first frame's centre is %r" % (first(320, 180),), output)
 
 
 def case_widget_controls(args):

@@ -135,6 +135,7 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
 #include "tools/datagen/content/ViewEffectShaders.h"
@@ -312,6 +313,7 @@ const Variant kVariants[] = {
                     "button that colours and grows while pressed, a ticked checkbox and a toggle sliding a drawer "
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
                     "colour, a volume tween without a source and a position tween ending at NaN)"},
+    {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2548,7 +2550,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat")
+    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
+        v == "tutorial-resume")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3876,7 +3879,8 @@ int Generate(const Options& options)
     // scripts from 20000, the clips in the shared file from 20000, scene objects from 20000.
     int64_t tutorialLoaderScript = -1;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
-    if (v == "tutorial")
+    SmokeRoom::Content tutorialSeen;    // likewise
+    if (v == "tutorial" || v == "tutorial-resume")
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -3924,6 +3928,32 @@ int Generate(const Options& options)
         for (size_t i = 0; i < indicatorAssets.assets.size(); ++i)
             shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
         sink.indicatorMaterial = indicatorAssets.assets[1];
+        // What the player sees: the game room's cube and unlit shader with four colours, in the shared
+        // file from 20600 (the shader's bytes at 20600).
+        if (!SmokeRoom::BuildGameRoom(tutorialSeen))
+            return 1;
+        shared.raw[20600] = &tutorialSeen.shaderBytes[0];
+        shared.objects.push_back({20600, tutorialSeen.shaders[0]});
+        shared.objects.push_back({20601, tutorialSeen.assets[0]});
+        auto* firstColour = static_cast<Material*>(tutorialSeen.assets[1]);
+        Material* colours[4] = {};
+        const ColorRGBAf tints[4] = {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
+                                     ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
+        for (int i = 0; i < 4; ++i)
+        {
+            colours[i] = Make<Material>();
+            if (colours[i] == nullptr)
+                return 1;
+            colours[i]->SetName(("Tutorial Colour " + std::to_string(i + 1)).c_str());
+            colours[i]->SetShader(firstColour->GetShader());
+            colours[i]->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = tints[i];
+            shared.objects.push_back({20602 + int64_t(i), colours[i]});
+        }
+        sink.cubeMesh = tutorialSeen.assets[0];
+        sink.faceMaterial = colours[0];
+        sink.markerMaterial = colours[1];
+        sink.backdropMaterial = colours[2];
+        sink.hiddenMaterial = colours[3];
         TutorialRoom::Built built;
         std::string why;
         if (!TutorialRoom::Build(sink, built, why))
@@ -3932,6 +3962,8 @@ int Generate(const Options& options)
             return 1;
         }
         GameObject& cameraObject = room.AddMainCamera("Main Camera", Vector3f(0.0f, 0.0f, -10.0f));
+        // The clear colour the replay's frames are told from (the backdrop covers it at every face).
+        cameraObject.QueryComponent<Camera>()->SetBackgroundColor(ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
         GameObject& endPanel = CreateGameObject("Tutorial Level End Panel", {"Transform"});
         room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& host = CreateGameObject("Tutorial Graph", {"Transform"});
@@ -3949,6 +3981,27 @@ int Generate(const Options& options)
             return 1;
         }
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        // The HUD's inventory strip (the graph shows and hides it).
+        GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});
+        room.Place(viewerObject, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* viewer =
+            static_cast<Game::InventoryViewer*>(addTutorialScript(viewerObject, TutorialRoom::kViewerScript));
+        if (viewer == nullptr)
+            return 1;
+        static_cast<Game::HUD*>(added[2])->Viewer = viewer;
+        // The text line and the HUD's text box title it writes into.
+        GameObject& textObject = CreateGameObject("Tutorial Text Line", {"Transform"});
+        room.Place(textObject, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& boxObject = CreateGameObject("Tutorial Text Box", {"Transform"});
+        room.Place(boxObject, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& titleObject = CreateGameObject("Tutorial Text Box Title", {"Transform"});
+        titleObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(titleObject, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* title = static_cast<Game::LabelWidget*>(addTutorialScript(titleObject, TutorialRoom::kTextTitleScript));
+        if (addTutorialScript(textObject, TutorialRoom::kTextLineScript) == nullptr || title == nullptr)
+            return 1;
+        static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
+        static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;
@@ -3975,7 +4028,7 @@ int Generate(const Options& options)
             std::make_pair(core::string(whiteKey.c_str()), PPtr<Object>(white->GetInstanceID())));
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
         auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
-        tutorial->flag12 = true;
+        tutorial->flag12 = v == "tutorial";
         // The three play-sound clips: exposed values the graph's own code never writes.
         const uint64_t toneSize = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
         if (toneSize == 0)
@@ -3999,6 +4052,26 @@ int Generate(const Options& options)
         tutorial->soundClip1 = sounds[0];
         tutorial->soundClip2 = sounds[1];
         tutorial->soundClip3 = sounds[2];
+        // The music manager with the graph's three moods (its Awake runs in the player).
+        GameObject& musicObject = CreateGameObject("Tutorial Music", {"Transform"});
+        musicObject.SetActive(false);
+        room.Place(musicObject, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* music = static_cast<Game::MusicManager*>(addTutorialScript(musicObject, TutorialRoom::kMusicScript));
+        if (music == nullptr)
+            return 1;
+        int mood = 0;
+#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
+    if (std::string_view(#role) == "mood")                                                                             \
+    {                                                                                                                  \
+        qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();                                                 \
+        track->name = System::String::FromUtf8(text);                                                                  \
+        track->clip = sounds[mood++ % 3];                                                                              \
+        music->tracks->Add(track);                                                                                     \
+    }
+#include "Game/Graphs/Tutorial/tutorial.literals.inc"
+#undef GRAPH_LITERAL
+        musicObject.SetSelfActiveFromData(true);
+        controller->defaultMood = music->tracks->get_Item(0)->name;
         // Each lookup name names exactly one object of the level.
         std::map<std::string, int> named;
         for (const auto& entry : level.objects)
@@ -4012,6 +4085,12 @@ int Generate(const Options& options)
     }
 #include "Game/Graphs/Tutorial/tutorial.literals.inc"
 #undef GRAPH_LITERAL
+        // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp).
+        if (!TutorialPlaythrough::Write(built, v == "tutorial", options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
+            return 1;
+        }
     }
 
     // The Boat room (tools/datagen/content/BoatRoom.h): the master object, the drawn boxes (shared
@@ -4102,7 +4181,8 @@ int Generate(const Options& options)
     std::vector<FileToWrite> levelFiles;
     if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
         return 1;
-    if (v == "tutorial" && !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
+    if ((v == "tutorial" || v == "tutorial-resume") &&
+        !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
         return 1;
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})

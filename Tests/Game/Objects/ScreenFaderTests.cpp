@@ -130,24 +130,30 @@ TEST_F(ScreenFaderTest, ColourBlendsWhileCoveredAndNothingMovesAtTimeScaleZero)
     EXPECT_EQ(fader->get_TimeLeft(), 1.0f);
 }
 
-TEST_F(ScreenFaderTest, AFadeOfZeroOrFewerSecondsEndsAtOnceWithItsEndValues)
+TEST_F(ScreenFaderTest, AFadeOfZeroOrFewerSecondsShowsItsEndValuesAtOnceAndCallsBackFromTheNextUpdate)
 {
-    for (float seconds : {0.0f, -1.0f})
-    {
-        SCOPED_TRACE(seconds);
-        Calls covered, cleared;
-        fader->FadeTo(covered.callback, false, kRed, seconds);
-        EXPECT_EQ(covered.count, 1);
-        EXPECT_EQ(fader->get_State(), ScreenFader::kCovered);
-        EXPECT_EQ(fader->get_Progress(), 1.0f);
-        EXPECT_EQ(fader->get_CurrentColour().r, 1.0f);
-        fader->FadeClear(cleared.callback, false, seconds);
-        EXPECT_EQ(cleared.count, 1);
-        EXPECT_EQ(fader->get_State(), ScreenFader::kClear);
-        EXPECT_EQ(fader->get_Progress(), 0.0f);
-        EXPECT_FALSE(fader->get_gameObject()->get_activeSelf());
-        EXPECT_EQ(covered.count, 1);
-    }
+    for (float delta : {1.0f / 60.0f, 0.0f})
+        for (float seconds : {0.0f, -1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << seconds << " s at a frame of " << delta << " s");
+            s_DeltaTime = delta;
+            Calls covered, cleared;
+            fader->FadeTo(covered.callback, false, kRed, seconds);
+            EXPECT_EQ(covered.count, 0) << "not from inside the call";
+            EXPECT_EQ(fader->get_Progress(), 1.0f);
+            EXPECT_EQ(fader->get_CurrentColour().r, 1.0f);
+            Frames(1);
+            EXPECT_EQ(covered.count, 1);
+            EXPECT_EQ(fader->get_State(), ScreenFader::kCovered);
+            fader->FadeClear(cleared.callback, false, seconds);
+            EXPECT_EQ(cleared.count, 0);
+            EXPECT_EQ(fader->get_Progress(), 0.0f);
+            Frames(1);
+            EXPECT_EQ(cleared.count, 1);
+            EXPECT_EQ(fader->get_State(), ScreenFader::kClear);
+            EXPECT_FALSE(fader->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(covered.count, 1);
+        }
 }
 
 TEST_F(ScreenFaderTest, AReplacedFadeIsToldItWasDroppedAndNeverCompletes)
@@ -264,8 +270,11 @@ TEST_F(ScreenFaderTest, TheNodeHoldsTheInputUntilItsEventAndGivesEveryBlockBackO
     Frames(20);
     EXPECT_EQ(ins, 0);
     EXPECT_EQ(controller->InputBlockCount(), 1);
-    // A fade of no time ends at once.
+    // A fade of no time ends in the fader's next update, and its block goes back then.
     node->FadeIn(0.0f, kRed);
+    EXPECT_EQ(ins, 0);
+    EXPECT_EQ(controller->InputBlockCount(), 2);
+    Frames(1);
     EXPECT_EQ(ins, 1);
     EXPECT_EQ(controller->InputBlockCount(), 1);
     controller->UnblockInput();

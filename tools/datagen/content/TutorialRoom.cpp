@@ -12,19 +12,24 @@
 #include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/InventoryViewer.h"
 #include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Game/Scripts/Scene/GogglesViewSwitch.h"
+#include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
+#include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include <cstdio>
@@ -217,9 +222,9 @@ struct ClipOnTarget
     const char* clip;
     int target;
 };
-const ClipOnTarget kClips[] = {{"Clip02", 13}, {"Clip03", 22}, {"Clip04", 29}, {"Clip05", 33},
-                               {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79}, {"Clip19", 82},
-                               {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89}, {"Clip23", 89},
+const ClipOnTarget kClips[] = {{"Clip01", 10}, {"Clip15", 72}, {"Clip16", 72}, {"Clip02", 13}, {"Clip03", 22},
+                               {"Clip04", 29}, {"Clip05", 33}, {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79},
+                               {"Clip19", 82}, {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89}, {"Clip23", 89},
                                {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}};
 
 constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimitsScript = 3, kPickupScript = 4,
@@ -252,7 +257,11 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::AnimationSaver::s_Type,
                                                              &Game::InventoryManager::s_Type,
                                                              &Game::Cutscene::s_Type,
-                                                             &Game::FadingIndicator::s_Type};
+                                                             &Game::FadingIndicator::s_Type,
+                                                             &Game::InventoryViewer::s_Type,
+                                                             &Game::ScreenTextDisplay::s_Type,
+                                                             &Game::LabelWidget::s_Type,
+                                                             &Game::MusicManager::s_Type};
     return classes;
 }
 
@@ -291,7 +300,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
     {
         const unsigned role = RoleOf(n);
         const bool touched = (role & (kFace | kPuzzle | kPickup | kReceiver | kSpinner | kCodeLock)) != 0;
-        const bool shown = (role & (kShown | kHidden | kIndicator)) != 0;
+        const bool shown = (role & (kShown | kHidden | kIndicator | kFace)) != 0;
         GameObject& go = touched && shown ? CreateGameObject(text.c_str(), {"Transform", "BoxCollider", "MeshRenderer"})
                          : touched        ? CreateGameObject(text.c_str(), {"Transform", "BoxCollider"})
                          : shown          ? CreateGameObject(text.c_str(), {"Transform", "MeshRenderer"})
@@ -299,9 +308,29 @@ bool Build(Sink& sink, Built& built, std::string& error)
         // A row of objects far behind the camera's faces, one unit apart.
         sink.place(go, Vector3f(float(slot % 20) * 1.5f, -20.0f - float(slot / 20) * 1.5f, 40.0f));
         ++slot;
+        if (role & kFace || n == kHiddenAtStart)
+        {
+            // A face is seen as a cube (the marker face in its own colour) on its collider, and so is
+            // the object hidden at the start.
+            if (sink.cubeMesh == nullptr || sink.faceMaterial == nullptr || sink.markerMaterial == nullptr ||
+                sink.hiddenMaterial == nullptr)
+            {
+                error = "the faces have no cube or material";
+                return false;
+            }
+            AddComponent(go, TypeOf<MeshFilter>());
+            go.QueryComponent<MeshFilter>()->SetSharedMesh(sink.cubeMesh->GetInstanceID());
+            auto* renderer = go.QueryComponent<MeshRenderer>();
+            renderer->SetMaterialCount(1);
+            Object* material = n == kMarkerFace      ? sink.markerMaterial
+                               : n == kHiddenAtStart ? sink.hiddenMaterial
+                                                     : sink.faceMaterial;
+            renderer->SetMaterial(0, material->GetInstanceID());
+        }
         for (size_t c = 1; c < go.GetComponentCount(); ++c)
             sink.addComponent(&go.GetComponentAtIndex(c));
         objects[n] = &go;
+        built.named[text] = &go;
         if (role & kAnimated || role & kSequence)
         {
             AddComponent(go, TypeOf<Animation>());
@@ -313,7 +342,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             // The view first: the face looks for it when its script is added.
             GameObject& view = CreateGameObject((text + " View").c_str(), {"Transform", "Camera"});
             view.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
-            sink.place(view, go.QueryTransform()->GetPosition() + Vector3f(0.0f, 0.0f, -5.0f));
+            sink.place(view, go.QueryTransform()->GetPosition() + Vector3f(0.0f, 0.0f, -kViewDistance));
             view.QueryComponent<Camera>()->SetEnabled(false);
             sink.addComponent(view.QueryComponent<Camera>());
             script(view, kLimitsScript);
@@ -470,6 +499,22 @@ bool Build(Sink& sink, Built& built, std::string& error)
             error = std::string("the clip '") + LiteralText(c.clip) + "' is missing on its target";
             return false;
         }
+    }
+    // The object hidden at the start stands beside the resume's face, in its view.
+    objects[kHiddenAtStart]->QueryTransform()->SetPosition(objects[kResumeFace]->QueryTransform()->GetPosition() +
+                                                           Vector3f(1.2f, 0.0f, -1.0f));
+    // A backdrop behind the rows, so that every view shows the room rather than the clear colour.
+    if (sink.backdropMaterial != nullptr)
+    {
+        GameObject& backdrop = CreateGameObject("Tutorial Backdrop", {"Transform", "MeshFilter", "MeshRenderer"});
+        sink.place(backdrop, Vector3f(14.0f, -24.0f, 48.0f));
+        backdrop.QueryTransform()->SetLocalScale(Vector3f(80.0f, 40.0f, 1.0f));
+        backdrop.QueryComponent<MeshFilter>()->SetSharedMesh(sink.cubeMesh->GetInstanceID());
+        auto* renderer = backdrop.QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, sink.backdropMaterial->GetInstanceID());
+        for (size_t c = 1; c < backdrop.GetComponentCount(); ++c)
+            sink.addComponent(&backdrop.GetComponentAtIndex(c));
     }
     built.controller = nullptr;
     for (const auto& [text, n] : names)

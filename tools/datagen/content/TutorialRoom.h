@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,29 @@ struct Sink
     std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
     // The fading indicators' material (an asset the caller writes, its fade property among its floats).
     Object* indicatorMaterial = nullptr;
+    // What the player sees (assets the caller writes): a unit cube, the faces' colour, the colour of
+    // the first face's marker and the backdrop's colour (unlit materials).
+    Object* cubeMesh = nullptr;
+    Object* faceMaterial = nullptr;
+    Object* markerMaterial = nullptr;
+    Object* backdropMaterial = nullptr;
+    Object* hiddenMaterial = nullptr; // the cube of the object the opening and the resume hide
 };
 
-// The game script classes the room uses (their scripts join the assets in this order).
+// The face whose cube is the marker (the first instruction's glide ends on it) and the face the
+// opening cutscene returns to, by lookup number.
+constexpr int kMarkerFace = 16;
+constexpr int kOpeningEndFace = 87;
+// The object the opening (after its cutscene) and the resume hide, set beside the resume's face.
+constexpr int kHiddenAtStart = 88;
+constexpr int kResumeFace = 51;
+// Where a face's view camera sits before the face (its fixed camera looks along +z, 60 degrees).
+constexpr float kViewDistance = 5.0f;
+
+// The game script classes the room uses (their scripts join the assets in this order); the HUD's
+// inventory viewer, the text line, the text box's title and the music manager come last.
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
+constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22, kMusicScript = 23;
 
 struct Built
 {
@@ -41,6 +61,8 @@ struct Built
     GameObject* hud = nullptr;        // the HUD's object (lookup name 60)
     GameObject* inventory = nullptr;  // the inventory manager's object (lookup name 8)
     ScriptingObjectPtr startFace = nullptr;
+    // Every lookup name's object, by its text.
+    std::map<std::string, GameObject*> named;
 };
 
 // False with the reason: a name matching no object or two, a clip missing on its target, a

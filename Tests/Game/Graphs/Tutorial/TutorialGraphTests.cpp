@@ -1,8 +1,15 @@
 // The tutorial graph: its constructed defaults, the 145 node handlers of Awake and OnDestroy, the
 // 74 scene subscriptions of Start on a room holding every looked-up name (and their removal and
 // return across disable and enable), the handlers' first steps, the frame's order of node updates
-// and delays, and the version check's one line.
+// and delays, and the version check's one line. Then its chains on a room with a camera rig and
+// face views: the opening or the resume at the level start, the first instructions and pointers, the
+// last mechanism and the finale; each gives the input-block count back.
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Camera/VisibilityController.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Objects/Face.h"
@@ -11,15 +18,27 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/TypeInfo.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
+#include "Tests/Game/ScopedInternalCall.h"
 
 #include <map>
 #include <set>
@@ -71,7 +90,7 @@ int32_t HandlersBoundTo(System::Object* object, System::Object* target)
     return n;
 }
 
-class TutorialGraphTest : public PuzzleFixture
+class TutorialGraphTest : public SaveSceneFixture
 {
   protected:
     static constexpr int kFaces[] = {7, 16, 18, 36, 43, 44, 45, 50, 51};
@@ -81,14 +100,15 @@ class TutorialGraphTest : public PuzzleFixture
 
     void SetUp() override
     {
-        PuzzleFixture::SetUp();
+        SaveSceneFixture::SetUp();
         Add<Game::GraphMasterComponent>(Make("Graph Master"));
         names = TutorialNames();
         ASSERT_EQ(names.size(), 102u);
     }
-    // Every looked-up name as one object, with the components its events come from; `skip` leaves
-    // one number's component out.
-    void BuildRoom(int withoutFace = 0)
+    // Every looked-up name as one object, with the components its events come from; `withoutFace`
+    // leaves one number's face out. With views, the faces the chains move to (more of them) carry a
+    // view child with a camera target and fixed limits, each at its own place.
+    void BuildRoom(int withoutFace = 0, bool withViews = false)
     {
         inventory = Add<Game::InventoryManager>(Make("Inventory Root"));
         for (const auto& [n, text] : names)
@@ -97,8 +117,21 @@ class TutorialGraphTest : public PuzzleFixture
             room[n] = go;
             auto in = [n](std::initializer_list<int> list)
             { return std::find(list.begin(), list.end(), n) != list.end(); };
-            if (in({7, 16, 18, 36, 43, 44, 45, 50, 51}) && n != withoutFace)
+            if ((in({7, 16, 18, 36, 43, 44, 45, 50, 51}) || (withViews && in({11, 12, 53, 73, 87, 96}))) &&
+                n != withoutFace)
+            {
+                if (withViews)
+                {
+                    qv::Ref<TarvoEngine::GameObject> view = Make((text + " View").c_str());
+                    view->get_transform()->SetParent(go->get_transform(), false);
+                    view->get_transform()->set_position(
+                        TarvoEngine::Vector3{float(n % 7) * 0.5f, float(n % 3) * 0.5f, -5.0f});
+                    Add<Game::FaceView>(view);
+                    Add<TarvoEngine::Camera>(view)->set_enabled(false);
+                    Add<Game::CameraLimitsFixed>(view);
+                }
                 Add<Game::Face>(go);
+            }
             else if (in({9, 10, 19, 34, 35, 52, 54, 55, 56, 75, 81, 90}))
                 Add<ProbeItem>(go);
             else if (in({4, 15, 20, 27, 31}))
@@ -347,5 +380,404 @@ TEST_F(TutorialGraphTest, AVersionMismatchLogsOneLevelTwoLineOverAHundredFrames)
     EXPECT_FALSE(graph->get_flag12()) << "no logic: the property reads false";
     ASSERT_EQ(LogLines().size(), 1u);
     EXPECT_EQ(LogLines()[0].substr(0, 2), "0 ");
+}
+
+// A literal of the graph's table by its id ("Clip15" -> its clip name).
+std::string TutorialLiteral(std::string_view id)
+{
+#define GRAPH_LITERAL(graph, lid, text, role)                                                                          \
+    if (id == #lid)                                                                                                    \
+        return text;
+#include "Game/Graphs/Tutorial/tutorial.literals.inc"
+#undef GRAPH_LITERAL
+    return {};
+}
+
+// The chains on a room the player could play: the controller on a camera rig, faces with views, the
+// fader, the text lines, the touch interface, the HUD with its viewer, the pointers, the cutscenes
+// and their camera, visibility controllers on the hidden objects, real clips where an animation's
+// length matters, and a save path. Frames are 1/60 s.
+class TutorialChainTest : public TutorialGraphTest
+{
+  protected:
+    void TearDown() override
+    {
+        graph = nullptr;
+        TutorialGraphTest::TearDown();
+        for (::AnimationClip* clip : clips)
+            DestroySingleObject(clip);
+        for (::AudioClip* clip : nativeSounds)
+            DestroySingleObject(clip);
+    }
+    static float LevelTime() { return s_LevelTime; }
+    void BuildPlayableRoom(bool withCutsceneCamera = true)
+    {
+        s_DeltaTime = 1.0f / 60.0f;
+        s_LevelTime = 0.0f;
+        levelTime.emplace(TarvoEngine::icall::Time_get_timeSinceLevelLoad, &LevelTime);
+        rig = Make("Main Camera");
+        rig->AddComponent<TarvoEngine::Camera>();
+        Add<Game::TouchReceiver>(rig);
+        camera = Add<Game::CameraController>(rig);
+        camera->moveRate = 8.0f;
+        camera->startRate = 8.0f;
+        BuildRoom(0, true);
+        controller = Wake(room[3]->GetComponent<Game::GameController>());
+        controller->mainCamera = rig->get_transform();
+        camera->SetActive(true);
+        AddSavePath(Make("Managers"));
+        fader = Add<Game::ScreenFader>(Make("Screen Fader"));
+        lines = Add<Game::ScreenTextDisplay>(Make("Text Lines"));
+        touches = Add<Game::TouchInterface>(Make("Touches"));
+        hud = Add<Game::HUD>(room[60]);
+        hud->Viewer = Add<Game::InventoryViewer>(Make("Inventory Viewer"));
+        hud->TextBoxTitle = Add<Game::LabelWidget>(Make("Text Box Title"));
+        barManager = Add<Game::InventoryManager>(room[8]);
+        for (int n : {47, 48, 49})
+            pointers[n] = Add<Game::FadingIndicator>(room[n]);
+        for (int n : {69, 75, 88})
+        {
+            shown[n] = Add<Game::VisibilityController>(room[n]);
+            shown[n]->SetVisible(true);
+        }
+        for (int n : {71, 86})
+        {
+            cutscenes.push_back(Add<Game::Cutscene>(room[n]));
+            cutscenes.back()->tracks = Game::CutsceneTrackArray::New(0);
+        }
+        if (withCutsceneCamera)
+            Add<TarvoEngine::Camera>(room[6])->set_enabled(false);
+        // The last mechanism's two animations share their target: 0.5 s, then 2 s.
+        for (const auto& [id, seconds] : {std::pair{"Clip15", 0.5f}, std::pair{"Clip16", 2.0f}})
+        {
+            qv::Ref<TarvoEngine::Animation> animation = room[72]->GetComponent<TarvoEngine::Animation>();
+            if (animation.IsNull())
+            {
+                animation = room[72]->AddComponent<TarvoEngine::Animation>();
+                animations.push_back(static_cast<::Animation*>(GetCachedNativePointer(animation.get())));
+            }
+            clips.push_back(MakeLegacyClip(TutorialLiteral(id).c_str(), seconds));
+            animation->AddClip(qv::AsObject<TarvoEngine::AnimationClip>(GetOrCreateScriptingWrapper(clips.back())),
+                               Text(TutorialLiteral(id).c_str()));
+        }
+    }
+    void PlaceGraph(bool flag12, bool flag21 = false)
+    {
+        graph = Add<Game::tutorialComponent>(Make("Tutorial Graph"));
+        graph->set_flag12(flag12);
+        graph->set_flag21(flag21);
+        graph->Start();
+        for (const auto& [n, go] : room)
+            if (qv::Ref<Game::PuzzleItemSolvedEvent> e = go->GetComponent<Game::PuzzleItemSolvedEvent>())
+                e->Start();
+    }
+    // One frame: animation time, the cutscenes, the camera, the graph, the fader (the text lines
+    // hold what the chains showed: the current line and the one waiting for it).
+    void Frame()
+    {
+        now += s_DeltaTime;
+        s_LevelTime += s_DeltaTime;
+        for (::Animation* a : animations)
+            a->UpdateAnimation(now);
+        for (const qv::Ref<Game::Cutscene>& c : cutscenes)
+            if (c->IsPlaying())
+            {
+                // Its Update is the engine's message, private to the class.
+                System::Exception* raised = nullptr;
+                qv::Invoke(qv::FindMethod(c->GetClass(), "Update", 0), c.get(), nullptr, &raised);
+                EXPECT_EQ(raised, nullptr);
+            }
+        camera->Update();
+        camera->LateUpdate();
+        graph->Update();
+        // The fader is made after the graph: its update comes after the graph's.
+        if (fader->get_gameObject()->get_activeSelf())
+            fader->Update();
+        ++frame;
+    }
+    // Frames until `done` holds (at most `limit`); the frames run.
+    template <class F> int FramesUntil(F done, int limit = 2000)
+    {
+        int n = 0;
+        while (!done() && n < limit)
+        {
+            Frame();
+            ++n;
+        }
+        return n;
+    }
+    bool Showing(const char* id) const
+    {
+        const std::string key = TutorialLiteral(id);
+        auto is = [&](const qv::Ref<System::String>& t) { return !t.IsNull() && t->ToUtf8() == key; };
+        return is(lines->get_Current()) || is(lines->get_PendingText());
+    }
+    bool LineShown() const
+    {
+        return !lines->get_Current().IsNull() && !lines->get_Current()->ToUtf8().empty() && lines->get_Alpha() > 0.0f;
+    }
+    // Everything built goes, for a case that builds the room again.
+    void ClearRoom()
+    {
+        TarvoEngine::Object::DestroyImmediate(graph->get_gameObject());
+        for (auto& [n, go] : room)
+            TarvoEngine::Object::DestroyImmediate(go);
+        for (qv::Ref<TarvoEngine::GameObject> go :
+             {rig, fader->get_gameObject(), lines->get_gameObject(), touches->get_gameObject(),
+              progress->get_gameObject(), hud->Viewer->get_gameObject(), hud->TextBoxTitle->get_gameObject()})
+            TarvoEngine::Object::DestroyImmediate(go);
+        room.clear();
+        pointers.clear();
+        shown.clear();
+        animations.clear();
+        cutscenes.clear();
+    }
+    qv::Ref<Game::Face> FaceOf(int n) { return room[n]->GetComponent<Game::Face>(); }
+    bool CameraOn(int n) { return camera->get_TargetCamera() == FaceOf(n)->GetCameraTarget(); }
+    void GameLoaded() { Raise(controller.get(), "GameLoaded", qv::Ref<System::EventArgs>()); }
+
+    qv::Ref<TarvoEngine::GameObject> rig;
+    qv::Ref<Game::CameraController> camera;
+    qv::Ref<Game::GameController> controller;
+    qv::Ref<Game::ScreenFader> fader;
+    qv::Ref<Game::ScreenTextDisplay> lines;
+    qv::Ref<Game::TouchInterface> touches;
+    qv::Ref<Game::HUD> hud;
+    qv::Ref<Game::InventoryManager> barManager;
+    qv::Ref<Game::tutorialComponent> graph;
+    std::map<int, qv::Ref<Game::FadingIndicator>> pointers;
+    std::map<int, qv::Ref<Game::VisibilityController>> shown;
+    std::vector<::AnimationClip*> clips;
+    std::vector<::AudioClip*> nativeSounds;
+    std::vector<::Animation*> animations;
+    std::vector<qv::Ref<Game::Cutscene>> cutscenes;
+    double now = 0.0;
+    int frame = 0;
+    static inline float s_LevelTime = 0.0f;
+    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeSinceLevelLoad)>> levelTime;
+};
+
+TEST_F(TutorialChainTest, TheOpeningIsBlackAtOnceFadesInWithItsCutsceneAndTheFirstLineWaitsForATap)
+{
+    FailedAsserts asserts; // the pointers have no renderers here
+    BuildPlayableRoom();
+    PlaceGraph(true);
+    auto* sound =
+        static_cast<::AudioClip*>(Object::Produce(::TypeOf<::AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sound->SetName("Opening Sound");
+    nativeSounds.push_back(sound);
+    graph->set_soundClip3(qv::AsObject<TarvoEngine::AudioClip>(GetOrCreateScriptingWrapper(sound)));
+    // The sources the opening's sound node made for its clip.
+    auto playing = [&]
+    {
+        qv::Ref<Game::PlaySoundNode> node = FieldAt<qv::Ref<Game::PlaySoundNode>>(graph->logic.get(), "playSound3");
+        return !node.IsNull() && node->get_Created()->get_Count() > 0;
+    };
+    const int32_t before = controller->InputBlockCount();
+    GameLoaded();
+    EXPECT_FALSE(playing()) << "the sound waits for the fade-in";
+    EXPECT_FALSE(barManager->ShowBackButton) << "the back button off";
+    EXPECT_EQ(hud->Viewer->get_Visible(), 0) << "the bar hidden";
+    EXPECT_EQ(fader->get_Progress(), 1.0f) << "black at once";
+    EXPECT_EQ(fader->get_CurrentColour().r, 0.0f);
+    EXPECT_EQ(controller->InputBlockCount(), before + 1) << "the 0 s fade holds its block until its end";
+    EXPECT_TRUE(shown[88]->get_IsVisible());
+    // The 0 s fade ends in the fader's next update: the 2 s fade-in and the cutscene start there.
+    Frame();
+    EXPECT_TRUE(fader->IsFadingClear());
+    EXPECT_TRUE(playing()) << "playSound3 in the frame of the fade-in call";
+    EXPECT_TRUE(camera->IsInCutscene());
+    EXPECT_FALSE(Showing("Line01"));
+    const int cleared = FramesUntil([&] { return !fader->IsFading(); });
+    EXPECT_NEAR(cleared, 120, 1) << "2 s at 1/60 s";
+    // The cutscene's end: object152 hidden and the first line up, the next touch captured.
+    EXPECT_EQ(shown[88]->get_IsVisible(), !Showing("Line01"));
+    FramesUntil([&] { return Showing("Line01"); });
+    EXPECT_FALSE(camera->IsInCutscene());
+    EXPECT_FALSE(shown[88]->get_IsVisible());
+    EXPECT_TRUE(touches->get_IsInputCaptured());
+    EXPECT_EQ(controller->InputBlockCount(), before) << "the fades and the cutscene gave their blocks back";
+    // The line stays until the tap.
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_TRUE(Showing("Line01"));
+    // The tap: the line goes, the camera glides onto object79's face, held for the move and 1 s.
+    touches->TouchBegan(0, 10.0f, 10.0f);
+    EXPECT_FALSE(touches->get_IsInputCaptured());
+    EXPECT_TRUE(CameraOn(16)) << "object79's face";
+    EXPECT_TRUE(controller->get_IsInputBlocked());
+    const int third = FramesUntil([&] { return Showing("Line03"); });
+    EXPECT_NEAR(third, 60, 1) << "1 s after the focus started";
+    // The delay's block is back; a glide takes a little over a second, so the focus may hold its own
+    // for a frame or two more.
+    EXPECT_LE(controller->InputBlockCount(), before + 1);
+    EXPECT_TRUE(FaceOf(43)->get_Locked());
+    int blockedFrames = 0;
+    const int fourth = FramesUntil(
+        [&]
+        {
+            blockedFrames += controller->get_IsInputBlocked() ? 1 : 0;
+            return Showing("Line04");
+        });
+    EXPECT_NEAR(fourth, 300, 1) << "5 s later";
+    EXPECT_LE(blockedFrames, 2) << "touches free meanwhile, once the glide has ended";
+    EXPECT_FALSE(FaceOf(43)->get_Locked()) << "object13's face unlocked";
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialChainTest, TheResumeSitsOnTheStartingFaceHidesObject153AndSwitchesComponentsOnlyAfterTheRelease)
+{
+    for (bool released : {false, true})
+    {
+        SCOPED_TRACE(released ? "flag21 true" : "flag21 false");
+        FailedAsserts asserts;
+        BuildPlayableRoom();
+        qv::Ref<TarvoEngine::AudioSource> source = Add<TarvoEngine::AudioSource>(room[74]);
+        source->set_enabled(false);
+        PlaceGraph(false, released);
+        const int32_t before = controller->InputBlockCount();
+        GameLoaded();
+        EXPECT_TRUE(CameraOn(51)) << "object82's face at once";
+        EXPECT_EQ(controller->get_CurrentFace(), FaceOf(51));
+        EXPECT_FALSE(shown[88]->get_IsVisible()) << "object153 hidden";
+        EXPECT_FALSE(fader->get_gameObject()->get_activeSelf()) << "never black";
+        EXPECT_EQ(source->get_enabled(), released);
+        EXPECT_TRUE(barManager->ShowBackButton) << "the opening's steps did not run";
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_FALSE(lines->get_Current().IsNull() == false && !lines->get_Current()->ToUtf8().empty()) << "no line";
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialChainTest, PointersFollowTheFacesAndTheLockedFaceRepeatsItsWaitButItsLineComesOnce)
+{
+    FailedAsserts asserts;
+    BuildPlayableRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    // faceEvent1's face focused: 1 s held, then line 5 and object24's pointer on.
+    FaceOf(43)->Enter();
+    EXPECT_TRUE(controller->get_IsInputBlocked());
+    EXPECT_NEAR(FramesUntil([&] { return Showing("Line05"); }), 60, 1);
+    EXPECT_TRUE(pointers[47]->get_Active());
+    EXPECT_EQ(controller->InputBlockCount(), before);
+    // The item behind puzzleSolvedEvent1: object32's face unlocked and focused, the pointer off, in
+    // the same event.
+    ASSERT_TRUE(FaceOf(7)->get_Locked());
+    room[9]->GetComponent<ProbeItem>()->Solve();
+    EXPECT_FALSE(FaceOf(7)->get_Locked());
+    EXPECT_TRUE(CameraOn(7));
+    EXPECT_FALSE(pointers[47]->get_Active());
+    FramesUntil([&] { return !controller->get_IsInputBlocked(); });
+    EXPECT_EQ(controller->InputBlockCount(), before);
+    // faceEvent5's face focused twice with flag2 false: each time object22's face locked, 1 s held,
+    // line 6 and a tap wait; the tap shows the bar; line 13 (and its flash) only the first time.
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        FaceOf(16)->Unlock();
+        lines->ShowLine(System::String::Empty(), false, 0.0f);
+        hud->Viewer->SetVisible(0);
+        FaceOf(50)->Enter();
+        EXPECT_TRUE(FaceOf(16)->get_Locked());
+        EXPECT_TRUE(controller->get_IsInputBlocked());
+        EXPECT_NEAR(FramesUntil([&] { return Showing("Line06"); }), 60, 1);
+        EXPECT_TRUE(touches->get_IsInputCaptured());
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        touches->TouchBegan(0, 5.0f, 5.0f);
+        EXPECT_EQ(hud->Viewer->get_Visible(), 1) << "the inventory bar shown";
+        EXPECT_TRUE(graph->get_flag3());
+        EXPECT_EQ(Showing("Line13"), round == 1);
+        FaceOf(50)->Exit();
+        EXPECT_EQ(controller->InputBlockCount(), before);
+    }
+}
+
+TEST_F(TutorialChainTest, TheLastMechanismStartsItsSecondAnimationWithTheMoveAndSavesAfterItAndTheActiveItem)
+{
+    FailedAsserts asserts;
+    BuildPlayableRoom();
+    PlaceGraph(true);
+    Saved();
+    const int32_t before = controller->InputBlockCount();
+    qv::Ref<TarvoEngine::Animation> animation = room[72]->GetComponent<TarvoEngine::Animation>();
+    qv::Ref<Game::PuzzleItem> last = room[15]->GetComponent<Game::PuzzleItem>();
+    ASSERT_FALSE(last.IsNull());
+    room[81]->GetComponent<ProbeItem>()->Solve();
+    EXPECT_TRUE(animation->IsPlaying(Text(TutorialLiteral("Clip15").c_str())));
+    EXPECT_TRUE(FaceOf(73)->get_Locked());
+    // The first clip ends: the face unlocked, the camera moving onto it and the second clip playing,
+    // in that one frame.
+    const int first = FramesUntil([&] { return CameraOn(73); });
+    EXPECT_NEAR(first, 30, 2);
+    EXPECT_FALSE(FaceOf(73)->get_Locked());
+    EXPECT_TRUE(animation->IsPlaying(Text(TutorialLiteral("Clip16").c_str())));
+    EXPECT_FALSE(Saved());
+    // The checkpoint waits for the 2 s clip, not for the camera: the focus gives its block back
+    // first, then the clip ends and object113 becomes active, and the save is asked in that frame.
+    const qv::Ref<System::String> second = Text(TutorialLiteral("Clip16").c_str());
+    int arrived = -1, clipEnded = -1, saved = -1;
+    for (int i = 0; i < 300 && saved < 0; ++i)
+    {
+        Frame();
+        if (arrived < 0 && controller->InputBlockCount() == before + 1)
+            arrived = i;
+        if (clipEnded < 0 && !animation->IsPlaying(second))
+            clipEnded = i;
+        if (Saved())
+        {
+            saved = i;
+            EXPECT_EQ(last->get_State(), 2) << "object113 active before the checkpoint";
+        }
+        else
+            EXPECT_NE(last->get_State(), 2) << "active only with the checkpoint";
+    }
+    EXPECT_GE(arrived, 0);
+    EXPECT_LT(arrived, clipEnded) << "the camera arrives first";
+    EXPECT_EQ(saved, clipEnded);
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialChainTest, TheFinaleHidesTwoHoldsInputFifteenSecondsFadesAndEndsTheLevelOnceWithOrWithoutItsCamera)
+{
+    for (bool withCamera : {true, false})
+    {
+        SCOPED_TRACE(withCamera ? "with the cutscene camera" : "without it");
+        FailedAsserts asserts;
+        BuildPlayableRoom(withCamera);
+        PlaceGraph(true);
+        FaceOf(7)->Unlock();
+        controller->FocusOnFaceInstant(room[7]);
+        const int32_t before = controller->InputBlockCount();
+        LogLines().clear();
+        room[75]->GetComponent<ProbeItem>()->Solve();
+        EXPECT_FALSE(shown[69]->get_IsVisible()) << "object105 hidden";
+        EXPECT_FALSE(shown[75]->get_IsVisible()) << "object125 hidden";
+        EXPECT_EQ(camera->IsInCutscene(), withCamera) << "blending in from the game camera";
+        if (!withCamera)
+        {
+            size_t warnings = 0;
+            for (const std::string& line : LogLines())
+                warnings += line[0] == '2' ? 1 : 0;
+            EXPECT_GE(warnings, 1u) << "the refused cutscene warns";
+        }
+        int ended = -1;
+        for (int i = 1; i <= 1000 && ended < 0; ++i)
+        {
+            EXPECT_TRUE(controller->get_IsInputBlocked()) << "frame " << i;
+            Frame();
+            if (controller->get_LevelEndedCount() > 0)
+                ended = i;
+        }
+        EXPECT_NEAR(ended, 960, 1) << "15 s, then 1 s of fade";
+        EXPECT_EQ(fader->get_CurrentColour().r, 0.0f);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(controller->get_LevelEndedCount(), 1) << "once";
+        EXPECT_EQ(controller->InputBlockCount(), before) << "input free afterwards";
+        ClearRoom();
+    }
 }
 } // namespace GameTest::TutorialGraph

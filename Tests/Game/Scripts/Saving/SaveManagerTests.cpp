@@ -424,9 +424,13 @@ TEST_F(SaveManagerTest, TheScreenFlashFadesToWhiteInHalfTheTimeAndBack)
     step(0.25);
     EXPECT_EQ(fader->get_Progress(), 0);
     EXPECT_FALSE(fader->IsFading());
-    // Duration 0: both fades at once.
+    // Duration 0: white at once, the fade back in the fader's next update, clear in the one after.
     node->In(0);
+    EXPECT_EQ(fader->get_Progress(), 1);
+    step(0.25);
+    EXPECT_TRUE(fader->IsFadingClear());
     EXPECT_EQ(fader->get_Progress(), 0);
+    step(0.25);
     EXPECT_FALSE(fader->IsFading());
 }
 // A folder that takes no more bytes (a file-size limit holds for root too, where a read-only folder

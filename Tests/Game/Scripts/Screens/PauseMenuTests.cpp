@@ -216,6 +216,7 @@ TEST_F(PauseMenuTest, OpeningUnderALoadingScreenOrAScreenFadeIsRefused)
         menu->Open();
         EXPECT_FALSE(pause->get_IsPaused());
         fader->FadeClear(nullptr, false, 0.0f);
+        fader->Update(); // a fade of no time ends in the fader's next update
         ASSERT_FALSE(go->get_activeSelf());
         menu->Open();
         EXPECT_TRUE(pause->get_IsPaused()) << "an idle fader's object is inactive";

@@ -1,0 +1,124 @@
+// The playthrough writer: projection through a face's fixed camera, the touch lines and moment
+// frames of a table, and the tables it refuses.
+#include "tools/datagen/content/Playthrough.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace PlaythroughTests
+{
+using Playthrough::FixedCamera;
+using Playthrough::Point;
+
+// A room of three objects on two faces, each face's camera 5 units before the origin.
+Playthrough::Scene SmallRoom()
+{
+    static const std::map<std::string, Vector3f> centres = {
+        {"Lid", Vector3f(0.0f, 0.0f, 0.0f)}, {"Knob", Vector3f(1.0f, 0.5f, 0.0f)}, {"Far Away", Vector3f(50.0f, 0, 0)}};
+    Playthrough::Scene scene;
+    scene.width = 640.0f;
+    scene.height = 360.0f;
+    scene.colliderCentre = [](const std::string& name, Vector3f& c)
+    {
+        auto it = centres.find(name);
+        return it != centres.end() && (c = it->second, true);
+    };
+    scene.faceCamera = [](const std::string& face, FixedCamera& camera)
+    {
+        if (face == "Front")
+            camera = {Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), 60.0f};
+        else if (face == "Back") // behind the objects, looking the other way
+            camera = {Vector3f(0.0f, 0.0f, 5.0f), EulerToQuaternion(Vector3f(0.0f, 3.14159265f, 0.0f)), 60.0f};
+        else
+            return false;
+        return true;
+    };
+    scene.hudPoint = [](const std::string& point, Point& at)
+    {
+        if (point != "Bag")
+            return false;
+        at = {600.0f, 340.0f};
+        return true;
+    };
+    return scene;
+}
+
+TEST(PlaythroughTest, AnObjectProjectsThroughItsFacesCameraOntoTheScreen)
+{
+    const Playthrough::Scene scene = SmallRoom();
+    FixedCamera front{Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), 60.0f};
+    Point at;
+    ASSERT_TRUE(Playthrough::Project(front, Vector3f(0, 0, 0), 640.0f, 360.0f, at));
+    EXPECT_FLOAT_EQ(at.x, 320.0f);
+    EXPECT_FLOAT_EQ(at.y, 180.0f);
+    // One unit right and half a unit up at 5 units: tan(30 deg) * 5 units fill half the height.
+    ASSERT_TRUE(Playthrough::Project(front, Vector3f(1.0f, 0.5f, 0.0f), 640.0f, 360.0f, at));
+    const float half = 5.0f * std::tan(3.14159265f / 6.0f);
+    EXPECT_NEAR(at.x, 320.0f + 180.0f * 1.0f / half, 0.01f);
+    EXPECT_NEAR(at.y, 180.0f - 180.0f * 0.5f / half, 0.01f) << "rows count from the top";
+    // Seen from behind, right and left change places; a point behind a camera has no place.
+    FixedCamera back;
+    ASSERT_TRUE(scene.faceCamera("Back", back));
+    ASSERT_TRUE(Playthrough::Project(back, Vector3f(1.0f, 0.5f, 0.0f), 640.0f, 360.0f, at));
+    EXPECT_NEAR(at.x, 320.0f - 180.0f * 1.0f / half, 0.01f);
+    EXPECT_FALSE(Playthrough::Project(front, Vector3f(0.0f, 0.0f, -6.0f), 640.0f, 360.0f, at));
+}
+
+TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
+{
+    using namespace Playthrough;
+    const std::vector<Step> steps = {Moment("start"),      Wait(10),
+                                     Tap("Lid", "Front"),  Moment("after-tap"),
+                                     HudTap("Bag", 2),     Drag("Lid", "Knob", "Front", 3),
+                                     Moment("after-drag"), Tap("Knob", "Back", 1)};
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(Write(steps, SmallRoom(), 5, replay, error)) << error;
+    EXPECT_EQ(replay.touches, "15 touch 1 began 320 180\n"
+                              "19 touch 1 ended 320 180\n"
+                              "19 touch 2 began 600 340\n"
+                              "21 touch 2 ended 600 340\n"
+                              "21 touch 3 began 320 180\n"
+                              "22 touch 3 moved 341 170\n"
+                              "23 touch 3 moved 362 159\n"
+                              "24 touch 3 ended 382 149\n"
+                              "24 touch 4 began 258 149\n"
+                              "25 touch 4 ended 258 149\n");
+    const std::vector<std::pair<std::string, int>> moments = {{"start", 5}, {"after-tap", 19}, {"after-drag", 24}};
+    EXPECT_EQ(replay.moments, moments);
+    // At two host ticks a frame the lines name ticks; the moments stay frames.
+    Playthrough::Scene slower = SmallRoom();
+    slower.ticksPerFrame = 2;
+    ASSERT_TRUE(Write({Wait(10), Tap("Lid", "Front"), Moment("after")}, slower, 1, replay, error)) << error;
+    EXPECT_EQ(replay.touches, "22 touch 1 began 320 180\n30 touch 1 ended 320 180\n");
+    EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"after", 15}}));
+}
+
+TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
+{
+    using namespace Playthrough;
+    const struct
+    {
+        std::vector<Step> steps;
+        const char* reason;
+    } cases[] = {
+        {{Wait(3), Tap("Nothing", "Front")}, "step 2: no collider for 'Nothing'"},
+        {{Tap("Lid", "Side")}, "step 1: no fixed camera for the face 'Side'"},
+        {{Tap("Far Away", "Front")}, "step 1: 'Far Away' is off the screen of the face 'Front'"},
+        {{Drag("Lid", "Far Away", "Front")}, "step 1: 'Far Away' is off the screen"},
+        {{HudTap("Pocket")}, "step 1: no HUD point 'Pocket'"},
+        {{Wait(0)}, "step 1: a wait of no frames"},
+        {{Moment("x"), Wait(1), Moment("x")}, "step 3: the moment 'x'"},
+        {{Moment("")}, "step 1: the moment ''"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        Replay replay;
+        std::string error;
+        EXPECT_FALSE(Write(c.steps, SmallRoom(), 1, replay, error));
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    }
+}
+} // namespace PlaythroughTests

@@ -1,0 +1,158 @@
+#include "tools/datagen/content/Playthrough.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace Playthrough
+{
+bool Project(const FixedCamera& camera, const Vector3f& world, float width, float height, Point& at)
+{
+    // Into the camera's frame: it looks down its +z, y up.
+    const Vector3f local = RotateVectorByQuat(Conjugate(camera.rotation), world - camera.position);
+    if (!(local.z > 0.0f) || !(height > 0.0f))
+        return false;
+    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float aspect = width / height;
+    const float nx = local.x / (local.z * tanHalf * aspect);
+    const float ny = local.y / (local.z * tanHalf);
+    at.x = (nx + 1.0f) * 0.5f * width;
+    at.y = (1.0f - ny) * 0.5f * height;
+    return true;
+}
+
+namespace
+{
+std::string TouchLine(const Scene& scene, int frame, int id, const char* phase, const Point& p)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", frame * scene.ticksPerFrame, id, phase, p.x, p.y);
+    return line;
+}
+
+bool OnScreen(const Scene& scene, const Point& p)
+{
+    return p.x >= 0.0f && p.y >= 0.0f && p.x < scene.width && p.y < scene.height;
+}
+
+// The object's collider centre on the screen as its face's camera shows it.
+bool Locate(const Scene& scene, const std::string& object, const std::string& face, Point& at, std::string& error)
+{
+    Vector3f centre;
+    FixedCamera camera;
+    if (!scene.colliderCentre || !scene.colliderCentre(object, centre))
+    {
+        error = "no collider for '" + object + "'";
+        return false;
+    }
+    if (!scene.faceCamera || !scene.faceCamera(face, camera))
+    {
+        error = "no fixed camera for the face '" + face + "'";
+        return false;
+    }
+    if (!Project(camera, centre, scene.width, scene.height, at) || !OnScreen(scene, at))
+    {
+        error = "'" + object + "' is off the screen of the face '" + face + "'";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error)
+{
+    out = Replay{};
+    int frame = first;
+    int id = 1;
+    std::set<std::string> named;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const Step& s = steps[i];
+        const std::string where = "step " + std::to_string(i + 1) + ": ";
+        switch (s.kind)
+        {
+        case StepKind::Wait:
+            if (s.frames <= 0)
+            {
+                error = where + "a wait of no frames";
+                return false;
+            }
+            frame += s.frames;
+            break;
+        case StepKind::Moment:
+            if (s.target.empty() || !named.insert(s.target).second)
+            {
+                error = where + "the moment '" + s.target + "' has no name or is named twice";
+                return false;
+            }
+            out.moments.emplace_back(s.target, frame);
+            break;
+        case StepKind::Tap:
+        case StepKind::HudTap:
+        {
+            Point at;
+            if (s.kind == StepKind::Tap && !Locate(scene, s.target, s.face, at, error))
+            {
+                error = where + error;
+                return false;
+            }
+            if (s.kind == StepKind::HudTap &&
+                (!scene.hudPoint || !scene.hudPoint(s.target, at) || !OnScreen(scene, at)))
+            {
+                error = where + "no HUD point '" + s.target + "' on the screen";
+                return false;
+            }
+            const int held = s.frames > 0 ? s.frames : kTapFrames;
+            out.touches += TouchLine(scene, frame, id, "began", at);
+            out.touches += TouchLine(scene, frame + held, id, "ended", at);
+            frame += held;
+            ++id;
+            break;
+        }
+        case StepKind::Drag:
+        {
+            Point from, to;
+            if (!Locate(scene, s.target, s.face, from, error) || !Locate(scene, s.to, s.face, to, error))
+            {
+                error = where + error;
+                return false;
+            }
+            const int moving = s.frames > 0 ? s.frames : kDragFrames;
+            out.touches += TouchLine(scene, frame, id, "began", from);
+            for (int k = 1; k <= moving; ++k)
+            {
+                const float t = float(k) / float(moving);
+                const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+                out.touches += TouchLine(scene, frame + k, id, k == moving ? "ended" : "moved", p);
+            }
+            frame += moving;
+            ++id;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error)
+{
+    std::string moments;
+    for (const auto& [moment, frame] : replay.moments)
+        moments += moment + " " + std::to_string(frame) + "\n";
+    for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{".touches", &replay.touches},
+                                       std::pair<const char*, const std::string*>{".moments", &moments}})
+    {
+        const std::string path = folder + "/" + name + suffix;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        const bool ok = f != nullptr && std::fwrite(text->data(), 1, text->size(), f) == text->size();
+        if (f != nullptr && std::fclose(f) != 0)
+            error = "cannot close " + path;
+        if (!ok || !error.empty())
+        {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace Playthrough

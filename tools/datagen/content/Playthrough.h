@@ -1,0 +1,101 @@
+#pragma once
+// A playthrough as a table of steps (tap, drag, HUD tap, wait, named moment), and the replay the
+// player runs from it: touch lines at each touched object's collider centre projected through the
+// fixed camera of the face it lies on, and the frame of each named moment. The room answers where
+// things are (Scene); the writer only counts frames and projects.
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Playthrough
+{
+enum class StepKind
+{
+    Tap,    // `target` on `face` touched for `frames` (0: kTapFrames) and let go
+    Drag,   // from `target` to `to`, both on `face`, moving over `frames` (0: kDragFrames)
+    HudTap, // the HUD point `target` touched for `frames` (0: kTapFrames)
+    Wait,   // `frames` frames pass
+    Moment, // the frame reached is named `target`
+};
+
+struct Step
+{
+    StepKind kind;
+    std::string target;
+    std::string face;
+    std::string to;
+    int frames = 0;
+};
+
+constexpr int kTapFrames = 4;
+constexpr int kDragFrames = 12;
+
+inline Step Tap(std::string target, std::string face, int frames = 0)
+{
+    return {StepKind::Tap, std::move(target), std::move(face), {}, frames};
+}
+inline Step Drag(std::string from, std::string to, std::string face, int frames = 0)
+{
+    return {StepKind::Drag, std::move(from), std::move(face), std::move(to), frames};
+}
+inline Step HudTap(std::string point, int frames = 0)
+{
+    return {StepKind::HudTap, std::move(point), {}, {}, frames};
+}
+inline Step Wait(int frames)
+{
+    return {StepKind::Wait, {}, {}, {}, frames};
+}
+inline Step Moment(std::string name)
+{
+    return {StepKind::Moment, std::move(name), {}, {}, 0};
+}
+
+// A fixed camera: its place, its rotation and its vertical field of view in degrees.
+struct FixedCamera
+{
+    Vector3f position;
+    Quaternionf rotation;
+    float fieldOfView = 60.0f;
+};
+
+// A point on the screen in pixels from the top left (the replay's touch coordinates).
+struct Point
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Where the room's things are; each answer is false when it does not know the name.
+struct Scene
+{
+    float width = 0.0f;
+    float height = 0.0f;
+    // The host's 60 Hz ticks a frame (a replay line names a tick): 2 at 30 frames a second.
+    int ticksPerFrame = 1;
+    std::function<bool(const std::string& object, Vector3f& centre)> colliderCentre;
+    std::function<bool(const std::string& face, FixedCamera& camera)> faceCamera;
+    std::function<bool(const std::string& point, Point& at)> hudPoint;
+};
+
+struct Replay
+{
+    std::string touches;                              // "TICK touch ID PHASE X Y" lines, in frame order
+    std::vector<std::pair<std::string, int>> moments; // in the table's order
+};
+
+// The point through the camera on a width x height screen; false behind the camera.
+bool Project(const FixedCamera& camera, const Vector3f& world, float width, float height, Point& at);
+
+// The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
+// run just before that frame); false with the reason (an unknown name, a point off the screen, a
+// step of no frames, a moment named twice).
+bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
+
+// Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines); false with the reason.
+bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error);
+} // namespace Playthrough

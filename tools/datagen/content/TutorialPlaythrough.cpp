@@ -1,0 +1,90 @@
+#include "tools/datagen/content/TutorialPlaythrough.h"
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "tools/datagen/content/Playthrough.h"
+
+#include <cstring>
+
+namespace TutorialPlaythrough
+{
+namespace
+{
+// A lookup name's text by its number ("Tutorial Face 087" for 87).
+std::string NameOf(int n)
+{
+    char id[8];
+    std::snprintf(id, sizeof id, "Name%03d", n);
+#define GRAPH_LITERAL(graph, lid, text, role)                                                                          \
+    if (std::strcmp(#lid, id) == 0)                                                                                    \
+        return text;
+#include "Game/Graphs/Tutorial/tutorial.literals.inc"
+#undef GRAPH_LITERAL
+    return {};
+}
+
+// The opening: black in the level start's frame, clear two seconds later, the first line once the
+// cutscene has ended, a tap anywhere (on the face the cutscene returned to) and the glide onto the
+// first face, which takes a little over a second.
+std::vector<Playthrough::Step> OpeningSteps()
+{
+    using namespace Playthrough;
+    const std::string endFace = NameOf(TutorialRoom::kOpeningEndFace);
+    return {Moment("opening-black"), Wait(120), Moment("opening-clear"), Wait(10), Moment("first-line"),
+            Tap(endFace, endFace),   Wait(70),  Moment("first-face"),    Wait(40)};
+}
+
+// The resume: the first frame already on the resume's face, and a second later.
+std::vector<Playthrough::Step> ResumeSteps()
+{
+    using namespace Playthrough;
+    return {Moment("resume-first"), Wait(60), Moment("resume-settled")};
+}
+} // namespace
+
+bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error)
+{
+    auto find = [&room](const std::string& name) -> GameObject*
+    {
+        auto it = room.named.find(name);
+        return it != room.named.end() ? it->second : nullptr;
+    };
+    Playthrough::Scene scene;
+    scene.width = 640.0f; // the player's screen unless set otherwise
+    scene.height = 360.0f;
+    scene.ticksPerFrame = kTicksPerFrame;
+    scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
+    {
+        GameObject* go = find(name);
+        BoxCollider* box = go != nullptr ? go->QueryComponent<BoxCollider>() : nullptr;
+        if (box == nullptr)
+            return false;
+        centre = go->QueryTransform()->TransformPoint(box->GetCenter());
+        return true;
+    };
+    scene.faceCamera = [&](const std::string& face, Playthrough::FixedCamera& camera)
+    {
+        GameObject* go = find(face);
+        if (go == nullptr)
+            return false;
+        // The face's view is its child with the camera.
+        Transform* t = go->QueryTransform();
+        for (size_t i = 0; i < t->GetChildrenCount(); ++i)
+        {
+            Transform* child = &t->GetChild(i);
+            if (Camera* c = child->GetGameObject().QueryComponent<Camera>())
+            {
+                camera = {child->GetPosition(), child->GetRotation(), c->GetFieldOfView()};
+                return true;
+            }
+        }
+        return false;
+    };
+    Playthrough::Replay replay;
+    if (!Playthrough::Write(opening ? OpeningSteps() : ResumeSteps(), scene, kGameLoadedFrame, replay, error))
+        return false;
+    return Playthrough::Save(replay, folder, opening ? "tutorial" : "tutorial-resume", error);
+}
+} // namespace TutorialPlaythrough

@@ -1,0 +1,18 @@
+#pragma once
+// The tutorial's playthrough table (the opening or the resume, the first line and its tap, the
+// glide to the first face) and its replay, written beside the room's Data folder as
+// "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*").
+#include "tools/datagen/content/TutorialRoom.h"
+
+#include <string>
+
+namespace TutorialPlaythrough
+{
+// The frame the level start (the controller's GameLoaded) comes in, as the player counts its frames.
+constexpr int kGameLoadedFrame = 1;
+// The player's default 30 frames a second: two of the host's 60 Hz ticks a frame.
+constexpr int kTicksPerFrame = 2;
+
+// `opening`: the room's flag12 is set. False with the reason.
+bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
+} // namespace TutorialPlaythrough
