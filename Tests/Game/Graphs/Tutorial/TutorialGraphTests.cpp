@@ -17,6 +17,7 @@
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
