@@ -3158,7 +3158,7 @@ def case_boat(args):
         objects = re.findall(r'^literal \w+ "([^"]*)" object', f.read(), re.M)
     check(len(objects) == 20, "the graph names %d objects" % len(objects))
     folder = generate(args, "boat")
-    replay = os.path.join(folder, "boat-playthrough.txt")
+    replay = os.path.join(folder, "boat.touches")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
     frames_run = 720
     runs = []

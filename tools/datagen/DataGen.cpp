@@ -308,7 +308,7 @@ const Variant kVariants[] = {
      "broken adds a view without camera and a fade time that is not a number)"},
     {"boat", "the default data plus the Boat room (tools/datagen/content/BoatRoom.h): the graph's twenty objects "
              "(named from Boat.literals.inc) with the components its chains reach, drawn boxes, faces with views, "
-             "the HUD and inventory, the level loader and end panel; its replay in boat-playthrough.txt"},
+             "the HUD and inventory, the level loader and end panel; its replay in boat.touches"},
     {"ui-controls", "a UI root of fixed height 720 with an orthographic UI camera and the widget event camera over a "
                     "button that colours and grows while pressed, a ticked checkbox and a toggle sliding a drawer "
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
@@ -2098,18 +2098,6 @@ bool AddFaderWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(white->GetInstanceID())));
     return true;
-}
-
-// A text file of `text`; false (with a message) when it cannot be written.
-bool WriteTextFile(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f != nullptr && std::fclose(f) != 0)
-        return false;
-    if (!ok)
-        std::fprintf(stderr, "tarvo-datagen: %s cannot be written\n", path.c_str());
-    return ok;
 }
 
 // "fader": a main camera clearing red, a non-positional looping tone heard by a listener, the
@@ -4133,9 +4121,11 @@ int Generate(const Options& options)
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
         WriteAddedComponents(level, room.pathID);
-        const std::string replay = options.out + "/boat-playthrough.txt";
-        if (!WriteTextFile(replay, BoatRoom::Playthrough(built)))
+        if (!BoatRoom::WritePlaythrough(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the boat playthrough: %s\n", why.c_str());
             return 1;
+        }
     }
 
     SmokeRoom::Content hudRoom;

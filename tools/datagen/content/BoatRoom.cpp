@@ -37,10 +37,12 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace BoatRoom
 {
@@ -108,24 +110,6 @@ qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
     return qv::AsObject<TarvoEngine::Transform>(Wrap(go.QueryTransform()));
 }
 
-// The pixel (x from the left, y from the top) where a point shows through a camera facing +z.
-Vector3f Project(const Vector3f& point, GameObject& cameraObject)
-{
-    const Vector3f eye = cameraObject.QueryTransform()->GetPosition();
-    const float fov = cameraObject.QueryComponent<Camera>()->GetFieldOfView();
-    const float half = std::tan(fov * 3.14159265f / 360.0f) * (point.z - eye.z);
-    const float aspect = float(kScreenWidth) / float(kScreenHeight);
-    const float x = (0.5f + 0.5f * (point.x - eye.x) / (half * aspect)) * float(kScreenWidth);
-    const float y = (0.5f - 0.5f * (point.y - eye.y) / half) * float(kScreenHeight);
-    return Vector3f(std::round(x), std::round(y), 0.0f);
-}
-
-// The centre of the object's box collider in the world.
-Vector3f ColliderCentre(GameObject& go)
-{
-    auto* box = go.QueryComponent<BoxCollider>();
-    return go.QueryTransform()->GetPosition() + (box != nullptr ? box->GetCenter() : Vector3f(0.0f, 0.0f, 0.0f));
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -550,45 +534,48 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     return true;
 }
 
-std::string Playthrough(const Built& built)
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
 {
-    // Lines count display ticks: two a frame at the controller's 30 frames a second.
-    std::string lines;
-    char line[96];
-    auto touch = [&](int tick, int id, const char* phase, const Vector3f& at)
+    using namespace Playthrough;
+    const std::map<std::string, GameObject*> objects = {
+        {"face", built.focusFace}, {"key", built.keyItem}, {"receiver", built.receiver}, {"placed", built.placed}};
+    // "overview" is the main camera at the start, "focus" the focus face's view.
+    const std::map<std::string, GameObject*> cameras = {{"overview", built.mainCamera}, {"focus", built.focusView}};
+    Scene scene;
+    scene.width = float(kScreenWidth);
+    scene.height = float(kScreenHeight);
+    scene.ticksPerFrame = kDefaultTicksPerFrame;
+    scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
     {
-        std::snprintf(line, sizeof line, "%d touch %d %s %d %d\n", tick, id, phase, int(at.x), int(at.y));
-        lines += line;
+        auto it = objects.find(name);
+        return it != objects.end() && ColliderCentreOf(it->second, centre);
     };
-    auto tap = [&](int tick, int id, const Vector3f& at)
+    scene.faceCamera = [&](const std::string& face, FixedCamera& camera)
     {
-        touch(tick, id, "began", at);
-        touch(tick + 4, id, "ended", at);
+        auto it = cameras.find(face);
+        return it != cameras.end() && FixedCameraOf(it->second, camera);
     };
-    // After the opening's input block (1.1 s): two fingers spreading over the focus face, seen
-    // from the overview.
-    const Vector3f face = Project(ColliderCentre(*built.focusFace), *built.mainCamera);
-    touch(160, 1, "began", face - Vector3f(20.0f, 0.0f, 0.0f));
-    touch(160, 2, "began", face + Vector3f(20.0f, 0.0f, 0.0f));
-    for (int i = 1; i <= 10; ++i)
+    scene.hudPoint = [&](const std::string& name, Point& at)
     {
-        touch(160 + i, 1, "moved", face - Vector3f(20.0f + 8.0f * float(i), 0.0f, 0.0f));
-        touch(160 + i, 2, "moved", face + Vector3f(20.0f + 8.0f * float(i), 0.0f, 0.0f));
-    }
-    touch(172, 1, "ended", face - Vector3f(100.0f, 0.0f, 0.0f));
-    touch(172, 2, "ended", face + Vector3f(100.0f, 0.0f, 0.0f));
-    // Once the camera has arrived: the key item, then (past the prompt's first second) the prompt.
-    tap(300, 3, Project(ColliderCentre(*built.keyItem), *built.focusView));
-    tap(460, 4, Vector3f(built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y, 0.0f));
-    // The first slot dragged onto the receiver.
-    const Vector3f slot(built.slotCentre.x, float(kScreenHeight) - built.slotCentre.y, 0.0f);
-    const Vector3f receiver = Project(ColliderCentre(*built.receiver), *built.focusView);
-    touch(500, 5, "began", slot);
-    for (int i = 1; i <= 8; ++i)
-        touch(500 + 4 * i, 5, "moved", slot + (receiver - slot) * (float(i) / 8.0f));
-    touch(544, 5, "ended", receiver);
-    // The placed object.
-    tap(600, 6, Project(ColliderCentre(*built.placed), *built.focusView));
-    return lines;
+        // The HUD's places count pixels from the bottom; the replay's rows from the top.
+        const Vector3f* hud = name == "prompt" ? &built.promptCentre : name == "slot" ? &built.slotCentre : nullptr;
+        if (hud != nullptr)
+            at = {hud->x, float(kScreenHeight) - hud->y};
+        return hud != nullptr;
+    };
+    // After the opening's input block (1.1 s at frame 80): two fingers spreading over the focus face
+    // seen from the overview; once the camera has arrived, the key item, then (past the prompt's first
+    // second) the prompt; the first slot dragged onto the receiver; the placed object.
+    const std::vector<Step> steps = {Spread("face", "overview", 6),
+                                     Wait(64),
+                                     Tap("key", "focus", 2),
+                                     Wait(78),
+                                     HudTap("prompt", 2),
+                                     Wait(18),
+                                     HudDrag("slot", "receiver", "focus", 22),
+                                     Wait(28),
+                                     Tap("placed", "focus", 2)};
+    Replay replay;
+    return Write(steps, scene, 80, replay, error) && Save(replay, folder, "boat", error);
 }
 } // namespace BoatRoom

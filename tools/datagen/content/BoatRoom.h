@@ -7,7 +7,7 @@
 // the spinner plank (yellow) stand. The end face's view looks at a cyan mark 30 units above. The HUD
 // (the item prompt, a strip of two slots along the bottom of a 640 x 360 screen, the drag icon),
 // the inventory, the eyepiece, the level loader and the level-end panel complete the level.
-// Tests/Classes/PlayerEndToEnd.py (case boat) plays it with the replay of Playthrough.
+// Tests/Classes/PlayerEndToEnd.py (case boat) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -103,9 +103,9 @@ struct Built
 // False with the reason: a name of the graph's table on no shape, a script that cannot be added.
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error);
 
-// The touch replay (the player's --touches lines) that plays the room through: a pinch over the
-// focus face, a tap on the key item and one that closes its prompt, the first slot dragged onto the
-// receiver and a tap on the placed object. Every point is an object's collider centre projected
-// through the camera showing it then (y of the lines from the top of the screen).
-std::string Playthrough(const Built& built);
+// The playthrough (tools/datagen/content/Playthrough.h) that plays the room through, written as
+// FOLDER/boat.touches and boat.moments: a spread over the focus face, a tap on the key item and one
+// that closes its prompt, the first slot dragged onto the receiver and a tap on the placed object.
+// False with the reason.
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace BoatRoom

@@ -110,9 +110,17 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             break;
         }
         case StepKind::Drag:
+        case StepKind::HudDrag:
         {
             Point from, to;
-            if (!Locate(scene, s.target, s.face, from, error) || !Locate(scene, s.to, s.face, to, error))
+            if (s.kind == StepKind::HudDrag &&
+                (!scene.hudPoint || !scene.hudPoint(s.target, from) || !OnScreen(scene, from)))
+            {
+                error = where + "no HUD point '" + s.target + "' on the screen";
+                return false;
+            }
+            if ((s.kind == StepKind::Drag && !Locate(scene, s.target, s.face, from, error)) ||
+                !Locate(scene, s.to, s.face, to, error))
             {
                 error = where + error;
                 return false;
@@ -127,6 +135,26 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             }
             frame += moving;
             ++id;
+            break;
+        }
+        case StepKind::Spread:
+        {
+            Point at;
+            if (!Locate(scene, s.target, s.face, at, error))
+            {
+                error = where + error;
+                return false;
+            }
+            const int moving = s.frames > 0 ? s.frames : kDragFrames;
+            for (int k = 0; k <= moving; ++k)
+            {
+                const float apart = kSpreadStart + kSpreadTravel * float(k) / float(moving);
+                const char* phase = k == 0 ? "began" : k == moving ? "ended" : "moved";
+                out.touches += TouchLine(scene, frame + k, id, phase, Point{at.x - apart, at.y});
+                out.touches += TouchLine(scene, frame + k, id + 1, phase, Point{at.x + apart, at.y});
+            }
+            frame += moving;
+            id += 2;
             break;
         }
         }

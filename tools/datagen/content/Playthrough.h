@@ -1,5 +1,6 @@
 #pragma once
-// A playthrough as a table of steps (tap, drag, HUD tap, wait, named moment), and the replay the
+// A playthrough as a table of steps (tap, drag, HUD tap, HUD drag, spread, wait, named moment),
+// and the replay the
 // player runs from it: touch lines at each touched object's collider centre projected through the
 // fixed camera of the face it lies on, and the frame of each named moment. The room answers where
 // things are (Scene); the writer only counts frames and projects.
@@ -15,11 +16,13 @@ namespace Playthrough
 {
 enum class StepKind
 {
-    Tap,    // `target` on `face` touched for `frames` (0: kTapFrames) and let go
-    Drag,   // from `target` to `to`, both on `face`, moving over `frames` (0: kDragFrames)
-    HudTap, // the HUD point `target` touched for `frames` (0: kTapFrames)
-    Wait,   // `frames` frames pass
-    Moment, // the frame reached is named `target`
+    Tap,     // `target` on `face` touched for `frames` (0: kTapFrames) and let go
+    Drag,    // from `target` to `to`, both on `face`, moving over `frames` (0: kDragFrames)
+    HudTap,  // the HUD point `target` touched for `frames` (0: kTapFrames)
+    HudDrag, // from the HUD point `target` to `to` on `face`, moving over `frames` (0: kDragFrames)
+    Spread,  // two fingers moving apart over `target` on `face` for `frames` (0: kDragFrames)
+    Wait,    // `frames` frames pass
+    Moment,  // the frame reached is named `target`
 };
 
 struct Step
@@ -33,6 +36,9 @@ struct Step
 
 constexpr int kTapFrames = 4;
 constexpr int kDragFrames = 12;
+// A spread's fingers start this far left and right of its point and move apart by kSpreadTravel each.
+constexpr float kSpreadStart = 20.0f;
+constexpr float kSpreadTravel = 80.0f;
 
 inline Step Tap(std::string target, std::string face, int frames = 0)
 {
@@ -45,6 +51,14 @@ inline Step Drag(std::string from, std::string to, std::string face, int frames 
 inline Step HudTap(std::string point, int frames = 0)
 {
     return {StepKind::HudTap, std::move(point), {}, {}, frames};
+}
+inline Step HudDrag(std::string point, std::string to, std::string face, int frames = 0)
+{
+    return {StepKind::HudDrag, std::move(point), std::move(face), std::move(to), frames};
+}
+inline Step Spread(std::string target, std::string face, int frames = 0)
+{
+    return {StepKind::Spread, std::move(target), std::move(face), {}, frames};
 }
 inline Step Wait(int frames)
 {

@@ -1,10 +1,6 @@
 #include "tools/datagen/content/TutorialPlaythrough.h"
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Physics/BoxCollider.h"
-#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cstring>
 
@@ -54,16 +50,9 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     Playthrough::Scene scene;
     scene.width = 640.0f; // the player's screen unless set otherwise
     scene.height = 360.0f;
-    scene.ticksPerFrame = kTicksPerFrame;
+    scene.ticksPerFrame = Playthrough::kDefaultTicksPerFrame;
     scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
-    {
-        GameObject* go = find(name);
-        BoxCollider* box = go != nullptr ? go->QueryComponent<BoxCollider>() : nullptr;
-        if (box == nullptr)
-            return false;
-        centre = go->QueryTransform()->TransformPoint(box->GetCenter());
-        return true;
-    };
+    { return Playthrough::ColliderCentreOf(find(name), centre); };
     scene.faceCamera = [&](const std::string& face, Playthrough::FixedCamera& camera)
     {
         GameObject* go = find(face);
@@ -72,14 +61,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         // The face's view is its child with the camera.
         Transform* t = go->QueryTransform();
         for (size_t i = 0; i < t->GetChildrenCount(); ++i)
-        {
-            Transform* child = &t->GetChild(i);
-            if (Camera* c = child->GetGameObject().QueryComponent<Camera>())
-            {
-                camera = {child->GetPosition(), child->GetRotation(), c->GetFieldOfView()};
+            if (Playthrough::FixedCameraOf(&t->GetChild(i).GetGameObject(), camera))
                 return true;
-            }
-        }
         return false;
     };
     Playthrough::Replay replay;

@@ -10,8 +10,6 @@ namespace TutorialPlaythrough
 {
 // The frame the level start (the controller's GameLoaded) comes in, as the player counts its frames.
 constexpr int kGameLoadedFrame = 1;
-// The player's default 30 frames a second: two of the host's 60 Hz ticks a frame.
-constexpr int kTicksPerFrame = 2;
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);

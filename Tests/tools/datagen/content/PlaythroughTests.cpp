@@ -93,6 +93,20 @@ TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
     ASSERT_TRUE(Write({Wait(10), Tap("Lid", "Front"), Moment("after")}, slower, 1, replay, error)) << error;
     EXPECT_EQ(replay.touches, "22 touch 1 began 320 180\n30 touch 1 ended 320 180\n");
     EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"after", 15}}));
+    // A spread moves two fingers apart around the point; a HUD drag starts on the HUD point.
+    ASSERT_TRUE(Write({Spread("Lid", "Front", 2), HudDrag("Bag", "Lid", "Front", 2), Moment("end")}, SmallRoom(), 0,
+                      replay, error))
+        << error;
+    EXPECT_EQ(replay.touches, "0 touch 1 began 300 180\n"
+                              "0 touch 2 began 340 180\n"
+                              "1 touch 1 moved 260 180\n"
+                              "1 touch 2 moved 380 180\n"
+                              "2 touch 1 ended 220 180\n"
+                              "2 touch 2 ended 420 180\n"
+                              "2 touch 3 began 600 340\n"
+                              "3 touch 3 moved 460 260\n"
+                              "4 touch 3 ended 320 180\n");
+    EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"end", 4}}));
 }
 
 TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
@@ -108,6 +122,9 @@ TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
         {{Tap("Far Away", "Front")}, "step 1: 'Far Away' is off the screen of the face 'Front'"},
         {{Drag("Lid", "Far Away", "Front")}, "step 1: 'Far Away' is off the screen"},
         {{HudTap("Pocket")}, "step 1: no HUD point 'Pocket'"},
+        {{HudDrag("Pocket", "Lid", "Front")}, "step 1: no HUD point 'Pocket'"},
+        {{HudDrag("Bag", "Far Away", "Front")}, "step 1: 'Far Away' is off the screen"},
+        {{Spread("Nothing", "Front")}, "step 1: no collider for 'Nothing'"},
         {{Wait(0)}, "step 1: a wait of no frames"},
         {{Moment("x"), Wait(1), Moment("x")}, "step 3: the moment 'x'"},
         {{Moment("")}, "step 1: the moment ''"},
