@@ -20,6 +20,10 @@ function(tarvo_link_engine_whole target)
   list(REMOVE_DUPLICATES _system)
   target_link_libraries(${target} PRIVATE ${_system})
   target_include_directories(${target} PRIVATE "${TARVO_ROOT}" "${TARVO_GENERATED_DIR}")
+  # These programs start hundreds of times in the tests, and every error report names the lines of
+  # its stack: inflating compressed line records anew in each process was a third of a generator
+  # run. Their debug information stays uncompressed (about 26 MB more a program).
+  target_link_options(${target} PRIVATE -Wl,--compress-debug-sections=none)
 endfunction()
 
 # Warnings and sanitizers for our own targets only; unity batches when TARVO_UNITY_BUILD is on.
@@ -123,6 +127,17 @@ endfunction()
 function(tarvo_test_code_options target)
   if(TARVO_TEST_CODE_FLAGS)
     separate_arguments(_flags UNIX_COMMAND "${TARVO_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${_flags})
+  endif()
+endfunction()
+
+# tarvo_hot_code_options(TARGET): TARVO_HOT_CODE_FLAGS for an engine library whose tests spend
+# their time in its own small functions. -Og inlines none of them (a vector's cross product stays a
+# call), so the geometry queries ran several times slower than at -O1 while the whole library
+# compiles in one batch; the ci preset gives such libraries -O1.
+function(tarvo_hot_code_options target)
+  if(TARVO_HOT_CODE_FLAGS)
+    separate_arguments(_flags UNIX_COMMAND "${TARVO_HOT_CODE_FLAGS}")
     target_compile_options(${target} PRIVATE ${_flags})
   endif()
 endfunction()

@@ -41,6 +41,9 @@ def player_env(args):
     env["HOME"] = home
     env["XDG_DATA_HOME"] = os.path.join(home, "data")
     env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
+    # The software driver's compiled shaders are shared by every case (their own folder, not the
+    # engine's cache folder): compiling them anew cost each case about 2 s of CPU.
+    env.setdefault("MESA_SHADER_CACHE_DIR", os.path.join(args.shared_work, "mesa-shader-cache"))
     # Under the tsan preset: the driver's own thread handling (see the file).
     tsan = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tsan-mesa.supp")
     previous = env.get("TSAN_OPTIONS", "")
