@@ -2915,7 +2915,7 @@ def case_tutorial_replay(args):
     # beside it. Replayed: the level start's frame is black, 120 frames later the screen is clear
     # (its centre as it stays), the first line waits for the tap, whose glide ends on object79's face
     # with its red marker centred. Every named moment but the black one shows the room (at least 5 %
-    # of the pixels away from the clear colour).
+    # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     check(sorted(moments) == ["first-face", "first-line", "opening-black", "opening-clear"],
@@ -2942,6 +2942,35 @@ def case_tutorial_replay(args):
     cx, cy = sum(x for x, _ in reds) / len(reds), sum(y for _, y in reds) / len(reds)
     check(abs(cx - 319.5) <= 3 and abs(cy - 179.5) <= 3, "the marker's centre is (%.1f, %.1f)" % (cx, cy), output)
     check(not near(later(320, 180), TUTORIAL_MARKER, 8), "the marker was centred before the tap", output)
+    # The first line: white blocks in the text box (x 224..413, y 292..307). It shows from the frame
+    # after the opening cutscene and fades in; once shown it stays in every frame up to the tap (the
+    # "first-line" frame, bright there) and has faded out half a second later, before the next line.
+    # A line spot is grey and brighter than the room 20 pixels below it (the room's cubes are blue,
+    # red or green; its backdrop is an even grey).
+    box = [(x, y) for y in range(292, 308) for x in range(224, 414)]
+
+    def line_spots(at):
+        return sum(1 for x, y in box
+                   if max(at(x, y)) - min(at(x, y)) <= 8 and min(at(x, y)) > max(at(x, y + 20)) + 8)
+
+    def white_spots(at):
+        return sum(1 for x, y in box if min(at(x, y)) >= 200)
+    shown = [n for n in range(moments["opening-black"], moments["first-line"] + 1) if line_spots(pixels(n)) > 0]
+    check(shown, "the first line never shows before the tap", output)
+    check(shown == list(range(shown[0], moments["first-line"] + 1)),
+          "the first line shows in frames %r only, not up to the tap" % shown, output)
+    check(shown[0] > moments["opening-black"] + 60, "the first line shows in frame %d, during the opening" % shown[0],
+          output)
+    check(white_spots(later) >= len(box) // 2, "the first line is not bright at the tap (%d spots)" %
+          white_spots(later), output)
+    gone = line_spots(pixels(moments["first-line"] + 30))
+    check(gone == 0, "the first line stays half a second after the tap (%d spots)" % gone, output)
+    # The tap only answers the line: the frame it lands in shows the view of the frame before it,
+    # apart from the line's box (a few edge pixels may flicker).
+    before = pixels(moments["first-line"] - 1)
+    moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
+                if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
+    check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
 
 
 def case_tutorial_resume(args):

@@ -292,7 +292,8 @@ const Variant kVariants[] = {
                "the game room, a scene the build lacks and the cut level"},
     {"tutorial", "the default data plus the tutorial room: every object the tutorial graph looks up by name, with "
                  "the components of its role and the clips played on it, a main camera with its controller, the "
-                 "game controller, HUD and inventory on their named objects, the master object and the tutorial "
+                 "game controller, HUD and inventory on their named objects, the HUD's text line drawn in white "
+                 "blocks by a UI camera, the master object and the tutorial "
                  "graph (flag12 preset true, its three sound clips set); level1 the loader scene, level2 the front "
                  "end with the level loader listing the tutorial"},
     {"widget-controls", "the default data plus an orthographic UI camera (one unit a pixel) with the widget event "
@@ -750,6 +751,73 @@ bool AddSpriteScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
+// A bitmap font of solid blocks: a white 64 x 64 atlas (point sampled, the widget shader) whose
+// sprite "font" is its 16 x 16 top left, as the assets `assetID` (texture) and the next (material),
+// and the objects PREFIX.Atlas and PREFIX.Font with the room's scripts `atlasScript` and
+// `fontScript`. Its size is 10, each glyph the caller's (BlockGlyph). Null, told why, when it cannot
+// be made.
+Game::WidgetFont* AddBlockFont(TouchRoom& room, ScriptMapper& mapper, const char* prefix, int64_t assetID,
+                               size_t atlasScript, size_t fontScript)
+{
+    const std::string name(prefix);
+    Shader* widgetShader = mapper.FindShaderByName(kRuntimeWidgetShader);
+    auto* atlasTexture = Make<Texture2D>();
+    auto* atlasMaterial = Make<Material>();
+    if (widgetShader == nullptr || atlasTexture == nullptr || atlasMaterial == nullptr ||
+        !atlasTexture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the %s font's shader, texture or material cannot be made\n", prefix);
+        return nullptr;
+    }
+    atlasTexture->SetName((name + " Atlas").c_str());
+    atlasTexture->GetSettingsForEdit().m_FilterMode = 0;
+    std::memset(atlasTexture->GetCPUImage()->GetData(), 255, 64 * 64 * 4);
+    atlasMaterial->SetName((name + " Atlas").c_str());
+    atlasMaterial->SetShader(widgetShader);
+    atlasMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = atlasTexture;
+    room.assets.objects.push_back({assetID, atlasTexture});
+    room.assets.objects.push_back({assetID + 1, atlasMaterial});
+
+    GameObject& atlasObject = CreateGameObject((name + ".Atlas").c_str(), {"Transform"});
+    room.Place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* atlas = static_cast<Game::WidgetAtlas*>(room.AddScriptInstance(atlasObject, atlasScript));
+    GameObject& fontObject = CreateGameObject((name + ".Font").c_str(), {"Transform"});
+    room.Place(fontObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* font = static_cast<Game::WidgetFont*>(room.AddScriptInstance(fontObject, fontScript));
+    if (atlas == nullptr || font == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the %s font cannot be added: %s\n", prefix, room.error.c_str());
+        return nullptr;
+    }
+    atlas->material = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(atlasMaterial));
+    qv::Ref<Game::AtlasSprite> fontSprite = qv::New<Game::AtlasSprite>();
+    fontSprite->name = System::String::FromUtf8("font");
+    fontSprite->outerRect = TarvoEngine::Rect{0, 0, 16, 16};
+    fontSprite->innerRect = TarvoEngine::Rect{0, 0, 16, 16};
+    atlas->sprites->Add(fontSprite);
+    font->spriteAtlas = atlas;
+    qv::Ref<Game::BitmapFont> data = font->glyphData;
+    data->CharSize = 10;
+    data->TexWidth = 16;
+    data->TexHeight = 16;
+    data->SpriteName = System::String::FromUtf8("font");
+    return font;
+}
+
+// A block font's glyph: `width` x 8 (none when 0) one pixel down and `offsetX` right of the pen,
+// which advances `advance`.
+qv::Ref<Game::BitmapGlyph> BlockGlyph(Game::WidgetFont& font, char16_t code, int32_t width, int32_t offsetX,
+                                      int32_t advance)
+{
+    qv::Ref<Game::BitmapGlyph> g = font.glyphData->GetGlyph(code, true);
+    g->Width = width;
+    g->Height = width > 0 ? 8 : 0;
+    g->OffsetX = offsetX;
+    g->OffsetY = width > 0 ? 1 : 0;
+    g->Advance = advance;
+    return g;
+}
+
 // The labels scene on a 320 x 240 screen: the sprites scene's camera over one panel. The atlas
 // texture (64 x 64, point sampled) is white; its sprite "font" (16 x 16 at the top left) holds the
 // font's texture. Every glyph is a solid block of it (the font's size 10, its texture 16 x 16): "A"
@@ -773,24 +841,6 @@ bool AddLabelScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager
         {}};
     if (!room.MakeScripts("labels"))
         return false;
-    Shader* widgetShader = mapper.FindShaderByName(kRuntimeWidgetShader);
-    auto* atlasTexture = Make<Texture2D>();
-    auto* atlasMaterial = Make<Material>();
-    if (widgetShader == nullptr || atlasTexture == nullptr || atlasMaterial == nullptr ||
-        !atlasTexture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1, 0))
-    {
-        std::fprintf(stderr, "tarvo-datagen: the label scene's shader, texture or material cannot be made\n");
-        return false;
-    }
-    atlasTexture->SetName("Labels Atlas");
-    atlasTexture->GetSettingsForEdit().m_FilterMode = 0;
-    std::memset(atlasTexture->GetCPUImage()->GetData(), 255, 64 * 64 * 4);
-    atlasMaterial->SetName("Labels Atlas");
-    atlasMaterial->SetShader(widgetShader);
-    atlasMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = atlasTexture;
-    assets.objects.push_back({134, atlasTexture});
-    assets.objects.push_back({135, atlasMaterial});
-
     GameObject& cameraObject = CreateGameObject("Labels.Camera", {"Transform", "Camera"});
     Camera* camera = cameraObject.QueryComponent<Camera>();
     camera->SetClearFlags(kCameraClearSolidColor);
@@ -801,44 +851,17 @@ bool AddLabelScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager
     room.Place(cameraObject, Vector3f(160.0f, 120.0f, -10.0f));
     level.objects.push_back({room.pathID++, camera});
 
-    GameObject& atlasObject = CreateGameObject("Labels.Atlas", {"Transform"});
-    room.Place(atlasObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* atlas = static_cast<Game::WidgetAtlas*>(room.AddScriptInstance(atlasObject, 0));
-    GameObject& fontObject = CreateGameObject("Labels.Font", {"Transform"});
-    room.Place(fontObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* font = static_cast<Game::WidgetFont*>(room.AddScriptInstance(fontObject, 2));
+    Game::WidgetFont* font = AddBlockFont(room, mapper, "Labels", 134, 0, 2);
     GameObject& panelObject = CreateGameObject("Labels.Panel", {"Transform"});
     room.Place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
     auto* panel = static_cast<Game::WidgetPanel*>(room.AddScriptInstance(panelObject, 1));
-    if (atlas == nullptr || font == nullptr || panel == nullptr)
+    if (font == nullptr || panel == nullptr)
         return false;
-    atlas->material = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(atlasMaterial));
-    qv::Ref<Game::AtlasSprite> fontSprite = qv::New<Game::AtlasSprite>();
-    fontSprite->name = System::String::FromUtf8("font");
-    fontSprite->outerRect = TarvoEngine::Rect{0, 0, 16, 16};
-    fontSprite->innerRect = TarvoEngine::Rect{0, 0, 16, 16};
-    atlas->sprites->Add(fontSprite);
-    font->spriteAtlas = atlas;
-    qv::Ref<Game::BitmapFont> data = font->glyphData;
-    data->CharSize = 10;
-    data->TexWidth = 16;
-    data->TexHeight = 16;
-    data->SpriteName = System::String::FromUtf8("font");
-    auto glyph = [&](char16_t code, int32_t width, int32_t offsetX, int32_t advance)
-    {
-        qv::Ref<Game::BitmapGlyph> g = data->GetGlyph(code, true);
-        g->Width = width;
-        g->Height = width > 0 ? 8 : 0;
-        g->OffsetX = offsetX;
-        g->OffsetY = width > 0 ? 1 : 0;
-        g->Advance = advance;
-        return g;
-    };
-    glyph(u'A', 5, 1, 8);
-    glyph(u'B', 5, 0, 7)->SetKerning(u'A', -1);
-    glyph(u' ', 0, 0, 4);
+    BlockGlyph(*font, u'A', 5, 1, 8);
+    BlockGlyph(*font, u'B', 5, 0, 7)->SetKerning(u'A', -1);
+    BlockGlyph(*font, u' ', 0, 0, 4);
     for (char16_t c : {u'[', u']', u'-', u'F', u'0'})
-        glyph(c, 4, 0, 6);
+        BlockGlyph(*font, c, 4, 0, 6);
 
     struct LabelPlace
     {
@@ -3977,17 +4000,50 @@ int Generate(const Options& options)
         if (viewer == nullptr)
             return 1;
         static_cast<Game::HUD*>(added[2])->Viewer = viewer;
-        // The text line and the HUD's text box title it writes into.
+        // The text line and the HUD's text box title it writes into, drawn in white blocks (every
+        // printable character one 5 x 8 block, twice the font's size) by a UI camera one unit a pixel
+        // on its own layer, far above the room so that no face's view sees it.
+        constexpr int kTutorialUiLayer = 5;
+        const Vector3f uiOrigin(0.0f, 1000.0f, 0.0f);
+        cameraObject.QueryComponent<Camera>()->SetCullingMask(~(1u << kTutorialUiLayer));
+        GameObject& uiCameraObject = CreateGameObject("Tutorial UI Camera", {"Transform", "Camera"});
+        Camera* uiCamera = uiCameraObject.QueryComponent<Camera>();
+        uiCamera->SetClearFlags(kCameraClearDepthOnly);
+        uiCamera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        uiCamera->SetOrthographic(true);
+        uiCamera->SetOrthographicSize(180.0f);
+        uiCamera->SetCullingMask(1u << kTutorialUiLayer);
+        uiCamera->SetDepth(1.0f);
+        room.Place(uiCameraObject, uiOrigin + Vector3f(320.0f, 180.0f, -10.0f));
+        level.objects.push_back({room.pathID++, uiCamera});
+        Game::WidgetFont* font =
+            AddBlockFont(room, *mapper, "Tutorial", 20091, TutorialRoom::kAtlasScript, TutorialRoom::kFontScript);
+        if (font == nullptr)
+            return 1;
+        BlockGlyph(*font, u' ', 0, 0, 4);
+        for (char16_t c = u'!'; c <= u'~'; ++c)
+            BlockGlyph(*font, c, 5, 0, 6);
+        GameObject& panelObject = CreateGameObject("Tutorial UI Panel", {"Transform"});
+        panelObject.SetLayer(kTutorialUiLayer);
+        room.Place(panelObject, uiOrigin);
+        if (addTutorialScript(panelObject, TutorialRoom::kPanelScript) == nullptr)
+            return 1;
         GameObject& textObject = CreateGameObject("Tutorial Text Line", {"Transform"});
         room.Place(textObject, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& boxObject = CreateGameObject("Tutorial Text Box", {"Transform"});
-        room.Place(boxObject, Vector3f(0.0f, 0.0f, 0.0f));
+        boxObject.SetLayer(kTutorialUiLayer);
+        boxObject.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(boxObject, uiOrigin);
         GameObject& titleObject = CreateGameObject("Tutorial Text Box Title", {"Transform"});
+        titleObject.SetLayer(kTutorialUiLayer);
         titleObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
-        room.Place(titleObject, Vector3f(0.0f, 0.0f, 0.0f));
+        titleObject.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(titleObject, uiOrigin + Vector3f(320.0f, 60.0f, 0.0f));
         auto* title = static_cast<Game::LabelWidget*>(addTutorialScript(titleObject, TutorialRoom::kTextTitleScript));
         if (addTutorialScript(textObject, TutorialRoom::kTextLineScript) == nullptr || title == nullptr)
             return 1;
+        title->font = font;
+        title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
         auto* rig = static_cast<Game::CameraController*>(added[1]);

@@ -23,6 +23,9 @@
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetFont.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -261,7 +264,10 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::InventoryViewer::s_Type,
                                                              &Game::ScreenTextDisplay::s_Type,
                                                              &Game::LabelWidget::s_Type,
-                                                             &Game::MusicManager::s_Type};
+                                                             &Game::MusicManager::s_Type,
+                                                             &Game::WidgetAtlas::s_Type,
+                                                             &Game::WidgetFont::s_Type,
+                                                             &Game::WidgetPanel::s_Type};
     return classes;
 }
 

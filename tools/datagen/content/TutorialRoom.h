@@ -51,9 +51,11 @@ constexpr int kResumeFace = 51;
 constexpr float kViewDistance = 5.0f;
 
 // The game script classes the room uses (their scripts join the assets in this order); the HUD's
-// inventory viewer, the text line, the text box's title and the music manager come last.
+// inventory viewer, the text line, the text box's title and the music manager come last, then the
+// atlas, font and panel the title is drawn with.
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
-constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22, kMusicScript = 23;
+constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22, kMusicScript = 23, kAtlasScript = 24,
+                 kFontScript = 25, kPanelScript = 26;
 
 struct Built
 {
