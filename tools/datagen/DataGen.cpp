@@ -4059,17 +4059,8 @@ int Generate(const Options& options)
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        auto* white = Make<Texture2D>();
-        if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 20090))
             return 1;
-        white->SetName(kRuntimeScreenFaderTexture);
-        std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
-        assets.objects.push_back({20090, white});
-        std::string whiteKey = kRuntimeScreenFaderTexture;
-        for (char& c : whiteKey)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        static_cast<ResourceManager*>(resources)->GetContainer().insert(
-            std::make_pair(core::string(whiteKey.c_str()), PPtr<Object>(white->GetInstanceID())));
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
         auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
         tutorial->flag12 = v == "tutorial";
