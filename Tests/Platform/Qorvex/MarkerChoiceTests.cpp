@@ -2,6 +2,7 @@
 // the threshold, all of them above it, whatever thread allocates or collects.
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
+#include "Tests/Platform/Qorvex/HeapChainSupport.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -73,32 +74,17 @@ TEST(QorvexMarkers, ChainsSurviveWhileTheMarkerChoiceTurnsOverUnderManyThreads)
             [&, t]
             {
                 qv::AttachCurrentThread();
-                void* last = nullptr;
-                uint64_t made = 0;
+                QorvexTest::HeapBlockChain chain{uint64_t(t)};
                 for (int r = 0; r < kRounds; ++r)
                 {
-                    for (uint64_t i = 0; i < kPerRound; ++i, ++made)
-                    {
-                        const size_t size = 16 + (made * 24) % 480; // past the thread lists' sizes too
-                        auto* words = static_cast<uint64_t*>(qv::Heap::AllocObject(size, true));
-                        words[0] = reinterpret_cast<uintptr_t>(last);
-                        words[1] = (uint64_t(t) << 32) | made;
-                        last = words;
-                    }
+                    // Sizes past the thread lists' too.
+                    chain.Grow(kPerRound, [](uint64_t n) { return size_t(16 + (n * 24) % 480); });
                     std::unique_lock<std::mutex> held(lock);
                     ++waiting;
                     changed.notify_all();
                     changed.wait(held, [&] { return round > r; });
                 }
-                uint64_t expected = made;
-                for (auto* words = static_cast<uint64_t*>(last); words != nullptr;
-                     words = reinterpret_cast<uint64_t*>(words[0]))
-                    if (words[1] != ((uint64_t(t) << 32) | --expected))
-                    {
-                        broken.fetch_add(1);
-                        break;
-                    }
-                if (expected != 0)
+                if (!chain.Intact())
                     broken.fetch_add(1);
                 qv::DetachCurrentThread();
             });

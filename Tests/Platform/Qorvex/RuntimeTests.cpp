@@ -1,6 +1,7 @@
 #include "Platform/Qorvex/Corlib.h"
 #include "Platform/Qorvex/InternalCalls.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Platform/Qorvex/HeapChainSupport.h"
 #include "Tests/Platform/Qorvex/QorvexTestTypes.h"
 
 #include <atomic>
@@ -407,32 +408,16 @@ TEST(QorvexGC, SmallObjectListsStayEachThreadsOwnAcrossCollections)
             [&, t]
             {
                 qv::AttachCurrentThread();
-                void* last = nullptr;
-                uint64_t made = 0;
+                QorvexTest::HeapBlockChain chain{uint64_t(t)};
                 for (int r = 0; r < kRounds; ++r)
                 {
-                    for (uint64_t i = 0; i < kPerRound; ++i, ++made)
-                    {
-                        const size_t size = 16 + (made * 8) % 240;
-                        auto* words = static_cast<uint64_t*>(qv::Heap::AllocObject(size, true));
-                        words[0] = reinterpret_cast<uintptr_t>(last);
-                        words[1] = (uint64_t(t) << 32) | made;
-                        last = words;
-                    }
+                    chain.Grow(kPerRound, [](uint64_t n) { return size_t(16 + (n * 8) % 240); });
                     std::unique_lock<std::mutex> held(lock);
                     ++waiting;
                     changed.notify_all();
                     changed.wait(held, [&] { return round > r; });
                 }
-                uint64_t expected = made;
-                for (auto* words = static_cast<uint64_t*>(last); words != nullptr;
-                     words = reinterpret_cast<uint64_t*>(words[0]))
-                    if (words[1] != ((uint64_t(t) << 32) | --expected))
-                    {
-                        broken.fetch_add(1);
-                        break;
-                    }
-                if (expected != 0)
+                if (!chain.Intact())
                     broken.fetch_add(1);
                 qv::DetachCurrentThread();
             });
