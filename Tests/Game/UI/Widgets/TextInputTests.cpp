@@ -316,6 +316,25 @@ TEST_F(TextInputTest, TypingAppliesSubmitKeysLineBreaksBackspaceAndTheLengthCut)
     EXPECT_TRUE(Heard().empty());
 }
 
+// Off the phone platforms the event camera's frame delivers the typed text to the selected field,
+// and marks text entry while a field is selected.
+TEST_F(TextInputTest, TypedTextArrivesThroughTheEventCameraFrame)
+{
+    qv::Ref<TextInputWidget> field = MakeField();
+    Select(field);
+    Device().typed = "hi";
+    Frame(camera);
+    EXPECT_TRUE(Game::WidgetEventCamera::S().textEntryActive);
+    EXPECT_EQ(TextOf(field), "hi");
+    EXPECT_EQ(LabelText(field), "hi|");
+    Device().typed = "\r";
+    Frame(camera);
+    EXPECT_EQ(Count("Field OnSubmit hi (submitting)"), 1u);
+    EXPECT_FALSE(field->IsSelected());
+    Frame(camera);
+    EXPECT_FALSE(Game::WidgetEventCamera::S().textEntryActive);
+}
+
 struct ValidatorCase
 {
     int32_t rule;
@@ -353,6 +372,13 @@ TEST_F(TextInputTest, ValidatorRulesAcceptTurnOrRefuseCharacters)
     Select(field);
     field->OnInput(Text("john  o'neil"));
     EXPECT_EQ(TextOf(field), "John O'neil");
+    // A field without any label warns once and disables itself.
+    qv::Ref<TextInputWidget> bare = Add<TextInputWidget>(Make("Bare"));
+    LogLines().clear();
+    EXPECT_EQ(bare->GetText()->ToUtf8(), "");
+    bare->OnSelect(true);
+    EXPECT_EQ(Warnings(), 1u);
+    EXPECT_FALSE(bare->get_enabled());
     // Alone on its object it warns once and disables itself.
     qv::Ref<InputValidator> lone = Add<InputValidator>(Make("Lone"));
     LogLines().clear();
