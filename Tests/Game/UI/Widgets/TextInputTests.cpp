@@ -524,6 +524,9 @@ TEST_F(TextInputTest, OnScreenKeyboardMirrorsThroughTheValidatorAndSubmitsOnDone
     again->Start();
     EXPECT_EQ(TextOf(again), "John O'Neil");
     EXPECT_EQ(LabelText(again), "John O'Neil");
+    Select(again);
+    EXPECT_EQ(keyboard->GetText(), core::string("John O'Neil")) << "the keyboard opens with the text";
+    Game::WidgetEventCamera::set_Selected(nullptr);
 
     // A password keyboard: secure, the default type, one line, no auto-correction; the length cut
     // goes back to the keyboard; deselecting lets it go without a submit.
