@@ -108,6 +108,7 @@
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/StretchComponent.h"
 #include "Game/UI/Widgets/TableLayout.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/TooltipWidget.h"
@@ -264,6 +265,15 @@ qv::Assembly* RegisterGameAssembly()
     // Bitmap fonts, widget fonts, labels and their localize component.
     for (qv::TypeInfo* type : {&BitmapGlyph::s_Type, &BitmapFont::s_Type, &BitmapSymbol::s_Type, &WidgetFont::s_Type,
                                &LabelWidget::s_Type, &TextInputWidget::s_Type, &LocalizeComponent::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The text field's delegates, its saved form and the validator; the event listener's other
+    // slots and the event relay.
+    for (qv::TypeInfo* type :
+         {&TextInputWidget::SubmitCallback::s_Type, &TextInputWidget::CharFilter::s_Type, &SavedTextInputWidget::s_Type,
+          &InputValidator::s_Type, &WidgetEventListener::NoArgCallback::s_Type,
+          &WidgetEventListener::AmountCallback::s_Type, &WidgetEventListener::DroppedCallback::s_Type,
+          &WidgetEventListener::TextCallback::s_Type, &WidgetEventListener::KeyCallback::s_Type,
+          &ForwardEvents::s_Type})
         qv::RegisterType(assembly, *type);
     // The UI event camera, its pointers and highlight counts.
     for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
