@@ -759,6 +759,8 @@ size_t CanvasManager::GetDirtyRendererCount(Canvas& canvas) const
 
 void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
 {
+    // The batch jobs read the instructions (and through them the mesh data a sync may release).
+    canvas.GetRenderData().batchData.Wait();
     // Queued colours first: a renderer that changed more after queueing went through its dirty set
     // with its latest colour.
     canvas.GetRenderData().ApplyPendingColors();

@@ -34,6 +34,8 @@ void CanvasRenderData::AttachRenderer(CanvasRenderer& renderer, bool isPop, Canv
     if (renderer.GetCanvas() != &owner && manager != nullptr)
         manager->RemoveDirtyRenderer(renderer);
     renderer.SetCanvasInternal(&owner);
+    // A new instruction may move the array the batch jobs read.
+    batchData.Wait();
     CanvasInstructionHandle& handle = isPop ? renderer.GetPopHandle() : renderer.GetMainHandle();
     // The handle list must never keep the address of a handle that points elsewhere.
     if (handle.IsValid())

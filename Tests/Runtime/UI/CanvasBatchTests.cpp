@@ -149,6 +149,47 @@ TEST_F(CanvasBatches, AnImageOverATextDrawnBeforeItComesAfterIt)
         << "depth 1 draws after the text although its texture sorts first";
 }
 
+// Enough elements that the overlap search works through a table of many cells: an element
+// spanning every cell (kept apart from the cells) and one spanning a few must still find every
+// earlier element they overlap, or they sort by texture as if nothing were below them.
+TEST_F(CanvasBatches, LargeElementsAmongManySmallOnesFindEveryOverlap)
+{
+    struct Case
+    {
+        const char* name;
+        Rect4 large;
+        bool largeFirst; // drawn below the small ones (else above)
+        int largeTexture;
+        std::vector<ExpectedBatch> batches;
+    };
+    const Case cases[] = {
+        {"a background below them all", {0, 0, 500, 300}, true, 2, {{2, 4}, {1, 800}}},
+        {"a panel over a few of them", {100, 50, 160, 110}, false, 1, {{2, 800}, {1, 4}}},
+        {"a panel below a few of them", {100, 50, 160, 110}, true, 2, {{1, 764}, {2, 4}, {1, 36}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CanvasRenderer*> made;
+        if (c.largeFirst)
+            made.push_back(Element("Large", c.large, c.largeTexture));
+        for (int i = 0; i < 200; ++i)
+        {
+            const float x = static_cast<float>(20 * (i % 20) + 2), y = static_cast<float>(25 * (i / 20) + 2);
+            made.push_back(Element("Small", {x, y, x + 5, y + 5}, 3 - c.largeTexture));
+        }
+        if (!c.largeFirst)
+            made.push_back(Element("Large", c.large, c.largeTexture));
+        Build();
+        EXPECT_EQ(c.batches, Batches());
+        for (CanvasRenderer* r : made)
+        {
+            GameObject* go = &r->GetGameObject();
+            DestroyGameObjectTree(go);
+        }
+    }
+}
+
 TEST_F(CanvasBatches, ARotatedElementTakesItsOwnDepthAndEndsSharing)
 {
     Element("A", {0, 0, 10, 10}, 1);
