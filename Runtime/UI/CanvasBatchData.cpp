@@ -315,21 +315,31 @@ void Expand(void* data, unsigned block)
     s.blockResults[block] = result;
 }
 
-// The cells a flat record covers, or false when it must be sorted as not flat.
-bool CellRange(const CanvasBatchRecord& r, double bucket, int64_t cells[4])
+// Whether a flat record stays flat in the depth grid of `bucket`: its rectangle is finite and
+// covers at most 4,096 cells (floor(minX / b) .. ceil(maxX / b), the same in y) within +-2e9.
+bool CoversFewCells(const float rect[4], double bucket)
 {
-    for (float v : r.rect)
-        if (!std::isfinite(v))
+    for (int k = 0; k < 4; ++k)
+        if (!std::isfinite(rect[k]))
             return false;
-    const double x0 = std::floor(r.rect[0] / bucket), y0 = std::floor(r.rect[1] / bucket);
-    const double x1 = std::ceil(r.rect[2] / bucket), y1 = std::ceil(r.rect[3] / bucket);
-    if ((x1 - x0) * (y1 - y0) > kMaxCellsPerRecord || x0 < -2e9 || y0 < -2e9 || x1 > 2e9 || y1 > 2e9)
-        return false;
-    cells[0] = static_cast<int64_t>(x0);
-    cells[1] = static_cast<int64_t>(y0);
-    cells[2] = static_cast<int64_t>(x1);
-    cells[3] = static_cast<int64_t>(y1);
-    return true;
+    const double x0 = std::floor(rect[0] / bucket), y0 = std::floor(rect[1] / bucket);
+    const double x1 = std::ceil(rect[2] / bucket), y1 = std::ceil(rect[3] / bucket);
+    return !((x1 - x0) * (y1 - y0) > kMaxCellsPerRecord || x0 < -2e9 || y0 < -2e9 || x1 > 2e9 || y1 > 2e9);
+}
+
+// The same answer, mostly without the divisions: a quotient by multiplication with the inverse is
+// off by far less than a cell, so each end moves by one cell at most, which matters only near
+// the limits (there the divisions decide).
+bool CoversFewCells(const float rect[4], double bucket, double inverse)
+{
+    if (std::isfinite(rect[0]) && std::isfinite(rect[1]) && rect[2] >= rect[0] && rect[3] >= rect[1])
+    {
+        const double a0 = rect[0] * inverse, a1 = rect[1] * inverse, a2 = rect[2] * inverse, a3 = rect[3] * inverse;
+        if (std::fabs(a0) < 1e9 && std::fabs(a1) < 1e9 && std::fabs(a2) < 1e9 && std::fabs(a3) < 1e9 &&
+            (std::ceil(a2) - std::floor(a0) + 2) * (std::ceil(a3) - std::floor(a1) + 2) <= kMaxCellsPerRecord)
+            return true;
+    }
+    return CoversFewCells(rect, bucket);
 }
 
 // The chunk's share [first, end) of `n` items.
@@ -382,54 +392,16 @@ void SetUpGrid(CanvasBatchJobState& s, size_t records)
     s.gridHeight = h;
 }
 
-// After the expansion: the visible records in block order, their bounds, the bucket and the grid.
-void Combine(void* data)
-{
-    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
-    size_t total = 0;
-    for (int b = 0; b < s.blockCount; ++b)
-        total += s.blockResults[b].visible;
-    s.list.clear();
-    s.list.reserve(total);
-    s.bounds = CanvasBounds();
-    for (int b = 0; b < s.blockCount; ++b)
-    {
-        const CanvasBatchRecord* first = s.records + s.blocks[b].start * kRecordsPerInstruction;
-        for (uint32_t k = 0; k < s.blockResults[b].visible; ++k)
-            s.list.push_back(first + k);
-        if (s.blockResults[b].vertices != 0)
-            s.bounds.Encapsulate(s.blockResults[b].bounds);
-    }
-    double bucket = 120.0;
-    if (total != 0 && !s.bounds.IsEmpty())
-    {
-        const double size = std::max(static_cast<double>(s.bounds.max.x) - s.bounds.min.x,
-                                     static_cast<double>(s.bounds.max.y) - s.bounds.min.y);
-        const double scaled = s.settings.bucketSize * size;
-        bucket = std::isfinite(scaled) ? std::min(std::floor(scaled), static_cast<double>(INT_MAX)) : INT_MAX;
-    }
-    bucket = std::max(bucket, static_cast<double>(s.settings.minimumBucket));
-    s.bucket = std::max(bucket, 1.0);
-    SetUpGrid(s, total);
-    s.inputs.resize(total);
-    s.edgeBegin.resize(total);
-    s.edgeEnd.resize(total);
-    s.localDepth.resize(total);
-    s.keys.resize(total);
-}
-
 uint32_t KeyFlags(const CanvasBatchRecord& r)
 {
     return (r.alphaOnly ? 1u : 0u) | (r.rectClipping ? 2u : 0u);
 }
 
-// Per chunk: what the depth passes read, whether the record sorts as flat, and its cells.
-void PrepareDepthInputs(void* data, unsigned chunk)
+// What the depth passes read, whether the record sorts as flat, and its cells.
+void PrepareDepthInputs(CanvasBatchJobState& s)
 {
-    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
-    size_t first, end;
-    ChunkRange(s.list.size(), chunk, s.chunkCount, first, end);
-    for (size_t i = first; i < end; ++i)
+    const double inverse = 1.0 / s.bucket;
+    for (size_t i = 0; i < s.list.size(); ++i)
     {
         const CanvasBatchRecord& r = *s.list[i];
         DepthInput& in = s.inputs[i];
@@ -438,8 +410,7 @@ void PrepareDepthInputs(void* data, unsigned chunk)
         in.texture = r.textureID;
         in.keyFlags = KeyFlags(r);
         in.runStart = 0;
-        int64_t cells[4];
-        in.flat = r.flat && !r.nested && CellRange(r, s.bucket, cells);
+        in.flat = r.flat && !r.nested && CoversFewCells(r.rect, s.bucket, inverse);
         in.wide = false;
         if (!in.flat)
             continue;
@@ -452,9 +423,8 @@ void PrepareDepthInputs(void* data, unsigned chunk)
 }
 
 // The runs (a record that is not flat empties the grid for those after it) and the grid's cells.
-void FillGrid(void* data)
+void FillGrid(CanvasBatchJobState& s)
 {
-    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
     const size_t n = s.inputs.size();
     const size_t cells = static_cast<size_t>(s.gridWidth * s.gridHeight);
     s.cellStart.assign(cells + 1, 0);
@@ -496,6 +466,45 @@ void FillGrid(void* data)
     for (size_t c = cells; c > 0; --c)
         s.cellStart[c] = s.cellStart[c - 1];
     s.cellStart[0] = 0;
+}
+
+// After the expansion: the visible records in block order, their bounds, the bucket, what the
+// depth passes read and the overlap grid.
+void Combine(void* data)
+{
+    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
+    size_t total = 0;
+    for (int b = 0; b < s.blockCount; ++b)
+        total += s.blockResults[b].visible;
+    s.list.clear();
+    s.list.reserve(total);
+    s.bounds = CanvasBounds();
+    for (int b = 0; b < s.blockCount; ++b)
+    {
+        const CanvasBatchRecord* first = s.records + s.blocks[b].start * kRecordsPerInstruction;
+        for (uint32_t k = 0; k < s.blockResults[b].visible; ++k)
+            s.list.push_back(first + k);
+        if (s.blockResults[b].vertices != 0)
+            s.bounds.Encapsulate(s.blockResults[b].bounds);
+    }
+    double bucket = 120.0;
+    if (total != 0 && !s.bounds.IsEmpty())
+    {
+        const double size = std::max(static_cast<double>(s.bounds.max.x) - s.bounds.min.x,
+                                     static_cast<double>(s.bounds.max.y) - s.bounds.min.y);
+        const double scaled = s.settings.bucketSize * size;
+        bucket = std::isfinite(scaled) ? std::min(std::floor(scaled), static_cast<double>(INT_MAX)) : INT_MAX;
+    }
+    bucket = std::max(bucket, static_cast<double>(s.settings.minimumBucket));
+    s.bucket = std::max(bucket, 1.0);
+    SetUpGrid(s, total);
+    s.inputs.resize(total);
+    s.edgeBegin.resize(total);
+    s.edgeEnd.resize(total);
+    s.localDepth.resize(total);
+    s.keys.resize(total);
+    PrepareDepthInputs(s);
+    FillGrid(s);
 }
 
 bool Overlap(const DepthInput& earlier, const DepthInput& r)
@@ -970,10 +979,9 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     // Every pass after the expansion splits its records into as many chunks as workers allow: the
     // chunks write apart from each other and the serial steps between them read in chunk order.
     s->chunkCount = static_cast<unsigned>(std::min(most, instructionCount));
-    JobFence expanded, prepared, linked, sorted;
+    JobFence expanded, linked, sorted;
     ScheduleJobForEach(expanded, &Expand, s, static_cast<unsigned>(s->blockCount), &Combine);
-    ScheduleJobForEachDepends(prepared, &PrepareDepthInputs, s, s->chunkCount, expanded, &FillGrid);
-    ScheduleJobForEachDepends(linked, &FindOverlaps, s, s->chunkCount, prepared, &FinishDepths);
+    ScheduleJobForEachDepends(linked, &FindOverlaps, s, s->chunkCount, expanded, &FinishDepths);
     ScheduleJobForEachDepends(sorted, &SortChunk, s, s->chunkCount, linked, &MergeAndBatch);
     ScheduleJobForEachDepends(fence, &WriteGeometryChunk, s, s->chunkCount, sorted, &FinishBuild);
 }

@@ -190,6 +190,46 @@ TEST_F(CanvasBatches, LargeElementsAmongManySmallOnesFindEveryOverlap)
     }
 }
 
+// With a bucket of one unit, an element covering 64 x 64 cells is still flat and one a cell wider
+// sorts as not flat (its own depth, ending the sharing of the images around it).
+TEST_F(CanvasBatches, AnElementOverMoreThan4096BucketCellsSortsAsNotFlat)
+{
+    struct Case
+    {
+        const char* name;
+        Rect4 element;
+        std::vector<ExpectedBatch> batches;
+    };
+    const std::vector<ExpectedBatch> flat = {{1, 8}, {2, 4}}, notFlat = {{1, 4}, {2, 4}, {1, 4}};
+    const Case cases[] = {
+        {"a few cells", {20, 0, 30, 10}, flat},
+        {"64 x 64 cells", {20, 0, 84, 64}, flat},
+        {"64 x 64 cells from inside the first", {20.5f, 0, 84, 64}, flat},
+        {"65 x 64 cells", {20, 0, 85, 64}, notFlat},
+        {"65 x 64 cells by half a unit", {20.5f, 0, 84.5f, 64}, notFlat},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CanvasRenderer* made[3] = {Element("A", {0, 0, 10, 10}, 1), Element("Large", c.element, 2),
+                                   Element("B", {100, 0, 110, 10}, 1)};
+        Build();
+        CanvasRenderData& render = canvas->GetRenderData();
+        CanvasBatchSettings settings;
+        settings.bucketSize = 0.001f;
+        settings.minimumBucket = 1;
+        render.batchData.Build(static_cast<int32_t>(render.instructions.size()), render.instructions.data(),
+                               render.vertexTotal, render.indexTotal, settings, 1.0f);
+        render.batchData.Wait();
+        EXPECT_EQ(c.batches, Batches());
+        for (CanvasRenderer* r : made)
+        {
+            GameObject* go = &r->GetGameObject();
+            DestroyGameObjectTree(go);
+        }
+    }
+}
+
 TEST_F(CanvasBatches, ARotatedElementTakesItsOwnDepthAndEndsSharing)
 {
     Element("A", {0, 0, 10, 10}, 1);
