@@ -874,7 +874,7 @@ void CanvasBatchData::Release()
 {
     Wait();
     if (jobState != nullptr)
-        TARVO_DELETE(jobState, kMemTempJobAlloc);
+        TARVO_DELETE(jobState, kMemRenderer);
     jobState = nullptr;
     ReleaseDeviceData();
     drawGroups.clear();
@@ -908,7 +908,7 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
         indices.resize_uninitialized(static_cast<size_t>(indexTotal));
 
     if (jobState == nullptr)
-        jobState = TARVO_NEW(CanvasBatchJobState, kMemTempJobAlloc)();
+        jobState = TARVO_NEW(CanvasBatchJobState, kMemRenderer)();
     CanvasBatchJobState* s = jobState;
     s->owner = this;
     s->instructions = instructions;
