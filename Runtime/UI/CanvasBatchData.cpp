@@ -247,6 +247,15 @@ uint8_t PackUnit(float x)
     return static_cast<uint8_t>(std::floor(x * 255.0f + 0.5f));
 }
 
+// The sub-mesh's vertex and index ranges lie inside its mesh data (the mesh's own checks do not
+// tie them to the vertices). The jobs may ask: the mesh data does not change before the fence.
+bool RangesInMesh(const SharedMeshData& mesh, const SubMesh& sub)
+{
+    return (sub.firstByte & 1) == 0 &&
+           static_cast<uint64_t>(sub.firstVertex) + sub.vertexCount <= mesh.GetVertexCount() &&
+           static_cast<uint64_t>(sub.firstByte / 2) + sub.indexCount <= mesh.GetIndexCount();
+}
+
 bool SameBatchKey(const CanvasBatchRecord& a, const CanvasBatchRecord& b)
 {
     if (a.materialID != b.materialID || a.rectClipping != b.rectClipping || a.textureID != b.textureID ||
@@ -302,7 +311,8 @@ void Expand(void* data, unsigned block)
                 if (s.settings.screenSpace && (!(r.rect[0] < r.rect[2]) || !(r.rect[1] < r.rect[3])))
                     visible = false;
                 visible = visible && in.color.a > 0.0f && in.groupAlpha > 0.0f && in.meshData != nullptr &&
-                          r.vertexCount != 0 && r.indexCount != 0 && !in.cull && (s.drawable[i] & (1u << k)) != 0;
+                          r.vertexCount != 0 && r.indexCount != 0 && !in.cull && (s.drawable[i] & (1u << k)) != 0 &&
+                          RangesInMesh(*in.meshData, in.subMeshes[k]);
             }
             if (!visible)
                 continue;
@@ -928,8 +938,7 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     s->records = reinterpret_cast<CanvasBatchRecord*>(s->recordBytes.get());
     s->drawable.assign(static_cast<size_t>(instructionCount), 0);
     // What the workers must not ask themselves: whether a material is loaded (the object map is
-    // the main thread's), and whether a sub-mesh's ranges lie inside its mesh (they are not tied
-    // to the vertex data by the mesh's own checks). The jobs take no references on the mesh data:
+    // the main thread's). The jobs take no references on the mesh data:
     // the instructions hold theirs, and nothing changes an instruction before the fence is waited
     // for (counting 2,000 meshes up here and down after cost more than the build's own work on
     // workers, the counts sharing their lines with the vertex data the workers read).
@@ -956,16 +965,15 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
             const SubMesh& sub = in.subMeshes[k];
             if (in.meshData == nullptr || !loaded(in.materials[k]))
                 continue;
-            const uint64_t vertices64 = in.meshData->GetVertexCount();
-            const uint64_t indices64 = in.meshData->GetIndexCount();
-            if ((sub.firstByte & 1) != 0 || static_cast<uint64_t>(sub.firstVertex) + sub.vertexCount > vertices64 ||
-                static_cast<uint64_t>(sub.firstByte / 2) + sub.indexCount > indices64)
-                continue;
+            // The expansion checks the ranges; here they only decide whether an oversized entry
+            // (drawn nowhere) is worth the warning.
             if (sub.vertexCount > kMaxBatchVertices)
             {
-                if (!warned)
+                if (!warned && RangesInMesh(*in.meshData, sub))
+                {
                     WarningString("A canvas element has more than 65535 vertices and is not drawn.");
-                warned = true;
+                    warned = true;
+                }
                 continue;
             }
             bits = static_cast<uint8_t>(bits | (1u << k));
