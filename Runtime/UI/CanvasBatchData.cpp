@@ -73,7 +73,6 @@ struct alignas(64) BlockResult
     CanvasBounds bounds;
 };
 
-
 // What the depth passes read of a record, compact and in the combined order.
 struct DepthInput
 {
