@@ -112,7 +112,8 @@ struct CanvasBatchJobState
     CanvasBatchData* owner = nullptr;
     const CanvasRenderInstruction* instructions = nullptr;
     int32_t instructionCount = 0;
-    // Bit k: draw entry k may be drawn (material loaded, ranges inside the mesh, small enough).
+    // Bit k: draw entry k may be drawn (material loaded, small enough; the expansion checks the
+    // sub-mesh's ranges).
     std::vector<uint8_t> drawable;
     CanvasBatchSettings settings;
     float canvasColor[4] = {1, 1, 1, 1};
@@ -862,8 +863,15 @@ void WriteGeometryChunk(void* data, unsigned chunk)
 void FinishBuild(void* data)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
+    // A stack of many elements over each other has edges by the square of their number: such
+    // lists are not kept for the next build.
+    constexpr size_t kKeptEdges = 1u << 16;
     for (unsigned chunk = 0; chunk < s.chunkCount; ++chunk)
+    {
         s.owner->batchBounds.Encapsulate(s.chunkBounds[chunk].bounds);
+        if (s.chunkEdges[chunk].edges.capacity() > kKeptEdges)
+            std::vector<DepthEdge>().swap(s.chunkEdges[chunk].edges);
+    }
     s.instructions = nullptr;
 }
 } // namespace canvas_batch_detail
