@@ -759,22 +759,18 @@ size_t CanvasManager::GetDirtyRendererCount(Canvas& canvas) const
 
 void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
 {
+    // The batch jobs read the instructions (and through them the mesh data a sync may release).
+    canvas.GetRenderData().batchData.Wait();
+    // Queued colours first: a renderer that changed more after queueing went through its dirty set
+    // with its latest colour.
+    canvas.GetRenderData().ApplyPendingColors();
     auto found = m_DirtyRenderers.find(&canvas);
     if (found == m_DirtyRenderers.end())
         return;
-    // Syncing does not add renderers to a set; the set is taken whole and emptied after. The walk
-    // is bound by memory: each renderer is fetched well ahead of its turn, and once it is in, its
-    // game object and instruction.
+    // Syncing does not add renderers to a set; the set is taken whole and emptied after.
     dynamic_array<CanvasRenderer*>& set = found->second;
-    const size_t count = set.size();
-    constexpr size_t kRendererAhead = 16, kTargetsAhead = 8;
-    for (size_t i = 0; i < count; ++i)
+    for (CanvasRenderer* r : set)
     {
-        if (i + kRendererAhead < count)
-            set[i + kRendererAhead]->PrefetchSyncState();
-        if (i + kTargetsAhead < count)
-            set[i + kTargetsAhead]->PrefetchSyncTargets();
-        CanvasRenderer* r = set[i];
         r->dirtySetCanvas = nullptr;
         r->SyncToInstructions();
     }

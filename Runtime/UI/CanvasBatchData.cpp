@@ -16,7 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace canvas_batch_detail
@@ -28,26 +27,21 @@ constexpr int kInstructionsPerBlock = 128;
 // A record spanning more depth-grid cells than this is sorted as if it were not flat.
 constexpr double kMaxCellsPerRecord = 4096.0;
 
+// One drawn sub-mesh of an instruction: what sorting and batching compare, kept small (the
+// expansion writes one per entry on every build); everything else is read from the instruction,
+// which the jobs only read.
 struct CanvasBatchRecord
 {
+    const CanvasRenderInstruction* instruction = nullptr;
     int32_t materialID = 0;
     int32_t textureID = 0;
-    int32_t alphaTextureID = 0;
-    Vector4f texel;
-    const SharedMeshData* meshData = nullptr;
     uint32_t firstIndex = 0;
     uint32_t indexCount = 0;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
-    int32_t instructionIndex = 0;
-    const Matrix4x4f* localMatrix = nullptr;
     float rect[4] = {0, 0, 0, 0}; // minX, minY, maxX, maxY
-    CanvasBounds canvasBounds;
-    ColorRGBAf color;
-    float groupAlpha = 1.0f;
-    bool rectClipping = false;
-    float clipRect[4] = {0, 0, 0, 0};
     bool alphaOnly = false;
+    bool rectClipping = false;
     bool nested = false;
     bool flat = true;
 };
@@ -65,13 +59,13 @@ struct CanvasSortKey
 struct CanvasGeometryRecord
 {
     const CanvasBatchRecord* record;
-    float colorMultiplier[4];
     uint32_t outputVertex; // where the record's vertices go
     uint32_t outputIndex;
     uint32_t batchFirstVertex;
 };
 
-struct BlockResult
+// One per expansion block, each on lines of its own: the blocks finish side by side.
+struct alignas(64) BlockResult
 {
     uint32_t visible = 0;
     uint64_t vertices = 0;
@@ -79,16 +73,48 @@ struct BlockResult
     CanvasBounds bounds;
 };
 
+// What the depth passes read of a record, compact and in the combined order.
+struct DepthInput
+{
+    float rect[4];
+    int32_t material;
+    int32_t texture;
+    uint32_t keyFlags; // 1 alpha-only texture, 2 rect clipping
+    int32_t runStart;  // the first record it may overlap: the one after the last record not flat
+    int32_t span[4];   // its overlap-grid cells (first column, first row, last column, last row)
+    bool flat;
+    bool wide; // spans too many cells: kept in one list instead
+};
+
+// An earlier record that overlaps a record, and whether the two share a batch key.
+struct DepthEdge
+{
+    int32_t record;
+    int32_t sameKey;
+};
+
+// Each chunk's edges and bounds on lines of their own (the chunks fill them side by side).
+struct alignas(64) ChunkEdges
+{
+    std::vector<DepthEdge> edges;
+};
+
+struct alignas(64) ChunkBounds
+{
+    CanvasBounds bounds;
+};
 } // namespace canvas_batch_detail
 
+// The scratch of one canvas's build, kept from build to build (a build waits for the previous
+// one's fence before it touches it), so that a rebuild allocates nothing once the canvas is steady.
 struct CanvasBatchJobState
 {
     CanvasBatchData* owner = nullptr;
     const CanvasRenderInstruction* instructions = nullptr;
     int32_t instructionCount = 0;
-    // Bit k: draw entry k may be drawn (material loaded, ranges inside the mesh, small enough).
+    // Bit k: draw entry k may be drawn (material loaded, small enough; the expansion checks the
+    // sub-mesh's ranges).
     std::vector<uint8_t> drawable;
-    std::vector<SharedMeshData*> heldMeshes;
     CanvasBatchSettings settings;
     float canvasColor[4] = {1, 1, 1, 1};
     bool linear = false;
@@ -96,15 +122,33 @@ struct CanvasBatchJobState
     uint32_t indexCapacity = 0;
     // Eight slots per instruction, left unconstructed (records are plain data, copied in whole).
     std::unique_ptr<unsigned char[]> recordBytes;
+    size_t recordSlots = 0;
     canvas_batch_detail::CanvasBatchRecord* records = nullptr;
     BlockRange blocks[kMaxJobsForBlocks];
     canvas_batch_detail::BlockResult blockResults[kMaxJobsForBlocks];
     int blockCount = 0;
-    unsigned writerCount = 1;
-    std::vector<canvas_batch_detail::CanvasBatchRecord> combined;
-    std::vector<canvas_batch_detail::CanvasBatchRecord> sorted;
-    std::vector<canvas_batch_detail::CanvasGeometryRecord> geometry;
+    // The later parallel passes split the visible records into this many equal chunks.
+    unsigned chunkCount = 1;
+    // The visible records in block order (the records stay in their slots).
+    std::vector<const canvas_batch_detail::CanvasBatchRecord*> list;
     CanvasBounds bounds;
+    double bucket = 120.0;
+    // The overlap grid: a uniform table over the bounds, its cells' records in one array (each
+    // cell's in ascending order), and the records spanning too many cells.
+    double gridX0 = 0, gridY0 = 0, gridScaleX = 0, gridScaleY = 0;
+    int64_t gridWidth = 1, gridHeight = 1;
+    std::vector<int32_t> cellStart;
+    std::vector<int32_t> cellRecords;
+    std::vector<int32_t> wideRecords;
+    std::vector<canvas_batch_detail::DepthInput> inputs;
+    canvas_batch_detail::ChunkEdges chunkEdges[kMaxJobsForBlocks];
+    canvas_batch_detail::ChunkBounds chunkBounds[kMaxJobsForBlocks];
+    std::vector<uint32_t> edgeBegin, edgeEnd;
+    std::vector<int32_t> localDepth;
+    std::vector<canvas_batch_detail::CanvasSortKey> keys;
+    // The drawn records in draw order.
+    std::vector<const canvas_batch_detail::CanvasBatchRecord*> order;
+    std::vector<canvas_batch_detail::CanvasGeometryRecord> geometry;
 };
 
 uint32_t GetCanvasVertexStride(int32_t channels)
@@ -203,6 +247,15 @@ uint8_t PackUnit(float x)
     return static_cast<uint8_t>(std::floor(x * 255.0f + 0.5f));
 }
 
+// The sub-mesh's vertex and index ranges lie inside its mesh data (the mesh's own checks do not
+// tie them to the vertices). The jobs may ask: the mesh data does not change before the fence.
+bool RangesInMesh(const SharedMeshData& mesh, const SubMesh& sub)
+{
+    return (sub.firstByte & 1) == 0 &&
+           static_cast<uint64_t>(sub.firstVertex) + sub.vertexCount <= mesh.GetVertexCount() &&
+           static_cast<uint64_t>(sub.firstByte / 2) + sub.indexCount <= mesh.GetIndexCount();
+}
+
 bool SameBatchKey(const CanvasBatchRecord& a, const CanvasBatchRecord& b)
 {
     if (a.materialID != b.materialID || a.rectClipping != b.rectClipping || a.textureID != b.textureID ||
@@ -210,7 +263,7 @@ bool SameBatchKey(const CanvasBatchRecord& a, const CanvasBatchRecord& b)
         return false;
     if (a.rectClipping)
         for (int i = 0; i < 4; ++i)
-            if (std::fabs(a.clipRect[i] - b.clipRect[i]) > 0.000001f)
+            if (std::fabs(a.instruction->clipRect[i] - b.instruction->clipRect[i]) > 0.000001f)
                 return false;
     return true;
 }
@@ -219,7 +272,8 @@ void Expand(void* data, unsigned block)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
     const BlockRange& range = s.blocks[block];
-    BlockResult& result = s.blockResults[block];
+    // Counted here and stored once: the blocks' results lie side by side.
+    BlockResult result;
     CanvasBatchRecord* out = s.records + range.start * kRecordsPerInstruction;
     for (uint64_t i = range.start; i < range.start + range.count; ++i)
     {
@@ -228,11 +282,9 @@ void Expand(void* data, unsigned block)
         for (int k = 0; k < entries; ++k)
         {
             CanvasBatchRecord r;
+            r.instruction = &in;
             r.materialID = k < in.drawCount ? in.materials[k] : 0;
             r.textureID = in.textureID;
-            r.alphaTextureID = in.alphaTextureID;
-            r.texel = Vector4f(in.texelSize[0], in.texelSize[1], in.textureSize[0], in.textureSize[1]);
-            r.meshData = in.meshData;
             if (k < in.drawCount)
             {
                 const SubMesh& sub = in.subMeshes[k];
@@ -241,17 +293,11 @@ void Expand(void* data, unsigned block)
                 r.firstVertex = sub.firstVertex;
                 r.vertexCount = sub.vertexCount;
             }
-            r.instructionIndex = static_cast<int32_t>(i);
-            r.localMatrix = &in.localMatrix;
             r.rect[0] = in.rectLow[0];
             r.rect[1] = in.rectLow[1];
             r.rect[2] = in.rectHigh[0];
             r.rect[3] = in.rectHigh[1];
-            r.canvasBounds = in.canvasBounds;
-            r.color = in.color;
-            r.groupAlpha = in.groupAlpha;
             r.rectClipping = in.rectClipping;
-            std::copy(in.clipRect, in.clipRect + 4, r.clipRect);
             r.alphaOnly = in.alphaOnlyTexture;
             r.nested = in.nestedPlaceholder;
             r.flat = in.flat;
@@ -260,128 +306,199 @@ void Expand(void* data, unsigned block)
             {
                 // A non-finite vertex (bounds) has no place to draw at.
                 for (int axis = 0; axis < 3; ++axis)
-                    if (!std::isfinite(r.canvasBounds.min[axis]) || !std::isfinite(r.canvasBounds.max[axis]))
+                    if (!std::isfinite(in.canvasBounds.min[axis]) || !std::isfinite(in.canvasBounds.max[axis]))
                         visible = false;
                 if (s.settings.screenSpace && (!(r.rect[0] < r.rect[2]) || !(r.rect[1] < r.rect[3])))
                     visible = false;
-                visible = visible && r.color.a > 0.0f && r.groupAlpha > 0.0f && r.meshData != nullptr &&
-                          r.vertexCount != 0 && r.indexCount != 0 && !in.cull && (s.drawable[i] & (1u << k)) != 0;
+                visible = visible && in.color.a > 0.0f && in.groupAlpha > 0.0f && in.meshData != nullptr &&
+                          r.vertexCount != 0 && r.indexCount != 0 && !in.cull && (s.drawable[i] & (1u << k)) != 0 &&
+                          RangesInMesh(*in.meshData, in.subMeshes[k]);
             }
             if (!visible)
                 continue;
             result.vertices += r.vertexCount;
             result.indices += r.indexCount;
-            result.bounds.Encapsulate(r.canvasBounds);
+            result.bounds.Encapsulate(in.canvasBounds);
             std::memcpy(static_cast<void*>(out + result.visible++), &r, sizeof(r));
         }
     }
+    s.blockResults[block] = result;
 }
 
+// Whether a flat record stays flat in the depth grid of `bucket`: its rectangle is finite and
+// covers at most 4,096 cells (floor(minX / b) .. ceil(maxX / b), the same in y) within +-2e9.
+bool CoversFewCells(const float rect[4], double bucket)
+{
+    for (int k = 0; k < 4; ++k)
+        if (!std::isfinite(rect[k]))
+            return false;
+    const double x0 = std::floor(rect[0] / bucket), y0 = std::floor(rect[1] / bucket);
+    const double x1 = std::ceil(rect[2] / bucket), y1 = std::ceil(rect[3] / bucket);
+    return !((x1 - x0) * (y1 - y0) > kMaxCellsPerRecord || x0 < -2e9 || y0 < -2e9 || x1 > 2e9 || y1 > 2e9);
+}
+
+// The same answer, mostly without the divisions: a quotient by multiplication with the inverse is
+// off by far less than a cell, so each end moves by one cell at most, which matters only near
+// the limits (there the divisions decide).
+bool CoversFewCells(const float rect[4], double bucket, double inverse)
+{
+    if (std::isfinite(rect[0]) && std::isfinite(rect[1]) && rect[2] >= rect[0] && rect[3] >= rect[1])
+    {
+        const double a0 = rect[0] * inverse, a1 = rect[1] * inverse, a2 = rect[2] * inverse, a3 = rect[3] * inverse;
+        if (std::fabs(a0) < 1e9 && std::fabs(a1) < 1e9 && std::fabs(a2) < 1e9 && std::fabs(a3) < 1e9 &&
+            (std::ceil(a2) - std::floor(a0) + 2) * (std::ceil(a3) - std::floor(a1) + 2) <= kMaxCellsPerRecord)
+            return true;
+    }
+    return CoversFewCells(rect, bucket);
+}
+
+// The chunk's share [first, end) of `n` items.
+void ChunkRange(size_t n, unsigned chunk, unsigned chunks, size_t& first, size_t& end)
+{
+    first = n * chunk / chunks;
+    end = n * (chunk + 1) / chunks;
+}
+
+int64_t GridCell(float v, double origin, double scale, int64_t count)
+{
+    const double c = std::floor((static_cast<double>(v) - origin) * scale);
+    if (!(c > 0.0))
+        return 0;
+    return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<int64_t>(c);
+}
+
+// A record's depth depends only on the earlier records of its run whose rectangles overlap its own
+// (the highest depth among them, and whether one there has another batch key). The grid only finds
+// them: about one cell per record over the drawn bounds. Clamped cell spans of overlapping
+// rectangles still meet.
+constexpr int64_t kMaxGridCells = 65536;
+constexpr int64_t kWideCells = 64;
+
+void SetUpGrid(CanvasBatchJobState& s, size_t records)
+{
+    const double bw = static_cast<double>(s.bounds.max.x) - s.bounds.min.x;
+    const double bh = static_cast<double>(s.bounds.max.y) - s.bounds.min.y;
+    int64_t w = 1, h = 1;
+    s.gridX0 = s.gridY0 = s.gridScaleX = s.gridScaleY = 0.0;
+    if (std::isfinite(bw) && std::isfinite(bh) && bw >= 0.0 && bh >= 0.0)
+    {
+        const double target = static_cast<double>(std::clamp<size_t>(records, 1, kMaxGridCells));
+        if (bw > 0.0 && bh > 0.0)
+        {
+            const double cell = std::sqrt(bw * bh / target);
+            w = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(bw / cell)), 1, kMaxGridCells);
+            h = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(bh / cell)), 1, kMaxGridCells / w);
+        }
+        else if (bw > 0.0)
+            w = static_cast<int64_t>(target);
+        else if (bh > 0.0)
+            h = static_cast<int64_t>(target);
+        s.gridX0 = s.bounds.min.x;
+        s.gridY0 = s.bounds.min.y;
+        s.gridScaleX = bw > 0.0 ? static_cast<double>(w) / bw : 0.0;
+        s.gridScaleY = bh > 0.0 ? static_cast<double>(h) / bh : 0.0;
+    }
+    s.gridWidth = w;
+    s.gridHeight = h;
+}
+
+uint32_t KeyFlags(const CanvasBatchRecord& r)
+{
+    return (r.alphaOnly ? 1u : 0u) | (r.rectClipping ? 2u : 0u);
+}
+
+// What the depth passes read, whether the record sorts as flat, and its cells.
+void PrepareDepthInputs(CanvasBatchJobState& s)
+{
+    const double inverse = 1.0 / s.bucket;
+    for (size_t i = 0; i < s.list.size(); ++i)
+    {
+        const CanvasBatchRecord& r = *s.list[i];
+        DepthInput& in = s.inputs[i];
+        std::copy(r.rect, r.rect + 4, in.rect);
+        in.material = r.materialID;
+        in.texture = r.textureID;
+        in.keyFlags = KeyFlags(r);
+        in.runStart = 0;
+        in.flat = r.flat && !r.nested && CoversFewCells(r.rect, s.bucket, inverse);
+        in.wide = false;
+        if (!in.flat)
+            continue;
+        in.span[0] = static_cast<int32_t>(GridCell(r.rect[0], s.gridX0, s.gridScaleX, s.gridWidth));
+        in.span[1] = static_cast<int32_t>(GridCell(r.rect[1], s.gridY0, s.gridScaleY, s.gridHeight));
+        in.span[2] = static_cast<int32_t>(GridCell(r.rect[2], s.gridX0, s.gridScaleX, s.gridWidth));
+        in.span[3] = static_cast<int32_t>(GridCell(r.rect[3], s.gridY0, s.gridScaleY, s.gridHeight));
+        in.wide = static_cast<int64_t>(in.span[2] - in.span[0] + 1) * (in.span[3] - in.span[1] + 1) > kWideCells;
+    }
+}
+
+// The runs (a record that is not flat empties the grid for those after it) and the grid's cells.
+void FillGrid(CanvasBatchJobState& s)
+{
+    const size_t n = s.inputs.size();
+    const size_t cells = static_cast<size_t>(s.gridWidth * s.gridHeight);
+    s.cellStart.assign(cells + 1, 0);
+    s.wideRecords.clear();
+    int32_t runStart = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        DepthInput& in = s.inputs[i];
+        if (!in.flat)
+        {
+            runStart = static_cast<int32_t>(i + 1);
+            continue;
+        }
+        in.runStart = runStart;
+        if (in.wide)
+        {
+            s.wideRecords.push_back(static_cast<int32_t>(i));
+            continue;
+        }
+        for (int32_t y = in.span[1]; y <= in.span[3]; ++y)
+            for (int32_t x = in.span[0]; x <= in.span[2]; ++x)
+                ++s.cellStart[static_cast<size_t>(y * s.gridWidth + x) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        s.cellStart[c + 1] += s.cellStart[c];
+    s.cellRecords.resize(static_cast<size_t>(s.cellStart[cells]));
+    // Filled in record order, so that each cell's records ascend; the starts are used as cursors
+    // and moved back after.
+    for (size_t i = 0; i < n; ++i)
+    {
+        const DepthInput& in = s.inputs[i];
+        if (!in.flat || in.wide)
+            continue;
+        for (int32_t y = in.span[1]; y <= in.span[3]; ++y)
+            for (int32_t x = in.span[0]; x <= in.span[2]; ++x)
+                s.cellRecords[static_cast<size_t>(s.cellStart[static_cast<size_t>(y * s.gridWidth + x)]++)] =
+                    static_cast<int32_t>(i);
+    }
+    for (size_t c = cells; c > 0; --c)
+        s.cellStart[c] = s.cellStart[c - 1];
+    s.cellStart[0] = 0;
+}
+
+// After the expansion: the visible records in block order, their bounds, the bucket, what the
+// depth passes read and the overlap grid.
 void Combine(void* data)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
     size_t total = 0;
     for (int b = 0; b < s.blockCount; ++b)
         total += s.blockResults[b].visible;
-    s.combined.reserve(total);
+    s.list.clear();
+    s.list.reserve(total);
+    s.bounds = CanvasBounds();
     for (int b = 0; b < s.blockCount; ++b)
     {
         const CanvasBatchRecord* first = s.records + s.blocks[b].start * kRecordsPerInstruction;
-        s.combined.insert(s.combined.end(), first, first + s.blockResults[b].visible);
+        for (uint32_t k = 0; k < s.blockResults[b].visible; ++k)
+            s.list.push_back(first + k);
         if (s.blockResults[b].vertices != 0)
             s.bounds.Encapsulate(s.blockResults[b].bounds);
     }
-    for (size_t i = 0; i < s.combined.size(); ++i)
-        s.combined[i].instructionIndex = static_cast<int32_t>(i);
-}
-
-// The cells a flat record covers, or false when it must be sorted as not flat.
-bool CellRange(const CanvasBatchRecord& r, double bucket, int64_t cells[4])
-{
-    for (float v : r.rect)
-        if (!std::isfinite(v))
-            return false;
-    const double x0 = std::floor(r.rect[0] / bucket), y0 = std::floor(r.rect[1] / bucket);
-    const double x1 = std::ceil(r.rect[2] / bucket), y1 = std::ceil(r.rect[3] / bucket);
-    if ((x1 - x0) * (y1 - y0) > kMaxCellsPerRecord || x0 < -2e9 || y0 < -2e9 || x1 > 2e9 || y1 > 2e9)
-        return false;
-    cells[0] = static_cast<int64_t>(x0);
-    cells[1] = static_cast<int64_t>(y0);
-    cells[2] = static_cast<int64_t>(x1);
-    cells[3] = static_cast<int64_t>(y1);
-    return true;
-}
-
-// The record's rectangle is kept with it: a cell's entries are scanned for overlap in a row.
-struct GridEntry
-{
-    int32_t record;
-    int32_t depth;
-    float rect[4];
-};
-
-// The depth grid: a flat table of cells over the bounds of the drawn records (every flat record
-// lies inside them); a cell outside the table (a bucket far smaller than the bounds) goes to a map.
-class DepthGrid
-{
-  public:
-    DepthGrid(const CanvasBounds& bounds, double bucket)
-    {
-        if (bounds.IsEmpty() || !std::isfinite(bounds.min.x) || !std::isfinite(bounds.min.y) ||
-            !std::isfinite(bounds.max.x) || !std::isfinite(bounds.max.y))
-            return;
-        const double x0 = std::floor(bounds.min.x / bucket), y0 = std::floor(bounds.min.y / bucket);
-        const double w = std::ceil(bounds.max.x / bucket) - x0 + 1, h = std::ceil(bounds.max.y / bucket) - y0 + 1;
-        if (w * h > kMaxTableCells)
-            return;
-        m_X0 = static_cast<int64_t>(x0);
-        m_Y0 = static_cast<int64_t>(y0);
-        m_Width = static_cast<int64_t>(w);
-        m_Height = static_cast<int64_t>(h);
-        m_Table.resize(static_cast<size_t>(m_Width * m_Height));
-    }
-    std::vector<GridEntry>* Find(int64_t x, int64_t y)
-    {
-        if (std::vector<GridEntry>* cell = TableCell(x, y))
-            return cell;
-        auto found = m_Map.find(Key(x, y));
-        return found != m_Map.end() ? &found->second : nullptr;
-    }
-    std::vector<GridEntry>& At(int64_t x, int64_t y)
-    {
-        if (std::vector<GridEntry>* cell = TableCell(x, y))
-            return *cell;
-        return m_Map[Key(x, y)];
-    }
-    // Keeps the cells' memory.
-    void Clear()
-    {
-        for (std::vector<GridEntry>& cell : m_Table)
-            cell.clear();
-        m_Map.clear();
-    }
-
-  private:
-    static constexpr double kMaxTableCells = 65536.0;
-    static uint64_t Key(int64_t x, int64_t y) { return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
-    std::vector<GridEntry>* TableCell(int64_t x, int64_t y)
-    {
-        const int64_t i = x - m_X0, j = y - m_Y0;
-        if (i < 0 || j < 0 || i >= m_Width || j >= m_Height)
-            return nullptr;
-        return &m_Table[static_cast<size_t>(j * m_Width + i)];
-    }
-
-    int64_t m_X0 = 0, m_Y0 = 0, m_Width = 0, m_Height = 0;
-    std::vector<std::vector<GridEntry>> m_Table;
-    std::unordered_map<uint64_t, std::vector<GridEntry>> m_Map;
-};
-
-void AssignDepths(CanvasBatchJobState& s, std::vector<CanvasSortKey>& keys)
-{
-    const std::vector<CanvasBatchRecord>& records = s.combined;
     double bucket = 120.0;
-    if (!records.empty() && !s.bounds.IsEmpty())
+    if (total != 0 && !s.bounds.IsEmpty())
     {
         const double size = std::max(static_cast<double>(s.bounds.max.x) - s.bounds.min.x,
                                      static_cast<double>(s.bounds.max.y) - s.bounds.min.y);
@@ -389,19 +506,101 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<CanvasSortKey>& keys)
         bucket = std::isfinite(scaled) ? std::min(std::floor(scaled), static_cast<double>(INT_MAX)) : INT_MAX;
     }
     bucket = std::max(bucket, static_cast<double>(s.settings.minimumBucket));
-    bucket = std::max(bucket, 1.0);
+    s.bucket = std::max(bucket, 1.0);
+    SetUpGrid(s, total);
+    s.inputs.resize(total);
+    s.edgeBegin.resize(total);
+    s.edgeEnd.resize(total);
+    s.localDepth.resize(total);
+    s.keys.resize(total);
+    PrepareDepthInputs(s);
+    FillGrid(s);
+}
 
-    DepthGrid grid(s.bounds, bucket);
+bool Overlap(const DepthInput& earlier, const DepthInput& r)
+{
+    return earlier.rect[0] < r.rect[2] && earlier.rect[1] < r.rect[3] && earlier.rect[2] > r.rect[0] &&
+           earlier.rect[3] > r.rect[1];
+}
+
+bool SameKey(const CanvasBatchJobState& s, size_t a, size_t b)
+{
+    const DepthInput& x = s.inputs[a];
+    const DepthInput& y = s.inputs[b];
+    if (x.material != y.material || x.texture != y.texture || x.keyFlags != y.keyFlags)
+        return false;
+    return (x.keyFlags & 2u) == 0 || SameBatchKey(*s.list[a], *s.list[b]);
+}
+
+// Per chunk: every record's earlier overlapping records of its run, each found once (in the cell
+// where the two spans' first column and row meet).
+void FindOverlaps(void* data, unsigned chunk)
+{
+    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
+    std::vector<DepthEdge>& edges = s.chunkEdges[chunk].edges;
+    edges.clear();
+    size_t first, end;
+    ChunkRange(s.inputs.size(), chunk, s.chunkCount, first, end);
+    const auto add = [&](size_t j, size_t i)
+    {
+        if (Overlap(s.inputs[j], s.inputs[i]))
+            edges.push_back({static_cast<int32_t>(j), SameKey(s, j, i) ? 1 : 0});
+    };
+    for (size_t i = first; i < end; ++i)
+    {
+        const DepthInput& r = s.inputs[i];
+        s.edgeBegin[i] = static_cast<uint32_t>(edges.size());
+        if (r.flat)
+        {
+            const int32_t lo = r.runStart, self = static_cast<int32_t>(i);
+            if (r.wide)
+            {
+                for (int32_t j = lo; j < self; ++j)
+                    if (s.inputs[static_cast<size_t>(j)].flat)
+                        add(static_cast<size_t>(j), i);
+            }
+            else
+            {
+                for (auto w = std::lower_bound(s.wideRecords.begin(), s.wideRecords.end(), lo);
+                     w != s.wideRecords.end() && *w < self; ++w)
+                    add(static_cast<size_t>(*w), i);
+                for (int32_t y = r.span[1]; y <= r.span[3]; ++y)
+                    for (int32_t x = r.span[0]; x <= r.span[2]; ++x)
+                    {
+                        const size_t cell = static_cast<size_t>(y * s.gridWidth + x);
+                        const int32_t* at = s.cellRecords.data() + s.cellStart[cell];
+                        const int32_t* stop = s.cellRecords.data() + s.cellStart[cell + 1];
+                        for (at = std::lower_bound(at, stop, lo); at != stop && *at < self; ++at)
+                        {
+                            const DepthInput& o = s.inputs[static_cast<size_t>(*at)];
+                            if (std::max(o.span[0], r.span[0]) == x && std::max(o.span[1], r.span[1]) == y)
+                                add(static_cast<size_t>(*at), i);
+                        }
+                    }
+            }
+        }
+        s.edgeEnd[i] = static_cast<uint32_t>(edges.size());
+    }
+}
+
+// In record order: a flat record goes above the highest earlier overlapping record of its run,
+// unless every record at that depth shares its batch key (0 over nothing); a run of records that
+// are not flat takes depths of its own.
+void AssignDepths(CanvasBatchJobState& s)
+{
+    const size_t n = s.inputs.size();
     int32_t base = 0, maxDepth = 0, lastRunDepth = 0;
     bool inRun = false;
-    keys.resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
+    unsigned chunk = 0;
+    size_t chunkFirst = 0, chunkEnd = 0;
+    ChunkRange(n, 0, s.chunkCount, chunkFirst, chunkEnd);
+    for (size_t i = 0; i < n; ++i)
     {
-        const CanvasBatchRecord& r = records[i];
-        int64_t cells[4];
-        const bool flat = r.flat && !r.nested && CellRange(r, bucket, cells);
+        while (i >= chunkEnd)
+            ChunkRange(n, ++chunk, s.chunkCount, chunkFirst, chunkEnd);
+        const DepthInput& r = s.inputs[i];
         int32_t depth;
-        if (!flat)
+        if (!r.flat)
         {
             depth = ++maxDepth;
             lastRunDepth = depth;
@@ -411,60 +610,42 @@ void AssignDepths(CanvasBatchJobState& s, std::vector<CanvasSortKey>& keys)
         {
             if (inRun)
             {
-                grid.Clear();
                 base = lastRunDepth + 1;
                 inRun = false;
             }
-            int32_t f = 0;
-            for (int64_t cx = cells[0]; cx < cells[2]; ++cx)
-                for (int64_t cy = cells[1]; cy < cells[3]; ++cy)
+            int32_t highest = -1;
+            bool differs = false;
+            const DepthEdge* edges = s.chunkEdges[chunk].edges.data();
+            for (uint32_t e = s.edgeBegin[i]; e < s.edgeEnd[i]; ++e)
+            {
+                const int32_t d = s.localDepth[static_cast<size_t>(edges[e].record)];
+                if (d > highest)
                 {
-                    const std::vector<GridEntry>* found = grid.Find(cx, cy);
-                    if (found == nullptr)
-                        continue;
-                    int32_t d = -1;
-                    bool sameKey = true;
-                    for (const GridEntry& e : *found)
-                    {
-                        if (!(e.rect[0] < r.rect[2] && e.rect[1] < r.rect[3] && e.rect[2] > r.rect[0] &&
-                              e.rect[3] > r.rect[1]))
-                            continue;
-                        const CanvasBatchRecord& o = records[static_cast<size_t>(e.record)];
-                        if (e.depth > d)
-                        {
-                            d = e.depth;
-                            sameKey = SameBatchKey(o, r);
-                        }
-                        else if (e.depth == d)
-                            sameKey = sameKey && SameBatchKey(o, r);
-                    }
-                    const int32_t cellDepth = d < 0 ? 0 : (sameKey ? d : d + 1);
-                    f = std::max(f, cellDepth);
+                    highest = d;
+                    differs = edges[e].sameKey == 0;
                 }
-            for (int64_t cx = cells[0]; cx < cells[2]; ++cx)
-                for (int64_t cy = cells[1]; cy < cells[3]; ++cy)
-                    grid.At(cx, cy).push_back(
-                        {static_cast<int32_t>(i), f, {r.rect[0], r.rect[1], r.rect[2], r.rect[3]}});
+                else if (d == highest && !differs)
+                    differs = edges[e].sameKey == 0;
+            }
+            const int32_t f = highest < 0 ? 0 : highest + (differs ? 1 : 0);
+            s.localDepth[i] = f;
             depth = f + base;
             maxDepth = std::max(maxDepth, depth);
         }
-        keys[i] = {static_cast<int32_t>(i), depth, r.materialID, r.textureID};
+        s.keys[i] = {static_cast<int32_t>(i), depth, r.material, r.texture};
     }
 }
 
 void BuildBatches(CanvasBatchJobState& s)
 {
     CanvasBatchData& out = *s.owner;
-    const std::vector<CanvasBatchRecord>& records = s.sorted;
+    const std::vector<const CanvasBatchRecord*>& records = s.order;
+    s.geometry.clear();
     uint32_t v = 0, i = 0;
-    float c[4] = {s.canvasColor[0], s.canvasColor[1], s.canvasColor[2], s.canvasColor[3]};
-    if (s.linear)
-        for (int k = 0; k < 3; ++k)
-            c[k] = GammaToLinear(c[k]);
     size_t p = 0;
     while (p < records.size())
     {
-        const CanvasBatchRecord& first = records[p];
+        const CanvasBatchRecord& first = *records[p];
         CanvasDrawGroup group;
         if (first.nested)
         {
@@ -475,19 +656,20 @@ void BuildBatches(CanvasBatchJobState& s)
         }
         group.materialID = first.materialID;
         group.firstBatch = static_cast<int32_t>(out.batches.size());
-        while (p < records.size() && !records[p].nested && records[p].materialID == group.materialID)
+        while (p < records.size() && !records[p]->nested && records[p]->materialID == group.materialID)
         {
-            const CanvasBatchRecord& head = records[p];
+            const CanvasBatchRecord& head = *records[p];
             CanvasBatch batch;
             batch.mainTextureID = head.textureID;
-            batch.alphaTextureID = head.alphaTextureID;
-            batch.texelSize = head.texel;
+            const CanvasRenderInstruction& from = *head.instruction;
+            batch.alphaTextureID = from.alphaTextureID;
+            batch.texelSize = Vector4f(from.texelSize[0], from.texelSize[1], from.textureSize[0], from.textureSize[1]);
             batch.textureSampleAdd = head.alphaOnly ? Vector4f(1, 1, 1, 0) : Vector4f(0, 0, 0, 0);
             batch.useClipRect = head.rectClipping ? 1.0f : 0.0f;
             const float inf = CanvasBounds::kInfinity;
             batch.clipRect = head.rectClipping
-                                 ? Vector4f(head.clipRect[0], head.clipRect[1], head.clipRect[0] + head.clipRect[2],
-                                            head.clipRect[1] + head.clipRect[3])
+                                 ? Vector4f(from.clipRect[0], from.clipRect[1], from.clipRect[0] + from.clipRect[2],
+                                            from.clipRect[1] + from.clipRect[3])
                                  : Vector4f(-inf, -inf, inf, inf);
             batch.indexStartBytes = 2 * i;
             batch.firstVertex = v;
@@ -495,7 +677,7 @@ void BuildBatches(CanvasBatchJobState& s)
             bool taken = false;
             while (p < records.size())
             {
-                const CanvasBatchRecord& r = records[p];
+                const CanvasBatchRecord& r = *records[p];
                 if (taken && (r.nested || !SameBatchKey(head, r)))
                     break;
                 if (taken && v - batch.firstVertex + r.vertexCount > kMaxBatchVertices)
@@ -508,17 +690,12 @@ void BuildBatches(CanvasBatchJobState& s)
                     continue;
                 CanvasGeometryRecord g;
                 g.record = &r;
-                g.colorMultiplier[0] = c[0] * (s.linear ? GammaToLinear(r.color.r) : r.color.r);
-                g.colorMultiplier[1] = c[1] * (s.linear ? GammaToLinear(r.color.g) : r.color.g);
-                g.colorMultiplier[2] = c[2] * (s.linear ? GammaToLinear(r.color.b) : r.color.b);
-                g.colorMultiplier[3] = c[3] * r.color.a * r.groupAlpha;
                 g.outputVertex = v;
                 g.outputIndex = i;
                 g.batchFirstVertex = batch.firstVertex;
                 s.geometry.push_back(g);
                 v += r.vertexCount;
                 i += r.indexCount;
-                out.batchBounds.Encapsulate(r.canvasBounds);
             }
             batch.vertexCount = v - batch.firstVertex;
             batch.indexCount = i - firstIndex;
@@ -531,17 +708,27 @@ void BuildBatches(CanvasBatchJobState& s)
     out.indexCount = i;
 }
 
-void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
+void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end, CanvasBounds& bounds)
 {
     CanvasBatchData& out = *s.owner;
     const int32_t ch = s.owner->channels;
     const uint32_t stride = out.stride;
+    float c[4] = {s.canvasColor[0], s.canvasColor[1], s.canvasColor[2], s.canvasColor[3]};
+    if (s.linear)
+        for (int k = 0; k < 3; ++k)
+            c[k] = GammaToLinear(c[k]);
     for (size_t at = first; at < end; ++at)
     {
         const CanvasGeometryRecord& g = s.geometry[at];
         const CanvasBatchRecord& r = *g.record;
-        const VertexData& vd = r.meshData->vertexData;
-        const Matrix4x4f& m = *r.localMatrix;
+        const CanvasRenderInstruction& in = *r.instruction;
+        bounds.Encapsulate(in.canvasBounds);
+        const float multiplier[4] = {c[0] * (s.linear ? GammaToLinear(in.color.r) : in.color.r),
+                                     c[1] * (s.linear ? GammaToLinear(in.color.g) : in.color.g),
+                                     c[2] * (s.linear ? GammaToLinear(in.color.b) : in.color.b),
+                                     c[3] * in.color.a * in.groupAlpha};
+        const VertexData& vd = in.meshData->vertexData;
+        const Matrix4x4f& m = in.localMatrix;
         for (uint32_t n = 0; n < r.vertexCount; ++n)
         {
             const uint32_t src = r.firstVertex + n;
@@ -564,7 +751,7 @@ void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
             for (int k = 0; k < 4; ++k)
             {
                 const float value = (k < 3 && s.linear) ? GammaToLinear(col[k]) : col[k];
-                dst[k] = PackUnit(value * g.colorMultiplier[k]);
+                dst[k] = PackUnit(value * multiplier[k]);
             }
             dst += 4;
             for (int uv = 0; uv < 4; ++uv)
@@ -587,12 +774,12 @@ void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
         }
         // Indices relative to the batch's first vertex; one outside the record's range becomes a
         // degenerate corner at its first vertex.
-        const uint16_t* in = r.meshData->GetIndices() + r.firstIndex;
+        const uint16_t* source = in.meshData->GetIndices() + r.firstIndex;
         uint16_t* indexOut = out.indices.data() + g.outputIndex;
         const uint32_t base = g.outputVertex - g.batchFirstVertex;
         for (uint32_t n = 0; n < r.indexCount; ++n)
         {
-            uint32_t index = in[n];
+            uint32_t index = source[n];
             if (index < r.firstVertex || index - r.firstVertex >= r.vertexCount)
                 index = r.firstVertex;
             indexOut[n] = static_cast<uint16_t>(base + (index - r.firstVertex));
@@ -600,25 +787,65 @@ void WriteGeometry(CanvasBatchJobState& s, size_t first, size_t end)
     }
 }
 
-void SortAndBatch(void* data)
+bool DrawsBefore(const CanvasSortKey& a, const CanvasSortKey& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.material != b.material)
+        return a.material < b.material;
+    if (a.texture != b.texture)
+        return static_cast<uint32_t>(a.texture) < static_cast<uint32_t>(b.texture);
+    return a.record < b.record;
+}
+
+void FinishDepths(void* data)
+{
+    AssignDepths(*static_cast<CanvasBatchJobState*>(data));
+}
+
+// Per chunk: its share of the keys sorted in place.
+void SortChunk(void* data, unsigned chunk)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
-    std::vector<CanvasSortKey> keys;
-    AssignDepths(s, keys);
-    std::sort(keys.begin(), keys.end(),
-              [](const CanvasSortKey& a, const CanvasSortKey& b)
-              {
-                  if (a.depth != b.depth)
-                      return a.depth < b.depth;
-                  if (a.material != b.material)
-                      return a.material < b.material;
-                  if (a.texture != b.texture)
-                      return static_cast<uint32_t>(a.texture) < static_cast<uint32_t>(b.texture);
-                  return a.record < b.record;
-              });
-    s.sorted.reserve(keys.size());
-    for (const CanvasSortKey& k : keys)
-        s.sorted.push_back(s.combined[static_cast<size_t>(k.record)]);
+    size_t first, end;
+    ChunkRange(s.keys.size(), chunk, s.chunkCount, first, end);
+    std::sort(s.keys.begin() + static_cast<std::ptrdiff_t>(first), s.keys.begin() + static_cast<std::ptrdiff_t>(end),
+              &DrawsBefore);
+}
+
+// The sorted chunks merged into the draw order (the keys are all different, so the order is the
+// one a sort of the whole would give), then the batches.
+void MergeAndBatch(void* data)
+{
+    CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
+    struct Head
+    {
+        size_t at, end;
+    };
+    Head heads[kMaxJobsForBlocks];
+    unsigned count = 0;
+    for (unsigned chunk = 0; chunk < s.chunkCount; ++chunk)
+    {
+        size_t first, end;
+        ChunkRange(s.keys.size(), chunk, s.chunkCount, first, end);
+        if (first != end)
+            heads[count++] = {first, end};
+    }
+    // A heap of the chunks' next keys, least on top.
+    const auto later = [&s](const Head& a, const Head& b) { return DrawsBefore(s.keys[b.at], s.keys[a.at]); };
+    std::make_heap(heads, heads + count, later);
+    s.order.clear();
+    s.order.reserve(s.keys.size());
+    while (count != 0)
+    {
+        std::pop_heap(heads, heads + count, later);
+        Head& next = heads[count - 1];
+        s.order.push_back(s.list[static_cast<size_t>(s.keys[next.at].record)]);
+        if (++next.at == next.end)
+            --count;
+        else
+            std::push_heap(heads, heads + count, later);
+    }
     BuildBatches(s);
 }
 
@@ -626,17 +853,26 @@ void SortAndBatch(void* data)
 void WriteGeometryChunk(void* data, unsigned chunk)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
-    const size_t n = s.geometry.size(), chunks = s.writerCount;
-    WriteGeometry(s, n * chunk / chunks, n * (chunk + 1) / chunks);
+    size_t first, end;
+    ChunkRange(s.geometry.size(), chunk, s.chunkCount, first, end);
+    CanvasBounds bounds;
+    WriteGeometry(s, first, end, bounds);
+    s.chunkBounds[chunk].bounds = bounds;
 }
 
 void FinishBuild(void* data)
 {
     CanvasBatchJobState& s = *static_cast<CanvasBatchJobState*>(data);
-    for (SharedMeshData* mesh : s.heldMeshes)
-        mesh->Release(mesh->GetMemLabel());
-    CanvasBatchJobState* state = &s;
-    TARVO_DELETE(state, kMemTempJobAlloc);
+    // A stack of many elements over each other has edges by the square of their number: such
+    // lists are not kept for the next build.
+    constexpr size_t kKeptEdges = 1u << 16;
+    for (unsigned chunk = 0; chunk < s.chunkCount; ++chunk)
+    {
+        s.owner->batchBounds.Encapsulate(s.chunkBounds[chunk].bounds);
+        if (s.chunkEdges[chunk].edges.capacity() > kKeptEdges)
+            std::vector<DepthEdge>().swap(s.chunkEdges[chunk].edges);
+    }
+    s.instructions = nullptr;
 }
 } // namespace canvas_batch_detail
 
@@ -654,6 +890,9 @@ void CanvasBatchData::Wait()
 void CanvasBatchData::Release()
 {
     Wait();
+    if (jobState != nullptr)
+        TARVO_DELETE(jobState, kMemRenderer);
+    jobState = nullptr;
     ReleaseDeviceData();
     drawGroups.clear();
     batches.clear();
@@ -685,7 +924,9 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     if (indices.size() < static_cast<size_t>(indexTotal))
         indices.resize_uninitialized(static_cast<size_t>(indexTotal));
 
-    CanvasBatchJobState* s = TARVO_NEW(CanvasBatchJobState, kMemTempJobAlloc)();
+    if (jobState == nullptr)
+        jobState = TARVO_NEW(CanvasBatchJobState, kMemRenderer)();
+    CanvasBatchJobState* s = jobState;
     s->owner = this;
     s->instructions = instructions;
     s->instructionCount = instructionCount;
@@ -695,38 +936,51 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     s->linear = GetActiveColorSpace() == 1;
     s->vertexCapacity = static_cast<uint32_t>(vertexTotal);
     s->indexCapacity = static_cast<uint32_t>(indexTotal);
-    s->recordBytes.reset(
-        new unsigned char[static_cast<size_t>(instructionCount) * kRecordsPerInstruction * sizeof(CanvasBatchRecord)]);
+    const size_t slots = static_cast<size_t>(instructionCount) * kRecordsPerInstruction;
+    if (s->recordSlots < slots)
+    {
+        s->recordBytes.reset(new unsigned char[slots * sizeof(CanvasBatchRecord)]);
+        s->recordSlots = slots;
+    }
     s->records = reinterpret_cast<CanvasBatchRecord*>(s->recordBytes.get());
     s->drawable.assign(static_cast<size_t>(instructionCount), 0);
     // What the workers must not ask themselves: whether a material is loaded (the object map is
-    // the main thread's), and whether a sub-mesh's ranges lie inside its mesh (they are not tied
-    // to the vertex data by the mesh's own checks).
+    // the main thread's). The jobs take no references on the mesh data:
+    // the instructions hold theirs, and nothing changes an instruction before the fence is waited
+    // for (counting 2,000 meshes up here and down after cost more than the build's own work on
+    // workers, the counts sharing their lines with the vertex data the workers read).
     bool warned = false;
+    // Neighbouring elements mostly share their material: the last answer is kept.
+    int32_t lastMaterial = 0;
+    bool lastLoaded = false, asked = false;
+    const auto loaded = [&](int32_t id)
+    {
+        if (!asked || id != lastMaterial)
+        {
+            lastMaterial = id;
+            lastLoaded = InstanceIDToObjectNoLoad(id) != nullptr;
+            asked = true;
+        }
+        return lastLoaded;
+    };
     for (int32_t n = 0; n < instructionCount; ++n)
     {
         const CanvasRenderInstruction& in = instructions[n];
-        if (in.meshData != nullptr)
-        {
-            in.meshData->Retain();
-            s->heldMeshes.push_back(in.meshData);
-        }
         uint8_t bits = 0;
         for (int k = 0; k < std::min(in.drawCount, kCanvasMaxSubMeshes); ++k)
         {
             const SubMesh& sub = in.subMeshes[k];
-            if (in.meshData == nullptr || InstanceIDToObjectNoLoad(in.materials[k]) == nullptr)
+            if (in.meshData == nullptr || !loaded(in.materials[k]))
                 continue;
-            const uint64_t vertices64 = in.meshData->GetVertexCount();
-            const uint64_t indices64 = in.meshData->GetIndexCount();
-            if ((sub.firstByte & 1) != 0 || static_cast<uint64_t>(sub.firstVertex) + sub.vertexCount > vertices64 ||
-                static_cast<uint64_t>(sub.firstByte / 2) + sub.indexCount > indices64)
-                continue;
+            // The expansion checks the ranges; here they only decide whether an oversized entry
+            // (drawn nowhere) is worth the warning.
             if (sub.vertexCount > kMaxBatchVertices)
             {
-                if (!warned)
+                if (!warned && RangesInMesh(*in.meshData, sub))
+                {
                     WarningString("A canvas element has more than 65535 vertices and is not drawn.");
-                warned = true;
+                    warned = true;
+                }
                 continue;
             }
             bits = static_cast<uint8_t>(bits | (1u << k));
@@ -737,13 +991,14 @@ void CanvasBatchData::Build(int32_t instructionCount, const CanvasRenderInstruct
     const int most = std::min(workers == 0 ? 1 : static_cast<int>(2 * workers + 2), kMaxJobsForBlocks);
     const int blocks = std::min((instructionCount + kInstructionsPerBlock - 1) / kInstructionsPerBlock, most);
     s->blockCount = ConfigureBlockRangesWithJobCount(s->blocks, instructionCount, blocks);
-    // Writing the geometry is most of the work: it is split over as many jobs as workers allow.
-    const unsigned writers = static_cast<unsigned>(std::min(most, instructionCount));
-    s->writerCount = writers;
-    JobFence expanded, batched;
+    // Every pass after the expansion splits its records into as many chunks as workers allow: the
+    // chunks write apart from each other and the serial steps between them read in chunk order.
+    s->chunkCount = static_cast<unsigned>(std::min(most, instructionCount));
+    JobFence expanded, linked, sorted;
     ScheduleJobForEach(expanded, &Expand, s, static_cast<unsigned>(s->blockCount), &Combine);
-    ScheduleJobDepends(batched, &SortAndBatch, s, expanded);
-    ScheduleJobForEachDepends(fence, &WriteGeometryChunk, s, writers, batched, &FinishBuild);
+    ScheduleJobForEachDepends(linked, &FindOverlaps, s, s->chunkCount, expanded, &FinishDepths);
+    ScheduleJobForEachDepends(sorted, &SortChunk, s, s->chunkCount, linked, &MergeAndBatch);
+    ScheduleJobForEachDepends(fence, &WriteGeometryChunk, s, s->chunkCount, sorted, &FinishBuild);
 }
 
 namespace canvas_batch_detail

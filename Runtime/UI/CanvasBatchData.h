@@ -2,9 +2,11 @@
 // A canvas's geometry, rebuilt off the main thread when its instructions changed: a job chain
 // expands the instructions into one record per drawn sub-mesh, culls them, gives each a depth so
 // that records which do not overlap may share a batch, sorts them and cuts them into batches; its
-// last job writes every vertex of the canvas into one vertex block and every index into one
-// 16-bit index block. The main thread waits for the fence before it reads or changes anything the
-// jobs use (the instructions, the blocks, the groups).
+// last jobs write every vertex of the canvas into one vertex block and every index into one
+// 16-bit index block. Every pass but the few serial steps between them is split into chunks that
+// run side by side and write apart; the serial steps read the chunks in a fixed order, so the
+// result does not depend on the workers. The main thread waits for the fence before it reads or
+// changes anything the jobs use (the instructions and their mesh data, the blocks, the groups).
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -102,6 +104,8 @@ struct CanvasBatchData
     dynamic_array<CanvasPropertyBlock*> propertyBlocks;
     VertexDeclaration* declaration = nullptr;
     bool deviceDataStale = false;
+    // The jobs' scratch, kept between builds (freed by Release).
+    CanvasBatchJobState* jobState = nullptr;
 
     CanvasBatchData() = default;
     ~CanvasBatchData();

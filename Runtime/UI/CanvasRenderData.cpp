@@ -34,6 +34,8 @@ void CanvasRenderData::AttachRenderer(CanvasRenderer& renderer, bool isPop, Canv
     if (renderer.GetCanvas() != &owner && manager != nullptr)
         manager->RemoveDirtyRenderer(renderer);
     renderer.SetCanvasInternal(&owner);
+    // A new instruction may move the array the batch jobs read.
+    batchData.Wait();
     CanvasInstructionHandle& handle = isPop ? renderer.GetPopHandle() : renderer.GetMainHandle();
     // The handle list must never keep the address of a handle that points elsewhere.
     if (handle.IsValid())
@@ -63,6 +65,19 @@ void CanvasRenderData::ReleaseHandle(CanvasInstructionHandle& handle)
     flags |= kCanvasBatchesDirty | kCanvasHierarchyDirty;
 }
 
+void CanvasRenderData::ApplyPendingColors()
+{
+    if (pendingColors.empty())
+        return;
+    const size_t count = instructions.size();
+    CanvasRenderInstruction* records = instructions.data();
+    for (const CanvasPendingColor& pending : pendingColors)
+        if (static_cast<size_t>(pending.instructionIndex) < count)
+            records[pending.instructionIndex].color = pending.color;
+    pendingColors.clear();
+    flags |= kCanvasBatchesDirty;
+}
+
 void CanvasRenderData::Reset()
 {
     // The batch jobs read the instructions and their mesh data.
@@ -74,6 +89,7 @@ void CanvasRenderData::Reset()
         instruction.ReleaseMeshData();
     handles.clear();
     instructions.clear();
+    pendingColors.clear();
     vertexTotal = 0;
     indexTotal = 0;
 }
@@ -84,4 +100,5 @@ void CanvasRenderData::Drop()
     batchData.Release();
     handles.clear_dealloc();
     instructions.clear_dealloc();
+    pendingColors.clear_dealloc();
 }

@@ -66,11 +66,21 @@ struct CanvasRenderInstruction
     void ReleaseMeshData();
 };
 
+// A new colour waiting for the next sync. A renderer whose only change is its colour queues it here
+// instead of joining the dirty set, so the sync writes the colours from this compact list without
+// visiting the renderers.
+struct CanvasPendingColor
+{
+    int32_t instructionIndex; // -1: withdrawn
+    ColorRGBAf color;
+};
+
 struct CanvasRenderData
 {
     Matrix4x4f rootMatrix = Matrix4x4f::identity;
     dynamic_array<CanvasInstructionHandle*> handles;
     dynamic_array<CanvasRenderInstruction, 16> instructions;
+    dynamic_array<CanvasPendingColor> pendingColors;
     int32_t vertexTotal = 0;
     int32_t indexTotal = 0;
     uint16_t flags = 0;
@@ -87,7 +97,11 @@ struct CanvasRenderData
     // Releases the instruction's mesh data and empties the handle; the instruction itself stays
     // until the next rebuild.
     void ReleaseHandle(CanvasInstructionHandle& handle);
-    // Resets every handle that still points here and empties both arrays; Drop also frees them.
+    // Writes the queued colours into their instructions (asking for new batches when there were
+    // any) and empties the queue.
+    void ApplyPendingColors();
+    // Resets every handle that still points here and empties the arrays (the queued colours
+    // too: their indices name the old list); Drop also frees them.
     void Reset();
     void Drop();
 };

@@ -76,6 +76,7 @@ CanvasRenderer::CanvasRenderer(MemLabel label) : Component(label) {}
 
 CanvasRenderer::~CanvasRenderer()
 {
+    WithdrawPendingColor();
     if (m_MainHandle.IsValid())
         m_MainHandle.renderData->ReleaseHandle(m_MainHandle);
     if (m_PopHandle.IsValid())
@@ -143,7 +144,35 @@ void CanvasRenderer::SetMesh(Mesh* mesh)
 void CanvasRenderer::SetColor(const ColorRGBAf& color)
 {
     m_Color = color;
+    if (m_DirtyMask == 0 && QueueColor())
+        return;
     AddDirty(kCanvasDirtyNeedsBatches | kCanvasDirtyColor);
+}
+
+bool CanvasRenderer::QueueColor()
+{
+    // Only a main instruction alone, in the render data its canvas syncs, of an active renderer
+    // (an inactive one keeps its change in the mask).
+    if (m_Canvas == nullptr || m_MainHandle.renderData != &m_Canvas->GetRenderData() || m_PopHandle.IsValid() ||
+        GetCanvasManagerPtr() == nullptr || !IsActive())
+        return false;
+    if (HasPendingColor())
+    {
+        m_MainHandle.renderData->pendingColors[m_PendingColorSlot].color = m_Color;
+        return true;
+    }
+    dynamic_array<CanvasPendingColor>& pending = m_MainHandle.renderData->pendingColors;
+    m_PendingColorSlot = static_cast<uint32_t>(pending.size());
+    pending.push_back(CanvasPendingColor{m_MainHandle.instructionIndex, m_Color});
+    return true;
+}
+
+void CanvasRenderer::WithdrawPendingColor()
+{
+    if (!HasPendingColor())
+        return;
+    m_MainHandle.renderData->pendingColors[m_PendingColorSlot].instructionIndex = -1;
+    m_DirtyMask |= kCanvasDirtyNeedsBatches | kCanvasDirtyColor;
 }
 
 void CanvasRenderer::SetMaterialCountIn(dynamic_array<int32_t>& materials, int count)
@@ -526,6 +555,7 @@ void CanvasRenderer::CheckConsistency()
 void CanvasRenderer::ReleaseBeforeDestroy()
 {
     // (The batch job that may read the instructions comes with the batch builder.)
+    WithdrawPendingColor();
     if (m_MainHandle.IsValid())
         m_MainHandle.renderData->ReleaseHandle(m_MainHandle);
     if (m_PopHandle.IsValid())
@@ -538,4 +568,12 @@ void CanvasRenderer::ReleaseBeforeDestroy()
 void CanvasRenderer::WillDestroy()
 {
     ForgetCanvasInternal();
+}
+
+void CanvasRenderer::Deactivate(int mode)
+{
+    // The sync skips inactive renderers and they keep their changes: a queued colour goes back
+    // into the mask.
+    WithdrawPendingColor();
+    Component::Deactivate(mode);
 }

@@ -43,6 +43,7 @@ class CanvasRenderer : public Component
     void OnAfterLoad(uint32_t mode) override;
     void CheckConsistency() override;
     void WillDestroy() override;
+    void Deactivate(int mode) override;
 
     static const char* GetTypeString() { return "CanvasRenderer"; }
     static void InitializeClass();
@@ -71,7 +72,12 @@ class CanvasRenderer : public Component
     void Clear();
 
     // ---- State the canvas reads ----
-    uint16_t GetDirtyMask() const { return m_DirtyMask; }
+    // A queued colour counts as the colour bits.
+    uint16_t GetDirtyMask() const
+    {
+        return HasPendingColor() ? static_cast<uint16_t>(m_DirtyMask | kCanvasDirtyNeedsBatches | kCanvasDirtyColor)
+                                 : m_DirtyMask;
+    }
     void AddDirty(uint16_t bits);
     // Any of the bounds, matrix, mesh-bounds or even-inactive bits.
     bool GetHasMoved() const { return (m_DirtyMask & 0x407) != 0; }
@@ -91,45 +97,14 @@ class CanvasRenderer : public Component
     const CanvasBounds& GetMeshBounds() const { return m_MeshBounds; }
     size_t GetSubMeshCount() const { return m_SubMeshes.size(); }
 
-    // Copies what the dirty mask names into the instructions and clears the mask. The commonest
-    // change alone, a new colour, is written here; everything else goes through SyncChanges.
+    // Copies what the dirty mask names into the instructions and clears the mask.
     void SyncToInstructions()
     {
         if (!m_MainHandle.IsValid() || m_DirtyMask == 0)
             return;
         if (!IsActive() && (m_DirtyMask & kCanvasDirtyEvenInactive) == 0)
             return;
-        CanvasRenderData& data = *m_MainHandle.renderData;
-        if (m_DirtyMask == (kCanvasDirtyNeedsBatches | kCanvasDirtyColor) && !m_PopHandle.IsValid() &&
-            static_cast<size_t>(m_MainHandle.instructionIndex) < data.instructions.size())
-        {
-            data.flags |= kCanvasBatchesDirty;
-            data.instructions[static_cast<size_t>(m_MainHandle.instructionIndex)].color = m_Color;
-            m_DirtyMask = 0;
-            return;
-        }
         SyncChanges();
-    }
-    // A sync of many renderers is bound by memory: these fetch, ahead of a renderer's turn, the
-    // lines of it that a sync reads, and (once those are in) its game object and main instruction.
-    // Forced inline: a call kept out of line would be found free of effects and dropped whole.
-    [[gnu::always_inline]] void PrefetchSyncState() const
-    {
-        // The component's game object pointer lies just before the dirty-set place.
-        const char* front = reinterpret_cast<const char*>(&dirtySetCanvas);
-        __builtin_prefetch(front - 16);
-        __builtin_prefetch(front);
-        __builtin_prefetch(&m_PopHandle.renderData);
-    }
-    [[gnu::always_inline]] void PrefetchSyncTargets() const
-    {
-        // The activity byte lies in the object's first 64 bytes, which may straddle two lines.
-        const char* go = reinterpret_cast<const char*>(GetGameObjectPtr());
-        __builtin_prefetch(go);
-        __builtin_prefetch(go + 63);
-        const CanvasRenderData* data = m_MainHandle.renderData;
-        if (data != nullptr && static_cast<size_t>(m_MainHandle.instructionIndex) < data->instructions.size())
-            __builtin_prefetch(&data->instructions[static_cast<size_t>(m_MainHandle.instructionIndex)].color);
     }
     void UpdateCounts();
     // Looks the canvas up again after the parent changed.
@@ -147,15 +122,29 @@ class CanvasRenderer : public Component
     uint32_t dirtySetIndex = 0;
 
   private:
+    bool HasPendingColor() const
+    {
+        if (!m_MainHandle.IsValid())
+            return false;
+        const dynamic_array<CanvasPendingColor>& pending = m_MainHandle.renderData->pendingColors;
+        return m_PendingColorSlot < pending.size() &&
+               pending[m_PendingColorSlot].instructionIndex == m_MainHandle.instructionIndex;
+    }
+    // Queues the colour in the render data when nothing else is waiting to be synced; false when
+    // the renderer must go through its dirty set instead.
+    bool QueueColor();
+    // Takes a queued colour back into the dirty mask (a renderer on its way out of the hierarchy).
+    void WithdrawPendingColor();
     void SyncChanges();
     void LeaveDirtySet();
     void SyncInstruction(CanvasRenderInstruction& instruction, bool pop, uint16_t mask);
     void SetMaterialIn(dynamic_array<int32_t>& materials, Object* material, int index);
     void SetMaterialCountIn(dynamic_array<int32_t>& materials, int count);
 
-    // What a colour sync reads lies together at the front, right after the game object pointer
-    // and the dirty-set place (two cache lines at most).
     uint16_t m_DirtyMask = 0;
+    // The place of the queued colour in the render data's list; it counts only while that entry
+    // names the main instruction (each sync empties the list, and other renderers refill it).
+    uint32_t m_PendingColorSlot = UINT32_MAX;
     CanvasInstructionHandle m_MainHandle;
     ColorRGBAf m_Color = ColorRGBAf(1, 1, 1, 1);
     CanvasInstructionHandle m_PopHandle;

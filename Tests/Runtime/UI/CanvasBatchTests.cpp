@@ -149,6 +149,87 @@ TEST_F(CanvasBatches, AnImageOverATextDrawnBeforeItComesAfterIt)
         << "depth 1 draws after the text although its texture sorts first";
 }
 
+// Enough elements that the overlap search works through a table of many cells: an element
+// spanning every cell (kept apart from the cells) and one spanning a few must still find every
+// earlier element they overlap, or they sort by texture as if nothing were below them.
+TEST_F(CanvasBatches, LargeElementsAmongManySmallOnesFindEveryOverlap)
+{
+    struct Case
+    {
+        const char* name;
+        Rect4 large;
+        bool largeFirst; // drawn below the small ones (else above)
+        int largeTexture;
+        std::vector<ExpectedBatch> batches;
+    };
+    const Case cases[] = {
+        {"a background below them all", {0, 0, 500, 300}, true, 2, {{2, 4}, {1, 800}}},
+        {"a panel over a few of them", {100, 50, 160, 110}, false, 1, {{2, 800}, {1, 4}}},
+        {"a panel below a few of them", {100, 50, 160, 110}, true, 2, {{1, 764}, {2, 4}, {1, 36}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CanvasRenderer*> made;
+        if (c.largeFirst)
+            made.push_back(Element("Large", c.large, c.largeTexture));
+        for (int i = 0; i < 200; ++i)
+        {
+            const float x = static_cast<float>(20 * (i % 20) + 2), y = static_cast<float>(25 * (i / 20) + 2);
+            made.push_back(Element("Small", {x, y, x + 5, y + 5}, 3 - c.largeTexture));
+        }
+        if (!c.largeFirst)
+            made.push_back(Element("Large", c.large, c.largeTexture));
+        Build();
+        EXPECT_EQ(c.batches, Batches());
+        for (CanvasRenderer* r : made)
+        {
+            GameObject* go = &r->GetGameObject();
+            DestroyGameObjectTree(go);
+        }
+    }
+}
+
+// With a bucket of one unit, an element covering 64 x 64 cells is still flat and one a cell wider
+// sorts as not flat (its own depth, ending the sharing of the images around it).
+TEST_F(CanvasBatches, AnElementOverMoreThan4096BucketCellsSortsAsNotFlat)
+{
+    struct Case
+    {
+        const char* name;
+        Rect4 element;
+        std::vector<ExpectedBatch> batches;
+    };
+    const std::vector<ExpectedBatch> flat = {{1, 8}, {2, 4}}, notFlat = {{1, 4}, {2, 4}, {1, 4}};
+    const Case cases[] = {
+        {"a few cells", {20, 0, 30, 10}, flat},
+        {"64 x 64 cells", {20, 0, 84, 64}, flat},
+        {"64 x 64 cells from inside the first", {20.5f, 0, 84, 64}, flat},
+        {"65 x 64 cells", {20, 0, 85, 64}, notFlat},
+        {"65 x 64 cells by half a unit", {20.5f, 0, 84.5f, 64}, notFlat},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CanvasRenderer* made[3] = {Element("A", {0, 0, 10, 10}, 1), Element("Large", c.element, 2),
+                                   Element("B", {100, 0, 110, 10}, 1)};
+        Build();
+        CanvasRenderData& render = canvas->GetRenderData();
+        CanvasBatchSettings settings;
+        settings.bucketSize = 0.001f;
+        settings.minimumBucket = 1;
+        render.batchData.Build(static_cast<int32_t>(render.instructions.size()), render.instructions.data(),
+                               render.vertexTotal, render.indexTotal, settings, 1.0f);
+        render.batchData.Wait();
+        EXPECT_EQ(c.batches, Batches());
+        for (CanvasRenderer* r : made)
+        {
+            GameObject* go = &r->GetGameObject();
+            DestroyGameObjectTree(go);
+        }
+    }
+}
+
 TEST_F(CanvasBatches, ARotatedElementTakesItsOwnDepthAndEndsSharing)
 {
     Element("A", {0, 0, 10, 10}, 1);

@@ -295,4 +295,106 @@ TEST_F(CanvasRendererTest, ASyncOfManyRenderersWritesEachColourWhereItBelongs)
         << "the pop instruction takes the colour too";
     EXPECT_TRUE(Instruction(*list[kAlsoCulled]).cull);
 }
+
+// A colour set while nothing else waits is queued apart from the renderer; whatever comes after it
+// (another colour, other changes, a rebuild of the list, the way out of the hierarchy) must leave
+// the instruction with the renderer's latest colour, or keep the change while inactive.
+TEST_F(CanvasRendererTest, AQueuedColourGivesWayToWhatComesAfterIt)
+{
+    const ColorRGBAf first(1, 0, 0, 1), second(0, 1, 0, 1);
+    enum After
+    {
+        kNothing,
+        kSecondColour,
+        kMeshThenColour,
+        kPopAttached,
+        kRebuild,
+        kDeactivated,
+    };
+    struct Case
+    {
+        const char* what;
+        After after;
+        bool latest;   // the instruction ends with `second` (else with `first`)
+        uint16_t mask; // left after the sync
+    };
+    const Case cases[] = {
+        {"nothing", kNothing, false, 0},
+        {"a second colour", kSecondColour, true, 0},
+        {"a mesh, then a colour", kMeshThenColour, true, 0},
+        {"a pop instruction attached", kPopAttached, false, 0},
+        {"a rebuild of the list", kRebuild, false, 0},
+        {"deactivated", kDeactivated, false, 0x840},
+    };
+    for (const Case& c : cases)
+    {
+        CanvasRenderer* r = MakeRenderer("Queued", &canvas->GetGameObject());
+        Attach(*r);
+        Sync();
+        r->SetColor(first);
+        EXPECT_EQ(0x840, r->GetDirtyMask()) << c.what;
+        EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), Instruction(*r).color) << c.what << ": written before the sync";
+        switch (c.after)
+        {
+        case kNothing:
+            break;
+        case kSecondColour:
+            r->SetColor(second);
+            break;
+        case kMeshThenColour:
+            r->SetMesh(MakeMesh("One", 1));
+            r->SetColor(second);
+            break;
+        case kPopAttached:
+            canvas->GetRenderData().AttachRenderer(*r, true, *canvas);
+            break;
+        case kRebuild:
+            canvas->MarkHierarchyDirty();
+            canvas->RebuildInstructions();
+            break;
+        case kDeactivated:
+            r->GetGameObject().SetActive(false);
+            break;
+        }
+        canvas->GetRenderData().flags = 0;
+        Sync();
+        EXPECT_EQ(c.mask, r->GetDirtyMask()) << c.what;
+        if (c.mask == 0)
+        {
+            EXPECT_EQ(c.latest ? second : first, Instruction(*r).color) << c.what;
+            EXPECT_NE(0, canvas->GetRenderData().flags & kCanvasBatchesDirty) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), Instruction(*r).color) << c.what << ": an inactive renderer waits";
+        }
+        const CanvasInstructionHandle& pop = r->GetPopHandle();
+        if (pop.IsValid())
+        {
+            EXPECT_EQ(first, canvas->GetRenderData().instructions[static_cast<size_t>(pop.instructionIndex)].color)
+                << c.what;
+        }
+        EXPECT_TRUE(canvas->GetRenderData().pendingColors.empty()) << c.what;
+        GameObject* go = &r->GetGameObject();
+        DestroyGameObjectTree(go);
+    }
+}
+
+TEST_F(CanvasRendererTest, OneQueuedColourPerRendererAndNoneLeftForTheNextSync)
+{
+    CanvasRenderer* other = MakeRenderer("Other", &canvas->GetGameObject());
+    Attach(*other);
+    Sync();
+    renderer->SetColor(ColorRGBAf(1, 0, 0, 1));
+    renderer->SetColor(ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(1u, canvas->GetRenderData().pendingColors.size()) << "a second colour replaces the queued one";
+    Sync();
+    EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), Instruction(*renderer).color);
+    other->SetColor(ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(0, renderer->GetDirtyMask()) << "the other renderer's entry took the synced one's place";
+    EXPECT_EQ(0x840, other->GetDirtyMask());
+    Sync();
+    EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), Instruction(*renderer).color);
+    EXPECT_EQ(ColorRGBAf(0, 1, 0, 1), Instruction(*other).color);
+}
 } // namespace
