@@ -14,6 +14,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
@@ -205,7 +206,7 @@ void GraphicsReady(void* user)
     if (loop.fixedClock)
     {
         SetLogTimings(false);
-        SetPreloadFrameLocked(true);
+        SetFrameLockedWork(true);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/Persistence/PersistentManager.h"
 
 #include <ctime>
@@ -232,7 +233,7 @@ void PreloadManager::UpdatePreloading()
         WaitForAllAsyncOperationsToComplete();
         return;
     }
-    if (IsPreloadFrameLocked())
+    if (IsFrameLockedWork())
     {
         CompleteQueuedOperations(0);
         return;
@@ -338,21 +339,6 @@ PreloadManager& GetPreloadManager()
     if (g_PreloadManager == nullptr)
         g_PreloadManager = TARVO_NEW(PreloadManager, kMemManager)();
     return *g_PreloadManager;
-}
-
-namespace
-{
-bool g_PreloadFrameLocked = false;
-}
-
-void SetPreloadFrameLocked(bool locked)
-{
-    g_PreloadFrameLocked = locked;
-}
-
-bool IsPreloadFrameLocked()
-{
-    return g_PreloadFrameLocked;
 }
 
 void ReleasePreloadManager()

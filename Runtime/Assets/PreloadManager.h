@@ -145,11 +145,9 @@ class PreloadManager
 
 // Created on first call (main thread).
 PreloadManager& GetPreloadManager();
-// Frame-locked loading (a fixed frame clock): each frame's update finishes every queued operation,
-// waiting for the loading thread, so the frame an operation completes in never depends on how
-// fast the thread ran. An operation held by its activation flag still holds those behind it.
-void SetPreloadFrameLocked(bool locked);
-bool IsPreloadFrameLocked();
+// Frame-locked (`IsFrameLockedWork`, a fixed frame clock), each frame's update finishes every queued
+// operation, waiting for the loading thread, so the frame an operation completes in never depends on
+// how fast the thread ran. An operation held by its activation flag still holds those behind it.
 // Stops and deletes the manager (player shut-down); a later GetPreloadManager makes a new one.
 void ReleasePreloadManager();
 

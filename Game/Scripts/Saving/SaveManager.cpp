@@ -16,6 +16,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 
 #include <algorithm>
 #include <chrono>
@@ -613,7 +614,16 @@ void SaveManager::OnDestroy()
 void SaveManager::OnApplicationQuit()
 {
     SaveWriter* w = Writer();
-    if (w != nullptr && !w->WaitIdleFor(kQuitWaitMilliseconds))
+    if (w == nullptr)
+        return;
+    bool idle = w->WaitIdleFor(kQuitWaitMilliseconds);
+    // A request still waiting for the busy writer would be lost with the process: it is written now.
+    if (idle && saveRequested && !waitingForAlert)
+    {
+        QueueRequestedSave(*w);
+        idle = w->WaitIdleFor(kQuitWaitMilliseconds);
+    }
+    if (!idle)
         GameDebug::Warn(QV_STR(u"SaveManager: the writer did not finish within 5 s of quitting"), nullptr);
 }
 
@@ -690,6 +700,11 @@ void SaveManager::Tick()
     // A request made while the writer is busy stays set for the first idle frame.
     if (w == nullptr || w->IsBusy())
         return;
+    QueueRequestedSave(*w);
+}
+
+void SaveManager::QueueRequestedSave(SaveWriter& w)
+{
     qv::Ref<LevelStateDocument> doc = CaptureLevelState();
     std::string path = GetLocalSlotPath(pendingSlot);
     qv::Ref<SlotRecord> progress;
@@ -710,9 +725,18 @@ void SaveManager::Tick()
     progress = progress.IsNull() ? qv::New<SlotRecord>() : progress->Clone();
     SaveLog("saving slot " + std::to_string(pendingSlot) + " at " +
             std::to_string(TarvoEngine::Time::get_realtimeSinceStartup()) + " s");
-    w->QueueSave(pendingSlot, progress, doc, path);
+    w.QueueSave(pendingSlot, progress, doc, path);
     lastSaveTime = TarvoEngine::Time::get_time();
     saveRequested = false;
+    FinishIfFrameLocked(w);
+}
+
+void SaveManager::FinishIfFrameLocked(SaveWriter& w)
+{
+    // A fixed-clock run may not let the writer's speed decide which frame sees it idle (a deferred
+    // request, a skipped slot refresh): the job ends in the frame that queued it.
+    if (IsFrameLockedWork())
+        w.WaitIdle();
 }
 
 void SaveManager::SaveSlotProgress(qv::Ref<SlotRecord> progress, int32_t slot, bool keepLevelState)
@@ -938,6 +962,7 @@ void SaveManager::UpdateCloudSync()
         return;
     lastCloudSyncTime = now;
     w->QueueCloudSync(pendingSlot, false);
+    FinishIfFrameLocked(*w);
 }
 
 bool SaveManager::MoveToFreeSlot()

@@ -212,6 +212,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
 
   private:
     SaveWriter* Writer() const { return reinterpret_cast<SaveWriter*>(writer); }
+    // The pending request captured and handed to the idle writer.
+    void QueueRequestedSave(SaveWriter& w);
+    void FinishIfFrameLocked(SaveWriter& w);
     void AlertStep();
     // The cloud check of the current slot; true when it ran (it ends the frame's work).
     bool CheckCurrentSlotInCloud();

@@ -1,5 +1,6 @@
 #include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -237,7 +238,7 @@ TEST_F(PreloadManagerTest, FrameLockedLoadingFinishesEachQueuedOperationInOneFra
     // The thread is slow (its gate opens only after the frame began) and each operation needs
     // several slices: one frame still finishes both, where a timed frame would return at once.
     PreloadManager manager;
-    ScopedGlobal<bool> frameLocked(&SetPreloadFrameLocked, true, IsPreloadFrameLocked());
+    ScopedGlobal<bool> frameLocked(&SetFrameLockedWork, true, IsFrameLockedWork());
     std::atomic<bool> gate{false};
     TestOperation* first = new TestOperation(log, "first");
     first->m_Gate = &gate;

@@ -13,6 +13,7 @@
 #include "Managed/TarvoEngine/Input.h"
 #include "Platform/ClassLibrary/System/IO/File.h"
 #include "Platform/Qorvex/Box.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
@@ -484,6 +485,51 @@ TEST_F(SaveManagerTest, QuittingWaitsForARunningWrite)
     EXPECT_FALSE(m_Saver->IsBusy());
     EXPECT_FALSE(ReadSlot(0).IsNull());
     EXPECT_EQ(LinesOf('2'), 0u);
+}
+
+// A request made while the writer was busy, still pending when the game quits, is written before the
+// process ends: the checkpoint reached meanwhile is in the file.
+TEST_F(SaveManagerTest, QuittingWritesARequestStillWaitingForTheWriter)
+{
+    ScopedGlobal<void (*)(const std::string&)> hold([](auto f) { System::IO::File::s_BeforeRenameHook = f; },
+                                                    &HoldWrite, nullptr);
+    g_Release = false;
+    m_Progress->RequestSave();
+    Frame();
+    while (g_HeldWrites.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_Progress->AddCheckpoint(Text("Cellar"));
+    m_Progress->RequestSave();
+    Frame();
+    ASSERT_TRUE(m_Saver->IsSaveRequested());
+    g_Release = true;
+    m_Saver->OnApplicationQuit();
+    EXPECT_FALSE(m_Saver->IsSaveRequested());
+    EXPECT_FALSE(m_Saver->IsBusy());
+    EXPECT_EQ(Saves(), 2u);
+    qv::Ref<SlotRecord> saved = ReadSlot(0);
+    ASSERT_FALSE(saved.IsNull());
+    EXPECT_EQ(saved->checkpoints->get_Count(), 1);
+    EXPECT_EQ(LinesOf('2'), 0u);
+}
+
+// Frame-locked (the player's fixed clock), the writer's speed decides nothing: each request is on
+// disk when the frame that served it ends, so a request in every frame is written in every frame.
+TEST_F(SaveManagerTest, FrameLockedSavesAreOnDiskWhenTheirFrameEnds)
+{
+    ScopedGlobal<bool> locked(&SetFrameLockedWork, true, IsFrameLockedWork());
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        m_Progress->AddCheckpoint(Text(("Room" + std::to_string(frame)).c_str()));
+        m_Progress->RequestSave();
+        Frame();
+        EXPECT_FALSE(m_Saver->IsBusy()) << "frame " << frame;
+        EXPECT_FALSE(m_Saver->IsSaveRequested()) << "frame " << frame;
+        qv::Ref<SlotRecord> saved = ReadSlot(0);
+        ASSERT_FALSE(saved.IsNull());
+        EXPECT_EQ(saved->checkpoints->get_Count(), frame);
+    }
+    EXPECT_EQ(Saves(), 3u);
 }
 } // namespace
 
