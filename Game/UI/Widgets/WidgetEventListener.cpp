@@ -9,6 +9,7 @@ QV_DEFINE_TYPE(Game::WidgetEventListener, "", "WidgetEventListener")
     t.Method<&WidgetEventListener::ForObject>("ForObject");
     t.Method<&WidgetEventListener::OnPress>("OnPress");
     t.Method<&WidgetEventListener::OnDrag>("OnDrag");
+    t.Method<&WidgetEventListener::OnHover>("OnHover");
 }
 
 namespace Game
@@ -33,5 +34,12 @@ void WidgetEventListener::OnDrag(TarvoEngine::Vector2 delta)
 {
     if (qv::Ref<DeltaCallback> slot = dragCallback; slot)
         slot->Invoke(get_gameObject(), delta);
+}
+
+// Least form until its owner completes it.
+void WidgetEventListener::OnHover(bool on)
+{
+    if (qv::Ref<FlagCallback> slot = hoverCallback; slot)
+        slot->Invoke(get_gameObject(), on);
 }
 } // namespace Game

@@ -18,7 +18,9 @@ struct WidgetDeltaCallback final : qv::DelegateOf<void(qv::Ref<TarvoEngine::Game
 
 #define GAME_WIDGET_EVENT_LISTENER_FIELDS(F)                                                                           \
     F(public_nonserialized, qv::Ref<WidgetFlagCallback>, pressCallback, )                                              \
-    F(public_nonserialized, qv::Ref<WidgetDeltaCallback>, dragCallback, )
+    F(public_nonserialized, qv::Ref<WidgetDeltaCallback>, dragCallback, )                                              \
+    F(public_nonserialized, qv::Ref<System::Object>, userValue, )                                                      \
+    F(public_nonserialized, qv::Ref<WidgetFlagCallback>, hoverCallback, )
 class WidgetEventListener final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(WidgetEventListener, TarvoEngine::GameBehaviour)
@@ -32,6 +34,8 @@ class WidgetEventListener final : public TarvoEngine::GameBehaviour
     // Each calls its slot (every target, in the order added) with the own object and the argument.
     void OnPress(bool pressed);
     void OnDrag(TarvoEngine::Vector2 delta);
+    // Least form until its owner completes it.
+    void OnHover(bool on);
 };
 #undef GAME_WIDGET_EVENT_LISTENER_FIELDS
 } // namespace Game
