@@ -108,6 +108,7 @@
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/StretchComponent.h"
 #include "Game/UI/Widgets/TableLayout.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/TooltipWidget.h"
@@ -577,6 +578,15 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&WidgetGrid::s_Type, &qv::TypeOfTraits<ReboundMode>::s_Type,
                                &qv::TypeOfTraits<ScrollBarVisibility>::s_Type,
                                &DraggablePanelWidget::DragFinished::s_Type, &DragPanelContents::s_Type})
+        qv::RegisterType(assembly, *type);
+    // Text input: the field's delegates, its saved form and the validator; the event listener's
+    // other slots and the event relay.
+    for (qv::TypeInfo* type :
+         {&TextInputWidget::SubmitCallback::s_Type, &TextInputWidget::CharFilter::s_Type, &SavedTextInputWidget::s_Type,
+          &InputValidator::s_Type, &WidgetEventListener::NoArgCallback::s_Type,
+          &WidgetEventListener::AmountCallback::s_Type, &WidgetEventListener::DroppedCallback::s_Type,
+          &WidgetEventListener::TextCallback::s_Type, &WidgetEventListener::KeyCallback::s_Type,
+          &ForwardEvents::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

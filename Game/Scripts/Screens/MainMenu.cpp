@@ -13,6 +13,7 @@
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Animation.h"

@@ -4,6 +4,7 @@
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -27,10 +28,6 @@ QV_DEFINE_TYPE(Game::LabelWidget, "", "LabelWidget")
     t.Method<&LabelWidget::SetIntProperty>("SetIntProperty");
     t.Method<&LabelWidget::SetMaxLineCount>("SetMaxLineCount");
     t.Method<&LabelWidget::GetProcessedText>("GetProcessedText");
-}
-QV_DEFINE_TYPE(Game::TextInputWidget, "", "TextInputWidget")
-{
-    t.Method<&TextInputWidget::SetDefaultText>("SetDefaultText");
 }
 QV_DEFINE_TYPE(Game::LocalizeComponent, "", "LocalizeComponent")
 {
@@ -399,13 +396,6 @@ void LabelWidget::OnFill(qv::Ref<Vector3List> vertices, qv::Ref<Vector2List> uvs
     const int32_t width = alignment == 0 ? 0 : LabelRound(get_RelativeSize().x * float(font->GetNominalSize()));
     font->BuildTextGeometry(GetProcessedText(), TarvoEngine::Color32::FromColor(c), vertices, uvs, colors, encoding,
                             symbolStyle, ec, effectDistance, alignment, width, premultiplied, effectStyle);
-}
-
-void TextInputWidget::SetDefaultText(qv::Ref<String> value)
-{
-    if (label && String::CompareOrdinal(label->GetText(), defaultText) == 0)
-        label->SetText(value);
-    defaultText = value;
 }
 
 void LocalizeComponent::Localize()

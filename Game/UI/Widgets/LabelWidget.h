@@ -89,23 +89,6 @@ class LabelWidget final : public Widget
 };
 #undef GAME_LABEL_WIDGET_FIELDS
 
-// Sits beside a label and a text input field: the least the label's localize component needs
-// (the field's label and the default text it shows while empty).
-#define GAME_TEXT_INPUT_WIDGET_FIELDS(F)                                                                               \
-    F(public, qv::Ref<LabelWidget>, label, )                                                                           \
-    F(public, qv::Ref<System::String>, defaultText, )
-class TextInputWidget final : public TarvoEngine::GameBehaviour
-{
-    QV_CLASS(TextInputWidget, TarvoEngine::GameBehaviour)
-    QV_FIELDS(TextInputWidget, GAME_TEXT_INPUT_WIDGET_FIELDS)
-  public:
-    qv::Ref<LabelWidget> get_Label() const { return label; }
-    qv::Ref<System::String> GetDefaultText() const { return defaultText; }
-    // A label still showing the old default shows the new one.
-    void SetDefaultText(qv::Ref<System::String> value);
-};
-#undef GAME_TEXT_INPUT_WIDGET_FIELDS
-
 // Sets the label's text (or the sprite's name) from the text manager by its key, again on each
 // language change ("OnLocalize" from the manager).
 #define GAME_LOCALIZE_COMPONENT_FIELDS(F)                                                                              \

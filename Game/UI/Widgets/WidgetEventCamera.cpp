@@ -2,6 +2,7 @@
 
 #include "Game/Core/GameNames.h"
 #include "Game/UI/SceneUtil.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -652,8 +653,7 @@ void WidgetEventCamera::PollKeys()
     qv::Ref<Pointer> pad = S().controllerPointer;
     S().activePointer = pad;
     qv::Ref<GameObject> sel = S().selected;
-    // The text input widget arrives with its own component; until then no object carries one.
-    S().textEntryActive = false;
+    S().textEntryActive = qv::IsLive(sel.get()) && qv::IsLive(sel->GetComponent<TextInputWidget>().get());
     const bool submitDown = KeyWentDown(submitKeyA) || KeyWentDown(submitKeyB);
     const bool submitUp = KeyWentUp(submitKeyA) || KeyWentUp(submitKeyB);
     if (submitDown || submitUp)

@@ -14,6 +14,7 @@
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/AudioTestSupport.h"
@@ -96,7 +97,7 @@ class MainMenuTest : public GameTest::AudioFixture
     {
         qv::Ref<TarvoEngine::GameObject> field = Child(ScreenObject(1), "Name");
         nameInput = Add<Game::TextInputWidget>(field);
-        nameInput->label = Add<Game::LabelWidget>(Child(field, "Text"));
+        nameInput->textLabel = Add<Game::LabelWidget>(Child(field, "Text"));
         nameInput->defaultText = Text("Your name");
     }
     qv::Ref<TarvoEngine::GameObject> Child(qv::Ref<TarvoEngine::GameObject> parent, const char* name)
@@ -306,7 +307,7 @@ TEST_F(MainMenuTest, AnEmptyOrDuplicateSlotNameReturnsToTheSlotScreenCreatingNot
     for (const Case& c : cases)
     {
         menu->ShowScreen(1, false);
-        nameInput->label->SetText(c.typed ? Text(c.typed) : nullptr);
+        nameInput->textLabel->SetText(c.typed ? Text(c.typed) : nullptr);
         const int32_t before = progress->UsedSlotCount();
         menu->OnConfirmSlotName();
         EXPECT_EQ(menu->get_NextScreen(), c.created ? MainMenu::kGameMenuScreen : MainMenu::kSlotScreen)

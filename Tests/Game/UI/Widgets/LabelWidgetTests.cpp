@@ -2,6 +2,7 @@
 // line limits, shrink to fit, a zero scale), the fill through the font on a panel, the atlas's
 // refresh of fonts and labels, and the localize component with and without a text manager.
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Game/UI/Widgets/FontTestSupport.h"
@@ -203,7 +204,7 @@ TEST_F(LabelWidgetTest, LocalizeSetsAnInputFieldsDefaultTextOrASpritesName)
     qv::Ref<LabelWidget> label = Label(TestFont(), "old");
     qv::Ref<Game::TextInputWidget> input =
         label->get_transform()->get_parent()->get_gameObject()->AddComponent<Game::TextInputWidget>();
-    input->label = label;
+    input->textLabel = label;
     input->defaultText = Text("old");
     qv::Ref<LocalizeComponent> loc = label->get_gameObject()->AddComponent<LocalizeComponent>();
     loc->key = Text("hi");
