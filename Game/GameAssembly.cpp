@@ -575,7 +575,7 @@ qv::Assembly* RegisterGameAssembly()
                                &WidgetOrthoCamera::s_Type})
         qv::RegisterType(assembly, *type);
     // The grid, the draggable panel's modes and callback, and the content forwarder.
-    for (qv::TypeInfo* type : {&WidgetGrid::s_Type, &qv::TypeOfTraits<ReboundMode>::s_Type,
+    for (qv::TypeInfo* type : {&GridChild::s_Type, &WidgetGrid::s_Type, &qv::TypeOfTraits<ReboundMode>::s_Type,
                                &qv::TypeOfTraits<ScrollBarVisibility>::s_Type,
                                &DraggablePanelWidget::DragFinished::s_Type, &DragPanelContents::s_Type})
         qv::RegisterType(assembly, *type);

@@ -8,9 +8,11 @@
 
 #include <cmath>
 
+QV_DEFINE_TYPE(Game::GridChild, "", "GridChild") {}
 QV_DEFINE_TYPE(Game::WidgetGrid, "", "WidgetGrid")
 {
     t.Method<&WidgetGrid::CompareNames>("CompareNames");
+    t.Method<&WidgetGrid::CompareChildren>("CompareChildren");
     t.Method<&WidgetGrid::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&WidgetGrid::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&WidgetGrid::Relayout>("Relayout");
@@ -24,6 +26,11 @@ using TarvoEngine::Vector3;
 int32_t WidgetGrid::CompareNames(qv::Ref<TarvoEngine::Transform> a, qv::Ref<TarvoEngine::Transform> b)
 {
     return System::String::Compare(a->get_name(), b->get_name(), System::StringComparison::InvariantCulture);
+}
+
+int32_t WidgetGrid::CompareChildren(qv::Ref<GridChild> a, qv::Ref<GridChild> b)
+{
+    return System::String::Compare(a->name, b->name, System::StringComparison::InvariantCulture);
 }
 
 void WidgetGrid::Start()
@@ -79,22 +86,36 @@ void WidgetGrid::Relayout()
     int32_t i = 0, j = 0;
     if (sortByName)
     {
-        // The kept list is refilled, so a steady relayout allocates nothing.
-        sorted->Clear();
+        // The kept entries are refilled, so a steady relayout makes only the names.
+        int32_t used = 0;
         for (int32_t k = 0; k < count; ++k)
         {
             qv::Ref<TarvoEngine::Transform> child = own->GetChild(k);
             if (!qv::IsLive(child.get()) || (skipInactive && !SceneUtil::GetActive(child->get_gameObject())))
                 continue;
-            sorted->Add(child);
+            qv::Ref<GridChild> entry;
+            if (used < sorted->get_Count())
+                entry = sorted->get_Item(used);
+            else
+            {
+                entry = qv::New<GridChild>();
+                sorted->Add(entry);
+            }
+            entry->transform = child;
+            entry->name = child->get_name();
+            ++used;
         }
+        if (sorted->get_Count() > used)
+            sorted->RemoveRange(used, sorted->get_Count() - used);
         if (!S().nameComparer)
-            S().nameComparer = qv::MakeDelegate<GridNameComparison, &WidgetGrid::CompareNames>();
+            S().nameComparer = qv::MakeDelegate<GridNameComparison, &WidgetGrid::CompareChildren>();
         sorted->Sort(S().nameComparer);
-        const int32_t n = sorted->get_Count();
-        for (int32_t k = 0; k < n; ++k)
-            Place(sorted->get_Item(k), i, j);
-        sorted->Clear();
+        for (int32_t k = 0; k < used; ++k)
+        {
+            qv::Ref<GridChild> entry = sorted->get_Item(k);
+            Place(entry->transform, i, j);
+            entry->name = nullptr;
+        }
     }
     else
         for (int32_t k = 0; k < count; ++k)

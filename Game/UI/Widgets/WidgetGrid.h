@@ -10,8 +10,18 @@
 
 namespace Game
 {
-using GridChildList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Transform>>;
-using GridNameComparison = System::Comparison<qv::Ref<TarvoEngine::Transform>>;
+#define GAME_GRID_CHILD_FIELDS(F)                                                                                      \
+    F(public, qv::Ref<TarvoEngine::Transform>, transform, ) F(public, qv::Ref<System::String>, name, )
+// A child and its name, fetched once a layout: the sort compares names without asking each
+// transform again (every ask makes a managed string).
+class GridChild final : public System::Object
+{
+    QV_CLASS(GridChild, System::Object)
+    QV_FIELDS(GridChild, GAME_GRID_CHILD_FIELDS)
+};
+#undef GAME_GRID_CHILD_FIELDS
+using GridChildList = System::Collections::Generic::List<qv::Ref<GridChild>>;
+using GridNameComparison = System::Comparison<qv::Ref<GridChild>>;
 
 #define GAME_WIDGET_GRID_FIELDS(F)                                                                                     \
     F(public, int32_t, direction, 0)                                                                                   \
@@ -34,6 +44,8 @@ class WidgetGrid final : public TarvoEngine::GameBehaviour
 
     // By the objects' names in the invariant culture.
     static int32_t CompareNames(qv::Ref<TarvoEngine::Transform> a, qv::Ref<TarvoEngine::Transform> b);
+    // The same order on children whose names were fetched.
+    static int32_t CompareChildren(qv::Ref<GridChild> a, qv::Ref<GridChild> b);
     void Start();
     void Update();
     // Before Start only marks the layout pending.
