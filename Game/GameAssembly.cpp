@@ -168,8 +168,8 @@
 #include "Game/Objects/VideoPlayer.h"
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
-#include "Game/UI/Widgets/UpdateDispatcher.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
+#include "Game/UI/Widgets/UpdateDispatcher.h"
 #include "Game/UI/Widgets/WidgetGrid.h"
 
 namespace Game

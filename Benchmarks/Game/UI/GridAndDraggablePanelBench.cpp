@@ -137,9 +137,9 @@ void BM_PlainSortAndPlace1000(benchmark::State& state)
     for (auto _ : state)
     {
         order = children;
-        std::sort(order.begin(), order.end(), [](const Child& a, const Child& b) {
-            return System::String::Compare(a.name, b.name, System::StringComparison::InvariantCulture) < 0;
-        });
+        std::sort(order.begin(), order.end(),
+                  [](const Child& a, const Child& b)
+                  { return System::String::Compare(a.name, b.name, System::StringComparison::InvariantCulture) < 0; });
         for (size_t k = 0; k < order.size(); ++k)
         {
             const Vector3f at = order[k].transform->GetLocalPosition();

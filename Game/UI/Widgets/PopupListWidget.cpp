@@ -159,8 +159,8 @@ void PopupListWidget::OnClick()
         panel = WidgetPanel::FindForTransform(own, true);
 
     qv::Ref<TarvoEngine::Transform> parent = own->get_parent();
-    const TarvoEngine::Bounds bounds = parent ? WidgetMath::RelativeWidgetBounds(parent, own)
-                                              : WidgetMath::RelativeWidgetBounds(own, own);
+    const TarvoEngine::Bounds bounds =
+        parent ? WidgetMath::RelativeWidgetBounds(parent, own) : WidgetMath::RelativeWidgetBounds(own, own);
     const Vector3 bmin = bounds.get_min(), bmax = bounds.get_max();
     popupObject = GameObject::Create(L::PopupListObject());
     popupObject->set_layer(get_gameObject()->get_layer());
@@ -172,7 +172,8 @@ void PopupListWidget::OnClick()
 
     background = SceneUtil::AddSprite(popupObject, atlas, backgroundSprite);
     background->set_Pivot(WidgetPivot::TopLeft);
-    background->set_Depth(SceneUtil::NextWidgetDepth(qv::IsLive(panel.get()) ? panel->get_gameObject() : get_gameObject()));
+    background->set_Depth(
+        SceneUtil::NextWidgetDepth(qv::IsLive(panel.get()) ? panel->get_gameObject() : get_gameObject()));
     background->SetColor(backgroundColor);
     const TarvoEngine::Vector4 border = background->get_Border();
     const float bx = border.x, by = border.y;
@@ -207,8 +208,10 @@ void PopupListWidget::OnClick()
         itemLabels->Add(label);
         width = std::max(width, h * label->get_RelativeSize().x);
         qv::Ref<WidgetEventListener> listener = WidgetEventListener::ForObject(label->get_gameObject());
-        listener->hoverCallback = qv::MakeDelegate<WidgetEventListener::FlagCallback, &PopupListWidget::OnItemHover>(this);
-        listener->pressCallback = qv::MakeDelegate<WidgetEventListener::FlagCallback, &PopupListWidget::OnItemPress>(this);
+        listener->hoverCallback =
+            qv::MakeDelegate<WidgetEventListener::FlagCallback, &PopupListWidget::OnItemHover>(this);
+        listener->pressCallback =
+            qv::MakeDelegate<WidgetEventListener::FlagCallback, &PopupListWidget::OnItemPress>(this);
         listener->userValue = item;
         if (System::String::Equals(item, selection))
             Highlight(label, true);

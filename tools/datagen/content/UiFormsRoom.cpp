@@ -159,8 +159,8 @@ bool Build(Sink& sink, std::string& error)
     const TarvoEngine::Color grey{0.25f, 0.25f, 0.25f, 1.0f};
 
     // The saved name field.
-    GameObject& field = object("UiForms.Name", panelObject, Vector3f(-80, 90, 0), Vector3f(1, 1, 1), true,
-                               Vector3f(140, 20, 1));
+    GameObject& field =
+        object("UiForms.Name", panelObject, Vector3f(-80, 90, 0), Vector3f(1, 1, 1), true, Vector3f(140, 20, 1));
     GameObject& fieldBack = object("UiForms.Name.Back", field, Vector3f(0, 0, 0), Vector3f(140, 20, 1), false);
     GameObject& fieldText = object("UiForms.Name.Label", field, Vector3f(-66, 4, 0), Vector3f(10, 10, 1), false);
     Game::LabelWidget* fieldLabel = label(fieldText, 2);
@@ -175,8 +175,8 @@ bool Build(Sink& sink, std::string& error)
     validator->rule = Game::InputValidator::kName;
 
     // The popup.
-    GameObject& choice = object("UiForms.Choice", panelObject, Vector3f(80, 90, 0), Vector3f(1, 1, 1), true,
-                                Vector3f(100, 20, 1));
+    GameObject& choice =
+        object("UiForms.Choice", panelObject, Vector3f(80, 90, 0), Vector3f(1, 1, 1), true, Vector3f(100, 20, 1));
     GameObject& choiceBack = object("UiForms.Choice.Back", choice, Vector3f(0, 0, 0), Vector3f(100, 20, 1), false);
     GameObject& choiceText = object("UiForms.Choice.Label", choice, Vector3f(-46, 4, 0), Vector3f(10, 10, 1), false);
     Game::LabelWidget* choiceLabel = label(choiceText, 2);

@@ -4,11 +4,11 @@
 // fade while moving, paging, the two-way bars, the finish callback, coasting at time scale 0 with
 // nothing allocated, and scene data without a panel, grid or finite values.
 #include "Game/Core/GameNames.h"
+#include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/DragPanelContents.h"
 #include "Game/UI/Widgets/DraggablePanelWidget.h"
 #include "Game/UI/Widgets/SpringPanel.h"
 #include "Game/UI/Widgets/WidgetGrid.h"
-#include "Game/UI/WidgetMath.h"
 #include "Tests/Game/UI/Widgets/EventCameraTestSupport.h"
 
 #include <algorithm>

@@ -106,8 +106,9 @@ TEST_F(PopupListTest, ItemsStackDownFromThePaddingOverABackgroundThatHoldsThemAl
         qv::Ref<Game::LabelWidget> label = Item(popup, i);
         EXPECT_TRUE(label->get_transform()->get_localPosition() == (Vector3{4, ys[i], -1}));
         widest = std::max(widest, 20.0f * label->get_RelativeSize().x);
-        EXPECT_EQ(qv::As<System::String>(Game::WidgetEventListener::ForObject(label->get_gameObject())->userValue)->ToUtf8(),
-                  std::vector<std::string>({"One", "Two", "Three"})[size_t(i)]);
+        EXPECT_EQ(
+            qv::As<System::String>(Game::WidgetEventListener::ForObject(label->get_gameObject())->userValue)->ToUtf8(),
+            std::vector<std::string>({"One", "Two", "Three"})[size_t(i)]);
     }
     const float width = std::max(widest, 60.0f - 8.0f); // the item width before border and padding
     qv::Ref<TarvoEngine::GameObject> back = list->get_transform()->GetChild(0)->get_gameObject();
@@ -132,8 +133,8 @@ TEST_F(PopupListTest, ArrowKeysMoveTheChoiceWithinTheItemsAndEscapeCloses)
     {
         int32_t key;
         const char* selection; // afterwards; null: none yet
-    } steps[] = {{PopupListWidget::kKeyUp, nullptr},  {PopupListWidget::kKeyDown, "One"},
-                 {PopupListWidget::kKeyUp, "One"},    {PopupListWidget::kKeyDown, "Two"},
+    } steps[] = {{PopupListWidget::kKeyUp, nullptr},   {PopupListWidget::kKeyDown, "One"},
+                 {PopupListWidget::kKeyUp, "One"},     {PopupListWidget::kKeyDown, "Two"},
                  {PopupListWidget::kKeyDown, "Three"}, {PopupListWidget::kKeyDown, "Three"},
                  {PopupListWidget::kKeyUp, "Two"}};
     qv::Ref<PopupListWidget> popup = Popup();

@@ -58,8 +58,8 @@ TEST_F(WidgetGridTest, CellsFollowTheDirectionAndWrapAfterPerLineKeepingEachChil
         grid->perLine = c.perLine;
         grid->Start();
         for (int32_t i = 0; i < 5; ++i)
-            EXPECT_TRUE(At(grid, i) == c.places[size_t(i)]) << "child " << i << " at " << At(grid, i).x << ", "
-                                                            << At(grid, i).y;
+            EXPECT_TRUE(At(grid, i) == c.places[size_t(i)])
+                << "child " << i << " at " << At(grid, i).x << ", " << At(grid, i).y;
     }
 }
 
