@@ -268,6 +268,15 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&BitmapGlyph::s_Type, &BitmapFont::s_Type, &BitmapSymbol::s_Type, &WidgetFont::s_Type,
                                &LabelWidget::s_Type, &TextInputWidget::s_Type, &LocalizeComponent::s_Type})
         qv::RegisterType(assembly, *type);
+    // The text field's delegates, its saved form and the validator; the event listener's other
+    // slots and the event relay.
+    for (qv::TypeInfo* type :
+         {&TextInputWidget::SubmitCallback::s_Type, &TextInputWidget::CharFilter::s_Type, &SavedTextInputWidget::s_Type,
+          &InputValidator::s_Type, &WidgetEventListener::NoArgCallback::s_Type,
+          &WidgetEventListener::AmountCallback::s_Type, &WidgetEventListener::DroppedCallback::s_Type,
+          &WidgetEventListener::TextCallback::s_Type, &WidgetEventListener::KeyCallback::s_Type,
+          &ForwardEvents::s_Type})
+        qv::RegisterType(assembly, *type);
     // The UI event camera, its pointers and highlight counts.
     for (qv::TypeInfo* type : {&qv::TypeOfTraits<ClickMode>::s_Type, &Pointer::s_Type, &HighlightEntry::s_Type,
                                &CustomInputHandler::s_Type, &WidgetEventCamera::s_Type})
@@ -578,15 +587,6 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&GridChild::s_Type, &WidgetGrid::s_Type, &qv::TypeOfTraits<ReboundMode>::s_Type,
                                &qv::TypeOfTraits<ScrollBarVisibility>::s_Type,
                                &DraggablePanelWidget::DragFinished::s_Type, &DragPanelContents::s_Type})
-        qv::RegisterType(assembly, *type);
-    // Text input: the field's delegates, its saved form and the validator; the event listener's
-    // other slots and the event relay.
-    for (qv::TypeInfo* type :
-         {&TextInputWidget::SubmitCallback::s_Type, &TextInputWidget::CharFilter::s_Type, &SavedTextInputWidget::s_Type,
-          &InputValidator::s_Type, &WidgetEventListener::NoArgCallback::s_Type,
-          &WidgetEventListener::AmountCallback::s_Type, &WidgetEventListener::DroppedCallback::s_Type,
-          &WidgetEventListener::TextCallback::s_Type, &WidgetEventListener::KeyCallback::s_Type,
-          &ForwardEvents::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

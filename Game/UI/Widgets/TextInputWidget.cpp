@@ -329,17 +329,21 @@ void TextInputWidget::OnInput(qv::Ref<String> typed)
 
 void TextInputWidget::Submit()
 {
-    struct Reset
     {
-        ~Reset() { TextInputWidget::S().submitting = nullptr; }
-    } reset;
-    S().submitting = this;
-    if (!submitCallback.IsNull())
-        submitCallback->Invoke(text);
-    if (!qv::IsLive(submitTarget.get()))
-        submitTarget = get_gameObject();
-    submitTarget->SendMessage(submitMessage, text, TarvoEngine::SendMessageOptions::DontRequireReceiver);
-    S().submitting = nullptr;
+        // A receiver may submit another field: the outer one is submitting again afterwards, also
+        // when a receiver throws.
+        struct Restore
+        {
+            qv::Ref<TextInputWidget> previous;
+            ~Restore() { TextInputWidget::S().submitting = previous; }
+        } restore{S().submitting};
+        S().submitting = this;
+        if (!submitCallback.IsNull())
+            submitCallback->Invoke(text);
+        if (!qv::IsLive(submitTarget.get()))
+            submitTarget = get_gameObject();
+        submitTarget->SendMessage(submitMessage, text, TarvoEngine::SendMessageOptions::DontRequireReceiver);
+    }
     SetSelected(false);
 }
 

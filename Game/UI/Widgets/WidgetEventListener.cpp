@@ -162,7 +162,7 @@ void ForwardEvents::Forward(bool enabled, Relay bit, qv::Ref<String> message, qv
     relaying |= bit;
     struct Clear
     {
-        ForwardEvents* self;
+        qv::Ref<ForwardEvents> self;
         int32_t bit;
         ~Clear() { self->relaying &= ~bit; }
     } clear{this, bit};

@@ -36,8 +36,8 @@ std::vector<std::string>& Heard()
     return heard;
 }
 
-// Notes the messages its object hears as "<object> <message>[ <argument>]"; a submit message that
-// arrives while a field is submitting is marked.
+// Notes the messages its object hears as "<object> <message>[ <argument>]"; a submit message names
+// the field submitting while it arrives.
 class TextFieldProbe final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(TextFieldProbe, TarvoEngine::GameBehaviour)
@@ -45,8 +45,9 @@ class TextFieldProbe final : public TarvoEngine::GameBehaviour
     void OnInputChanged(qv::Ref<System::Object>) { Note("OnInputChanged"); }
     void OnSubmit(qv::Ref<System::String> text)
     {
-        const bool during = qv::IsLive(TextInputWidget::S().submitting.get());
-        Note("OnSubmit " + text->ToUtf8() + (during ? " (submitting)" : ""));
+        qv::Ref<TextInputWidget> by = TextInputWidget::S().submitting;
+        Note("OnSubmit " + text->ToUtf8() +
+             (qv::IsLive(by.get()) ? " by " + by->get_gameObject()->get_name()->ToUtf8() : ""));
     }
     void OnClick() { Note("OnClick"); }
     void OnPress(bool on) { Note(on ? "OnPress True" : "OnPress False"); }
@@ -223,7 +224,7 @@ TEST_F(TextInputTest, TypingAppliesSubmitKeysLineBreaksBackspaceAndTheLengthCut)
          0,
          {u"ab\rcd"},
          u"ab",
-         {changed, changed, "Field OnSubmit ab (submitting)"}},
+         {changed, changed, "Field OnSubmit ab by Field"}},
         {"one line submits under Control too",
          false,
          true,
@@ -231,7 +232,7 @@ TEST_F(TextInputTest, TypingAppliesSubmitKeysLineBreaksBackspaceAndTheLengthCut)
          0,
          {u"ab\ncd"},
          u"ab",
-         {changed, changed, "Field OnSubmit ab (submitting)"}},
+         {changed, changed, "Field OnSubmit ab by Field"}},
         {"multi-line: Control and Return break the line",
          true,
          true,
@@ -247,7 +248,7 @@ TEST_F(TextInputTest, TypingAppliesSubmitKeysLineBreaksBackspaceAndTheLengthCut)
          0,
          {u"ab\rcd"},
          u"ab",
-         {changed, changed, "Field OnSubmit ab (submitting)"}},
+         {changed, changed, "Field OnSubmit ab by Field"}},
         {"no submit key on Return, multi-line: a line break",
          true,
          false,
@@ -316,6 +317,25 @@ TEST_F(TextInputTest, TypingAppliesSubmitKeysLineBreaksBackspaceAndTheLengthCut)
     EXPECT_TRUE(Heard().empty());
 }
 
+// Off the phone platforms the event camera's frame delivers the typed text to the selected field,
+// and marks text entry while a field is selected.
+TEST_F(TextInputTest, TypedTextArrivesThroughTheEventCameraFrame)
+{
+    qv::Ref<TextInputWidget> field = MakeField();
+    Select(field);
+    Device().typed = "hi";
+    Frame(camera);
+    EXPECT_TRUE(Game::WidgetEventCamera::S().textEntryActive);
+    EXPECT_EQ(TextOf(field), "hi");
+    EXPECT_EQ(LabelText(field), "hi|");
+    Device().typed = "\r";
+    Frame(camera);
+    EXPECT_EQ(Count("Field OnSubmit hi by Field"), 1u);
+    EXPECT_FALSE(field->IsSelected());
+    Frame(camera);
+    EXPECT_FALSE(Game::WidgetEventCamera::S().textEntryActive);
+}
+
 struct ValidatorCase
 {
     int32_t rule;
@@ -353,6 +373,13 @@ TEST_F(TextInputTest, ValidatorRulesAcceptTurnOrRefuseCharacters)
     Select(field);
     field->OnInput(Text("john  o'neil"));
     EXPECT_EQ(TextOf(field), "John O'neil");
+    // A field without any label warns once and disables itself.
+    qv::Ref<TextInputWidget> bare = Add<TextInputWidget>(Make("Bare"));
+    LogLines().clear();
+    EXPECT_EQ(bare->GetText()->ToUtf8(), "");
+    bare->OnSelect(true);
+    EXPECT_EQ(Warnings(), 1u);
+    EXPECT_FALSE(bare->get_enabled());
     // Alone on its object it warns once and disables itself.
     qv::Ref<InputValidator> lone = Add<InputValidator>(Make("Lone"));
     LogLines().clear();
@@ -428,17 +455,32 @@ TEST_F(TextInputTest, SubmitCallsTheCallbackThenTheMessageAndDeselects)
     Select(field);
     field->OnInput(Text("hi\r"));
     EXPECT_EQ(Heard(), (std::vector<std::string>{"Field OnInputChanged", "Field OnInputChanged", "callback hi",
-                                                 "Target OnSubmit hi (submitting)"}));
+                                                 "Target OnSubmit hi by Field"}));
     EXPECT_TRUE(qv::CompareRefs(seen.get(), field.get()));
     EXPECT_EQ(TextInputWidget::S().submitting, nullptr);
     EXPECT_FALSE(field->IsSelected());
     EXPECT_EQ(LabelText(field), "hi");
+    // A callback that submits another field: each message names its own field.
+    qv::Ref<TextInputWidget> inner = MakeField("Inner");
+    qv::Ref<TextInputWidget> outer = MakeField("Outer");
+    outer->submitCallback = qv::MakeDelegateFromLambda<TextInputWidget::SubmitCallback>(
+        [inner](qv::Ref<System::String>)
+        {
+            Game::WidgetEventCamera::set_Selected(inner->get_gameObject());
+            inner->OnInput(System::String::FromUtf8("in\r"));
+        });
+    Select(outer);
+    Heard().clear();
+    outer->OnInput(Text("out\r"));
+    EXPECT_EQ(Count("Inner OnSubmit in by Inner"), 1u);
+    EXPECT_EQ(Count("Outer OnSubmit out by Outer"), 1u);
+    EXPECT_EQ(TextInputWidget::S().submitting, nullptr);
     // Without a target the own object hears it (and keeps being the target).
     qv::Ref<TextInputWidget> own = MakeField("Own");
     Heard().clear();
     Select(own);
     own->OnInput(Text("x\r"));
-    EXPECT_EQ(Count("Own OnSubmit x (submitting)"), 1u);
+    EXPECT_EQ(Count("Own OnSubmit x by Own"), 1u);
     EXPECT_TRUE(qv::CompareRefs(own->submitTarget.get(), own->get_gameObject().get()));
 }
 
@@ -469,12 +511,12 @@ TEST_F(TextInputTest, OnScreenKeyboardMirrorsThroughTheValidatorAndSubmitsOnDone
     EXPECT_EQ(Count("Player OnInputChanged"), 1u) << "an unchanged keyboard text is no change";
     ASSERT_TRUE(TarvoKeyboardHostDone());
     field->Update();
-    EXPECT_EQ(Count("Player OnSubmit John O'Neil (submitting)"), 1u);
+    EXPECT_EQ(Count("Player OnSubmit John O'Neil by Player"), 1u);
     EXPECT_FALSE(field->IsSelected());
     EXPECT_EQ(LabelText(field), "John O'Neil");
     EXPECT_EQ(UiPreferences()["playerName"], "John O'Neil") << "the submit stores the text";
     field->Update();
-    EXPECT_EQ(Count("Player OnSubmit John O'Neil (submitting)"), 1u) << "the keyboard was let go";
+    EXPECT_EQ(Count("Player OnSubmit John O'Neil by Player"), 1u) << "the keyboard was let go";
 
     // The next start loads it.
     qv::Ref<SavedTextInputWidget> again = MakeField<SavedTextInputWidget>("Again");
@@ -482,6 +524,9 @@ TEST_F(TextInputTest, OnScreenKeyboardMirrorsThroughTheValidatorAndSubmitsOnDone
     again->Start();
     EXPECT_EQ(TextOf(again), "John O'Neil");
     EXPECT_EQ(LabelText(again), "John O'Neil");
+    Select(again);
+    EXPECT_EQ(keyboard->GetText(), core::string("John O'Neil")) << "the keyboard opens with the text";
+    Game::WidgetEventCamera::set_Selected(nullptr);
 
     // A password keyboard: secure, the default type, one line, no auto-correction; the length cut
     // goes back to the keyboard; deselecting lets it go without a submit.
@@ -502,7 +547,7 @@ TEST_F(TextInputTest, OnScreenKeyboardMirrorsThroughTheValidatorAndSubmitsOnDone
     Heard().clear();
     Game::WidgetEventCamera::set_Selected(nullptr);
     secret->Update();
-    EXPECT_EQ(Count("Secret OnSubmit abcd (submitting)"), 0u);
+    EXPECT_EQ(Count("Secret OnSubmit abcd by Secret"), 0u);
 }
 
 TEST_F(TextInputTest, SavedFieldStoresUnderItsKeyButNeverAnEmptyKeyOrAPassword)
