@@ -1,12 +1,18 @@
 // The popup list on a bitmap font of nominal size 20 (pixel scale 1), padding (4, 4), a background
 // sprite without border and the framed highlight: label places, the background's height, the item
 // colliders, the arrow and escape keys, placement above and below, the list without animation, the
-// selection's announcement and the key navigation switched off while open, and a control destroyed
-// while its list is open.
+// selection's announcement and the key navigation switched off while open, a control destroyed
+// while its list is open, the relabel on a language change and the click sound on a real mixer.
+#include "Game/UI/SceneUtil.h"
+#include "Game/UI/TextManager.h"
+#include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/ButtonKeys.h"
 #include "Game/UI/Widgets/PopupListWidget.h"
 #include "Game/UI/Widgets/WidgetEventListener.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Tests/Game/AudioTestSupport.h"
+#include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/UI/UiTestSupport.h"
 #include "Tests/Game/UI/Widgets/FontTestSupport.h"
 
 #include <limits>
@@ -190,6 +196,26 @@ TEST_F(PopupListTest, KeyNavigationIsOffWhileOpenAndTheListOpensAboveInTheLowerH
     popup->position = PopupListWidget::kAbove;
     popup->OnClick();
     EXPECT_FLOAT_EQ(List(popup)->get_transform()->get_localPosition().y, 10.0f + 76.0f) << "its bottom on the top";
+    popup->OnSelect(false);
+    popup->position = 0;
+    popup->OnClick();
+    EXPECT_FLOAT_EQ(List(popup)->get_transform()->get_localPosition().y, -10.0f) << "automatic without a camera: below";
+}
+
+TEST_F(PopupListTest, ALanguageChangeRelabelsALocalizedChoice)
+{
+    for (bool localized : {true, false})
+    {
+        SCOPED_TRACE(localized);
+        qv::Ref<PopupListWidget> popup = Popup();
+        popup->isLocalized = localized;
+        popup->SetSelection(Text("Two"));
+        popup->textLabel->SetText(Text("stale"));
+        qv::Ref<Game::TextManager> texts = Add<Game::TextManager>(Make("Texts"));
+        popup->OnLocalize(texts);
+        EXPECT_EQ(popup->textLabel->GetText()->ToUtf8(), localized ? "Two" : "stale")
+            << "no text for the key: the key itself";
+    }
 }
 
 TEST_F(PopupListTest, ADestroyedControlTakesItsListAlongAndItsItemsDoNothing)
@@ -215,5 +241,72 @@ TEST_F(PopupListTest, ADestroyedControlTakesItsListAlongAndItsItemsDoNothing)
     EXPECT_EQ(LinesOfType('2'), warnings + 1);
     EXPECT_TRUE(odd->itemPadding == (TarvoEngine::Vector2{4, 4}));
     EXPECT_EQ(odd->textScale, 1.0f);
+}
+
+float& LastPopupPitch()
+{
+    static float pitch = -1.0f;
+    return pitch;
+}
+void RecordPopupPitch(qv::Ref<TarvoEngine::AudioSource>, float pitch)
+{
+    LastPopupPitch() = pitch;
+}
+
+class PopupListSoundTest : public AudioFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AudioFixture::SetUp();
+        UiPreferences().clear();
+        queries.emplace(&SetScriptingShellQueries, UiShellQueries(), GetScriptingShellQueries());
+        Game::SceneUtil::set_SoundVolume(1.0f);
+    }
+    void TearDown() override
+    {
+        queries.reset();
+        AudioFixture::TearDown();
+    }
+    std::optional<ScopedGlobal<ScriptingShellQueries>> queries;
+};
+
+TEST_F(PopupListSoundTest, ChoosingPlaysTheControlsClickSoundsAtPitchOne)
+{
+    Add<TarvoEngine::Camera>(Make("Camera"));
+    qv::Ref<TarvoEngine::GameObject> control = Make("Choice");
+    qv::Ref<PopupListWidget> popup = Add<PopupListWidget>(control);
+    for (Game::ButtonTrigger trigger : {Game::ButtonTrigger::Press, Game::ButtonTrigger::Click})
+    {
+        qv::Ref<Game::ButtonSound> sound = Add<Game::ButtonSound>(control);
+        sound->clip = Clip(trigger == Game::ButtonTrigger::Click ? "click.wav" : "press.wav", 0.5f);
+        sound->trigger = trigger;
+        sound->pitch = 2.0f;
+    }
+    qv::Ref<Game::LabelWidget> item = Add<Game::LabelWidget>(Make("Item"));
+    Game::WidgetEventListener::ForObject(item->get_gameObject())->userValue = Text("Blue");
+    ScopedInternalCall<decltype(TarvoEngine::icall::AudioSource_set_pitch)> pitch{
+        TarvoEngine::icall::AudioSource_set_pitch, &RecordPopupPitch};
+    int plays = 0;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        qv::Ref<Game::ButtonSound> sound = control->GetComponents<Game::ButtonSound>()->Data()[i];
+        LastPopupPitch() = -1.0f;
+        popup->selection = nullptr;
+        // One sound at a time: the other's clip taken away.
+        qv::Ref<TarvoEngine::AudioClip> kept = control->GetComponents<Game::ButtonSound>()->Data()[1 - i]->clip;
+        control->GetComponents<Game::ButtonSound>()->Data()[1 - i]->clip = nullptr;
+        popup->SelectItem(item, true);
+        control->GetComponents<Game::ButtonSound>()->Data()[1 - i]->clip = kept;
+        EXPECT_EQ(popup->GetSelection()->ToUtf8(), "Blue") << "the listener's value";
+        const bool played = LastPopupPitch() >= 0.0f;
+        EXPECT_EQ(played, sound->trigger == Game::ButtonTrigger::Click) << int(sound->trigger);
+        if (played)
+        {
+            EXPECT_FLOAT_EQ(LastPopupPitch(), 1.0f) << "not the sound's own pitch";
+            ++plays;
+        }
+    }
+    EXPECT_EQ(plays, 1);
 }
 } // namespace GameTest::PopupListSuite
