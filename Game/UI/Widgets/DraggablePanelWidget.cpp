@@ -124,6 +124,15 @@ void DraggablePanelWidget::OnDestroy()
         panel->onGeometryChange = qv::Remove<WidgetPanel::ChangeHandler>(
             panel->onGeometryChange,
             qv::MakeDelegate<WidgetPanel::ChangeHandler, &DraggablePanelWidget::OnPanelChanged>(this));
+    // A bar that outlives the list would otherwise scroll a destroyed component.
+    if (qv::IsLive(horizontalBar.get()))
+        horizontalBar->onChange = qv::Remove<ScrollBarWidget::OnScrollBarChange>(
+            horizontalBar->onChange,
+            qv::MakeDelegate<ScrollBarWidget::OnScrollBarChange, &DraggablePanelWidget::OnHorizontalBar>(this));
+    if (qv::IsLive(verticalBar.get()))
+        verticalBar->onChange = qv::Remove<ScrollBarWidget::OnScrollBarChange>(
+            verticalBar->onChange,
+            qv::MakeDelegate<ScrollBarWidget::OnScrollBarChange, &DraggablePanelWidget::OnVerticalBar>(this));
 }
 
 void DraggablePanelWidget::Start()

@@ -277,6 +277,11 @@ TEST_F(DraggablePanelTest, BarsAndScrollFractionsFollowEachOtherWithoutFeedback)
     list->verticalBar->set_ScrollValue(0.5f);
     EXPECT_FLOAT_EQ(panel->GetClipRegion().y, 0.0f) << "the bar scrolls the list";
     EXPECT_FLOAT_EQ(list->verticalBar->get_ScrollValue(), 0.5f) << "and is not written back";
+
+    qv::Ref<Game::ScrollBarWidget> bar = list->verticalBar;
+    TarvoEngine::Object::DestroyImmediate(list);
+    bar->set_ScrollValue(1.0f); // would scroll the destroyed list
+    EXPECT_TRUE(bar->onChange.IsNull()) << "the list let go of its bar";
 }
 
 TEST_F(DraggablePanelTest, DragFinishedComesOnReleaseAndOnceWhenTheMomentumDiesEvenAtTimeScaleZero)
