@@ -5,7 +5,10 @@
 // values) against a plain loop doing that arithmetic on the native transform. The counters are
 // the managed bytes of one layout and of one coasting frame. The real-time clock is a stand-in
 // that moves 16 ms a reading, and the momentum turns round every frame, so the list coasts without
-// end inside its bounds.
+// end inside its bounds. Goal: within 3x. Figures (release preset, 3 runs of 0.5 s on a loaded
+// machine, CPU time): the layout 0.92-1.50 ms against 0.81-1.10 ms (1.1-1.4x; the 48 KB a layout
+// are the thousand names the sort reads once), the coasting frame 5.3-5.6 us against 4.9-5.1 us
+// (1.05-1.1x), 0 managed bytes a coasting frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/DraggablePanelWidget.h"
