@@ -123,9 +123,10 @@ void PopupListWidget::Start()
 
 void PopupListWidget::OnDestroy()
 {
-    // The list hangs beside the control, not under it: it would outlive it.
+    // The list hangs beside the control, not under it: it would outlive it. Deferred, since a
+    // parent being destroyed may be taking it along already.
     if (qv::IsLive(popupObject.get()))
-        SceneUtil::DestroySafely(popupObject);
+        TarvoEngine::Object::Destroy(popupObject);
     popupObject = nullptr;
 }
 

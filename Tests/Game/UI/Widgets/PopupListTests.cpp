@@ -8,6 +8,7 @@
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/ButtonKeys.h"
 #include "Game/UI/Widgets/PopupListWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetEventListener.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Tests/Game/AudioTestSupport.h"
@@ -45,6 +46,12 @@ QV_DEFINE_TYPE(GameTest::PopupListSuite::PopupHearer, "GameTest", "PopupHearer")
 
 namespace GameTest::PopupListSuite
 {
+// The viewport of a camera 200 units high centred on the origin (the tests have no screen).
+void PopupViewport(qv::Ref<TarvoEngine::Camera>, Vector3& p, Vector3& out)
+{
+    out = Vector3{p.x / 200.0f + 0.5f, p.y / 200.0f + 0.5f, p.z};
+}
+
 class PopupListTest : public FontFixture
 {
   protected:
@@ -200,6 +207,32 @@ TEST_F(PopupListTest, KeyNavigationIsOffWhileOpenAndTheListOpensAboveInTheLowerH
     popup->position = 0;
     popup->OnClick();
     EXPECT_FLOAT_EQ(List(popup)->get_transform()->get_localPosition().y, -10.0f) << "automatic without a camera: below";
+    popup->OnSelect(false);
+
+    // An event camera rendering the control's layer, the control in the lower half of its view.
+    // Kept inactive, so the event camera does not wake (its input needs the input manager); it
+    // joins the registry by hand.
+    qv::Ref<TarvoEngine::GameObject> eye = Make("UI Camera");
+    eye->SetActive(false);
+    eye->get_transform()->set_position(Vector3{0, 0, -10});
+    qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(eye);
+    ScopedInternalCall<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_WorldToViewportPoint)> viewport{
+        TarvoEngine::icall::Camera_INTERNAL_CALL_WorldToViewportPoint, &PopupViewport};
+    camera->set_cullingMask(1 << popup->get_gameObject()->get_layer());
+    qv::Ref<Game::WidgetEventCamera> events = Add<Game::WidgetEventCamera>(eye);
+    Game::WidgetEventCamera::S().cameras->Add(events);
+    for (float y : {-50.0f, 50.0f})
+    {
+        SCOPED_TRACE(y);
+        popup->get_transform()->set_localPosition(Vector3{0, y, 0});
+        popup->OnClick();
+        EXPECT_FLOAT_EQ(List(popup)->get_transform()->get_localPosition().y, y < 0 ? y + 10.0f + 76.0f : y - 10.0f)
+            << "the lower half opens above, the upper below";
+        popup->OnSelect(false);
+        EndOfFrame();
+    }
+    Game::WidgetEventCamera::S().cameras->Clear();
+    TarvoEngine::Object::DestroyImmediate(eye);
 }
 
 TEST_F(PopupListTest, ALanguageChangeRelabelsALocalizedChoice)
