@@ -168,7 +168,9 @@
 #include "Game/Objects/VideoPlayer.h"
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
+#include "Game/UI/Widgets/DragPanelContents.h"
 #include "Game/UI/Widgets/UpdateDispatcher.h"
+#include "Game/UI/Widgets/WidgetGrid.h"
 
 namespace Game
 {
@@ -580,6 +582,11 @@ qv::Assembly* RegisterGameAssembly()
                                &CheckboxControlledComponent::s_Type,
                                &CheckboxControlledObject::s_Type,
                                &WidgetOrthoCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The grid, the draggable panel's modes and callback, and the content forwarder.
+    for (qv::TypeInfo* type : {&GridChild::s_Type, &WidgetGrid::s_Type, &qv::TypeOfTraits<ReboundMode>::s_Type,
+                               &qv::TypeOfTraits<ScrollBarVisibility>::s_Type,
+                               &DraggablePanelWidget::DragFinished::s_Type, &DragPanelContents::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

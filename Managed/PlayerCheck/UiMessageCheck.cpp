@@ -22,6 +22,7 @@ QV_DEFINE_TYPE(PlayerCheck::UiMessageCheck, "PlayerCheck", "UiMessageCheck")
     t.Method<&UiMessageCheck::OnSubmit>("OnSubmit", qv::kMethodAttrPrivate);
     t.Method<&UiMessageCheck::OnInputChanged>("OnInputChanged", qv::kMethodAttrPrivate);
     t.Method<&UiMessageCheck::OnLocalize>("OnLocalize", qv::kMethodAttrPrivate);
+    t.Method<&UiMessageCheck::OnSelectionChange>("OnSelectionChange", qv::kMethodAttrPrivate);
 }
 
 namespace PlayerCheck
@@ -41,6 +42,16 @@ void UiMessageCheck::OnDrop(qv::Ref<TarvoEngine::GameObject> dragged)
 void UiMessageCheck::OnInput(qv::Ref<System::String> text)
 {
     Report("OnInput", text.IsNull() ? std::string() : text->ToUtf8());
+}
+
+void UiMessageCheck::OnSubmit(qv::Ref<System::String> text)
+{
+    Report("OnSubmit", text.IsNull() ? std::string() : text->ToUtf8());
+}
+
+void UiMessageCheck::OnSelectionChange(qv::Ref<System::String> item)
+{
+    Report("OnSelectionChange", item.IsNull() ? std::string() : item->ToUtf8());
 }
 
 void UiMessageCheck::OnScroll(float value)

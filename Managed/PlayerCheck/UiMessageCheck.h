@@ -1,7 +1,8 @@
 #pragma once
-// UiMessageCheck, on the ui-buttons data's buttons: reports each UI message its object receives
-// with its argument ("UiMessageCheck: <object> <message>[ <argument>]"), so that a replayed touch
-// through the player shows what the widget layer's event camera sent where.
+// UiMessageCheck, on the ui-buttons data's buttons (and the ui-controls and ui-forms controls):
+// reports each UI message its object receives with its argument ("UiMessageCheck: <object>
+// <message>[ <argument>]"), so that a replayed touch through the player shows what the widget
+// layer's event camera sent where.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 
@@ -25,9 +26,11 @@ class UiMessageCheck : public TarvoEngine::GameBehaviour
     void OnKey(int32_t key) { Report("OnKey", std::to_string(key)); }
     void OnTooltip(bool on) { ReportFlag("OnTooltip", on); }
     void OnActivate(bool on) { ReportFlag("OnActivate", on); }
-    void OnSubmit() { Report("OnSubmit", std::string()); }
+    void OnSubmit(qv::Ref<System::String> text);
     void OnInputChanged() { Report("OnInputChanged", std::string()); }
     void OnLocalize(qv::Ref<System::Object>) { Report("OnLocalize", std::string()); }
+    // A popup list's choice (its default selection message).
+    void OnSelectionChange(qv::Ref<System::String> item);
 
   private:
     void ReportFlag(const char* message, bool on) { Report(message, on ? "True" : "False"); }

@@ -3365,6 +3365,111 @@ def case_ui_controls(args):
     for text in texts:
         check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
 
+def case_ui_forms(args):
+    # The UI root (fixed height 240, one unit a pixel) on the 320 x 240 screen (touch y from the
+    # top): a tap on the name field, the keyboard's text and done; a drag on the list from y 160 up
+    # to 60 whose first step (41) passes the touch drag distance (40), so the rows follow it by 59;
+    # a tap on the popup and one on its second item, 14 pixels below the first. Block glyphs are 5
+    # pixels wide, so a label's lit columns count its glyphs. Rows are 20 high every 24 and row j is
+    # red (j + 1) x 10, so a row's top edge in the window column x 80 gives the list's scroll.
+    replay = write_replay(args, "ui-forms.txt",
+                          "10 touch 1 began 80 30\n11 touch 1 ended 80 30\n20 text john o'Neil\n30 done\n"
+                          "60 touch 2 began 80 160\n61 touch 2 moved 80 119\n62 touch 2 moved 80 109\n"
+                          "63 touch 2 moved 80 99\n64 touch 2 moved 80 89\n65 touch 2 moved 80 79\n"
+                          "66 touch 2 moved 80 69\n67 touch 2 moved 80 60\n68 touch 2 ended 80 60\n"
+                          "150 touch 3 began 240 30\n151 touch 3 ended 240 30\n"
+                          "170 touch 4 began 240 63\n171 touch 4 ended 240 63\n")
+    quiet = write_replay(args, "ui-forms-quiet.txt", "")
+    data = generate(args, "ui-forms")
+
+    def run(name, touches, home):
+        frames = os.path.join(args.work, name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--touches", touches, "--frames", "240",
+                                  "--frames-out", frames,
+                                  settings={"TARVO_SCREEN_SIZE": "320x240", "XDG_DATA_HOME": home})
+        return code, output, frames
+
+    def pixels(frames, frame):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d: size %dx%d" % (frame, width, height))
+        return lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
+
+    def lit_columns(at, x0, x1):
+        # White columns in the controls' label band (rows 20-39 from the top).
+        return sum(1 for x in range(x0, x1) if any(min(at(x, y)) > 200 for y in range(20, 40)))
+
+    def scroll(at):
+        # The first row whose top edge shows below the window's top (row 100), against its place at
+        # rest. Edges are smoothed: the edge pixel's share of the row's green (191) is how much of it
+        # the row covers, so the edge lies that share above the pixel's bottom.
+        for y in range(101, 220):
+            above, here = at(80, y - 1), at(80, y)
+            if above == (0, 0, 0) and here[1] > 0:
+                cover = here[1] / 191.0
+                row = int(round(here[0] / cover / 10.0)) - 1
+                return 100 + 24 * row - (y + 1 - cover)
+        return None
+
+    def thumb_top(at):
+        lit = [y for y in range(95, 225) if min(at(150, y)) > 200]
+        return lit[0] if lit else None
+
+    homes = [os.path.join(args.work, "ui-forms-home-%s" % n) for n in ("a", "b")]
+    for home in homes:
+        shutil.rmtree(home, ignore_errors=True)
+    code, output, first = run("ui-forms-a", replay, homes[0])
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    lines = re.findall(r"UiMessageCheck: (.+)", output)
+    check("UiForms.Name OnSubmit John O'Neil" in lines, "the field did not submit the validated name: %s" % lines,
+          output)
+    check(lines.count("UiForms.Choice OnSelectionChange Green") == 1, "the popup did not report Green: %s" % lines,
+          output)
+    check("UiForms.Row 03 OnPress True" in lines and "UiForms.Row 03 OnPress False" in lines and
+          "UiForms.Row 03 OnClick" not in lines, "the dragged row: press true, false and no click: %s" % lines, output)
+    rest, typed = pixels(first, 59), pixels(first, 45)
+    check(lit_columns(typed, 10, 150) == 50, "the field does not show the ten glyphs of John O'Neil: %d columns" %
+          lit_columns(typed, 10, 150), output)
+    check(abs(scroll(rest)) < 0.1 and thumb_top(rest) == 100, "the list is not at its top before the drag", output)
+    dragged, coasting, still, last = pixels(first, 67), pixels(first, 80), pixels(first, 140), pixels(first, 240)
+    check(abs(scroll(dragged) - (100 - 41)) < 0.5,
+          "the rows did not follow the drag less the drag distance: %s" % scroll(dragged), output)
+    check(thumb_top(dragged) > 100, "the bar did not follow the list", output)
+    check(scroll(coasting) > scroll(dragged), "the list does not coast after the release", output)
+    stop = scroll(still)
+    check(stop == scroll(last) and 0 <= stop <= 20 * 24 - 4 - 120, "the list did not stop in bounds: %s" % stop,
+          output)
+    check(thumb_top(last) >= thumb_top(dragged) and thumb_top(last) < 220, "the bar left its track", output)
+    check(lit_columns(pixels(first, 149), 190, 290) == 15 and lit_columns(last, 190, 290) == 25,
+          "the popup's label does not show Red, then Green", output)
+
+    code, output, second = run("ui-forms-b", replay, homes[1])
+    check(code == 0, "second run: exit status %d" % code, output)
+    for frame in range(1, 241):
+        name = "frame-%06d.png" % frame
+        with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
+            check(a.read() == b.read(), "frame %d differs between two runs" % frame, output)
+
+    code, output, later = run("ui-forms-later", quiet, homes[0])
+    check(code == 0, "later run: exit status %d" % code, output)
+    shown = pixels(later, 30)
+    check(all(shown(x, y) == last(x, y) for x in range(10, 150) for y in range(20, 40)),
+          "the later run does not show John O'Neil from the preferences", output)
+
+    texts = ("DraggablePanelWidget: no WidgetPanel", "DraggablePanelWidget: snapToChildren without a WidgetGrid",
+             "InputValidator: no TextInputWidget", "ForwardEvents: the receiver is the forwarder's own object",
+             "WidgetGrid: a cell step that is not a number")
+    code, output = run_player(args, generate_preset(args, "ui-forms", "broken"), "--fixed-frame-time", "1/60",
+                              "--frames", "60", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "broken: exit status %d" % code, output)
+    for text in texts:
+        check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -138,6 +138,7 @@
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
+#include "tools/datagen/content/UiFormsRoom.h"
 #include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/WidgetShaders.h"
 
@@ -315,6 +316,11 @@ const Variant kVariants[] = {
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
                     "colour, a volume tween without a source and a position tween ending at NaN)"},
     {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
+    {"ui-forms", "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "
+                 "saved name field (key \"playerName\", the person's-name validator), a three-item popup and a "
+                 "clipped 20-row grid list with a vertical bar, the field and popup reporting their UI messages "
+                 "(--preset broken adds a draggable panel without a panel, paging without a grid, a lone "
+                 "validator, a relay aimed at its own object and a grid step that is not a number)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2566,6 +2572,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "ui-forms")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -3583,6 +3591,37 @@ int Generate(const Options& options)
         if (!UiControlsRoom::Build(sink, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the ui-controls room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+    }
+
+    // The ui-forms room (tools/datagen/content/UiFormsRoom.cpp): scripts 25010-25025, the block
+    // font's atlas texture and material 25000-25001, scene objects from 25100.
+    if (v == "ui-forms")
+    {
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < UiFormsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(25010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, UiFormsRoom::ScriptClasses(), scriptIDs, 25100, {}};
+        if (!room.MakeScripts("ui-forms"))
+            return 1;
+        Game::WidgetFont* font =
+            AddBlockFont(room, *mapper, "UiForms", 25000, UiFormsRoom::kAtlasScript, UiFormsRoom::kFontScript);
+        if (font == nullptr)
+            return 1;
+        for (char16_t c = 33; c < 127; ++c)
+            BlockGlyph(*font, c, 5, 0, 6);
+        BlockGlyph(*font, u' ', 0, 0, 4);
+        UiFormsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                               [&](Object* c) {
+                                   level.objects.push_back({room.pathID++, c});
+                               },
+                               [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, font,
+                               brokenPreset};
+        std::string why;
+        if (!UiFormsRoom::Build(sink, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-forms room: %s (%s)\n", why.c_str(), room.error.c_str());
             return 1;
         }
     }

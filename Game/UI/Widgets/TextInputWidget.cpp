@@ -1,5 +1,6 @@
 #include "Game/UI/Widgets/TextInputWidget.h"
 
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
