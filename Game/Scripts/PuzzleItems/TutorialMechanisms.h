@@ -46,6 +46,8 @@ class SoundLayerItem final : public PuzzleItem
     void SetAngle(float degrees);
     // Within the tolerance of the current target (none: never).
     bool IsOnTarget() const;
+    // Least form until its owner completes it.
+    void ReturnToRestSlowly() { ReturnToRest(); }
 };
 #undef GAME_SOUND_LAYER_ITEM_FIELDS
 
