@@ -49,6 +49,8 @@ class SoundLayerItem final : public PuzzleItem
     // Least form until its owner completes it.
     // The angle it stands at becomes the one it returns to.
     void StoreRestRotation() { restAngle = angle; }
+    // Least form until its owner completes it.
+    void ReturnToRestSlowly() { ReturnToRest(); }
 };
 #undef GAME_SOUND_LAYER_ITEM_FIELDS
 

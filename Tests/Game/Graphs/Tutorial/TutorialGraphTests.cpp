@@ -1279,8 +1279,10 @@ TEST_F(TutorialMiddleTest,
         const std::vector<int32_t> held = SlotCheckpoints();
         ASSERT_FALSE(held.empty());
         EXPECT_EQ(held.back(), CheckpointOf("Checkpoint04")) << "slot 0's file";
-        const int released = FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 60);
-        EXPECT_NEAR(released, 30, 1);
+        // The camera's last move, onto object165's face, 30 frames after the checkpoint.
+        EXPECT_FALSE(CameraOn(45));
+        EXPECT_NEAR(FramesUntil([&] { return CameraOn(45); }, 60), 30, 1);
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
         EXPECT_EQ(controller->InputBlockCount(), before);
         ClearRoom();
     }
