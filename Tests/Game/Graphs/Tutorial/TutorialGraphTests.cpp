@@ -1287,4 +1287,67 @@ TEST_F(TutorialMiddleTest,
         ClearRoom();
     }
 }
+
+TEST_F(TutorialMiddleTest, TheBoxCutscenesUnsolveTheSpinnerAsTheyStartAndSaveTheirCheckpointsWhenTheyEnd)
+{
+    const struct
+    {
+        const char* node;
+        int cutscene;
+        const char* checkpoint;
+    } cases[] = {{"triggerCutscene1", 40, "Checkpoint11"}, {"triggerCutscene2", 41, "Checkpoint12"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        cutscenes.push_back(Add<Game::Cutscene>(room[c.cutscene]));
+        cutscenes.back()->tracks = Game::CutsceneTrackArray::New(0);
+        Add<TarvoEngine::Camera>(room[59])->set_enabled(false);
+        qv::Ref<Game::PuzzleItem> spinner = Item(39); // object6 and object7
+        spinner->Solve();
+        PlaceGraph(true);
+        Saved();
+        FaceOf(7)->Unlock();
+        controller->FocusOnFaceInstant(room[7]);
+        const int32_t before = controller->InputBlockCount();
+        qv::Ref<System::Object> node = FieldAt<qv::Ref<System::Object>>(graph->logic.get(), c.node);
+        ASSERT_FALSE(node.IsNull());
+        if (std::string_view(c.node) == "triggerCutscene1")
+            graph->logic->Relay_triggerCutscene1_In();
+        else
+            graph->logic->Relay_triggerCutscene2_In();
+        EXPECT_TRUE(camera->IsInCutscene());
+        EXPECT_FALSE(spinner->get_IsSolved()) << "unsolved as the cutscene starts";
+        EXPECT_FALSE(Saved()) << "the checkpoint waits for the end";
+        int saved = -1;
+        for (int i = 0; i < 900 && saved < 0; ++i)
+        {
+            Frame();
+            if (Saved())
+            {
+                saved = i;
+                EXPECT_FALSE(camera->IsInCutscene());
+            }
+        }
+        ASSERT_GE(saved, 0);
+        EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf(c.checkpoint));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, AFocusOnAnObjectWithoutAFaceTakesNoBlockSoTheGogglesChainLeavesInputFree)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    TarvoEngine::Object::DestroyImmediate(FaceOf(53)); // focusOnFace7's object44
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    graph->logic->Relay_unlockFace2_In();
+    EXPECT_TRUE(room[57]->GetComponent<Game::Goggles>()->get_IsAvailable());
+    EXPECT_EQ(controller->InputBlockCount(), before) << "refused before blocking";
+    EXPECT_GE(asserts.size(), 1u) << "the missing face is asserted";
+}
 } // namespace GameTest::TutorialGraph
