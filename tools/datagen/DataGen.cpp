@@ -3991,6 +3991,8 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the tutorial services cannot be added: %s\n", room.error.c_str());
             return 1;
         }
+        if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
+            return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
         // The HUD's inventory strip (the graph shows and hides it).
         GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});

@@ -3,6 +3,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -267,7 +268,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::MusicManager::s_Type,
                                                              &Game::WidgetAtlas::s_Type,
                                                              &Game::WidgetFont::s_Type,
-                                                             &Game::WidgetPanel::s_Type};
+                                                             &Game::WidgetPanel::s_Type,
+                                                             &Game::GraphStateSaver::s_Type};
     return classes;
 }
 

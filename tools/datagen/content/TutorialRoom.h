@@ -56,6 +56,8 @@ constexpr float kViewDistance = 5.0f;
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22, kMusicScript = 23, kAtlasScript = 24,
                  kFontScript = 25, kPanelScript = 26;
+// The graph state saver beside the graph's component (its flags survive a reload).
+constexpr size_t kGraphStateSaverScript = 27;
 
 struct Built
 {
