@@ -539,4 +539,19 @@ bool Build(Sink& sink, Built& built, std::string& error)
     }
     return true;
 }
+
+bool RenamePointerObject(Built& built)
+{
+    for (const Literal& l : kLiterals)
+        if (std::strcmp(l.role, "object") == 0 && std::strncmp(l.id, "Name", 4) == 0 &&
+            std::atoi(l.id + 4) == kRenamedPointer)
+        {
+            auto it = built.named.find(l.text);
+            if (it == built.named.end() || it->second == nullptr)
+                return false;
+            it->second->SetName((std::string(l.text) + " Renamed").c_str());
+            return true;
+        }
+    return false;
+}
 } // namespace TutorialRoom

@@ -72,4 +72,9 @@ struct Built
 // False with the reason: a name matching no object or two, a clip missing on its target, a
 // reference to an object the room does not hold.
 bool Build(Sink& sink, Built& built, std::string& error);
+
+// The pointer object one variant renames (lookup name 49, the indicator of two pointer steps).
+constexpr int kRenamedPointer = 49;
+// Appends " Renamed" to that object's name, so the graph's lookup finds nothing; false without it.
+bool RenamePointerObject(Built& built);
 } // namespace TutorialRoom
