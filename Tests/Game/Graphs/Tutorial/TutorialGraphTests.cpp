@@ -1135,8 +1135,17 @@ TEST_F(TutorialStageTest, TheInventoryUseLeavesOneBlackFrameBeforeTheSelectionAn
     graph->logic->Relay_fadeScreen9_FadeOut();
     EXPECT_NEAR(FramesUntil([&] { return !barManager->ShowBackButton; }), 30, 1) << "0.5 s to black";
     const int black = frame;
-    FramesUntil([&] { return !barManager->get_Selected().IsNull(); }, 10);
+    // The frame between the black and the selection stays black.
+    int blackFrames = 0;
+    FramesUntil(
+        [&]
+        {
+            blackFrames += barManager->get_Selected().IsNull() && fader->get_Progress() == 1.0f ? 1 : 0;
+            return !barManager->get_Selected().IsNull();
+        },
+        10);
     EXPECT_EQ(frame - black, 2) << "one frame between the black and the selection";
+    EXPECT_EQ(blackFrames, 2) << "black until the selection";
     EXPECT_EQ(barManager->get_Selected(), first);
     EXPECT_FALSE(manager->Items->Contains(second)) << "object198 removed";
     EXPECT_TRUE(manager->Items->Contains(first));
