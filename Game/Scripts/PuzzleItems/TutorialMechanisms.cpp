@@ -15,6 +15,7 @@ QV_DEFINE_TYPE(Game::SoundLayerItem, "", "SoundLayerItem")
     t.Method<&SoundLayerItem::ReturnToRest>("ReturnToRest");
     t.Method<&SoundLayerItem::SetTargetIndex>("SetTargetIndex");
     t.Method<&SoundLayerItem::SetLayer>("SetLayer");
+    t.Method<&SoundLayerItem::ReturnToRestSlowly>("ReturnToRestSlowly");
 }
 QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::WrongCodeHandler, "", "WrongCodeHandler", Game::SymbolCodePuzzle)
 QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::CheckedWhileInactiveHandler, "", "CheckedWhileInactiveHandler",

@@ -46,6 +46,11 @@ class SoundLayerItem final : public PuzzleItem
     void SetAngle(float degrees);
     // Within the tolerance of the current target (none: never).
     bool IsOnTarget() const;
+    // Least form until its owner completes it.
+    // The angle it stands at becomes the one it returns to.
+    void StoreRestRotation() { restAngle = angle; }
+    // Least form until its owner completes it.
+    void ReturnToRestSlowly() { ReturnToRest(); }
 };
 #undef GAME_SOUND_LAYER_ITEM_FIELDS
 

@@ -463,6 +463,10 @@ bool Build(Sink& sink, Built& built, std::string& error)
         }
         receivers[receiver]->items->Add(items[item]);
     }
+    // The receivers start active: a drop on an inactive one only stores the item.
+    for (const auto& [n, receiver] : receivers)
+        if (receiver != nullptr)
+            receiver->SetState(2);
     // The clips, 0.5 s each, on their targets.
     std::map<std::string, AnimationClip*> clips;
     std::map<int, dynamic_array<PPtr<AnimationClip>>> onTarget;

@@ -23,14 +23,17 @@
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
+#include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Light.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/TypeInfo.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -636,6 +639,8 @@ TEST_F(TutorialChainTest, TheResumeSitsOnTheStartingFaceHidesObject153AndSwitche
         qv::Ref<TarvoEngine::AudioSource> source = Add<TarvoEngine::AudioSource>(room[74]);
         source->set_enabled(false);
         PlaceGraph(false, released);
+        // Every save comes after the first look at the starting face, whose line is then spent.
+        graph->set_flag22(true);
         const int32_t before = controller->InputBlockCount();
         GameLoaded();
         EXPECT_TRUE(CameraOn(51)) << "object82's face at once";
@@ -780,5 +785,569 @@ TEST_F(TutorialChainTest, TheFinaleHidesTwoHoldsInputFifteenSecondsFadesAndEndsT
         EXPECT_EQ(controller->InputBlockCount(), before) << "input free afterwards";
         ClearRoom();
     }
+}
+
+// The middle of the level on the playable room: the rooms' items, receivers and faces the first
+// looks, pick-ups, drops and the staged item reach, with a message-box-less HUD (the text it was
+// last given is the box shown), the HUD's goggles flash, the clip player and the light the release
+// switches on, and real clips where an animation's end matters.
+class TutorialMiddleTest : public TutorialChainTest
+{
+  protected:
+    void BuildMiddleRoom()
+    {
+        BuildPlayableRoom();
+        for (int n : {17, 58, 61, 66})
+            Add<Game::Face>(room[n]);
+        for (int n : {24})
+            Add<ProbeItem>(room[n]);
+        for (int n : {15, 20})
+            Add<Game::InventoryItem>(room[n]);
+        for (int n : {22, 32, 46})
+            Add<Game::VisibilityController>(room[n])->SetVisible(false);
+        clipPlayer = Add<Game::RandomClipPlayer>(room[1]);
+        light = Add<TarvoEngine::Light>(room[74]);
+        light->set_enabled(false);
+        qv::Ref<TarvoEngine::GameObject> flash = Make("Goggles Flash");
+        gogglesFlash = Add<Game::HUDFlash>(flash);
+        gogglesFlash->set_enabled(false);
+        hud->GogglesFlashTarget = flash;
+    }
+    // A clip of the graph's table on a scene object's legacy animation.
+    void AddClip(int n, const char* id, float seconds)
+    {
+        qv::Ref<TarvoEngine::Animation> animation = room[n]->GetComponent<TarvoEngine::Animation>();
+        if (animation.IsNull())
+        {
+            animation = room[n]->AddComponent<TarvoEngine::Animation>();
+            animations.push_back(static_cast<::Animation*>(GetCachedNativePointer(animation.get())));
+        }
+        clips.push_back(MakeLegacyClip(TutorialLiteral(id).c_str(), seconds));
+        animation->AddClip(qv::AsObject<TarvoEngine::AnimationClip>(GetOrCreateScriptingWrapper(clips.back())),
+                           Text(TutorialLiteral(id).c_str()));
+    }
+    bool Playing(int n, const char* id)
+    {
+        qv::Ref<TarvoEngine::Animation> animation = room[n]->GetComponent<TarvoEngine::Animation>();
+        return !animation.IsNull() && animation->IsPlaying(Text(TutorialLiteral(id).c_str()));
+    }
+    // The message box's text (the HUD keeps the last one it was given); Forget clears it.
+    std::string Box() const
+    {
+        qv::Ref<System::String> t = hud->get_MessageText();
+        return t.IsNull() ? std::string() : t->ToUtf8();
+    }
+    void Forget() { hud->ShowMessage(nullptr, nullptr, 0, 0.0f); }
+    bool Flag(const char* name) { return FieldAt<bool>(graph->logic.get(), name); }
+    void Drop(int receiver, int item)
+    {
+        qv::Ref<Game::InventoryDroppedEventArgs> args = qv::New<Game::InventoryDroppedEventArgs>();
+        args->Item = room[item];
+        Raise(room[receiver]->GetComponent<Game::InventoryDroppedOnReceiverEvent>().get(), "ItemDropped", args);
+    }
+    void Hold(int item)
+    {
+        Game::InventoryManager::get_Instance()->Items->Add(room[item]->GetComponent<Game::InventoryItem>());
+    }
+    bool Holds(int item)
+    {
+        return Game::InventoryManager::get_Instance()->Items->Contains(room[item]->GetComponent<Game::InventoryItem>());
+    }
+    qv::Ref<Game::PuzzleItem> Item(int n) { return room[n]->GetComponent<Game::PuzzleItem>(); }
+    // The checkpoints slot 0's file holds.
+    std::vector<int32_t> SlotCheckpoints()
+    {
+        qv::Ref<Game::SlotRecord> record;
+        std::vector<int32_t> ids;
+        if (Game::SaveManager::TryReadProgress(Game::SaveManager::GetLocalSlotPath(0), record) !=
+                Game::SaveManager::kReadOk ||
+            record->checkpoints.IsNull())
+            return ids;
+        for (int32_t i = 0; i < record->checkpoints->get_Count(); ++i)
+            ids.push_back(record->checkpoints->get_Item(i));
+        return ids;
+    }
+    static int32_t CheckpointOf(const char* id)
+    {
+        return Game::GameProgress::CheckpointId(Text(TutorialLiteral(id).c_str()));
+    }
+
+    qv::Ref<Game::RandomClipPlayer> clipPlayer;
+    qv::Ref<TarvoEngine::Light> light;
+    qv::Ref<Game::HUDFlash> gogglesFlash;
+};
+
+TEST_F(TutorialMiddleTest, EachFirstLookHintComesOnceAndTheFaceItNamesChangesOnlyThen)
+{
+    const struct
+    {
+        int face;         // the scene face node's source
+        const char* flag; // its once-only gate
+        const char* box;  // the message box it opens, or
+        const char* line; // the line it shows
+        int changed;      // the face it locks or unlocks (0: none)
+        bool locked;      // that face's state afterwards
+    } cases[] = {
+        {7, "flag13", "Message02", nullptr, 0, false}, // chain K
+        {51, "flag22", nullptr, "Line24", 51, true},   // chain R: the face of object53 locked
+        {36, "flag15", nullptr, "Line21", 45, false},  // chain S: the face of object21 unlocked
+    };
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flag);
+        for (int round = 1; round <= 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            Forget();
+            lines->ShowLine(System::String::Empty(), false, 0.0f);
+            if (c.changed != 0)
+                c.locked ? FaceOf(c.changed)->Unlock() : FaceOf(c.changed)->Lock();
+            FaceOf(c.face)->Enter();
+            EXPECT_TRUE(Flag(c.flag));
+            if (c.box != nullptr)
+            {
+                EXPECT_EQ(Box(), round == 1 ? TutorialLiteral(c.box) : "");
+            }
+            if (c.line != nullptr)
+            {
+                EXPECT_EQ(Showing(c.line), round == 1);
+            }
+            if (c.changed != 0)
+            {
+                EXPECT_EQ(FaceOf(c.changed)->get_Locked(), round == 1 ? c.locked : !c.locked);
+            }
+            FaceOf(c.face)->Exit();
+            EXPECT_EQ(controller->InputBlockCount(), before);
+        }
+    }
+}
+
+TEST_F(TutorialMiddleTest, WithFlag2SetTheSixthFaceDoesNothingAndTheGateOnFlag2LocksObject16)
+{
+    for (bool preset : {false, true})
+    {
+        SCOPED_TRACE(preset ? "flag2 preset" : "flag2 false");
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        PlaceGraph(true);
+        graph->set_flag2(preset);
+        const int32_t before = controller->InputBlockCount();
+        lines->ShowLine(Text("EARLIER_LINE"), false, 0.0f);
+        FaceOf(45)->Enter(); // faceEvent6's face
+        EXPECT_TRUE(graph->get_flag2());
+        EXPECT_EQ(Box(), preset ? "" : TutorialLiteral("Message05"));
+        // The earlier line is held until a request lets it fade (the empty list of showTextLine16).
+        EXPECT_EQ(FieldAt<bool>(lines.get(), "holdForever"), preset) << "the line let go only the first time";
+        EXPECT_FALSE(graph->get_flag10()) << "the branch behind compareBool12 is never reached";
+        // Chain U: only with flag2 set does the gate lock object16's face.
+        FaceOf(7)->Unlock();
+        graph->logic->Relay_compareBool8_In();
+        EXPECT_TRUE(FaceOf(7)->get_Locked());
+        FaceOf(7)->Unlock();
+        graph->set_flag2(false);
+        graph->logic->Relay_compareBool8_In();
+        EXPECT_FALSE(FaceOf(7)->get_Locked());
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, PickUpsOpenTheirBoxesTheFourthSilentlyAndTheFifthsSolveUnlocksFiveFacesInOrder)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    const struct
+    {
+        int pickup;
+        const char* box; // nullptr: no box
+    } pickedUp[] = {{4, "Message03"}, {15, "Message04"}, {20, "Message06"}, {31, nullptr}, {27, "Message08"}};
+    for (const auto& c : pickedUp)
+    {
+        SCOPED_TRACE(c.pickup);
+        Forget();
+        Raise(room[c.pickup]->GetComponent<Game::InventoryItemPickup>().get(), "PickedUp",
+              qv::Ref<System::EventArgs>());
+        EXPECT_EQ(Box(), c.box != nullptr ? TutorialLiteral(c.box) : "");
+    }
+    // itemPickupEvent5's item solved: the flashes stop and five faces open in one step.
+    const int faces[] = {58, 51, 16, 61, 66}; // object52, object54, object61, object68, object97
+    for (int n : faces)
+        FaceOf(n)->Lock();
+    gogglesFlash->set_enabled(true);
+    Item(27)->Solve();
+    EXPECT_FALSE(gogglesFlash->get_enabled());
+    qv::Ref<Game::GraphObjectList> unlocked =
+        FieldAt<qv::Ref<Game::GraphObjectList>>(graph->logic.get(), "unlockFace7_In_0");
+    ASSERT_EQ(unlocked->Length(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(unlocked->Data()[i], room[faces[i]]) << i;
+        EXPECT_FALSE(FaceOf(faces[i])->get_Locked()) << faces[i];
+    }
+    // itemPickupEvent4's item: its pick-up said nothing, its solve stops the flashes.
+    gogglesFlash->set_enabled(true);
+    Item(31)->Solve();
+    EXPECT_FALSE(gogglesFlash->get_enabled());
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest, TheGogglesAreGivenBeforeTheMoveAndTheirButtonFlashesOnlyOnceTheFaceIsFocused)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    PlaceGraph(true);
+    qv::Ref<Game::Goggles> goggles = room[57]->GetComponent<Game::Goggles>();
+    for (int n : {17, 18, 53})
+        FaceOf(n)->Lock();
+    const int32_t before = controller->InputBlockCount();
+    // Chain W from fadeScreen10's FadedIn: three faces open, the goggles handed over, the camera
+    // sent to focusOnFace7's face.
+    ASSERT_FALSE(goggles->get_IsAvailable());
+    graph->logic->Relay_unlockFace2_In();
+    for (int n : {17, 18, 53})
+        EXPECT_FALSE(FaceOf(n)->get_Locked()) << n;
+    EXPECT_TRUE(goggles->get_IsAvailable());
+    EXPECT_TRUE(CameraOn(53)) << "object44's face";
+    EXPECT_TRUE(controller->get_IsInputBlocked()) << "moving";
+    EXPECT_FALSE(gogglesFlash->get_enabled());
+    EXPECT_FALSE(Showing("Line18"));
+    int flashedWhileMoving = 0;
+    FramesUntil(
+        [&]
+        {
+            flashedWhileMoving += controller->get_IsInputBlocked() && gogglesFlash->get_enabled() ? 1 : 0;
+            return !controller->get_IsInputBlocked();
+        });
+    EXPECT_EQ(flashedWhileMoving, 0);
+    EXPECT_TRUE(gogglesFlash->get_enabled()) << "flashing once there";
+    EXPECT_TRUE(Showing("Line18"));
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest, TheFirstReceiverAnswersAWrongItemAndAWrongStateWithTheirBoxesAndChangesNothingElse)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    AddClip(13, "Clip02", 0.25f);
+    PlaceGraph(true);
+    for (int n : {15, 27})
+        Hold(n);
+    Item(14)->SetState(2);
+    const int32_t before = controller->InputBlockCount();
+    const struct
+    {
+        int receiver, item;
+        const char* box;
+    } cases[] = {
+        {14, 27, "Message13"}, // another item
+        {14, 15, "Message14"}, // the right one before its state was changed
+        {21, 27, "Message15"}, // another item on the second receiver
+        {26, 15, nullptr},     // the third and fourth receivers answer nothing
+        {30, 15, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.box != nullptr ? c.box : "no answer");
+        Forget();
+        Drop(c.receiver, c.item);
+        EXPECT_EQ(Box(), c.box != nullptr ? TutorialLiteral(c.box) : "");
+        EXPECT_TRUE(Holds(15) && Holds(27)) << "nothing used up";
+        EXPECT_FALSE(room[46]->GetComponent<Game::VisibilityController>()->get_IsVisible());
+        EXPECT_FALSE(graph->get_flag21());
+        EXPECT_EQ(Item(14)->get_State(), 2);
+        EXPECT_EQ(controller->InputBlockCount(), before) << "no animation took a block";
+    }
+    // The spinner's solve plays its animation, then gives the item the state the receiver asks.
+    Item(39)->Solve();
+    FramesUntil([&] { return !Playing(13, "Clip02"); }, 30);
+    EXPECT_EQ(room[15]->GetComponent<Game::InventoryItem>()->State->ToUtf8(), TutorialLiteral("ItemState1"));
+    Forget();
+    Drop(14, 15);
+    EXPECT_EQ(Box(), "");
+    EXPECT_FALSE(Holds(15)) << "used up";
+    EXPECT_TRUE(room[46]->GetComponent<Game::VisibilityController>()->get_IsVisible());
+}
+
+TEST_F(TutorialMiddleTest, TheSecondReceiversItemPlaysItsMechanismThenTheClipGroupAndItsCheckpoint)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    AddClip(22, "Clip03", 0.5f);
+    PlaceGraph(true);
+    Saved();
+    Hold(20);
+    Item(21)->SetState(2);
+    const int32_t before = controller->InputBlockCount();
+    Drop(21, 20);
+    EXPECT_FALSE(Holds(20));
+    EXPECT_TRUE(Playing(22, "Clip03"));
+    EXPECT_EQ(Item(21)->get_State(), 0) << "locked in the same step";
+    EXPECT_NE(Item(24)->get_State(), 2);
+    int saved = -1, ended = -1;
+    for (int i = 0; i < 60 && saved < 0; ++i)
+    {
+        Frame();
+        if (ended < 0 && !Playing(22, "Clip03"))
+            ended = i;
+        if (Saved())
+            saved = i;
+    }
+    EXPECT_EQ(saved, ended);
+    EXPECT_EQ(Item(23)->get_State(), 2);
+    EXPECT_EQ(Item(24)->get_State(), 2);
+    EXPECT_EQ(clipPlayer->get_ClipGroup(), 1);
+    EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf("Checkpoint09"));
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest, TheJoinedReceiversPlayTheirFollowUpAfterTheSecondOfTheirAnimationsInEitherOrder)
+{
+    const struct
+    {
+        int first, firstItem, second, secondItem;
+    } orders[] = {{26, 27, 30, 31}, {30, 27, 26, 31}, {26, 31, 30, 27}};
+    for (const auto& o : orders)
+    {
+        SCOPED_TRACE(std::to_string(o.first) + " first");
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        AddClip(29, "Clip04", 0.25f);
+        AddClip(33, "Clip05", 0.25f);
+        AddClip(37, "Clip06", 0.25f);
+        PlaceGraph(true);
+        for (int n : {26, 30})
+            Item(n)->SetState(2);
+        for (int n : {27, 31})
+            Hold(n);
+        const int32_t before = controller->InputBlockCount();
+        auto animationOf = [](int receiver) {
+            return receiver == 26 ? std::pair{29, "Clip04"} : std::pair{33, "Clip05"};
+        };
+        Drop(o.first, o.firstItem);
+        EXPECT_TRUE(Playing(animationOf(o.first).first, animationOf(o.first).second));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 60);
+        EXPECT_EQ(Item(o.first)->get_State(), 0);
+        EXPECT_TRUE(Flag(o.first == 26 ? "flag19" : "flag20"));
+        for (int i = 0; i < 20; ++i)
+            Frame();
+        EXPECT_FALSE(Playing(37, "Clip06")) << "not after one alone";
+        Drop(o.second, o.secondItem);
+        EXPECT_TRUE(Playing(animationOf(o.second).first, animationOf(o.second).second));
+        EXPECT_FALSE(Playing(37, "Clip06"));
+        FramesUntil([&] { return Playing(37, "Clip06"); }, 60);
+        EXPECT_TRUE(Playing(37, "Clip06")) << "after the second";
+        EXPECT_FALSE(Holds(27) || Holds(31));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 60);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, TheStagedItemsSolvesRunOneStageEachAndAPresetFlagSkipsTheFirst)
+{
+    for (bool preset : {false, true})
+    {
+        SCOPED_TRACE(preset ? "flag6 preset" : "fresh");
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        PlaceGraph(true);
+        graph->set_flag6(preset);
+        const int32_t before = controller->InputBlockCount();
+        // After each solve: flag6, flag18, flag24.
+        const bool expected[][3] = {{true, false, false}, {true, true, false}, {true, true, true}, {true, true, true}};
+        for (int solve = preset ? 1 : 0; solve < 4; ++solve)
+        {
+            SCOPED_TRACE(solve);
+            qv::Ref<Game::PuzzleItem> staged = Item(52); // puzzleSolvedEvent7's source
+            staged->ClearSolved();
+            staged->Solve();
+            EXPECT_EQ(graph->get_flag6(), expected[solve][0]);
+            EXPECT_EQ(graph->get_flag18(), expected[solve][1]);
+            EXPECT_EQ(graph->get_flag24(), expected[solve][2]);
+            FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 120);
+            EXPECT_EQ(controller->InputBlockCount(), before);
+        }
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, TheMechanismAfterASolvedItemSavesOnlyOnceItsClipHasFinished)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    AddClip(38, "Clip07", 0.5f);
+    PlaceGraph(true);
+    Saved();
+    const int32_t before = controller->InputBlockCount();
+    Item(54)->Solve(); // puzzleSolvedEvent8's source
+    EXPECT_TRUE(Playing(38, "Clip07"));
+    int saved = -1, ended = -1;
+    for (int i = 0; i < 60 && saved < 0; ++i)
+    {
+        Frame();
+        if (ended < 0 && !Playing(38, "Clip07"))
+            ended = i;
+        if (Saved())
+        {
+            saved = i;
+            EXPECT_EQ(Item(20)->get_State(), 2) << "object119 active before the save";
+        }
+    }
+    EXPECT_NEAR(ended, 30, 2);
+    EXPECT_EQ(saved, ended);
+    EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf("Checkpoint07"));
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest,
+       ACorrectFirstDropReleasesTheSpinnerAndSavesCheckpointFourWithTheLastDelayEvenWithoutItsComponents)
+{
+    const struct
+    {
+        const char* name;
+        bool spinner, clipPlayer;
+    } cases[] = {{"all there", true, true}, {"no spinner", false, true}, {"no clip player", true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        AddClip(85, "Clip09", 0.5f);
+        AddClip(62, "Clip10", 0.25f);
+        AddClip(67, "Clip14", 0.25f);
+        qv::Ref<Game::SoundLayerItem> spinner = room[39]->GetComponent<Game::SoundLayerItem>();
+        if (!c.spinner)
+            TarvoEngine::Object::DestroyImmediate(spinner);
+        if (!c.clipPlayer)
+            TarvoEngine::Object::DestroyImmediate(clipPlayer);
+        PlaceGraph(true);
+        Saved();
+        if (c.spinner)
+        {
+            spinner->SetAngle(40.0f);
+            spinner->SetHintAvailable(false);
+        }
+        Hold(15);
+        room[15]->GetComponent<Game::InventoryItem>()->State = Text(TutorialLiteral("ItemState1").c_str());
+        Item(14)->SetState(2);
+        FaceOf(36)->Lock();
+        FaceOf(66)->Unlock();
+        const int32_t before = controller->InputBlockCount();
+        Drop(14, 15);
+        EXPECT_FALSE(Holds(15));
+        EXPECT_TRUE(Playing(85, "Clip09") && Playing(62, "Clip10")) << "both at once";
+        EXPECT_TRUE(controller->get_IsInputBlocked());
+        // playAnimation10's end: the item locked, the components on and flag21 set, then clip 14.
+        FramesUntil([&] { return Playing(67, "Clip14"); }, 60);
+        EXPECT_TRUE(graph->get_flag21()) << "set before playAnimation14 starts";
+        EXPECT_TRUE(light->get_enabled());
+        EXPECT_EQ(Item(14)->get_State(), 0);
+        if (c.spinner)
+        {
+            EXPECT_TRUE(spinner->get_HintAvailable());
+        }
+        EXPECT_FALSE(Saved());
+        // playAnimation14's end: faces, the spinner's rest, the clip group, and checkpoint 4 asked
+        // in the call that starts delay15, whose block holds 30 frames.
+        int saved = -1;
+        for (int i = 0; i < 60 && saved < 0; ++i)
+        {
+            Frame();
+            if (Saved())
+                saved = i;
+        }
+        ASSERT_GE(saved, 0);
+        qv::Ref<Game::DelayNode> delay15 = FieldAt<qv::Ref<Game::DelayNode>>(graph->logic.get(), "delay15");
+        EXPECT_FLOAT_EQ(FieldAt<float>(delay15.get(), "m_Remaining"), 0.5f - s_DeltaTime)
+            << "started in that frame's chain, then counted by the same update";
+        EXPECT_FALSE(FaceOf(36)->get_Locked()) << "object78's face";
+        EXPECT_TRUE(FaceOf(66)->get_Locked()) << "object131's face";
+        if (c.spinner)
+        {
+            EXPECT_FLOAT_EQ(spinner->restAngle, 40.0f);
+        }
+        if (c.clipPlayer)
+        {
+            EXPECT_EQ(clipPlayer->get_ClipGroup(), 2);
+        }
+        const std::vector<int32_t> held = SlotCheckpoints();
+        ASSERT_FALSE(held.empty());
+        EXPECT_EQ(held.back(), CheckpointOf("Checkpoint04")) << "slot 0's file";
+        // The camera's last move, onto object165's face, 30 frames after the checkpoint.
+        EXPECT_FALSE(CameraOn(45));
+        EXPECT_NEAR(FramesUntil([&] { return CameraOn(45); }, 60), 30, 1);
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, TheBoxCutscenesUnsolveTheSpinnerAsTheyStartAndSaveTheirCheckpointsWhenTheyEnd)
+{
+    const struct
+    {
+        const char* node;
+        int cutscene;
+        const char* checkpoint;
+    } cases[] = {{"triggerCutscene1", 40, "Checkpoint11"}, {"triggerCutscene2", 41, "Checkpoint12"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        cutscenes.push_back(Add<Game::Cutscene>(room[c.cutscene]));
+        cutscenes.back()->tracks = Game::CutsceneTrackArray::New(0);
+        Add<TarvoEngine::Camera>(room[59])->set_enabled(false);
+        qv::Ref<Game::PuzzleItem> spinner = Item(39); // object6 and object7
+        spinner->Solve();
+        PlaceGraph(true);
+        Saved();
+        FaceOf(7)->Unlock();
+        controller->FocusOnFaceInstant(room[7]);
+        const int32_t before = controller->InputBlockCount();
+        qv::Ref<System::Object> node = FieldAt<qv::Ref<System::Object>>(graph->logic.get(), c.node);
+        ASSERT_FALSE(node.IsNull());
+        if (std::string_view(c.node) == "triggerCutscene1")
+            graph->logic->Relay_triggerCutscene1_In();
+        else
+            graph->logic->Relay_triggerCutscene2_In();
+        EXPECT_TRUE(camera->IsInCutscene());
+        EXPECT_FALSE(spinner->get_IsSolved()) << "unsolved as the cutscene starts";
+        EXPECT_FALSE(Saved()) << "the checkpoint waits for the end";
+        int saved = -1;
+        for (int i = 0; i < 900 && saved < 0; ++i)
+        {
+            Frame();
+            if (Saved())
+            {
+                saved = i;
+                EXPECT_FALSE(camera->IsInCutscene());
+            }
+        }
+        ASSERT_GE(saved, 0);
+        EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf(c.checkpoint));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, AFocusOnAnObjectWithoutAFaceTakesNoBlockSoTheGogglesChainLeavesInputFree)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    TarvoEngine::Object::DestroyImmediate(FaceOf(53)); // focusOnFace7's object44
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    graph->logic->Relay_unlockFace2_In();
+    EXPECT_TRUE(room[57]->GetComponent<Game::Goggles>()->get_IsAvailable());
+    EXPECT_EQ(controller->InputBlockCount(), before) << "refused before blocking";
+    EXPECT_GE(asserts.size(), 1u) << "the missing face is asserted";
 }
 } // namespace GameTest::TutorialGraph
