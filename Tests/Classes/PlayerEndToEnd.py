@@ -3017,6 +3017,79 @@ def case_tutorial_resume(args):
               "object153 shows in frame %d" % n, output)
     first = pixels(moments["resume-first"])
     check(near(first(320, 180), TUTORIAL_FACE, 8), "the first frame's centre is %r" % (first(320, 180),), output)
+    tutorial_save_and_continue(args, folder)
+
+
+TUTORIAL_LOADER = "LevelLoader(Clone)"  # the copy of the room's loader prefab that replay lines reach
+
+
+def tutorial_save_and_continue(args, resume_folder):
+    # A campaign begun on the resume data (flag12 false) saves slot 0: the slot's record (level 0, no
+    # checkpoints yet) and the level's state, whose graph record holds the tutorial's 25 flags (flag12
+    # false) and nothing of its bindings. A second run on the default data (flag12 preset true) on
+    # the same home lets its own opening play out, then selects slot 0 and continues: the level loads
+    # again, the save is read back, and the restored flag takes the resume branch at the level start,
+    # so from the load on no frame is black, the camera settles on object82's face and object153
+    # (hidden when the save was made) stays hidden.
+    home = os.path.join(args.work, "continue-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home}
+    start = write_replay(args, "campaign.txt", "2 message %s CreateSlot Player\n4 message %s SetCurrentSlot 0\n"
+                         "6 message %s NewGame\n" % ((TUTORIAL_LOADER,) * 3))
+    code, output = run_player(args, resume_folder, "--fixed-frame-time", "1/60", "--touches", start, "--frames",
+                              "120", settings=settings)
+    check(code == 0, "the campaign's run: exit status %d" % code, output)
+    check(output.count("SaveManager: saving slot 0") >= 1, "the new game saved nothing", output)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(os.path.isfile(save), "no slot file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, progress_length, state_length, offset = struct.unpack("<4i", content[:16])
+    record = content[16:16 + progress_length].decode("utf-8")
+    state = content[offset:offset + state_length].decode("utf-8")
+    check("<currentLevel>0</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "the new game's record is not level 0 without checkpoints", record)
+    graph = re.search(r'<SavedState xsi:type="GraphStateSaverState">(.*?)</SavedState>', state, re.S)
+    check(graph is not None, "the level state holds no graph record", state)
+    entries = re.findall(r"<path>([^<]*)</path>\s*<name>([^<]*)</name>\s*<value>([^<]*)</value>", graph.group(1))
+    root = dict((name, value) for path, name, value in entries if path == "(graph)")
+    check(sorted(root) == sorted("flag%d" % i for i in range(1, 26)), "the graph's saved root fields: %r" % root)
+    check(root["flag12"] == "false", "flag12 is saved as %s" % root["flag12"])
+    check(all(name != "registered" for _, name, _ in entries), "the bound flag is saved", graph.group(1))
+    check("<objectName>Tutorial Graph</objectName>" in graph.group(1), "the graph record names another object")
+    # The second run: the opening (black at once, clear two seconds on) before slot 0 is continued.
+    frames = os.path.join(args.work, "continue-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    resume = write_replay(args, "continue.txt", "400 message %s SetCurrentSlot 0\n402 message %s ContinueGame\n"
+                          % ((TUTORIAL_LOADER,) * 2))
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches", resume, "--frames", "320",
+                              "--frames-out", frames, settings=settings)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    check("Exception" not in output, "a chain failed", output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    loaded = re.findall(r'LevelLoader: "Tutorial" is in at frame (\d+)', output)
+    check(len(loaded) == 1, "the level was loaded %d times" % len(loaded), output)
+    if not has_egl(output):
+        return
+    loaded_at = int(loaded[0])
+
+    def pixels(n):
+        with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+            _, _, rows = decode_png_rgba(f.read())
+        return lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
+    opening = pixels(1)
+    check(max(max(opening(x, y)) for y in range(0, 360, 4) for x in range(0, 640, 4)) <= 2,
+          "the default data's own start is not the opening's black frame", output)
+    for n in range(loaded_at + 1, 320, 5):
+        at = pixels(n)
+        check(share_differing(at, (0, 0, 0)) > 0.5, "frame %d after the continue is black" % n, output)
+        check(not any(near(at(x, y), TUTORIAL_HIDDEN, 8) for y in range(0, 360, 4) for x in range(0, 640, 4)),
+              "object153 shows in frame %d after the continue" % n, output)
+    settled = pixels(319)
+    check(near(settled(320, 180), TUTORIAL_FACE, 8), "after the continue the centre is %r, not object82's face"
+          % (settled(320, 180),), output)
 
 
 

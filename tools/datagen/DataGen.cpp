@@ -4060,6 +4060,24 @@ int Generate(const Options& options)
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        // The level loader the controller copies when the level starts without the front end (a
+        // prefab: under an inactive holder it never wakes), so that replay lines reach
+        // "LevelLoader(Clone)" and start a campaign whose checkpoints write slot files.
+        GameObject& prefabs = CreateGameObject("Tutorial Prefabs", {"Transform"});
+        prefabs.SetActive(false);
+        room.Place(prefabs, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& loaderPrefab = CreateGameObject(kRuntimeLevelLoaderObject, {"Transform"});
+        loaderPrefab.QueryTransform()->SetParent(prefabs.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(loaderPrefab, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* loaderCopy = static_cast<Game::LevelLoader*>(addTutorialScript(loaderPrefab, services + 5));
+        if (loaderCopy == nullptr)
+            return 1;
+        loaderCopy->levels = Game::LevelEntryArray::New(1);
+        qv::Ref<Game::LevelEntry> tutorialEntry = qv::New<Game::LevelEntry>();
+        tutorialEntry->sceneName = System::String::FromUtf8("Tutorial");
+        tutorialEntry->label = System::String::FromUtf8("Tutorial");
+        loaderCopy->levels->Data()[0] = tutorialEntry;
+        controller->levelLoaderPrefab = loaderCopy;
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer + 1, kRuntimeInventoryHiddenLayer);
