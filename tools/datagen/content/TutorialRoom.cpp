@@ -229,8 +229,8 @@ struct ClipOnTarget
 const ClipOnTarget kClips[] = {{"Clip01", 10}, {"Clip15", 72}, {"Clip16", 72}, {"Clip02", 13}, {"Clip03", 22},
                                {"Clip04", 29}, {"Clip05", 33}, {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79},
                                {"Clip19", 82}, {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89}, {"Clip23", 89},
-                               {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74},
-                               {"Clip07", 38}, {"Clip08", 10}, {"Clip09", 85}, {"Clip10", 62}, {"Clip14", 67}};
+                               {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}, {"Clip07", 38},
+                               {"Clip08", 10}, {"Clip09", 85}, {"Clip10", 62}, {"Clip14", 67}};
 
 constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimitsScript = 3, kPickupScript = 4,
                  kItemScript = 5, kItemRendererScript = 6, kReceiverScript = 7, kVisibilityScript = 8,
