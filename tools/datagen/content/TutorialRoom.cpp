@@ -3,6 +3,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -269,7 +270,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::MusicManager::s_Type,
                                                              &Game::WidgetAtlas::s_Type,
                                                              &Game::WidgetFont::s_Type,
-                                                             &Game::WidgetPanel::s_Type};
+                                                             &Game::WidgetPanel::s_Type,
+                                                             &Game::GraphStateSaver::s_Type};
     return classes;
 }
 
@@ -548,5 +550,20 @@ bool Build(Sink& sink, Built& built, std::string& error)
         return false;
     }
     return true;
+}
+
+bool RenamePointerObject(Built& built)
+{
+    for (const Literal& l : kLiterals)
+        if (std::strcmp(l.role, "object") == 0 && std::strncmp(l.id, "Name", 4) == 0 &&
+            std::atoi(l.id + 4) == kRenamedPointer)
+        {
+            auto it = built.named.find(l.text);
+            if (it == built.named.end() || it->second == nullptr)
+                return false;
+            it->second->SetName((std::string(l.text) + " Renamed").c_str());
+            return true;
+        }
+    return false;
 }
 } // namespace TutorialRoom
