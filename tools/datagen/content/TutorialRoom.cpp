@@ -22,6 +22,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
@@ -271,7 +272,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::WidgetAtlas::s_Type,
                                                              &Game::WidgetFont::s_Type,
                                                              &Game::WidgetPanel::s_Type,
-                                                             &Game::GraphStateSaver::s_Type};
+                                                             &Game::GraphStateSaver::s_Type,
+                                                             &Game::MessageBox::s_Type};
     return classes;
 }
 
