@@ -2934,7 +2934,7 @@ def case_tutorial_replay(args):
     clear = pixels(moments["opening-clear"])
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
-    for name in ("opening-clear", "first-line", "first-face"):
+    for name in ("opening-clear", "first-box", "first-line", "first-face"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
