@@ -4,6 +4,7 @@ exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G 
 import argparse
 import filecmp
 import fcntl
+import hashlib
 import math
 import os
 import re
@@ -2878,14 +2879,14 @@ def read_moments(path):
     return moments
 
 
-def replay_frames(args, folder, replay, frames, name):
+def replay_frames(args, folder, replay, frames, name, settings=None):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
-    # `frames` frames; (pixels(n) -> (x, y) -> RGB with y from the top, output), or (None, output)
-    # without EGL.
+    # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
+    # output), or (None, output) without EGL. The frames are written to the case's folder NAME.
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out)
+                              str(frames), "--frames-out", out, settings=settings)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
@@ -2971,6 +2972,32 @@ def case_tutorial_replay(args):
     moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
                 if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
     check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
+    # Nothing logged an error but the device-profile download, whose address never resolves here.
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%d errors were logged" % errors, output)
+    # A second run on a home of its own: every frame the same bytes (SHA-1), the save folders alike.
+    home = os.path.join(args.work, "home", "data")
+    again = os.path.join(args.work, "second-home")
+    shutil.rmtree(again, ignore_errors=True)
+    _, second = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"), max(moments.values()) + 10,
+                              "tutorial-frames-again", settings={"XDG_DATA_HOME": again})
+    frames = sorted(os.listdir(os.path.join(args.work, "tutorial-frames")))
+    check(frames and frames == sorted(os.listdir(os.path.join(args.work, "tutorial-frames-again"))),
+          "the two runs wrote other frames", second)
+
+    def sha1(path):
+        with open(path, "rb") as f:
+            return hashlib.sha1(f.read()).hexdigest()
+    for name in frames:
+        check(sha1(os.path.join(args.work, "tutorial-frames", name)) ==
+              sha1(os.path.join(args.work, "tutorial-frames-again", name)), "%s differs between two runs" % name)
+    saves = [os.path.join(root, "tarvo3d", "Documents") for root in (home, again)]
+    listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
+    check(listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
 
 
 def case_tutorial_resume(args):

@@ -4050,6 +4050,34 @@ int Generate(const Options& options)
         title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
+        // The message box: the box (switched off until a message shows) holds its label, in the same
+        // blocks, and the continue prompt; a touch closes it.
+        GameObject& messageRoot = CreateGameObject("Tutorial Message Box", {"Transform"});
+        room.Place(messageRoot, uiOrigin);
+        GameObject& messageBox = CreateGameObject("Tutorial Message Box Box", {"Transform", "Animation"});
+        messageBox.SetLayer(kTutorialUiLayer);
+        messageBox.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(messageBox, uiOrigin);
+        level.objects.push_back({room.pathID++, messageBox.QueryComponent<Animation>()});
+        GameObject& messageLabel = CreateGameObject("Tutorial Message Box Label", {"Transform"});
+        messageLabel.SetLayer(kTutorialUiLayer);
+        messageLabel.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
+        messageLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(messageLabel, uiOrigin + Vector3f(320.0f, 200.0f, 0.0f));
+        GameObject& messagePrompt = CreateGameObject("Tutorial Message Box Prompt", {"Transform"});
+        messagePrompt.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(messagePrompt, uiOrigin);
+        auto* messageText =
+            static_cast<Game::LabelWidget*>(addTutorialScript(messageLabel, TutorialRoom::kTextTitleScript));
+        auto* message = static_cast<Game::MessageBox*>(addTutorialScript(messageRoot, TutorialRoom::kMessageBoxScript));
+        if (messageText == nullptr || message == nullptr)
+            return 1;
+        messageText->font = font;
+        messageText->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+        message->box = qv::AsObject<TarvoEngine::Animation>(wrap(messageBox.QueryComponent<Animation>()));
+        message->label = messageText;
+        message->continuePrompt = qv::AsObject<TarvoEngine::Transform>(wrap(messagePrompt.QueryTransform()));
+        static_cast<Game::HUD*>(added[2])->MessageBox = message;
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;
