@@ -2913,13 +2913,14 @@ def share_differing(at, colour):
 
 def case_tutorial_replay(args):
     # The default data is the tutorial; the generator wrote its playthrough's replay and moments
-    # beside it. Replayed: the level start's frame is black, 120 frames later the screen is clear
+    # beside it. Replayed: its first lines start a campaign on slot 0, so the level loads again; that
+    # level start's frame is black, 120 frames later the screen is clear
     # (its centre as it stays), the first line waits for the tap, whose glide ends on object79's face
     # with its red marker centred. Every named moment but the black one shows the room (at least 5 %
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["first-face", "first-line", "opening-black", "opening-clear"],
+    check(sorted(moments) == ["first-box", "first-face", "first-line", "opening-black", "opening-clear"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2972,6 +2973,16 @@ def case_tutorial_replay(args):
     moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
                 if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
     check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
+    # The start face's first-look box (its white blocks across the middle) is up at the clear moment
+    # and gone 10 frames after the tap that closes it; that close saved its checkpoint into slot 0.
+    def box_spots(at):
+        return sum(1 for y in range(150, 168, 2) for x in range(206, 432, 4) if min(at(x, y)) >= 200)
+    check(box_spots(pixels(moments["first-box"])) > 100, "no box at the first-box moment", output)
+    check(box_spots(pixels(moments["first-box"] + 14)) == 0, "the box stays after its tap", output)
+    check(output.count("GameProgress: checkpoint tutorial_checkpoint_06") == 1, "the box's checkpoint was not saved",
+          output)
+    check(os.path.isfile(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save")),
+          "the campaign wrote no slot file", output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
