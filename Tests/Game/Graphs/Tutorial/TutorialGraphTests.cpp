@@ -1205,6 +1205,46 @@ TEST_F(TutorialStageTest, ThreeAnimationsLeaveInputFreeTheOthersHoldItUntilTheir
     }
 }
 
+TEST_F(TutorialStageTest, TheOnceOnlyGatesPassOnceAndFlag25Alternates)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    // flag25 false: the focus gate does nothing; the unlock gate passes once and sets it.
+    FaceOf(44)->Enter();
+    FaceOf(44)->Exit();
+    EXPECT_FALSE(graph->get_flag25());
+    for (int time = 1; time <= 2; ++time)
+    {
+        SCOPED_TRACE(time);
+        FaceOf(16)->Lock();
+        graph->logic->Relay_compareBool25_In();
+        EXPECT_TRUE(graph->get_flag25());
+        EXPECT_EQ(FaceOf(16)->get_Locked(), time == 2) << "object36's face unlocked the first time only";
+    }
+    // flag25 true: the focus gate clears it, once.
+    FaceOf(44)->Enter();
+    FaceOf(44)->Exit();
+    EXPECT_FALSE(graph->get_flag25());
+    // flag14 and flag16: their continuations once a run.
+    for (int time = 1; time <= 2; ++time)
+    {
+        SCOPED_TRACE(time);
+        lines->ShowLine(System::String::Empty(), false, 0.0f);
+        graph->logic->Relay_setPuzzleState9_In();
+        EXPECT_EQ(Showing("Line22"), time == 1);
+        FaceOf(45)->Unlock();
+        FaceOf(18)->Enter();
+        FaceOf(18)->Exit();
+        EXPECT_EQ(FaceOf(45)->get_Locked(), time == 1) << "object55's face locked the first time only";
+        FramesUntil([&] { return controller->InputBlockCount() == before; }, 120);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+    }
+    EXPECT_TRUE(graph->get_flag14());
+    EXPECT_TRUE(graph->get_flag16());
+}
+
 TEST_F(TutorialStageTest, AFadeWhoseFirstStepsObjectIsMissingStillGivesItsBlockBackAndLogsOnce)
 {
     struct Missing
