@@ -3028,7 +3028,36 @@ def case_tutorial_resume(args):
               "object153 shows in frame %d" % n, output)
     first = pixels(moments["resume-first"])
     check(near(first(320, 180), TUTORIAL_FACE, 8), "the first frame's centre is %r" % (first(320, 180),), output)
+    tutorial_checkpoints_saved(args)
     tutorial_save_and_continue(args, folder)
+
+
+def read_slot_file(path):
+    # A slot file's (record XML, level-state XML).
+    with open(path, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, progress_length, state_length, offset = struct.unpack("<4i", content[:16])
+    return content[16:16 + progress_length].decode("utf-8"), content[offset:offset + state_length].decode("utf-8")
+
+
+def tutorial_checkpoints_saved(args):
+    # The default playthrough's campaign on a home of its own: slot 0's record holds the identifiers
+    # of the checkpoints the run passed (as the progress logs them), in the order they were reached.
+    home = os.path.join(args.work, "checkpoint-home")
+    shutil.rmtree(home, ignore_errors=True)
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(bundle, "tutorial.touches"), "--frames", str(max(moments.values()) + 10),
+                              settings={"XDG_DATA_HOME": home}, timeout=240)
+    check(code == 0, "the playthrough's run: exit status %d" % code, output)
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached, "the playthrough passes no checkpoint", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
+    check(saved == [checkpoint_id(name) for name in reached],
+          "slot 0 holds the checkpoints %r, not those of %r in that order" % (saved, reached), record)
 
 
 TUTORIAL_LOADER = "LevelLoader(Clone)"  # the copy of the room's loader prefab that replay lines reach
@@ -3053,11 +3082,7 @@ def tutorial_save_and_continue(args, resume_folder):
     check(output.count("SaveManager: saving slot 0") >= 1, "the new game saved nothing", output)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(os.path.isfile(save), "no slot file at %s" % save, output)
-    with open(save, "rb") as f:
-        content = lzf_decompress(f.read())
-    _, progress_length, state_length, offset = struct.unpack("<4i", content[:16])
-    record = content[16:16 + progress_length].decode("utf-8")
-    state = content[offset:offset + state_length].decode("utf-8")
+    record, state = read_slot_file(save)
     check("<currentLevel>0</currentLevel>" in record and
           re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
           "the new game's record is not level 0 without checkpoints", record)
