@@ -2973,10 +2973,11 @@ def case_tutorial_replay(args):
     moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
                 if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
     check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
-    # The start face's first-look box (its white blocks across the middle) is up at the clear moment
-    # and gone 10 frames after the tap that closes it; that close saved its checkpoint into slot 0.
+    # The start face's first-look box (its label's white blocks, above the text line; the room holds
+    # nothing white) is up at the clear moment and gone 10 frames after the tap that closes it; that
+    # close saved its checkpoint into slot 0.
     def box_spots(at):
-        return sum(1 for y in range(150, 168, 2) for x in range(206, 432, 4) if min(at(x, y)) >= 200)
+        return sum(1 for y in range(0, 280, 2) for x in range(0, 640, 4) if min(at(x, y)) >= 200)
     check(box_spots(pixels(moments["first-box"])) > 100, "no box at the first-box moment", output)
     check(box_spots(pixels(moments["first-box"] + 14)) == 0, "the box stays after its tap", output)
     check(output.count("GameProgress: checkpoint tutorial_checkpoint_06") == 1, "the box's checkpoint was not saved",
