@@ -4063,7 +4063,7 @@ int Generate(const Options& options)
         messageLabel.SetLayer(kTutorialUiLayer);
         messageLabel.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
         messageLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(messageLabel, uiOrigin + Vector3f(320.0f, 200.0f, 0.0f));
+        room.Place(messageLabel, uiOrigin + Vector3f(320.0f, 300.0f, 0.0f));
         GameObject& messagePrompt = CreateGameObject("Tutorial Message Box Prompt", {"Transform"});
         messagePrompt.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
         room.Place(messagePrompt, uiOrigin);
