@@ -321,6 +321,8 @@ const Variant kVariants[] = {
                  "clipped 20-row grid list with a vertical bar, the field and popup reporting their UI messages "
                  "(--preset broken adds a draggable panel without a panel, paging without a grid, a lone "
                  "validator, a relay aimed at its own object and a grid step that is not a number)"},
+    {"tutorial-renamed-object", "the tutorial with one pointer object renamed, so the graph finds no object "
+                                "of that name; its replay is the default playthrough's"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2568,7 +2570,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume")
+        v == "tutorial-resume" || v == "tutorial-renamed-object")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3930,7 +3932,7 @@ int Generate(const Options& options)
     int64_t tutorialLoaderScript = -1;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object")
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -4030,6 +4032,8 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the tutorial services cannot be added: %s\n", room.error.c_str());
             return 1;
         }
+        if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
+            return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
         // The HUD's inventory strip (the graph shows and hides it).
         GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});
@@ -4085,6 +4089,34 @@ int Generate(const Options& options)
         title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
+        // The message box: the box (switched off until a message shows) holds its label, in the same
+        // blocks, and the continue prompt; a touch closes it.
+        GameObject& messageRoot = CreateGameObject("Tutorial Message Box", {"Transform"});
+        room.Place(messageRoot, uiOrigin);
+        GameObject& messageBox = CreateGameObject("Tutorial Message Box Box", {"Transform", "Animation"});
+        messageBox.SetLayer(kTutorialUiLayer);
+        messageBox.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(messageBox, uiOrigin);
+        level.objects.push_back({room.pathID++, messageBox.QueryComponent<Animation>()});
+        GameObject& messageLabel = CreateGameObject("Tutorial Message Box Label", {"Transform"});
+        messageLabel.SetLayer(kTutorialUiLayer);
+        messageLabel.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
+        messageLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(messageLabel, uiOrigin + Vector3f(320.0f, 300.0f, 0.0f));
+        GameObject& messagePrompt = CreateGameObject("Tutorial Message Box Prompt", {"Transform"});
+        messagePrompt.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(messagePrompt, uiOrigin);
+        auto* messageText =
+            static_cast<Game::LabelWidget*>(addTutorialScript(messageLabel, TutorialRoom::kTextTitleScript));
+        auto* message = static_cast<Game::MessageBox*>(addTutorialScript(messageRoot, TutorialRoom::kMessageBoxScript));
+        if (messageText == nullptr || message == nullptr)
+            return 1;
+        messageText->font = font;
+        messageText->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+        message->box = qv::AsObject<TarvoEngine::Animation>(wrap(messageBox.QueryComponent<Animation>()));
+        message->label = messageText;
+        message->continuePrompt = qv::AsObject<TarvoEngine::Transform>(wrap(messagePrompt.QueryTransform()));
+        static_cast<Game::HUD*>(added[2])->MessageBox = message;
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;
@@ -4095,6 +4127,24 @@ int Generate(const Options& options)
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        // The level loader the controller copies when the level starts without the front end (a
+        // prefab: under an inactive holder it never wakes), so that replay lines reach
+        // "LevelLoader(Clone)" and start a campaign whose checkpoints write slot files.
+        GameObject& prefabs = CreateGameObject("Tutorial Prefabs", {"Transform"});
+        prefabs.SetActive(false);
+        room.Place(prefabs, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& loaderPrefab = CreateGameObject(kRuntimeLevelLoaderObject, {"Transform"});
+        loaderPrefab.QueryTransform()->SetParent(prefabs.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(loaderPrefab, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* loaderCopy = static_cast<Game::LevelLoader*>(addTutorialScript(loaderPrefab, services + 5));
+        if (loaderCopy == nullptr)
+            return 1;
+        loaderCopy->levels = Game::LevelEntryArray::New(1);
+        qv::Ref<Game::LevelEntry> tutorialEntry = qv::New<Game::LevelEntry>();
+        tutorialEntry->sceneName = System::String::FromUtf8("Tutorial");
+        tutorialEntry->label = System::String::FromUtf8("Tutorial");
+        loaderCopy->levels->Data()[0] = tutorialEntry;
+        controller->levelLoaderPrefab = loaderCopy;
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer + 1, kRuntimeInventoryHiddenLayer);
@@ -4102,7 +4152,7 @@ int Generate(const Options& options)
             return 1;
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
         auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
-        tutorial->flag12 = v == "tutorial";
+        tutorial->flag12 = v != "tutorial-resume";
         // The three play-sound clips: exposed values the graph's own code never writes.
         const uint64_t toneSize = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
         if (toneSize == 0)
@@ -4159,8 +4209,14 @@ int Generate(const Options& options)
     }
 #include "Game/Graphs/Tutorial/tutorial.literals.inc"
 #undef GRAPH_LITERAL
+        // One pointer object renamed after the check (the graph's lookup then finds nothing).
+        if (v == "tutorial-renamed-object" && !TutorialRoom::RenamePointerObject(built))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the tutorial has no pointer object to rename\n");
+            return 1;
+        }
         // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp).
-        if (!TutorialPlaythrough::Write(built, v == "tutorial", options.out, why))
+        if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
             return 1;
@@ -4257,7 +4313,7 @@ int Generate(const Options& options)
     std::vector<FileToWrite> levelFiles;
     if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
         return 1;
-    if ((v == "tutorial" || v == "tutorial-resume") &&
+    if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
         !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
         return 1;
 

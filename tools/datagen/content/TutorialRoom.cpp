@@ -3,6 +3,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -21,6 +22,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
@@ -30,6 +32,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -225,10 +228,11 @@ struct ClipOnTarget
     const char* clip;
     int target;
 };
-const ClipOnTarget kClips[] = {{"Clip01", 10}, {"Clip15", 72}, {"Clip16", 72}, {"Clip02", 13}, {"Clip03", 22},
-                               {"Clip04", 29}, {"Clip05", 33}, {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79},
-                               {"Clip19", 82}, {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89}, {"Clip23", 89},
-                               {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}};
+const ClipOnTarget kClips[] = {
+    {"Clip01", 10}, {"Clip15", 72}, {"Clip16", 72}, {"Clip02", 13}, {"Clip03", 22}, {"Clip04", 29}, {"Clip05", 33},
+    {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79}, {"Clip19", 82}, {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89},
+    {"Clip23", 89}, {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}, {"Clip07", 38}, {"Clip08", 10},
+    {"Clip09", 85}, {"Clip10", 62}, {"Clip14", 67}, {"Clip11", 63}, {"Clip12", 64}, {"Clip13", 65}, {"Clip28", 2}};
 
 constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimitsScript = 3, kPickupScript = 4,
                  kItemScript = 5, kItemRendererScript = 6, kReceiverScript = 7, kVisibilityScript = 8,
@@ -267,7 +271,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::MusicManager::s_Type,
                                                              &Game::WidgetAtlas::s_Type,
                                                              &Game::WidgetFont::s_Type,
-                                                             &Game::WidgetPanel::s_Type};
+                                                             &Game::WidgetPanel::s_Type,
+                                                             &Game::GraphStateSaver::s_Type,
+                                                             &Game::MessageBox::s_Type};
     return classes;
 }
 
@@ -421,7 +427,13 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kSequence)
             script(go, kSequenceScript);
         if (role & kSwitch)
+        {
             script(go, kSwitchScript);
+            // The first receiver's release switches its light on.
+            AddComponent(go, TypeOf<Light>());
+            go.QueryComponent<Light>()->SetEnabled(false);
+            sink.addComponent(go.QueryComponent<Light>());
+        }
         if (role & kClipPlayer)
             script(go, kClipPlayerScript);
         if (role & kIndicator)
@@ -461,6 +473,10 @@ bool Build(Sink& sink, Built& built, std::string& error)
         }
         receivers[receiver]->items->Add(items[item]);
     }
+    // The receivers start active: a drop on an inactive one only stores the item.
+    for (const auto& [n, receiver] : receivers)
+        if (receiver != nullptr)
+            receiver->SetState(2);
     // The clips, 0.5 s each, on their targets.
     std::map<std::string, AnimationClip*> clips;
     std::map<int, dynamic_array<PPtr<AnimationClip>>> onTarget;
@@ -536,5 +552,20 @@ bool Build(Sink& sink, Built& built, std::string& error)
         return false;
     }
     return true;
+}
+
+bool RenamePointerObject(Built& built)
+{
+    for (const Literal& l : kLiterals)
+        if (std::strcmp(l.role, "object") == 0 && std::strncmp(l.id, "Name", 4) == 0 &&
+            std::atoi(l.id + 4) == kRenamedPointer)
+        {
+            auto it = built.named.find(l.text);
+            if (it == built.named.end() || it->second == nullptr)
+                return false;
+            it->second->SetName((std::string(l.text) + " Renamed").c_str());
+            return true;
+        }
+    return false;
 }
 } // namespace TutorialRoom
