@@ -17,6 +17,8 @@ import sys
 import time
 import zlib
 
+# Both forms of the missing-script warning: the script cache's and the behaviour's, which names its object.
+MISSING_SCRIPT = re.compile(r"The referenced script on this Behaviour (\(Game Object '[^']*'\) )?is missing!")
 NO_MANAGERS = "No GlobalGameManagers file was found at {data}, quitting player!\n"
 ENGINE_FAILED = "   engine intialization failed\n"
 GFX_FAILED = "   gfx intialization failed\n"
@@ -724,7 +726,7 @@ def case_save_checkpoint(args):
     code, output = run_player(args, folder, "--frames", "20", "--fixed-frame-time", "1/30", settings=settings)
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 20)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     check(output.count("[Graphs] " + literals["Asked"] + "\n") == 1, "the graph did not ask once", output)
     check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
     check(os.path.isfile(save), "no save file at %s" % save, output)
@@ -1074,7 +1076,7 @@ def case_ui_buttons(args):
     code, output = run_player(args, generate(args, "ui-buttons"), "--fixed-frame-time", "1/60", "--touches", replay,
                               "--frames", "60", settings={"TARVO_SCREEN_SIZE": "320x240"})
     check(code == 0, "exit status %d" % code, output)
-    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a script did not load", output)
     lines = re.findall(r"UiMessageCheck: (.+)", output)
     check("A OnClick" in lines, "the tap on A did not click: %s" % lines, output)
     tap = lines[:lines.index("A OnClick") + 1]
@@ -1249,7 +1251,7 @@ def case_touch_pick(args):
         check(code == 0, "%s: exit status %d" % (variant, code), output)
         added = re.findall(r"TouchPickCheck: (\S+) OnTouchAdded", output)
         check(added == [first, "TouchPick.Controller"], "%s: the receivers picked %s" % (variant, added), output)
-        check("script on this Behaviour is missing" not in output, "%s: a game script did not load" % variant,
+        check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % variant,
               output)
         expect_good_run(output, 40)
 
@@ -1593,7 +1595,7 @@ def case_receive_inventory(args):
                               "1/60", "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 40)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     touched = "[Graphs] " + literals["Touched"] + "\n"
     shown = "[Graphs] hud message: " + literals["Message"] + "\n"
     handed = "TouchPickCheck: Receiver.Camera OnTouchAdded\n"
@@ -1632,7 +1634,7 @@ def case_slider(args):
                               settings=settings)
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 60)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     line = lambda name: "[Graphs] " + literals[name] + "\n"
     for name in ("Solved", "Pressed", "Released"):
         check(output.count(line(name)) == 1, "%s logged %d times" % (name, output.count(line(name))), output)
@@ -2430,7 +2432,7 @@ def case_message_box(args):
                               "--touches", replay)
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 70)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     check("Exception" not in output, "a script failed", output)
     frames = {}
     for what in ("shown", "show clip playing", "closable", "dismissed", "hidden"):
@@ -2594,7 +2596,7 @@ def case_game_room(args):
             extra += ["--touches", path]
         code, output = run_player(args, folder, *extra)
         check(code == 0, "%s: exit status %d" % (name, code), output)
-        check("script on this Behaviour is missing" not in output, "%s: a game script did not load" % name, output)
+        check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
         return shot, output
 
     still, output = run("still", "", 60)
@@ -2655,7 +2657,7 @@ def case_hud(args):
                               "--frames", "240", "--screenshot", target, "--frames-out", frames)
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 240)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     check("Exception" not in output, "a script failed", output)
     check("could not be loaded" not in output, "a component was not written", output)
     events = [(what, int(n)) for what, n in re.findall(r"\[Graphs\] (.+) at frame (\d+)\n", output)]
@@ -2804,7 +2806,7 @@ def case_game_room_indicator(args):
     code, output = run_player(args, generate(args, "game-room"), "--frames", "120", "--fixed-frame-time", "1/60",
                               "--frames-out", frames)
     check(code == 0, "exit status %d" % code, output)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     check("Exception" not in output, "a script failed", output)
     switched = dict((what, int(n)) for what, n in re.findall(r"\[Graphs\] indicator (on|off) at frame (\d+)\n", output))
     check(switched == {"on": 20, "off": 80}, "the indicator was switched at %r" % switched, output)
@@ -2842,7 +2844,7 @@ def case_tutorial(args):
             check(os.path.exists(b) and filecmp.cmp(a, b, shallow=False), "%s differs between two runs" % name)
     code, output = run_player(args, first, "--frames", "120", "--fixed-frame-time", "1/60")
     check(code == 0, "exit status %d" % code, output)
-    check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
     check("Exception" not in output, "a chain failed", output)
     check("could not be loaded" not in output, "a component did not load", output)
     # The one warning expected: the opening hides the inventory strip, which says so.
@@ -3200,7 +3202,7 @@ def case_widget_controls(args):
     if not has_egl(output):
         return
     check(code == 0, "exit status %d" % code, output)
-    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a script did not load", output)
     before = pixels(first, 25)
     check(abs(thumb_centre(before) - 210) <= 1, "the thumb is at %.1f after the drag, not 210" %
           thumb_centre(before), output)
@@ -3372,7 +3374,7 @@ def case_boat(args):
                                   "--touches", replay, "--frames-out", frames, settings={"XDG_DATA_HOME": home})
         check(code == 0, "exit status %d" % code, output)
         expect_good_run(output, frames_run)
-        check("script on this Behaviour is missing" not in output, "a game script did not load", output)
+        check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
         check("could not be loaded" not in output, "a component was not written", output)
         check("Exception" not in output, "a script failed", output)
         check("another runtime version" not in output, "the graph's version did not match", output)
@@ -3497,7 +3499,7 @@ def case_ui_controls(args):
     if not has_egl(output):
         return
     check(code == 0, "exit status %d" % code, output)
-    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a script did not load", output)
     lines = re.findall(r"UiMessageCheck: (.+)", output)
     check(lines[0] == "UiControls.Checkbox OnActivate True", "the checkbox did not report its start: %s" % lines, output)
     check(lines.count("UiControls.Checkbox OnActivate False") == 1, "the tap did not uncheck: %s" % lines, output)
@@ -3592,7 +3594,7 @@ def case_ui_forms(args):
     if not has_egl(output):
         return
     check(code == 0, "exit status %d" % code, output)
-    check("script on this Behaviour is missing" not in output, "a script did not load", output)
+    check(not MISSING_SCRIPT.search(output), "a script did not load", output)
     lines = re.findall(r"UiMessageCheck: (.+)", output)
     check("UiForms.Name OnSubmit John O'Neil" in lines, "the field did not submit the validated name: %s" % lines,
           output)

@@ -3941,12 +3941,13 @@ int Generate(const Options& options)
         const size_t services = classes.size();
         for (const qv::TypeInfo* t :
              {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
-              &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type})
+              &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type,
+              &Game::ControlManagerIOS::s_Type})
             classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
             scriptIDs.push_back(20010 + int64_t(i));
-        tutorialLoaderScript = scriptIDs.back();
+        tutorialLoaderScript = scriptIDs[services + 5];
         TouchRoom room{assets, level, *scripts, classes, scriptIDs, 20100, {}};
         if (!room.MakeScripts("tutorial"))
             return 1;
@@ -4022,6 +4023,10 @@ int Generate(const Options& options)
         room.Place(host, Vector3f(0.0f, 0.0f, 0.0f));
         // The camera controller is one of the room's classes (its items' examine cameras use it).
         const size_t cameraController = 15;
+        // The controller's touch interface before the controller: its Awake would otherwise add one
+        // of a class the room holds no script for, saved as a behaviour whose script is missing.
+        if (addTutorialScript(*built.controller, services + 6) == nullptr)
+            return 1;
         ScriptingObjectPtr added[] = {
             addTutorialScript(cameraObject, services + 0), addTutorialScript(cameraObject, cameraController),
             addTutorialScript(*built.hud, services + 1),   addTutorialScript(*built.controller, services + 0),
