@@ -168,6 +168,13 @@
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPlank.h"
 #include "Game/UI/Widgets/UpdateDispatcher.h"
+// The rotating puzzle items: the one-axis base, free rotators, two-stop items, the segment dial
+// and the turn key.
+#include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
 
 namespace Game
 {
@@ -570,6 +577,14 @@ qv::Assembly* RegisterGameAssembly()
                                &CheckboxControlledComponent::s_Type,
                                &CheckboxControlledObject::s_Type,
                                &WidgetOrthoCamera::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The rotating puzzle items.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemRotateState::s_Type, &PuzzleItemRotate::s_Type, &PuzzleItemFreeRotate::s_Type,
+          &PuzzleItemFreeRotateBetweenPoints::s_Type, &PuzzleItemFreeRotateToAngle::s_Type,
+          &PuzzleItemRotateBetweenPoints::s_Type, &RotateSegmentChangedArgs::s_Type,
+          &RotateSegmentHandler::s_Type, &PuzzleItemRotateBetweenPointsWithSegments::s_Type,
+          &PuzzleItemRotateSegments::s_Type, &PuzzleItemTurnKey::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
