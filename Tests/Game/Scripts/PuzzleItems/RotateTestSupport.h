@@ -55,6 +55,8 @@ class RotateFixture : public PuzzleFixture
   protected:
     void SetUp() override;
     void TearDown() override;
+
+  public:
     // An object at `at` with a unit box collider, a TouchReceiver and the item (not started).
     template <class T> qv::Ref<T> Item(const char* name, TarvoEngine::Vector3 at = TarvoEngine::Vector3{0, 0, 0})
     {
