@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"
 
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -7,18 +8,18 @@
 
 #include <cmath>
 
-QV_DEFINE_TYPE(Game::PuzzleItemFreeRotate, "", "PuzzleItemFreeRotate")
+QV_DEFINE_TYPE(Game::PuzzleItemFreeRotate, "", Game::Names::kPuzzleItemFreeRotateClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Free Rotate");
     t.Method<&PuzzleItemFreeRotate::Start>("Start");
 }
-QV_DEFINE_TYPE(Game::PuzzleItemFreeRotateBetweenPoints, "", "PuzzleItemFreeRotateBetweenPoints")
+QV_DEFINE_TYPE(Game::PuzzleItemFreeRotateBetweenPoints, "", Game::Names::kPuzzleItemFreeRotateBetweenPointsClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Free Rotate Between Points");
     t.Method<&PuzzleItemFreeRotateBetweenPoints::UpdateSolved>("UpdateSolved",
                                                                qv::kMethodAttrPublic | qv::kMethodAttrVirtual);
 }
-QV_DEFINE_TYPE(Game::PuzzleItemFreeRotateToAngle, "", "PuzzleItemFreeRotateToAngle")
+QV_DEFINE_TYPE(Game::PuzzleItemFreeRotateToAngle, "", Game::Names::kPuzzleItemFreeRotateToAngleClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Free Rotate to Angle");
 }

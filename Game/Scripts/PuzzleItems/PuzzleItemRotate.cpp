@@ -1,6 +1,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -11,8 +12,8 @@
 #include <limits>
 #include <string>
 
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemRotateState, Game::PuzzleItemRotate, "State") {}
-QV_DEFINE_TYPE(Game::PuzzleItemRotate, "", "PuzzleItemRotate")
+QV_DEFINE_TYPE(Game::PuzzleItemRotateState, "", Game::Names::kPuzzleItemRotateStateRecord) {}
+QV_DEFINE_TYPE(Game::PuzzleItemRotate, "", Game::Names::kPuzzleItemRotateClass)
 {
     constexpr uint32_t kVirtual = qv::kMethodAttrPublic | qv::kMethodAttrVirtual;
     t.Method<&PuzzleItemRotate::Start>("Start");

@@ -1,6 +1,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -10,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPoints, "", "PuzzleItemRotateBetweenPoints")
+QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPoints, "", Game::Names::kPuzzleItemRotateBetweenPointsClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Rotate Between Points");
     t.Method<&PuzzleItemRotateBetweenPoints::Start>("Start");
@@ -31,7 +32,7 @@ QV_DEFINE_TYPE(Game::RotateSegmentChangedArgs, "", "RotateSegmentChangedArgs")
     t.Method<&RotateSegmentChangedArgs::get_NewSegment>("get_NewSegment");
 }
 QV_DEFINE_DELEGATE(Game::RotateSegmentHandler, "", "RotateSegmentHandler")
-QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPointsWithSegments, "", "PuzzleItemRotateBetweenPointsWithSegments")
+QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPointsWithSegments, "", Game::Names::kPuzzleItemRotateBetweenPointsWithSegmentsClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type,
            "Plinket/Puzzle Items/Puzzle Item Rotate Between Points With Segments");

@@ -1,6 +1,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -9,7 +10,7 @@
 
 #include <cmath>
 
-QV_DEFINE_TYPE(Game::PuzzleItemRotateSegments, "", "PuzzleItemRotateSegments")
+QV_DEFINE_TYPE(Game::PuzzleItemRotateSegments, "", Game::Names::kPuzzleItemRotateSegmentsClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Rotate Segments");
     t.FieldAttr("snapToStartSegment", &SaveableAttribute::s_Type);

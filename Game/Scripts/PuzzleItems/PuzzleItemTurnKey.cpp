@@ -1,11 +1,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
 
+#include "Game/Core/GameNames.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <cmath>
 
-QV_DEFINE_TYPE(Game::PuzzleItemTurnKey, "", "PuzzleItemTurnKey")
+QV_DEFINE_TYPE(Game::PuzzleItemTurnKey, "", Game::Names::kPuzzleItemTurnKeyClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Turn Key");
 }
