@@ -3,6 +3,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
@@ -585,6 +586,10 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemRotateBetweenPoints::s_Type, &RotateSegmentChangedArgs::s_Type,
           &RotateSegmentHandler::s_Type, &PuzzleItemRotateBetweenPointsWithSegments::s_Type,
           &PuzzleItemRotateSegments::s_Type, &PuzzleItemTurnKey::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The graph state saver, its record and the saved-field class.
+    for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,
+                               &GraphStateSaver::Handler::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -135,6 +135,7 @@ class Graph:
             lines = f.readlines()
         names = {}
         literal_ids = set()
+        links_seen = {}
 
         def declare(name, what, n):
             if name in names:
@@ -245,6 +246,12 @@ class Graph:
                 if not m:
                     self.fail(n, "expected 'link NODE.INPUT OUTPUT -> NODE.INPUT'")
                 key = f"{m.group(1)}.{m.group(2)}"
+                # The same link twice would run its relay twice: branches merged into one file can
+                # each bring it.
+                if (key, m.group(3), m.group(4)) in links_seen:
+                    self.fail(n, f"link {key} {m.group(3)} -> {m.group(4)} is already declared at line "
+                                 f"{links_seen[(key, m.group(3), m.group(4))]}")
+                links_seen[(key, m.group(3), m.group(4))] = n
                 if m.group(2) == "Update":
                     self.update_links.setdefault(m.group(1), []).append((m.group(3), m.group(4), n))
                 elif key not in self.relays:

@@ -2992,6 +2992,38 @@ def case_tutorial_resume(args):
     check(near(first(320, 180), TUTORIAL_FACE, 8), "the first frame's centre is %r" % (first(320, 180),), output)
 
 
+
+def case_tutorial_renamed_object(args):
+    # One pointer object renamed: the graph's lookup finds nothing of its name, so its pointer steps
+    # are skipped without a word and their chains go on. The default playthrough's replay (written
+    # beside the variant) still reaches every moment with nothing logged but the device-profile
+    # download, and its last moment looks as in the default data.
+    folder = generate(args, "tutorial-renamed-object")
+    with open(os.path.join(folder, "Data", "level0"), "rb") as f:
+        level = f.read()
+    check(level.count(b"Tutorial Indicator 049 Renamed") == level.count(b"Tutorial Indicator 049") == 1,
+          "the pointer object is not renamed")
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(folder, "tutorial.moments"))
+    check(moments == read_moments(os.path.join(bundle, "tutorial.moments")),
+          "the variant's playthrough is not the default one: %r" % moments)
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial.touches"),
+                                   max(moments.values()) + 10, "renamed-frames")
+    if pixels is None:
+        return
+    check("NullReferenceException" not in output, "a pointer step failed", output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    downloads = output.count("Device profiles: the download brought nothing")
+    check(errors == downloads <= 1, "%d errors were logged" % errors, output)
+    last = max(moments, key=lambda name: moments[name])
+    at = pixels(moments[last])
+    if "black" in last:
+        worst = max(max(at(x, y)) for y in range(0, 360, 2) for x in range(0, 640, 2))
+        check(worst <= 2, "the last moment %s is not black (a pixel of %d)" % (last, worst), output)
+    else:
+        share = share_differing(at, TUTORIAL_CLEAR)
+        check(share >= 0.05, "the last moment %s is blank (%.1f %%)" % (last, 100 * share), output)
+
 def case_widget_controls(args):
     # The widget controls on the 320 x 240 screen (y of touches from the top, of pixels from the
     # bottom): the volume slider's thumb dragged from the track's end (x 260) to 3/4 (x 210), a tap

@@ -27,6 +27,8 @@ MALFORMED = [
     ("a relay of no node", "graph G\nrelay ghost.In()\n", 2, "no node line declares"),
     ("a link from no relay", "graph G\nnode a GameTest::RecordNode\nlink a.In Out -> a.In\n", 3,
      "which no relay line declares"),
+    ("a link twice", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\nrelay a.Other()\nlink a.In Out -> a.Other\n"
+     "link a.In Out -> a.Other\n", 6, "link a.In Out -> a.Other is already declared at line 5"),
     ("a link to no relay", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\nlink a.In Out -> a.Other\n", 4,
      "a.Other has no relay line"),
     ("an argument naming nothing", "graph G\nnode a GameTest::RecordNode\nrelay a.In(missing)\n", 3,

@@ -320,6 +320,8 @@ const Variant kVariants[] = {
                        "face (tools/datagen/content/RotatingItemsRoom.h), the touch-screen controls, the save path's "
                        "services and the rotating check, which saves at the key's solve; its replay in turn.touches "
                        "(--preset broken adds five items with bad scene data)"},
+    {"tutorial-renamed-object", "the tutorial with one pointer object renamed, so the graph finds no object "
+                                "of that name; its replay is the default playthrough's"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2567,7 +2569,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume")
+        v == "tutorial-resume" || v == "tutorial-renamed-object")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3898,7 +3900,7 @@ int Generate(const Options& options)
     int64_t tutorialLoaderScript = -1;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object")
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -3998,6 +4000,8 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the tutorial services cannot be added: %s\n", room.error.c_str());
             return 1;
         }
+        if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
+            return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
         // The HUD's inventory strip (the graph shows and hides it).
         GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});
@@ -4070,7 +4074,7 @@ int Generate(const Options& options)
             return 1;
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
         auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
-        tutorial->flag12 = v == "tutorial";
+        tutorial->flag12 = v != "tutorial-resume";
         // The three play-sound clips: exposed values the graph's own code never writes.
         const uint64_t toneSize = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
         if (toneSize == 0)
@@ -4127,8 +4131,14 @@ int Generate(const Options& options)
     }
 #include "Game/Graphs/Tutorial/tutorial.literals.inc"
 #undef GRAPH_LITERAL
+        // One pointer object renamed after the check (the graph's lookup then finds nothing).
+        if (v == "tutorial-renamed-object" && !TutorialRoom::RenamePointerObject(built))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the tutorial has no pointer object to rename\n");
+            return 1;
+        }
         // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp).
-        if (!TutorialPlaythrough::Write(built, v == "tutorial", options.out, why))
+        if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
             return 1;
@@ -4275,7 +4285,7 @@ int Generate(const Options& options)
     std::vector<FileToWrite> levelFiles;
     if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
         return 1;
-    if ((v == "tutorial" || v == "tutorial-resume") &&
+    if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
         !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
         return 1;
 

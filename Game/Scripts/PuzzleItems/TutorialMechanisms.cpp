@@ -1,20 +1,30 @@
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 
+#include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
+#include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 QV_DEFINE_TYPE(Game::SoundLayerItem, "", "SoundLayerItem")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Sound Layer Item");
+    for (const char* saved : {"targetIndex", "restAngle", "layer", "soundOn"})
+        t.FieldAttr(saved, &SaveableAttribute::s_Type);
     t.Method<&SoundLayerItem::Start>("Start");
+    t.Method<&SoundLayerItem::Update>("Update");
     t.Method<&SoundLayerItem::OnTouchUpdate>("OnTouchUpdate", qv::kMethodAttrPrivate);
     t.Method<&SoundLayerItem::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);
     t.Method<&SoundLayerItem::SetActive>("SetActive");
     t.Method<&SoundLayerItem::ReturnToRest>("ReturnToRest");
     t.Method<&SoundLayerItem::SetTargetIndex>("SetTargetIndex");
     t.Method<&SoundLayerItem::SetLayer>("SetLayer");
+    t.Method<&SoundLayerItem::ReturnToRestSlowly>("ReturnToRestSlowly");
+    t.Method<&SoundLayerItem::StoreRestRotation>("StoreRestRotation");
 }
 QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::WrongCodeHandler, "", "WrongCodeHandler", Game::SymbolCodePuzzle)
 QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::CheckedWhileInactiveHandler, "", "CheckedWhileInactiveHandler",
@@ -72,21 +82,47 @@ void SoundLayerItem::OnTouchRemoved(qv::Ref<TouchInfo>)
         Solve();
 }
 
-void SoundLayerItem::SetActive(bool active)
+void SoundLayerItem::Update()
 {
-    SetState(active ? 2 : 1);
+    if (layers.IsNull())
+        return;
+    const float step = layerFadeRate * TarvoEngine::Time::get_deltaTime();
+    for (int32_t i = 0; i < layers->Length(); ++i)
+    {
+        qv::Ref<TarvoEngine::AudioSource> source = layers->Data()[i];
+        if (!qv::IsLive(source.get()))
+            continue;
+        const float target = soundOn && i == layer ? layerVolume : 0.0f;
+        const float volume = source->get_volume();
+        // Within a step (and the rounding of the steps summed so far) it lands on the target.
+        const float next = std::fabs(target - volume) <= step + 1e-5f ? target
+                           : volume < target                          ? volume + step
+                                                                      : volume - step;
+        source->set_volume(next);
+        if (target > 0.0f && !source->get_isPlaying())
+            source->Play();
+        else if (next <= 0.0f && source->get_isPlaying())
+            source->Stop();
+    }
 }
 
 void SoundLayerItem::SetTargetIndex(int32_t index)
 {
     const int32_t count = targets.IsNull() ? 0 : targets->Length();
+    const bool inRange = index >= 0 && index < count;
+    if (!inRange)
+    {
+        qv::Ref<System::String> text = System::String::FromUtf8("SoundLayerItem: '" + System::Utf8OrEmpty(get_name()) +
+                                                                "' has no target " + std::to_string(index));
+        GameDebug::Assert(false, text);
+        GameDebug::Warn(text, get_gameObject());
+    }
     targetIndex = count == 0 ? 0 : std::clamp(index, 0, count - 1);
 }
 
 void SoundLayerItem::SetLayer(int32_t index)
 {
-    const int32_t count = layers.IsNull() ? 0 : layers->Length();
-    layer = count == 0 ? 0 : std::clamp(index, 0, count - 1);
+    layer = std::clamp(index, 0, kLayerCount - 1);
 }
 
 void SymbolCodePuzzle::SetSymbol(int32_t position, int32_t symbol)

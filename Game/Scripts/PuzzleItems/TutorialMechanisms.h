@@ -1,8 +1,10 @@
 #pragma once
 // The tutorial's own mechanisms, in the least form its graph asks for.
 // SoundLayerItem: the central spinner. A horizontal drag turns it about its axis; on release it is
-// solved when its angle lies within `tolerance` of targets[targetIndex]. Graphs send it back to its
-// rest angle, switch it active, pick the target and the sound layer.
+// solved when its angle lies within `tolerance` of targets[targetIndex]. Its sound flag fades its
+// three layer sources each frame: off all out, on the chosen layer in. Graphs switch the sound,
+// pick the layer and the target, store and return to the rest angle. The sound flag, the layer,
+// the target index and the rest angle are saved with the item.
 // SymbolCodePuzzle: a code lock. Tapping it checks the symbols set on it: while it is not active
 // that raises CheckedWhileInactive; a wrong code raises WrongCode; the right one solves it.
 // SwitchTarget: something a graph switches on or off; SwitchTargetVisibility shows or hides its
@@ -10,11 +12,12 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Managed/TarvoEngine/Audio.h"
 
 namespace Game
 {
 using SoundLayerTargets = qv::Array<float>;
-using SoundLayerClips = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
+using SoundLayerSources = qv::Array<qv::Ref<TarvoEngine::AudioSource>>;
 
 #define GAME_SOUND_LAYER_ITEM_FIELDS(F)                                                                                \
     F(public, TarvoEngine::Vector3, axis, (TarvoEngine::Vector3{0.0f, 1.0f, 0.0f}))                                    \
@@ -23,8 +26,11 @@ using SoundLayerClips = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
     F(public, int32_t, targetIndex, )                                                                                  \
     F(public, float, tolerance, 10.0f)                                                                                 \
     F(public, float, restAngle, )                                                                                      \
-    F(public, qv::Ref<SoundLayerClips>, layers, )                                                                      \
+    F(public, qv::Ref<SoundLayerSources>, layers, )                                                                    \
+    F(public, float, layerVolume, 1.0f)                                                                                \
+    F(public, float, layerFadeRate, 2.0f)                                                                              \
     F(public, int32_t, layer, )                                                                                        \
+    F(public, bool, soundOn, )                                                                                         \
     F(private_nonserialized, float, angle, )                                                                           \
     F(private_nonserialized, TarvoEngine::Quaternion, m_StartRotation, )
 class SoundLayerItem final : public PuzzleItem
@@ -32,20 +38,32 @@ class SoundLayerItem final : public PuzzleItem
     QV_CLASS(SoundLayerItem, PuzzleItem)
     QV_FIELDS(SoundLayerItem, GAME_SOUND_LAYER_ITEM_FIELDS)
   public:
+    static constexpr int32_t kLayerCount = 3;
     void Start();
+    // Fades each layer source towards its volume (layerFadeRate a second): the chosen layer's
+    // layerVolume while the sound is on, else silence; a source starts as it fades in and stops
+    // once silent.
+    void Update();
     void OnTouchUpdate(qv::Ref<TouchInfo> touch);
     void OnTouchRemoved(qv::Ref<TouchInfo> touch);
-    // Active: state 2; inactive: state 1.
-    void SetActive(bool active);
+    // The sound flag (not the puzzle state).
+    void SetActive(bool active) { soundOn = active; }
+    bool get_SoundOn() const { return soundOn; }
     void ReturnToRest() { SetAngle(restAngle); }
-    // Clamped to the targets; none: 0.
+    // Asserts that the index names a target (naming the object), then stores it clamped to the
+    // targets; none: 0.
     void SetTargetIndex(int32_t index);
-    // Clamped to the layers; none: 0.
+    // Clamped to 0..2.
     void SetLayer(int32_t index);
     float get_Angle() const { return angle; }
     void SetAngle(float degrees);
     // Within the tolerance of the current target (none: never).
     bool IsOnTarget() const;
+    // Least form until its owner completes it.
+    // The angle it stands at becomes the one it returns to.
+    void StoreRestRotation() { restAngle = angle; }
+    // Least form until its owner completes it.
+    void ReturnToRestSlowly() { ReturnToRest(); }
 };
 #undef GAME_SOUND_LAYER_ITEM_FIELDS
 

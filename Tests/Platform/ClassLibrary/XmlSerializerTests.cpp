@@ -275,3 +275,36 @@ TEST(XmlSerializer, AListRootTakesItsNameAndTheTighterNestingBound)
     EXPECT_EQ(XmlSerializer(qv::TypeOf<Item>(), {}, "Item", 1000).MaxDepth(), XmlSerializer::kMaxDepth);
 }
 } // namespace
+
+namespace
+{
+using IntRow = System::Collections::Generic::List<int32_t>;
+using IntRows = System::Collections::Generic::List<qv::Ref<IntRow>>;
+
+// Items of a generic class are named after the class and its argument (no arity mark, which no XML
+// name may hold), so they read back; type marks of generic classes take the same form.
+TEST(XmlSerializer, ItemsOfAGenericClassHaveAnXmlNameAndReadBack)
+{
+    EXPECT_EQ(XmlSerializer::XmlTypeName(qv::TypeOf<IntRow>()), "System.Collections.Generic.ListOfInt32");
+    const XmlSerializer s(qv::TypeOf<IntRows>(), {}, "Rows", 8);
+    qv::Ref<IntRows> rows = qv::New<IntRows>();
+    for (int32_t n : {2, 0})
+    {
+        rows->Add(qv::New<IntRow>());
+        for (int32_t i = 0; i < n; ++i)
+            rows->get_Item(rows->get_Count() - 1)->Add(10 + i);
+    }
+    std::string xml;
+    std::string error;
+    ASSERT_TRUE(s.Serialize(rows, xml, error)) << error;
+    EXPECT_NE(xml.find("<ListOfInt32>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find('`'), std::string::npos) << xml;
+    qv::Ref<IntRows> back =
+        qv::As<IntRows>(s.Deserialize(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), error));
+    ASSERT_FALSE(back.IsNull()) << error << "\n" << xml;
+    ASSERT_EQ(back->get_Count(), 2);
+    ASSERT_EQ(back->get_Item(0)->get_Count(), 2);
+    EXPECT_EQ(back->get_Item(0)->get_Item(1), 11);
+    EXPECT_EQ(back->get_Item(1)->get_Count(), 0);
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -267,7 +268,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::MusicManager::s_Type,
                                                              &Game::WidgetAtlas::s_Type,
                                                              &Game::WidgetFont::s_Type,
-                                                             &Game::WidgetPanel::s_Type};
+                                                             &Game::WidgetPanel::s_Type,
+                                                             &Game::GraphStateSaver::s_Type};
     return classes;
 }
 
@@ -461,6 +463,10 @@ bool Build(Sink& sink, Built& built, std::string& error)
         }
         receivers[receiver]->items->Add(items[item]);
     }
+    // The receivers start active: a drop on an inactive one only stores the item.
+    for (const auto& [n, receiver] : receivers)
+        if (receiver != nullptr)
+            receiver->SetState(2);
     // The clips, 0.5 s each, on their targets.
     std::map<std::string, AnimationClip*> clips;
     std::map<int, dynamic_array<PPtr<AnimationClip>>> onTarget;
@@ -536,5 +542,20 @@ bool Build(Sink& sink, Built& built, std::string& error)
         return false;
     }
     return true;
+}
+
+bool RenamePointerObject(Built& built)
+{
+    for (const Literal& l : kLiterals)
+        if (std::strcmp(l.role, "object") == 0 && std::strncmp(l.id, "Name", 4) == 0 &&
+            std::atoi(l.id + 4) == kRenamedPointer)
+        {
+            auto it = built.named.find(l.text);
+            if (it == built.named.end() || it->second == nullptr)
+                return false;
+            it->second->SetName((std::string(l.text) + " Renamed").c_str());
+            return true;
+        }
+    return false;
 }
 } // namespace TutorialRoom

@@ -56,6 +56,8 @@ constexpr float kViewDistance = 5.0f;
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22, kMusicScript = 23, kAtlasScript = 24,
                  kFontScript = 25, kPanelScript = 26;
+// The graph state saver beside the graph's component (its flags survive a reload).
+constexpr size_t kGraphStateSaverScript = 27;
 
 struct Built
 {
@@ -70,4 +72,9 @@ struct Built
 // False with the reason: a name matching no object or two, a clip missing on its target, a
 // reference to an object the room does not hold.
 bool Build(Sink& sink, Built& built, std::string& error);
+
+// The pointer object one variant renames (lookup name 49, the indicator of two pointer steps).
+constexpr int kRenamedPointer = 49;
+// Appends " Renamed" to that object's name, so the graph's lookup finds nothing; false without it.
+bool RenamePointerObject(Built& built);
 } // namespace TutorialRoom

@@ -33,6 +33,22 @@ bool IsList(const qv::TypeInfo* t)
     return t->genericArgs.count == 1;
 }
 
+// The element name of a class: its own name, for a generic instance without the arity mark and
+// followed by "Of" and each argument's name ("Pair`1" over Int32: "PairOfInt32"), so that the
+// name stays an XML name.
+std::string ElementName(const qv::TypeInfo* t)
+{
+    std::string name = t->name;
+    if (t->genericDef == nullptr)
+        return name;
+    qv::EnsureDescribed(t); // the arguments are filled in by the description
+    if (size_t mark = name.find('`'); mark != std::string::npos)
+        name.resize(mark);
+    for (uint32_t i = 0; i < t->genericArgs.count; ++i)
+        name += "Of" + ElementName(t->genericArgs[i]);
+    return name;
+}
+
 bool IsPrimitive(const qv::TypeInfo* t)
 {
     return (t->flags & qv::kTypePrimitive) != 0 && t->IsValueType();
@@ -385,7 +401,7 @@ struct XmlWriterState
             int32_t size = 0;
             std::memcpy(&size, obj + 24, sizeof size);
             const size_t elemSize = size_t(elem->ArrayElementSize());
-            std::string itemName = elem->IsValueType() || IsString(elem) ? ItemName(elem) : elem->name;
+            std::string itemName = elem->IsValueType() || IsString(elem) ? ItemName(elem) : ElementName(elem);
             for (int32_t i = 0; i < size; ++i)
             {
                 const char* at = reinterpret_cast<const char*>(items.get()) + 32 + size_t(i) * elemSize;
@@ -418,7 +434,7 @@ struct XmlWriterState
     static std::string ItemName(const qv::TypeInfo* t)
     {
         const char* xsd = XsdNameOf(t);
-        return xsd != nullptr ? std::string(xsd + 4) : std::string(t->name);
+        return xsd != nullptr ? std::string(xsd + 4) : ElementName(t);
     }
 };
 
@@ -917,7 +933,7 @@ struct XmlReaderState
 } // namespace
 
 XmlSerializer::XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv::TypeInfo*> extraTypes)
-    : m_Root(rootType), m_Extra(std::move(extraTypes)), m_RootName(rootType->name)
+    : m_Root(rootType), m_Extra(std::move(extraTypes)), m_RootName(ElementName(rootType))
 {
 }
 
@@ -931,6 +947,9 @@ XmlSerializer::XmlSerializer(const qv::TypeInfo* rootType, std::vector<const qv:
 std::string XmlSerializer::XmlTypeName(const qv::TypeInfo* type)
 {
     std::string name = qv::FullNameOf(type);
+    if (type->genericDef != nullptr && type->declaringType == nullptr)
+        name =
+            (type->ns != nullptr && type->ns[0] != 0 ? std::string(type->ns) + "." : std::string()) + ElementName(type);
     for (char& c : name)
         if (c == '+')
             c = '.';

@@ -3,7 +3,10 @@
 // return across disable and enable), the handlers' first steps, the frame's order of node updates
 // and delays, and the version check's one line. Then its chains on a room with a camera rig and
 // face views: the opening or the resume at the level start, the first instructions and pointers, the
-// last mechanism and the finale; each gives the input-block count back.
+// last mechanism and the finale; each gives the input-block count back. Then the staged solves' white
+// flash and third cutscene, the eyepiece's chains and lens reveal, the code lock, the first checkpoint,
+// the checkpoints' arrivals, the inventory use, the animations that leave input free and the fades
+// whose first step fails.
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
@@ -15,22 +18,30 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
+#include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/FadingIndicator.h"
+#include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
+#include "Game/Scripts/Nodes/VisibilityNode.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
+#include "Game/Scripts/Scene/GogglesViewSwitch.h"
+#include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Light.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/TypeInfo.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -449,18 +460,21 @@ class TutorialChainTest : public TutorialGraphTest
         if (withCutsceneCamera)
             Add<TarvoEngine::Camera>(room[6])->set_enabled(false);
         // The last mechanism's two animations share their target: 0.5 s, then 2 s.
-        for (const auto& [id, seconds] : {std::pair{"Clip15", 0.5f}, std::pair{"Clip16", 2.0f}})
+        AddClip(72, "Clip15", 0.5f);
+        AddClip(72, "Clip16", 2.0f);
+    }
+    // A clip of `seconds` under the literal `id`'s name on object number n's animation.
+    void AddClip(int n, const char* id, float seconds)
+    {
+        qv::Ref<TarvoEngine::Animation> animation = room[n]->GetComponent<TarvoEngine::Animation>();
+        if (animation.IsNull())
         {
-            qv::Ref<TarvoEngine::Animation> animation = room[72]->GetComponent<TarvoEngine::Animation>();
-            if (animation.IsNull())
-            {
-                animation = room[72]->AddComponent<TarvoEngine::Animation>();
-                animations.push_back(static_cast<::Animation*>(GetCachedNativePointer(animation.get())));
-            }
-            clips.push_back(MakeLegacyClip(TutorialLiteral(id).c_str(), seconds));
-            animation->AddClip(qv::AsObject<TarvoEngine::AnimationClip>(GetOrCreateScriptingWrapper(clips.back())),
-                               Text(TutorialLiteral(id).c_str()));
+            animation = room[n]->AddComponent<TarvoEngine::Animation>();
+            animations.push_back(static_cast<::Animation*>(GetCachedNativePointer(animation.get())));
         }
+        clips.push_back(MakeLegacyClip(TutorialLiteral(id).c_str(), seconds));
+        animation->AddClip(qv::AsObject<TarvoEngine::AnimationClip>(GetOrCreateScriptingWrapper(clips.back())),
+                           Text(TutorialLiteral(id).c_str()));
     }
     void PlaceGraph(bool flag12, bool flag21 = false)
     {
@@ -636,6 +650,8 @@ TEST_F(TutorialChainTest, TheResumeSitsOnTheStartingFaceHidesObject153AndSwitche
         qv::Ref<TarvoEngine::AudioSource> source = Add<TarvoEngine::AudioSource>(room[74]);
         source->set_enabled(false);
         PlaceGraph(false, released);
+        // Every save comes after the first look at the starting face, whose line is then spent.
+        graph->set_flag22(true);
         const int32_t before = controller->InputBlockCount();
         GameLoaded();
         EXPECT_TRUE(CameraOn(51)) << "object82's face at once";
@@ -780,5 +796,983 @@ TEST_F(TutorialChainTest, TheFinaleHidesTwoHoldsInputFifteenSecondsFadesAndEndsT
         EXPECT_EQ(controller->InputBlockCount(), before) << "input free afterwards";
         ClearRoom();
     }
+}
+
+// The staged solves, the eyepiece, the code lock, the inventory use and the checkpoints: the
+// playable room with what these chains reach (the eyepiece, the spinner, the switch target, the
+// goggles view switch, the HUD's eyepiece button, more faces, cutscenes and shown objects).
+class TutorialStageTest : public TutorialChainTest
+{
+  protected:
+    void BuildStageRoom()
+    {
+        BuildPlayableRoom();
+        for (int n : {68, 70})
+            AddFace(n);
+        goggles = room[57]->GetComponent<Game::Goggles>();
+        spinner = room[39]->GetComponent<Game::SoundLayerItem>();
+        spinner->targets = Game::SoundLayerTargets::New(3);
+        switched = Add<Game::SwitchTargetVisibility>(room[74]);
+        sequence = Add<Game::GogglesViewSwitch>(room[77]);
+        for (int n : {63, 64, 65, 92, 93, 94, 99, 100})
+        {
+            shown[n] = Add<Game::VisibilityController>(room[n]);
+            shown[n]->SetVisible(n < 99);
+        }
+        for (int n : {40, 41, 42, 76})
+        {
+            cutscenes.push_back(Add<Game::Cutscene>(room[n]));
+            cutscenes.back()->tracks = Game::CutsceneTrackArray::New(0);
+        }
+        Add<TarvoEngine::Camera>(room[59])->set_enabled(false);
+        hud->GogglesButton = Make("Goggles Button");
+        hud->GogglesButton->SetActive(false);
+        Add<Game::MusicManager>(Make("Music"));
+    }
+    // The three clips of the graph's sounds.
+    void GiveSounds()
+    {
+        auto sound = [this](const char* name)
+        {
+            auto* clip = static_cast<::AudioClip*>(
+                Object::Produce(::TypeOf<::AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+            clip->SetName(name);
+            nativeSounds.push_back(clip);
+            return qv::AsObject<TarvoEngine::AudioClip>(GetOrCreateScriptingWrapper(clip));
+        };
+        graph->set_soundClip1(sound("Discovery Sound"));
+        graph->set_soundClip2(sound("Eyepiece Sound"));
+    }
+    void AddFace(int n)
+    {
+        qv::Ref<TarvoEngine::GameObject> view = Make((names[n] + " View").c_str());
+        view->get_transform()->SetParent(room[n]->get_transform(), false);
+        view->get_transform()->set_position(TarvoEngine::Vector3{float(n % 7) * 0.5f, 1.5f, -5.0f});
+        Add<Game::FaceView>(view);
+        Add<TarvoEngine::Camera>(view)->set_enabled(false);
+        Add<Game::CameraLimitsFixed>(view);
+        Add<Game::Face>(room[n]);
+    }
+    template <class T> qv::Ref<T> Node(const char* name) { return FieldAt<qv::Ref<T>>(graph->logic.get(), name); }
+    int32_t SoundsMade(const char* node) { return Node<Game::PlaySoundNode>(node)->get_Created()->get_Count(); }
+    std::string Message() const
+    {
+        return hud->get_MessageText().IsNull() ? std::string() : hud->get_MessageText()->ToUtf8();
+    }
+    size_t Exceptions() const
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.find("Exception") != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    qv::Ref<Game::Goggles> goggles;
+    qv::Ref<Game::SoundLayerItem> spinner;
+    qv::Ref<Game::SwitchTargetVisibility> switched;
+    qv::Ref<Game::GogglesViewSwitch> sequence;
+};
+
+TEST_F(TutorialStageTest, TheWhiteFlashTakesTheEyepieceOffAndOnlyAnEyepieceThatWasOnRunsItsTurnedOffChain)
+{
+    for (bool wasOn : {true, false})
+    {
+        SCOPED_TRACE(wasOn ? "the eyepiece on" : "the eyepiece off");
+        FailedAsserts asserts;
+        BuildStageRoom();
+        PlaceGraph(true);
+        graph->set_flag23(true); // as after line 28: the TurnedOff chain would show line 32
+        if (wasOn)
+            goggles->TurnOn();
+        const int32_t before = controller->InputBlockCount();
+        graph->logic->Relay_fadeScreen1_FadeOut();
+        EXPECT_EQ(controller->InputBlockCount(), before + 1);
+        EXPECT_NEAR(FramesUntil([&] { return fader->IsFadingClear(); }), 18, 1) << "0.3 s to white";
+        EXPECT_FALSE(goggles->IsOn());
+        EXPECT_TRUE(switched->get_IsOn()) << "the switch step after the fade-in's start";
+        EXPECT_EQ(graph->get_flag23(), !wasOn);
+        EXPECT_EQ(Showing("Line32"), wasOn);
+        EXPECT_EQ(controller->InputBlockCount(), before + 1) << "the white's block back, the clearing's taken";
+        EXPECT_NEAR(FramesUntil([&] { return !fader->IsFading(); }), 18, 1) << "0.3 s back";
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialStageTest,
+       TheThirdCutsceneItsDelayAndTheTwoShownObjectsStartInOneFrameAndTheSlowReturnFollowsTwoSecondsOn)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    spinner->SetAngle(90.0f);
+    // At the showing of object187 and object188 the cutscene and the delay have started.
+    bool cutsceneFirst = false, delayFirst = false;
+    int shownAt = -1;
+    Node<Game::VisibilityNode>("visibility3")
+        ->add_Shown(qv::MakeDelegateFromLambda<Game::VisibilityNode::Handler>(
+            [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+            {
+                cutsceneFirst = camera->IsInCutscene();
+                delayFirst = FieldAt<bool>(graph->logic.get(), "delay9_active");
+                shownAt = frame;
+            }));
+    graph->logic->Relay_fadeScreen1_FadeOut();
+    FramesUntil([&] { return shownAt >= 0; });
+    EXPECT_TRUE(cutsceneFirst);
+    EXPECT_TRUE(delayFirst);
+    EXPECT_TRUE(shown[99]->get_IsVisible());
+    EXPECT_TRUE(shown[100]->get_IsVisible());
+    EXPECT_FALSE(fader->IsFading()) << "after the white has cleared";
+    // The slow return 2 s after the cutscene's start, cutscene over or not.
+    const int returned = FramesUntil([&] { return spinner->get_Angle() == spinner->restAngle; });
+    EXPECT_NEAR(returned, 120, 1);
+    // The cutscene's end: object101's face unlocked, object157 active, object107 locked and the camera
+    // moving onto object114's face; the camera's block is the only one left, then none.
+    FramesUntil([&] { return !camera->IsInCutscene(); });
+    FramesUntil([&] { return CameraOn(68); }, 60);
+    EXPECT_FALSE(FaceOf(68)->get_Locked());
+    EXPECT_EQ(room[90]->GetComponent<Game::PuzzleItem>()->get_State(), 2);
+    EXPECT_EQ(room[39]->GetComponent<Game::PuzzleItem>()->get_State(), 0);
+    FramesUntil([&] { return controller->InputBlockCount() == before; });
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialStageTest, TheFirstPutOnHidesTheButtonShowsItsBoxAndSoundTheSecondOnlyClearsFlashingAndLine)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    GiveSounds();
+    // The eyepiece button's chain: object56's face unlocked, the button shown and flashing, line 28.
+    graph->logic->Relay_unlockFace8_In();
+    EXPECT_FALSE(FaceOf(45)->get_Locked());
+    EXPECT_TRUE(hud->GogglesButton->get_activeSelf());
+    EXPECT_TRUE(Showing("Line28"));
+    EXPECT_TRUE(graph->get_flag23());
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        hud->GogglesButton->SetActive(true);
+        hud->ShowMessage(System::String::Empty(), nullptr, 0, 0.0f);
+        lines->ShowLine(Text("a line"), false, 0.0f);
+        goggles->TurnOn();
+        EXPECT_TRUE(graph->get_flag7());
+        EXPECT_EQ(hud->GogglesButton->get_activeSelf(), round == 2) << "hidden the first time only";
+        EXPECT_EQ(Message(), round == 1 ? TutorialLiteral("Message09") : std::string());
+        EXPECT_EQ(SoundsMade("playSound1"), round == 1 ? 1 : 0);
+        EXPECT_FALSE(Showing("a line")) << "every put-on clears the line";
+        goggles->TurnOff();
+        Frame();
+    }
+}
+
+TEST_F(TutorialStageTest, TheLensRevealPutsTheEyepieceOnAsTheWhiteClearsSwapsTheFacesAndShowsObject120NinetyFramesOn)
+{
+    for (bool wasOn : {false, true})
+    {
+        SCOPED_TRACE(wasOn ? "the eyepiece already on" : "the eyepiece off");
+        FailedAsserts asserts;
+        BuildStageRoom();
+        PlaceGraph(true);
+        shown[75]->SetVisible(false);
+        if (wasOn)
+            goggles->TurnOn();
+        FaceOf(45)->Unlock();
+        int turnedOn = 0;
+        goggles->add_TurnedOn(qv::MakeDelegateFromLambda<Game::Goggles::EventHandler>(
+            [&](qv::Ref<System::Object>, qv::Ref<Game::GogglesEventArgs>) { ++turnedOn; }));
+        const int32_t before = controller->InputBlockCount();
+        graph->logic->Relay_fadeScreen3_FadeOut();
+        EXPECT_NEAR(FramesUntil([&] { return fader->IsFadingClear(); }), 18, 1);
+        // The frame the white starts to clear: all of it at once.
+        EXPECT_TRUE(goggles->IsOn());
+        EXPECT_EQ(turnedOn, wasOn ? 0 : 1);
+        EXPECT_TRUE(sequence->get_Armed());
+        for (int n : {63, 64, 65})
+            EXPECT_FALSE(shown[n]->get_IsVisible()) << n;
+        EXPECT_FALSE(FaceOf(70)->get_Locked()) << "object104's face";
+        EXPECT_TRUE(FaceOf(45)->get_Locked()) << "object103's face";
+        EXPECT_EQ(room[75]->GetComponent<Game::PuzzleItem>()->get_State(), 2);
+        EXPECT_TRUE(camera->IsInCutscene()) << "the cut to the cutscene";
+        EXPECT_FALSE(shown[75]->get_IsVisible());
+        EXPECT_NEAR(FramesUntil([&] { return shown[75]->get_IsVisible(); }), 90, 1) << "1.5 s after the cutscene";
+        FramesUntil([&] { return controller->InputBlockCount() == before; });
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialStageTest, TheDiscoverySoundPlaysOnceAndOnlyWithItsFaceFocused)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    GiveSounds();
+    struct Step
+    {
+        bool focused;
+        int32_t sounds;
+    };
+    // Away from the face: nothing; on it: the sound; on it again: nothing more.
+    for (const Step& step : {Step{false, 0}, Step{true, 1}, Step{true, 1}})
+    {
+        if (step.focused)
+            FaceOf(16)->Enter();
+        goggles->TurnOn();
+        EXPECT_EQ(graph->get_flag11(), step.focused);
+        EXPECT_EQ(graph->get_flag9(), step.sounds > 0);
+        EXPECT_EQ(SoundsMade("playSound2"), step.sounds);
+        goggles->TurnOff();
+        if (step.focused)
+            FaceOf(16)->Exit();
+        EXPECT_FALSE(graph->get_flag11());
+    }
+}
+
+TEST_F(TutorialStageTest, ASecondWrongCodeShowsNothingAndEveryEarlyTouchOfTheLockShowsItsBox)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    qv::Ref<Game::SymbolCodePuzzle> lock = room[23]->GetComponent<Game::SymbolCodePuzzle>();
+    lock->code = Game::SymbolCode::New(2);
+    lock->code->Data()[0] = 1;
+    lock->symbols = Game::SymbolCode::New(2);
+    struct Check
+    {
+        int32_t state;
+        const char* message; // the literal shown, or none
+    };
+    for (const Check& check : {Check{1, "Message16"}, Check{2, "Message12"}, Check{2, nullptr}, Check{0, "Message16"},
+                               Check{1, "Message16"}})
+    {
+        hud->ShowMessage(System::String::Empty(), nullptr, 0, 0.0f);
+        lock->SetState(check.state);
+        lock->Check();
+        EXPECT_EQ(Message(), check.message != nullptr ? TutorialLiteral(check.message) : std::string()) << check.state;
+        EXPECT_FALSE(lock->get_IsSolved());
+    }
+    EXPECT_TRUE(graph->get_flag4());
+}
+
+TEST_F(TutorialStageTest, TheFirstCheckpointWaitsForThePickupsSolveClearsFlag12AndSavesOncePerSolve)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    Saved();
+    // Before the pickup item's solve: nothing saved, flag12 kept.
+    FaceOf(51)->Enter();
+    FaceOf(51)->Exit();
+    EXPECT_FALSE(Saved());
+    EXPECT_TRUE(graph->get_flag12());
+    // The solve's chain: four items active in their order, flag5, the line cleared.
+    for (int n : {30, 26, 21, 31})
+        room[n]->GetComponent<Game::PuzzleItem>()->SetState(1);
+    lines->ShowLine(Text("a line"), false, 0.0f);
+    graph->logic->Relay_unlockFace7_In();
+    for (int n : {30, 26, 21, 31})
+        EXPECT_EQ(room[n]->GetComponent<Game::PuzzleItem>()->get_State(), 2) << n;
+    EXPECT_TRUE(graph->get_flag5());
+    EXPECT_FALSE(Showing("a line"));
+    FaceOf(51)->Enter();
+    EXPECT_TRUE(Saved());
+    EXPECT_FALSE(graph->get_flag12());
+    EXPECT_FALSE(graph->get_flag5());
+    ASSERT_FALSE(progress->get_CurrentSlot()->checkpoints.IsNull());
+    EXPECT_EQ(progress->get_CurrentSlot()->checkpoints->get_Count(), 1);
+    FaceOf(51)->Exit();
+    FaceOf(51)->Enter();
+    EXPECT_FALSE(Saved()) << "once per solve";
+}
+
+TEST_F(TutorialStageTest, EachCheckpointSavesOncePerArrival)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    PlaceGraph(true);
+    Saved();
+    // Each checkpoint's step before it, as its chain reaches it.
+    using Arrival = void (Game::tutorial::*)();
+    const std::pair<const char*, Arrival> arrivals[] = {
+        {"setPuzzleState20", &Game::tutorial::Relay_setPuzzleState20_In},
+        {"setPuzzleState21", &Game::tutorial::Relay_setPuzzleState21_In},
+        {"setPuzzleState3", &Game::tutorial::Relay_setPuzzleState3_In},
+        {"setPuzzleState7", &Game::tutorial::Relay_setPuzzleState7_In},
+        {"setHintAvailable6", &Game::tutorial::Relay_setHintAvailable6_In},
+        {"showText11 dismissed", &Game::tutorial::Relay_saveProgressAndCheckpoint3_In},
+        {"setHintAvailable1 (no checkpoint)", &Game::tutorial::Relay_setHintAvailable1_In},
+    };
+    for (const auto& [name, arrive] : arrivals)
+        for (int time = 1; time <= 2; ++time)
+        {
+            SCOPED_TRACE(std::string(name) + " arrival " + std::to_string(time));
+            (graph->logic.get()->*arrive)();
+            EXPECT_TRUE(Saved());
+            EXPECT_FALSE(Saved());
+        }
+}
+
+TEST_F(TutorialStageTest, TheInventoryUseLeavesOneBlackFrameBeforeTheSelectionAndRemovesTheSecondItemBehindTheNextBlack)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    AddClip(2, "Clip28", 0.5f);
+    for (int n : {101, 102})
+    {
+        shown[n] = Add<Game::VisibilityController>(room[n]);
+        shown[n]->SetVisible(n == 102);
+    }
+    qv::Ref<Game::InventoryItem> first = Add<Game::InventoryItem>(room[2]);
+    first->Renderer = Add<Game::InventoryItemRenderer>(Make("First Icon"));
+    qv::Ref<Game::InventoryItem> second = Add<Game::InventoryItem>(room[4]);
+    qv::Ref<Game::InventoryManager> manager = Game::InventoryManager::get_Instance();
+    manager->Items->Add(first);
+    manager->Items->Add(second);
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    graph->logic->Relay_fadeScreen9_FadeOut();
+    EXPECT_NEAR(FramesUntil([&] { return !barManager->ShowBackButton; }), 30, 1) << "0.5 s to black";
+    const int black = frame;
+    FramesUntil([&] { return !barManager->get_Selected().IsNull(); }, 10);
+    EXPECT_EQ(frame - black, 2) << "one frame between the black and the selection";
+    EXPECT_EQ(barManager->get_Selected(), first);
+    EXPECT_FALSE(manager->Items->Contains(second)) << "object198 removed";
+    EXPECT_TRUE(manager->Items->Contains(first));
+    // The fade-in, 0.5 s held, the changed object shown and animated.
+    FramesUntil([&] { return shown[101]->get_IsVisible(); });
+    EXPECT_FALSE(shown[102]->get_IsVisible());
+    EXPECT_TRUE(room[2]->GetComponent<TarvoEngine::Animation>()->IsPlaying(Text(TutorialLiteral("Clip28").c_str())));
+    // The second black: the other item removed only once it is complete, the viewer closed.
+    FramesUntil([&] { return barManager->ShowBackButton; });
+    EXPECT_EQ(fader->get_Progress(), 1.0f);
+    EXPECT_FALSE(manager->Items->Contains(first)) << "object197 removed";
+    EXPECT_TRUE(graph->get_flag8());
+    EXPECT_TRUE(barManager->get_Selected().IsNull());
+    FramesUntil([&] { return controller->InputBlockCount() == before; });
+    EXPECT_FALSE(fader->IsFading());
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialStageTest, ThreeAnimationsLeaveInputFreeTheOthersHoldItUntilTheirEnd)
+{
+    FailedAsserts asserts;
+    BuildStageRoom();
+    struct Played
+    {
+        int target;
+        const char* clip;
+        const char* node;
+        void (Game::tutorial::*play)();
+        bool blocks;
+    };
+    // playAnimation26 last: its start also starts delay11, which holds its own block.
+    const Played played[] = {{89, "Clip23", "playAnimation23", &Game::tutorial::Relay_playAnimation23_In, false},
+                             {62, "Clip23", "playAnimation24", &Game::tutorial::Relay_playAnimation24_In, false},
+                             {82, "Clip19", "playAnimation19", &Game::tutorial::Relay_playAnimation19_In, true},
+                             {83, "Clip19", "playAnimation20", &Game::tutorial::Relay_playAnimation20_In, true},
+                             {91, "Clip26", "playAnimation26", &Game::tutorial::Relay_playAnimation26_In, false}};
+    for (const Played& p : played)
+        AddClip(p.target, p.clip, 0.5f);
+    PlaceGraph(true);
+    for (const Played& p : played)
+    {
+        SCOPED_TRACE(p.node);
+        const int32_t before = controller->InputBlockCount();
+        const bool last = &p == &played[std::size(played) - 1];
+        now = 0.0; // the animations' clock as their plays read it
+        (graph->logic.get()->*p.play)();
+        EXPECT_TRUE(
+            room[p.target]->GetComponent<TarvoEngine::Animation>()->IsPlaying(Text(TutorialLiteral(p.clip).c_str())));
+        EXPECT_EQ(controller->InputBlockCount(), before + (p.blocks ? 1 : 0) + (last ? 1 : 0));
+        if (last)
+            break;
+        const int held = FramesUntil([&] { return controller->InputBlockCount() == before; }, 100);
+        EXPECT_NEAR(held, p.blocks ? 30 : 0, 1) << "held for the 0.5 s clip";
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        for (int i = 0; i < 40; ++i)
+            Frame();
+    }
+}
+
+TEST_F(TutorialStageTest, AFadeWhoseFirstStepsObjectIsMissingStillGivesItsBlockBackAndLogsOnce)
+{
+    struct Missing
+    {
+        const char* object;
+        void (Game::tutorial::*fade)();
+    };
+    for (const Missing& m : {Missing{"object115", &Game::tutorial::Relay_fadeScreen1_FadeOut},
+                             Missing{"object126", &Game::tutorial::Relay_fadeScreen3_FadeOut},
+                             Missing{"object203", &Game::tutorial::Relay_fadeScreen9_FadeOut},
+                             Missing{"object204", &Game::tutorial::Relay_fadeScreen11_FadeOut}})
+    {
+        SCOPED_TRACE(m.object);
+        FailedAsserts asserts;
+        BuildStageRoom();
+        PlaceGraph(true);
+        FieldAt<qv::Ref<TarvoEngine::GameObject>>(graph->logic.get(), m.object) = nullptr;
+        const int32_t before = controller->InputBlockCount();
+        LogLines().clear();
+        (graph->logic.get()->*m.fade)();
+        FramesUntil([&] { return !fader->IsFading(); });
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        EXPECT_EQ(controller->InputBlockCount(), before) << "the player can touch again";
+        EXPECT_EQ(Exceptions(), 1u);
+        ClearRoom();
+    }
+}
+
+// The middle of the level on the playable room: the rooms' items, receivers and faces the first
+// looks, pick-ups, drops and the staged item reach, with a message-box-less HUD (the text it was
+// last given is the box shown), the HUD's goggles flash, the clip player and the light the release
+// switches on, and real clips where an animation's end matters.
+class TutorialMiddleTest : public TutorialChainTest
+{
+  protected:
+    void BuildMiddleRoom()
+    {
+        BuildPlayableRoom();
+        for (int n : {17, 58, 61, 66})
+            Add<Game::Face>(room[n]);
+        for (int n : {24})
+            Add<ProbeItem>(room[n]);
+        for (int n : {15, 20})
+            Add<Game::InventoryItem>(room[n]);
+        for (int n : {22, 32, 46})
+            Add<Game::VisibilityController>(room[n])->SetVisible(false);
+        clipPlayer = Add<Game::RandomClipPlayer>(room[1]);
+        light = Add<TarvoEngine::Light>(room[74]);
+        light->set_enabled(false);
+        qv::Ref<TarvoEngine::GameObject> flash = Make("Goggles Flash");
+        gogglesFlash = Add<Game::HUDFlash>(flash);
+        gogglesFlash->set_enabled(false);
+        hud->GogglesFlashTarget = flash;
+    }
+    bool Playing(int n, const char* id)
+    {
+        qv::Ref<TarvoEngine::Animation> animation = room[n]->GetComponent<TarvoEngine::Animation>();
+        return !animation.IsNull() && animation->IsPlaying(Text(TutorialLiteral(id).c_str()));
+    }
+    // The message box's text (the HUD keeps the last one it was given); Forget clears it.
+    std::string Box() const
+    {
+        qv::Ref<System::String> t = hud->get_MessageText();
+        return t.IsNull() ? std::string() : t->ToUtf8();
+    }
+    void Forget() { hud->ShowMessage(nullptr, nullptr, 0, 0.0f); }
+    bool Flag(const char* name) { return FieldAt<bool>(graph->logic.get(), name); }
+    void Drop(int receiver, int item)
+    {
+        qv::Ref<Game::InventoryDroppedEventArgs> args = qv::New<Game::InventoryDroppedEventArgs>();
+        args->Item = room[item];
+        Raise(room[receiver]->GetComponent<Game::InventoryDroppedOnReceiverEvent>().get(), "ItemDropped", args);
+    }
+    void Hold(int item)
+    {
+        Game::InventoryManager::get_Instance()->Items->Add(room[item]->GetComponent<Game::InventoryItem>());
+    }
+    bool Holds(int item)
+    {
+        return Game::InventoryManager::get_Instance()->Items->Contains(room[item]->GetComponent<Game::InventoryItem>());
+    }
+    qv::Ref<Game::PuzzleItem> Item(int n) { return room[n]->GetComponent<Game::PuzzleItem>(); }
+    // The checkpoints slot 0's file holds.
+    std::vector<int32_t> SlotCheckpoints()
+    {
+        qv::Ref<Game::SlotRecord> record;
+        std::vector<int32_t> ids;
+        if (Game::SaveManager::TryReadProgress(Game::SaveManager::GetLocalSlotPath(0), record) !=
+                Game::SaveManager::kReadOk ||
+            record->checkpoints.IsNull())
+            return ids;
+        for (int32_t i = 0; i < record->checkpoints->get_Count(); ++i)
+            ids.push_back(record->checkpoints->get_Item(i));
+        return ids;
+    }
+    static int32_t CheckpointOf(const char* id)
+    {
+        return Game::GameProgress::CheckpointId(Text(TutorialLiteral(id).c_str()));
+    }
+
+    qv::Ref<Game::RandomClipPlayer> clipPlayer;
+    qv::Ref<TarvoEngine::Light> light;
+    qv::Ref<Game::HUDFlash> gogglesFlash;
+};
+
+TEST_F(TutorialMiddleTest, EachFirstLookHintComesOnceAndTheFaceItNamesChangesOnlyThen)
+{
+    const struct
+    {
+        int face;         // the scene face node's source
+        const char* flag; // its once-only gate
+        const char* box;  // the message box it opens, or
+        const char* line; // the line it shows
+        int changed;      // the face it locks or unlocks (0: none)
+        bool locked;      // that face's state afterwards
+    } cases[] = {
+        {7, "flag13", "Message02", nullptr, 0, false}, // chain K
+        {51, "flag22", nullptr, "Line24", 51, true},   // chain R: the face of object53 locked
+        {36, "flag15", nullptr, "Line21", 45, false},  // chain S: the face of object21 unlocked
+    };
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flag);
+        for (int round = 1; round <= 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            Forget();
+            lines->ShowLine(System::String::Empty(), false, 0.0f);
+            if (c.changed != 0)
+                c.locked ? FaceOf(c.changed)->Unlock() : FaceOf(c.changed)->Lock();
+            FaceOf(c.face)->Enter();
+            EXPECT_TRUE(Flag(c.flag));
+            if (c.box != nullptr)
+            {
+                EXPECT_EQ(Box(), round == 1 ? TutorialLiteral(c.box) : "");
+            }
+            if (c.line != nullptr)
+            {
+                EXPECT_EQ(Showing(c.line), round == 1);
+            }
+            if (c.changed != 0)
+            {
+                EXPECT_EQ(FaceOf(c.changed)->get_Locked(), round == 1 ? c.locked : !c.locked);
+            }
+            FaceOf(c.face)->Exit();
+            EXPECT_EQ(controller->InputBlockCount(), before);
+        }
+    }
+}
+
+TEST_F(TutorialMiddleTest, WithFlag2SetTheSixthFaceDoesNothingAndTheGateOnFlag2LocksObject16)
+{
+    for (bool preset : {false, true})
+    {
+        SCOPED_TRACE(preset ? "flag2 preset" : "flag2 false");
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        PlaceGraph(true);
+        graph->set_flag2(preset);
+        const int32_t before = controller->InputBlockCount();
+        lines->ShowLine(Text("EARLIER_LINE"), false, 0.0f);
+        FaceOf(45)->Enter(); // faceEvent6's face
+        EXPECT_TRUE(graph->get_flag2());
+        EXPECT_EQ(Box(), preset ? "" : TutorialLiteral("Message05"));
+        // The earlier line is held until a request lets it fade (the empty list of showTextLine16).
+        EXPECT_EQ(FieldAt<bool>(lines.get(), "holdForever"), preset) << "the line let go only the first time";
+        EXPECT_FALSE(graph->get_flag10()) << "the branch behind compareBool12 is never reached";
+        // Chain U: only with flag2 set does the gate lock object16's face.
+        FaceOf(7)->Unlock();
+        graph->logic->Relay_compareBool8_In();
+        EXPECT_TRUE(FaceOf(7)->get_Locked());
+        FaceOf(7)->Unlock();
+        graph->set_flag2(false);
+        graph->logic->Relay_compareBool8_In();
+        EXPECT_FALSE(FaceOf(7)->get_Locked());
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, PickUpsOpenTheirBoxesTheFourthSilentlyAndTheFifthsSolveUnlocksFiveFacesInOrder)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    const struct
+    {
+        int pickup;
+        const char* box; // nullptr: no box
+    } pickedUp[] = {{4, "Message03"}, {15, "Message04"}, {20, "Message06"}, {31, nullptr}, {27, "Message08"}};
+    for (const auto& c : pickedUp)
+    {
+        SCOPED_TRACE(c.pickup);
+        Forget();
+        Raise(room[c.pickup]->GetComponent<Game::InventoryItemPickup>().get(), "PickedUp",
+              qv::Ref<System::EventArgs>());
+        EXPECT_EQ(Box(), c.box != nullptr ? TutorialLiteral(c.box) : "");
+    }
+    // itemPickupEvent5's item solved: the flashes stop and five faces open in one step.
+    const int faces[] = {58, 51, 16, 61, 66}; // object52, object54, object61, object68, object97
+    for (int n : faces)
+        FaceOf(n)->Lock();
+    gogglesFlash->set_enabled(true);
+    Item(27)->Solve();
+    EXPECT_FALSE(gogglesFlash->get_enabled());
+    qv::Ref<Game::GraphObjectList> unlocked =
+        FieldAt<qv::Ref<Game::GraphObjectList>>(graph->logic.get(), "unlockFace7_In_0");
+    ASSERT_EQ(unlocked->Length(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(unlocked->Data()[i], room[faces[i]]) << i;
+        EXPECT_FALSE(FaceOf(faces[i])->get_Locked()) << faces[i];
+    }
+    // itemPickupEvent4's item: its pick-up said nothing, its solve stops the flashes.
+    gogglesFlash->set_enabled(true);
+    Item(31)->Solve();
+    EXPECT_FALSE(gogglesFlash->get_enabled());
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest, TheGogglesAreGivenBeforeTheMoveAndTheirButtonFlashesOnlyOnceTheFaceIsFocused)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    PlaceGraph(true);
+    qv::Ref<Game::Goggles> goggles = room[57]->GetComponent<Game::Goggles>();
+    for (int n : {17, 18, 53})
+        FaceOf(n)->Lock();
+    const int32_t before = controller->InputBlockCount();
+    // Chain W from fadeScreen10's FadedIn: three faces open, the goggles handed over, the camera
+    // sent to focusOnFace7's face.
+    ASSERT_FALSE(goggles->get_IsAvailable());
+    graph->logic->Relay_unlockFace2_In();
+    for (int n : {17, 18, 53})
+        EXPECT_FALSE(FaceOf(n)->get_Locked()) << n;
+    EXPECT_TRUE(goggles->get_IsAvailable());
+    EXPECT_TRUE(CameraOn(53)) << "object44's face";
+    EXPECT_TRUE(controller->get_IsInputBlocked()) << "moving";
+    EXPECT_FALSE(gogglesFlash->get_enabled());
+    EXPECT_FALSE(Showing("Line18"));
+    int flashedWhileMoving = 0;
+    FramesUntil(
+        [&]
+        {
+            flashedWhileMoving += controller->get_IsInputBlocked() && gogglesFlash->get_enabled() ? 1 : 0;
+            return !controller->get_IsInputBlocked();
+        });
+    EXPECT_EQ(flashedWhileMoving, 0);
+    EXPECT_TRUE(gogglesFlash->get_enabled()) << "flashing once there";
+    EXPECT_TRUE(Showing("Line18"));
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest, TheFirstReceiverAnswersAWrongItemAndAWrongStateWithTheirBoxesAndChangesNothingElse)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    AddClip(13, "Clip02", 0.25f);
+    PlaceGraph(true);
+    for (int n : {15, 27})
+        Hold(n);
+    Item(14)->SetState(2);
+    const int32_t before = controller->InputBlockCount();
+    const struct
+    {
+        int receiver, item;
+        const char* box;
+    } cases[] = {
+        {14, 27, "Message13"}, // another item
+        {14, 15, "Message14"}, // the right one before its state was changed
+        {21, 27, "Message15"}, // another item on the second receiver
+        {26, 15, nullptr},     // the third and fourth receivers answer nothing
+        {30, 15, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.box != nullptr ? c.box : "no answer");
+        Forget();
+        Drop(c.receiver, c.item);
+        EXPECT_EQ(Box(), c.box != nullptr ? TutorialLiteral(c.box) : "");
+        EXPECT_TRUE(Holds(15) && Holds(27)) << "nothing used up";
+        EXPECT_FALSE(room[46]->GetComponent<Game::VisibilityController>()->get_IsVisible());
+        EXPECT_FALSE(graph->get_flag21());
+        EXPECT_EQ(Item(14)->get_State(), 2);
+        EXPECT_EQ(controller->InputBlockCount(), before) << "no animation took a block";
+    }
+    // The spinner's solve plays its animation, then gives the item the state the receiver asks.
+    Item(39)->Solve();
+    FramesUntil([&] { return !Playing(13, "Clip02"); }, 30);
+    EXPECT_EQ(room[15]->GetComponent<Game::InventoryItem>()->State->ToUtf8(), TutorialLiteral("ItemState1"));
+    Forget();
+    Drop(14, 15);
+    EXPECT_EQ(Box(), "");
+    EXPECT_FALSE(Holds(15)) << "used up";
+    EXPECT_TRUE(room[46]->GetComponent<Game::VisibilityController>()->get_IsVisible());
+}
+
+TEST_F(TutorialMiddleTest, TheSecondReceiversItemPlaysItsMechanismThenTheClipGroupAndItsCheckpoint)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    AddClip(22, "Clip03", 0.5f);
+    PlaceGraph(true);
+    Saved();
+    Hold(20);
+    Item(21)->SetState(2);
+    const int32_t before = controller->InputBlockCount();
+    Drop(21, 20);
+    EXPECT_FALSE(Holds(20));
+    EXPECT_TRUE(Playing(22, "Clip03"));
+    EXPECT_EQ(Item(21)->get_State(), 0) << "locked in the same step";
+    EXPECT_NE(Item(24)->get_State(), 2);
+    int saved = -1, ended = -1;
+    for (int i = 0; i < 60 && saved < 0; ++i)
+    {
+        Frame();
+        if (ended < 0 && !Playing(22, "Clip03"))
+            ended = i;
+        if (Saved())
+            saved = i;
+    }
+    EXPECT_EQ(saved, ended);
+    EXPECT_EQ(Item(23)->get_State(), 2);
+    EXPECT_EQ(Item(24)->get_State(), 2);
+    EXPECT_EQ(clipPlayer->get_ClipGroup(), 1);
+    EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf("Checkpoint09"));
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest, TheJoinedReceiversPlayTheirFollowUpAfterTheSecondOfTheirAnimationsInEitherOrder)
+{
+    const struct
+    {
+        int first, firstItem, second, secondItem;
+    } orders[] = {{26, 27, 30, 31}, {30, 27, 26, 31}, {26, 31, 30, 27}};
+    for (const auto& o : orders)
+    {
+        SCOPED_TRACE(std::to_string(o.first) + " first");
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        AddClip(29, "Clip04", 0.25f);
+        AddClip(33, "Clip05", 0.25f);
+        AddClip(37, "Clip06", 0.25f);
+        PlaceGraph(true);
+        for (int n : {26, 30})
+            Item(n)->SetState(2);
+        for (int n : {27, 31})
+            Hold(n);
+        const int32_t before = controller->InputBlockCount();
+        auto animationOf = [](int receiver) {
+            return receiver == 26 ? std::pair{29, "Clip04"} : std::pair{33, "Clip05"};
+        };
+        Drop(o.first, o.firstItem);
+        EXPECT_TRUE(Playing(animationOf(o.first).first, animationOf(o.first).second));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 60);
+        EXPECT_EQ(Item(o.first)->get_State(), 0);
+        EXPECT_TRUE(Flag(o.first == 26 ? "flag19" : "flag20"));
+        for (int i = 0; i < 20; ++i)
+            Frame();
+        EXPECT_FALSE(Playing(37, "Clip06")) << "not after one alone";
+        Drop(o.second, o.secondItem);
+        EXPECT_TRUE(Playing(animationOf(o.second).first, animationOf(o.second).second));
+        EXPECT_FALSE(Playing(37, "Clip06"));
+        FramesUntil([&] { return Playing(37, "Clip06"); }, 60);
+        EXPECT_TRUE(Playing(37, "Clip06")) << "after the second";
+        EXPECT_FALSE(Holds(27) || Holds(31));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 60);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, TheStagedItemsSolvesRunOneStageEachAndAPresetFlagSkipsTheFirst)
+{
+    for (bool preset : {false, true})
+    {
+        SCOPED_TRACE(preset ? "flag6 preset" : "fresh");
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        PlaceGraph(true);
+        graph->set_flag6(preset);
+        const int32_t before = controller->InputBlockCount();
+        // After each solve: flag6, flag18, flag24.
+        const bool expected[][3] = {{true, false, false}, {true, true, false}, {true, true, true}, {true, true, true}};
+        for (int solve = preset ? 1 : 0; solve < 4; ++solve)
+        {
+            SCOPED_TRACE(solve);
+            qv::Ref<Game::PuzzleItem> staged = Item(52); // puzzleSolvedEvent7's source
+            staged->ClearSolved();
+            staged->Solve();
+            EXPECT_EQ(graph->get_flag6(), expected[solve][0]);
+            EXPECT_EQ(graph->get_flag18(), expected[solve][1]);
+            EXPECT_EQ(graph->get_flag24(), expected[solve][2]);
+            FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 120);
+            EXPECT_EQ(controller->InputBlockCount(), before);
+        }
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, TheMechanismAfterASolvedItemSavesOnlyOnceItsClipHasFinished)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    AddClip(38, "Clip07", 0.5f);
+    PlaceGraph(true);
+    Saved();
+    const int32_t before = controller->InputBlockCount();
+    Item(54)->Solve(); // puzzleSolvedEvent8's source
+    EXPECT_TRUE(Playing(38, "Clip07"));
+    int saved = -1, ended = -1;
+    for (int i = 0; i < 60 && saved < 0; ++i)
+    {
+        Frame();
+        if (ended < 0 && !Playing(38, "Clip07"))
+            ended = i;
+        if (Saved())
+        {
+            saved = i;
+            EXPECT_EQ(Item(20)->get_State(), 2) << "object119 active before the save";
+        }
+    }
+    EXPECT_NEAR(ended, 30, 2);
+    EXPECT_EQ(saved, ended);
+    EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf("Checkpoint07"));
+    EXPECT_EQ(controller->InputBlockCount(), before);
+}
+
+TEST_F(TutorialMiddleTest,
+       ACorrectFirstDropReleasesTheSpinnerAndSavesCheckpointFourWithTheLastDelayEvenWithoutItsComponents)
+{
+    const struct
+    {
+        const char* name;
+        bool spinner, clipPlayer;
+    } cases[] = {{"all there", true, true}, {"no spinner", false, true}, {"no clip player", true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        AddClip(85, "Clip09", 0.5f);
+        AddClip(62, "Clip10", 0.25f);
+        AddClip(67, "Clip14", 0.25f);
+        qv::Ref<Game::SoundLayerItem> spinner = room[39]->GetComponent<Game::SoundLayerItem>();
+        if (!c.spinner)
+            TarvoEngine::Object::DestroyImmediate(spinner);
+        if (!c.clipPlayer)
+            TarvoEngine::Object::DestroyImmediate(clipPlayer);
+        PlaceGraph(true);
+        Saved();
+        if (c.spinner)
+        {
+            spinner->SetAngle(40.0f);
+            spinner->SetHintAvailable(false);
+        }
+        Hold(15);
+        room[15]->GetComponent<Game::InventoryItem>()->State = Text(TutorialLiteral("ItemState1").c_str());
+        Item(14)->SetState(2);
+        FaceOf(36)->Lock();
+        FaceOf(66)->Unlock();
+        const int32_t before = controller->InputBlockCount();
+        Drop(14, 15);
+        EXPECT_FALSE(Holds(15));
+        EXPECT_TRUE(Playing(85, "Clip09") && Playing(62, "Clip10")) << "both at once";
+        EXPECT_TRUE(controller->get_IsInputBlocked());
+        // playAnimation10's end: the item locked, the components on and flag21 set, then clip 14.
+        FramesUntil([&] { return Playing(67, "Clip14"); }, 60);
+        EXPECT_TRUE(graph->get_flag21()) << "set before playAnimation14 starts";
+        EXPECT_TRUE(light->get_enabled());
+        EXPECT_EQ(Item(14)->get_State(), 0);
+        if (c.spinner)
+        {
+            EXPECT_TRUE(spinner->get_HintAvailable());
+        }
+        EXPECT_FALSE(Saved());
+        // playAnimation14's end: faces, the spinner's rest, the clip group, and checkpoint 4 asked
+        // in the call that starts delay15, whose block holds 30 frames.
+        int saved = -1;
+        for (int i = 0; i < 60 && saved < 0; ++i)
+        {
+            Frame();
+            if (Saved())
+                saved = i;
+        }
+        ASSERT_GE(saved, 0);
+        qv::Ref<Game::DelayNode> delay15 = FieldAt<qv::Ref<Game::DelayNode>>(graph->logic.get(), "delay15");
+        EXPECT_FLOAT_EQ(FieldAt<float>(delay15.get(), "m_Remaining"), 0.5f - s_DeltaTime)
+            << "started in that frame's chain, then counted by the same update";
+        EXPECT_FALSE(FaceOf(36)->get_Locked()) << "object78's face";
+        EXPECT_TRUE(FaceOf(66)->get_Locked()) << "object131's face";
+        if (c.spinner)
+        {
+            EXPECT_FLOAT_EQ(spinner->restAngle, 40.0f);
+        }
+        if (c.clipPlayer)
+        {
+            EXPECT_EQ(clipPlayer->get_ClipGroup(), 2);
+        }
+        const std::vector<int32_t> held = SlotCheckpoints();
+        ASSERT_FALSE(held.empty());
+        EXPECT_EQ(held.back(), CheckpointOf("Checkpoint04")) << "slot 0's file";
+        // The camera's last move, onto object165's face, 30 frames after the checkpoint.
+        EXPECT_FALSE(CameraOn(45));
+        EXPECT_NEAR(FramesUntil([&] { return CameraOn(45); }, 60), 30, 1);
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, TheBoxCutscenesUnsolveTheSpinnerAsTheyStartAndSaveTheirCheckpointsWhenTheyEnd)
+{
+    const struct
+    {
+        const char* node;
+        int cutscene;
+        const char* checkpoint;
+    } cases[] = {{"triggerCutscene1", 40, "Checkpoint11"}, {"triggerCutscene2", 41, "Checkpoint12"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        FailedAsserts asserts;
+        BuildMiddleRoom();
+        cutscenes.push_back(Add<Game::Cutscene>(room[c.cutscene]));
+        cutscenes.back()->tracks = Game::CutsceneTrackArray::New(0);
+        Add<TarvoEngine::Camera>(room[59])->set_enabled(false);
+        qv::Ref<Game::PuzzleItem> spinner = Item(39); // object6 and object7
+        spinner->Solve();
+        PlaceGraph(true);
+        Saved();
+        FaceOf(7)->Unlock();
+        controller->FocusOnFaceInstant(room[7]);
+        const int32_t before = controller->InputBlockCount();
+        qv::Ref<System::Object> node = FieldAt<qv::Ref<System::Object>>(graph->logic.get(), c.node);
+        ASSERT_FALSE(node.IsNull());
+        if (std::string_view(c.node) == "triggerCutscene1")
+            graph->logic->Relay_triggerCutscene1_In();
+        else
+            graph->logic->Relay_triggerCutscene2_In();
+        EXPECT_TRUE(camera->IsInCutscene());
+        EXPECT_FALSE(spinner->get_IsSolved()) << "unsolved as the cutscene starts";
+        EXPECT_FALSE(Saved()) << "the checkpoint waits for the end";
+        int saved = -1;
+        for (int i = 0; i < 900 && saved < 0; ++i)
+        {
+            Frame();
+            if (Saved())
+            {
+                saved = i;
+                EXPECT_FALSE(camera->IsInCutscene());
+            }
+        }
+        ASSERT_GE(saved, 0);
+        EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf(c.checkpoint));
+        FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
+        EXPECT_EQ(controller->InputBlockCount(), before);
+        ClearRoom();
+    }
+}
+
+TEST_F(TutorialMiddleTest, AFocusOnAnObjectWithoutAFaceTakesNoBlockSoTheGogglesChainLeavesInputFree)
+{
+    FailedAsserts asserts;
+    BuildMiddleRoom();
+    TarvoEngine::Object::DestroyImmediate(FaceOf(53)); // focusOnFace7's object44
+    PlaceGraph(true);
+    const int32_t before = controller->InputBlockCount();
+    graph->logic->Relay_unlockFace2_In();
+    EXPECT_TRUE(room[57]->GetComponent<Game::Goggles>()->get_IsAvailable());
+    EXPECT_EQ(controller->InputBlockCount(), before) << "refused before blocking";
+    EXPECT_GE(asserts.size(), 1u) << "the missing face is asserted";
 }
 } // namespace GameTest::TutorialGraph

@@ -1,5 +1,6 @@
 // The tutorial's least mechanisms: the spinner turned by a drag and solved on release only near
-// its current target; the code lock's three outcomes; a switch target's objects following it.
+// its current target, its sound layers fading with its sound flag and its saved settings; the code
+// lock's three outcomes; a switch target's objects following it.
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
@@ -27,21 +28,135 @@ TEST_F(TutorialMechanismsTest, TheSpinnerSolvesOnReleaseOnlyWithinTheToleranceOf
     spinner->targets->Data()[1] = 180.0f;
     spinner->tolerance = 10.0f;
     spinner->Start();
-    spinner->SetActive(true);
-    EXPECT_EQ(spinner->get_State(), 2);
+    spinner->SetState(2);
     spinner->OnTouchUpdate(Drag(0.0f, 160.0f)); // 80 degrees at 0.5 a pixel
     EXPECT_FLOAT_EQ(spinner->get_Angle(), 80.0f);
     spinner->OnTouchRemoved(nullptr);
     EXPECT_TRUE(spinner->get_IsSolved()) << "80 is within 10 of 90";
     spinner->MarkUnsolved();
-    spinner->SetTargetIndex(7);
+    {
+        FailedAsserts asserts;
+        spinner->SetTargetIndex(7);
+        EXPECT_EQ(asserts.size(), 1u) << "no target 7";
+    }
     EXPECT_EQ(spinner->targetIndex, 1) << "clamped to the last target";
     spinner->OnTouchRemoved(nullptr);
     EXPECT_FALSE(spinner->get_IsSolved()) << "80 is far from 180";
     spinner->ReturnToRest();
     EXPECT_FLOAT_EQ(spinner->get_Angle(), 0.0f);
     spinner->SetActive(false);
-    EXPECT_EQ(spinner->get_State(), 1);
+    EXPECT_EQ(spinner->get_State(), 2) << "the sound flag leaves the puzzle state";
+}
+
+// Layer and target indices as the graph sets them: the layer clamped to the three layers, the
+// target clamped to the targets with an assertion (naming the object) for one out of range.
+struct SpinnerIndexCase
+{
+    int32_t asked;
+    int32_t layer;
+    int32_t target;
+    bool asserts;
+};
+const SpinnerIndexCase kSpinnerIndexCases[] = {
+    {-1, 0, 0, true}, {0, 0, 0, false}, {1, 1, 1, false}, {2, 2, 1, true}, {9, 2, 1, true}};
+
+TEST_F(TutorialMechanismsTest, TheSpinnersLayerAndTargetIndicesAreClampedAndABadTargetAsserts)
+{
+    qv::Ref<Game::SoundLayerItem> spinner = Add<Game::SoundLayerItem>(Make("Indexed Spinner"));
+    spinner->targets = Game::SoundLayerTargets::New(2);
+    for (const SpinnerIndexCase& c : kSpinnerIndexCases)
+    {
+        SCOPED_TRACE(c.asked);
+        FailedAsserts asserts;
+        spinner->SetLayer(c.asked);
+        spinner->SetTargetIndex(c.asked);
+        EXPECT_EQ(spinner->layer, c.layer);
+        EXPECT_EQ(spinner->targetIndex, c.target);
+        ASSERT_EQ(asserts.size(), c.asserts ? 1u : 0u);
+        if (c.asserts)
+        {
+            EXPECT_NE(asserts[0].find("Indexed Spinner"), std::string::npos) << asserts[0];
+        }
+    }
+    spinner->targets = nullptr;
+    FailedAsserts asserts;
+    spinner->SetTargetIndex(0);
+    EXPECT_EQ(spinner->targetIndex, 0);
+    EXPECT_EQ(asserts.size(), 1u) << "no targets at all";
+}
+
+TEST_F(TutorialMechanismsTest, TheSoundFlagFadesInTheChosenLayerAndOutTheOthers)
+{
+    qv::Ref<TarvoEngine::GameObject> go = Make("Layered Spinner");
+    qv::Ref<Game::SoundLayerItem> spinner = Add<Game::SoundLayerItem>(go);
+    spinner->layers = Game::SoundLayerSources::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        qv::Ref<TarvoEngine::AudioSource> source = Add<TarvoEngine::AudioSource>(Make("Layer"));
+        source->set_clip(Clip(("layer" + std::to_string(i) + ".wav").c_str(), 5.0f));
+        source->set_loop(true);
+        source->set_volume(0.0f);
+        spinner->layers->Data()[i] = source;
+    }
+    spinner->layerFadeRate = 2.0f; // 0.2 a frame of 0.1 s
+    auto volumes = [&]
+    {
+        std::vector<float> v;
+        for (int32_t i = 0; i < 3; ++i)
+            v.push_back(spinner->layers->Data()[i]->get_volume());
+        return v;
+    };
+    auto frames = [&](int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            spinner->Update();
+            AudioFrame();
+        }
+    };
+    spinner->SetLayer(1);
+    frames(2);
+    EXPECT_EQ(volumes(), (std::vector<float>{0.0f, 0.0f, 0.0f})) << "silent while the sound is off";
+    spinner->SetActive(true);
+    frames(2);
+    EXPECT_NEAR(volumes()[1], 0.4f, 1e-5f);
+    EXPECT_TRUE(spinner->layers->Data()[1]->get_isPlaying());
+    EXPECT_FALSE(spinner->layers->Data()[0]->get_isPlaying());
+    frames(4);
+    EXPECT_FLOAT_EQ(volumes()[1], 1.0f) << "held at the layer volume";
+    spinner->SetLayer(2);
+    frames(5);
+    EXPECT_NEAR(volumes()[1], 0.0f, 1e-5f);
+    EXPECT_FALSE(spinner->layers->Data()[1]->get_isPlaying()) << "stopped once silent";
+    EXPECT_FLOAT_EQ(volumes()[2], 1.0f);
+    spinner->SetActive(false);
+    frames(5);
+    EXPECT_EQ(volumes(), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(spinner->layers->Data()[2]->get_isPlaying());
+}
+
+TEST_F(TutorialMechanismsTest, TheSpinnerSavesItsSoundFlagLayerTargetAndRestAngle)
+{
+    qv::Ref<Game::SoundLayerItem> spinner = Add<Game::SoundLayerItem>(Make("Saved Spinner"));
+    spinner->targets = Game::SoundLayerTargets::New(3);
+    spinner->Register();
+    spinner->SetActive(true);
+    spinner->SetLayer(2);
+    spinner->SetTargetIndex(1);
+    spinner->SetAngle(35.0f);
+    spinner->StoreRestRotation();
+    qv::Ref<Game::SavedState> state = spinner->CaptureState();
+    spinner->SetActive(false);
+    spinner->SetLayer(0);
+    spinner->SetTargetIndex(0);
+    spinner->restAngle = 0.0f;
+    FailedAsserts asserts;
+    spinner->ApplyFields(state);
+    EXPECT_TRUE(asserts.empty());
+    EXPECT_TRUE(spinner->get_SoundOn());
+    EXPECT_EQ(spinner->layer, 2);
+    EXPECT_EQ(spinner->targetIndex, 1);
+    EXPECT_FLOAT_EQ(spinner->restAngle, 35.0f);
 }
 
 TEST_F(TutorialMechanismsTest, TheCodeLockTellsInactiveWrongAndRightApart)

@@ -1,0 +1,183 @@
+#include "Game/Camera/GraphStateSaver.h"
+
+#include "Game/Objects/GameDebug.h"
+#include "Managed/TarvoEngine/Attributes.h"
+
+#include <vector>
+
+QV_DEFINE_TYPE(Game::GraphStateSaverState, "", "GraphStateSaverState") {}
+QV_DEFINE_NESTED_DELEGATE(Game::GraphStateSaver::Handler, "", "Handler", Game::GraphStateSaver)
+QV_DEFINE_TYPE(Game::GraphStateSaver, "", "GraphStateSaver")
+{
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Graph State Saver");
+    t.Method<&GraphStateSaver::add_StateLoaded>("add_StateLoaded");
+    t.Method<&GraphStateSaver::remove_StateLoaded>("remove_StateLoaded");
+}
+
+namespace Game
+{
+qv::TypeInfo g_SavedGraphFieldDef("SavedGraphField`1", "", &System::Object::s_Type, 16, qv::kTypeGenericDef,
+                                  qv::kTypeAttrPublic, qv::kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr);
+
+void ReportUnfitGraphField(qv::Ref<System::String> fieldName, qv::Ref<TarvoEngine::Object> context)
+{
+    qv::Ref<System::String> text = System::String::Concat(
+        QV_STR(u"GraphStateSaver: no field of the saved name and type for the entry "), fieldName);
+    GameDebug::Assert(false, text);
+    GameDebug::Warn(text, context);
+}
+
+namespace
+{
+bool IsPublicInstance(const qv::FieldInfo& f)
+{
+    return !f.IsStatic() && (f.flags & qv::kFieldAttrAccessMask) == qv::kFieldAttrPublic;
+}
+
+bool IsNestedLogic(const qv::FieldInfo& f)
+{
+    return !f.IsStatic() && (f.flags & qv::kFieldAttrAccessMask) != qv::kFieldAttrPublic && f.type != nullptr &&
+           f.type->HasParent(qv::TypeOf<LogicNode>());
+}
+
+qv::Ref<System::Object> ReadReference(const qv::Ref<System::Object>& object, const qv::FieldInfo& f)
+{
+    qv::Ref<System::Object> value;
+    std::memcpy(static_cast<void*>(&value), reinterpret_cast<const char*>(object.get()) + f.offset, sizeof value);
+    return value;
+}
+
+// The objects on the current walk: a nested object that holds one of its holders is not walked
+// again (a cycle would never end).
+using WalkPath = std::vector<const System::Object*>;
+
+bool OnPath(const WalkPath& walk, const System::Object* object)
+{
+    for (const System::Object* o : walk)
+        if (o == object)
+            return true;
+    return false;
+}
+
+// Visits each non-public nested logic object declared by the object's class, with its field name.
+template <class Visit> void ForEachNested(const qv::Ref<System::Object>& object, WalkPath& walk, Visit&& visit)
+{
+    const qv::TypeInfo* type = object->GetClass();
+    qv::EnsureDescribed(type);
+    walk.push_back(object.get());
+    for (const qv::FieldInfo& f : type->fields)
+    {
+        if (!IsNestedLogic(f))
+            continue;
+        qv::Ref<System::Object> nested = ReadReference(object, f);
+        if (nested.IsNull() || OnPath(walk, nested.get()))
+            continue;
+        visit(nested, System::String::FromUtf8(f.name));
+    }
+    walk.pop_back();
+}
+
+void CollectInto(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path,
+                 const qv::Ref<GraphStateSaverState>& record, WalkPath& walk)
+{
+    const qv::TypeInfo* type = object->GetClass();
+    qv::EnsureDescribed(type);
+    for (const qv::FieldInfo& f : type->fields)
+    {
+        if (!IsPublicInstance(f))
+            continue;
+        if (f.type == qv::TypeOf<bool>())
+            record->boolFields->Add(qv::New<SavedGraphBool>(f, object, path));
+        else if (f.type == qv::TypeOf<System::String>())
+            record->stringFields->Add(qv::New<SavedGraphString>(f, object, path));
+        else if (f.type == qv::TypeOf<int32_t>())
+            record->intFields->Add(qv::New<SavedGraphInt>(f, object, path));
+    }
+    ForEachNested(object, walk,
+                  [&](const qv::Ref<System::Object>& nested, const qv::Ref<System::String>& name)
+                  { CollectInto(nested, name, record, walk); });
+}
+
+template <class List>
+void ApplyEntries(const qv::Ref<List>& entries, const qv::Ref<System::Object>& object,
+                  const qv::Ref<System::String>& path, const qv::Ref<TarvoEngine::Object>& context)
+{
+    if (entries.IsNull())
+        return;
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+        if (auto entry = entries->get_Item(i); !entry.IsNull())
+            entry->Apply(object, path, context);
+}
+
+void ApplyFrom(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path,
+               const qv::Ref<GraphStateSaverState>& record, const qv::Ref<TarvoEngine::Object>& context, WalkPath& walk)
+{
+    ApplyEntries(record->boolFields, object, path, context);
+    ApplyEntries(record->stringFields, object, path, context);
+    ApplyEntries(record->intFields, object, path, context);
+    ForEachNested(object, walk,
+                  [&](const qv::Ref<System::Object>& nested, const qv::Ref<System::String>& name)
+                  { ApplyFrom(nested, name, record, context, walk); });
+}
+
+qv::Ref<System::String> RootPath()
+{
+    return QV_STR(GraphStateSaver::kRootPath);
+}
+} // namespace
+
+qv::Ref<System::Object> GraphStateSaver::FindLogicObject()
+{
+    qv::Ref<GraphComponent> graph = GetComponent<GraphComponent>();
+    if (!qv::IsLive(graph.get()))
+        return nullptr;
+    const qv::TypeInfo* type = graph->GetClass();
+    for (const char* name : {kLogicField, kLogicFieldFallback})
+    {
+        const qv::FieldInfo* f = type->FindField(name);
+        if (f != nullptr && IsPublicInstance(*f) && !f->type->IsValueType())
+            return ReadReference(graph, *f);
+    }
+    return nullptr;
+}
+
+void GraphStateSaver::Collect(qv::Ref<System::Object> object, qv::Ref<System::String> path,
+                              qv::Ref<GraphStateSaverState> record)
+{
+    if (object.IsNull() || record.IsNull())
+        return;
+    WalkPath walk;
+    CollectInto(object, path, record, walk);
+}
+
+void GraphStateSaver::Apply(qv::Ref<System::Object> object, qv::Ref<System::String> path,
+                            qv::Ref<GraphStateSaverState> record, qv::Ref<TarvoEngine::Object> context)
+{
+    if (object.IsNull() || record.IsNull())
+        return;
+    WalkPath walk;
+    ApplyFrom(object, path, record, context, walk);
+}
+
+void GraphStateSaver::SaveState(qv::Ref<SavedState> state)
+{
+    qv::Ref<GraphStateSaverState> record = qv::As<GraphStateSaverState>(state);
+    if (record.IsNull())
+        return;
+    if (record->boolFields.IsNull())
+        record->boolFields = qv::New<SavedGraphBoolList>();
+    if (record->stringFields.IsNull())
+        record->stringFields = qv::New<SavedGraphStringList>();
+    if (record->intFields.IsNull())
+        record->intFields = qv::New<SavedGraphIntList>();
+    Collect(FindLogicObject(), RootPath(), record);
+}
+
+void GraphStateSaver::LoadState(qv::Ref<SavedState> state, int32_t)
+{
+    if (qv::Ref<GraphStateSaverState> record = qv::As<GraphStateSaverState>(state); !record.IsNull())
+        Apply(FindLogicObject(), RootPath(), record, get_gameObject());
+    RaiseEvent(StateLoaded, this);
+}
+} // namespace Game
