@@ -4,6 +4,7 @@
 // doing the same vector arithmetic and writing the same rotations into 200 native transforms, with
 // a counter of the managed bytes a step allocates. The snapping dials and the coasting rotators are
 // kicked each step (the same in both loops) so that none comes to rest.
+#include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
