@@ -3,7 +3,11 @@
 // damping and gravity and 60 dials snapping back to their segment centres; against a plain C++ loop
 // doing the same vector arithmetic and writing the same rotations into 200 native transforms, with
 // a counter of the managed bytes a step allocates. The snapping dials and the coasting rotators are
-// kicked each step (the same in both loops) so that none comes to rest.
+// kicked each step (the same in both loops) so that none comes to rest. Figures (release preset,
+// the median of 3 runs on a loaded machine): 137-158 us against 25-26 us, ratio 5.3-6.3 (goal 2);
+// 0 managed bytes a step. The rest of the gap: the camera's ray inverts its clip matrix (one
+// inversion per ray now, 17% of the step) and each turn moves the item's collider in the physics
+// scene (about 10%); the plain loop has neither.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"

@@ -90,7 +90,7 @@ void PuzzleItemRotate::Start()
         loopSource->set_playOnAwake(false);
         loopSource->set_clip(loopSound);
     }
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const qv::Ref<TarvoEngine::Transform>& t = OwnTransform();
     restRotation = t->get_localRotation();
     m_RestPosition = t->get_localPosition();
     set_enabled(false);
@@ -118,13 +118,13 @@ void PuzzleItemRotate::OnStateChanged(int32_t newState)
 
 Vector3 PuzzleItemRotate::GetPivot()
 {
-    qv::Ref<TarvoEngine::Transform> t = qv::IsLive(axisTransform.get()) ? axisTransform : get_transform();
+    qv::Ref<TarvoEngine::Transform> t = qv::IsLive(axisTransform.get()) ? axisTransform : OwnTransform();
     return t->get_position();
 }
 
 Vector3 PuzzleItemRotate::GetAxis()
 {
-    qv::Ref<TarvoEngine::Transform> t = qv::IsLive(axisTransform.get()) ? axisTransform : get_transform();
+    qv::Ref<TarvoEngine::Transform> t = qv::IsLive(axisTransform.get()) ? axisTransform : OwnTransform();
     return t->get_rotation() * axis;
 }
 
@@ -134,7 +134,7 @@ void PuzzleItemRotate::Turn(float degrees)
         return;
     const Vector3 pivot = GetPivot();
     const Vector3 worldAxis = GetAxis();
-    get_transform()->RotateAround(pivot, worldAxis, degrees);
+    OwnTransform()->RotateAround(pivot, worldAxis, degrees);
 }
 
 float PuzzleItemRotate::GetConstraintVelocity()
@@ -275,7 +275,7 @@ void PuzzleItemRotate::OnTouchAdded(qv::Ref<TouchInfo> touch)
         qv::Ref<TarvoEngine::Collider> collider = get_gameObject()->GetComponent<TarvoEngine::Collider>();
         hitItem = qv::IsLive(collider.get()) && collider->Raycast(ray, hit, TarvoEngine::Mathf::Infinity);
     }
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const qv::Ref<TarvoEngine::Transform>& t = OwnTransform();
     const Vector3 pivot = GetPivot();
     if (activeDragMode == 1)
     {
@@ -317,7 +317,7 @@ void PuzzleItemRotate::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     if (touch.IsNull() || !qv::IsLive(camera.get()))
         return;
     const float dt = TarvoEngine::Time::get_deltaTime();
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const qv::Ref<TarvoEngine::Transform>& t = OwnTransform();
     const Vector3 worldAxis = GetAxis();
     const TarvoEngine::Ray ray =
         camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
@@ -415,7 +415,7 @@ float PuzzleItemRotate::Damp(float damping)
 
 void PuzzleItemRotate::AddGravityTorque(float strength, Vector3 centre)
 {
-    Vector3 r = get_transform()->get_position() - centre;
+    Vector3 r = OwnTransform()->get_position() - centre;
     r.y = 0.0f;
     const Vector3 force = Vector3{0.0f, -1.0f, 0.0f} * (strength * 1000.0f);
     const float dv = Vector3::Dot(Vector3::Cross(r, force), GetAxis()) * TarvoEngine::Time::get_deltaTime();
@@ -441,14 +441,14 @@ void PuzzleItemRotate::StopLoopSound()
 
 void PuzzleItemRotate::ResetRotation()
 {
-    get_transform()->set_localRotation(restRotation);
+    OwnTransform()->set_localRotation(restRotation);
     turns = 0;
     angle = 0.0f;
 }
 
 void PuzzleItemRotate::RotateToward(Vector3 from, Vector3 to)
 {
-    const Vector3 p = get_transform()->TransformPoint(localPlanePoint);
+    const Vector3 p = OwnTransform()->TransformPoint(localPlanePoint);
     const Vector3 u = Vector3::Normalize(from - p);
     const Vector3 w = Vector3::Normalize(to - p);
     if (u.get_sqrMagnitude() == 0.0f || w.get_sqrMagnitude() == 0.0f)
@@ -475,7 +475,7 @@ void PuzzleItemRotate::MeetHalfway(qv::Ref<PuzzleItemRotate> other, Vector3 poin
 
 Vector3 PuzzleItemRotate::GetPointVelocity(Vector3 point)
 {
-    return Vector3::Cross(GetAxis() * velocity, point - get_transform()->TransformPoint(localPlanePoint));
+    return Vector3::Cross(GetAxis() * velocity, point - OwnTransform()->TransformPoint(localPlanePoint));
 }
 
 void PuzzleItemRotate::ApplyContact(qv::Ref<PuzzleItemRotate> other, Vector3 pointA, Vector3 pointB, Vector3 normal)
@@ -487,9 +487,9 @@ void PuzzleItemRotate::ApplyContact(qv::Ref<PuzzleItemRotate> other, Vector3 poi
     const float u = Vector3::Dot(other->GetPointVelocity(pointB) - GetPointVelocity(pointA), normal);
     if (!(u > 0.0f))
         return;
-    const Vector3 a = Vector3::Cross(GetAxis(), pointA - get_transform()->TransformPoint(localPlanePoint));
+    const Vector3 a = Vector3::Cross(GetAxis(), pointA - OwnTransform()->TransformPoint(localPlanePoint));
     const Vector3 b =
-        Vector3::Cross(other->GetAxis(), pointB - other->get_transform()->TransformPoint(other->localPlanePoint));
+        Vector3::Cross(other->GetAxis(), pointB - other->OwnTransform()->TransformPoint(other->localPlanePoint));
     const float denominator = Vector3::Dot(a * -1.0f, normal) - Vector3::Dot(b, normal);
     const float k = u / denominator;
     // Contact points on the axes (or tangent to both turns) exchange nothing.
@@ -534,7 +534,7 @@ void PuzzleItemRotate::LoadState(qv::Ref<SavedState> record, int32_t version)
         turns = s->turns;
     }
     velocity = 0.0f;
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const qv::Ref<TarvoEngine::Transform>& t = OwnTransform();
     t->set_localRotation(restRotation);
     // Turning about a pivot off the item moves it too: the rest place comes back with the pose.
     t->set_localPosition(m_RestPosition);

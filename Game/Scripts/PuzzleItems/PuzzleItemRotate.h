@@ -61,7 +61,8 @@ using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Au
     F(protected_nonserialized, int32_t, activeDragMode, )                                                              \
     F(private_nonserialized, TarvoEngine::Vector3, m_RestPosition, )                                                   \
     F(private_nonserialized, bool, m_SetUpFailed, )                                                                    \
-    F(private_nonserialized, bool, m_StopSoundThisStep, )
+    F(private_nonserialized, bool, m_StopSoundThisStep, )                                                             \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Transform, )
 class PuzzleItemRotate : public PuzzleItem
 {
     QV_CLASS(PuzzleItemRotate, PuzzleItem)
@@ -124,6 +125,13 @@ class PuzzleItemRotate : public PuzzleItem
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
   protected:
+    // The item's own transform, fetched once (every step reads it several times).
+    const qv::Ref<TarvoEngine::Transform>& OwnTransform()
+    {
+        if (m_Transform.IsNull())
+            m_Transform = get_transform();
+        return m_Transform;
+    }
     // Rotates the transform about the pivot and axis (both taken first) by the degrees.
     void Turn(float degrees);
     // One warning naming the object (and the context assertion), then the item stays off for good.
