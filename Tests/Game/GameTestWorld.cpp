@@ -29,7 +29,7 @@
 #include "Tests/Game/Camera/VisibilityVeto.h"
 #include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
 #include "Tests/Game/Objects/RelayProbe.h"
-#include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
+#include "Tests/Game/Scripts/PuzzleItems/RotateProbe.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"

@@ -262,6 +262,27 @@ TEST_F(RotateFamilyTest, SetSegmentSpringsASleepingLeverToItsPointAndEndsTheRela
     EXPECT_EQ(lever->GetTotalAngle(), at);
 }
 
+TEST_F(RotateFamilyTest, TheTravelFractionIsTheTotalAngleOverTheUpperStopAndZeroWithoutOne)
+{
+    const struct
+    {
+        float lower, upper, at, fraction;
+    } cases[] = {{0, 90, 45, 0.5f}, {0, 90, 90, 1.0f}, {-90, 0, -45, 0.0f}};
+    for (const auto& c : cases)
+    {
+        qv::Ref<Game::PuzzleItemRotateBetweenPointsWithSegments> lever =
+            Item<Game::PuzzleItemRotateBetweenPointsWithSegments>("Gauge");
+        lever->get_gameObject()->AddComponent<Game::MessageRelay>();
+        lever->lowerAngle = c.lower;
+        lever->upperAngle = c.upper;
+        Begin(lever);
+        Place(lever, c.at);
+        const float fraction = lever->GetTravelFraction();
+        EXPECT_TRUE(std::isfinite(fraction)) << c.upper;
+        EXPECT_FLOAT_EQ(fraction, c.fraction) << c.upper << " at " << c.at;
+    }
+}
+
 TEST_F(RotateFamilyTest, TheSegmentDialsRuleFindsTheNearestSegmentAndTheDialSnapsExactlyOntoItsCentre)
 {
     const struct

@@ -1,7 +1,6 @@
 #include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
 
 #include "Managed/TarvoEngine/Transform.h"
-#include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -9,8 +8,6 @@
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cmath>
-
-QV_DEFINE_TYPE(GameTest::RotateProbe, "GameTest", "RotateProbe") {}
 
 namespace GameTest
 {

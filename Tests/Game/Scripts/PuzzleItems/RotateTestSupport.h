@@ -2,51 +2,17 @@
 // The rotating items' world: the puzzle fixture's camera at (0, 0, -10) facing +z, physics for the
 // items' colliders, fixed steps of 0.02 s, and touches that land on, move over and lift from an
 // item through its TouchReceiver. RotateProbe is the base item with its hooks counted and a stop
-// that a test sets.
+// that a test sets (RotateProbe.h).
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/Scripts/PuzzleItems/RotateProbe.h"
 
 #include <string>
 #include <vector>
 
 namespace GameTest
 {
-class RotateProbe final : public Game::PuzzleItemRotate
-{
-    QV_CLASS(RotateProbe, Game::PuzzleItemRotate)
-  public:
-    RotateProbe() = default;
-    int32_t sleeps = 0, wakes = 0, steps = 0;
-    bool hasLowerStop = false;
-    float lowerStop = 0.0f;
-    float extraConstraint = 0.0f;
-
-    float GetConstraintVelocity() override
-    {
-        return hasLowerStop ? GetLowerStopVelocity(lowerStop) : extraConstraint;
-    }
-    void OnSleep() override { ++sleeps; }
-    void OnWake() override { ++wakes; }
-    void FixedUpdate() override
-    {
-        ++steps;
-        PuzzleItemRotate::FixedUpdate();
-    }
-    // The angle and turns as if turned there (the transform too).
-    void Place(float degrees, int32_t wholeTurns)
-    {
-        Turn(degrees - angle);
-        angle = degrees;
-        turns = wholeTurns;
-    }
-    float get_LimitSoundTimer() const { return limitSoundTimer; }
-    float get_IdleTime() const { return idleTime; }
-    int32_t get_ActiveDragMode() const { return activeDragMode; }
-    qv::Ref<TarvoEngine::AudioSource> get_StartSource() const { return startSource; }
-    TarvoEngine::Vector3 get_LocalGrabPoint() const { return localGrabPoint; }
-};
-
 class RotateFixture : public PuzzleFixture
 {
   public:
