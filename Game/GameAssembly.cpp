@@ -580,12 +580,11 @@ qv::Assembly* RegisterGameAssembly()
                                &WidgetOrthoCamera::s_Type})
         qv::RegisterType(assembly, *type);
     // The rotating puzzle items.
-    for (qv::TypeInfo* type :
-         {&PuzzleItemRotateState::s_Type, &PuzzleItemRotate::s_Type, &PuzzleItemFreeRotate::s_Type,
-          &PuzzleItemFreeRotateBetweenPoints::s_Type, &PuzzleItemFreeRotateToAngle::s_Type,
-          &PuzzleItemRotateBetweenPoints::s_Type, &RotateSegmentChangedArgs::s_Type,
-          &RotateSegmentHandler::s_Type, &PuzzleItemRotateBetweenPointsWithSegments::s_Type,
-          &PuzzleItemRotateSegments::s_Type, &PuzzleItemTurnKey::s_Type})
+    for (qv::TypeInfo* type : {&PuzzleItemRotateState::s_Type, &PuzzleItemRotate::s_Type, &PuzzleItemFreeRotate::s_Type,
+                               &PuzzleItemFreeRotateBetweenPoints::s_Type, &PuzzleItemFreeRotateToAngle::s_Type,
+                               &PuzzleItemRotateBetweenPoints::s_Type, &RotateSegmentChangedArgs::s_Type,
+                               &RotateSegmentHandler::s_Type, &PuzzleItemRotateBetweenPointsWithSegments::s_Type,
+                               &PuzzleItemRotateSegments::s_Type, &PuzzleItemTurnKey::s_Type})
         qv::RegisterType(assembly, *type);
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,

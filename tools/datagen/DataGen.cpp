@@ -4225,7 +4225,9 @@ int Generate(const Options& options)
         if (!room.MakeScripts("rotating items"))
             return 1;
         RotatingItemsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                     [&](Object* c) { level.objects.push_back({room.pathID++, c}); },
+                                     [&](Object* c) {
+                                         level.objects.push_back({room.pathID++, c});
+                                     },
                                      [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         RotatingItemsRoom::Built built;
         std::string why;

@@ -27,8 +27,7 @@ void RotatingItemsCheck::Start()
 {
     m_Save = qv::New<SaveProgressAndCheckpointNode>();
     if (qv::IsLive(dial.get()))
-        dial->add_SegmentChanged(
-            qv::MakeDelegate<RotateSegmentHandler, &RotatingItemsCheck::OnSegmentChanged>(this));
+        dial->add_SegmentChanged(qv::MakeDelegate<RotateSegmentHandler, &RotatingItemsCheck::OnSegmentChanged>(this));
     if (qv::IsLive(lever.get()))
     {
         lever->add_HitUpperLimit(qv::MakeDelegate<PuzzleItem::Handler, &RotatingItemsCheck::OnHitUpperLimit>(this));

@@ -54,8 +54,8 @@ float PuzzleItemFreeRotateBetweenPoints::GetImpactVelocity()
 {
     const float v = velocity;
     const float total = GetTotalAngle();
-    const bool atStop = v > 0.0f ? MathUtil::ApproxEqualDefault(total, upperAngle)
-                                 : MathUtil::ApproxEqualDefault(total, lowerAngle);
+    const bool atStop =
+        v > 0.0f ? MathUtil::ApproxEqualDefault(total, upperAngle) : MathUtil::ApproxEqualDefault(total, lowerAngle);
     if (!atStop)
         return 0.0f;
     if (std::fabs(v) > maxSolveSpeed && !IsHeld())

@@ -210,12 +210,11 @@ void PuzzleItemRotate::FixedUpdate()
     {
         const bool fromRest = startSounds->get_Count() > 0 && lastVelocity == 0.0f && velocity != 0.0f &&
                               std::fabs(velocity) >= startSoundSpeed;
-        const bool reversed = (velocity >= 0.0f) != (lastVelocity >= 0.0f) &&
-                              std::fabs(velocity - lastVelocity) >= startSoundSpeed;
+        const bool reversed =
+            (velocity >= 0.0f) != (lastVelocity >= 0.0f) && std::fabs(velocity - lastVelocity) >= startSoundSpeed;
         if ((fromRest || reversed) && !startSource->get_isPlaying() && startSounds->get_Count() > 0)
         {
-            startSource->set_clip(
-                startSounds->get_Item(TarvoEngine::Random::Range(0, startSounds->get_Count())));
+            startSource->set_clip(startSounds->get_Item(TarvoEngine::Random::Range(0, startSounds->get_Count())));
             startSource->Play();
         }
         if (!(std::fabs(velocity) > kSmallest))
@@ -349,8 +348,8 @@ void PuzzleItemRotate::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     }
     else
     {
-        const TarvoEngine::Ray previous = camera->ScreenPointToRay(
-            Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
+        const TarvoEngine::Ray previous =
+            camera->ScreenPointToRay(Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
         const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(planeNormal, planePoint);
         float e1 = 0.0f, e2 = 0.0f;
         const float radius = (planePoint - GetPivot()).get_magnitude();

@@ -53,7 +53,7 @@ using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Au
     F(protected_nonserialized, TarvoEngine::Vector3, planePoint, )                                                     \
     F(protected_nonserialized, int32_t, turns, )                                                                       \
     F(protected_nonserialized, qv::Ref<TarvoEngine::AudioSource>, loopSource, )                                        \
-    F(protected_nonserialized, TarvoEngine::Quaternion, restRotation, (TarvoEngine::Quaternion::get_identity()))      \
+    F(protected_nonserialized, TarvoEngine::Quaternion, restRotation, (TarvoEngine::Quaternion::get_identity()))       \
     F(protected_nonserialized, TarvoEngine::Vector3, localGrabPoint, )                                                 \
     F(protected_nonserialized, TarvoEngine::Vector3, fingerPoint, )                                                    \
     F(protected_nonserialized, float, limitSoundTimer, )                                                               \
@@ -61,7 +61,7 @@ using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Au
     F(protected_nonserialized, int32_t, activeDragMode, )                                                              \
     F(private_nonserialized, TarvoEngine::Vector3, m_RestPosition, )                                                   \
     F(private_nonserialized, bool, m_SetUpFailed, )                                                                    \
-    F(private_nonserialized, bool, m_StopSoundThisStep, )                                                             \
+    F(private_nonserialized, bool, m_StopSoundThisStep, )                                                              \
     F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Transform, )
 class PuzzleItemRotate : public PuzzleItem
 {

@@ -32,7 +32,8 @@ QV_DEFINE_TYPE(Game::RotateSegmentChangedArgs, "", "RotateSegmentChangedArgs")
     t.Method<&RotateSegmentChangedArgs::get_NewSegment>("get_NewSegment");
 }
 QV_DEFINE_DELEGATE(Game::RotateSegmentHandler, "", "RotateSegmentHandler")
-QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPointsWithSegments, "", Game::Names::kPuzzleItemRotateBetweenPointsWithSegmentsClass)
+QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPointsWithSegments, "",
+               Game::Names::kPuzzleItemRotateBetweenPointsWithSegmentsClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type,
            "Plinket/Puzzle Items/Puzzle Item Rotate Between Points With Segments");

@@ -61,8 +61,7 @@ class RotateSegmentChangedArgs : public System::EventArgs
 };
 #undef GAME_ROTATE_SEGMENT_CHANGED_ARGS_FIELDS
 
-struct RotateSegmentHandler final
-    : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<RotateSegmentChangedArgs>)>
+struct RotateSegmentHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<RotateSegmentChangedArgs>)>
 {
     QV_DELEGATE(RotateSegmentHandler, void(qv::Ref<System::Object>, qv::Ref<RotateSegmentChangedArgs>))
 };

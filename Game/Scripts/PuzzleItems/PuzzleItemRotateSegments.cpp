@@ -56,8 +56,8 @@ int32_t PuzzleItemRotateSegments::GetSegment()
 
 bool PuzzleItemRotateSegments::IsAtSegmentCentre()
 {
-    return MathUtil::ApproxEqualDefault(
-        TarvoEngine::Mathf::DeltaAngle(angle, float(GetSegment()) * segmentAngle), 0.0f);
+    return MathUtil::ApproxEqualDefault(TarvoEngine::Mathf::DeltaAngle(angle, float(GetSegment()) * segmentAngle),
+                                        0.0f);
 }
 
 bool PuzzleItemRotateSegments::IsMoving() const

@@ -67,10 +67,14 @@ GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TouchReceiver::s_Type,       &Game::ControlManagerIOS::s_Type,
-        &Game::GameController::s_Type,      &Game::PuzzleItemRotateSegments::s_Type,
-        &Game::PuzzleItemRotateBetweenPoints::s_Type, &Game::PuzzleItemTurnKey::s_Type,
-        &Game::PuzzleItemFreeRotate::s_Type, &Game::RotatingItemsCheck::s_Type,
+        &Game::TouchReceiver::s_Type,
+        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,
+        &Game::PuzzleItemRotateSegments::s_Type,
+        &Game::PuzzleItemRotateBetweenPoints::s_Type,
+        &Game::PuzzleItemTurnKey::s_Type,
+        &Game::PuzzleItemFreeRotate::s_Type,
+        &Game::RotatingItemsCheck::s_Type,
         &PlayerCheck::TouchPickCheck::s_Type,
     };
     return classes;
@@ -81,10 +85,9 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     auto add = [&](const Shape& s, Vector3f size)
     {
         GameObject* item = SmokeRoom::AddUnlitBox(out, s.name, s.at, size, s.rgb, s.collider);
-        GameObject* pointer =
-            item == nullptr ? nullptr
-                            : SmokeRoom::AddUnlitBox(out, (std::string(s.name) + ".Pointer").c_str(), s.at,
-                                                     kPointerScale, kPointerRgb, false);
+        GameObject* pointer = item == nullptr ? nullptr
+                                              : SmokeRoom::AddUnlitBox(out, (std::string(s.name) + ".Pointer").c_str(),
+                                                                       s.at, kPointerScale, kPointerRgb, false);
         if (pointer == nullptr)
             return false;
         pointer->QueryTransform()->SetParent(item->QueryTransform(), Transform::kLocalPositionStays);
@@ -146,7 +149,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* check = static_cast<Game::RotatingItemsCheck*>(add(controls, kCheck));
     if (!ok)
         return false;
-    controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(mainCamera.QueryTransform()));
+    controller->mainCamera =
+        qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(mainCamera.QueryTransform()));
     pick->raycastMask = 1;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItemRotate*
@@ -217,10 +221,10 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         float from, to; // degrees around the pivot, anticlockwise on the screen
         int first, frames;
     } const turns[] = {
-        {built.dial, 0.0f, 150.0f, 20, 30},   // segment 0 on to 2
-        {built.wheel, 0.0f, 60.0f, 55, 4},    // a flick, at rest before the key's save
-        {built.lever, 0.0f, 110.0f, 70, 30},  // past its upper stop
-        {built.key, 0.0f, 190.0f, 150, 40},   // half a turn
+        {built.dial, 0.0f, 150.0f, 20, 30},  // segment 0 on to 2
+        {built.wheel, 0.0f, 60.0f, 55, 4},   // a flick, at rest before the key's save
+        {built.lever, 0.0f, 110.0f, 70, 30}, // past its upper stop
+        {built.key, 0.0f, 190.0f, 150, 40},  // half a turn
     };
     Replay replay;
     int id = 1;
@@ -250,8 +254,11 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         }
         ++id;
     }
-    replay.moments = {{"dial", turns[0].first}, {"wheel", turns[1].first}, {"lever", turns[2].first},
-                      {"key", turns[3].first}, {"report", kReportFrame}};
+    replay.moments = {{"dial", turns[0].first},
+                      {"wheel", turns[1].first},
+                      {"lever", turns[2].first},
+                      {"key", turns[3].first},
+                      {"report", kReportFrame}};
     return Save(replay, folder, "turn", error);
 }
 } // namespace RotatingItemsRoom

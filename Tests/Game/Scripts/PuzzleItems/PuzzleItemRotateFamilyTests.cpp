@@ -515,8 +515,7 @@ TEST_F(RotateFamilyTest, BadSegmentDataAndAMissingWeightOrRelayAreWarnedAboutOnc
          },
          "stops", true},
         {"lever without a relay",
-         [](RotateFamilyTest& t)
-         {
+         [](RotateFamilyTest& t) {
              return qv::Ref<Game::PuzzleItemRotate>(
                  t.Begin(t.Item<Game::PuzzleItemRotateBetweenPointsWithSegments>("Mute")));
          },

@@ -23,10 +23,7 @@ class RotateBaseTest : public RotateFixture
   protected:
     static size_t WarningCount() { return Warnings().size(); }
     static std::string LastWarning() { return Warnings().empty() ? std::string() : Warnings().back(); }
-    qv::Ref<RotateProbe> Probe(Vector3 at = Vector3{0, 0, 0})
-    {
-        return Begin(Item<RotateProbe>("Dial", at));
-    }
+    qv::Ref<RotateProbe> Probe(Vector3 at = Vector3{0, 0, 0}) { return Begin(Item<RotateProbe>("Dial", at)); }
 };
 
 TEST_F(RotateBaseTest, AStepTurnsByTheClampedVelocityPlusTheUnclampedConstraintAndWrapsOnce)
@@ -57,7 +54,8 @@ TEST_F(RotateBaseTest, AStepTurnsByTheClampedVelocityPlusTheUnclampedConstraintA
         EXPECT_NEAR(item->get_Angle(), c.angleAfter, 1e-3f) << c.name;
         EXPECT_FLOAT_EQ(item->get_Velocity(), c.velocityAfter) << c.name;
         EXPECT_EQ(item->get_Turns(), c.turnsAfter) << c.name;
-        EXPECT_NEAR(TarvoEngine::Mathf::DeltaAngle(before, TurnAboutZ(item)), c.angleAfter - c.angle + 360.0f * c.turnsAfter, 1e-2f)
+        EXPECT_NEAR(TarvoEngine::Mathf::DeltaAngle(before, TurnAboutZ(item)),
+                    c.angleAfter - c.angle + 360.0f * c.turnsAfter, 1e-2f)
             << c.name << ": the transform turned with the angle";
         EXPECT_FLOAT_EQ(item->get_LimitSoundTimer(), timer + c.dt) << c.name;
         if (c.dt == 0.0f)
@@ -190,10 +188,8 @@ TEST_F(RotateBaseTest, TheDragModeFollowsTheViewAngleInAutomaticMode)
         int32_t dragMode;
         int32_t active;
     } cases[] = {
-        {"view along the axis", Vector3{0, 0, 1}, 0, 0},
-        {"view at right angles", Vector3{1, 0, 0}, 0, 1},
-        {"cosine exactly 0.4", Vector3{side, 0, 0.4f}, 0, 0},
-        {"always face-on", Vector3{1, 0, 0}, 1, 0},
+        {"view along the axis", Vector3{0, 0, 1}, 0, 0},      {"view at right angles", Vector3{1, 0, 0}, 0, 1},
+        {"cosine exactly 0.4", Vector3{side, 0, 0.4f}, 0, 0}, {"always face-on", Vector3{1, 0, 0}, 1, 0},
         {"always edge-on", Vector3{0, 0, 1}, 2, 1},
     };
     for (const auto& c : cases)
@@ -362,7 +358,8 @@ TEST_F(RotateBaseTest, GravityTorqueAndDampingFollowTheLeverAndNeverGiveNaN)
     {
         Vector3 weight;
         float added;
-    } weights[] = {{Vector3{0, -1, 0}, 0.0f}, {Vector3{1, 0, 0}, 1000.0f * kStep}, {Vector3{-1, 5, 0}, -1000.0f * kStep}};
+    } weights[] = {
+        {Vector3{0, -1, 0}, 0.0f}, {Vector3{1, 0, 0}, 1000.0f * kStep}, {Vector3{-1, 5, 0}, -1000.0f * kStep}};
     for (const auto& w : weights)
     {
         qv::Ref<RotateProbe> item = Probe();
@@ -438,11 +435,20 @@ TEST_F(RotateBaseTest, BadSceneDataIsWarnedAboutOnceAndTheItemStaysOffAndRefuses
         std::function<void(RotateProbe&)> spoil;
         const char* text;
     } cases[] = {
-        {"zero axis", [](RotateProbe& p) { p.axis = Vector3{0, 0, 0}; }, "axis"},
-        {"NaN axis", [nan](RotateProbe& p) { p.axis = Vector3{nan, 0, 1}; }, "axis"},
+        {"zero axis",
+         [](RotateProbe& p) {
+             p.axis = Vector3{0, 0, 0};
+         },
+         "axis"},
+        {"NaN axis",
+         [nan](RotateProbe& p) {
+             p.axis = Vector3{nan, 0, 1};
+         },
+         "axis"},
         {"NaN maxSpeed", [nan](RotateProbe& p) { p.maxSpeed = nan; }, "maxSpeed"},
         {"no collider",
-         [](RotateProbe& p) { TarvoEngine::Object::DestroyImmediate(p.get_gameObject()->GetComponent<TarvoEngine::Collider>()); },
+         [](RotateProbe& p)
+         { TarvoEngine::Object::DestroyImmediate(p.get_gameObject()->GetComponent<TarvoEngine::Collider>()); },
          "Collider"},
     };
     for (const auto& c : cases)

@@ -15,10 +15,7 @@ class RotateProbe final : public Game::PuzzleItemRotate
     float lowerStop = 0.0f;
     float extraConstraint = 0.0f;
 
-    float GetConstraintVelocity() override
-    {
-        return hasLowerStop ? GetLowerStopVelocity(lowerStop) : extraConstraint;
-    }
+    float GetConstraintVelocity() override { return hasLowerStop ? GetLowerStopVelocity(lowerStop) : extraConstraint; }
     void OnSleep() override { ++sleeps; }
     void OnWake() override { ++wakes; }
     void FixedUpdate() override
