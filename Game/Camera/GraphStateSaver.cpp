@@ -3,8 +3,6 @@
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
 
-#include <vector>
-
 QV_DEFINE_TYPE(Game::GraphStateSaverState, "", "GraphStateSaverState") {}
 QV_DEFINE_NESTED_DELEGATE(Game::GraphStateSaver::Handler, "", "Handler", Game::GraphStateSaver)
 QV_DEFINE_TYPE(Game::GraphStateSaver, "", "GraphStateSaver")
@@ -50,36 +48,37 @@ qv::Ref<System::Object> ReadReference(const qv::Ref<System::Object>& object, con
 
 // The objects on the current walk: a nested object that holds one of its holders is not walked
 // again (a cycle would never end).
-using WalkPath = std::vector<const System::Object*>;
+using WalkPath = System::Collections::Generic::List<qv::Ref<System::Object>>;
 
-bool OnPath(const WalkPath& walk, const System::Object* object)
+bool OnPath(const qv::Ref<WalkPath>& walk, const qv::Ref<System::Object>& object)
 {
-    for (const System::Object* o : walk)
-        if (o == object)
+    for (int32_t i = 0; i < walk->get_Count(); ++i)
+        if (walk->get_Item(i).get() == object.get())
             return true;
     return false;
 }
 
 // Visits each non-public nested logic object declared by the object's class, with its field name.
-template <class Visit> void ForEachNested(const qv::Ref<System::Object>& object, WalkPath& walk, Visit&& visit)
+template <class Visit>
+void ForEachNested(const qv::Ref<System::Object>& object, const qv::Ref<WalkPath>& walk, Visit&& visit)
 {
     const qv::TypeInfo* type = object->GetClass();
     qv::EnsureDescribed(type);
-    walk.push_back(object.get());
+    walk->Add(object);
     for (const qv::FieldInfo& f : type->fields)
     {
         if (!IsNestedLogic(f))
             continue;
         qv::Ref<System::Object> nested = ReadReference(object, f);
-        if (nested.IsNull() || OnPath(walk, nested.get()))
+        if (nested.IsNull() || OnPath(walk, nested))
             continue;
         visit(nested, System::String::FromUtf8(f.name));
     }
-    walk.pop_back();
+    walk->RemoveAt(walk->get_Count() - 1);
 }
 
 void CollectInto(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path,
-                 const qv::Ref<GraphStateSaverState>& record, WalkPath& walk)
+                 const qv::Ref<GraphStateSaverState>& record, const qv::Ref<WalkPath>& walk)
 {
     const qv::TypeInfo* type = object->GetClass();
     qv::EnsureDescribed(type);
@@ -111,7 +110,8 @@ void ApplyEntries(const qv::Ref<List>& entries, const qv::Ref<System::Object>& o
 }
 
 void ApplyFrom(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path,
-               const qv::Ref<GraphStateSaverState>& record, const qv::Ref<TarvoEngine::Object>& context, WalkPath& walk)
+               const qv::Ref<GraphStateSaverState>& record, const qv::Ref<TarvoEngine::Object>& context,
+               const qv::Ref<WalkPath>& walk)
 {
     ApplyEntries(record->boolFields, object, path, context);
     ApplyEntries(record->stringFields, object, path, context);
@@ -147,8 +147,7 @@ void GraphStateSaver::Collect(qv::Ref<System::Object> object, qv::Ref<System::St
 {
     if (object.IsNull() || record.IsNull())
         return;
-    WalkPath walk;
-    CollectInto(object, path, record, walk);
+    CollectInto(object, path, record, qv::New<WalkPath>());
 }
 
 void GraphStateSaver::Apply(qv::Ref<System::Object> object, qv::Ref<System::String> path,
@@ -156,8 +155,7 @@ void GraphStateSaver::Apply(qv::Ref<System::Object> object, qv::Ref<System::Stri
 {
     if (object.IsNull() || record.IsNull())
         return;
-    WalkPath walk;
-    ApplyFrom(object, path, record, context, walk);
+    ApplyFrom(object, path, record, context, qv::New<WalkPath>());
 }
 
 void GraphStateSaver::SaveState(qv::Ref<SavedState> state)

@@ -774,9 +774,10 @@ void GameController::OnCutsceneFinished()
 void GameController::EndLevel()
 {
     ++m_LevelsEnded;
+    qv::Ref<LevelLoader> loader = LevelLoader::get_Instance();
     if (!levelEndScreen.IsNull())
     {
-        if (qv::Ref<LevelLoader> loader = LevelLoader::get_Instance(); !loader.IsNull())
+        if (!loader.IsNull())
             loader->RecordLevelCompleted();
         ScreenFader::EnsureInstance();
         qv::Ref<LevelEndScreen> screen = levelEndScreen;
@@ -790,7 +791,13 @@ void GameController::EndLevel()
         return;
     }
     if (qv::IsLive(levelEndPanel.get()))
+    {
+        // The panel's campaign records the level too: after the panel's advance the campaign would
+        // otherwise load the level it has just finished again.
+        if (!loader.IsNull())
+            loader->RecordLevelCompleted();
         levelEndPanel->Open();
+    }
 }
 
 bool GameController::IsScreenPointOverHud(float x, float y)

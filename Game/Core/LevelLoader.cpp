@@ -329,6 +329,9 @@ void LevelLoader::FinishLoad()
 
 void LevelLoader::NewGame()
 {
+    // A level played alone (started without the front end) saves nothing: the campaign starts
+    // before the new game's save is asked for.
+    singleLevelMode = 0;
     if (qv::Ref<GameProgress> gp = GameProgress::get_Instance())
     {
         gp->SetCurrentLevel(0);

@@ -4,6 +4,7 @@ exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G 
 import argparse
 import filecmp
 import fcntl
+import hashlib
 import math
 import os
 import re
@@ -2878,14 +2879,14 @@ def read_moments(path):
     return moments
 
 
-def replay_frames(args, folder, replay, frames, name):
+def replay_frames(args, folder, replay, frames, name, settings=None):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
-    # `frames` frames; (pixels(n) -> (x, y) -> RGB with y from the top, output), or (None, output)
-    # without EGL.
+    # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
+    # output), or (None, output) without EGL. The frames are written to the case's folder NAME.
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out)
+                              str(frames), "--frames-out", out, settings=settings)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
@@ -2912,13 +2913,14 @@ def share_differing(at, colour):
 
 def case_tutorial_replay(args):
     # The default data is the tutorial; the generator wrote its playthrough's replay and moments
-    # beside it. Replayed: the level start's frame is black, 120 frames later the screen is clear
+    # beside it. Replayed: its first lines start a campaign on slot 0, so the level loads again; that
+    # level start's frame is black, 120 frames later the screen is clear
     # (its centre as it stays), the first line waits for the tap, whose glide ends on object79's face
     # with its red marker centred. Every named moment but the black one shows the room (at least 5 %
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["first-face", "first-line", "opening-black", "opening-clear"],
+    check(sorted(moments) == ["first-box", "first-face", "first-line", "opening-black", "opening-clear"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2971,6 +2973,42 @@ def case_tutorial_replay(args):
     moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
                 if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
     check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
+    # The start face's first-look box (its white blocks across the middle) is up at the clear moment
+    # and gone 10 frames after the tap that closes it; that close saved its checkpoint into slot 0.
+    def box_spots(at):
+        return sum(1 for y in range(150, 168, 2) for x in range(206, 432, 4) if min(at(x, y)) >= 200)
+    check(box_spots(pixels(moments["first-box"])) > 100, "no box at the first-box moment", output)
+    check(box_spots(pixels(moments["first-box"] + 14)) == 0, "the box stays after its tap", output)
+    check(output.count("GameProgress: checkpoint tutorial_checkpoint_06") == 1, "the box's checkpoint was not saved",
+          output)
+    check(os.path.isfile(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save")),
+          "the campaign wrote no slot file", output)
+    # Nothing logged an error but the device-profile download, whose address never resolves here.
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%d errors were logged" % errors, output)
+    # A second run on a home of its own: every frame the same bytes (SHA-1), the save folders alike.
+    home = os.path.join(args.work, "home", "data")
+    again = os.path.join(args.work, "second-home")
+    shutil.rmtree(again, ignore_errors=True)
+    _, second = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"), max(moments.values()) + 10,
+                              "tutorial-frames-again", settings={"XDG_DATA_HOME": again})
+    frames = sorted(os.listdir(os.path.join(args.work, "tutorial-frames")))
+    check(frames and frames == sorted(os.listdir(os.path.join(args.work, "tutorial-frames-again"))),
+          "the two runs wrote other frames", second)
+
+    def sha1(path):
+        with open(path, "rb") as f:
+            return hashlib.sha1(f.read()).hexdigest()
+    for name in frames:
+        check(sha1(os.path.join(args.work, "tutorial-frames", name)) ==
+              sha1(os.path.join(args.work, "tutorial-frames-again", name)), "%s differs between two runs" % name)
+    saves = [os.path.join(root, "tarvo3d", "Documents") for root in (home, again)]
+    listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
+    check(listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
 
 
 def case_tutorial_resume(args):
@@ -2990,6 +3028,104 @@ def case_tutorial_resume(args):
               "object153 shows in frame %d" % n, output)
     first = pixels(moments["resume-first"])
     check(near(first(320, 180), TUTORIAL_FACE, 8), "the first frame's centre is %r" % (first(320, 180),), output)
+    tutorial_checkpoints_saved(args)
+    tutorial_save_and_continue(args, folder)
+
+
+def read_slot_file(path):
+    # A slot file's (record XML, level-state XML).
+    with open(path, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, progress_length, state_length, offset = struct.unpack("<4i", content[:16])
+    return content[16:16 + progress_length].decode("utf-8"), content[offset:offset + state_length].decode("utf-8")
+
+
+def tutorial_checkpoints_saved(args):
+    # The default playthrough's campaign on a home of its own: slot 0's record holds the identifiers
+    # of the checkpoints the run passed (as the progress logs them), in the order they were reached.
+    home = os.path.join(args.work, "checkpoint-home")
+    shutil.rmtree(home, ignore_errors=True)
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(bundle, "tutorial.touches"), "--frames", str(max(moments.values()) + 10),
+                              settings={"XDG_DATA_HOME": home}, timeout=240)
+    check(code == 0, "the playthrough's run: exit status %d" % code, output)
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached, "the playthrough passes no checkpoint", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
+    check(saved == [checkpoint_id(name) for name in reached],
+          "slot 0 holds the checkpoints %r, not those of %r in that order" % (saved, reached), record)
+
+
+TUTORIAL_LOADER = "LevelLoader(Clone)"  # the copy of the room's loader prefab that replay lines reach
+
+
+def tutorial_save_and_continue(args, resume_folder):
+    # A campaign begun on the resume data (flag12 false) saves slot 0: the slot's record (level 0, no
+    # checkpoints yet) and the level's state, whose graph record holds the tutorial's 25 flags (flag12
+    # false) and nothing of its bindings. A second run on the default data (flag12 preset true) on
+    # the same home lets its own opening play out, then selects slot 0 and continues: the level loads
+    # again, the save is read back, and the restored flag takes the resume branch at the level start,
+    # so from the load on no frame is black, the camera settles on object82's face and object153
+    # (hidden when the save was made) stays hidden.
+    home = os.path.join(args.work, "continue-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home}
+    start = write_replay(args, "campaign.txt", "2 message %s CreateSlot Player\n4 message %s SetCurrentSlot 0\n"
+                         "6 message %s NewGame\n" % ((TUTORIAL_LOADER,) * 3))
+    code, output = run_player(args, resume_folder, "--fixed-frame-time", "1/60", "--touches", start, "--frames",
+                              "120", settings=settings)
+    check(code == 0, "the campaign's run: exit status %d" % code, output)
+    check(output.count("SaveManager: saving slot 0") >= 1, "the new game saved nothing", output)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(os.path.isfile(save), "no slot file at %s" % save, output)
+    record, state = read_slot_file(save)
+    check("<currentLevel>0</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "the new game's record is not level 0 without checkpoints", record)
+    graph = re.search(r'<SavedState xsi:type="GraphStateSaverState">(.*?)</SavedState>', state, re.S)
+    check(graph is not None, "the level state holds no graph record", state)
+    entries = re.findall(r"<path>([^<]*)</path>\s*<name>([^<]*)</name>\s*<value>([^<]*)</value>", graph.group(1))
+    root = dict((name, value) for path, name, value in entries if path == "(graph)")
+    check(sorted(root) == sorted("flag%d" % i for i in range(1, 26)), "the graph's saved root fields: %r" % root)
+    check(root["flag12"] == "false", "flag12 is saved as %s" % root["flag12"])
+    check(all(name != "registered" for _, name, _ in entries), "the bound flag is saved", graph.group(1))
+    check("<objectName>Tutorial Graph</objectName>" in graph.group(1), "the graph record names another object")
+    # The second run: the opening (black at once, clear two seconds on) before slot 0 is continued.
+    frames = os.path.join(args.work, "continue-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    resume = write_replay(args, "continue.txt", "400 message %s SetCurrentSlot 0\n402 message %s ContinueGame\n"
+                          % ((TUTORIAL_LOADER,) * 2))
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches", resume, "--frames", "320",
+                              "--frames-out", frames, settings=settings)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    check("Exception" not in output, "a chain failed", output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    loaded = re.findall(r'LevelLoader: "Tutorial" is in at frame (\d+)', output)
+    check(len(loaded) == 1, "the level was loaded %d times" % len(loaded), output)
+    if not has_egl(output):
+        return
+    loaded_at = int(loaded[0])
+
+    def pixels(n):
+        with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+            _, _, rows = decode_png_rgba(f.read())
+        return lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
+    opening = pixels(1)
+    check(max(max(opening(x, y)) for y in range(0, 360, 4) for x in range(0, 640, 4)) <= 2,
+          "the default data's own start is not the opening's black frame", output)
+    for n in range(loaded_at + 1, 320, 5):
+        at = pixels(n)
+        check(share_differing(at, (0, 0, 0)) > 0.5, "frame %d after the continue is black" % n, output)
+        check(not any(near(at(x, y), TUTORIAL_HIDDEN, 8) for y in range(0, 360, 4) for x in range(0, 640, 4)),
+              "object153 shows in frame %d after the continue" % n, output)
+    settled = pixels(319)
+    check(near(settled(320, 180), TUTORIAL_FACE, 8), "after the continue the centre is %r, not object82's face"
+          % (settled(320, 180),), output)
 
 
 

@@ -4057,6 +4057,34 @@ int Generate(const Options& options)
         title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
+        // The message box: the box (switched off until a message shows) holds its label, in the same
+        // blocks, and the continue prompt; a touch closes it.
+        GameObject& messageRoot = CreateGameObject("Tutorial Message Box", {"Transform"});
+        room.Place(messageRoot, uiOrigin);
+        GameObject& messageBox = CreateGameObject("Tutorial Message Box Box", {"Transform", "Animation"});
+        messageBox.SetLayer(kTutorialUiLayer);
+        messageBox.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(messageBox, uiOrigin);
+        level.objects.push_back({room.pathID++, messageBox.QueryComponent<Animation>()});
+        GameObject& messageLabel = CreateGameObject("Tutorial Message Box Label", {"Transform"});
+        messageLabel.SetLayer(kTutorialUiLayer);
+        messageLabel.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
+        messageLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(messageLabel, uiOrigin + Vector3f(320.0f, 200.0f, 0.0f));
+        GameObject& messagePrompt = CreateGameObject("Tutorial Message Box Prompt", {"Transform"});
+        messagePrompt.QueryTransform()->SetParent(messageBox.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(messagePrompt, uiOrigin);
+        auto* messageText =
+            static_cast<Game::LabelWidget*>(addTutorialScript(messageLabel, TutorialRoom::kTextTitleScript));
+        auto* message = static_cast<Game::MessageBox*>(addTutorialScript(messageRoot, TutorialRoom::kMessageBoxScript));
+        if (messageText == nullptr || message == nullptr)
+            return 1;
+        messageText->font = font;
+        messageText->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+        message->box = qv::AsObject<TarvoEngine::Animation>(wrap(messageBox.QueryComponent<Animation>()));
+        message->label = messageText;
+        message->continuePrompt = qv::AsObject<TarvoEngine::Transform>(wrap(messagePrompt.QueryTransform()));
+        static_cast<Game::HUD*>(added[2])->MessageBox = message;
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;
@@ -4067,6 +4095,24 @@ int Generate(const Options& options)
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        // The level loader the controller copies when the level starts without the front end (a
+        // prefab: under an inactive holder it never wakes), so that replay lines reach
+        // "LevelLoader(Clone)" and start a campaign whose checkpoints write slot files.
+        GameObject& prefabs = CreateGameObject("Tutorial Prefabs", {"Transform"});
+        prefabs.SetActive(false);
+        room.Place(prefabs, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& loaderPrefab = CreateGameObject(kRuntimeLevelLoaderObject, {"Transform"});
+        loaderPrefab.QueryTransform()->SetParent(prefabs.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(loaderPrefab, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* loaderCopy = static_cast<Game::LevelLoader*>(addTutorialScript(loaderPrefab, services + 5));
+        if (loaderCopy == nullptr)
+            return 1;
+        loaderCopy->levels = Game::LevelEntryArray::New(1);
+        qv::Ref<Game::LevelEntry> tutorialEntry = qv::New<Game::LevelEntry>();
+        tutorialEntry->sceneName = System::String::FromUtf8("Tutorial");
+        tutorialEntry->label = System::String::FromUtf8("Tutorial");
+        loaderCopy->levels->Data()[0] = tutorialEntry;
+        controller->levelLoaderPrefab = loaderCopy;
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer + 1, kRuntimeInventoryHiddenLayer);

@@ -1,6 +1,7 @@
 // The level loader's campaign progress and its loads (held behind a loading screen that never
 // finishes its fade here): completing a level, the last level, a level played alone, a skipped
 // level, the loads each asks for, and levels that cannot be loaded.
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Platform/ClassLibrary/System/IO/File.h"
 #include "Tests/Game/Scripts/ProgressTestFixture.h"
@@ -79,6 +80,27 @@ TEST_F(LevelLoaderTest, TheLastLevelFinishesTheCampaign)
     EXPECT_EQ(loader->get_LoadKind(), LevelLoader::kLoadFrontEnd);
 }
 
+// The controller's level end records the level in the campaign when the level-end panel ends it
+// too: the last level's end leaves the slot with no current level and no checkpoints, so the
+// panel's advance finishes the campaign instead of loading the level again.
+TEST_F(LevelLoaderTest, TheControllersLevelEndRecordsTheLevelBeforeThePanelOpens)
+{
+    PlayingCampaign(2, 1);
+    progress->AddCheckpoint(Text("Halfway"));
+    ASSERT_EQ(Slot()->CheckpointCount(), 1);
+    controller->levelEndScreen = nullptr;
+    controller->levelEndPanel = Add<Game::LevelEndPanel>(Make("Level End Panel"));
+    controller->EndLevel();
+    EXPECT_EQ(Slot()->currentLevel, -1);
+    EXPECT_EQ(Slot()->CheckpointCount(), 0);
+    qv::Ref<SlotRecord> saved = ReadRecord(SaveManager::GetLocalSlotPath(0));
+    ASSERT_FALSE(saved.IsNull());
+    EXPECT_EQ(saved->currentLevel, -1);
+    EXPECT_EQ(saved->CheckpointCount(), 0);
+    loader->AdvanceAfterLevelEnd();
+    EXPECT_EQ(loader->get_ReturnReason(), LevelLoader::kReturnCampaignDone);
+}
+
 TEST_F(LevelLoaderTest, ALevelPlayedAloneChangesNoProgress)
 {
     PlayingCampaign(1, 1);
@@ -132,6 +154,17 @@ TEST_F(LevelLoaderTest, NewGamesContinuesAndLevelsAloneAskForTheirLoads)
     loader->ReturnToMenu();
     EXPECT_EQ(loader->get_ReturnReason(), LevelLoader::kReturnLeftCampaign);
     EXPECT_EQ(loader->get_LoadKind(), LevelLoader::kLoadFrontEnd);
+}
+
+// A level started without the front end plays alone; a new game begun there is a campaign whose
+// first save is asked for at once.
+TEST_F(LevelLoaderTest, ANewGameBegunInALevelPlayedAloneAsksForItsSave)
+{
+    loader->SetSingleLevelMode(true);
+    loader->NewGame();
+    EXPECT_FALSE(loader->IsSingleLevelMode());
+    EXPECT_TRUE(saver->IsSaveRequested());
+    EXPECT_EQ(saver->get_PendingSlot(), 0);
 }
 
 TEST_F(LevelLoaderTest, ALevelOutsideTheListIsAnErrorAndTheLoadEnds)

@@ -87,6 +87,15 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             }
             out.moments.emplace_back(s.target, frame);
             break;
+        case StepKind::Message:
+            // OBJECT METHOD [ARGUMENT], one line.
+            if (s.target.find(' ') == std::string::npos || s.target.find('\n') != std::string::npos)
+            {
+                error = where + "the message '" + s.target + "' names no object and method";
+                return false;
+            }
+            out.touches += std::to_string(frame * scene.ticksPerFrame) + " message " + s.target + "\n";
+            break;
         case StepKind::Tap:
         case StepKind::HudTap:
         {

@@ -1,5 +1,6 @@
 #pragma once
-// A playthrough as a table of steps (tap, drag, HUD tap, HUD drag, spread, wait, named moment),
+// A playthrough as a table of steps (tap, drag, HUD tap, HUD drag, spread, wait, named moment,
+// message to a scene object),
 // and the replay the
 // player runs from it: touch lines at each touched object's collider centre projected through the
 // fixed camera of the face it lies on, and the frame of each named moment. The room answers where
@@ -23,6 +24,7 @@ enum class StepKind
     Spread,  // two fingers moving apart over `target` on `face` for `frames` (0: kDragFrames)
     Wait,    // `frames` frames pass
     Moment,  // the frame reached is named `target`
+    Message, // the control line "message `target`" (OBJECT METHOD [ARGUMENT]) run before the frame reached
 };
 
 struct Step
@@ -68,6 +70,10 @@ inline Step Moment(std::string name)
 {
     return {StepKind::Moment, std::move(name), {}, {}, 0};
 }
+inline Step Message(std::string line)
+{
+    return {StepKind::Message, std::move(line), {}, {}, 0};
+}
 
 // A fixed camera: its place, its rotation and its vertical field of view in degrees.
 struct FixedCamera
@@ -107,7 +113,7 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 
 // The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
 // run just before that frame); false with the reason (an unknown name, a point off the screen, a
-// step of no frames, a moment named twice).
+// step of no frames, a moment named twice, a message without its object and method).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
 // Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines); false with the reason.

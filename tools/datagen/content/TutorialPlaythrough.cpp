@@ -8,6 +8,10 @@ namespace TutorialPlaythrough
 {
 namespace
 {
+#define GRAPH_RUNTIME_LITERAL(id, text, role) constexpr const char* k##id = text;
+#include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
+#undef GRAPH_RUNTIME_LITERAL
+
 // A lookup name's text by its number ("Tutorial Face 087" for 87).
 std::string NameOf(int n)
 {
@@ -21,15 +25,38 @@ std::string NameOf(int n)
     return {};
 }
 
-// The opening: black in the level start's frame, clear two seconds later, the first line once the
-// cutscene has ended, a tap anywhere (on the face the cutscene returned to) and the glide onto the
-// first face, which takes a little over a second.
+// The opening: black in the level start's frame, clear two seconds later with the start face's
+// first-look box up (shown a second after the start); a tap anywhere closes it (its checkpoint is
+// saved), the first line comes once the cutscene has ended; a tap on the face the cutscene returned
+// to answers it and the camera glides onto the first face, which takes a little over a second.
 std::vector<Playthrough::Step> OpeningSteps()
 {
     using namespace Playthrough;
     const std::string endFace = NameOf(TutorialRoom::kOpeningEndFace);
-    return {Moment("opening-black"), Wait(120), Moment("opening-clear"), Wait(10), Moment("first-line"),
-            Tap(endFace, endFace),   Wait(70),  Moment("first-face"),    Wait(40)};
+    return {Moment("opening-black"),
+            Wait(120),
+            Moment("opening-clear"),
+            Wait(10),
+            Moment("first-box"),
+            Tap(endFace, endFace),
+            Wait(59),
+            Moment("first-line"),
+            Tap(endFace, endFace),
+            Wait(70),
+            Moment("first-face"),
+            Wait(40)};
+}
+
+// The campaign's start through the copy the controller made of the room's level-loader prefab: slot
+// 0 made and chosen, a new game begun; the level then loads again, and its controller's first
+// frame (kCampaignLoadedFrame) is the opening's.
+std::vector<Playthrough::Step> CampaignSteps()
+{
+    using namespace Playthrough;
+    const std::string loader = std::string(kLevelLoaderObject) + "(Clone)";
+    return {Message(loader + " CreateSlot Player"), Wait(1),
+            Message(loader + " SetCurrentSlot 0"),  Wait(1),
+            Message(loader + " NewGame"),           Wait(kCampaignLoadedFrame - kGameLoadedFrame - 2)};
 }
 
 // The resume: the first frame already on the resume's face, and a second later.
@@ -66,7 +93,14 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         return false;
     };
     Playthrough::Replay replay;
-    if (!Playthrough::Write(opening ? OpeningSteps() : ResumeSteps(), scene, kGameLoadedFrame, replay, error))
+    std::vector<Playthrough::Step> steps = ResumeSteps();
+    if (opening)
+    {
+        steps = CampaignSteps();
+        for (Playthrough::Step& step : OpeningSteps())
+            steps.push_back(std::move(step));
+    }
+    if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))
         return false;
     return Playthrough::Save(replay, folder, opening ? "tutorial" : "tutorial-resume", error);
 }

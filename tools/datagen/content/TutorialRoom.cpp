@@ -22,6 +22,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -226,10 +228,11 @@ struct ClipOnTarget
     const char* clip;
     int target;
 };
-const ClipOnTarget kClips[] = {{"Clip01", 10}, {"Clip15", 72}, {"Clip16", 72}, {"Clip02", 13}, {"Clip03", 22},
-                               {"Clip04", 29}, {"Clip05", 33}, {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79},
-                               {"Clip19", 82}, {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89}, {"Clip23", 89},
-                               {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}};
+const ClipOnTarget kClips[] = {
+    {"Clip01", 10}, {"Clip15", 72}, {"Clip16", 72}, {"Clip02", 13}, {"Clip03", 22}, {"Clip04", 29}, {"Clip05", 33},
+    {"Clip06", 37}, {"Clip17", 78}, {"Clip18", 79}, {"Clip19", 82}, {"Clip19", 83}, {"Clip19", 84}, {"Clip10", 89},
+    {"Clip23", 89}, {"Clip23", 62}, {"Clip25", 91}, {"Clip26", 91}, {"Clip27", 74}, {"Clip07", 38}, {"Clip08", 10},
+    {"Clip09", 85}, {"Clip10", 62}, {"Clip14", 67}, {"Clip11", 63}, {"Clip12", 64}, {"Clip13", 65}, {"Clip28", 2}};
 
 constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimitsScript = 3, kPickupScript = 4,
                  kItemScript = 5, kItemRendererScript = 6, kReceiverScript = 7, kVisibilityScript = 8,
@@ -269,7 +272,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::WidgetAtlas::s_Type,
                                                              &Game::WidgetFont::s_Type,
                                                              &Game::WidgetPanel::s_Type,
-                                                             &Game::GraphStateSaver::s_Type};
+                                                             &Game::GraphStateSaver::s_Type,
+                                                             &Game::MessageBox::s_Type};
     return classes;
 }
 
@@ -423,7 +427,13 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kSequence)
             script(go, kSequenceScript);
         if (role & kSwitch)
+        {
             script(go, kSwitchScript);
+            // The first receiver's release switches its light on.
+            AddComponent(go, TypeOf<Light>());
+            go.QueryComponent<Light>()->SetEnabled(false);
+            sink.addComponent(go.QueryComponent<Light>());
+        }
         if (role & kClipPlayer)
             script(go, kClipPlayerScript);
         if (role & kIndicator)

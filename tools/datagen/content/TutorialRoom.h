@@ -58,6 +58,8 @@ constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22
                  kFontScript = 25, kPanelScript = 26;
 // The graph state saver beside the graph's component (its flags survive a reload).
 constexpr size_t kGraphStateSaverScript = 27;
+// The HUD's message box (the chains' boxes, each closed by a touch).
+constexpr size_t kMessageBoxScript = 28;
 
 struct Built
 {

@@ -1135,8 +1135,17 @@ TEST_F(TutorialStageTest, TheInventoryUseLeavesOneBlackFrameBeforeTheSelectionAn
     graph->logic->Relay_fadeScreen9_FadeOut();
     EXPECT_NEAR(FramesUntil([&] { return !barManager->ShowBackButton; }), 30, 1) << "0.5 s to black";
     const int black = frame;
-    FramesUntil([&] { return !barManager->get_Selected().IsNull(); }, 10);
+    // The frame between the black and the selection stays black.
+    int blackFrames = 0;
+    FramesUntil(
+        [&]
+        {
+            blackFrames += barManager->get_Selected().IsNull() && fader->get_Progress() == 1.0f ? 1 : 0;
+            return !barManager->get_Selected().IsNull();
+        },
+        10);
     EXPECT_EQ(frame - black, 2) << "one frame between the black and the selection";
+    EXPECT_EQ(blackFrames, 2) << "black until the selection";
     EXPECT_EQ(barManager->get_Selected(), first);
     EXPECT_FALSE(manager->Items->Contains(second)) << "object198 removed";
     EXPECT_TRUE(manager->Items->Contains(first));
@@ -1291,6 +1300,12 @@ class TutorialMiddleTest : public TutorialChainTest
         for (int32_t i = 0; i < record->checkpoints->get_Count(); ++i)
             ids.push_back(record->checkpoints->get_Item(i));
         return ids;
+    }
+    // The last of them; 0 without any.
+    int32_t LastSlotCheckpoint()
+    {
+        const std::vector<int32_t> ids = SlotCheckpoints();
+        return ids.empty() ? 0 : ids.back();
     }
     static int32_t CheckpointOf(const char* id)
     {
@@ -1527,7 +1542,7 @@ TEST_F(TutorialMiddleTest, TheSecondReceiversItemPlaysItsMechanismThenTheClipGro
     EXPECT_EQ(Item(23)->get_State(), 2);
     EXPECT_EQ(Item(24)->get_State(), 2);
     EXPECT_EQ(clipPlayer->get_ClipGroup(), 1);
-    EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf("Checkpoint09"));
+    EXPECT_EQ(LastSlotCheckpoint(), CheckpointOf("Checkpoint09"));
     EXPECT_EQ(controller->InputBlockCount(), before);
 }
 
@@ -1626,7 +1641,7 @@ TEST_F(TutorialMiddleTest, TheMechanismAfterASolvedItemSavesOnlyOnceItsClipHasFi
     }
     EXPECT_NEAR(ended, 30, 2);
     EXPECT_EQ(saved, ended);
-    EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf("Checkpoint07"));
+    EXPECT_EQ(LastSlotCheckpoint(), CheckpointOf("Checkpoint07"));
     EXPECT_EQ(controller->InputBlockCount(), before);
 }
 
@@ -1744,19 +1759,21 @@ TEST_F(TutorialMiddleTest, TheBoxCutscenesUnsolveTheSpinnerAsTheyStartAndSaveThe
             graph->logic->Relay_triggerCutscene2_In();
         EXPECT_TRUE(camera->IsInCutscene());
         EXPECT_FALSE(spinner->get_IsSolved()) << "unsolved as the cutscene starts";
-        EXPECT_FALSE(Saved()) << "the checkpoint waits for the end";
+        Saved();
+        EXPECT_NE(LastSlotCheckpoint(), CheckpointOf(c.checkpoint)) << "the checkpoint waits for the end";
         int saved = -1;
         for (int i = 0; i < 900 && saved < 0; ++i)
         {
+            const bool playing = camera->IsInCutscene();
             Frame();
-            if (Saved())
+            if (Saved() && LastSlotCheckpoint() == CheckpointOf(c.checkpoint))
             {
                 saved = i;
+                EXPECT_TRUE(playing) << "saved in the frame the cutscene ends";
                 EXPECT_FALSE(camera->IsInCutscene());
             }
         }
-        ASSERT_GE(saved, 0);
-        EXPECT_EQ(SlotCheckpoints().back(), CheckpointOf(c.checkpoint));
+        EXPECT_GE(saved, 0);
         FramesUntil([&] { return !controller->get_IsInputBlocked(); }, 300);
         EXPECT_EQ(controller->InputBlockCount(), before);
         ClearRoom();

@@ -14,6 +14,7 @@
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Bindings/RatingBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
@@ -99,6 +100,11 @@ class LevelEndScreenTest : public GameTest::GameFixture
     qv::Ref<TarvoEngine::BoxCollider> leaveCollider;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> platform;
     std::optional<ScopedGlobal<RatingPluginEntryPoints>> rating;
+    // A signed-out report makes the local user, whose picture is a texture: it needs a device
+    // whatever the tests before this one left.
+    GfxDeviceNull m_Device;
+    ScopedGlobal<GfxDevice*> m_DeviceScope{&SetGfxDevice, &m_Device, GetGfxDevicePtr()};
+    ScopedGlobal<GfxDevice*> m_RealDeviceScope{&SetRealGfxDevice, &m_Device, nullptr};
 };
 
 TEST_F(LevelEndScreenTest, StartHidesTheScreen)

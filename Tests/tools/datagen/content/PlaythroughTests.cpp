@@ -107,6 +107,12 @@ TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
                               "3 touch 3 moved 460 260\n"
                               "4 touch 3 ended 320 180\n");
     EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"end", 4}}));
+    // A message is a control line before its frame and takes none.
+    ASSERT_TRUE(Write({Message("Loader NewGame"), Wait(2), Message("Loader Play 1"), Tap("Lid", "Front", 1)}, slower, 3,
+                      replay, error))
+        << error;
+    EXPECT_EQ(replay.touches, "6 message Loader NewGame\n10 message Loader Play 1\n10 touch 1 began 320 180\n"
+                              "12 touch 1 ended 320 180\n");
 }
 
 TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
@@ -128,6 +134,7 @@ TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
         {{Wait(0)}, "step 1: a wait of no frames"},
         {{Moment("x"), Wait(1), Moment("x")}, "step 3: the moment 'x'"},
         {{Moment("")}, "step 1: the moment ''"},
+        {{Wait(1), Message("NewGame")}, "step 2: the message 'NewGame' names no object"},
     };
     for (const auto& c : cases)
     {
