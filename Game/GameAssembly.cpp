@@ -172,6 +172,13 @@
 #include "Game/UI/Widgets/DragPanelContents.h"
 #include "Game/UI/Widgets/UpdateDispatcher.h"
 #include "Game/UI/Widgets/WidgetGrid.h"
+// The rotating puzzle items: the one-axis base, free rotators, two-stop items, the segment dial
+// and the turn key.
+#include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
 
 namespace Game
 {
@@ -588,6 +595,13 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&GridChild::s_Type, &WidgetGrid::s_Type, &qv::TypeOfTraits<ReboundMode>::s_Type,
                                &qv::TypeOfTraits<ScrollBarVisibility>::s_Type,
                                &DraggablePanelWidget::DragFinished::s_Type, &DragPanelContents::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The rotating puzzle items.
+    for (qv::TypeInfo* type : {&PuzzleItemRotateState::s_Type, &PuzzleItemRotate::s_Type, &PuzzleItemFreeRotate::s_Type,
+                               &PuzzleItemFreeRotateBetweenPoints::s_Type, &PuzzleItemFreeRotateToAngle::s_Type,
+                               &PuzzleItemRotateBetweenPoints::s_Type, &RotateSegmentChangedArgs::s_Type,
+                               &RotateSegmentHandler::s_Type, &PuzzleItemRotateBetweenPointsWithSegments::s_Type,
+                               &PuzzleItemRotateSegments::s_Type, &PuzzleItemTurnKey::s_Type})
         qv::RegisterType(assembly, *type);
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,

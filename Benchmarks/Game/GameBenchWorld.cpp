@@ -7,13 +7,16 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <array>
@@ -75,6 +78,10 @@ void EnsureGameBenchWorld()
                 RegisterMeshClasses();
                 RegisterRenderingClasses();
                 RegisterShaderRuntimeClasses();
+                // The rotating items' colliders, the main camera and its tag.
+                RegisterPhysicsClasses();
+                RegisterCameraClasses();
+                RegisterClass_TagManager();
             });
         SetEngineRegistrationLists(&kGameBenchLists);
         const char* argv[] = {"tarvo_game_bench"};

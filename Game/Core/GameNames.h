@@ -8,4 +8,15 @@ namespace Game::Names
 #define GRAPH_RUNTIME_LITERAL(id, text, role) inline constexpr char k##id[] = text;
 #include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
 #undef GRAPH_RUNTIME_LITERAL
+
+// The rotating puzzle items' class names and the record name, as scenes and saves write them.
+inline constexpr char kPuzzleItemRotateClass[] = "PuzzleItemRotate";
+inline constexpr char kPuzzleItemRotateStateRecord[] = "PuzzleItemRotateState";
+inline constexpr char kPuzzleItemFreeRotateClass[] = "PuzzleItemFreeRotate";
+inline constexpr char kPuzzleItemFreeRotateBetweenPointsClass[] = "PuzzleItemFreeRotateBetweenPoints";
+inline constexpr char kPuzzleItemFreeRotateToAngleClass[] = "PuzzleItemFreeRotateToAngle";
+inline constexpr char kPuzzleItemRotateBetweenPointsClass[] = "PuzzleItemRotateBetweenPoints";
+inline constexpr char kPuzzleItemRotateBetweenPointsWithSegmentsClass[] = "PuzzleItemRotateBetweenPointsWithSegments";
+inline constexpr char kPuzzleItemRotateSegmentsClass[] = "PuzzleItemRotateSegments";
+inline constexpr char kPuzzleItemTurnKeyClass[] = "PuzzleItemTurnKey";
 } // namespace Game::Names

@@ -7,6 +7,7 @@
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
+#include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -27,6 +28,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, FaderCheck::s_Type);
     qv::RegisterType(assembly, HudCheck::s_Type);
     qv::RegisterType(assembly, IndicatorCheck::s_Type);
+    qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -566,11 +566,12 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
     return out;
 }
 
-Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
+namespace
 {
-    const RectInt rect = GetPixelRect();
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
+// A screen point unprojected through an inverse world-to-clip matrix, a pixel rectangle and a
+// camera-to-world matrix taken once by the caller (a ray needs two points of one view).
+Vector3f UnprojectScreenPoint(const Matrix4x4f& inverse, const RectInt& rect, const Matrix4x4f& c, const Vector3f& s)
+{
     const float in[4] = {(s.x - static_cast<float>(rect.x)) * 2.0f / static_cast<float>(rect.width) - 1.0f,
                          (s.y - static_cast<float>(rect.y)) * 2.0f / static_cast<float>(rect.height) - 1.0f, 0.95f,
                          1.0f};
@@ -580,7 +581,6 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
     if (std::fabs(w) <= kUnprojectEpsilon)
         return Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f q(q4[0] / w, q4[1] / w, q4[2] / w);
-    const Matrix4x4f c = GetCameraToWorldMatrix();
     const Vector3f forward = -c.GetAxisZ();
     const Vector3f d = q - c.GetPosition();
     const float depth = Dot(d, forward);
@@ -591,6 +591,15 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
     if (perspective)
         return c.GetPosition() + d * (s.z / depth);
     return q - forward * (depth - s.z);
+}
+} // namespace
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
+{
+    const RectInt rect = GetPixelRect();
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
+    return UnprojectScreenPoint(inverse, rect, GetCameraToWorldMatrix(), s);
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
@@ -614,12 +623,17 @@ Ray Camera::ScreenPointToRay(const Vector3f& s) const
 {
     const Vector3f position = GetPosition();
     const Ray fallback(position, Vector3f(0.0f, 0.0f, 1.0f));
-    const Vector3f q0 = ScreenToWorldPoint(Vector3f(s.x, s.y, m_NearClip));
+    // Both points through one inverse: the matrix is the same for the two.
+    const RectInt rect = GetPixelRect();
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f q0 = UnprojectScreenPoint(inverse, rect, cameraToWorld, Vector3f(s.x, s.y, m_NearClip));
     if (q0 == Vector3f(0.0f, 0.0f, 0.0f))
         return fallback;
     if (m_Orthographic)
-        return Ray(q0, NormalizeOrZero(-GetCameraToWorldMatrix().GetAxisZ()));
-    const Vector3f q1 = ScreenToWorldPoint(Vector3f(s.x, s.y, m_NearClip + 1000.0f));
+        return Ray(q0, NormalizeOrZero(-cameraToWorld.GetAxisZ()));
+    const Vector3f q1 = UnprojectScreenPoint(inverse, rect, cameraToWorld, Vector3f(s.x, s.y, m_NearClip + 1000.0f));
     if (q1 == Vector3f(0.0f, 0.0f, 0.0f))
         return fallback;
     return Ray(q0, NormalizeOrZero(q1 - q0));

@@ -3641,6 +3641,96 @@ def case_ui_forms(args):
         check(output.count(text) == 1, "broken: '%s' reported %d times" % (text, output.count(text)), output)
 
 
+
+def rotating_report(output):
+    # The rotating check's report at its frame: {object: (total angle, "asleep" or "awake")}.
+    return {name: (float(angle), state) for name, angle, state in
+            re.findall(r"\[Graphs\] rotating check: (\S+) at (-?[\d.]+) (asleep|awake)\n", output)}
+
+
+def rotating_run(args, folder, home, name, *extra):
+    target = os.path.join(args.work, name + ".png")
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "300", "--screenshot", target,
+                              *extra, settings={"XDG_DATA_HOME": home})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    expect_good_run(output, 300)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output, "%s: a script failed" % name, output)
+    with open(target, "rb") as f:
+        return output.replace(target, "PNG"), f.read()
+
+
+def case_rotating_items(args):
+    # A segment dial, a two-stop lever, a turn key and a free wheel on one face, turned by the replay
+    # tarvo-datagen writes: the dial from segment 0 on to 2 (let go near 150 degrees, it runs to
+    # 144), a flick of the wheel, the lever pushed past its upper stop (it stops at 90, solves and
+    # lets the finger go) and the key turned half a turn (it solves, and the check's checkpoint node
+    # saves). Two runs give the same log, picture and slot file; a run continuing from the slot
+    # shows the same poses with every item asleep, and raises nothing again.
+    folder = generate(args, "rotating-items")
+    replay = os.path.join(folder, "turn.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "rotating-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, png = rotating_run(args, folder, home, "rotating-%d" % n, "--touches", replay)
+        events = re.findall(r"\[Graphs\] rotating check: ((?:SegmentChanged|HitUpperLimit|lever|key)[^\n]*)\n",
+                            output)
+        check(events == ["SegmentChanged (0, 1)", "SegmentChanged (1, 2)", "lever solved", "HitUpperLimit",
+                         "key solved"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check(output.index("key solved") < output.index("SaveManager: saving slot -1"), "the save came first", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        report = rotating_report(output)
+        check(sorted(report) == ["Rotating.Dial", "Rotating.Key", "Rotating.Lever", "Rotating.Wheel"],
+              "the report names %r" % sorted(report), output)
+        check(report["Rotating.Dial"][0] == 144.0 and report["Rotating.Lever"][0] == 90.0,
+              "the dial or the lever rests elsewhere: %r" % report, output)
+        check(178.0 < abs(report["Rotating.Key"][0]) <= 180.0, "the key stands at %r" % report, output)
+        check(all(state == "asleep" for _, state in report.values()), "an item is awake: %r" % report, output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME")), png, f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs drew different pictures")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    content = lzf_decompress(runs[0][2])
+    _, _, _, offset = struct.unpack("<4i", content[:16])
+    state = content[offset:].decode("utf-8")
+    for item in ("Dial", "Lever", "Key", "Wheel"):
+        found = re.search(r"<objectName>Rotating\.%s</objectName>(.*?)</SavedState>" % item, state, re.S)
+        check(found is not None and "<angle>" in found.group(1) and "<turns>" in found.group(1),
+              "no angle record of %s" % item, state)
+
+    home = os.path.join(args.work, "rotating-home-0")
+    output, png = rotating_run(args, folder, home, "rotating-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(re.search(r"rotating check: (SegmentChanged|HitUpperLimit|lever solved|key solved)", output) is None,
+          "a restored item raised an event again", output)
+    continued = rotating_report(output)
+    first = rotating_report(runs[0][0].replace("HOME", home))
+    check(continued == first, "the continued run shows %r, not %r" % (continued, first), output)
+    check(png == runs[0][1], "the continued run's picture differs from the first run's")
+
+
+def case_rotating_items_broken(args):
+    # Five more items with bad scene data (a dial of 0 segments, a zero axis, a maxSpeed that is not
+    # a number, no collider, gravity without a weight point): one warning each, naming its object,
+    # and the rest of the face plays the replay as before.
+    folder = generate_preset(args, "rotating-items", "broken")
+    home = os.path.join(args.work, "rotating-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = rotating_run(args, folder, home, "rotating-broken", "--touches", os.path.join(folder, "turn.touches"))
+    for name, text in (("BadDial", "segmentCount"), ("BadAxisWheel", "axis"), ("BadSpeedKey", "maxSpeed"),
+                       ("BadLever", "Collider"), ("BadWeightWheel", "weightPoint")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Rotating." + name)]
+        check(len(lines) == 1 and text in lines[0], "Rotating.%s: %r" % (name, lines), output)
+    for event in ("SegmentChanged (0, 1)", "SegmentChanged (1, 2)", "HitUpperLimit", "lever solved", "key solved"):
+        check(output.count("rotating check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

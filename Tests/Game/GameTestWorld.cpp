@@ -30,6 +30,7 @@
 #include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
 #include "Tests/Game/Objects/RelayProbe.h"
 #include "Tests/Game/SavingTestSupport.h"
+#include "Tests/Game/Scripts/PuzzleItems/RotateProbe.h"
 #include "Tests/Game/TouchTestSupport.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
@@ -101,6 +102,7 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::RegisterType(a, VisibilityVeto::s_Type);
     qv::RegisterType(a, AnimatorStateProbe::s_Type);
     qv::RegisterType(a, RelayProbe::s_Type);
+    qv::RegisterType(a, RotateProbe::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

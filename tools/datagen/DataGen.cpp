@@ -133,6 +133,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
+#include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
@@ -321,6 +322,10 @@ const Variant kVariants[] = {
                  "clipped 20-row grid list with a vertical bar, the field and popup reporting their UI messages "
                  "(--preset broken adds a draggable panel without a panel, paging without a grid, a lone "
                  "validator, a relay aimed at its own object and a grid step that is not a number)"},
+    {"rotating-items", "a main camera before a segment dial, a two-stop lever, a turn key and a free wheel on one "
+                       "face (tools/datagen/content/RotatingItemsRoom.h), the touch-screen controls, the save path's "
+                       "services and the rotating check, which saves at the key's solve; its replay in turn.touches "
+                       "(--preset broken adds five items with bad scene data)"},
     {"tutorial-renamed-object", "the tutorial with one pointer object renamed, so the graph finds no object "
                                 "of that name; its replay is the default playthrough's"},
 };
@@ -2576,6 +2581,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "rotating-items")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4271,6 +4278,58 @@ int Generate(const Options& options)
         if (!BoatRoom::WritePlaythrough(built, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the boat playthrough: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    // The rotating items' room (tools/datagen/content/RotatingItemsRoom.h): the save path's services
+    // (as for the slider), the drawn boxes (shared assets and scene objects from 9000), scripts 7001
+    // on, placed objects from 7110, and the replay next to the Data folder.
+    SmokeRoom::Content rotatingShapes;
+    if (v == "rotating-items")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool broken = options.preset == "broken";
+        if (!RotatingItemsRoom::BuildShapes(rotatingShapes, broken))
+            return 1;
+        placeOneShaderRoom(rotatingShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < RotatingItemsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, RotatingItemsRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("rotating items"))
+            return 1;
+        RotatingItemsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                     [&](Object* c) {
+                                         level.objects.push_back({room.pathID++, c});
+                                     },
+                                     [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        RotatingItemsRoom::Built built;
+        std::string why;
+        if (!RotatingItemsRoom::Build(sink, rotatingShapes, broken, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the rotating items: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (!RotatingItemsRoom::WritePlaythrough(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the rotating playthrough: %s\n", why.c_str());
             return 1;
         }
     }

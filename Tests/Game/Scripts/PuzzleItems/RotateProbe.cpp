@@ -1,0 +1,5 @@
+#include "Tests/Game/Scripts/PuzzleItems/RotateProbe.h"
+
+#include "Platform/Qorvex/Reflection.h"
+
+QV_DEFINE_TYPE(GameTest::RotateProbe, "GameTest", "RotateProbe") {}

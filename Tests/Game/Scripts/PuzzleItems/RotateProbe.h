@@ -1,0 +1,39 @@
+#pragma once
+// The rotating base with its hooks counted, a lower stop or an extra constraint a test sets, and
+// its run-time fields readable ("GameTest.dll").
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
+
+namespace GameTest
+{
+class RotateProbe final : public Game::PuzzleItemRotate
+{
+    QV_CLASS(RotateProbe, Game::PuzzleItemRotate)
+  public:
+    RotateProbe() = default;
+    int32_t sleeps = 0, wakes = 0, steps = 0;
+    bool hasLowerStop = false;
+    float lowerStop = 0.0f;
+    float extraConstraint = 0.0f;
+
+    float GetConstraintVelocity() override { return hasLowerStop ? GetLowerStopVelocity(lowerStop) : extraConstraint; }
+    void OnSleep() override { ++sleeps; }
+    void OnWake() override { ++wakes; }
+    void FixedUpdate() override
+    {
+        ++steps;
+        PuzzleItemRotate::FixedUpdate();
+    }
+    // The angle and turns as if turned there (the transform too).
+    void Place(float degrees, int32_t wholeTurns)
+    {
+        Turn(degrees - angle);
+        angle = degrees;
+        turns = wholeTurns;
+    }
+    float get_LimitSoundTimer() const { return limitSoundTimer; }
+    float get_IdleTime() const { return idleTime; }
+    int32_t get_ActiveDragMode() const { return activeDragMode; }
+    qv::Ref<TarvoEngine::AudioSource> get_StartSource() const { return startSource; }
+    TarvoEngine::Vector3 get_LocalGrabPoint() const { return localGrabPoint; }
+};
+} // namespace GameTest
