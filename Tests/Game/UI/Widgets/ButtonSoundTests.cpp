@@ -4,27 +4,13 @@
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Platform/Qorvex/Box.h"
-#include "Tests/Game/AudioTestSupport.h"
+#include "Tests/Game/UI/UiAudioFixture.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 
 namespace GameTest::ButtonSoundSuite
 {
-class ButtonSoundTest : public AudioFixture
+class ButtonSoundTest : public UiAudioFixture
 {
-  protected:
-    void SetUp() override
-    {
-        AudioFixture::SetUp();
-        UiPreferences().clear();
-        queries.emplace(&SetScriptingShellQueries, UiShellQueries(), GetScriptingShellQueries());
-        Game::SceneUtil::set_SoundVolume(1.0f);
-    }
-    void TearDown() override
-    {
-        queries.reset();
-        AudioFixture::TearDown();
-    }
-    std::optional<ScopedGlobal<ScriptingShellQueries>> queries;
 };
 
 TEST_F(ButtonSoundTest, TheTriggerPlaysTheClipAndAVolumeOfHalfAHundredthIsSilent)

@@ -11,8 +11,8 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetEventListener.h"
 #include "Managed/TarvoEngine/Physics.h"
-#include "Tests/Game/AudioTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/UI/UiAudioFixture.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 #include "Tests/Game/UI/Widgets/FontTestSupport.h"
 
@@ -286,22 +286,8 @@ void RecordPopupPitch(qv::Ref<TarvoEngine::AudioSource>, float pitch)
     LastPopupPitch() = pitch;
 }
 
-class PopupListSoundTest : public AudioFixture
+class PopupListSoundTest : public UiAudioFixture
 {
-  protected:
-    void SetUp() override
-    {
-        AudioFixture::SetUp();
-        UiPreferences().clear();
-        queries.emplace(&SetScriptingShellQueries, UiShellQueries(), GetScriptingShellQueries());
-        Game::SceneUtil::set_SoundVolume(1.0f);
-    }
-    void TearDown() override
-    {
-        queries.reset();
-        AudioFixture::TearDown();
-    }
-    std::optional<ScopedGlobal<ScriptingShellQueries>> queries;
 };
 
 TEST_F(PopupListSoundTest, ChoosingPlaysTheControlsClickSoundsAtPitchOne)
