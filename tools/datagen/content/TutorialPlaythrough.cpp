@@ -2,7 +2,8 @@
 
 #include "tools/datagen/content/PlaythroughObjects.h"
 
-#include <cstring>
+#include <cstdio>
+#include <string>
 
 namespace TutorialPlaythrough
 {
@@ -15,10 +16,13 @@ namespace
 // A lookup name's text by its number ("Tutorial Face 087" for 87).
 std::string NameOf(int n)
 {
-    char id[8];
-    std::snprintf(id, sizeof id, "Name%03d", n);
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%03d", n);
+    // Compared as a string: a character array of known size against the longer literal ids draws
+    // the optimiser's string-compare warning.
+    const std::string id = std::string("Name") + digits;
 #define GRAPH_LITERAL(graph, lid, text, role)                                                                          \
-    if (std::strcmp(#lid, id) == 0)                                                                                    \
+    if (id == #lid)                                                                                                    \
         return text;
 #include "Game/Graphs/Tutorial/tutorial.literals.inc"
 #undef GRAPH_LITERAL
