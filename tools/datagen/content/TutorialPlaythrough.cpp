@@ -47,6 +47,23 @@ std::vector<Playthrough::Step> OpeningSteps()
             Wait(40)};
 }
 
+// The first instructions' way: five seconds after the first face's line its neighbour opens and a
+// spread over it moves the camera there; a second after the move began its line and pointer come.
+// A tap on its item solves it, and the camera moves onto the start face the solve unlocked.
+std::vector<Playthrough::Step> InstructionSteps()
+{
+    using namespace Playthrough;
+    const std::string firstFace = NameOf(TutorialRoom::kMarkerFace);
+    const std::string pointerFace = NameOf(43);
+    return {Wait(260),
+            Spread(pointerFace, firstFace),
+            Wait(90),
+            Moment("pointer-face"),
+            Tap(NameOf(9), pointerFace),
+            Wait(90),
+            Moment("start-face")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -98,6 +115,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     {
         steps = CampaignSteps();
         for (Playthrough::Step& step : OpeningSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : InstructionSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))
