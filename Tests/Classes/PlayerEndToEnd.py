@@ -2920,8 +2920,8 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["first-box", "first-face", "first-line", "opening-black", "opening-clear",
-                              "pointer-face", "start-face"],
+    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-line", "opening-black",
+                              "opening-clear", "pointer-face", "start-face"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2935,7 +2935,8 @@ def case_tutorial_replay(args):
     clear = pixels(moments["opening-clear"])
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
-    for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face"):
+    for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
+                 "bar-shown"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -2980,6 +2981,13 @@ def case_tutorial_replay(args):
     gone = line_spots(pixels(moments["first-line"] + 30))
     check(gone == 0, "the first line stays half a second after the tap (%d spots)" % gone, output)
     check(line_spots(pointer) > 0, "no line on the pointer face a second after its focus", output)
+    # The face beside the start face: a second after the spread its line waits for a touch; the touch
+    # takes it away and the next line (after the inventory bar) comes in its place.
+    bar = pixels(moments["bar-line"])
+    check(near(bar(320, 180), TUTORIAL_FACE, 8), "the bar face's centre is %r" % (bar(320, 180),), output)
+    check(line_spots(bar) > 0, "no line waits on the bar face", output)
+    between = [line_spots(pixels(n)) for n in range(moments["bar-line"], moments["bar-shown"] + 1)]
+    check(0 in between and between[-1] > 0, "the touch did not replace the bar face's line (%r)" % between, output)
     # The tap only answers the line: the frame it lands in shows the view of the frame before it,
     # apart from the line's box (a few edge pixels may flicker).
     before = pixels(moments["first-line"] - 1)

@@ -61,7 +61,19 @@ std::vector<Playthrough::Step> InstructionSteps()
             Moment("pointer-face"),
             Tap(NameOf(9), pointerFace),
             Wait(90),
-            Moment("start-face")};
+            Moment("start-face"),
+            Wait(10)};
+}
+
+// The first look at the face beside the start face: the first face locked, a second later a line
+// that waits for a touch; the touch shows the inventory bar.
+std::vector<Playthrough::Step> FirstLookSteps()
+{
+    using namespace Playthrough;
+    const std::string startFace = NameOf(7);
+    const std::string barFace = NameOf(50);
+    return {Spread(barFace, startFace), Wait(90), Moment("bar-line"), Tap(barFace, barFace), Wait(30),
+            Moment("bar-shown")};
 }
 
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
@@ -117,6 +129,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : OpeningSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : InstructionSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FirstLookSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

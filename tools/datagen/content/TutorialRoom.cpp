@@ -250,9 +250,13 @@ struct Beside
     int anchor;
     Vector3f offset;
 };
-const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43, Vector3f(0.9f, 0.0f, -1.2f)}};
+const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
+                          {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}};
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}};
+// Faces open from the start besides the start face: no chain unlocks them.
+const int kOpenAtStart[] = {50};
 // The items a face offers once the camera is on it (face, item); each starts active.
 const std::pair<int, int> kFaceItems[] = {{43, 9}};
 } // namespace
@@ -555,6 +559,15 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
         faces[face]->AdjacentFaces->Add(transformOf(neighbour));
+    }
+    for (int n : kOpenAtStart)
+    {
+        if (faces[n] == nullptr)
+        {
+            error = "the face " + std::to_string(n) + " is missing";
+            return false;
+        }
+        faces[n]->Locked = false;
     }
     for (const auto& [face, item] : kFaceItems)
     {
