@@ -55,14 +55,8 @@ std::vector<Playthrough::Step> InstructionSteps()
     using namespace Playthrough;
     const std::string firstFace = NameOf(TutorialRoom::kMarkerFace);
     const std::string pointerFace = NameOf(43);
-    return {Wait(260),
-            Spread(pointerFace, firstFace),
-            Wait(90),
-            Moment("pointer-face"),
-            Tap(NameOf(9), pointerFace),
-            Wait(90),
-            Moment("start-face"),
-            Wait(10)};
+    return {Wait(260), Spread(pointerFace, firstFace), Wait(90), Moment("pointer-face"), Tap(NameOf(9), pointerFace),
+            Wait(90),  Moment("start-face"),           Wait(10)};
 }
 
 // The first look at the face beside the start face: the first face locked, a second later a line
@@ -72,8 +66,8 @@ std::vector<Playthrough::Step> FirstLookSteps()
     using namespace Playthrough;
     const std::string startFace = NameOf(7);
     const std::string barFace = NameOf(50);
-    return {Spread(barFace, startFace), Wait(90), Moment("bar-line"), Tap(barFace, barFace), Wait(30),
-            Moment("bar-shown")};
+    return {Spread(barFace, startFace), Wait(90), Moment("bar-line"),
+            Tap(barFace, barFace),      Wait(30), Moment("bar-shown")};
 }
 
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot

@@ -547,15 +547,14 @@ bool Build(Sink& sink, Built& built, std::string& error)
     objects[kHiddenAtStart]->QueryTransform()->SetPosition(objects[kResumeFace]->QueryTransform()->GetPosition() +
                                                            Vector3f(1.2f, 0.0f, -1.0f));
     for (const Beside& b : kBeside)
-        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() +
-                                                         b.offset);
+        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() + b.offset);
     auto transformOf = [&](int n) { return WrapperOf<TarvoEngine::Transform>(objects[n]->QueryTransform()); };
     for (const auto& [face, neighbour] : kNeighbours)
     {
         if (faces[face] == nullptr || faces[neighbour] == nullptr)
         {
-            error = "the face " + std::to_string(face) + " or its neighbour " + std::to_string(neighbour) +
-                    " is missing";
+            error =
+                "the face " + std::to_string(face) + " or its neighbour " + std::to_string(neighbour) + " is missing";
             return false;
         }
         faces[face]->AdjacentFaces->Add(transformOf(neighbour));
