@@ -2922,7 +2922,8 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["first-box", "first-face", "first-line", "opening-black", "opening-clear"],
+    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-line", "opening-black",
+                              "opening-clear", "pointer-face", "start-face"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2936,7 +2937,8 @@ def case_tutorial_replay(args):
     clear = pixels(moments["opening-clear"])
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
-    for name in ("opening-clear", "first-box", "first-line", "first-face"):
+    for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
+                 "bar-shown"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -2946,6 +2948,17 @@ def case_tutorial_replay(args):
     cx, cy = sum(x for x, _ in reds) / len(reds), sum(y for _, y in reds) / len(reds)
     check(abs(cx - 319.5) <= 3 and abs(cy - 179.5) <= 3, "the marker's centre is (%.1f, %.1f)" % (cx, cy), output)
     check(not near(later(320, 180), TUTORIAL_MARKER, 8), "the marker was centred before the tap", output)
+    # The spread over the first face's neighbour moved the camera onto it (a face's blue cube in the
+    # middle, the marker off centre, up and to the left); the tap on its item moved it onward, to
+    # the start face the solve unlocked, in another view again.
+    pointer = pixels(moments["pointer-face"])
+    check(near(pointer(320, 180), TUTORIAL_FACE, 8), "the pointer face's centre is %r" % (pointer(320, 180),), output)
+    marked = [x for y in range(0, 360, 2) for x in range(0, 640, 2) if near(pointer(x, y), TUTORIAL_MARKER, 8)]
+    check(marked and max(marked) < 320, "the first face is not left of the pointer face", output)
+    start = pixels(moments["start-face"])
+    check(near(start(320, 180), TUTORIAL_FACE, 8), "the start face's centre is %r" % (start(320, 180),), output)
+    changed = sum(1 for y in range(0, 360, 4) for x in range(0, 640, 4) if not near(start(x, y), pointer(x, y), 8))
+    check(changed > 500, "the tap on the pointer face's item left the view (%d spots changed)" % changed, output)
     # The first line: white blocks in the text box (x 224..413, y 292..307). It shows from the frame
     # after the opening cutscene and fades in; once shown it stays in every frame up to the tap (the
     # "first-line" frame, bright there) and has faded out half a second later, before the next line.
@@ -2969,6 +2982,14 @@ def case_tutorial_replay(args):
           white_spots(later), output)
     gone = line_spots(pixels(moments["first-line"] + 30))
     check(gone == 0, "the first line stays half a second after the tap (%d spots)" % gone, output)
+    check(line_spots(pointer) > 0, "no line on the pointer face a second after its focus", output)
+    # The face beside the start face: a second after the spread its line waits for a touch; the touch
+    # takes it away and the next line (after the inventory bar) comes in its place.
+    bar = pixels(moments["bar-line"])
+    check(near(bar(320, 180), TUTORIAL_FACE, 8), "the bar face's centre is %r" % (bar(320, 180),), output)
+    check(line_spots(bar) > 0, "no line waits on the bar face", output)
+    between = [line_spots(pixels(n)) for n in range(moments["bar-line"], moments["bar-shown"] + 1)]
+    check(0 in between and between[-1] > 0, "the touch did not replace the bar face's line (%r)" % between, output)
     # The tap only answers the line: the frame it lands in shows the view of the frame before it,
     # apart from the line's box (a few edge pixels may flicker).
     before = pixels(moments["first-line"] - 1)

@@ -3987,6 +3987,7 @@ int Generate(const Options& options)
         for (size_t i = 0; i < indicatorAssets.assets.size(); ++i)
             shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
         sink.indicatorMaterial = indicatorAssets.assets[1];
+        sink.touchReceiverScript = services + 0;
         // What the player sees: the game room's cube and unlit shader with four colours, in the shared
         // file from 20600 (the shader's bytes at 20600).
         if (!SmokeRoom::BuildGameRoom(tutorialSeen))

@@ -51,6 +51,29 @@ std::vector<Playthrough::Step> OpeningSteps()
             Wait(40)};
 }
 
+// The first instructions' way: five seconds after the first face's line its neighbour opens and a
+// spread over it moves the camera there; a second after the move began its line and pointer come.
+// A tap on its item solves it, and the camera moves onto the start face the solve unlocked.
+std::vector<Playthrough::Step> InstructionSteps()
+{
+    using namespace Playthrough;
+    const std::string firstFace = NameOf(TutorialRoom::kMarkerFace);
+    const std::string pointerFace = NameOf(43);
+    return {Wait(260), Spread(pointerFace, firstFace), Wait(90), Moment("pointer-face"), Tap(NameOf(9), pointerFace),
+            Wait(90),  Moment("start-face"),           Wait(10)};
+}
+
+// The first look at the face beside the start face: the first face locked, a second later a line
+// that waits for a touch; the touch shows the inventory bar.
+std::vector<Playthrough::Step> FirstLookSteps()
+{
+    using namespace Playthrough;
+    const std::string startFace = NameOf(7);
+    const std::string barFace = NameOf(50);
+    return {Spread(barFace, startFace), Wait(90), Moment("bar-line"),
+            Tap(barFace, barFace),      Wait(30), Moment("bar-shown")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -102,6 +125,10 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     {
         steps = CampaignSteps();
         for (Playthrough::Step& step : OpeningSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : InstructionSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FirstLookSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

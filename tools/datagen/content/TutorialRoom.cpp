@@ -241,6 +241,24 @@ constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimit
                  kInventoryScript = 17, kCutsceneScript = 18, kIndicatorScript = 19;
 // The receivers' items (the comparisons' correct objects, by lookup name).
 const std::pair<int, int> kReceiverItems[] = {{14, 15}, {21, 20}, {26, 27}, {26, 31}, {30, 31}, {30, 27}};
+
+// The way the playthrough takes through the level. Each object it reaches stands beside the one
+// before (`anchor`, placed first), so that the view of the face it is seen from shows it.
+struct Beside
+{
+    int object;
+    int anchor;
+    Vector3f offset;
+};
+const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
+                          {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)}};
+// The faces a face makes tappable while it is current (face, neighbour).
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}};
+// Faces open from the start besides the start face: no chain unlocks them.
+const int kOpenAtStart[] = {50};
+// The items a face offers once the camera is on it (face, item); each starts active.
+const std::pair<int, int> kFaceItems[] = {{43, 9}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -296,6 +314,8 @@ bool Build(Sink& sink, Built& built, std::string& error)
     std::map<int, Camera*> iconCameras;
     std::map<int, Game::InventoryItem*> items;
     std::map<int, Game::PuzzleItemReceiveInventory*> receivers;
+    std::map<int, Game::Face*> faces;
+    std::map<int, Game::PuzzleItem*> puzzles;
     bool ok = true;
     auto script = [&](GameObject& go, size_t index)
     {
@@ -360,6 +380,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             script(view, kLimitsScript);
             script(view, kFaceViewScript);
             auto* face = static_cast<Game::Face*>(script(go, kFaceScript));
+            faces[n] = face;
             if (n == 7 && face != nullptr)
             {
                 face->Locked = false;
@@ -367,7 +388,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             }
         }
         if (role & kPuzzle)
-            script(go, kPuzzleButton);
+            puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPuzzleButton));
         if (role & kPickup)
         {
             script(go, kPickupScript);
@@ -525,6 +546,43 @@ bool Build(Sink& sink, Built& built, std::string& error)
     // The object hidden at the start stands beside the resume's face, in its view.
     objects[kHiddenAtStart]->QueryTransform()->SetPosition(objects[kResumeFace]->QueryTransform()->GetPosition() +
                                                            Vector3f(1.2f, 0.0f, -1.0f));
+    for (const Beside& b : kBeside)
+        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() + b.offset);
+    auto transformOf = [&](int n) { return WrapperOf<TarvoEngine::Transform>(objects[n]->QueryTransform()); };
+    for (const auto& [face, neighbour] : kNeighbours)
+    {
+        if (faces[face] == nullptr || faces[neighbour] == nullptr)
+        {
+            error =
+                "the face " + std::to_string(face) + " or its neighbour " + std::to_string(neighbour) + " is missing";
+            return false;
+        }
+        faces[face]->AdjacentFaces->Add(transformOf(neighbour));
+    }
+    for (int n : kOpenAtStart)
+    {
+        if (faces[n] == nullptr)
+        {
+            error = "the face " + std::to_string(n) + " is missing";
+            return false;
+        }
+        faces[n]->Locked = false;
+    }
+    for (const auto& [face, item] : kFaceItems)
+    {
+        if (faces[face] == nullptr || puzzles[item] == nullptr)
+        {
+            error = "the face " + std::to_string(face) + " or its item " + std::to_string(item) + " is missing";
+            return false;
+        }
+        faces[face]->Items->Add(transformOf(item));
+        puzzles[item]->SetState(2);
+        if (sink.addScript(*objects[item], sink.touchReceiverScript) == nullptr)
+        {
+            error = "the item " + std::to_string(item) + " gets no touch receiver";
+            return false;
+        }
+    }
     // A backdrop behind the rows, so that every view shows the room rather than the clear colour.
     if (sink.backdropMaterial != nullptr)
     {

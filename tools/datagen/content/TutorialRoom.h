@@ -38,6 +38,8 @@ struct Sink
     Object* markerMaterial = nullptr;
     Object* backdropMaterial = nullptr;
     Object* hiddenMaterial = nullptr; // the cube of the object the opening and the resume hide
+    // The touch receiver's script index (a touched puzzle item hands its touches to it).
+    size_t touchReceiverScript = size_t(-1);
 };
 
 // The face whose cube is the marker (the first instruction's glide ends on it) and the face the
