@@ -8,6 +8,7 @@
 #include "Platform/Qorvex/Runtime.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace TarvoEngine
@@ -210,6 +211,11 @@ inline Vector3 operator*(float d, Vector3 a)
 inline Vector3 operator/(Vector3 a, float d)
 {
     return Vector3{a.x / d, a.y / d, a.z / d};
+}
+// Every component finite (scene data and saves are outside input).
+inline bool IsFinite(Vector3 v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 inline bool operator==(Vector3 a, Vector3 b)
 {

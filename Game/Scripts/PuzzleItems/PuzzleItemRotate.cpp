@@ -47,10 +47,6 @@ namespace
 {
 constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
 
-bool Finite(Vector3 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 } // namespace
 
 qv::Ref<System::String> PuzzleItemRotate::Describe(const char* text)
@@ -102,7 +98,7 @@ void PuzzleItemRotate::Start()
     }
     // Scene data is outside input: the item cannot turn about a zero or non-finite axis, nor clamp
     // by a non-finite top speed, nor be grabbed without a collider.
-    if (!Finite(axis) || axis.get_sqrMagnitude() < 1e-10f)
+    if (!TarvoEngine::IsFinite(axis) || axis.get_sqrMagnitude() < 1e-10f)
         FailSetUp("a zero or non-finite axis; the item is switched off,");
     else if (!std::isfinite(maxSpeed))
         FailSetUp("a maxSpeed that is not finite; the item is switched off,");

@@ -33,11 +33,6 @@ namespace
 {
 using TarvoEngine::Vector3;
 
-bool IsFinite(Vector3 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // "<text><object name>", asserted (with the object as context when asked) and warned about.
 void ReportSetUp(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text, bool withContext = false)
 {
@@ -103,7 +98,7 @@ bool PuzzleItemSlider::TouchPoint(const qv::Ref<TouchInfo>& touch, Vector3& poin
     if (!plane.Raycast(ray, enter))
         return false;
     point = ray.GetPoint(enter);
-    return IsFinite(point);
+    return TarvoEngine::IsFinite(point);
 }
 
 bool PuzzleItemSlider::IsTouchHeld() const
@@ -143,7 +138,7 @@ void PuzzleItemSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     if (!(dt > 0.0f))
         return;
     const Vector3 v = axisInParent * (d / dt);
-    if (IsFinite(v))
+    if (TarvoEngine::IsFinite(v))
         velocity = v;
 }
 
@@ -221,7 +216,7 @@ void PuzzleItemSlider::Update()
     if (!held && gravityScale != 0.0f)
         velocity =
             velocity + axisInParent * (gravityScale * Vector3::Dot(WorldAxis(), Vector3::get_down()) * dt * 9.81f);
-    if (!IsFinite(velocity))
+    if (!TarvoEngine::IsFinite(velocity))
         velocity = Vector3::get_zero();
 
     if (held && solveOnlyWhenReleased)
@@ -315,7 +310,7 @@ void PuzzleItemSlider::LoadState(qv::Ref<SavedState> record, int32_t version)
     if (s.IsNull())
         return;
     const bool finite =
-        std::isfinite(s->solvedPosition) && std::isfinite(s->forcedTarget) && IsFinite(s->localPosition);
+        std::isfinite(s->solvedPosition) && std::isfinite(s->forcedTarget) && TarvoEngine::IsFinite(s->localPosition);
     const bool inRange =
         s->solvedPosition >= 0.0f && s->solvedPosition <= 1.0f && s->forcedTarget >= 0.0f && s->forcedTarget <= 1.0f;
     if (!finite || !inRange)
@@ -331,7 +326,7 @@ void PuzzleItemSlider::LoadState(qv::Ref<SavedState> record, int32_t version)
     if (std::isfinite(s->forcedTarget))
         forcedTarget = std::clamp(s->forcedTarget, 0.0f, 1.0f);
     forced = s->forced;
-    if (IsFinite(s->localPosition))
+    if (TarvoEngine::IsFinite(s->localPosition))
         get_transform()->set_localPosition(s->localPosition);
 }
 } // namespace Game

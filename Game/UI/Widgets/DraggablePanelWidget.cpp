@@ -58,11 +58,6 @@ using TarvoEngine::Vector4;
 
 namespace
 {
-bool Finite(Vector3 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 float BarValue(const qv::Ref<ScrollBarWidget>& bar)
 {
     if (!qv::IsLive(bar.get()))
@@ -91,7 +86,7 @@ void DraggablePanelWidget::ScrubSceneValues()
     };
     keep(momentumGain, 35.0f, std::isfinite(momentumGain));
     keep(wheelSpeed, 0.0f, std::isfinite(wheelSpeed));
-    keep(dragAxes, Vector3{1, 1, 1}, Finite(dragAxes));
+    keep(dragAxes, Vector3{1, 1, 1}, TarvoEngine::IsFinite(dragAxes));
     keep(resetPosition, Vector2{0, 0}, std::isfinite(resetPosition.x) && std::isfinite(resetPosition.y));
     if (fixedOne)
         GameDebug::Warn(System::String::Concat(L::DraggablePanelValueNotFinite(), get_gameObject()->get_name()), this);

@@ -67,7 +67,7 @@ bool Finite(float v)
 }
 bool Finite(const Vector3& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return TarvoEngine::IsFinite(v);
 }
 bool Finite(Color c)
 {

@@ -10,11 +10,6 @@ namespace Game
 {
 namespace
 {
-bool FiniteVector(TarvoEngine::Vector3 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The list holding at least n elements (its array grown in one step), so hot loops write in place.
 template <class T> T* ReserveFor(FlatList<T>& list, int32_t n)
 {
@@ -59,11 +54,11 @@ bool WidgetGeometry::ToPanelSpace(const TarvoEngine::Matrix4x4& m)
     for (int32_t i = 0; i < n; ++i)
     {
         dst[i] = m.MultiplyPoint3x4(src[i]);
-        finite = finite && FiniteVector(dst[i]);
+        finite = finite && TarvoEngine::IsFinite(dst[i]);
     }
     TarvoEngine::Vector3 normal = m.MultiplyVector(TarvoEngine::Vector3{0.0f, 0.0f, -1.0f}).get_normalized();
     TarvoEngine::Vector3 tangent = m.MultiplyVector(TarvoEngine::Vector3{1.0f, 0.0f, 0.0f}).get_normalized();
-    if (!finite || !FiniteVector(normal) || !FiniteVector(tangent))
+    if (!finite || !TarvoEngine::IsFinite(normal) || !TarvoEngine::IsFinite(tangent))
         return false;
     panelPositions->used = n;
     panelNormal = normal;
