@@ -179,6 +179,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
+// The notched slider, the token path pieces and the toggle combination.
+#include "Game/Camera/NotchedSlider.h"
+#include "Game/Core/Mechanisms/ToggleCombination.h"
+#include "Game/Core/Mechanisms/TokenPath.h"
 
 namespace Game
 {
@@ -606,6 +610,13 @@ qv::Assembly* RegisterGameAssembly()
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,
                                &GraphStateSaver::Handler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The notched slider, the token path pieces and the toggle combination, with their records.
+    for (qv::TypeInfo* type :
+         {&NotchedSliderState::s_Type, &NotchEventArgs::s_Type, &NotchEventHandler::s_Type, &NotchedSlider::s_Type,
+          &TurnTokenState::s_Type, &TurnTokenHandler::s_Type, &TurnTokenPressHandler::s_Type,
+          &MechanismCallback::s_Type, &TurnToken::s_Type, &PushPlate::s_Type, &PathMoverState::s_Type,
+          &PathMover::s_Type, &LinkSet::s_Type, &ToggleCombination::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

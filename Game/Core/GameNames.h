@@ -19,4 +19,10 @@ inline constexpr char kPuzzleItemRotateBetweenPointsClass[] = "PuzzleItemRotateB
 inline constexpr char kPuzzleItemRotateBetweenPointsWithSegmentsClass[] = "PuzzleItemRotateBetweenPointsWithSegments";
 inline constexpr char kPuzzleItemRotateSegmentsClass[] = "PuzzleItemRotateSegments";
 inline constexpr char kPuzzleItemTurnKeyClass[] = "PuzzleItemTurnKey";
+// The notched slider's, the turn token's and the path mover's record names, as saves write them,
+// and the token's glow property.
+inline constexpr char kNotchedSliderStateRecord[] = "NotchedSliderState";
+inline constexpr char kTurnTokenStateRecord[] = "TurnTokenState";
+inline constexpr char kPathMoverStateRecord[] = "PathMoverState";
+inline constexpr char kTurnTokenGlowProperty[] = "_Glow";
 } // namespace Game::Names

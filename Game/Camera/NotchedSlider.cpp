@@ -1,0 +1,297 @@
+#include "Game/Camera/NotchedSlider.h"
+
+#include "Game/Camera/SoundPool.h"
+#include "Game/Core/GameNames.h"
+#include "Game/Core/Mechanisms/MechanismFaults.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Physics.h"
+#include "Platform/Qorvex/FloatToInt.h"
+#include "Platform/Qorvex/Reflection.h"
+
+#include <cmath>
+
+QV_DEFINE_TYPE(Game::NotchedSliderState, "", Game::Names::kNotchedSliderStateRecord) {}
+QV_DEFINE_TYPE(Game::NotchEventArgs, "", "NotchEventArgs")
+{
+    t.Method<&NotchEventArgs::get_Notch>("get_Notch");
+}
+QV_DEFINE_DELEGATE(Game::NotchEventHandler, "", "NotchEventHandler")
+QV_DEFINE_TYPE(Game::NotchedSlider, "", "NotchedSlider")
+{
+    t.Method<&NotchedSlider::Start>("Start");
+    t.Method<&NotchedSlider::Update>("Update");
+    t.Method<&NotchedSlider::OnTouchAdded>("OnTouchAdded", qv::kMethodAttrPrivate);
+    t.Method<&NotchedSlider::OnTouchUpdate>("OnTouchUpdate", qv::kMethodAttrPrivate);
+    t.Method<&NotchedSlider::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);
+    t.Method<&NotchedSlider::SetSnapToNotches>("SetSnapToNotches");
+    t.Method<&NotchedSlider::SetTargetNotch>("SetTargetNotch");
+    t.Method<&NotchedSlider::GetNearestNotch>("GetNearestNotch");
+    t.Method<&NotchedSlider::GetDistanceToNearestNotch>("GetDistanceToNearestNotch");
+    t.Method<&NotchedSlider::GetOffsetAlongAxis>("GetOffsetAlongAxis");
+    t.Method<&NotchedSlider::add_Released>("add_Released");
+    t.Method<&NotchedSlider::remove_Released>("remove_Released");
+}
+
+namespace Game
+{
+using TarvoEngine::Vector3;
+
+qv::Ref<NotchEventArgs> NotchEventArgs::Make(int32_t notch)
+{
+    qv::Ref<NotchEventArgs> args = qv::New<NotchEventArgs>();
+    args->notch = notch;
+    return args;
+}
+
+void NotchedSlider::Start()
+{
+    PuzzleItem::Start();
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    slideDirection = Vector3::Normalize(slideDirection);
+    axis = t->get_localRotation() * slideDirection;
+    // Found first: an unusable slider still hands its touches back.
+    touchReceiver = get_gameObject()->GetComponent<TouchReceiver>();
+    usable = notchCount >= 2 && length > 0.0f;
+    if (!usable)
+    {
+        // Every notch is a share of the length between two notches at least.
+        ReportMechanismFault(this, u"NotchedSlider: a notch count below 2 or a length of 0 or less on ");
+        velocity = Vector3::get_zero();
+        set_enabled(false);
+        return;
+    }
+    spacing = length / float(notchCount - 1);
+    initialLocalPosition = t->get_localPosition();
+    if (qv::IsLive(follower.get()))
+        followerInitialLocalPosition = follower->get_localPosition();
+    startPosition = initialLocalPosition;
+    if (placedAtTarget)
+        startPosition = startPosition - axis * (spacing * float(targetNotch));
+    endPosition = startPosition + axis * length;
+    t->set_localPosition(startPosition + axis * (float(startNotch) * spacing));
+    if (!slideSound.IsNull())
+    {
+        slideAudio = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
+        slideAudio->set_playOnAwake(false);
+        slideAudio->set_loop(true);
+        slideAudio->set_clip(slideSound);
+        slideAudio->set_volume(0.0f);
+    }
+}
+
+bool NotchedSlider::IsTouchHeld() const
+{
+    return qv::IsLive(touchReceiver.get()) && touchReceiver->get_TouchCount() > 0;
+}
+
+float NotchedSlider::AlongAxis(Vector3 localPoint) const
+{
+    return Vector3::Dot(localPoint - startPosition, axis);
+}
+
+int32_t NotchedSlider::NotchAt(float along) const
+{
+    return qv::FloatToInt32(double(along / spacing + 0.5f));
+}
+
+int32_t NotchedSlider::GetNearestNotch()
+{
+    if (!snapToNotches || !usable)
+        return 0;
+    return NotchAt(AlongAxis(get_transform()->get_localPosition()));
+}
+
+float NotchedSlider::GetDistanceToNearestNotch()
+{
+    const Vector3 notch = startPosition + axis * (float(GetNearestNotch()) * spacing);
+    return (get_transform()->get_localPosition() - notch).get_magnitude();
+}
+
+float NotchedSlider::GetOffsetAlongAxis()
+{
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    qv::Ref<TarvoEngine::Transform> parent = t->get_parent();
+    const TarvoEngine::Quaternion turn =
+        qv::IsLive(parent.get()) ? parent->get_rotation() : TarvoEngine::Quaternion::get_identity();
+    return Vector3::Dot(turn * (t->get_localPosition() - initialLocalPosition), turn * axis);
+}
+
+void NotchedSlider::SetTargetNotch(int32_t notch)
+{
+    targetNotch = notch;
+    Unsolve();
+    set_enabled(true);
+}
+
+void NotchedSlider::OnTouchAdded(qv::Ref<TouchInfo> touch)
+{
+    if (!get_enabled() || !usable)
+    {
+        if (qv::IsLive(touchReceiver.get()))
+            touchReceiver->ReleaseTouch(touch);
+        return;
+    }
+    velocity = Vector3::get_zero();
+    if (qv::IsLive(slideAudio.get()))
+        slideAudio->Play();
+}
+
+void NotchedSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
+{
+    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
+    if (!usable || !qv::IsLive(camera.get()))
+        return;
+    qv::Ref<TarvoEngine::Transform> parent = get_transform()->get_parent();
+    const Vector3 worldAxis = qv::IsLive(parent.get()) ? parent->get_rotation() * axis : axis;
+    const Vector3 normal = Vector3::Cross(
+        worldAxis, Vector3::Normalize(Vector3::Cross(camera->get_transform()->get_forward(), worldAxis)));
+    const float dt = TarvoEngine::Time::get_deltaTime();
+    // A camera looking along the axis gives no plane, and a frame of no time no speed.
+    if (normal.get_sqrMagnitude() < 1e-10f || !(dt > 0.0f))
+        return;
+    const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(normal, get_transform()->get_position());
+    auto hit = [&](TarvoEngine::Vector2 pixel, Vector3& point)
+    {
+        const TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{pixel.x, pixel.y, 0.0f});
+        float enter = 0.0f;
+        if (!plane.Raycast(ray, enter))
+            return false;
+        point = ray.GetPoint(enter);
+        return true;
+    };
+    Vector3 now, before;
+    if (!hit(touch->pixelPosition, now) || !hit(touch->previousPixelPosition, before))
+        return;
+    const Vector3 v = axis * (Vector3::Dot(now - before, worldAxis) / dt);
+    if (TarvoEngine::IsFinite(v))
+        velocity = v;
+}
+
+void NotchedSlider::OnTouchRemoved(qv::Ref<TouchInfo>)
+{
+    const int32_t notch = GetNearestNotch();
+    RaiseEvent(Released, this, [&] { return NotchEventArgs::Make(notch); });
+}
+
+void NotchedSlider::PlaceFollower()
+{
+    if (!qv::IsLive(follower.get()))
+        return;
+    const float travelled = (get_transform()->get_localPosition() - initialLocalPosition).get_magnitude();
+    follower->set_localPosition(followerInitialLocalPosition + followerDirection * (travelled * followerScale));
+}
+
+void NotchedSlider::Update()
+{
+    if (!usable)
+        return;
+    const float dt = TarvoEngine::Time::get_deltaTime();
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    PlaceFollower();
+    Vector3 position = t->get_localPosition();
+    const int32_t before = NotchAt(AlongAxis(position));
+    position = position + velocity * dt;
+    t->set_localPosition(position);
+    const float along = AlongAxis(position);
+    const int32_t after = GetNearestNotch();
+    if (before != after && !notchSound.IsNull())
+        SoundPool::PlayClip(notchSound, nullptr, 1.0f);
+
+    const bool held = IsTouchHeld();
+    if (!held)
+    {
+        const Vector3 target = startPosition + axis * (float(after) * spacing);
+        velocity = velocity + axis * (Vector3::Dot(target - position, axis) * spring);
+        t->set_localPosition(Vector3::Lerp(position, target, snapSpeed * dt));
+    }
+    velocity = velocity * std::pow(1.0f - damping, dt);
+
+    const float heading = Vector3::Dot(velocity, axis);
+    if (along > length && heading > 0.0f)
+    {
+        t->set_localPosition(endPosition);
+        velocity = Vector3::get_zero();
+    }
+    else if (along < 0.0f && heading < 0.0f)
+    {
+        t->set_localPosition(startPosition);
+        velocity = Vector3::get_zero();
+    }
+    if (!TarvoEngine::IsFinite(velocity))
+        velocity = Vector3::get_zero();
+
+    if (qv::IsLive(slideAudio.get()) && slideAudio->get_isPlaying())
+    {
+        const float speed = velocity.get_magnitude();
+        if (speed < 0.01f && !held)
+            slideAudio->Stop();
+        else
+            slideAudio->set_volume(TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed));
+    }
+    SolveTest();
+}
+
+void NotchedSlider::SolveTest()
+{
+    if (!(GetDistanceToNearestNotch() < solveTolerance))
+        return;
+    if (GetNearestNotch() != targetNotch)
+    {
+        if (IsTouchHeld())
+            Unsolve();
+        return;
+    }
+    Solve();
+    if (!lockOnSolve)
+        return;
+    SetState(0);
+    set_enabled(false);
+    if (qv::IsLive(slideAudio.get()))
+        slideAudio->Stop();
+}
+
+qv::Ref<SavedState> NotchedSlider::CreateState()
+{
+    return qv::New<State>();
+}
+
+void NotchedSlider::SaveState(qv::Ref<SavedState> record)
+{
+    PuzzleItem::SaveState(record);
+    qv::Ref<State> s = qv::As<State>(record);
+    if (s.IsNull())
+        return;
+    s->snapToNotches = snapToNotches;
+    s->initialLocalPosition = initialLocalPosition;
+    s->localPosition = get_transform()->get_localPosition();
+    const bool hasFollower = qv::IsLive(follower.get());
+    s->followerInitialLocalPosition = hasFollower ? followerInitialLocalPosition : Vector3::get_zero();
+    s->followerLocalPosition = hasFollower ? follower->get_localPosition() : Vector3::get_zero();
+}
+
+void NotchedSlider::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItem::LoadState(record, version);
+    qv::Ref<State> s = qv::As<State>(record);
+    if (s.IsNull())
+        return;
+    velocity = Vector3::get_zero();
+    snapToNotches = s->snapToNotches;
+    const bool finite = TarvoEngine::IsFinite(s->initialLocalPosition) && TarvoEngine::IsFinite(s->localPosition) &&
+                        TarvoEngine::IsFinite(s->followerInitialLocalPosition) &&
+                        TarvoEngine::IsFinite(s->followerLocalPosition);
+    if (!finite)
+        ReportMechanismFault(this, u"NotchedSlider: a saved position that is not finite (kept) on ");
+    if (TarvoEngine::IsFinite(s->initialLocalPosition))
+        initialLocalPosition = s->initialLocalPosition;
+    if (TarvoEngine::IsFinite(s->localPosition))
+        get_transform()->set_localPosition(s->localPosition);
+    if (!qv::IsLive(follower.get()))
+        return;
+    if (TarvoEngine::IsFinite(s->followerInitialLocalPosition))
+        followerInitialLocalPosition = s->followerInitialLocalPosition;
+    if (TarvoEngine::IsFinite(s->followerLocalPosition))
+        follower->set_localPosition(s->followerLocalPosition);
+}
+} // namespace Game
