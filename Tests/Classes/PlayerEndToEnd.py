@@ -3752,6 +3752,106 @@ def case_rotating_items_broken(args):
         check(output.count("rotating check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
 
 
+def mechanisms_run(args, folder, home, name, *extra):
+    # 300 frames at 1/60 s with every frame written; the log (paths replaced) and the frames folder.
+    frames = os.path.join(args.work, name + "-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "300", "--frames-out", frames,
+                              *extra, settings={"XDG_DATA_HOME": home})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    expect_good_run(output, 300)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output, "%s: a script failed" % name, output)
+    return output.replace(home, "HOME").replace(frames, "FRAMES"), frames
+
+
+def mechanisms_report(output):
+    # The check's report: (notch, solved, slider screen point, end screen point), the toggles' line.
+    found = re.search(r"mechanisms check: slider at notch (\d+) (solved|unsolved), screen (\d+) (\d+), end (\d+) (\d+)\n",
+                      output)
+    check(found is not None, "no slider report", output)
+    n, state, x, y, ex, ey = found.groups()
+    toggles = re.search(r"mechanisms check: toggles ([a-z ,]+)\n", output)
+    check(toggles is not None, "no toggle report", output)
+    return (int(n), state == "solved", (int(x), int(y)), (int(ex), int(ey))), toggles.group(1)
+
+
+def case_mechanisms(args):
+    # A notched slider of three notches (target 2) and three toggles under a toggle combination (the
+    # first and the third required) on one face, played by the replay tarvo-datagen writes: the
+    # slider dragged from its start past its end stops there, solves and is let go at notch 2; taps
+    # on the first and the third toggle solve the combination, whose check saves a checkpoint. Two
+    # runs give the same log, frames and slot file; the drawn slider stands on its end's screen point
+    # (3 pixels); a run continuing from the slot shows the slider at notch 2 and raises nothing.
+    folder = generate(args, "mechanisms")
+    replay = os.path.join(folder, "mechanisms.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "mechanisms-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, frames = mechanisms_run(args, folder, home, "mechanisms-%d" % n, "--touches", replay)
+        events = re.findall(r"\[Graphs\] mechanisms check: ((?:slider released|slider solved|combination)[^\n]*)\n",
+                            output)
+        check(events == ["slider solved", "slider released at notch 2", "combination solved"],
+              "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check(output.index("combination solved") < output.index("SaveManager: saving slot -1"), "the save came first",
+              output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        slider, toggles = mechanisms_report(output)
+        check(slider[0] == 2 and slider[1], "the slider stands at %r" % (slider,), output)
+        check(abs(slider[2][0] - slider[3][0]) <= 3 and abs(slider[2][1] - slider[3][1]) <= 3,
+              "the slider is not at its end: %r" % (slider,), output)
+        check(toggles == "on off on, solved", "the toggles: %r" % toggles, output)
+        names = sorted(os.listdir(frames))
+        check(len(names) == 300, "%d frames written" % len(names))
+        pictures = []
+        for name in names:
+            with open(os.path.join(frames, name), "rb") as f:
+                pictures.append(f.read())
+        if has_egl(output):
+            centre, count, _ = game_room_centroid(os.path.join(frames, names[-1]), (51, 153, 255))
+            check(count > 100 and abs(centre[0] - slider[3][0]) <= 3 and abs(centre[1] - slider[3][1]) <= 3,
+                  "the drawn slider's centre %r (%d pixels) is not at its end %r" % (centre, count, slider[3]))
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output), pictures, f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs drew different frames")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    content = lzf_decompress(runs[0][2])
+    _, _, _, offset = struct.unpack("<4i", content[:16])
+    state = content[offset:].decode("utf-8")
+    found = re.search(r"<objectName>Mech\.Slider</objectName>(.*?)</SavedState>", state, re.S)
+    check(found is not None and "<localPosition>" in found.group(1), "no slider record", state)
+
+    home = os.path.join(args.work, "mechanisms-home-0")
+    output, _ = mechanisms_run(args, folder, home, "mechanisms-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(re.search(r"mechanisms check: (slider released|slider solved|combination)", output) is None,
+          "a restored item raised an event again", output)
+    slider, _ = mechanisms_report(output)
+    check(slider[0] == 2 and slider[1], "the continued run shows the slider at %r" % (slider,), output)
+    check(abs(slider[2][0] - slider[3][0]) <= 3, "the continued slider is off its end: %r" % (slider,), output)
+
+
+def case_mechanisms_broken(args):
+    # Bad scene data beside the good items (a notched slider of one notch): one warning each, naming
+    # its object; 300 frames run to the end and the rest of the face plays the replay as before.
+    folder = generate_preset(args, "mechanisms", "broken")
+    home = os.path.join(args.work, "mechanisms-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = mechanisms_run(args, folder, home, "mechanisms-broken", "--touches",
+                               os.path.join(folder, "mechanisms.touches"))
+    for name, text in (("BadNotches", "notch count"),):
+        lines = [l for l in output.split("\n") if l.endswith(" on Mech." + name)]
+        check(len(lines) == 1 and text in lines[0], "Mech.%s: %r" % (name, lines), output)
+    for event in ("slider solved", "slider released at notch 2", "combination solved"):
+        check(output.count("mechanisms check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

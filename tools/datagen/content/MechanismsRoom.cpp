@@ -1,0 +1,280 @@
+#include "tools/datagen/content/MechanismsRoom.h"
+
+#include "Game/Camera/CameraController.h"
+#include "Game/Camera/CameraLimits.h"
+#include "Game/Camera/NotchedSlider.h"
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Core/GameController.h"
+#include "Game/Core/Mechanisms/ToggleCombination.h"
+#include "Game/Graphs/Check/MechanismsCheck.h"
+#include "Game/Objects/Face.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace MechanismsRoom
+{
+namespace
+{
+constexpr float kCameraDistance = 10.0f;
+constexpr Vector3f kSliderAt{-6.0f, 2.0f, 0.0f};
+constexpr float kSliderLength = 4.0f;
+constexpr Vector3f kToggleAt[3] = {{-3.0f, -2.0f, 0.0f}, {0.0f, -2.0f, 0.0f}, {3.0f, -2.0f, 0.0f}};
+// The colour a toggle shows while on, from a box out of every view.
+constexpr const char* kToggleOnName = "Mech.ToggleOn";
+
+struct Shape
+{
+    const char* name;
+    Vector3f at;
+    Vector3f size;
+    float rgb[3];
+    bool collider;
+};
+const Shape kShapes[] = {
+    {"Mech.Slider", kSliderAt, {1.0f, 1.0f, 0.5f}, {0.2f, 0.6f, 1.0f}, true},
+    {"Mech.Track", {-4.0f, 2.0f, 0.5f}, {5.2f, 0.2f, 0.2f}, {0.45f, 0.45f, 0.5f}, false},
+    {"Mech.Toggle1", kToggleAt[0], {1.2f, 1.2f, 0.5f}, {0.5f, 0.1f, 0.1f}, true},
+    {"Mech.Toggle2", kToggleAt[1], {1.2f, 1.2f, 0.5f}, {0.5f, 0.1f, 0.1f}, true},
+    {"Mech.Toggle3", kToggleAt[2], {1.2f, 1.2f, 0.5f}, {0.5f, 0.1f, 0.1f}, true},
+    {kToggleOnName, {0.0f, 100.0f, 0.0f}, {0.1f, 0.1f, 0.1f}, {1.0f, 0.9f, 0.2f}, false},
+};
+// The broken preset's items, small, along the bottom edge.
+const Shape kBrokenShapes[] = {
+    {"Mech.BadNotches", {-6.0f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
+};
+
+GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
+{
+    for (Object* o : shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
+            return go;
+    return nullptr;
+}
+
+Material* FindMaterial(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (Object* o : shapes.assets)
+        if (auto* m = dynamic_cast<Material*>(o); m != nullptr && std::strcmp(m->GetName(), name) == 0)
+            return m;
+    return nullptr;
+}
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {
+        &Game::TouchReceiver::s_Type,     &Game::ControlManagerIOS::s_Type, &Game::GameController::s_Type,
+        &Game::CameraController::s_Type,  &Game::CameraLimitsFixed::s_Type, &Game::Face::s_Type,
+        &Game::FaceView::s_Type,          &Game::NotchedSlider::s_Type,     &Game::MaterialToggleButton::s_Type,
+        &Game::ToggleCombination::s_Type, &Game::MechanismsCheck::s_Type,   &PlayerCheck::TouchPickCheck::s_Type,
+    };
+    return classes;
+}
+
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
+{
+    for (const Shape& s : kShapes)
+        if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
+            return false;
+    if (broken)
+        for (const Shape& s : kBrokenShapes)
+            if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
+                return false;
+    return true;
+}
+
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
+{
+    bool ok = true;
+    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr made = sink.addScript(go, index);
+        if (made == nullptr && ok)
+        {
+            error = std::string("a script cannot be added to ") + go.GetName();
+            ok = false;
+        }
+        return made;
+    };
+    auto shape = [&](const char* name) -> GameObject*
+    {
+        GameObject* go = FindShape(shapes, name);
+        if (go == nullptr && ok)
+        {
+            error = std::string("no shape is named ") + name;
+            ok = false;
+        }
+        return go;
+    };
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+    auto transformOf = [&](GameObject& go) { return qv::AsObject<TarvoEngine::Transform>(wrap(go.QueryTransform())); };
+
+    GameObject& mainCamera = CreateGameObject("Mech.Camera", {"Transform", "Camera"});
+    mainCamera.SetTag(5); // "MainCamera"
+    Camera* main = mainCamera.QueryComponent<Camera>();
+    main->SetClearFlags(kCameraClearSolidColor);
+    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
+    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    sink.addComponent(main);
+    built.mainCamera = &mainCamera;
+    add(mainCamera, kTouchReceiver);
+    add(mainCamera, kCameraController);
+
+    // The one face, whose fixed view is where the main camera already stands.
+    GameObject& faceObject = CreateGameObject("Mech.Face", {"Transform"});
+    sink.place(faceObject, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& view = CreateGameObject("Mech.Face.View", {"Transform", "Camera"});
+    view.QueryTransform()->SetParent(faceObject.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(view, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    Camera* viewCamera = view.QueryComponent<Camera>();
+    viewCamera->SetEnabled(false);
+    sink.addComponent(viewCamera);
+    add(view, kCameraLimits);
+    add(view, kFaceView);
+    auto* face = static_cast<Game::Face*>(add(faceObject, kFace));
+
+    // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
+    // of touches that reach no item, and the mechanisms check.
+    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
+    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+    add(controls, kTouchReceiver);
+    add(controls, kControlManager);
+    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
+    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
+    auto* check = static_cast<Game::MechanismsCheck*>(add(controls, kCheck));
+    if (!ok)
+        return false;
+    controller->mainCamera = transformOf(mainCamera);
+    controller->startFace = face;
+    controller->faceLayerMask = 1;
+    controller->examineLayerMask = 1;
+    controller->levelName = System::String::FromUtf8("Mechanisms");
+    pick->raycastMask = 1;
+    face->Locked = false;
+
+    auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
+    {
+        GameObject* go = shape(name);
+        if (go == nullptr)
+            return nullptr;
+        add(*go, kTouchReceiver);
+        auto* made = static_cast<Game::PuzzleItem*>(add(*go, script));
+        if (made != nullptr)
+        {
+            made->SetState(2);
+            face->Items->Add(transformOf(*go));
+        }
+        return made;
+    };
+    auto* slider = static_cast<Game::NotchedSlider*>(item("Mech.Slider", kNotchedSlider));
+    GameObject& group = CreateGameObject("Mech.Combination", {"Transform"});
+    sink.place(group, Vector3f(0.0f, -2.0f, 0.0f));
+    auto* combination = static_cast<Game::ToggleCombination*>(add(group, kCombination));
+    Game::MaterialToggleButton* toggles[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string name = "Mech.Toggle" + std::to_string(i + 1);
+        toggles[i] = static_cast<Game::MaterialToggleButton*>(item(name.c_str(), kToggle));
+        if (GameObject* go = FindShape(shapes, name))
+            go->QueryTransform()->SetParent(group.QueryTransform(), Transform::kWorldPositionStays);
+    }
+    Material* onColour = FindMaterial(shapes, kToggleOnName);
+    if (!ok || onColour == nullptr)
+    {
+        if (ok)
+            error = "no material for the toggles' on colour";
+        return false;
+    }
+    slider->slideDirection = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+    slider->length = kSliderLength;
+    slider->notchCount = 3;
+    slider->targetNotch = 2;
+    slider->snapToNotches = true;
+    for (Game::MaterialToggleButton* t : toggles)
+    {
+        t->onMaterial = qv::AsObject<TarvoEngine::Material>(wrap(onColour));
+        t->materialIndex = 0;
+        t->solveOnRelease = false;
+        t->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+        t->pressDistance = 0.1f;
+    }
+    combination->required->Add(toggles[0]);
+    combination->required->Add(toggles[2]);
+    combination->SetState(2);
+    check->slider = slider;
+    check->combination = combination;
+    check->checkpoint = System::String::FromUtf8("Combination solved");
+    check->reportFrame = kReportFrame;
+    built.slider = kSliderAt;
+    built.sliderEnd = kSliderAt + Vector3f(kSliderLength, 0.0f, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        built.toggles[i] = kToggleAt[i];
+
+    if (broken)
+    {
+        auto* badNotches = static_cast<Game::NotchedSlider*>(item("Mech.BadNotches", kNotchedSlider));
+        if (!ok)
+            return false;
+        badNotches->slideDirection = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+        badNotches->length = 1.0f;
+        badNotches->notchCount = 1;
+    }
+    return ok;
+}
+
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
+{
+    using namespace Playthrough;
+    FixedCamera camera;
+    if (!FixedCameraOf(built.mainCamera, camera))
+    {
+        error = "the main camera has no camera";
+        return false;
+    }
+    Replay replay;
+    auto line = [&](int frame, int id, const char* phase, const Vector3f& at)
+    {
+        Point p;
+        if (!Project(camera, at, float(kScreenWidth), float(kScreenHeight), p))
+        {
+            error = "a finger point is behind the camera";
+            return false;
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "%d touch %d %s %.0f %.0f\n", frame * kDefaultTicksPerFrame, id, phase, p.x,
+                      p.y);
+        replay.touches += text;
+        return true;
+    };
+    // The drag: from the slider's start a unit past its end, in 30 frames.
+    constexpr int kDragFirst = 20, kDragFrames = 30;
+    const Vector3f past = built.sliderEnd + Vector3f(1.0f, 0.0f, 0.0f);
+    for (int i = 0; i <= kDragFrames; ++i)
+        if (!line(kDragFirst + i, 1, i == 0 ? "began" : "moved",
+                  built.slider + (past - built.slider) * (float(i) / float(kDragFrames))))
+            return false;
+    if (!line(kDragFirst + kDragFrames + 1, 1, "ended", past))
+        return false;
+    // The taps on the first and the third toggle.
+    constexpr int kTapFirst[2] = {80, 100};
+    const Vector3f tapped[2] = {built.toggles[0], built.toggles[2]};
+    for (int i = 0; i < 2; ++i)
+        if (!line(kTapFirst[i], 2 + i, "began", tapped[i]) ||
+            !line(kTapFirst[i] + kTapFrames, 2 + i, "ended", tapped[i]))
+            return false;
+    replay.moments = {
+        {"drag", kDragFirst}, {"first toggle", kTapFirst[0]}, {"third toggle", kTapFirst[1]}, {"report", kReportFrame}};
+    return Save(replay, folder, "mechanisms", error);
+}
+} // namespace MechanismsRoom
