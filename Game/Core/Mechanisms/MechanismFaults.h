@@ -5,7 +5,7 @@
 
 namespace Game
 {
-inline void ReportMechanismFault(TarvoEngine::Component* component, const char16_t* text)
+inline void ReportMechanismFault(const qv::Ref<TarvoEngine::Component>& component, const char16_t* text)
 {
     qv::Ref<TarvoEngine::GameObject> go = component->get_gameObject();
     qv::Ref<System::String> message =

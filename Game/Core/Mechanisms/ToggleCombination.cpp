@@ -22,7 +22,7 @@ void ToggleCombination::Start()
         if (qv::IsLive(toggle.get()))
             toggles->Add(toggle);
         else
-            ReportMechanismFault(subItems->get_Item(i).get(), u"ToggleCombination: a member that is no toggle: ");
+            ReportMechanismFault(subItems->get_Item(i), u"ToggleCombination: a member that is no toggle: ");
     }
     lastOn = 0;
 }
