@@ -37,10 +37,35 @@ struct CogChainScope
 };
 } // namespace
 
+bool DrivenCog::LeadsBackTo(const DrivenCog* origin, int32_t stamp)
+{
+    if (m_WalkStamp == stamp)
+        return false;
+    m_WalkStamp = stamp;
+    if (drivenElements.IsNull())
+        return false;
+    for (int32_t i = 0; i < drivenElements->get_Count(); ++i)
+    {
+        qv::Ref<DrivenCog> cog = qv::As<DrivenCog>(drivenElements->get_Item(i));
+        if (!qv::IsLive(cog.get()))
+            continue;
+        if (cog.get() == origin || cog->LeadsBackTo(origin, stamp))
+        {
+            m_LoopReported = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 void DrivenCog::Start()
 {
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     initialLocalRotation = t->get_localRotation();
+    // Scene data is outside input: a loop is told here, before the first move meets it.
+    static int32_t s_Searches = 0;
+    if (!m_LoopReported && LeadsBackTo(this, ++s_Searches))
+        Report("a gear train that leads back to this cog; the loop is cut here,");
     if (teeth <= 0)
     {
         m_BadTeeth = true;

@@ -5,7 +5,8 @@
 // `teeth` stays). It raises PassedHome on every move that leaves it near tooth 0 and FullTurn after
 // `fullTurnCount` teeth in one direction, snaps into mesh with a partner (one-shot) and saves its
 // pose. Bad scene data is reported once: teeth of 0 or less (no move is taken), and a train that
-// leads back to a cog already in the current limit or move (a gear loop), which is cut there.
+// leads back to a cog already in the current limit or move (a gear loop), which is cut there; a
+// loop is found at Start already, once for all the cogs in it.
 #include "Game/Objects/DrivenElement.h"
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -50,7 +51,8 @@ class DrivenCog;
     F(private_nonserialized, float, accumulatedTurn, )                                                                 \
     F(private_nonserialized, bool, m_BadTeeth, )                                                                       \
     F(private_nonserialized, bool, m_InChain, )                                                                        \
-    F(private_nonserialized, bool, m_LoopReported, )
+    F(private_nonserialized, bool, m_LoopReported, )                                                                   \
+    F(private_nonserialized, int32_t, m_WalkStamp, )
 class DrivenCog final : public DrivenElement
 {
     QV_CLASS(DrivenCog, DrivenElement)
@@ -104,6 +106,9 @@ class DrivenCog final : public DrivenElement
     void Turn(float degrees);
     // Entering a limit or move: false (reported once) when the cog is already in it.
     bool EnterChain();
+    // Whether the cogs driven from here lead back to `origin`; the cogs of that loop are marked as
+    // reported. Each cog is walked once per search (`stamp`).
+    bool LeadsBackTo(const DrivenCog* origin, int32_t stamp);
     static bool IsUsableRotation(TarvoEngine::Quaternion q);
 };
 #undef GAME_DRIVEN_COG_FIELDS

@@ -268,6 +268,18 @@ TEST_F(GearTrainTest, ACogSnapsIntoMeshWithItsPartnerAtItsSnapSpeed)
 
 TEST_F(GearTrainTest, AGearLoopIsCutWhereItComesBackWithOneReport)
 {
+    // A loop that only the first move meets (its cog not started yet) is told then, once.
+    qv::Ref<Game::DrivenCog> late = Cog("Late Cog");
+    late->drivenElements->Add(late);
+    late->Move(1.0f);
+    late->Move(1.0f);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("Late Cog"), std::string::npos);
+    EXPECT_FLOAT_EQ(late->get_Position(), 2.0f);
+    TarvoEngine::Object::DestroyImmediate(late->get_gameObject());
+    LogLines().clear();
+    asserts.clear();
+
     // The wheel drives A; A drives B; B drives A again, and C drives itself.
     qv::Ref<Game::DrivenCog> a = Cog("Cog A"), b = Cog("Cog B"), c = Cog("Cog C");
     a->drivenElements->Add(b);
@@ -275,6 +287,7 @@ TEST_F(GearTrainTest, AGearLoopIsCutWhereItComesBackWithOneReport)
     c->drivenElements->Add(c);
     for (const qv::Ref<Game::DrivenCog>& cog : {a, b, c})
         cog->Start();
+    EXPECT_EQ(Warnings().size(), 2u) << "told at Start, once a loop";
     qv::Ref<Game::GearWheel> wheel = Wheel(a, c);
     Grab(wheel, Vector3{0.3f, 0, 0});
     wheel->set_Velocity(-90.0f);
