@@ -183,6 +183,12 @@
 #include "Game/Camera/NotchedSlider.h"
 #include "Game/Core/Mechanisms/ToggleCombination.h"
 #include "Game/Core/Mechanisms/TokenPath.h"
+// The gear train, the item holder and the followers.
+#include "Game/Core/Mechanisms/DrivenCog.h"
+#include "Game/Core/Mechanisms/DrivenTransforms.h"
+#include "Game/Core/Mechanisms/GearWheel.h"
+#include "Game/Core/Mechanisms/ItemHolder.h"
+#include "Game/Objects/DrivenElement.h"
 
 namespace Game
 {
@@ -617,6 +623,30 @@ qv::Assembly* RegisterGameAssembly()
           &TurnTokenState::s_Type, &TurnTokenHandler::s_Type, &TurnTokenPressHandler::s_Type,
           &MechanismCallback::s_Type, &TurnToken::s_Type, &PushPlate::s_Type, &PathMoverState::s_Type,
           &PathMover::s_Type, &LinkSet::s_Type, &ToggleCombination::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The gear train (driven elements, wheel, slide, cog), the item holder and its event, and the
+    // followers.
+    for (qv::TypeInfo* type : {&DrivenElementState::s_Type,
+                               &DrivenElement::s_Type,
+                               &GearWheel::s_Type,
+                               &DrivenSlideState::s_Type,
+                               &DrivenSlide::Handler::s_Type,
+                               &DrivenSlide::s_Type,
+                               &DrivenCogState::s_Type,
+                               &DrivenCogPassedHomeHandler::s_Type,
+                               &DrivenCogFullTurnHandler::s_Type,
+                               &DrivenCog::s_Type,
+                               &ItemHolderState::s_Type,
+                               &ItemHolderCallback::s_Type,
+                               &ItemHolder::s_Type,
+                               &ItemHolderEvent::Handler::s_Type,
+                               &ItemHolderEvent::s_Type,
+                               &DrivenRelativeTransform::s_Type,
+                               &DrivenRotation::s_Type,
+                               &DrivenRotationScaled::s_Type,
+                               &DrivenRotationClamped::s_Type,
+                               &DrivenRotationDeflect::s_Type,
+                               &DrivenPosition::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -25,4 +25,22 @@ inline constexpr char kNotchedSliderStateRecord[] = "NotchedSliderState";
 inline constexpr char kTurnTokenStateRecord[] = "TurnTokenState";
 inline constexpr char kPathMoverStateRecord[] = "PathMoverState";
 inline constexpr char kTurnTokenGlowProperty[] = "_Glow";
+// The gear train's, the item holder's and the followers' class names and record names, as scenes
+// and saves write them.
+inline constexpr char kDrivenElementClass[] = "DrivenElement";
+inline constexpr char kDrivenElementStateRecord[] = "DrivenElementState";
+inline constexpr char kGearWheelClass[] = "GearWheel";
+inline constexpr char kDrivenSlideClass[] = "DrivenSlide";
+inline constexpr char kDrivenSlideStateRecord[] = "DrivenSlideState";
+inline constexpr char kDrivenCogClass[] = "DrivenCog";
+inline constexpr char kDrivenCogStateRecord[] = "DrivenCogState";
+inline constexpr char kItemHolderClass[] = "ItemHolder";
+inline constexpr char kItemHolderStateRecord[] = "ItemHolderState";
+inline constexpr char kItemHolderEventClass[] = "ItemHolderEvent";
+inline constexpr char kDrivenRelativeTransformClass[] = "DrivenRelativeTransform";
+inline constexpr char kDrivenRotationClass[] = "DrivenRotation";
+inline constexpr char kDrivenRotationScaledClass[] = "DrivenRotationScaled";
+inline constexpr char kDrivenRotationClampedClass[] = "DrivenRotationClamped";
+inline constexpr char kDrivenRotationDeflectClass[] = "DrivenRotationDeflect";
+inline constexpr char kDrivenPositionClass[] = "DrivenPosition";
 } // namespace Game::Names
