@@ -3,6 +3,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Core/Mechanisms/MechanismFaults.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -110,11 +111,8 @@ float NotchedSlider::GetDistanceToNearestNotch()
 
 float NotchedSlider::GetOffsetAlongAxis()
 {
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
-    qv::Ref<TarvoEngine::Transform> parent = t->get_parent();
-    const TarvoEngine::Quaternion turn =
-        qv::IsLive(parent.get()) ? parent->get_rotation() : TarvoEngine::Quaternion::get_identity();
-    return Vector3::Dot(turn * (t->get_localPosition() - initialLocalPosition), turn * axis);
+    // Both in the parent's frame, so the parent's turn changes nothing: the rule every slider uses.
+    return PuzzleItemSlider::OffsetAlongAxis(get_transform()->get_localPosition(), initialLocalPosition, axis);
 }
 
 void NotchedSlider::SetTargetNotch(int32_t notch)

@@ -3773,16 +3773,28 @@ def mechanisms_report(output):
     n, state, x, y, ex, ey = found.groups()
     toggles = re.search(r"mechanisms check: toggles ([a-z ,]+)\n", output)
     check(toggles is not None, "no toggle report", output)
-    return (int(n), state == "solved", (int(x), int(y)), (int(ex), int(ey))), toggles.group(1)
+    panel = re.search(r"mechanisms check: panel slider screen (\d+) (\d+), panel screen (\d+) (\d+)\n", output)
+    check(panel is not None, "no panel report", output)
+    sx, sy, px, py = (int(v) for v in panel.groups())
+    return (int(n), state == "solved", (int(x), int(y)), (int(ex), int(ey))), toggles.group(1), ((sx, sy), (px, py))
+
+
+def mechanisms_panel_follows(panel, output):
+    # The panel under the track slider follows it along x (3 pixels); the slider left its start at
+    # x = 2 (pixel 382) by half its track.
+    (sx, _), (px, _) = panel
+    check(abs(px - sx) <= 3 and sx - 382 > 40, "the panel at %d does not follow its slider at %d" % (px, sx), output)
 
 
 def case_mechanisms(args):
-    # A notched slider of three notches (target 2) and three toggles under a toggle combination (the
-    # first and the third required) on one face, played by the replay tarvo-datagen writes: the
-    # slider dragged from its start past its end stops there, solves and is let go at notch 2; taps
-    # on the first and the third toggle solve the combination, whose check saves a checkpoint. Two
-    # runs give the same log, frames and slot file; the drawn slider stands on its end's screen point
-    # (3 pixels); a run continuing from the slot shows the slider at notch 2 and raises nothing.
+    # A notched slider of three notches (target 2), a track slider driving a panel, and three
+    # toggles under a toggle combination (the first and the third required) on one face, played by
+    # the replay tarvo-datagen writes: the notched slider dragged from its start past its end stops
+    # there, solves and is let go at notch 2; the track slider dragged half its track takes the
+    # panel along; taps on the first and the third toggle solve the combination, whose check saves a
+    # checkpoint. Two runs give the same log, frames and slot file; the drawn slider stands on its
+    # end's screen point and the drawn panel under its slider (3 pixels); a run continuing from the
+    # slot shows the slider at notch 2 and the panel with its slider, and raises nothing.
     folder = generate(args, "mechanisms")
     replay = os.path.join(folder, "mechanisms.touches")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -3799,8 +3811,9 @@ def case_mechanisms(args):
         check(output.index("combination solved") < output.index("SaveManager: saving slot -1"), "the save came first",
               output)
         check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
-        slider, toggles = mechanisms_report(output)
+        slider, toggles, panel = mechanisms_report(output)
         check(slider[0] == 2 and slider[1], "the slider stands at %r" % (slider,), output)
+        mechanisms_panel_follows(panel, output)
         check(abs(slider[2][0] - slider[3][0]) <= 3 and abs(slider[2][1] - slider[3][1]) <= 3,
               "the slider is not at its end: %r" % (slider,), output)
         check(toggles == "on off on, solved", "the toggles: %r" % toggles, output)
@@ -3814,6 +3827,9 @@ def case_mechanisms(args):
             centre, count, _ = game_room_centroid(os.path.join(frames, names[-1]), (51, 153, 255))
             check(count > 100 and abs(centre[0] - slider[3][0]) <= 3 and abs(centre[1] - slider[3][1]) <= 3,
                   "the drawn slider's centre %r (%d pixels) is not at its end %r" % (centre, count, slider[3]))
+            drawn, count, _ = game_room_centroid(os.path.join(frames, names[-1]), (255, 128, 25))
+            check(count > 100 and abs(drawn[0] - panel[1][0]) <= 3,
+                  "the drawn panel's centre %r (%d pixels) is not at %r" % (drawn, count, panel[1]))
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
         with open(save, "rb") as f:
@@ -3832,22 +3848,27 @@ def case_mechanisms(args):
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(re.search(r"mechanisms check: (slider released|slider solved|combination)", output) is None,
           "a restored item raised an event again", output)
-    slider, _ = mechanisms_report(output)
+    slider, _, panel = mechanisms_report(output)
     check(slider[0] == 2 and slider[1], "the continued run shows the slider at %r" % (slider,), output)
+    mechanisms_panel_follows(panel, output)
     check(abs(slider[2][0] - slider[3][0]) <= 3, "the continued slider is off its end: %r" % (slider,), output)
 
 
 def case_mechanisms_broken(args):
-    # Bad scene data beside the good items (a notched slider of one notch): one warning each, naming
-    # its object; 300 frames run to the end and the rest of the face plays the replay as before.
+    # Bad scene data beside the good items (a notched slider of one notch, a gear wheel of 0 teeth, two
+    # cogs driving each other, a follower on axis index 3, a holder without visibility controller):
+    # one warning each, naming its object; 300 frames run to the end (no hang in the loop) and the
+    # rest of the face plays the replay as before.
     folder = generate_preset(args, "mechanisms", "broken")
     home = os.path.join(args.work, "mechanisms-broken-home")
     shutil.rmtree(home, ignore_errors=True)
     output, _ = mechanisms_run(args, folder, home, "mechanisms-broken", "--touches",
                                os.path.join(folder, "mechanisms.touches"))
-    for name, text in (("BadNotches", "notch count"),):
-        lines = [l for l in output.split("\n") if l.endswith(" on Mech." + name)]
-        check(len(lines) == 1 and text in lines[0], "Mech.%s: %r" % (name, lines), output)
+    for names, text in ((("BadNotches",), "notch count"), (("BadTeethWheel",), "teeth"),
+                        (("LoopCogA", "LoopCogB"), "leads back"), (("BadAxisPanel",), "axisIndex of 3"),
+                        (("BadHolder",), "VisibilityController")):
+        lines = [l for l in output.split("\n") if any(l.endswith(" on Mech." + name) for name in names)]
+        check(len(lines) == 1 and text in lines[0], "Mech.%s: %r" % (names, lines), output)
     for event in ("slider solved", "slider released at notch 2", "combination solved"):
         check(output.count("mechanisms check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
 

@@ -329,11 +329,11 @@ const Variant kVariants[] = {
                        "(--preset broken adds five items with bad scene data)"},
     {"tutorial-renamed-object", "the tutorial with one pointer object renamed, so the graph finds no object "
                                 "of that name; its replay is the default playthrough's"},
-    {"mechanisms", "a main camera held on one face by the camera controller, before a notched slider of three notches "
-                   "and three toggles under a toggle combination (tools/datagen/content/MechanismsRoom.h), the "
-                   "touch-screen controls, the save path's services and the mechanisms check, which saves at the "
-                   "combination's solve; its replay in mechanisms.touches (--preset broken adds items with bad "
-                   "scene data)"},
+    {"mechanisms", "a main camera held on one face by the camera controller, before a notched slider of three "
+                   "notches, a track slider driving a panel and three toggles under a toggle combination "
+                   "(tools/datagen/content/MechanismsRoom.h), the touch-screen controls, the save path's services "
+                   "and the mechanisms check, which saves at the combination's solve; its replay in "
+                   "mechanisms.touches (--preset broken adds five items with bad scene data)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.

@@ -5,9 +5,14 @@
 #include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/Mechanisms/DrivenCog.h"
+#include "Game/Core/Mechanisms/DrivenTransforms.h"
+#include "Game/Core/Mechanisms/GearWheel.h"
+#include "Game/Core/Mechanisms/ItemHolder.h"
 #include "Game/Core/Mechanisms/ToggleCombination.h"
 #include "Game/Graphs/Check/MechanismsCheck.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/InventoryManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -28,6 +33,8 @@ namespace
 constexpr float kCameraDistance = 10.0f;
 constexpr Vector3f kSliderAt{-6.0f, 2.0f, 0.0f};
 constexpr float kSliderLength = 4.0f;
+constexpr Vector3f kPanelSliderAt{2.0f, 2.0f, 0.0f};
+constexpr float kPanelTrack = 4.0f;
 constexpr Vector3f kToggleAt[3] = {{-3.0f, -2.0f, 0.0f}, {0.0f, -2.0f, 0.0f}, {3.0f, -2.0f, 0.0f}};
 // The colour a toggle shows while on, from a box out of every view.
 constexpr const char* kToggleOnName = "Mech.ToggleOn";
@@ -47,10 +54,18 @@ const Shape kShapes[] = {
     {"Mech.Toggle2", kToggleAt[1], {1.2f, 1.2f, 0.5f}, {0.5f, 0.1f, 0.1f}, true},
     {"Mech.Toggle3", kToggleAt[2], {1.2f, 1.2f, 0.5f}, {0.5f, 0.1f, 0.1f}, true},
     {kToggleOnName, {0.0f, 100.0f, 0.0f}, {0.1f, 0.1f, 0.1f}, {1.0f, 0.9f, 0.2f}, false},
+    {"Mech.PanelSlider", kPanelSliderAt, {1.0f, 1.0f, 0.5f}, {0.3f, 0.9f, 0.4f}, true},
+    {"Mech.PanelTrack", {4.0f, 2.0f, 0.5f}, {5.2f, 0.2f, 0.2f}, {0.45f, 0.45f, 0.5f}, false},
+    {"Mech.Panel", {2.0f, 0.3f, 0.0f}, {1.4f, 0.6f, 0.3f}, {1.0f, 0.5f, 0.1f}, false},
 };
 // The broken preset's items, small, along the bottom edge.
 const Shape kBrokenShapes[] = {
     {"Mech.BadNotches", {-6.0f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
+    {"Mech.BadTeethWheel", {-3.0f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
+    {"Mech.LoopCogA", {-0.5f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, false},
+    {"Mech.LoopCogB", {0.5f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, false},
+    {"Mech.BadAxisPanel", {3.0f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, false},
+    {"Mech.BadHolder", {6.0f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
 };
 
 GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
@@ -77,6 +92,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::CameraController::s_Type,  &Game::CameraLimitsFixed::s_Type, &Game::Face::s_Type,
         &Game::FaceView::s_Type,          &Game::NotchedSlider::s_Type,     &Game::MaterialToggleButton::s_Type,
         &Game::ToggleCombination::s_Type, &Game::MechanismsCheck::s_Type,   &PlayerCheck::TouchPickCheck::s_Type,
+        &Game::PuzzleItemSlider::s_Type,  &Game::DrivenPosition::s_Type,    &Game::GearWheel::s_Type,
+        &Game::DrivenCog::s_Type,         &Game::ItemHolder::s_Type,        &Game::DrivenSlide::s_Type,
+        &Game::InventoryItem::s_Type,
     };
     return classes;
 }
@@ -212,6 +230,20 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     combination->required->Add(toggles[0]);
     combination->required->Add(toggles[2]);
     combination->SetState(2);
+    // The track slider and the panel that follows it along x.
+    auto* panelSlider = static_cast<Game::PuzzleItemSlider*>(item("Mech.PanelSlider", kPanelSlider));
+    GameObject* panelObject = shape("Mech.Panel");
+    auto* panel =
+        panelObject == nullptr ? nullptr : static_cast<Game::DrivenPosition*>(add(*panelObject, kDrivenPosition));
+    if (!ok)
+        return false;
+    panelSlider->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+    panelSlider->slideLength = kPanelTrack;
+    panel->driver = panelSlider;
+    panel->axisIndex = 0;
+    check->panelSlider = transformOf(*shape("Mech.PanelSlider"));
+    check->panel = transformOf(*panelObject);
+    built.panelSlider = kPanelSliderAt;
     check->slider = slider;
     check->combination = combination;
     check->checkpoint = System::String::FromUtf8("Combination solved");
@@ -229,6 +261,35 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         badNotches->slideDirection = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
         badNotches->length = 1.0f;
         badNotches->notchCount = 1;
+        auto* badWheel = static_cast<Game::GearWheel*>(item("Mech.BadTeethWheel", kGearWheel));
+        GameObject* cogObjects[2] = {shape("Mech.LoopCogA"), shape("Mech.LoopCogB")};
+        GameObject* badAxis = shape("Mech.BadAxisPanel");
+        if (!ok)
+            return false;
+        badWheel->teeth = 0;
+        badWheel->maxSpeed = 720.0f;
+        Game::DrivenCog* cogs[2] = {static_cast<Game::DrivenCog*>(add(*cogObjects[0], kDrivenCog)),
+                                    static_cast<Game::DrivenCog*>(add(*cogObjects[1], kDrivenCog))};
+        auto* badFollower = static_cast<Game::DrivenPosition*>(add(*badAxis, kDrivenPosition));
+        // The holder has its driven element and an item to accept (on an object that stays off, so
+        // it never starts), but no visibility controller.
+        auto* holder = static_cast<Game::ItemHolder*>(item("Mech.BadHolder", kItemHolder));
+        GameObject* holderObject = shape("Mech.BadHolder");
+        if (!ok)
+            return false;
+        add(*holderObject, kDrivenSlide);
+        GameObject& key = CreateGameObject("Mech.HolderKey", {"Transform"});
+        sink.place(key, Vector3f(0.0f, 100.0f, 0.0f));
+        auto* keyItem = static_cast<Game::InventoryItem*>(add(key, kInventoryItem));
+        key.SetActive(false);
+        if (!ok)
+            return false;
+        for (int i = 0; i < 2; ++i)
+            cogs[i]->drivenElements->Add(cogs[1 - i]);
+        badFollower->driver = panelSlider;
+        badFollower->axisIndex = 3;
+        holder->items->Add(keyItem);
+        holder->acceptedItems->Add(keyItem);
     }
     return ok;
 }
@@ -266,15 +327,28 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
             return false;
     if (!line(kDragFirst + kDragFrames + 1, 1, "ended", past))
         return false;
+    // The track slider: half its track in 20 frames, let go at rest (the finger stands still a frame).
+    constexpr int kPanelFirst = 60, kPanelFrames = 20;
+    const Vector3f panelTo = built.panelSlider + Vector3f(kPanelTrack * 0.5f, 0.0f, 0.0f);
+    for (int i = 0; i <= kPanelFrames; ++i)
+        if (!line(kPanelFirst + i, 4, i == 0 ? "began" : "moved",
+                  built.panelSlider + (panelTo - built.panelSlider) * (float(i) / float(kPanelFrames))))
+            return false;
+    if (!line(kPanelFirst + kPanelFrames + 1, 4, "moved", panelTo) ||
+        !line(kPanelFirst + kPanelFrames + 2, 4, "ended", panelTo))
+        return false;
     // The taps on the first and the third toggle.
-    constexpr int kTapFirst[2] = {80, 100};
+    constexpr int kTapFirst[2] = {100, 120};
     const Vector3f tapped[2] = {built.toggles[0], built.toggles[2]};
     for (int i = 0; i < 2; ++i)
         if (!line(kTapFirst[i], 2 + i, "began", tapped[i]) ||
             !line(kTapFirst[i] + kTapFrames, 2 + i, "ended", tapped[i]))
             return false;
-    replay.moments = {
-        {"drag", kDragFirst}, {"first toggle", kTapFirst[0]}, {"third toggle", kTapFirst[1]}, {"report", kReportFrame}};
+    replay.moments = {{"drag", kDragFirst},
+                      {"panel drag", kPanelFirst},
+                      {"first toggle", kTapFirst[0]},
+                      {"third toggle", kTapFirst[1]},
+                      {"report", kReportFrame}};
     return Save(replay, folder, "mechanisms", error);
 }
 } // namespace MechanismsRoom
