@@ -111,6 +111,27 @@ TEST_F(GearTrainTest, AWheelTurnedOnceMovesTheSlideToItsEndStopsThereAndTurnsFre
     EXPECT_TRUE(asserts.empty());
 }
 
+TEST_F(GearTrainTest, ASlideAtTheEndOfACogChainStopsTheWheelThroughTheCogs)
+{
+    // Wheel -> cog -> cog -> slide: every mesh reverses the turn, so the slide runs as the first cog.
+    qv::Ref<Game::DrivenSlide> drawer = Slide("Drawer", 0.5f);
+    qv::Ref<Game::DrivenCog> first = Cog("First"), second = Cog("Second");
+    first->drivenElements->Add(second);
+    second->drivenElements->Add(drawer);
+    first->Start();
+    second->Start();
+    qv::Ref<Game::GearWheel> wheel = Wheel(first);
+    Grab(wheel, Vector3{0.3f, 0, 0});
+    wheel->set_Velocity(-360.0f);
+    Step(wheel, 50);
+    EXPECT_FLOAT_EQ(drawer->get_Position(), 1.0f);
+    EXPECT_EQ(Seen("end"), 1);
+    EXPECT_NEAR(wheel->GetTotalAngle(), -150.0f, 1e-2f) << "5 teeth of room";
+    EXPECT_NEAR(first->get_Position(), 5.0f, 1e-3f);
+    EXPECT_NEAR(second->get_Position(), 7.0f, 1e-3f);
+    EXPECT_EQ(wheel->get_Velocity(), 0.0f);
+}
+
 TEST_F(GearTrainTest, AnElementThatIsNotDrivingIsNeitherMovedNorAsked)
 {
     qv::Ref<Game::DrivenSlide> drawer = Slide("Drawer", 1.0f);

@@ -2,6 +2,8 @@
 // shown and switches its driven element on; a touch through its receiver gives it back; second and
 // foreign items are refused silently; a loaded holder holds its item quietly; the graph event
 // relays both events; a holder without driven element or visibility controller still works.
+#include "Game/Core/Mechanisms/DrivenCog.h"
+#include "Game/Core/Mechanisms/GearWheel.h"
 #include "Game/Core/Mechanisms/ItemHolder.h"
 #include "Game/Objects/DrivenElement.h"
 #include "Managed/TarvoEngine/Renderer.h"
@@ -210,6 +212,49 @@ TEST_F(ItemHolderTest, AHolderWithoutElementOrModelIsReportedOnceAndStillPlacesA
         EXPECT_TRUE(InInventory(red)) << c.missing;
         EXPECT_EQ(asserts.size(), before + 1) << c.missing << ": reported once";
     }
+}
+
+TEST_F(ItemHolderTest, APlacedWheelJoinsTheGearTrainAndLeavesItWhenTakenBack)
+{
+    // The holder's driven element is a cog that a turning gear wheel drives.
+    qv::Ref<TarvoEngine::GameObject> go = Make("Wheel Holder");
+    go->get_transform()->set_position(Vector3{3, 0, 0});
+    go->AddComponent<TarvoEngine::BoxCollider>();
+    go->AddComponent<TarvoEngine::MeshRenderer>();
+    Add<Game::TouchReceiver>(go);
+    qv::Ref<Game::DrivenCog> cog = Add<Game::DrivenCog>(go);
+    cog->driving = false;
+    cog->Start();
+    Add<Game::VisibilityController>(go)->Start();
+    qv::Ref<Game::ItemHolder> holder = Add<Game::ItemHolder>(go);
+    holder->items->Add(red);
+    holder->acceptedItems->Add(red);
+    holder->Start();
+    holder->SetState(2);
+    qv::Ref<TarvoEngine::GameObject> crank = Make("Crank");
+    crank->get_transform()->set_position(Vector3{-3, 0, 0});
+    crank->AddComponent<TarvoEngine::BoxCollider>();
+    Add<Game::TouchReceiver>(crank);
+    qv::Ref<Game::GearWheel> wheel = Add<Game::GearWheel>(crank);
+    wheel->drivenElements->Add(cog);
+    wheel->Start();
+    wheel->SetState(2);
+    s_DeltaTime = 0.02f;
+    auto turn = [&]
+    {
+        wheel->set_Velocity(-90.0f);
+        wheel->FixedUpdate();
+    };
+    turn();
+    EXPECT_EQ(cog->get_Position(), 0.0f) << "an empty holder's cog stays out of the train";
+    holder->DropItem(red, TarvoEngine::Vector2{0, 0});
+    turn();
+    const float placed = cog->get_Position();
+    EXPECT_GT(placed, 0.0f) << "placed, it turns with the wheel";
+    Tap(holder);
+    turn();
+    EXPECT_EQ(cog->get_Position(), placed) << "taken back, it is out again";
+    EXPECT_TRUE(asserts.empty());
 }
 
 TEST_F(ItemHolderTest, TheGraphEventRelaysBothEventsWithItselfAsSender)
