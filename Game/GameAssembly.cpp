@@ -179,6 +179,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
+
+// The path slider's puzzle item and relay, the savers and their node, the point slider and the plate.
 #include "Game/Scripts/Nodes/MoveHeirarchyToLayerNode.h"
 #include "Game/Scripts/Nodes/PuzzleItemPathSliderSlidOverPointEvent.h"
 #include "Game/Scripts/PuzzleItems/OpposingPlate.h"
