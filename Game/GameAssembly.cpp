@@ -92,6 +92,11 @@
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/WidgetMath.h"
+#include "Game/UI/Typewriter/CarriageFeed.h"
+#include "Game/UI/Typewriter/PlatenRotator.h"
+#include "Game/UI/Typewriter/PrintedTextDisplay.h"
+#include "Game/UI/Typewriter/SpinnerTextureScroller.h"
+#include "Game/UI/Typewriter/SwingArm.h"
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/ButtonColor.h"
 #include "Game/UI/Widgets/ButtonKeys.h"
@@ -115,6 +120,7 @@
 #include "Game/UI/Widgets/TooltipWidget.h"
 #include "Game/UI/Widgets/Tweens.h"
 #include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/WidgetAnchor.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetEventListener.h"
@@ -606,6 +612,12 @@ qv::Assembly* RegisterGameAssembly()
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,
                                &GraphStateSaver::Handler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The typewriter's machine parts and the screen anchor.
+    for (qv::TypeInfo* type : {&SwingArm::ReachedEndHandler::s_Type, &SwingArm::ReturnStartedHandler::s_Type,
+                               &SwingArm::s_Type, &CarriageFeed::ReturnedHandler::s_Type, &CarriageFeed::s_Type,
+                               &PlatenRotator::s_Type, &PrintedTextDisplay::s_Type, &SpinnerTextureScroller::s_Type,
+                               &qv::TypeOfTraits<AnchorSide>::s_Type, &WidgetAnchor::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
