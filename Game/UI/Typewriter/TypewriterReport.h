@@ -1,7 +1,7 @@
 #pragma once
-// The typewriter parts' one report on bad scene or save data: an assertion when the part asserts the
-// rule (silent on the player's platform), then always a warning with the object as context. The
-// subject (the object's name, or a save key) follows the fixed text.
+// The typewriter parts' one report on bad scene or save data: the context assertion when the part
+// asserts the rule (silent on the player's platform), then always a warning with the object as
+// context. The subject (the object's name, or a save key) follows the fixed text.
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/GameObject.h"
 
@@ -14,7 +14,7 @@ inline void ReportTypewriterFault(const qv::Ref<TarvoEngine::Component>& part, c
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf8(text), subject.IsNull() ? go->get_name() : subject);
     if (asserted)
-        GameDebug::Assert(false, message);
+        GameDebug::AssertWithContext(false, message, go);
     GameDebug::Warn(message, go);
 }
 } // namespace Game
