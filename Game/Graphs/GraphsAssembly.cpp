@@ -8,6 +8,7 @@
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
+#include "Game/Graphs/Check/TypewriterCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -29,6 +30,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, HudCheck::s_Type);
     qv::RegisterType(assembly, IndicatorCheck::s_Type);
     qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
+    qv::RegisterType(assembly, TypewriterCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);
