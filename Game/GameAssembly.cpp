@@ -186,6 +186,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
 
+// The Verlet rope and the touch-dented surface.
+#include "Game/Camera/VerletRope.h"
+#include "Game/Scripts/Scene/TouchDentMesh.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -612,6 +616,10 @@ qv::Assembly* RegisterGameAssembly()
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,
                                &GraphStateSaver::Handler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Verlet rope and the touch-dented surface.
+    for (qv::TypeInfo* type :
+         {&VerletRopeNode::s_Type, &VerletRopeLink::s_Type, &VerletRope::s_Type, &TouchDentMesh::s_Type})
         qv::RegisterType(assembly, *type);
     // The typewriter's machine parts and the screen anchor.
     for (qv::TypeInfo* type : {&SwingArm::ReachedEndHandler::s_Type, &SwingArm::ReturnStartedHandler::s_Type,

@@ -6,6 +6,7 @@
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
+#include "Game/Graphs/Check/MachinePartsCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
@@ -30,6 +31,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, HudCheck::s_Type);
     qv::RegisterType(assembly, IndicatorCheck::s_Type);
     qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
+    qv::RegisterType(assembly, MachinePartsCheck::s_Type);
     qv::RegisterType(assembly, TypewriterCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
