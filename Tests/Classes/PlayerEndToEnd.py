@@ -3859,6 +3859,68 @@ def case_machine_parts_broken(args):
     broken = [r for r in ropes if r[0] == "Machine.BrokenRope"]
     check(len(broken) == 4 and all(all(math.isfinite(v) for v in r[2]) for r in broken),
           "the broken rope's nodes: %r" % broken, output)
+    # The typewriter's broken parts: a scroller with 0 degrees per repeat, a paper without a platen.
+    for name, text in (("BadRoll", "degrees per repeat"), ("LoosePaper", "no platen")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Typewriter." + name)]
+        check(len(lines) == 1 and text in lines[0], "Typewriter.%s: %r" % (name, lines), output)
+
+
+def typewriter_report(output):
+    # The typewriter check's reports, in order: [(what, value)]; "paper" and "labels" a pair of texts
+    # (line feeds as the two characters "\\n"), "platen", "carriage" and "spinner" a number.
+    reports = []
+    for what, value in re.findall(r"\[Graphs\] typewriter check: (paper|labels|platen|carriage|spinner) (.*)\n",
+                                  output):
+        texts = re.fullmatch(r"'([^']*)' / '([^']*)'", value)
+        reports.append((what, texts.groups() if texts else float(value.split()[-1 if what != "spinner" else 1])))
+    return reports
+
+
+def case_machine_parts_paper(args):
+    # The typewriter's parts in the machine parts' room: the preset texts and carriage offset 2 show
+    # at frame 3; the check types two letters at frame 40 (the carriage two steps of 0.25, a new line,
+    # the platen one step) and asks for a checkpoint save at frame 90; the spinner drag turns the
+    # spinner. The save read back holds the typed texts and the offset; a run continued from it reads
+    # the file on its first frame and shows the same paper, labels and carriage at frame 3.
+    folder = generate(args, "machine-parts")
+    home = os.path.join(args.work, "machine-paper-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = machine_run(args, folder, home, "machine-paper", os.path.join(args.work, "machine-paper-frames"))
+    reports = typewriter_report(output)
+    check(len(reports) == 10, "the typewriter was reported %r" % reports, output)
+    preset, typed = dict(reports[:5]), dict(reports[5:])
+    check(preset["paper"] == ("Dear ", "    T") and preset["labels"] == preset["paper"],
+          "the preset texts: %r" % preset, output)
+    check(preset["carriage"] == 2.0 and preset["platen"] == 0.0, "the preset offset: %r" % preset, output)
+    typed_texts = ("Dear H \\n", "    T i\\n")
+    check(typed["paper"] == typed_texts and typed["labels"] == typed_texts, "the typed texts: %r" % typed, output)
+    check(typed["carriage"] == 2.5 and typed["platen"] == 20.0, "the typed carriage and platen: %r" % typed, output)
+    check(typed["spinner"] > 90.0, "the drag did not turn the spinner: %r" % typed, output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    check(os.path.isfile(save), "no save file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, _, _, offset = struct.unpack("<4i", content[:16])
+    state = content[offset:].decode("utf-8")
+
+    def saved(obj, field):
+        found = re.findall(r"<objectName>%s</objectName>\s*<typeName>\w+</typeName>\s*<fieldValues>.*?"
+                           r"<name>%s</name>\s*<value[^>]*>([^<]*)</value>" % (re.escape(obj), field), state, re.S)
+        return found[0] if len(found) == 1 else None
+
+    check(saved("Typewriter.Carriage", "offset") == "2.5", "the saved offset: %r" % saved("Typewriter.Carriage",
+                                                                                      "offset"), state)
+    check(saved("Typewriter.Paper", "firstText") == "Dear H \n" and
+          saved("Typewriter.Paper", "secondText") == "    T i\n", "the saved texts", state)
+    code, again = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "5",
+                             settings={"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "640x360"})
+    check(code == 0, "the continued run: exit status %d" % code, again)
+    check(again.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", again)
+    continued = dict(typewriter_report(again))
+    for what in ("paper", "labels", "carriage"):
+        check(continued.get(what) == typed[what], "the continued %s: %r, saved %r" % (what, continued.get(what),
+                                                                                     typed[what]), again)
 
 
 def main():

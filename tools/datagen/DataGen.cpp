@@ -331,9 +331,11 @@ const Variant kVariants[] = {
                                 "of that name; its replay is the default playthrough's"},
     {"machine-parts", "a main camera before an 8-node rope hanging from its anchor and a 9 x 9 soft surface that "
                       "dents under a fast rub (tools/datagen/content/MachinePartsRoom.h), the touch-screen controls, "
-                      "the save path's services and the machine check; the rub in rub.replay"},
+                      "the save path's services and the machine check, the typewriter's parts "
+                      "(tools/datagen/content/TypewriterPreset.h); the rub and a spinner drag in rub.replay"},
     {"machine-parts-broken", "the machine parts with a rope whose gravity is not a number, whose iterations are "
-                             "10^9 and whose link misses a node, and a surface without a collider"},
+                             "10^9 and whose link misses a node, a surface without a collider, a scroller "
+                             "with 0 degrees per repeat and a paper without a platen"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.

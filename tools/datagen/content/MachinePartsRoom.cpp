@@ -170,12 +170,18 @@ bool AddSurface(SmokeRoom::Content& out, const char* name, Vector3f at, Material
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
-    static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TouchReceiver::s_Type,     &Game::ControlManagerIOS::s_Type,     &Game::GameController::s_Type,
-        &Game::MachinePartsCheck::s_Type, &PlayerCheck::TouchPickCheck::s_Type, &Game::VerletRope::s_Type,
-        &Game::VerletRopeNode::s_Type,    &Game::VerletRopeLink::s_Type,        &Game::PuzzleItem::s_Type,
-        &Game::TouchDentMesh::s_Type,
-    };
+    static const std::vector<const qv::TypeInfo*> classes = []
+    {
+        std::vector<const qv::TypeInfo*> own = {
+            &Game::TouchReceiver::s_Type,     &Game::ControlManagerIOS::s_Type,     &Game::GameController::s_Type,
+            &Game::MachinePartsCheck::s_Type, &PlayerCheck::TouchPickCheck::s_Type, &Game::VerletRope::s_Type,
+            &Game::VerletRopeNode::s_Type,    &Game::VerletRopeLink::s_Type,        &Game::PuzzleItem::s_Type,
+            &Game::TouchDentMesh::s_Type,
+        };
+        // The typewriter's parts after the room's own (kScriptCount on).
+        own.insert(own.end(), TypewriterPreset::ScriptClasses().begin(), TypewriterPreset::ScriptClasses().end());
+        return own;
+    }();
     return classes;
 }
 
@@ -215,7 +221,9 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     out.assets.push_back(material);
     if (!AddSurface(out, "Machine.DentSurface", kSurfaceAt, material, true))
         return false;
-    return !broken || AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false);
+    if (broken && !AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false))
+        return false;
+    return TypewriterPreset::BuildShapes(out, broken);
 }
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
@@ -354,7 +362,17 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
     for (size_t i = 0; i < std::size(kReportFrames); ++i)
         check->reportFrames->Data()[i] = kReportFrames[i];
-    return ok;
+
+    // The typewriter's parts, their scripts found in this room's list.
+    TypewriterPreset::Sink typewriter{sink.place, [&](GameObject& go, const qv::TypeInfo* type) -> ScriptingObjectPtr
+                                      {
+                                          const auto& all = ScriptClasses();
+                                          for (size_t i = 0; i < all.size(); ++i)
+                                              if (all[i] == type)
+                                                  return sink.addScript(go, i);
+                                          return nullptr;
+                                      }};
+    return ok && TypewriterPreset::Build(typewriter, shapes, broken, built.typewriter, error);
 }
 
 bool WriteRub(const Built& built, const std::string& folder, std::string& error)
@@ -390,6 +408,10 @@ bool WriteRub(const Built& built, const std::string& folder, std::string& error)
             lines += line;
         }
     }
+    // Then a second finger turns the typewriter's spinner.
+    if (!TypewriterPreset::AppendSpinnerDrag(built.typewriter, camera, float(kScreenWidth), float(kScreenHeight), 2,
+                                             lines, error))
+        return false;
     const std::string path = folder + "/rub.replay";
     FILE* f = std::fopen(path.c_str(), "wb");
     const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();

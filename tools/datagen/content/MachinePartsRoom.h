@@ -8,11 +8,13 @@
 // The machine check (Game/Graphs/Check/MachinePartsCheck.h) builds the ropes and reports the rope
 // and the surface at kReportFrames. The broken variant adds, away from the rub, a rope whose gravity
 // is not a number, whose iterations are 10^9 and whose link misses a node, and a surface without a
-// collider. Tests/Classes/PlayerEndToEnd.py (cases machine_parts, machine_parts_broken) plays it
-// with the rub of WriteRub.
+// collider. The typewriter's parts join the room (tools/datagen/content/TypewriterPreset.h), their
+// scripts after kScriptCount. Tests/Classes/PlayerEndToEnd.py (cases machine_parts,
+// machine_parts_broken, machine_parts_paper) plays it with the rub of WriteRub.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TypewriterPreset.h"
 
 #include <functional>
 #include <string>
@@ -65,13 +67,15 @@ struct Built
 {
     GameObject* mainCamera = nullptr;
     Vector3f surface; // the dent surface's front face centre, in the world
+    TypewriterPreset::Built typewriter;
 };
 
 // False with the reason.
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
 
 // FOLDER/rub.replay: a finger rubbing fast to and fro across the surface's middle ("TICK touch ID
-// PHASE X Y" lines at two ticks a frame) from kRubFirstFrame for kRubFrames frames.
+// PHASE X Y" lines at two ticks a frame) from kRubFirstFrame for kRubFrames frames, then a second
+// finger turning the typewriter's spinner.
 constexpr int kRubFirstFrame = 20;
 constexpr int kRubFrames = 60;
 bool WriteRub(const Built& built, const std::string& folder, std::string& error);
