@@ -356,10 +356,14 @@ TEST_F(TypewriterPartsTest, PrintedTextRisesWithThePlatenAndRendersOnlyWhileSome
             heard->Update();
         EXPECT_EQ(PaperRenders(), 5) << on;
     }
-    // Destroyed, it no longer listens: the eyepiece's raise reaches nobody gone.
+    // Destroyed, it no longer listens: the eyepiece's raise reaches nobody gone (its labels live on
+    // objects of their own and keep what they showed).
+    qv::Ref<Game::LabelWidget> black = heard->firstLabel;
+    heard->firstText = Text("gone");
     TarvoEngine::Object::DestroyImmediate(heard->get_gameObject());
     goggles->TurnOn();
     EXPECT_TRUE(goggles->IsOn());
+    EXPECT_EQ(Str(black->GetText()), "restored");
 }
 
 TEST_F(TypewriterPartsTest, APaperWithoutPlatenOrLabelsIsReportedAndCarriesOn)
