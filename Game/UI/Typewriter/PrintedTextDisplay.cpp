@@ -53,8 +53,8 @@ void PrintedTextDisplay::Start()
         goggles->add_TurnedOff(m_OnTurnedOff);
         m_Goggles = goggles;
     }
-    labelStart = qv::IsLive(firstLabel.get()) ? firstLabel->get_transform()->get_position()
-                                              : get_transform()->get_position();
+    labelStart =
+        qv::IsLive(firstLabel.get()) ? firstLabel->get_transform()->get_position() : get_transform()->get_position();
     labelEnd = labelStart + TarvoEngine::Vector3{0.0f, -1.0f, 0.0f} * riseDistance;
 }
 

@@ -364,7 +364,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         check->reportFrames->Data()[i] = kReportFrames[i];
 
     // The typewriter's parts, their scripts found in this room's list.
-    TypewriterPreset::Sink typewriter{sink.place, [&](GameObject& go, const qv::TypeInfo* type) -> ScriptingObjectPtr
+    TypewriterPreset::Sink typewriter{sink.place,
+                                      [&](GameObject& go, const qv::TypeInfo* type) -> ScriptingObjectPtr
                                       {
                                           const auto& all = ScriptClasses();
                                           for (size_t i = 0; i < all.size(); ++i)

@@ -199,13 +199,13 @@ bool AppendSpinnerDrag(const Built& built, const Playthrough::FixedCamera& camer
             return false;
         }
         char line[96];
-        std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", (kDragFirstFrame + i) * kDefaultTicksPerFrame, touchId,
-                      i == 0 ? "began" : "moved", p.x, p.y);
+        std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", (kDragFirstFrame + i) * kDefaultTicksPerFrame,
+                      touchId, i == 0 ? "began" : "moved", p.x, p.y);
         lines += line;
         if (i == kDragFrames)
         {
-            std::snprintf(line, sizeof line, "%d touch %d ended %.0f %.0f\n", (kDragFirstFrame + i + 1) * kDefaultTicksPerFrame,
-                          touchId, p.x, p.y);
+            std::snprintf(line, sizeof line, "%d touch %d ended %.0f %.0f\n",
+                          (kDragFirstFrame + i + 1) * kDefaultTicksPerFrame, touchId, p.x, p.y);
             lines += line;
         }
     }

@@ -121,8 +121,7 @@ TEST_F(TypewriterPartsTest, TheTypeBarSwingsToItsStopAndBackRaisingBothCallbacks
                 if (c.returnOnEnd)
                     arm->Return();
             });
-        arm->onReturnStarted =
-            qv::MakeDelegateFromLambda<Game::SwingArm::ReturnStartedHandler>([&log] { log += "R"; });
+        arm->onReturnStarted = qv::MakeDelegateFromLambda<Game::SwingArm::ReturnStartedHandler>([&log] { log += "R"; });
         for (size_t frame = 0; frame < c.commands.size(); ++frame)
         {
             const std::string command = c.commands[frame];
@@ -267,8 +266,9 @@ TEST_F(TypewriterPartsTest, ThePaperKeepsBothTextsInStepAndGivesItsLastLine)
         const char* first;
         const char* second;
     } const steps[] = {
-        {"append", u'A', "A", " "},      {"append second", u'B', "A ", " B"}, {"newline", 0, "A \n", " B\n"},
-        {"append second", u'C', "A \n ", " B\nC"}, {"clear", 0, "", ""},
+        {"append", u'A', "A", " "},     {"append second", u'B', "A ", " B"},
+        {"newline", 0, "A \n", " B\n"}, {"append second", u'C', "A \n ", " B\nC"},
+        {"clear", 0, "", ""},
     };
     for (const Step& s : steps)
     {
@@ -378,7 +378,11 @@ TEST_F(TypewriterPartsTest, APaperWithoutPlatenOrLabelsIsReportedAndCarriesOn)
     } const cases[] = {
         {"no platen", false, true, true, true, {Game::Names::kPrintedTextNoPlaten}},
         {"a platen step of 0", true, true, true, true, {}},
-        {"no labels", true, false, true, true,
+        {"no labels",
+         true,
+         false,
+         true,
+         true,
          {Game::Names::kPrintedTextNoFirstLabel, Game::Names::kPrintedTextNoSecondLabel}},
         {"an empty key", true, true, false, true, {Game::Names::kPrintedTextNoKey}},
         {"no camera", true, true, true, false, {}},
@@ -485,8 +489,8 @@ TEST_F(TypewriterPartsTest, TheSpinnerScrollsTheTextureByTheTurnEitherWayAndIdle
         idle->Update();
         if (b.renderer)
         {
-            auto* m = static_cast<::Material*>(GetCachedNativePointer(
-                other->GetComponent<TarvoEngine::Renderer>()->get_sharedMaterial().get()));
+            auto* m = static_cast<::Material*>(
+                GetCachedNativePointer(other->GetComponent<TarvoEngine::Renderer>()->get_sharedMaterial().get()));
             EXPECT_EQ(m->GetTextureScaleAndOffset(slot).z, 0.0f) << b.name << ": nothing scrolls";
         }
     }
@@ -506,7 +510,8 @@ TEST_F(TypewriterPartsTest, TheOffsetAndTextsComeBackFromTheirRecordAndBadOnesAr
     carriage->Awake();
     carriage->Advance();
     carriage->Advance();
-    for (qv::Ref<Game::SaveableBehaviour> s : {qv::Ref<Game::SaveableBehaviour>(paper), qv::Ref<Game::SaveableBehaviour>(carriage)})
+    for (qv::Ref<Game::SaveableBehaviour> s :
+         {qv::Ref<Game::SaveableBehaviour>(paper), qv::Ref<Game::SaveableBehaviour>(carriage)})
         s->Register();
     qv::Ref<Game::SavedState> paperRecord = paper->CaptureState();
     qv::Ref<Game::SavedState> carriageRecord = carriage->CaptureState();

@@ -171,12 +171,18 @@ TEST_F(WidgetAnchorTest, OnTheCameraEachSideLandsOnItsPixelAndTheScreenToWorldSt
         Vector2 offset;
         Vector3 screen;
     } const cases[] = {
-        {int32_t(AnchorSide::BottomLeft), {0, 0}, {0, 0, 12}},      {int32_t(AnchorSide::Left), {0, 0}, {0, 360, 12}},
-        {int32_t(AnchorSide::TopLeft), {0, 0}, {0, 720, 12}},       {int32_t(AnchorSide::Top), {0, 0}, {640, 720, 12}},
-        {int32_t(AnchorSide::TopRight), {0, 0}, {1280, 720, 12}},   {int32_t(AnchorSide::Right), {0, 0}, {1280, 360, 12}},
-        {int32_t(AnchorSide::BottomRight), {0, 0}, {1280, 0, 12}},  {int32_t(AnchorSide::Bottom), {0, 0}, {640, 0, 12}},
-        {int32_t(AnchorSide::Center), {0, 0}, {640, 360, 12}},      {int32_t(AnchorSide::Right), {-0.1f, 0}, {1152, 360, 12}},
-        {int32_t(AnchorSide::Center), {0.25f, -0.5f}, {960, 0, 12}}, {12, {0, 0}, {640, 360, 12}},
+        {int32_t(AnchorSide::BottomLeft), {0, 0}, {0, 0, 12}},
+        {int32_t(AnchorSide::Left), {0, 0}, {0, 360, 12}},
+        {int32_t(AnchorSide::TopLeft), {0, 0}, {0, 720, 12}},
+        {int32_t(AnchorSide::Top), {0, 0}, {640, 720, 12}},
+        {int32_t(AnchorSide::TopRight), {0, 0}, {1280, 720, 12}},
+        {int32_t(AnchorSide::Right), {0, 0}, {1280, 360, 12}},
+        {int32_t(AnchorSide::BottomRight), {0, 0}, {1280, 0, 12}},
+        {int32_t(AnchorSide::Bottom), {0, 0}, {640, 0, 12}},
+        {int32_t(AnchorSide::Center), {0, 0}, {640, 360, 12}},
+        {int32_t(AnchorSide::Right), {-0.1f, 0}, {1152, 360, 12}},
+        {int32_t(AnchorSide::Center), {0.25f, -0.5f}, {960, 0, 12}},
+        {12, {0, 0}, {640, 360, 12}},
         {-1, {0, 0}, {640, 360, 12}},
     };
     qv::Ref<TarvoEngine::Camera> camera = OrthoCamera();
@@ -184,8 +190,8 @@ TEST_F(WidgetAnchorTest, OnTheCameraEachSideLandsOnItsPixelAndTheScreenToWorldSt
     {
         LogLines().clear();
         qv::Ref<Game::WidgetAnchor> anchor = Anchor(AnchorSide(c.side), camera, nullptr, c.offset);
-        EXPECT_TRUE(ScreenPoint() == c.screen) << c.side << ": " << ScreenPoint().x << ", " << ScreenPoint().y << ", "
-                                               << ScreenPoint().z;
+        EXPECT_TRUE(ScreenPoint() == c.screen)
+            << c.side << ": " << ScreenPoint().x << ", " << ScreenPoint().y << ", " << ScreenPoint().z;
         EXPECT_TRUE(Position(anchor) == (Vector3{c.screen.x / 100, c.screen.y / 100, 2})) << c.side;
         EXPECT_EQ(WarningsWith(Game::Names::kWidgetAnchorBadSide), c.side < 0 || c.side > 8 ? 1 : 0) << c.side;
         EXPECT_FALSE(anchor->needsHalfPixelOffset) << "platform 8 never shifts";
@@ -328,7 +334,8 @@ TEST_F(WidgetAnchorTest, OnAClippingPanelThePointComesFromItsRegionThroughThePan
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
         if (c.placed)
         {
-            EXPECT_TRUE(p == (Vector3{10 + 2 * c.local.x, 20 + 2 * c.local.y, 2})) << c.name << ": " << p.x << ", " << p.y;
+            EXPECT_TRUE(p == (Vector3{10 + 2 * c.local.x, 20 + 2 * c.local.y, 2}))
+                << c.name << ": " << p.x << ", " << p.y;
             EXPECT_EQ(WarningsWith(Game::Names::kWidgetAnchorNotFinite), 0) << c.name;
         }
         else
@@ -392,8 +399,8 @@ TEST_F(WidgetAnchorTest, OnAWidgetTheRectangleFollowsItsPivotSizeAndScaleInItsPa
         anchor->Awake();
         anchor->Start();
         const Vector3 world = parent->TransformPoint(Vector3{c.local.x, c.local.y, 0});
-        EXPECT_TRUE(Position(anchor) == (Vector3{world.x, world.y, 4})) << int32_t(c.side) << ": " << Position(anchor).x
-                                                                        << ", " << Position(anchor).y;
+        EXPECT_TRUE(Position(anchor) == (Vector3{world.x, world.y, 4}))
+            << int32_t(c.side) << ": " << Position(anchor).x << ", " << Position(anchor).y;
     }
 }
 } // namespace GameTest::WidgetAnchorSuite
