@@ -394,12 +394,19 @@ void VerletRope::Step(float dt)
             following = following->next.get();
         if (following == nullptr)
             continue;
+        // Unit vectors in, so that the look rotation never meets its own length limits; along the
+        // vertical or of no length there is no direction to face, and the rotation stays.
         const Vector3 s = following->m_Point - n->m_Point;
-        const Vector3 f = Vector3::Cross(up, s);
-        // Along the vertical or of no length: no direction to face, the rotation stays.
-        if (!(f.get_sqrMagnitude() > 1e-12f))
+        const float length = s.get_magnitude();
+        if (!(length > 0.0f) || !std::isfinite(length))
             continue;
-        n->m_Transform->set_rotation(Quaternion::LookRotation(f, Vector3::Cross(s, f)));
+        const Vector3 along = s / length;
+        const Vector3 f = Vector3::Cross(up, along);
+        const float side = f.get_magnitude();
+        if (!(side > 1e-6f))
+            continue;
+        const Vector3 forward = f / side;
+        n->m_Transform->set_rotation(Quaternion::LookRotation(forward, Vector3::Cross(along, forward)));
     }
 }
 
