@@ -1,8 +1,9 @@
 // One frame of a 256-node rope (255 links, 3 passes, the first node on an anchor, gravity): each
 // node's transform read and written once, the anchor read once; against a plain C++ loop doing the
 // same integration, passes and orientation on std::vector<Vector3> and writing the same poses into
-// 256 native transforms, with a counter of the managed bytes a frame allocates. Figures: see the
-// issue note (release preset, 5 runs with the load average).
+// 256 native transforms, with a counter of the managed bytes a frame allocates. Figures (release
+// preset, 5 runs at a load average of 16-18 on 13 cores): 93-99 us against 63-68 us, ratio 1.4-1.5
+// (goal 3); 0 managed bytes a frame.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/VerletRope.h"

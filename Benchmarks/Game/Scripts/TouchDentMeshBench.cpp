@@ -3,8 +3,10 @@
 // vertex pass, the write-back and the normals) and its vertex pass alone, against a plain C++ loop
 // doing the same pass on std::vector<Vector3>; the mesh read, the write-back and the normals are
 // reported beside, with a counter of the managed bytes a step allocates (one vertex array). The
-// sink is far below a float step of z, so every step does the same work. Figures: see the issue note
-// (release preset, 5 runs with the load average).
+// sink is far below a float step of z, so every step does the same work. Figures (release preset,
+// 5 runs at a load average of 16-18 on 13 cores; 293 vertices inside): the pass 7.7-16.7 us against
+// 8.0-14.8 us, ratio 0.8-1.3 (goal 2); beside it the read 10.5-13.1 us, the write-back 3.8-5.4 us and
+// the normals 111-145 us, the whole step 159-203 us with one vertex array (50.7 kB) a step.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/Scene/TouchDentMesh.h"
