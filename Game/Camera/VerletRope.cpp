@@ -31,7 +31,7 @@ using TarvoEngine::Vector3;
 namespace
 {
 // "<text><object name>", asserted with the object as context and warned about.
-void RopeReport(TarvoEngine::Component* c, const char16_t* text)
+void RopeReport(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
 {
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name());
@@ -40,7 +40,7 @@ void RopeReport(TarvoEngine::Component* c, const char16_t* text)
 }
 
 // A warning only: the value was mended, nothing is refused.
-void RopeWarn(TarvoEngine::Component* c, const char16_t* text)
+void RopeWarn(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
 {
     GameDebug::Warn(
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name()),
