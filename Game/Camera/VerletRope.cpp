@@ -31,7 +31,7 @@ using TarvoEngine::Vector3;
 namespace
 {
 // "<text><object name>", asserted with the object as context and warned about.
-void RopeReport(TarvoEngine::Component* c, const char16_t* text)
+void RopeReport(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
 {
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name());
@@ -40,7 +40,7 @@ void RopeReport(TarvoEngine::Component* c, const char16_t* text)
 }
 
 // A warning only: the value was mended, nothing is refused.
-void RopeWarn(TarvoEngine::Component* c, const char16_t* text)
+void RopeWarn(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
 {
     GameDebug::Warn(
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name()),
@@ -394,12 +394,19 @@ void VerletRope::Step(float dt)
             following = following->next.get();
         if (following == nullptr)
             continue;
+        // Unit vectors in, so that the look rotation never meets its own length limits; along the
+        // vertical or of no length there is no direction to face, and the rotation stays.
         const Vector3 s = following->m_Point - n->m_Point;
-        const Vector3 f = Vector3::Cross(up, s);
-        // Along the vertical or of no length: no direction to face, the rotation stays.
-        if (!(f.get_sqrMagnitude() > 1e-12f))
+        const float length = s.get_magnitude();
+        if (!(length > 0.0f) || !std::isfinite(length))
             continue;
-        n->m_Transform->set_rotation(Quaternion::LookRotation(f, Vector3::Cross(s, f)));
+        const Vector3 along = s / length;
+        const Vector3 f = Vector3::Cross(up, along);
+        const float side = f.get_magnitude();
+        if (!(side > 1e-6f))
+            continue;
+        const Vector3 forward = f / side;
+        n->m_Transform->set_rotation(Quaternion::LookRotation(forward, Vector3::Cross(along, forward)));
     }
 }
 

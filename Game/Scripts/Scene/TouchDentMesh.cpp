@@ -107,6 +107,10 @@ void TouchDentMesh::Dent(qv::Ref<TouchInfo> touch)
     const float speed = (touch->position - touch->previousPosition).get_magnitude() / dt;
     if (!(speed >= minSpeed) || !std::isfinite(speed))
         return;
+    // A depth that is not a number would write NaN vertices into the mesh.
+    const float sink = speed * depthPerSpeed;
+    if (!std::isfinite(sink))
+        return;
     qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
     if (!camera)
     {
@@ -131,7 +135,7 @@ void TouchDentMesh::Dent(qv::Ref<TouchInfo> touch)
         dwell = qv::Array<float>::New(count);
     qv::Ref<TarvoEngine::Transform> self = get_transform();
     const Vector3 local = self->InverseTransformPoint(hit.get_point());
-    const int32_t last = SinkVertices(vertices->Data(), dwell->Data(), count, local, speed * depthPerSpeed, dt);
+    const int32_t last = SinkVertices(vertices->Data(), dwell->Data(), count, local, sink, dt);
     mesh->set_vertices(vertices);
     mesh->RecalculateNormals();
     if (last >= 0 && particles)

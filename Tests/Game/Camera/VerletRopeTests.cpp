@@ -4,6 +4,7 @@
 // values and frame times that are not a positive number.
 #include "Game/Camera/VerletRope.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <cmath>
@@ -219,10 +220,12 @@ TEST_F(VerletRopeTest, NodesFaceAlongTheRopeAndKeepTheirRotationWithoutADirectio
         const char* what;
         Vector3 next;
         bool turns;
+        Vector3 forward, up; // the node's local forward and up afterwards, when it turns
     } cases[] = {
-        {"next node at +x", Vector3{1, 0, 0}, true},
-        {"next node straight above", Vector3{0, 1, 0}, false},
-        {"next node on the same point", Vector3{0, 0, 0}, false},
+        {"next node at +x", Vector3{1, 0, 0}, true, Vector3{0, 0, -1}, Vector3{0, 1, 0}},
+        {"next node a hair off the vertical", Vector3{5e-6f, 1, 0}, true, Vector3{0, 0, -1}, Vector3{-1, 0, 0}},
+        {"next node straight above", Vector3{0, 1, 0}, false, {}, {}},
+        {"next node on the same point", Vector3{0, 0, 0}, false, {}, {}},
     };
     const Quaternion start = Quaternion::Euler(10, 20, 30);
     for (const auto& c : cases)
@@ -235,12 +238,16 @@ TEST_F(VerletRopeTest, NodesFaceAlongTheRopeAndKeepTheirRotationWithoutADirectio
         qv::Ref<VerletRopeNode> last = Node(c.next);
         first->get_transform()->set_rotation(start);
         last->get_transform()->set_rotation(start);
-        rope->Step(0.1f);
+        {
+            ConsoleCapture console;
+            rope->Step(0.1f);
+            EXPECT_FALSE(console.Contains("Look rotation")) << c.what << ": " << console.Text();
+        }
         const Quaternion r = first->get_rotation();
         if (c.turns)
         {
-            EXPECT_EQ(r * (Vector3{0, 0, 1}), (Vector3{0, 0, -1})) << c.what;
-            EXPECT_EQ(r * (Vector3{0, 1, 0}), (Vector3{0, 1, 0})) << c.what;
+            EXPECT_EQ(r * (Vector3{0, 0, 1}), c.forward) << c.what;
+            EXPECT_EQ(r * (Vector3{0, 1, 0}), c.up) << c.what;
         }
         else
             EXPECT_TRUE(Quaternion::Dot(r, start) > 0.99999f) << c.what;

@@ -321,4 +321,33 @@ TEST_F(TouchDentMeshTest, AnUnreadableMeshIsNeverWrittenBackAndANewVertexCountRe
     EXPECT_NEAR(dwell[4], 0.1f, 1e-6f) << "the centre counts from zero";
     EXPECT_EQ(dwell[0], 0.0f);
 }
+TEST_F(TouchDentMeshTest, SceneValuesThatAreNotNumbersNeverPutNaNIntoTheMesh)
+{
+    const struct
+    {
+        const char* what;
+        float TouchDentMesh::*field;
+        float value;
+    } cases[] = {
+        {"depthPerSpeed NaN", &TouchDentMesh::depthPerSpeed, NAN},
+        {"depthPerSpeed infinite", &TouchDentMesh::depthPerSpeed, INFINITY},
+        {"radius NaN", &TouchDentMesh::radius, NAN},
+        {"floorZ NaN", &TouchDentMesh::floorZ, NAN},
+        {"dwellTime NaN", &TouchDentMesh::dwellTime, NAN},
+        {"minSpeed NaN", &TouchDentMesh::minSpeed, NAN},
+    };
+    s_DeltaTime = 0.1f;
+    for (const auto& c : cases)
+    {
+        qv::Ref<TouchDentMesh> dent = Surface(c.what);
+        (*dent).*c.field = c.value;
+        dent->Start();
+        for (int step = 0; step < 3; ++step)
+            dent->OnTouchUpdate(Touch(Vector3{0, 0, -2}, 0.05f));
+        qv::Ref<qv::Array<Vector3>> v =
+            dent->get_gameObject()->GetComponent<TarvoEngine::MeshFilter>()->get_mesh()->get_vertices();
+        for (int32_t i = 0; i < v->Length(); ++i)
+            ASSERT_TRUE(TarvoEngine::IsFinite(v->Data()[i])) << c.what << ", vertex " << i;
+    }
+}
 } // namespace TouchDentMeshTests
