@@ -170,6 +170,43 @@ bool AddSurface(SmokeRoom::Content& out, const char* name, Vector3f at, Material
     }
     return true;
 }
+
+// The dust: small unlit squares (out.shaders[0]) from a fixed seed, emitting only while the surface
+// says so.
+bool AddDust(SmokeRoom::Content& out)
+{
+    auto* dustMaterial = Make<Material>();
+    GameObject& dust = CreateGameObject("Machine.Dust", {"Transform"});
+    // The cone's axis (local +z) up and towards the camera, out of the surface.
+    dust.QueryTransform()->SetLocalPositionRotationAndScale(
+        kSurfaceAt, Quaternionf(-0.9238795f, 0.0f, 0.0f, 0.3826834f), Vector3f(1, 1, 1));
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(dust, TypeOf<ParticleSystem>()));
+    auto* renderer = dust.QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(dust, TypeOf<ParticleSystemRenderer>()));
+    if (dustMaterial == nullptr || system == nullptr || renderer == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the machine parts' dust cannot be made\n");
+        return false;
+    }
+    dustMaterial->SetName("MachineParts.Dust");
+    dustMaterial->SetShader(static_cast<Shader*>(out.shaders[0]));
+    dustMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kDustRgb[0], kDustRgb[1], kDustRgb[2], kDustRgb[3]);
+    out.assets.push_back(dustMaterial);
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = 7;
+    system->GetModules().emissionModule.enabled = false;
+    system->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 60.0f);
+    InitialModule& initial = system->GetModules().initialModule;
+    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
+    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.8f);
+    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.12f);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, dustMaterial->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&dust, dust.QueryTransform(), system, renderer});
+    return true;
+}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -217,40 +254,10 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
         ColorRGBAf(kSurfaceRgb[0], kSurfaceRgb[1], kSurfaceRgb[2], kSurfaceRgb[3]);
     out.assets.push_back(material);
+    if (!AddDust(out))
+        return false;
     if (!AddSurface(out, "Machine.DentSurface", kSurfaceAt, material, true))
         return false;
-
-    // The dust: small unlit squares from a fixed seed, emitting only while the surface says so.
-    auto* dustMaterial = Make<Material>();
-    GameObject& dust = CreateGameObject("Machine.Dust", {"Transform"});
-    // The cone's axis (local +z) up and towards the camera, out of the surface.
-    dust.QueryTransform()->SetLocalPositionRotationAndScale(
-        kSurfaceAt, Quaternionf(-0.9238795f, 0.0f, 0.0f, 0.3826834f), Vector3f(1, 1, 1));
-    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(dust, TypeOf<ParticleSystem>()));
-    auto* renderer = dust.QueryComponent<ParticleSystemRenderer>();
-    if (system != nullptr && renderer == nullptr)
-        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(dust, TypeOf<ParticleSystemRenderer>()));
-    if (dustMaterial == nullptr || system == nullptr || renderer == nullptr)
-    {
-        std::fprintf(stderr, "tarvo-datagen: the machine parts' dust cannot be made\n");
-        return false;
-    }
-    dustMaterial->SetName("MachineParts.Dust");
-    dustMaterial->SetShader(static_cast<Shader*>(out.shaders[0]));
-    dustMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
-        ColorRGBAf(kDustRgb[0], kDustRgb[1], kDustRgb[2], kDustRgb[3]);
-    out.assets.push_back(dustMaterial);
-    system->GetSettings().autoRandomSeed = false;
-    system->GetSettings().randomSeed = 7;
-    system->GetModules().emissionModule.enabled = false;
-    system->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 60.0f);
-    InitialModule& initial = system->GetModules().initialModule;
-    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
-    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.8f);
-    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.12f);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(0, dustMaterial->GetInstanceID());
-    out.scene.insert(out.scene.end(), {&dust, dust.QueryTransform(), system, renderer});
     return !broken || AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false);
 }
 
