@@ -3752,6 +3752,12 @@ def case_rotating_items_broken(args):
         check(output.count("rotating check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
 
 
+def machine_effects(output):
+    # The machine check's particle effects, in order: [(effect, (x, y, z), particles)].
+    return [(name, tuple(float(v) for v in at.split(", ")), int(count)) for name, at, count in
+            re.findall(r"\[Graphs\] machine check: effect (\S+) at \(([^)]*)\) with (\d+) particles\n", output)]
+
+
 def machine_report(output):
     # The machine check's reports, in order: [(rope, node or "anchor", (x, y, z))], [(surface, depth or
     # None, (x, y, z) or None)].
@@ -3789,8 +3795,9 @@ def case_machine_parts(args):
     # The 8-node rope falls from its horizontal start and swings below its anchor; a fast rub to and
     # fro across the soft surface's middle (the controller hands the touch to the surface's
     # receiver) sinks the vertices under the stroke, deeper by the last report, never below the
-    # floor. Two runs log the same and give the same frames; the frames show the surface's shading
-    # change under the stroke only after the rub began.
+    # floor, with the dust above the last sunk vertex while it sinks. Two runs log the same and give
+    # the same frames; the frames show the surface's shading change under the stroke only after the
+    # rub began.
     folder = generate(args, "machine-parts")
     runs = []
     for n in range(2):
@@ -3815,6 +3822,14 @@ def case_machine_parts(args):
         check(1.4 <= last[1] < first[1] < 2.0, "the dent did not deepen within the floor: %r" % surfaces, output)
         check(1.0 <= last[2][0] <= 4.0 and abs(last[2][1] + 1.5) <= 0.6,
               "the dent is not under the stroke: %r" % surfaces, output)
+        # The dust sits above a sunk vertex and emits while the rub sinks it; a second after the
+        # finger lifted its particles are gone.
+        effects = machine_effects(output)
+        check(len(effects) == 2 and all(e[0] == "Machine.Dust" for e in effects), "the dust: %r" % effects, output)
+        during, after = effects
+        check(during[2] > 0 and after[2] == 0, "the dust did not follow the rub: %r" % effects, output)
+        check(1.0 <= during[1][0] <= 4.0 and abs(during[1][1] - 0.2 + 1.5) <= 0.6 and -2.0 <= during[1][2] <= -1.4,
+              "the dust is not above the dent: %r" % effects, output)
         files = sorted(os.listdir(frames))
         check(len(files) == 120, "%d frames were written" % len(files))
         runs.append((output, [open(os.path.join(frames, f), "rb").read() for f in files]))

@@ -97,5 +97,11 @@ void MachinePartsCheck::Update()
             MachineLog("surface " + name + " deepest z " + depth + " at " +
                        MachinePoint(surface->get_transform()->TransformPoint(local)));
         }
+    if (!effects.IsNull())
+        for (const qv::Ref<TarvoEngine::ParticleSystem>& effect : *effects)
+            if (effect)
+                MachineLog("effect " + effect->get_gameObject()->get_name()->ToUtf8() + " at " +
+                           MachinePoint(effect->get_transform()->get_position()) + " with " +
+                           std::to_string(effect->get_particleCount()) + " particles");
 }
 } // namespace Game

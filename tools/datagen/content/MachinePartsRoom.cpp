@@ -14,6 +14,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -52,6 +55,7 @@ constexpr float kRubReach = 0.9f;
 constexpr float kAnchorRgb[3] = {0.9f, 0.9f, 0.9f};
 constexpr float kNodeRgb[3] = {0.95f, 0.6f, 0.15f};
 constexpr float kSurfaceRgb[4] = {0.55f, 0.75f, 0.95f, 1.0f};
+constexpr float kDustRgb[4] = {0.95f, 0.9f, 0.75f, 1.0f};
 
 // The surface's colour lit by a fixed direction from its normal, so that a dent shows.
 const char* const kShadedEs3 = "#ifdef VERTEX\n"
@@ -166,6 +170,43 @@ bool AddSurface(SmokeRoom::Content& out, const char* name, Vector3f at, Material
     }
     return true;
 }
+
+// The dust: small unlit squares (out.shaders[0]) from a fixed seed, emitting only while the surface
+// says so.
+bool AddDust(SmokeRoom::Content& out)
+{
+    auto* dustMaterial = Make<Material>();
+    GameObject& dust = CreateGameObject("Machine.Dust", {"Transform"});
+    // The cone's axis (local +z) up and towards the camera, out of the surface.
+    dust.QueryTransform()->SetLocalPositionRotationAndScale(
+        kSurfaceAt, Quaternionf(-0.9238795f, 0.0f, 0.0f, 0.3826834f), Vector3f(1, 1, 1));
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(dust, TypeOf<ParticleSystem>()));
+    auto* renderer = dust.QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(dust, TypeOf<ParticleSystemRenderer>()));
+    if (dustMaterial == nullptr || system == nullptr || renderer == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the machine parts' dust cannot be made\n");
+        return false;
+    }
+    dustMaterial->SetName("MachineParts.Dust");
+    dustMaterial->SetShader(static_cast<Shader*>(out.shaders[0]));
+    dustMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kDustRgb[0], kDustRgb[1], kDustRgb[2], kDustRgb[3]);
+    out.assets.push_back(dustMaterial);
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = 7;
+    system->GetModules().emissionModule.enabled = false;
+    system->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 60.0f);
+    InitialModule& initial = system->GetModules().initialModule;
+    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
+    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.8f);
+    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.12f);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, dustMaterial->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&dust, dust.QueryTransform(), system, renderer});
+    return true;
+}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -219,6 +260,8 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
         ColorRGBAf(kSurfaceRgb[0], kSurfaceRgb[1], kSurfaceRgb[2], kSurfaceRgb[3]);
     out.assets.push_back(material);
+    if (!AddDust(out))
+        return false;
     if (!AddSurface(out, "Machine.DentSurface", kSurfaceAt, material, true))
         return false;
     if (broken && !AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false))
@@ -334,8 +377,11 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         return dent;
     };
     Game::TouchDentMesh* dent = surface("Machine.DentSurface");
+    GameObject* dust = shape("Machine.Dust");
     if (!ok)
         return false;
+    dent->particleObject = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(dust));
+    dent->particleHeight = 0.2f;
     built.surface = kSurfaceAt - Vector3f(0.0f, 0.0f, kSurfaceZ);
 
     std::vector<Game::VerletRope*> ropes = {hanging};
@@ -359,6 +405,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     check->surfaces = qv::Array<qv::Ref<Game::TouchDentMesh>>::New(int32_t(surfaces.size()));
     for (size_t i = 0; i < surfaces.size(); ++i)
         check->surfaces->Data()[i] = surfaces[i];
+    check->effects = qv::Array<qv::Ref<TarvoEngine::ParticleSystem>>::New(1);
+    check->effects->Data()[0] =
+        qv::AsObject<TarvoEngine::ParticleSystem>(GetOrCreateScriptingWrapper(dust->QueryComponent<ParticleSystem>()));
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
     for (size_t i = 0; i < std::size(kReportFrames); ++i)
         check->reportFrames->Data()[i] = kReportFrames[i];

@@ -3,7 +3,8 @@
 // (0, 0, -10) facing +z on the 640 x 360 screen before an 8-node rope hanging from an anchor box at
 // the top left (nodes laid out to the right at first, so that the rope falls and swings) and a
 // 9 x 9 soft surface at the bottom right (a puzzle item with a touch receiver and a touch-dented
-// mesh, shaded by its normals so that a dent shows). The game controller hands a touch on the
+// mesh, shaded by its normals so that a dent shows, with its dust: a particle effect of a fixed
+// seed that the surface moves and switches). The game controller hands a touch on the
 // surface to the surface's receiver; the save path's services are there for the checks that save.
 // The machine check (Game/Graphs/Check/MachinePartsCheck.h) builds the ropes and reports the rope
 // and the surface at kReportFrames. The broken variant adds, away from the rub, a rope whose gravity
@@ -53,7 +54,8 @@ constexpr int kSurfaceGrid = 9;
 constexpr int kReportFrames[] = {60, 120};
 
 // The drawn boxes and surfaces (and the broken variant's): out.scene, out.assets and out.shaders
-// (the boxes' unlit shader first, then the surfaces' shaded one) for the caller to write.
+// (the boxes' and the dust's unlit shader first, then the surfaces' shaded one) for the caller to
+// write.
 bool BuildShapes(SmokeRoom::Content& out, bool broken);
 
 struct Sink
