@@ -91,6 +91,11 @@
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/TextLineReader.h"
 #include "Game/UI/TextManager.h"
+#include "Game/UI/Typewriter/CarriageFeed.h"
+#include "Game/UI/Typewriter/PlatenRotator.h"
+#include "Game/UI/Typewriter/PrintedTextDisplay.h"
+#include "Game/UI/Typewriter/SpinnerTextureScroller.h"
+#include "Game/UI/Typewriter/SwingArm.h"
 #include "Game/UI/WidgetMath.h"
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/ButtonColor.h"
@@ -115,6 +120,7 @@
 #include "Game/UI/Widgets/TooltipWidget.h"
 #include "Game/UI/Widgets/Tweens.h"
 #include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/WidgetAnchor.h"
 #include "Game/UI/Widgets/WidgetDrawCall.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetEventListener.h"
@@ -197,6 +203,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 #include "Game/Scripts/Saving/LayerSaver.h"
+
+// The Verlet rope and the touch-dented surface.
+#include "Game/Camera/VerletRope.h"
+#include "Game/Scripts/Scene/TouchDentMesh.h"
 
 namespace Game
 {
@@ -666,6 +676,16 @@ qv::Assembly* RegisterGameAssembly()
           &LightSaverState::s_Type, &LightSaver::s_Type, &MoveHeirarchyToLayerNode::s_Type,
           &PuzzleItemPointSliderState::s_Type, &PuzzleItemPointSlider::s_Type, &SliderPointIndicator::s_Type,
           &OpposingPlateState::s_Type, &OpposingPlate::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Verlet rope and the touch-dented surface.
+    for (qv::TypeInfo* type :
+         {&VerletRopeNode::s_Type, &VerletRopeLink::s_Type, &VerletRope::s_Type, &TouchDentMesh::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The typewriter's machine parts and the screen anchor.
+    for (qv::TypeInfo* type : {&SwingArm::ReachedEndHandler::s_Type, &SwingArm::ReturnStartedHandler::s_Type,
+                               &SwingArm::s_Type, &CarriageFeed::ReturnedHandler::s_Type, &CarriageFeed::s_Type,
+                               &PlatenRotator::s_Type, &PrintedTextDisplay::s_Type, &SpinnerTextureScroller::s_Type,
+                               &qv::TypeOfTraits<AnchorSide>::s_Type, &WidgetAnchor::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -75,4 +75,33 @@ inline constexpr char kPointSliderBadRecord[] =
     "PuzzleItemPointSlider: a saved position that is not a number; kept as authored: ";
 inline constexpr char kOpposingPlateNoSegments[] = "OpposingPlate: Segments below 1, counted as 1, on ";
 inline constexpr char kOpposingPlateBadRecord[] = "OpposingPlate: saved solutions out of range; kept as authored: ";
+
+// The typewriter's parts and the screen anchor: class names as scenes write them, the paper's
+// default key and line separator, and the reports (the object's name or the save key follows).
+inline constexpr char kSwingArmClass[] = "SwingArm";
+inline constexpr char kCarriageFeedClass[] = "CarriageFeed";
+inline constexpr char kPlatenRotatorClass[] = "PlatenRotator";
+inline constexpr char kPrintedTextDisplayClass[] = "PrintedTextDisplay";
+inline constexpr char kSpinnerTextureScrollerClass[] = "SpinnerTextureScroller";
+inline constexpr char kWidgetAnchorClass[] = "WidgetAnchor";
+inline constexpr char kPrintedTextDefaultKey[] = "TypewriterPaper";
+inline constexpr char kPrintedTextLineSeparator[] = "\n";
+inline constexpr char kSwingArmBadSpeed[] = "SwingArm: speed is not above 0, each move takes one frame, on ";
+inline constexpr char kCarriageBadReturnSpeed[] =
+    "CarriageFeed: return speed is not above 0, the return takes one frame, on ";
+inline constexpr char kPlatenBadSpeed[] = "PlatenRotator: speed is not above 0, each turn takes one frame, on ";
+inline constexpr char kPrintedTextNoPlaten[] = "PrintedTextDisplay: no platen, the text does not rise, on ";
+inline constexpr char kPrintedTextNoKey[] = "PrintedTextDisplay: the display key is empty on ";
+inline constexpr char kPrintedTextNoFirstLabel[] = "PrintedTextDisplay: no first label on ";
+inline constexpr char kPrintedTextNoSecondLabel[] = "PrintedTextDisplay: no second label on ";
+inline constexpr char kPrintedTextNullText[] = "PrintedTextDisplay: a saved text is missing, loaded as empty, in ";
+inline constexpr char kCarriageBadOffset[] = "CarriageFeed: a saved offset that is not a number, loaded as 0, in ";
+inline constexpr char kSpinnerScrollerNoProperty[] = "SpinnerTextureScroller: no texture property on ";
+inline constexpr char kSpinnerScrollerNoSpinner[] = "SpinnerTextureScroller: no spinner, idle, on ";
+inline constexpr char kSpinnerScrollerNoRenderer[] = "SpinnerTextureScroller: no renderer material, idle, on ";
+inline constexpr char kSpinnerScrollerBadRepeat[] =
+    "SpinnerTextureScroller: degrees per repeat is not above 0, idle, on ";
+inline constexpr char kWidgetAnchorBadSide[] = "WidgetAnchor: side outside 0-8, anchored at the centre, on ";
+inline constexpr char kWidgetAnchorNotFinite[] =
+    "WidgetAnchor: clip region or offset is not finite, the object stays where it is, on ";
 } // namespace Game::Names

@@ -8,8 +8,10 @@
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MechanismsCheck.h"
+#include "Game/Graphs/Check/MachinePartsCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
+#include "Game/Graphs/Check/TypewriterCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -33,6 +35,8 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
     qv::RegisterType(assembly, MechanismsCheck::s_Type);
     qv::RegisterType(assembly, LabMechanismsCheck::s_Type);
+    qv::RegisterType(assembly, MachinePartsCheck::s_Type);
+    qv::RegisterType(assembly, TypewriterCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -4007,6 +4007,192 @@ def case_lab_mechanisms_bad(args):
     check(report.get("Lab.Bolt") == first.get("Lab.Bolt"), "the bolt's record did not load: %r" % report, output)
 
 
+def machine_effects(output):
+    # The machine check's particle effects, in order: [(effect, (x, y, z), particles)].
+    return [(name, tuple(float(v) for v in at.split(", ")), int(count)) for name, at, count in
+            re.findall(r"\[Graphs\] machine check: effect (\S+) at \(([^)]*)\) with (\d+) particles\n", output)]
+
+
+def machine_report(output):
+    # The machine check's reports, in order: [(rope, node or "anchor", (x, y, z))], [(surface, depth or
+    # None, (x, y, z) or None)].
+    ropes = [(rope, what, tuple(float(v) for v in at.split(", "))) for rope, what, at in
+             re.findall(r"\[Graphs\] machine check: rope (\S+) (anchor|node \d+) at \(([^)]*)\)\n", output)]
+    surfaces = []
+    for name, depth, at, flat in re.findall(
+            r"\[Graphs\] machine check: surface (\S+) (?:deepest z (-?[\d.]+) at \(([^)]*)\)|(flat))\n", output):
+        surfaces.append((name, None, None) if flat else
+                        (name, float(depth), tuple(float(v) for v in at.split(", "))))
+    return ropes, surfaces
+
+
+def machine_run(args, folder, home, name, frames_out, *extra):
+    shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--touches",
+                              os.path.join(folder, "rub.replay"), "--frames", "120", "--frames-out", frames_out,
+                              *extra, settings={"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "640x360"})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    expect_good_run(output, 120)
+    check("script on this Behaviour is missing" not in output, "%s: a game script did not load" % name, output)
+    check("Exception" not in output, "%s: a script failed" % name, output)
+    return output
+
+
+def machine_rub_extent(folder):
+    # The rub's pixel row (from the top) and its leftmost and rightmost x.
+    points = [(int(x), int(y)) for x, y in re.findall(r"^\d+ touch 1 \w+ (\d+) (\d+)$",
+                                                       open(os.path.join(folder, "rub.replay")).read(), re.M)]
+    check(len(points) > 10 and len({y for _, y in points}) == 1, "the rub is not one fast horizontal stroke")
+    return points[0][1], min(x for x, _ in points), max(x for x, _ in points)
+
+
+def case_machine_parts(args):
+    # The 8-node rope falls from its horizontal start and swings below its anchor; a fast rub to and
+    # fro across the soft surface's middle (the controller hands the touch to the surface's
+    # receiver) sinks the vertices under the stroke, deeper by the last report, never below the
+    # floor, with the dust above the last sunk vertex while it sinks. Two runs log the same and give
+    # the same frames; the frames show the surface's shading change under the stroke only after the
+    # rub began.
+    folder = generate(args, "machine-parts")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "machine-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "machine-frames-%d" % n)
+        output = machine_run(args, folder, home, "machine-%d" % n, frames)
+        ropes, surfaces = machine_report(output)
+        check(len(ropes) == 2 * 9, "the rope was reported %d times" % len(ropes), output)
+        for report in (ropes[:9], ropes[9:]):
+            anchor = report[0][2]
+            check(report[0][1] == "anchor" and report[1] == ("Machine.Rope", "node 0", anchor),
+                  "the first node is not on its anchor: %r" % report, output)
+            for _, what, at in report[2:]:
+                check(at[1] < anchor[1] - 0.1, "%s is not below the anchor: %r" % (what, report), output)
+            spans = [math.dist(a[2], b[2]) for a, b in zip(report[1:], report[2:])]
+            check(all(0.45 < d < 0.6 for d in spans), "the links do not hold their length: %r" % spans, output)
+        check(ropes[:9] != ropes[9:], "the rope does not swing", output)
+        check(len(surfaces) == 2 and all(s[0] == "Machine.DentSurface" and s[1] is not None for s in surfaces),
+              "the surface was not dented: %r" % surfaces, output)
+        first, last = surfaces
+        check(1.4 <= last[1] < first[1] < 2.0, "the dent did not deepen within the floor: %r" % surfaces, output)
+        check(1.0 <= last[2][0] <= 4.0 and abs(last[2][1] + 1.5) <= 0.6,
+              "the dent is not under the stroke: %r" % surfaces, output)
+        # The dust sits above a sunk vertex and emits while the rub sinks it; a second after the
+        # finger lifted its particles are gone.
+        effects = machine_effects(output)
+        check(len(effects) == 2 and all(e[0] == "Machine.Dust" for e in effects), "the dust: %r" % effects, output)
+        during, after = effects
+        check(during[2] > 0 and after[2] == 0, "the dust did not follow the rub: %r" % effects, output)
+        check(1.0 <= during[1][0] <= 4.0 and abs(during[1][1] - 0.2 + 1.5) <= 0.6 and -2.0 <= during[1][2] <= -1.4,
+              "the dust is not above the dent: %r" % effects, output)
+        files = sorted(os.listdir(frames))
+        check(len(files) == 120, "%d frames were written" % len(files))
+        runs.append((output, [open(os.path.join(frames, f), "rb").read() for f in files]))
+    strip = lambda text: re.sub(r"machine-home-\d|machine-frames-\d", "RUN", text)
+    check(strip(runs[0][0]) == strip(runs[1][0]), "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs wrote different frames")
+    if has_egl(runs[0][0]):
+        read = frame_reader(os.path.join(args.work, "machine-frames-0"))
+        row, left, right = machine_rub_extent(folder)
+        changed = {}
+        for frame in (10, 120):
+            width, height, pixel = read(frame)
+            changed[frame] = [pixel(x, height - 1 - row) for x in range(left, right + 1, 4)]
+        width, height, before = read(10)
+        check(before(left, height - 1 - row)[2] > 90, "the stroke does not lie on the surface")
+        differing = sum(1 for a, b in zip(changed[10], changed[120]) if a != b)
+        check(differing >= len(changed[10]) // 4,
+              "the surface under the stroke looks the same after the rub: %r -> %r" % (changed[10], changed[120]))
+
+
+def case_machine_parts_broken(args):
+    # A rope whose gravity is not a number, whose iterations are 10^9 and whose link misses a node,
+    # and a surface without a collider: one warning each, naming its object; the rest plays the rub
+    # as before.
+    folder = generate(args, "machine-parts-broken")
+    home = os.path.join(args.work, "machine-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = machine_run(args, folder, home, "machine-broken", os.path.join(args.work, "machine-broken-frames"))
+    for name, text in (("BrokenRope", "gravity"), ("BrokenRope", "iterations"), ("BrokenRope", "link"),
+                       ("BadSurface", "Collider")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Machine." + name) and text in l]
+        check(len(lines) == 1, "Machine.%s, %s: %r" % (name, text, lines), output)
+    check(len([l for l in output.split("\n") if l.endswith(" on Machine.BrokenRope")]) == 3,
+          "the broken rope warned more than three times", output)
+    ropes, surfaces = machine_report(output)
+    check([s[0] for s in surfaces] == ["Machine.DentSurface", "Machine.BadSurface"] * 2,
+          "the surfaces reported %r" % surfaces, output)
+    check(all(s[1] is None for s in surfaces if s[0] == "Machine.BadSurface"), "the surface without a collider dented",
+          output)
+    check(all(s[1] is not None for s in surfaces if s[0] == "Machine.DentSurface"), "the good surface did not dent",
+          output)
+    broken = [r for r in ropes if r[0] == "Machine.BrokenRope"]
+    check(len(broken) == 4 and all(all(math.isfinite(v) for v in r[2]) for r in broken),
+          "the broken rope's nodes: %r" % broken, output)
+    # The typewriter's broken parts: a scroller with 0 degrees per repeat, a paper without a platen.
+    for name, text in (("BadRoll", "degrees per repeat"), ("LoosePaper", "no platen")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Typewriter." + name)]
+        check(len(lines) == 1 and text in lines[0], "Typewriter.%s: %r" % (name, lines), output)
+
+
+def typewriter_report(output):
+    # The typewriter check's reports, in order: [(what, value)]; "paper" and "labels" a pair of texts
+    # (line feeds as the two characters "\\n"), "platen", "carriage" and "spinner" a number.
+    reports = []
+    for what, value in re.findall(r"\[Graphs\] typewriter check: (paper|labels|platen|carriage|spinner) (.*)\n",
+                                  output):
+        texts = re.fullmatch(r"'([^']*)' / '([^']*)'", value)
+        reports.append((what, texts.groups() if texts else float(value.split()[-1 if what != "spinner" else 1])))
+    return reports
+
+
+def case_machine_parts_paper(args):
+    # The typewriter's parts in the machine parts' room: the preset texts and carriage offset 2 show
+    # at frame 3; the check types two letters at frame 40 (the carriage two steps of 0.25, a new line,
+    # the platen one step) and asks for a checkpoint save at frame 90; the spinner drag turns the
+    # spinner. The save read back holds the typed texts and the offset; a run continued from it reads
+    # the file on its first frame and shows the same paper, labels and carriage at frame 3.
+    folder = generate(args, "machine-parts")
+    home = os.path.join(args.work, "machine-paper-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = machine_run(args, folder, home, "machine-paper", os.path.join(args.work, "machine-paper-frames"))
+    reports = typewriter_report(output)
+    check(len(reports) == 10, "the typewriter was reported %r" % reports, output)
+    preset, typed = dict(reports[:5]), dict(reports[5:])
+    check(preset["paper"] == ("Dear ", "    T") and preset["labels"] == preset["paper"],
+          "the preset texts: %r" % preset, output)
+    check(preset["carriage"] == 2.0 and preset["platen"] == 0.0, "the preset offset: %r" % preset, output)
+    typed_texts = ("Dear H \\n", "    T i\\n")
+    check(typed["paper"] == typed_texts and typed["labels"] == typed_texts, "the typed texts: %r" % typed, output)
+    check(typed["carriage"] == 2.5 and typed["platen"] == 20.0, "the typed carriage and platen: %r" % typed, output)
+    check(typed["spinner"] > 90.0, "the drag did not turn the spinner: %r" % typed, output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    check(os.path.isfile(save), "no save file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    _, _, _, offset = struct.unpack("<4i", content[:16])
+    state = content[offset:].decode("utf-8")
+
+    def saved(obj, field):
+        found = re.findall(r"<objectName>%s</objectName>\s*<typeName>\w+</typeName>\s*<fieldValues>.*?"
+                           r"<name>%s</name>\s*<value[^>]*>([^<]*)</value>" % (re.escape(obj), field), state, re.S)
+        return found[0] if len(found) == 1 else None
+
+    check(saved("Typewriter.Carriage", "offset") == "2.5", "the saved offset: %r" % saved("Typewriter.Carriage",
+                                                                                      "offset"), state)
+    check(saved("Typewriter.Paper", "firstText") == "Dear H \n" and
+          saved("Typewriter.Paper", "secondText") == "    T i\n", "the saved texts", state)
+    code, again = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "5",
+                             settings={"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "640x360"})
+    check(code == 0, "the continued run: exit status %d" % code, again)
+    check(again.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", again)
+    continued = dict(typewriter_report(again))
+    for what in ("paper", "labels", "carriage"):
+        check(continued.get(what) == typed[what], "the continued %s: %r, saved %r" % (what, continued.get(what),
+                                                                                     typed[what]), again)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -135,6 +135,7 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
+#include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -340,6 +341,13 @@ const Variant kVariants[] = {
                        "touch-screen controls, the save path's services and the lab check, which saves at a fixed "
                        "frame; its replay in lab.touches"},
     {"lab-mechanisms-bad", "lab-mechanisms plus a token without InitialTo and an opposing plate of 0 segments"},
+    {"machine-parts", "a main camera before an 8-node rope hanging from its anchor and a 9 x 9 soft surface that "
+                      "dents under a fast rub (tools/datagen/content/MachinePartsRoom.h), the touch-screen controls, "
+                      "the save path's services and the machine check, the typewriter's parts "
+                      "(tools/datagen/content/TypewriterPreset.h); the rub and a spinner drag in rub.replay"},
+    {"machine-parts-broken", "the machine parts with a rope whose gravity is not a number, whose iterations are "
+                             "10^9 and whose link misses a node, a surface without a collider, a scroller "
+                             "with 0 degrees per repeat and a paper without a platen"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2599,6 +2607,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "lab-mechanisms" || v == "lab-mechanisms-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "machine-parts" || v == "machine-parts-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4450,6 +4460,69 @@ int Generate(const Options& options)
         if (!LabMechanismsRoom::WritePlaythrough(built, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the lab playthrough: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    // The machine parts' room (tools/datagen/content/MachinePartsRoom.h): the save path's services (as
+    // for the rotating items), the boxes and surfaces (shared assets and scene objects from 9000, every
+    // shader of the room first), scripts 7001 on, placed objects from 7110, and the rub next to the
+    // Data folder.
+    SmokeRoom::Content machineShapes;
+    if (v == "machine-parts" || v == "machine-parts-broken")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool broken = v == "machine-parts-broken";
+        if (!MachinePartsRoom::BuildShapes(machineShapes, broken))
+            return 1;
+        int64_t id = 9000;
+        for (size_t i = 0; i < machineShapes.shaders.size(); ++i)
+        {
+            shared.raw[id] = &machineShapes.shaderBytes[i];
+            shared.objects.push_back({id++, machineShapes.shaders[i]});
+        }
+        for (Object* asset : machineShapes.assets)
+            shared.objects.push_back({id++, asset});
+        id = 9000;
+        for (Object* object : machineShapes.scene)
+            level.objects.push_back({id++, object});
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < MachinePartsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, MachinePartsRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("machine parts"))
+            return 1;
+        MachinePartsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                    [&](Object* c) {
+                                        level.objects.push_back({room.pathID++, c});
+                                    },
+                                    [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        MachinePartsRoom::Built built;
+        std::string why;
+        if (!MachinePartsRoom::Build(sink, machineShapes, broken, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the machine parts: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (!MachinePartsRoom::WriteRub(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the machine parts' rub: %s\n", why.c_str());
             return 1;
         }
     }

@@ -1,0 +1,475 @@
+#include "tools/datagen/content/MachinePartsRoom.h"
+
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Camera/VerletRope.h"
+#include "Game/Core/GameController.h"
+#include "Game/Graphs/Check/MachinePartsCheck.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/Scene/TouchDentMesh.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace MachinePartsRoom
+{
+namespace
+{
+constexpr float kCameraDistance = 10.0f;
+// The rope: its anchor at the top left, the nodes laid out to the right of it, kLinkLength apart.
+constexpr Vector3f kAnchorAt{-4.0f, 3.0f, 0.0f};
+constexpr float kLinkLength = 0.5f;
+constexpr Vector3f kNodeScale{0.25f, 0.25f, 0.25f};
+// The surfaces: 3 units wide, the grid in the local plane z = kSurfaceZ, turned half round about y so
+// that local +z faces the camera and a dent goes away from it.
+constexpr float kSurfaceSize = 3.0f;
+constexpr float kSurfaceZ = 2.0f;
+constexpr Vector3f kSurfaceAt{2.5f, -1.5f, 0.0f};
+// The broken variant's parts, clear of the rub.
+constexpr Vector3f kBrokenRopeAt{3.5f, 3.5f, 0.0f};
+constexpr Vector3f kBadSurfaceAt{-3.0f, -2.5f, 0.0f};
+// The rub: to and fro across the surface's middle, kRubSweep frames a way, kRubReach either side.
+constexpr int kRubSweep = 6;
+constexpr float kRubReach = 0.9f;
+
+constexpr float kAnchorRgb[3] = {0.9f, 0.9f, 0.9f};
+constexpr float kNodeRgb[3] = {0.95f, 0.6f, 0.15f};
+constexpr float kSurfaceRgb[4] = {0.55f, 0.75f, 0.95f, 1.0f};
+constexpr float kDustRgb[4] = {0.95f, 0.9f, 0.75f, 1.0f};
+
+// The surface's colour lit by a fixed direction from its normal, so that a dent shows.
+const char* const kShadedEs3 = "#ifdef VERTEX\n"
+                               "#version 300 es\n"
+                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                               "uniform highp mat4 tarvo_WorldToObject;\n"
+                               "uniform highp mat4 tarvo_MatrixVP;\n"
+                               "in highp vec4 in_POSITION0;\n"
+                               "in highp vec3 in_NORMAL0;\n"
+                               "out highp vec3 worldNormal;\n"
+                               "void main() {\n"
+                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                               "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
+                               "}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "#version 300 es\n"
+                               "uniform lowp vec4 _Color;\n"
+                               "in highp vec3 worldNormal;\n"
+                               "out mediump vec4 SV_Target0;\n"
+                               "void main() {\n"
+                               "    highp vec3 l = normalize(vec3(0.6, 0.8, -0.4));\n"
+                               "    highp float d = max(dot(normalize(worldNormal), l), 0.0);\n"
+                               "    SV_Target0 = vec4(_Color.rgb * (0.25 + 0.75 * d), 1.0);\n"
+                               "}\n"
+                               "#endif\n";
+
+template <typename T> T* Make()
+{
+    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (o != nullptr)
+        o->ResetDefaults();
+    return o;
+}
+
+// The n x n grid in the plane z = kSurfaceZ, its normals along +z, its triangles facing +z.
+Mesh* MakeGrid(const char* name, int n)
+{
+    Mesh* mesh = Make<Mesh>();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName(name);
+    std::vector<Vector3f> positions, normals;
+    const float step = kSurfaceSize / float(n - 1), half = kSurfaceSize * 0.5f;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            positions.emplace_back(x * step - half, y * step - half, kSurfaceZ);
+            normals.emplace_back(0.0f, 0.0f, 1.0f);
+        }
+    std::vector<uint16_t> indices;
+    const Vector3f outward(0.0f, 0.0f, 1.0f);
+    auto triangle = [&](uint16_t a, uint16_t b, uint16_t c)
+    {
+        if (Dot(Cross(positions[b] - positions[a], positions[c] - positions[a]), outward) < 0.0f)
+            std::swap(b, c);
+        indices.insert(indices.end(), {a, b, c});
+    };
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const auto at = [&](int dx, int dy) { return static_cast<uint16_t>((y + dy) * n + x + dx); };
+            triangle(at(0, 0), at(1, 0), at(1, 1));
+            triangle(at(0, 0), at(1, 1), at(0, 1));
+        }
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kMeshTopologyTriangles,
+                     kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
+{
+    for (Object* o : shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
+            return go;
+    return nullptr;
+}
+
+std::string NodeName(const char* rope, int i)
+{
+    return std::string(rope) + "Node" + std::to_string(i);
+}
+
+// A surface object (game object, transform, filter, renderer, and a box collider on its grid when
+// asked) with its own grid mesh and the shaded material.
+bool AddSurface(SmokeRoom::Content& out, const char* name, Vector3f at, Material* material, bool collider)
+{
+    Mesh* grid = MakeGrid(name, kSurfaceGrid);
+    if (grid == nullptr)
+        return false;
+    out.assets.push_back(grid);
+    GameObject& go = collider ? CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"})
+                              : CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
+    Transform* transform = go.QueryTransform();
+    transform->SetLocalPositionRotationAndScale(at, Quaternionf(0.0f, 1.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
+    auto* filter = go.QueryComponent<MeshFilter>();
+    auto* renderer = go.QueryComponent<MeshRenderer>();
+    filter->SetSharedMesh(grid->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
+    if (collider)
+    {
+        // A slab behind the grid: its front face is the grid's plane.
+        auto* box = go.QueryComponent<BoxCollider>();
+        box->SetCenter(Vector3f(0.0f, 0.0f, kSurfaceZ - 0.5f));
+        box->SetSize(Vector3f(kSurfaceSize, kSurfaceSize, 1.0f));
+        out.scene.push_back(box);
+    }
+    return true;
+}
+
+// The dust: small unlit squares (out.shaders[0]) from a fixed seed, emitting only while the surface
+// says so.
+bool AddDust(SmokeRoom::Content& out)
+{
+    auto* dustMaterial = Make<Material>();
+    GameObject& dust = CreateGameObject("Machine.Dust", {"Transform"});
+    // The cone's axis (local +z) up and towards the camera, out of the surface.
+    dust.QueryTransform()->SetLocalPositionRotationAndScale(
+        kSurfaceAt, Quaternionf(-0.9238795f, 0.0f, 0.0f, 0.3826834f), Vector3f(1, 1, 1));
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(dust, TypeOf<ParticleSystem>()));
+    auto* renderer = dust.QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(dust, TypeOf<ParticleSystemRenderer>()));
+    if (dustMaterial == nullptr || system == nullptr || renderer == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the machine parts' dust cannot be made\n");
+        return false;
+    }
+    dustMaterial->SetName("MachineParts.Dust");
+    dustMaterial->SetShader(static_cast<Shader*>(out.shaders[0]));
+    dustMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kDustRgb[0], kDustRgb[1], kDustRgb[2], kDustRgb[3]);
+    out.assets.push_back(dustMaterial);
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = 7;
+    system->GetModules().emissionModule.enabled = false;
+    system->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 60.0f);
+    InitialModule& initial = system->GetModules().initialModule;
+    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
+    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.8f);
+    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.12f);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, dustMaterial->GetInstanceID());
+    out.scene.insert(out.scene.end(), {&dust, dust.QueryTransform(), system, renderer});
+    return true;
+}
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = []
+    {
+        std::vector<const qv::TypeInfo*> own = {
+            &Game::TouchReceiver::s_Type,     &Game::ControlManagerIOS::s_Type,     &Game::GameController::s_Type,
+            &Game::MachinePartsCheck::s_Type, &PlayerCheck::TouchPickCheck::s_Type, &Game::VerletRope::s_Type,
+            &Game::VerletRopeNode::s_Type,    &Game::VerletRopeLink::s_Type,        &Game::PuzzleItem::s_Type,
+            &Game::TouchDentMesh::s_Type,
+        };
+        // The typewriter's parts after the room's own (kScriptCount on).
+        own.insert(own.end(), TypewriterPreset::ScriptClasses().begin(), TypewriterPreset::ScriptClasses().end());
+        return own;
+    }();
+    return classes;
+}
+
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
+{
+    // The boxes first: the first one makes the unlit shader, out.shaders[0].
+    if (SmokeRoom::AddUnlitBox(out, "Machine.RopeAnchor", kAnchorAt, Vector3f(0.4f, 0.4f, 0.4f), kAnchorRgb, false) ==
+        nullptr)
+        return false;
+    for (int i = 0; i < kRopeNodes; ++i)
+        if (SmokeRoom::AddUnlitBox(out, NodeName("Machine.Rope", i).c_str(),
+                                   kAnchorAt + Vector3f(kLinkLength * float(i), 0.0f, 0.0f), kNodeScale, kNodeRgb,
+                                   false) == nullptr)
+            return false;
+    if (broken)
+        for (int i = 0; i < 2; ++i)
+            if (SmokeRoom::AddUnlitBox(out, NodeName("Machine.BrokenRope", i).c_str(),
+                                       kBrokenRopeAt + Vector3f(kLinkLength * float(i), 0.0f, 0.0f), kNodeScale,
+                                       kNodeRgb, false) == nullptr)
+                return false;
+
+    const GlslShaderForTools desc = {"MachineParts/Shaded", kShadedEs3, nullptr, "", nullptr, false};
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* material = Make<Material>();
+    if (shader == nullptr || material == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the machine parts' shaded material cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("MachineParts.Surface");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kSurfaceRgb[0], kSurfaceRgb[1], kSurfaceRgb[2], kSurfaceRgb[3]);
+    out.assets.push_back(material);
+    if (!AddDust(out))
+        return false;
+    if (!AddSurface(out, "Machine.DentSurface", kSurfaceAt, material, true))
+        return false;
+    if (broken && !AddSurface(out, "Machine.BadSurface", kBadSurfaceAt, material, false))
+        return false;
+    return TypewriterPreset::BuildShapes(out, broken);
+}
+
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
+{
+    bool ok = true;
+    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr made = sink.addScript(go, index);
+        if (made == nullptr && ok)
+        {
+            error = std::string("a script cannot be added to ") + go.GetName();
+            ok = false;
+        }
+        return made;
+    };
+    auto shape = [&](const std::string& name) -> GameObject*
+    {
+        GameObject* go = FindShape(shapes, name);
+        if (go == nullptr && ok)
+        {
+            error = "no shape is named " + name;
+            ok = false;
+        }
+        return go;
+    };
+    auto managed = [](GameObject& go) -> qv::Ref<TarvoEngine::Transform>
+    { return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform())); };
+
+    GameObject& mainCamera = CreateGameObject("Machine.Camera", {"Transform", "Camera"});
+    mainCamera.SetTag(5); // "MainCamera"
+    Camera* main = mainCamera.QueryComponent<Camera>();
+    main->SetClearFlags(kCameraClearSolidColor);
+    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
+    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    sink.addComponent(main);
+    built.mainCamera = &mainCamera;
+
+    // The controller's object: the touch-screen controls (ray mask 1), the controller, the check of
+    // touches that reach no item, and the machine check.
+    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
+    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+    add(controls, kTouchReceiver);
+    add(controls, kControlManager);
+    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
+    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
+    auto* check = static_cast<Game::MachinePartsCheck*>(add(controls, kCheck));
+    if (!ok)
+        return false;
+    controller->mainCamera = managed(mainCamera);
+    pick->raycastMask = 1;
+
+    // A rope: its object at the origin, its nodes below it in order, each node but the last carrying
+    // the link to the next; the first node hangs from `anchor` when there is one.
+    std::vector<Game::VerletRopeLink*> links;
+    auto rope = [&](const char* name, int nodes, GameObject* anchor) -> Game::VerletRope*
+    {
+        GameObject& ropeObject = CreateGameObject(name, {"Transform"});
+        sink.place(ropeObject, Vector3f(0.0f, 0.0f, 0.0f));
+        auto* made = static_cast<Game::VerletRope*>(add(ropeObject, kRope));
+        std::vector<Game::VerletRopeNode*> list;
+        for (int i = 0; i < nodes && ok; ++i)
+        {
+            GameObject* go = shape(NodeName(name, i));
+            if (go == nullptr)
+                break;
+            go->QueryTransform()->SetParent(ropeObject.QueryTransform(), Transform::kWorldPositionStays);
+            list.push_back(static_cast<Game::VerletRopeNode*>(add(*go, kRopeNode)));
+        }
+        for (int i = 0; i + 1 < nodes && ok; ++i)
+        {
+            auto* link = static_cast<Game::VerletRopeLink*>(add(*shape(NodeName(name, i)), kRopeLink));
+            if (link == nullptr)
+                break;
+            link->nodeA = list[size_t(i)];
+            link->nodeB = list[size_t(i) + 1];
+            link->length = kLinkLength;
+            links.push_back(link);
+        }
+        if (ok && anchor != nullptr)
+            list[0]->anchor = managed(*anchor);
+        return ok ? made : nullptr;
+    };
+    GameObject* anchor = shape("Machine.RopeAnchor");
+    Game::VerletRope* hanging = rope("Machine.Rope", kRopeNodes, anchor);
+    if (!ok)
+        return false;
+    hanging->gravity = TarvoEngine::Vector3{0.0f, -9.8f, 0.0f};
+    hanging->damping = 0.99f;
+
+    // The soft surface: a puzzle item (the controller hands it the touches) whose receiver's
+    // messages reach the dent.
+    auto surface = [&](const char* name) -> Game::TouchDentMesh*
+    {
+        GameObject* go = shape(name);
+        if (go == nullptr)
+            return nullptr;
+        add(*go, kTouchReceiver);
+        auto* item = static_cast<Game::PuzzleItem*>(add(*go, kSurfaceItem));
+        auto* dent = static_cast<Game::TouchDentMesh*>(add(*go, kDentMesh));
+        if (!ok)
+            return nullptr;
+        item->SetState(2);
+        dent->depthPerSpeed = 0.03f;
+        dent->radius = 0.6f;
+        dent->floorZ = kSurfaceZ - 0.6f;
+        dent->minSpeed = 0.25f;
+        return dent;
+    };
+    Game::TouchDentMesh* dent = surface("Machine.DentSurface");
+    GameObject* dust = shape("Machine.Dust");
+    if (!ok)
+        return false;
+    dent->particleObject = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(dust));
+    dent->particleHeight = 0.2f;
+    built.surface = kSurfaceAt - Vector3f(0.0f, 0.0f, kSurfaceZ);
+
+    std::vector<Game::VerletRope*> ropes = {hanging};
+    std::vector<Game::TouchDentMesh*> surfaces = {dent};
+    if (broken)
+    {
+        Game::VerletRope* bad = rope("Machine.BrokenRope", 2, nullptr);
+        Game::TouchDentMesh* badSurface = surface("Machine.BadSurface");
+        if (!ok)
+            return false;
+        bad->gravity = TarvoEngine::Vector3{0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f};
+        bad->iterations = 1000000000;
+        // Its only link misses its second node.
+        links.back()->nodeB = nullptr;
+        ropes.push_back(bad);
+        surfaces.push_back(badSurface);
+    }
+    check->ropes = qv::Array<qv::Ref<Game::VerletRope>>::New(int32_t(ropes.size()));
+    for (size_t i = 0; i < ropes.size(); ++i)
+        check->ropes->Data()[i] = ropes[i];
+    check->surfaces = qv::Array<qv::Ref<Game::TouchDentMesh>>::New(int32_t(surfaces.size()));
+    for (size_t i = 0; i < surfaces.size(); ++i)
+        check->surfaces->Data()[i] = surfaces[i];
+    check->effects = qv::Array<qv::Ref<TarvoEngine::ParticleSystem>>::New(1);
+    check->effects->Data()[0] =
+        qv::AsObject<TarvoEngine::ParticleSystem>(GetOrCreateScriptingWrapper(dust->QueryComponent<ParticleSystem>()));
+    check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
+    for (size_t i = 0; i < std::size(kReportFrames); ++i)
+        check->reportFrames->Data()[i] = kReportFrames[i];
+
+    // The typewriter's parts, their scripts found in this room's list.
+    TypewriterPreset::Sink typewriter{sink.place,
+                                      [&](GameObject& go, const qv::TypeInfo* type) -> ScriptingObjectPtr
+                                      {
+                                          const auto& all = ScriptClasses();
+                                          for (size_t i = 0; i < all.size(); ++i)
+                                              if (all[i] == type)
+                                                  return sink.addScript(go, i);
+                                          return nullptr;
+                                      }};
+    return ok && TypewriterPreset::Build(typewriter, shapes, broken, built.typewriter, error);
+}
+
+bool WriteRub(const Built& built, const std::string& folder, std::string& error)
+{
+    using namespace Playthrough;
+    FixedCamera camera;
+    if (!FixedCameraOf(built.mainCamera, camera))
+    {
+        error = "the main camera has no camera";
+        return false;
+    }
+    std::string lines;
+    for (int i = 0; i <= kRubFrames; ++i)
+    {
+        // A triangle wave from the left reach to the right one and back.
+        const int phase = i % (2 * kRubSweep);
+        const float t = float(phase < kRubSweep ? phase : 2 * kRubSweep - phase) / float(kRubSweep);
+        const Vector3f at = built.surface + Vector3f(-kRubReach + 2.0f * kRubReach * t, 0.0f, 0.0f);
+        Point p;
+        if (!Project(camera, at, float(kScreenWidth), float(kScreenHeight), p))
+        {
+            error = "a finger point is behind the camera";
+            return false;
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "%d touch 1 %s %.0f %.0f\n", (kRubFirstFrame + i) * kDefaultTicksPerFrame,
+                      i == 0 ? "began" : "moved", p.x, p.y);
+        lines += line;
+        if (i == kRubFrames)
+        {
+            std::snprintf(line, sizeof line, "%d touch 1 ended %.0f %.0f\n",
+                          (kRubFirstFrame + i + 1) * kDefaultTicksPerFrame, p.x, p.y);
+            lines += line;
+        }
+    }
+    // Then a second finger turns the typewriter's spinner.
+    if (!TypewriterPreset::AppendSpinnerDrag(built.typewriter, camera, float(kScreenWidth), float(kScreenHeight), 2,
+                                             lines, error))
+        return false;
+    const std::string path = folder + "/rub.replay";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    if ((f != nullptr && std::fclose(f) != 0) || !written)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+} // namespace MachinePartsRoom
