@@ -2,7 +2,7 @@
 
 #include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameNames.h"
-#include "Game/Core/Mechanisms/MechanismFaults.h"
+#include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -57,7 +57,7 @@ void NotchedSlider::Start()
     if (!usable)
     {
         // Every notch is a share of the length between two notches at least.
-        ReportMechanismFault(this, u"NotchedSlider: a notch count below 2 or a length of 0 or less on ");
+        GameDebug::AssertAndWarnNaming(this, u"NotchedSlider: a notch count below 2 or a length of 0 or less on ");
         velocity = Vector3::get_zero();
         set_enabled(false);
         return;
@@ -280,7 +280,7 @@ void NotchedSlider::LoadState(qv::Ref<SavedState> record, int32_t version)
                         TarvoEngine::IsFinite(s->followerInitialLocalPosition) &&
                         TarvoEngine::IsFinite(s->followerLocalPosition);
     if (!finite)
-        ReportMechanismFault(this, u"NotchedSlider: a saved position that is not finite (kept) on ");
+        GameDebug::AssertAndWarnNaming(this, u"NotchedSlider: a saved position that is not finite (kept) on ");
     if (TarvoEngine::IsFinite(s->initialLocalPosition))
         initialLocalPosition = s->initialLocalPosition;
     if (TarvoEngine::IsFinite(s->localPosition))

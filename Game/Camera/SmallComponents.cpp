@@ -59,8 +59,7 @@ void ReportWithContext(const qv::Ref<TarvoEngine::Component>& c, const char16_t*
 {
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, message, c->get_gameObject());
-    GameDebug::Warn(message, c->get_gameObject());
+    GameDebug::AssertAndWarnWithContext(message, c->get_gameObject());
 }
 } // namespace
 

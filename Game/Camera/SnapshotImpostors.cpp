@@ -52,8 +52,7 @@ void ReportImpostor(TarvoEngine::Component& self, const char* text)
 {
     qv::Ref<TarvoEngine::GameObject> go = self.get_gameObject();
     qv::Ref<System::String> message = System::String::Concat(System::String::FromUtf8(text), go->get_name());
-    GameDebug::AssertWithContext(false, message, go);
-    GameDebug::Warn(message, go);
+    GameDebug::AssertAndWarnWithContext(message, go);
 }
 
 // The blend change of one frame: a whole fade at once when the fade time is no usable length.

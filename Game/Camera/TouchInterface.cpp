@@ -145,8 +145,7 @@ void TouchInterface::TouchBegan(int32_t finger, float x, float y)
         // Bad scene data: asserted for the editor, warned so that the device's log shows it too.
         qv::Ref<System::String> text =
             QV_STR(u"TouchInterface: a new touch found no TouchReceiver, and this object has none");
-        GameDebug::AssertWithContext(false, text, get_gameObject());
-        GameDebug::Warn(text, get_gameObject());
+        GameDebug::AssertAndWarnWithContext(text, get_gameObject());
         return;
     }
     qv::Ref<TouchInfo> touch = qv::New<TouchInfo>();

@@ -30,15 +30,6 @@ using TarvoEngine::Vector3;
 
 namespace
 {
-// "<text><object name>", asserted with the object as context and warned about.
-void RopeReport(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
-{
-    qv::Ref<System::String> message =
-        System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), c->get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, message, c->get_gameObject());
-    GameDebug::Warn(message, c->get_gameObject());
-}
-
 // A warning only: the value was mended, nothing is refused.
 void RopeWarn(const qv::Ref<TarvoEngine::Component>& c, const char16_t* text)
 {
@@ -249,12 +240,12 @@ void VerletRope::AddNode(qv::Ref<VerletRopeNode> node)
 {
     if (!node)
     {
-        RopeReport(this, u"VerletRope: AddNode was given no node on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: AddNode was given no node on ");
         return;
     }
     if (qv::IsLive(node->m_Rope.get()) || ContainsNode(node))
     {
-        RopeReport(this, u"VerletRope: the node is in a rope already on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: the node is in a rope already on ");
         return;
     }
     // A node whose object never woke (inactive) starts at rest here.
@@ -274,17 +265,17 @@ void VerletRope::AddLink(qv::Ref<VerletRopeLink> link)
 {
     if (!link)
     {
-        RopeReport(this, u"VerletRope: AddLink was given no link on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: AddLink was given no link on ");
         return;
     }
     if (qv::IsLive(link->m_Rope.get()) || ContainsLink(link))
     {
-        RopeReport(this, u"VerletRope: the link is in a rope already on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: the link is in a rope already on ");
         return;
     }
     if (!link->nodeA || !link->nodeB || link->nodeA->m_Rope.get() != this || link->nodeB->m_Rope.get() != this)
     {
-        RopeReport(this, u"VerletRope: a link needs both of its nodes in the rope on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: a link needs both of its nodes in the rope on ");
         return;
     }
     link->m_Rope = this;
@@ -301,7 +292,7 @@ void VerletRope::RemoveNode(qv::Ref<VerletRopeNode> node)
 {
     if (node.IsNull() || node->m_Rope.get() != this)
     {
-        RopeReport(this, u"VerletRope: RemoveNode was given a node outside the rope on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: RemoveNode was given a node outside the rope on ");
         return;
     }
     if (!node->previous.IsNull())
@@ -321,7 +312,7 @@ void VerletRope::RemoveLink(qv::Ref<VerletRopeLink> link)
 {
     if (link.IsNull() || link->m_Rope.get() != this)
     {
-        RopeReport(this, u"VerletRope: RemoveLink was given a link outside the rope on ");
+        GameDebug::AssertAndWarnNaming(this, u"VerletRope: RemoveLink was given a link outside the rope on ");
         return;
     }
     if (!link->previous.IsNull())

@@ -155,8 +155,7 @@ void GameController::Start()
     SetCameraController(main);
     if (!qv::IsLive(startFace.get()))
     {
-        GameDebug::AssertWithContext(false, QV_STR(u"GameController: no start face"), this);
-        GameDebug::Warn(QV_STR(u"GameController: no start face"), this);
+        GameDebug::AssertAndWarnWithContext(QV_STR(u"GameController: no start face"), this);
         return;
     }
     FocusOnFaceInstant(startFace->get_gameObject());
@@ -717,8 +716,7 @@ void GameController::PlayCutscene(qv::Ref<Cutscene> cutscene, qv::Ref<TarvoEngin
     {
         qv::Ref<System::String> message = System::String::Concat(
             QV_STR(u"GameController: the return face has no camera target: "), returnFace->get_name());
-        GameDebug::AssertWithContext(false, message, returnFace);
-        GameDebug::Warn(message, returnFace);
+        GameDebug::AssertAndWarnWithContext(message, returnFace);
     }
     if (camera.IsNull() || !qv::IsLive(target.get()))
     {

@@ -25,8 +25,7 @@ void DrivenElement::Report(const char* text)
 {
     qv::Ref<System::String> message = System::String::Concat(
         System::String::FromUtf8(ClassNameOf(this)->ToUtf8() + ": " + text + " on "), get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, message, get_gameObject());
-    GameDebug::Warn(message, get_gameObject());
+    GameDebug::AssertAndWarnWithContext(message, get_gameObject());
 }
 
 qv::Ref<SavedState> DrivenElement::CreateState()

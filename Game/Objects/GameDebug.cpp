@@ -89,6 +89,19 @@ void GameDebug::AssertAndWarn(const char* text, qv::Ref<TarvoEngine::GameObject>
     Warn(message, named);
 }
 
+void GameDebug::AssertAndWarnWithContext(qv::Ref<System::String> message, qv::Ref<TarvoEngine::Object> context)
+{
+    AssertWithContext(false, message, context);
+    Warn(message, context);
+}
+
+void GameDebug::AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, const char16_t* text)
+{
+    qv::Ref<TarvoEngine::GameObject> go = on->get_gameObject();
+    AssertAndWarnWithContext(
+        System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), go->get_name()), go);
+}
+
 void GameDebug::DrawCross(Vector3 position, float size, float duration)
 {
     const float h = size * 0.5f;

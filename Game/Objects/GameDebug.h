@@ -53,6 +53,11 @@ class GameDebug final : public System::Object
     // Scene or save data at fault: the assertion with "<text><object's name>", and the same text
     // as a warning on the object (the player's platform keeps assertions silent).
     static void AssertAndWarn(const char* text, qv::Ref<TarvoEngine::GameObject> named);
+    // Scene or save data at fault: the context assertion (silent on the player's platform) and the
+    // same message as a warning on the object, so the player's log shows it.
+    static void AssertAndWarnWithContext(qv::Ref<System::String> message, qv::Ref<TarvoEngine::Object> context);
+    // The same with "<text><the component's object name>" on that object.
+    static void AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, const char16_t* text);
 };
 #undef GAME_DEBUG_STATICS
 

@@ -40,8 +40,7 @@ void InventoryDroppedOnReceiverEvent::Start()
         qv::Ref<System::String> text =
             System::String::Concat(QV_STR(u"InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on "),
                                    get_gameObject()->get_name());
-        GameDebug::AssertWithContext(false, text, get_gameObject());
-        GameDebug::Warn(text, get_gameObject());
+        GameDebug::AssertAndWarnWithContext(text, get_gameObject());
         return;
     }
     m_Receiver->add_ItemDropped(

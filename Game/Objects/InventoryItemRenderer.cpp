@@ -28,8 +28,7 @@ void RendererCheck(bool ok, const char16_t* what, qv::Ref<TarvoEngine::GameObjec
     if (ok)
         return;
     qv::Ref<System::String> text = System::String::Concat(System::String::FromUtf16(what), object->get_name());
-    GameDebug::AssertWithContext(false, text, object);
-    GameDebug::Warn(text, object);
+    GameDebug::AssertAndWarnWithContext(text, object);
 }
 } // namespace
 

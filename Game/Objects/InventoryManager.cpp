@@ -72,8 +72,7 @@ void InventoryItem::Start()
     {
         qv::Ref<System::String> text =
             System::String::Concat(QV_STR(u"InventoryItem: no renderer on "), get_gameObject()->get_name());
-        GameDebug::AssertWithContext(false, text, get_gameObject());
-        GameDebug::Warn(text, get_gameObject());
+        GameDebug::AssertAndWarnWithContext(text, get_gameObject());
     }
 }
 

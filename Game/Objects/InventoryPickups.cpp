@@ -48,8 +48,7 @@ qv::Ref<TarvoEngine::Animation> PickupAnimation(const qv::Ref<TarvoEngine::GameB
         return anim;
     qv::Ref<System::String> text =
         System::String::Concat(QV_STR(u"InventoryItemPickup: no Animation on "), pickup->get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, text, pickup->get_gameObject());
-    GameDebug::Warn(text, pickup->get_gameObject());
+    GameDebug::AssertAndWarnWithContext(text, pickup->get_gameObject());
     return nullptr;
 }
 

@@ -66,8 +66,7 @@ bool CheckAxisIndex(const qv::Ref<TarvoEngine::Component>& follower, int32_t ind
         return true;
     qv::Ref<System::String> text = FollowerText(follower, std::string("an ") + field + " of " + std::to_string(index) +
                                                               " (0..2); the pose is left alone");
-    GameDebug::AssertWithContext(false, text, follower->get_gameObject());
-    GameDebug::Warn(text, follower->get_gameObject());
+    GameDebug::AssertAndWarnWithContext(text, follower->get_gameObject());
     return false;
 }
 

@@ -55,8 +55,7 @@ qv::Ref<System::String> HolderText(const char16_t* text, qv::Ref<System::String>
 
 void ItemHolder::Report(qv::Ref<System::String> text)
 {
-    GameDebug::AssertWithContext(false, text, get_gameObject());
-    GameDebug::Warn(text, get_gameObject());
+    GameDebug::AssertAndWarnWithContext(text, get_gameObject());
 }
 
 void ItemHolder::Start()
@@ -161,8 +160,7 @@ void ItemHolderEvent::Start()
     if (!qv::IsLive(m_Holder.get()))
     {
         qv::Ref<System::String> text = HolderText(u"ItemHolderEvent: no ItemHolder on ", get_gameObject()->get_name());
-        GameDebug::AssertWithContext(false, text, get_gameObject());
-        GameDebug::Warn(text, get_gameObject());
+        GameDebug::AssertAndWarnWithContext(text, get_gameObject());
         return;
     }
     m_Holder->add_ItemPlaced(qv::MakeDelegate<ItemHolder::Callback, &ItemHolderEvent::HandleItemPlaced>(this));

@@ -1,7 +1,7 @@
 #include "Game/Core/Mechanisms/ToggleCombination.h"
 
 #include "Game/Camera/SoundPool.h"
-#include "Game/Core/Mechanisms/MechanismFaults.h"
+#include "Game/Objects/GameDebug.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::ToggleCombination, "", "ToggleCombination")
@@ -22,7 +22,7 @@ void ToggleCombination::Start()
         if (qv::IsLive(toggle.get()))
             toggles->Add(toggle);
         else
-            ReportMechanismFault(subItems->get_Item(i), u"ToggleCombination: a member that is no toggle: ");
+            GameDebug::AssertAndWarnNaming(subItems->get_Item(i), u"ToggleCombination: a member that is no toggle: ");
     }
     lastOn = 0;
 }

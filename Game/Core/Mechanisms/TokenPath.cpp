@@ -1,7 +1,7 @@
 #include "Game/Core/Mechanisms/TokenPath.h"
 
 #include "Game/Camera/SoundPool.h"
-#include "Game/Core/Mechanisms/MechanismFaults.h"
+#include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Material.h"
@@ -68,10 +68,10 @@ void TurnToken::Start()
 {
     PuzzleItem::Start();
     if (neighbours.IsNull() || neighbours->Length() == 0)
-        ReportMechanismFault(this, u"TurnToken: no neighbours on ");
+        GameDebug::AssertAndWarnNaming(this, u"TurnToken: no neighbours on ");
     glowRenderer = get_gameObject()->GetComponent<TarvoEngine::Renderer>();
     if (!qv::IsLive(glowRenderer.get()))
-        ReportMechanismFault(this, u"TurnToken: no renderer for the glow on ");
+        GameDebug::AssertAndWarnNaming(this, u"TurnToken: no renderer for the glow on ");
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     restPosition = t->get_localPosition();
     pushDirection = Vector3::Normalize(pushDirection);
@@ -305,7 +305,7 @@ void TurnToken::LoadState(qv::Ref<SavedState> record, int32_t version)
         return;
     if (!TarvoEngine::IsFinite(s->restPosition) || !IsFiniteRotation(s->baseRotation) || !std::isfinite(s->angle))
     {
-        ReportMechanismFault(this, u"TurnToken: a saved record that is not finite (kept) on ");
+        GameDebug::AssertAndWarnNaming(this, u"TurnToken: a saved record that is not finite (kept) on ");
         return;
     }
     restPosition = s->restPosition;
@@ -360,7 +360,7 @@ void PathMover::ReportNullTarget()
     if (nullTargetReported)
         return;
     nullTargetReported = true;
-    ReportMechanismFault(this, u"PathMover: a null target on ");
+    GameDebug::AssertAndWarnNaming(this, u"PathMover: a null target on ");
 }
 
 void PathMover::Enqueue(qv::Ref<TarvoEngine::Component> target)
@@ -458,7 +458,7 @@ void PathMover::LoadState(qv::Ref<SavedState> record, int32_t version)
         return;
     if (!TarvoEngine::IsFinite(s->position))
     {
-        ReportMechanismFault(this, u"PathMover: a saved position that is not finite (kept) on ");
+        GameDebug::AssertAndWarnNaming(this, u"PathMover: a saved position that is not finite (kept) on ");
         return;
     }
     get_transform()->set_position(s->position);
@@ -467,8 +467,8 @@ void PathMover::LoadState(qv::Ref<SavedState> record, int32_t version)
 void LinkSet::Start()
 {
     if (!qv::IsLive(anchor.get()))
-        ReportMechanismFault(this, u"LinkSet: no anchor on ");
+        GameDebug::AssertAndWarnNaming(this, u"LinkSet: no anchor on ");
     if (links.IsNull() || links->Length() == 0)
-        ReportMechanismFault(this, u"LinkSet: no links on ");
+        GameDebug::AssertAndWarnNaming(this, u"LinkSet: no links on ");
 }
 } // namespace Game

@@ -66,8 +66,7 @@ void PuzzleItemRotate::FailSetUp(const char* what)
         return;
     m_SetUpFailed = true;
     qv::Ref<System::String> message = Describe(what);
-    GameDebug::AssertWithContext(false, message, get_gameObject());
-    GameDebug::Warn(message, get_gameObject());
+    GameDebug::AssertAndWarnWithContext(message, get_gameObject());
     set_enabled(false);
     ReleaseTouches();
 }

@@ -34,8 +34,7 @@ void AssertViewSwitchData(bool ok, const char16_t* what, const qv::Ref<TarvoEngi
         return;
     qv::Ref<System::String> text =
         System::String::Concat(System::String::FromUtf16(std::u16string_view(what)), go->get_name());
-    GameDebug::AssertWithContext(false, text, go);
-    GameDebug::Warn(text, go);
+    GameDebug::AssertAndWarnWithContext(text, go);
 }
 
 bool HasClips(const qv::Ref<ViewSwitchClips>& clips)

@@ -24,10 +24,7 @@ using TarvoEngine::Vector3;
 
 void TouchDentMesh::Report(const char16_t* text)
 {
-    qv::Ref<System::String> message =
-        System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, message, get_gameObject());
-    GameDebug::Warn(message, get_gameObject());
+    GameDebug::AssertAndWarnNaming(this, text);
 }
 
 void TouchDentMesh::Start()

@@ -14,7 +14,8 @@ inline void ReportTypewriterFault(const qv::Ref<TarvoEngine::Component>& part, c
     qv::Ref<System::String> message =
         System::String::Concat(System::String::FromUtf8(text), subject.IsNull() ? go->get_name() : subject);
     if (asserted)
-        GameDebug::AssertWithContext(false, message, go);
-    GameDebug::Warn(message, go);
+        GameDebug::AssertAndWarnWithContext(message, go);
+    else
+        GameDebug::Warn(message, go);
 }
 } // namespace Game
