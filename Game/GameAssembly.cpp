@@ -179,6 +179,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
+#include "Game/Scripts/Lab/LabLightSurge.h"
+#include "Game/Scripts/PuzzleItems/LetterWheel.h"
 
 namespace Game
 {
@@ -434,6 +436,11 @@ qv::Assembly* RegisterGameAssembly()
                                &LabCorruptionEffectState::s_Type,
                                &LabCorruptionEffect::s_Type,
                                &LabItemSlots::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Lab's rotor record, light surge, grid links, scale feed and rotary animation; the letter wheel.
+    for (qv::TypeInfo* type : {&LabRotorState::s_Type, &LabLightSurge::s_Type, &LabColourGridLink::s_Type,
+                               &LabScaleToMaterial::s_Type, &LabRotaryAnimation::s_Type, &LetterWheelState::s_Type,
+                               &LetterWheel::s_Type})
         qv::RegisterType(assembly, *type);
     // The goggles view switch, the HUD-off node and the tutorial's spinner, code lock and switch
     // targets.
