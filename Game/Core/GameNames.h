@@ -19,4 +19,11 @@ inline constexpr char kPuzzleItemRotateBetweenPointsClass[] = "PuzzleItemRotateB
 inline constexpr char kPuzzleItemRotateBetweenPointsWithSegmentsClass[] = "PuzzleItemRotateBetweenPointsWithSegments";
 inline constexpr char kPuzzleItemRotateSegmentsClass[] = "PuzzleItemRotateSegments";
 inline constexpr char kPuzzleItemTurnKeyClass[] = "PuzzleItemTurnKey";
+// The Lab's rotors and the letter wheel: class and record names as scenes and saves write them.
+inline constexpr char kLabRotorClass[] = "LabRotor";
+inline constexpr char kLabRotorStateRecord[] = "LabRotorState";
+inline constexpr char kLabRotorSequenceClass[] = "LabRotorSequence";
+inline constexpr char kLabRotorSequenceStateRecord[] = "LabRotorSequenceState";
+inline constexpr char kLetterWheelClass[] = "LetterWheel";
+inline constexpr char kLetterWheelStateRecord[] = "LetterWheelState";
 } // namespace Game::Names

@@ -2,6 +2,7 @@
 // rotor and sequence records that fail their checks, the cog train's speed profile and its chain
 // stopped at a cog without teeth, the light surge's frame pattern and settle, and the curve flash
 // on its sibling effect (value, one sound a flash, delay changes, a curve without keys).
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/Lab/LabMachinery.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
@@ -214,6 +215,7 @@ TEST_F(LabMechanismsTest, RotorAndSequenceRecordsThatFailTheirChecksKeepOrClampW
         qv::Ref<Game::LabRotorState> record = qv::As<Game::LabRotorState>(rotor->CreateState());
         ASSERT_FALSE(record.IsNull());
         EXPECT_EQ(record->multiplier, 1.0f) << "a new record's multiplier";
+        EXPECT_EQ(Game::ClassNameOf(record)->ToUtf8(), Game::Names::kLabRotorStateRecord);
         record->spinning = c.spinning;
         record->speed = c.speed;
         record->multiplier = c.multiplier;

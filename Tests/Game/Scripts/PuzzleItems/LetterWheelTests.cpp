@@ -1,6 +1,7 @@
 // The letter wheel at 1/60 s frames: the angle of each index with its click, the ease that settles
 // exactly on its target (also home after Reset, silently), frames without time, and records that
 // resume, keep their pose or fail their checks.
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -123,6 +124,7 @@ TEST_F(LetterWheelTest, AnUnsettledRecordResumesEasingASettledOneKeepsThePoseAnd
         qv::Ref<Game::LetterWheel> wheel = NewWheel();
         qv::Ref<Game::LetterWheelState> record = qv::As<Game::LetterWheelState>(wheel->CreateState());
         ASSERT_FALSE(record.IsNull());
+        EXPECT_EQ(Game::ClassNameOf(record)->ToUtf8(), Game::Names::kLetterWheelStateRecord);
         record->baseRotation = c.savedBase;
         record->currentAngle = c.current;
         record->targetAngle = c.target;
