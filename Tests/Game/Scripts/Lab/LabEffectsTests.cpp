@@ -124,6 +124,7 @@ TEST_F(LabEffectsTest, TheGridFadesTheLitCellToBlackThenTheNewOneUpWithItsPairAn
 TEST_F(LabEffectsTest, TheScaleFeedWritesHalfHeightTimesWorldScaleIntoTheMaterialsThatHaveItsProperty)
 {
     const qv::Ref<System::String> height = Game::GraphRuntimeLiterals::LabScaleProperty();
+    std::vector<qv::Ref<TarvoEngine::Mesh>> meshes;
     struct Case
     {
         float halfHeight, parentScale, ownScale, fed;
@@ -151,14 +152,19 @@ TEST_F(LabEffectsTest, TheScaleFeedWritesHalfHeightTimesWorldScaleIntoTheMateria
             mesh->set_vertices(vertices);
             mesh->RecalculateBounds();
             Add<TarvoEngine::MeshFilter>(go)->set_mesh(mesh);
+            meshes.push_back(mesh);
         }
         else
             feed->factor = c.halfHeight;
         feed->Start();
+        if (c.mesh)
+            meshes.push_back(go->GetComponent<TarvoEngine::MeshFilter>()->get_mesh()); // the filter's own copy
         feed->Update();
         EXPECT_NEAR(renderer->get_materials()->Data()[0]->GetFloat(height), c.fed, 1e-5f) << c.halfHeight;
         EXPECT_FALSE(renderer->get_materials()->Data()[1]->HasProperty(height)) << "a material without it is left";
     }
+    for (const qv::Ref<TarvoEngine::Mesh>& mesh : meshes)
+        TarvoEngine::Object::DestroyImmediate(mesh);
 }
 
 TEST_F(LabEffectsTest, TheCorruptionWobblesScrollsItsTwoMaterialsAndAfterABurstFlickersEverMoreRarelyForSixSeconds)
