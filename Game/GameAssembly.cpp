@@ -181,6 +181,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
+#include "Game/Scripts/Nodes/MoveHeirarchyToLayerNode.h"
+#include "Game/Scripts/Nodes/PuzzleItemPathSliderSlidOverPointEvent.h"
+#include "Game/Scripts/PuzzleItems/OpposingPlate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
+#include "Game/Scripts/Saving/LayerSaver.h"
 
 namespace Game
 {
@@ -613,6 +619,17 @@ qv::Assembly* RegisterGameAssembly()
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,
                                &GraphStateSaver::Handler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The sliding track point and the path slider's record, the path slider's puzzle item and its
+    // relay, the layer and light savers and their node, the point slider, its indicators and the
+    // opposing plate.
+    for (qv::TypeInfo* type :
+         {&SlidingPathPoint::s_Type, &PathSliderState::s_Type, &PuzzleItemPathSliderHandler::s_Type,
+          &PuzzleItemPathSlider::s_Type, &SlidOverPointEventArgs::s_Type, &SlidOverPointHandler::s_Type,
+          &PuzzleItemPathSliderSlidOverPointEvent::s_Type, &LayerSaverState::s_Type, &LayerSaver::s_Type,
+          &LightSaverState::s_Type, &LightSaver::s_Type, &MoveHeirarchyToLayerNode::s_Type,
+          &PuzzleItemPointSliderState::s_Type, &PuzzleItemPointSlider::s_Type, &SliderPointIndicator::s_Type,
+          &OpposingPlateState::s_Type, &OpposingPlate::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -81,6 +81,14 @@ void GameDebug::Warn(qv::Ref<System::Object> message, qv::Ref<TarvoEngine::Objec
     TarvoEngine::Debug::LogWarning(message, context);
 }
 
+void GameDebug::AssertAndWarn(const char* text, qv::Ref<TarvoEngine::GameObject> named)
+{
+    qv::Ref<System::String> name = qv::IsLive(named.get()) ? named->get_name() : nullptr;
+    qv::Ref<System::String> message = System::String::Concat(System::String::FromUtf8(text), name);
+    Assert(false, message);
+    Warn(message, named);
+}
+
 void GameDebug::DrawCross(Vector3 position, float size, float duration)
 {
     const float h = size * 0.5f;

@@ -50,6 +50,9 @@ class GameDebug final : public System::Object
     static void DrawAxes(TarvoEngine::Vector3 position, float length, TarvoEngine::Quaternion rotation);
     static void DrawBox(TarvoEngine::Vector3 position, TarvoEngine::Quaternion rotation, TarvoEngine::Vector3 min,
                         TarvoEngine::Vector3 max);
+    // Scene or save data at fault: the assertion with "<text><object's name>", and the same text
+    // as a warning on the object (the player's platform keeps assertions silent).
+    static void AssertAndWarn(const char* text, qv::Ref<TarvoEngine::GameObject> named);
 };
 #undef GAME_DEBUG_STATICS
 

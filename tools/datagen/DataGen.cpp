@@ -133,6 +133,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
+#include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -328,6 +329,11 @@ const Variant kVariants[] = {
                        "(--preset broken adds five items with bad scene data)"},
     {"tutorial-renamed-object", "the tutorial with one pointer object renamed, so the graph finds no object "
                                 "of that name; its replay is the default playthrough's"},
+    {"lab-mechanisms", "a main camera before a four-point track with a sliding section and its token, and a point "
+                       "slider with two chained indicator lamps (tools/datagen/content/LabMechanismsRoom.h), the "
+                       "touch-screen controls, the save path's services and the lab check, which saves at a fixed "
+                       "frame; its replay in lab.touches"},
+    {"lab-mechanisms-bad", "lab-mechanisms plus a token without InitialTo and an opposing plate of 0 segments"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2583,6 +2589,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "lab-mechanisms" || v == "lab-mechanisms-bad")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4330,6 +4338,58 @@ int Generate(const Options& options)
         if (!RotatingItemsRoom::WritePlaythrough(built, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the rotating playthrough: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    // The Lab's mechanisms room (tools/datagen/content/LabMechanismsRoom.h), laid out as the
+    // rotating items' room: the save path's services, the drawn boxes from 9000, scripts 7001 on,
+    // placed objects from 7110, and the replay next to the Data folder.
+    SmokeRoom::Content labShapes;
+    if (v == "lab-mechanisms" || v == "lab-mechanisms-bad")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool bad = v == "lab-mechanisms-bad";
+        if (!LabMechanismsRoom::BuildShapes(labShapes, bad))
+            return 1;
+        placeOneShaderRoom(labShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < LabMechanismsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, LabMechanismsRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("lab mechanisms"))
+            return 1;
+        LabMechanismsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                     [&](Object* c) {
+                                         level.objects.push_back({room.pathID++, c});
+                                     },
+                                     [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        LabMechanismsRoom::Built built;
+        std::string why;
+        if (!LabMechanismsRoom::Build(sink, labShapes, bad, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the lab mechanisms: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (!LabMechanismsRoom::WritePlaythrough(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the lab playthrough: %s\n", why.c_str());
             return 1;
         }
     }

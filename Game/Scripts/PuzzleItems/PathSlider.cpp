@@ -1,29 +1,223 @@
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 
+#include "Game/Core/GameNames.h"
+#include "Game/Objects/GameDebug.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
+
+#include <cmath>
 
 QV_DEFINE_TYPE(Game::PathPoint, "", "PathPoint")
 {
     t.Method<&PathPoint::set_Passable>("set_Passable");
+    t.Method<&PathPoint::get_Passable>("get_Passable");
+    t.Method<&PathPoint::IsConnectedTo>("IsConnectedTo");
+}
+QV_DEFINE_TYPE(Game::SlidingPathPoint, "", "SlidingPathPoint")
+{
+    t.Method<&SlidingPathPoint::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&SlidingPathPoint::Update>("Update", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(Game::PathGatePoint, "", "PathGatePoint") {}
 QV_DEFINE_NESTED_DELEGATE(Game::PathSliderReachedPoint, "", "ReachedPoint", Game::PathSlider)
+QV_DEFINE_TYPE(Game::PathSliderState, "", "PathSliderState") {}
 QV_DEFINE_TYPE(Game::PathSlider, "", "PathSlider")
 {
     t.Method<&PathSlider::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&PathSlider::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&PathSlider::OnTouchAdded>("OnTouchAdded", qv::kMethodAttrPrivate);
+    t.Method<&PathSlider::OnTouchUpdate>("OnTouchUpdate", qv::kMethodAttrPrivate);
+    t.Method<&PathSlider::ReleaseAllTouches>("ReleaseAllTouches");
 }
 
 namespace Game
 {
 using TarvoEngine::Vector3;
 
+namespace
+{
+bool PathListHolds(const qv::Ref<PathPointList>& list, PathPoint* point)
+{
+    if (list.IsNull())
+        return false;
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (list->get_Item(i).get() == point)
+            return true;
+    return false;
+}
+
+Vector3 PathPointPosition(const qv::Ref<PathPoint>& point)
+{
+    return point->get_transform()->get_position();
+}
+} // namespace
+
+// -- points ----------------------------------------------------------------------------------------
+
+bool PathPoint::IsConnectedTo(qv::Ref<PathPoint> other)
+{
+    if (!PathListHolds(Connections, other.get()))
+        return false;
+    if (qv::IsLive(other.get()) && !PathListHolds(other->Connections, this))
+        GameDebug::AssertAndWarn(
+            (std::string(Names::kPathPointOneSided) + get_gameObject()->get_name()->ToUtf8() + " -> ").c_str(),
+            other->get_gameObject());
+    return true;
+}
+
+void PathPoint::AddNeighbour(qv::Ref<PathPoint> other)
+{
+    if (Neighbours.IsNull())
+        Neighbours = qv::New<PathPointList>();
+    if (!PathListHolds(Neighbours, other.get()))
+        Neighbours->Add(other);
+}
+
+void PathPoint::RemoveNeighbour(qv::Ref<PathPoint> other)
+{
+    if (Neighbours.IsNull())
+        return;
+    for (int32_t i = Neighbours->get_Count() - 1; i >= 0; --i)
+        if (Neighbours->get_Item(i).get() == other.get())
+            Neighbours->RemoveAt(i);
+}
+
+qv::Ref<TarvoEngine::Transform> SlidingPathPoint::Section()
+{
+    qv::Ref<TarvoEngine::Transform> parent = get_transform()->get_parent();
+    return qv::IsLive(parent.get()) ? parent : get_transform();
+}
+
+void SlidingPathPoint::Start()
+{
+    StartNeighbours = qv::New<PathPointList>();
+    if (!Neighbours.IsNull())
+        for (int32_t i = 0; i < Neighbours->get_Count(); ++i)
+            StartNeighbours->Add(Neighbours->get_Item(i));
+    StartLocalPosition = Section()->get_localPosition();
+    m_Broken = !qv::IsLive(Driver.get()) || !qv::IsLive(EndMarker.get());
+    if (m_Broken)
+        GameDebug::AssertAndWarn(Names::kSlidingPointNoDriver, get_gameObject());
+}
+
+void SlidingPathPoint::Unlink()
+{
+    if (Neighbours.IsNull())
+        Neighbours = qv::New<PathPointList>();
+    for (int32_t i = 0; i < Neighbours->get_Count(); ++i)
+        if (qv::Ref<PathPoint> n = Neighbours->get_Item(i); qv::IsLive(n.get()))
+            n->RemoveNeighbour(this);
+    Neighbours->Clear();
+}
+
+void SlidingPathPoint::LinkAll(const qv::Ref<PathPointList>& points)
+{
+    if (points.IsNull())
+        return;
+    for (int32_t i = 0; i < points->get_Count(); ++i)
+    {
+        qv::Ref<PathPoint> p = points->get_Item(i);
+        if (!qv::IsLive(p.get()) || p.get() == this)
+            continue;
+        AddNeighbour(p);
+        p->AddNeighbour(this);
+    }
+}
+
+void SlidingPathPoint::Update()
+{
+    if (m_Broken || !qv::IsLive(Driver.get()) || !qv::IsLive(EndMarker.get()))
+        return;
+    const float v = Driver->GetPosition();
+    // A driver without a track reports 0; a value that is not a number changes nothing.
+    if (std::isfinite(v) && v != LastValue)
+    {
+        qv::Ref<TarvoEngine::Transform> section = Section();
+        section->set_localPosition(Vector3::Lerp(StartLocalPosition, EndMarker->get_localPosition(), v));
+        Unlink();
+        if (v < Threshold)
+        {
+            LinkAll(StartNeighbours);
+            section->set_localPosition(StartLocalPosition);
+        }
+        else if (v > 1.0f - Threshold)
+        {
+            LinkAll(EndNeighbours);
+            section->set_position(EndMarker->get_position());
+        }
+        if (qv::IsLive(Rider.get()))
+        {
+            Rider->get_transform()->set_position(get_transform()->get_position());
+            if (qv::Ref<PathSlider> slider = Rider->GetComponent<PathSlider>(); qv::IsLive(slider.get()))
+                slider->AttachToPoint(this);
+        }
+        LastValue = v;
+    }
+    Driver->set_enabled(!LockDriver);
+}
+
+// -- slider ----------------------------------------------------------------------------------------
+
 void PathSlider::Start()
 {
+    From = InitialFrom;
+    To = InitialTo;
     TouchReceiver = get_gameObject()->GetComponent<Game::TouchReceiver>();
     Target = get_transform()->get_position();
+    if (!qv::IsLive(InitialFrom.get()) || !qv::IsLive(InitialTo.get()))
+        GameDebug::AssertAndWarn(Names::kPathSliderNoEdge, get_gameObject());
+    if (!RollingClip.IsNull())
+    {
+        RollingSource = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
+        RollingSource->set_playOnAwake(false);
+        RollingSource->set_loop(true);
+        RollingSource->set_clip(RollingClip);
+        RollingSource->set_volume(0.0f);
+    }
+}
+
+bool PathSlider::DragPlaneRaycast(TarvoEngine::Vector2 screen, Vector3& hit)
+{
+    hit = Vector3::get_zero();
+    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
+    if (!qv::IsLive(camera.get()))
+        return false;
+    TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
+    TarvoEngine::Plane plane = TarvoEngine::Plane::Make(-ray.get_direction(), get_transform()->get_position());
+    float distance = 0.0f;
+    if (!plane.Raycast(ray, distance))
+        return false;
+    const Vector3 point = ray.get_origin() + ray.get_direction() * distance;
+    if (!TarvoEngine::IsFinite(point))
+        return false;
+    hit = point;
+    return true;
+}
+
+void PathSlider::OnTouchAdded(qv::Ref<TouchInfo> touch)
+{
+    Vector3 hit;
+    if (DragPlaneRaycast(touch->pixelPosition, hit))
+        GrabOffset = hit - get_transform()->get_position();
+}
+
+void PathSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
+{
+    Vector3 hit;
+    if (!DragPlaneRaycast(touch->pixelPosition, hit))
+        return;
+    Target = hit - GrabOffset;
+    GameDebug::DrawCross(Target, 0.3f, 0.0f);
+}
+
+void PathSlider::ReleaseAllTouches()
+{
+    if (qv::IsLive(TouchReceiver.get()))
+        TouchReceiver->ReleaseAllTouches();
 }
 
 bool PathSlider::IsDragging()
@@ -39,41 +233,72 @@ float PathSlider::GetSpeed(Vector3)
 
 void PathSlider::Update()
 {
-    const Vector3 before = get_transform()->get_position();
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const Vector3 before = t->get_position();
     if (!IsDragging())
     {
         Target = before;
+        if (qv::IsLive(RollingSource.get()) && RollingSource->get_isPlaying())
+            RollingSource->Stop();
         return;
     }
     MoveTowardsTarget(before);
-    if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
+    const Vector3 move = t->get_position() - before;
+    if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
+    {
+        const Vector3 from = PathPointPosition(From);
+        const Vector3 to = PathPointPosition(To);
+        const float along = Vector3::Dot((to - from).get_normalized(), move.get_normalized());
+        const Vector3 after = t->get_position();
+        const float r2 = ArriveDistance * ArriveDistance;
+        const bool nearTo = (to - after).get_sqrMagnitude() < r2;
+        const bool nearFrom = (from - after).get_sqrMagnitude() < r2;
+        qv::Ref<PathPoint> reached;
+        if (along > 0.0f)
+            reached = nearTo ? To : nearFrom ? From : nullptr;
+        else
+            reached = nearFrom ? From : nearTo ? To : nullptr;
+        if (!reached.IsNull())
+            OnReachedPoint(reached);
+    }
+    if (!qv::IsLive(RollingSource.get()))
         return;
-    const Vector3 after = get_transform()->get_position();
-    const Vector3 from = From->get_transform()->get_position();
-    const Vector3 to = To->get_transform()->get_position();
-    const float along = Vector3::Dot((to - from).get_normalized(), (after - before).get_normalized());
-    const float r2 = ArriveDistance * ArriveDistance;
-    const bool nearTo = (to - after).get_sqrMagnitude() < r2;
-    const bool nearFrom = (from - after).get_sqrMagnitude() < r2;
-    qv::Ref<PathPoint> reached;
-    if (along > 0.0f)
-        reached = nearTo ? To : nearFrom ? From : nullptr;
-    else
-        reached = nearFrom ? From : nearTo ? To : nullptr;
-    if (!reached.IsNull())
-        OnReachedPoint(reached);
+    // A frame of time 0 and the jump of a load count as standing still.
+    const float dt = TarvoEngine::Time::get_deltaTime();
+    float speed = SkipSpeedOnce || !(dt > 0.0f) ? 0.0f : move.get_magnitude() / dt;
+    SkipSpeedOnce = false;
+    if (!std::isfinite(speed))
+        speed = 0.0f;
+    if (speed > MinSoundSpeed)
+    {
+        if (!RollingSource->get_isPlaying())
+            RollingSource->Play();
+    }
+    else if (RollingSource->get_isPlaying())
+        RollingSource->Stop();
+    RollingSource->set_volume(FullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / FullVolumeSpeed)
+                                                     : (speed > 0.0f ? 1.0f : 0.0f));
 }
 
 void PathSlider::MoveTowardsTarget(Vector3 before)
 {
-    const Vector3 from = From->get_transform()->get_position();
-    const Vector3 edge = To->get_transform()->get_position() - from;
+    if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
+        return;
+    const Vector3 from = PathPointPosition(From);
+    const Vector3 edge = PathPointPosition(To) - from;
     const float length = edge.get_magnitude();
-    const float t =
-        length > 0.0f ? TarvoEngine::Mathf::Clamp01(Vector3::Dot(Target - from, edge.get_normalized()) / length) : 0.0f;
-    const Vector3 offset = from + edge * t - before;
+    if (!(length > 0.0f))
+        return;
+    const float t = TarvoEngine::Mathf::Clamp01(Vector3::Dot(Target - from, edge.get_normalized()) / length);
+    const Vector3 goal = from + edge * t;
+    GameDebug::DrawCross(goal, 0.2f, 0.0f);
+    const Vector3 offset = goal - before;
     const float reach = GetSpeed(offset) * TarvoEngine::Time::get_deltaTime();
-    get_transform()->set_position(before + Vector3::ClampMagnitude(offset, reach > 0.0f ? reach : 0.0f));
+    if (!(reach > 0.0f) || !std::isfinite(reach))
+        return;
+    const Vector3 after = before + Vector3::ClampMagnitude(offset, reach);
+    if (TarvoEngine::IsFinite(after))
+        get_transform()->set_position(after);
 }
 
 void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)
@@ -86,5 +311,66 @@ void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)
 void PathSlider::AttachToPoint(qv::Ref<PathPoint> point)
 {
     ArrivedAt = point;
+    if (!qv::IsLive(point.get()))
+        return;
+    const Vector3 at = PathPointPosition(point);
+    const Vector3 want = Target - at;
+    qv::Ref<PathPoint> pick;
+    float best = 0.0f;
+    if (!point->Neighbours.IsNull())
+        for (int32_t i = 0; i < point->Neighbours->get_Count(); ++i)
+        {
+            qv::Ref<PathPoint> n = point->Neighbours->get_Item(i);
+            if (!qv::IsLive(n.get()) || !n->Passable)
+                continue;
+            const float dot = Vector3::Dot((PathPointPosition(n) - at).get_normalized(), want);
+            if (pick.IsNull() || dot > best)
+            {
+                pick = n;
+                best = dot;
+            }
+        }
+    From = point;
+    To = pick;
+    GameDebug::DrawCross(at, 0.2f, 0.0f);
+    if (!pick.IsNull())
+        GameDebug::DrawCross(PathPointPosition(pick), 0.2f, 0.0f);
+}
+
+qv::Ref<SavedState> PathSlider::CreateState()
+{
+    return qv::New<State>();
+}
+
+void PathSlider::SaveState(qv::Ref<SavedState> record)
+{
+    qv::Ref<State> s = qv::As<State>(record);
+    if (s.IsNull())
+        return;
+    s->FromKey = SaveKey::GetPath(From);
+    s->ToKey = SaveKey::GetPath(To);
+    s->Position = get_transform()->get_position();
+    s->Target = Target;
+}
+
+void PathSlider::LoadState(qv::Ref<SavedState> record, int32_t)
+{
+    qv::Ref<State> s = qv::As<State>(record);
+    if (s.IsNull())
+        return;
+    if (!TarvoEngine::IsFinite(s->Position) || !TarvoEngine::IsFinite(s->Target))
+    {
+        TarvoEngine::Debug::LogError(
+            System::String::FromUtf8(std::string(Names::kPathSliderBadRecord) + GetKey()->ToUtf8()), this);
+        return;
+    }
+    // A key of a component that is not a point (the scene changed) counts as not found.
+    qv::Ref<PathPoint> from = qv::As<PathPoint>(SaveKey::FindByPath(s->FromKey));
+    qv::Ref<PathPoint> to = qv::As<PathPoint>(SaveKey::FindByPath(s->ToKey));
+    From = qv::IsLive(from.get()) ? from : InitialFrom;
+    To = qv::IsLive(to.get()) ? to : InitialTo;
+    get_transform()->set_position(s->Position);
+    Target = s->Target;
+    SkipSpeedOnce = true;
 }
 } // namespace Game

@@ -1,10 +1,15 @@
 #pragma once
-// Path points and the path slider, in the least form the end-snapping mover needs (their own issue
-// completes them): a point with its neighbours and passable flag, the gate point (the special end
-// node), and a slider that the finger drags along the edge From -> To at up to Speed units a
-// second, with the virtuals its subclasses override.
+// Tracks of points and the pieces that slide along them. A PathPoint links to its neighbours (the
+// run-time links a slider follows, only toward passable points) and keeps its designed connections
+// for the junction puzzles. A SlidingPathPoint rides a section of track moved by a puzzle slider: at
+// one end of the travel it links to one set of points, at the other to another, in between to none,
+// and it carries the path slider standing on it. A PathSlider follows the finger along one edge at a
+// time and picks the next, best aligned passable edge whenever it reaches a point. The gate point is
+// the special end point of the door's snapping mover.
+#include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 
@@ -15,21 +20,59 @@ using PathPointList = System::Collections::Generic::List<qv::Ref<PathPoint>>;
 
 #define GAME_PATH_POINT_FIELDS(F)                                                                                      \
     F(public, qv::Ref<PathPointList>, Neighbours, qv::New<PathPointList>())                                            \
-    F(public, bool, Passable, true)
-// Least form until its owner completes it.
+    F(public, bool, Passable, true)                                                                                    \
+    F(public, qv::Ref<PathPointList>, Connections, qv::New<PathPointList>())
 class PathPoint : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PathPoint, TarvoEngine::GameBehaviour)
     QV_FIELDS(PathPoint, GAME_PATH_POINT_FIELDS)
   public:
     void set_Passable(bool value) { Passable = value; }
+    bool get_Passable() const { return Passable; }
+    // The other point is among the designed connections; a one-sided connection is asserted (and
+    // warned about, naming both points).
+    bool IsConnectedTo(qv::Ref<PathPoint> other);
+    // Links are a set: added only when absent, removed with every occurrence.
+    void AddNeighbour(qv::Ref<PathPoint> other);
+    void RemoveNeighbour(qv::Ref<PathPoint> other);
 };
 #undef GAME_PATH_POINT_FIELDS
 
-// The special end node of a track. Least form until its owner completes it.
+#define GAME_SLIDING_PATH_POINT_FIELDS(F)                                                                              \
+    F(public, qv::Ref<TarvoEngine::Transform>, EndMarker, )                                                            \
+    F(public, qv::Ref<PuzzleItemSlider>, Driver, )                                                                     \
+    F(public, qv::Ref<PathPointList>, EndNeighbours, qv::New<PathPointList>())                                         \
+    F(public, float, Threshold, 0.05f)                                                                                 \
+    F(public, qv::Ref<TarvoEngine::GameObject>, Rider, )                                                               \
+    F(public, bool, LockDriver, )                                                                                      \
+    F(public_nonserialized, qv::Ref<PathPointList>, StartNeighbours, )                                                 \
+    F(public_nonserialized, TarvoEngine::Vector3, StartLocalPosition, )                                                \
+    F(public_nonserialized, float, LastValue, )                                                                        \
+    F(private_nonserialized, bool, m_Broken, )
+class SlidingPathPoint final : public PathPoint
+{
+    QV_CLASS(SlidingPathPoint, PathPoint)
+    QV_FIELDS(SlidingPathPoint, GAME_SLIDING_PATH_POINT_FIELDS)
+  public:
+    // Without a driver or an end marker: asserted once, and the authored links stand.
+    void Start();
+    // Relinks when the driver's position changed: start links below Threshold, end links above
+    // 1 - Threshold, none in between (both ways each time), and carries the rider along.
+    void Update();
+
+  private:
+    qv::Ref<TarvoEngine::Transform> Section();
+    void Unlink();
+    void LinkAll(const qv::Ref<PathPointList>& points);
+};
+#undef GAME_SLIDING_PATH_POINT_FIELDS
+
+// The special end point of a track.
 class PathGatePoint final : public PathPoint
 {
     QV_CLASS(PathGatePoint, PathPoint)
+  public:
+    PathGatePoint() = default;
 };
 
 struct PathSliderReachedPoint final : qv::DelegateOf<void(qv::Ref<PathPoint>)>
@@ -37,44 +80,80 @@ struct PathSliderReachedPoint final : qv::DelegateOf<void(qv::Ref<PathPoint>)>
     QV_DELEGATE(PathSliderReachedPoint, void(qv::Ref<PathPoint>))
 };
 
+#define GAME_PATH_SLIDER_STATE_FIELDS(F)                                                                               \
+    F(public, qv::Ref<System::String>, FromKey, )                                                                      \
+    F(public, qv::Ref<System::String>, ToKey, )                                                                        \
+    F(public, TarvoEngine::Vector3, Position, )                                                                        \
+    F(public, TarvoEngine::Vector3, Target, )
+class PathSliderState final : public SavedState
+{
+    QV_CLASS(PathSliderState, SavedState)
+    QV_FIELDS(PathSliderState, GAME_PATH_SLIDER_STATE_FIELDS)
+};
+#undef GAME_PATH_SLIDER_STATE_FIELDS
+
 #define GAME_PATH_SLIDER_FIELDS(F)                                                                                     \
+    F(public, qv::Ref<PathPoint>, InitialFrom, )                                                                       \
+    F(public, qv::Ref<PathPoint>, InitialTo, )                                                                         \
     F(public, float, Speed, 0.5f)                                                                                      \
     F(public, float, ArriveDistance, 0.01f)                                                                            \
+    F(public, qv::Ref<TarvoEngine::AudioClip>, RollingClip, )                                                          \
+    F(public, float, FullVolumeSpeed, 3.0f)                                                                            \
     F(public_nonserialized, qv::Ref<PathSliderReachedPoint>, ReachedPoint, )                                           \
-    F(public, qv::Ref<PathPoint>, From, )                                                                              \
-    F(public, qv::Ref<PathPoint>, To, )                                                                                \
+    F(public_nonserialized, qv::Ref<PathPoint>, From, )                                                                \
+    F(public_nonserialized, qv::Ref<PathPoint>, To, )                                                                  \
     F(protected_nonserialized, qv::Ref<Game::TouchReceiver>, TouchReceiver, )                                          \
     F(protected_nonserialized, TarvoEngine::Vector3, Target, )                                                         \
+    F(protected_nonserialized, TarvoEngine::Vector3, GrabOffset, )                                                     \
+    F(protected_nonserialized, qv::Ref<TarvoEngine::AudioSource>, RollingSource, )                                     \
+    F(public, float, MinSoundSpeed, 0.05f)                                                                             \
+    F(protected_nonserialized, bool, SkipSpeedOnce, true)                                                              \
     F(protected_nonserialized, qv::Ref<PathPoint>, ArrivedAt, )
-// Least form until its owner completes it.
 class PathSlider : public SaveableBehaviour
 {
     QV_CLASS(PathSlider, SaveableBehaviour)
     QV_FIELDS(PathSlider, GAME_PATH_SLIDER_FIELDS)
   public:
     using ReachedPointHandler = PathSliderReachedPoint;
+    using State = PathSliderState;
+    // On the initial edge; a missing end is asserted and warned about (the slider then stays
+    // still). Subclasses run it first in their own start.
     void Start();
-    // While not dragging the target follows the slider; else one move toward it, then the reached
-    // test (the end it heads for first).
+    // While not dragging the target follows the slider and the rolling sound stops; else one move
+    // toward it, the reached test (the end it heads for first) and the rolling sound.
     void Update();
+    void OnTouchAdded(qv::Ref<TouchInfo> touch);
+    void OnTouchUpdate(qv::Ref<TouchInfo> touch);
+    void ReleaseAllTouches();
     qv::Ref<PathPoint> get_From() const { return From; }
     qv::Ref<PathPoint> get_To() const { return To; }
     TarvoEngine::Vector3 get_Target() const { return Target; }
     void set_Target(TarvoEngine::Vector3 value) { Target = value; }
     qv::Ref<PathPoint> get_ArrivedAt() const { return ArrivedAt; }
+    qv::Ref<TarvoEngine::AudioSource> get_RollingSource() const { return RollingSource; }
 
     // The receiver holds a touch and both ends are set.
     virtual bool IsDragging();
     // Units a second, for the remaining offset toward the target.
     virtual float GetSpeed(TarvoEngine::Vector3 offset);
+    // Toward Target projected on the edge, by at most GetSpeed x frame time; a zero-length edge or
+    // a frame of time 0 leaves the slider where it is.
+    virtual void MoveTowardsTarget(TarvoEngine::Vector3 before);
     // AttachToPoint, then ReachedPoint (when subscribed).
     virtual void OnReachedPoint(qv::Ref<PathPoint> point);
-    // The slider has arrived at the point (least form: it is remembered).
+    // From = point, To = the passable neighbour best aligned with the way to the target (the first
+    // one on a tie; none when no neighbour is passable).
     virtual void AttachToPoint(qv::Ref<PathPoint> point);
 
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    // A key that finds no PathPoint loads the initial end; a position or target that is not finite
+    // keeps the authored state, with one error naming the save key.
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
+
   protected:
-    // Toward Target projected on the edge, by at most GetSpeed x frame time.
-    void MoveTowardsTarget(TarvoEngine::Vector3 before);
+    // Where the camera's ray through the screen point meets the plane through the slider facing it.
+    bool DragPlaneRaycast(TarvoEngine::Vector2 screen, TarvoEngine::Vector3& hit);
 };
 #undef GAME_PATH_SLIDER_FIELDS
 } // namespace Game

@@ -195,8 +195,8 @@ TEST_F(DoorsAndRelaysTest, AMoverLetGoBetweenItsEndsGoesToTheSecondAtTheSnapSpee
     go->get_transform()->set_position(Vector3{1.0f, 0.0f, 0.0f});
     go->AddComponent<Game::TouchReceiver>();
     qv::Ref<Game::EndSnappingMover> mover = go->AddComponent<Game::EndSnappingMover>();
-    mover->From = first;
-    mover->To = second;
+    mover->InitialFrom = first;
+    mover->InitialTo = second;
     mover->Start();
     int reached = 0;
     mover->ReachedPoint = qv::MakeDelegateFromLambda<Game::PathSlider::ReachedPointHandler>(
