@@ -3752,6 +3752,140 @@ def case_rotating_items_broken(args):
         check(output.count("rotating check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
 
 
+def lab_run(args, folder, home, name, *extra):
+    # One 300-frame run at 1/60 s a frame on its own save home; its output and frames folder.
+    frames = os.path.join(args.work, name + "-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "300", "--frames-out", frames,
+                              *extra, settings={"XDG_DATA_HOME": home})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    expect_good_run(output, 300)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output, "%s: a script failed" % name, output)
+    return output.replace(frames, "FRAMES"), frames
+
+
+def lab_report(output):
+    # The lab check's report: {object: (x, y, goal x, goal y)} in pixels.
+    return {name: tuple(float(v) for v in values) for name, *values in
+            re.findall(r"\[Graphs\] lab check: (\S+) at ([\d.]+) ([\d.]+) px, goal ([\d.]+) ([\d.]+) px\n", output)}
+
+
+def lab_lamps(output):
+    return re.findall(r"\[Graphs\] lab check: (Lab\.Lamp\d) (lit|dark)\n", output)
+
+
+def lab_save_state(path):
+    # The header fields and the level-state text of a save file.
+    with open(path, "rb") as f:
+        content = lzf_decompress(f.read())
+    version, progress_length, state_length, offset = struct.unpack("<4i", content[:16])
+    return version, content[16:offset], content[offset:offset + state_length].decode("utf-8")
+
+
+def lzf_literal(data):
+    # An LZF block of literal runs only (32 bytes at most a run), which every reader decodes.
+    out = bytearray()
+    for i in range(0, len(data), 32):
+        chunk = data[i:i + 32]
+        out.append(len(chunk) - 1)
+        out += chunk
+    return bytes(out)
+
+
+def case_lab_mechanisms(args):
+    # The Lab's mechanisms room played by the replay tarvo-datagen writes: the token dragged from A
+    # over the junction B takes the branch up to C and stops on it (the relay reports A, B and C);
+    # the bolt dragged from its first mark onto its second rests there and both chained lamps light,
+    # the first before the second. Both pieces sit on their goals within 3 pixels. The check saves at
+    # its frame; two runs give the same log, frames and slot file; a run continuing from the slot
+    # shows the same poses with both lamps lit.
+    folder = generate(args, "lab-mechanisms")
+    replay = os.path.join(folder, "lab.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "lab-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, frames = lab_run(args, folder, home, "lab-%d" % n, "--touches", replay)
+        points = re.findall(r"\[Graphs\] lab check: slid over (\S+)\n", output)
+        check(points == ["Lab.PointA", "Lab.PointB", "Lab.PointC"], "the token passed %r" % points, output)
+        check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "the lamps: %r" % lab_lamps(output),
+              output)
+        check("[Graphs] lab check: point 1\n" in output, "the bolt rests off its second mark", output)
+        report = lab_report(output)
+        check(sorted(report) == ["Lab.Bolt", "Lab.Token"], "the report names %r" % sorted(report), output)
+        for name, (x, y, gx, gy) in report.items():
+            check(abs(x - gx) <= 3 and abs(y - gy) <= 3, "%s stands at %r, not at its goal" % (name, report[name]),
+                  output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its piece", output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        pictures = sorted(os.listdir(frames))
+        check(len(pictures) == 300, "%d frames written" % len(pictures))
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME")), frames, f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    _, mismatch, errors = filecmp.cmpfiles(runs[0][1], runs[1][1], sorted(os.listdir(runs[0][1])), shallow=False)
+    check(not mismatch and not errors, "two runs drew different frames: %r" % (mismatch + errors)[:5])
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "lab-home-0", "tarvo3d", "Documents", "default.save"))
+    token = re.search(r'<SavedState xsi:type="PathSliderState">\s*<objectName>Lab\.Token</objectName>(.*?)</SavedState>',
+                      state, re.S)
+    check(token is not None and "<FromKey>/Lab.PointC#PathPoint</FromKey>" in token.group(1),
+          "no record of the token on C", state)
+    bolt = re.search(r'<SavedState xsi:type="PuzzleItemPointSliderState">\s*<objectName>Lab\.Bolt</objectName>'
+                     r'.*?<localPosition>\s*<x>([^<]*)</x>', state, re.S)
+    check(bolt is not None and abs(float(bolt.group(1)) - 3.0) < 0.1, "no record of the bolt on its mark", state)
+
+    home = os.path.join(args.work, "lab-home-0")
+    output, frames = lab_run(args, folder, home, "lab-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "continued: the lamps %r"
+          % lab_lamps(output), output)
+    check(lab_report(output) == lab_report(runs[0][0]), "the continued run shows %r, not %r"
+          % (lab_report(output), lab_report(runs[0][0])), output)
+    check(filecmp.cmp(os.path.join(frames, "frame-000300.png"), os.path.join(runs[0][1], "frame-000300.png"),
+                      shallow=False), "the continued run's last frame differs from the first run's")
+
+
+def case_lab_mechanisms_bad(args):
+    # The room with a token without InitialTo and a plate of 0 segments: one warning each, naming
+    # its object, and the replay plays as before. A saved token record whose position is not a
+    # number, read back, keeps the token where the scene puts it with one error naming its save key;
+    # the bolt's record still loads. Both runs exit 0.
+    folder = generate(args, "lab-mechanisms-bad")
+    home = os.path.join(args.work, "lab-bad-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = lab_run(args, folder, home, "lab-bad", "--touches", os.path.join(folder, "lab.touches"))
+    for name, text in (("BadToken", "InitialTo"), ("BadPlate", "Segments")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
+        check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
+    check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "bad: the lamps %r" % lab_lamps(output),
+          output)
+    first = lab_report(output)
+
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    version, progress, state = lab_save_state(save)
+    record = r'(<SavedState xsi:type="PathSliderState">\s*<objectName>Lab\.Token</objectName>.*?<Position>\s*<x>)' \
+             r'[^<]*(</x>)'
+    broken, count = re.subn(record, r"\1NaN\2", state, count=1, flags=re.S)
+    check(count == 1, "no token position in the save", state)
+    data = broken.encode("utf-8")
+    header = struct.pack("<4i", version, len(progress), len(data), 16 + len(progress))
+    with open(save, "wb") as f:
+        f.write(lzf_literal(header + progress + data))
+    output, _ = lab_run(args, folder, home, "lab-bad-nan")
+    check(output.count("SaveManager: level state loaded from") == 1, "the patched slot was not read back", output)
+    errors = [l for l in output.split("\n") if "not a number" in l]
+    check(len(errors) == 1 and errors[0].endswith("Lab.TokenPathSlider"), "the NaN record: %r" % errors, output)
+    report = lab_report(output)
+    token = report.get("Lab.Token", (0, 0, 0, 0))
+    check(abs(token[0] - token[2]) > 50, "the token left its authored place: %r" % report, output)
+    check(report.get("Lab.Bolt") == first.get("Lab.Bolt"), "the bolt's record did not load: %r" % report, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

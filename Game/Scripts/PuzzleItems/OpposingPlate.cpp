@@ -27,13 +27,12 @@ namespace Game
 {
 namespace
 {
-qv::Ref<qv::Array<int32_t>> CopyOfSolutions(const qv::Ref<qv::Array<int32_t>>& from)
+qv::Ref<SolutionList> PlateTableToList(const qv::Ref<qv::Array<int32_t>>& from)
 {
-    const int32_t n = from.IsNull() ? 0 : from->Length();
-    qv::Ref<qv::Array<int32_t>> copy = qv::Array<int32_t>::New(n);
-    for (int32_t i = 0; i < n; ++i)
-        copy->Data()[i] = from->Data()[i];
-    return copy;
+    qv::Ref<SolutionList> list = qv::New<SolutionList>();
+    for (int32_t i = 0; !from.IsNull() && i < from->Length(); ++i)
+        list->Add(from->Data()[i]);
+    return list;
 }
 } // namespace
 
@@ -122,7 +121,7 @@ qv::Ref<SavedState> OpposingPlate::CreateState()
 void OpposingPlate::SaveState(qv::Ref<SavedState> record)
 {
     if (qv::Ref<State> s = qv::As<State>(record); !s.IsNull())
-        s->Solutions = CopyOfSolutions(Solutions);
+        s->Solutions = PlateTableToList(Solutions);
 }
 
 void OpposingPlate::LoadState(qv::Ref<SavedState> record, int32_t)
@@ -130,15 +129,18 @@ void OpposingPlate::LoadState(qv::Ref<SavedState> record, int32_t)
     qv::Ref<State> s = qv::As<State>(record);
     if (s.IsNull())
         return;
-    bool valid = !s->Solutions.IsNull() && s->Solutions->Length() <= kMaxSolutions;
-    for (int32_t i = 0; valid && i < s->Solutions->Length(); ++i)
-        valid = s->Solutions->Data()[i] >= 0 && s->Solutions->Data()[i] < SegmentCount();
+    bool valid = !s->Solutions.IsNull() && s->Solutions->get_Count() <= kMaxSolutions;
+    for (int32_t i = 0; valid && i < s->Solutions->get_Count(); ++i)
+        valid = s->Solutions->get_Item(i) >= 0 && s->Solutions->get_Item(i) < SegmentCount();
     if (!valid)
     {
         TarvoEngine::Debug::LogError(
             System::String::FromUtf8(std::string(Names::kOpposingPlateBadRecord) + GetKey()->ToUtf8()), this);
         return;
     }
-    Solutions = CopyOfSolutions(s->Solutions);
+    qv::Ref<qv::Array<int32_t>> table = qv::Array<int32_t>::New(s->Solutions->get_Count());
+    for (int32_t i = 0; i < table->Length(); ++i)
+        table->Data()[i] = s->Solutions->get_Item(i);
+    Solutions = table;
 }
 } // namespace Game

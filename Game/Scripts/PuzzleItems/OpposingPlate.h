@@ -4,11 +4,14 @@
 // which entry of its solution table it stands on. The saved record holds the table, not the turn.
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 
 namespace Game
 {
-#define GAME_OPPOSING_PLATE_STATE_FIELDS(F)                                                                            \
-    F(public, qv::Ref<qv::Array<int32_t>>, Solutions, qv::Array<int32_t>::New(0))
+using SolutionList = System::Collections::Generic::List<int32_t>;
+
+// The table travels as a list: the save file's writer takes lists, not arrays.
+#define GAME_OPPOSING_PLATE_STATE_FIELDS(F) F(public, qv::Ref<SolutionList>, Solutions, qv::New<SolutionList>())
 class OpposingPlateState final : public SavedState
 {
     QV_CLASS(OpposingPlateState, SavedState)

@@ -123,20 +123,26 @@ TEST_F(OpposingPlateTest, TheRecordCarriesTheTableAndABadOneKeepsTheAuthoredTabl
     plate->Rotate(90.0f);
     qv::Ref<Game::OpposingPlateState> saved = qv::As<Game::OpposingPlateState>(plate->CaptureState());
     ASSERT_FALSE(saved.IsNull());
-    ASSERT_EQ(saved->Solutions->Length(), 2);
-    EXPECT_EQ(saved->Solutions->Data()[1], 5);
+    ASSERT_EQ(saved->Solutions->get_Count(), 2);
+    EXPECT_EQ(saved->Solutions->get_Item(1), 5);
 
-    qv::Ref<qv::Array<int32_t>> tooLong = qv::Array<int32_t>::New(Game::OpposingPlate::kMaxSolutions + 1);
+    auto list = [](const std::vector<int32_t>& values)
+    {
+        qv::Ref<Game::SolutionList> l = qv::New<Game::SolutionList>();
+        for (int32_t v : values)
+            l->Add(v);
+        return l;
+    };
     const struct
     {
         const char* record;
-        qv::Ref<qv::Array<int32_t>> table;
+        qv::Ref<Game::SolutionList> table;
         bool applies;
     } cases[] = {
-        {"in range", Table({7, 0}), true},
-        {"a segment past the count", Table({8}), false},
-        {"a negative segment", Table({-1}), false},
-        {"more than the limit", tooLong, false},
+        {"in range", list({7, 0}), true},
+        {"a segment past the count", list({8}), false},
+        {"a negative segment", list({-1}), false},
+        {"more than the limit", list(std::vector<int32_t>(Game::OpposingPlate::kMaxSolutions + 1, 0)), false},
         {"no table", nullptr, false},
     };
     for (const auto& c : cases)
