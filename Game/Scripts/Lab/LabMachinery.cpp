@@ -33,7 +33,11 @@ QV_DEFINE_TYPE(Game::LabRotorSequence, "", "LabRotorSequence")
     t.Method<&LabRotorSequence::add_Completed>("add_Completed");
     t.Method<&LabRotorSequence::remove_Completed>("remove_Completed");
 }
-QV_DEFINE_NESTED_TYPE(Game::LabCog, Game::LabCogTrain, "Cog") {}
+// Scene data: the train's cogs.
+QV_DEFINE_TYPE_FULL(Game::LabCog, "", "Cog", &Game::LabCogTrain::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::LabCogTrain, "", "LabCogTrain")
 {
     t.Method<&LabCogTrain::Start>("Start", qv::kMethodAttrPrivate);

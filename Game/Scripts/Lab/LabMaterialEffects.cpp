@@ -16,7 +16,11 @@ QV_DEFINE_TYPE(Game::LabMaterialFloatSwitch, "", "LabMaterialFloatSwitch")
     t.Method<&LabMaterialFloatSwitch::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&LabMaterialFloatSwitch::SetOn>("SetOn");
 }
-QV_DEFINE_NESTED_TYPE(Game::LabColourGridLink, Game::LabColourGrid, "Link") {}
+// Scene data: the grid's paired renderers.
+QV_DEFINE_TYPE_FULL(Game::LabColourGridLink, "", "Link", &Game::LabColourGrid::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::LabColourGrid, "", "LabColourGrid")
 {
     t.Method<&LabColourGrid::Start>("Start", qv::kMethodAttrPrivate);
