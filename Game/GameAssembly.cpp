@@ -179,14 +179,16 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
-#include "Game/Scripts/Lab/LabLightSurge.h"
-#include "Game/Scripts/PuzzleItems/LetterWheel.h"
+// The path sliders, savers, point slider and plate.
 #include "Game/Scripts/Nodes/MoveHeirarchyToLayerNode.h"
 #include "Game/Scripts/Nodes/PuzzleItemPathSliderSlidOverPointEvent.h"
 #include "Game/Scripts/PuzzleItems/OpposingPlate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 #include "Game/Scripts/Saving/LayerSaver.h"
+// The Lab's light surge and the letter wheel.
+#include "Game/Scripts/Lab/LabLightSurge.h"
+#include "Game/Scripts/PuzzleItems/LetterWheel.h"
 
 namespace Game
 {
@@ -444,9 +446,9 @@ qv::Assembly* RegisterGameAssembly()
                                &LabItemSlots::s_Type})
         qv::RegisterType(assembly, *type);
     // The Lab's rotor record, light surge, grid links, scale feed and rotary animation; the letter wheel.
-    for (qv::TypeInfo* type : {&LabRotorState::s_Type, &LabLightSurge::s_Type, &LabColourGridLink::s_Type,
-                               &LabScaleToMaterial::s_Type, &LabRotaryAnimation::s_Type, &LetterWheelState::s_Type,
-                               &LetterWheel::s_Type})
+    for (qv::TypeInfo* type :
+         {&LabRotorState::s_Type, &LabLightSurge::s_Type, &LabColourGridLink::s_Type, &LabScaleToMaterial::s_Type,
+          &LabRotaryAnimation::s_Type, &LetterWheelState::s_Type, &LetterWheel::s_Type})
         qv::RegisterType(assembly, *type);
     // The goggles view switch, the HUD-off node and the tutorial's spinner, code lock and switch
     // targets.

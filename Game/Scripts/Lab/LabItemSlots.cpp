@@ -20,29 +20,30 @@ namespace
 {
 // Scene data: asserted with the component as context and warned about (the assertion is silent on
 // the player's platform).
-void CheckSlotSetUp(bool ok, qv::Ref<System::String> text, LabItemSlots* slots)
+void CheckSlotSetUp(bool ok, qv::Ref<System::String> text, const qv::Ref<LabItemSlots>& slots)
 {
     if (ok)
         return;
     qv::Ref<System::String> message = System::String::Concat(text, slots->get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, message, qv::Ref<TarvoEngine::Object>(slots));
-    GameDebug::Warn(message, qv::Ref<TarvoEngine::Object>(slots));
+    GameDebug::AssertWithContext(false, message, slots);
+    GameDebug::Warn(message, slots);
 }
 } // namespace
 
 void LabItemSlots::Start()
 {
+    const qv::Ref<LabItemSlots> self(this);
     if (!qv::IsLive(model.get()))
         model = get_gameObject()->GetComponent<InventoryItemRenderer>();
     if (!qv::IsLive(choiceHolder.get()))
         choiceHolder = get_gameObject()->GetComponentInChildren<LabelWidget>(true);
-    CheckSlotSetUp(qv::IsLive(singleAnchor.get()), GraphRuntimeLiterals::LabSlotsNoSingle(), this);
+    CheckSlotSetUp(qv::IsLive(singleAnchor.get()), GraphRuntimeLiterals::LabSlotsNoSingle(), self);
     CheckSlotSetUp(!pairAnchors.IsNull() && pairAnchors->Length() == 2, GraphRuntimeLiterals::LabSlotsPairCount(),
                    this);
-    CheckSlotSetUp(!tripleAnchors.IsNull() && tripleAnchors->Length() == 3,
-                   GraphRuntimeLiterals::LabSlotsTripleCount(), this);
-    CheckSlotSetUp(qv::IsLive(model.get()), GraphRuntimeLiterals::LabSlotsNoItem(), this);
-    CheckSlotSetUp(qv::IsLive(choiceHolder.get()), GraphRuntimeLiterals::LabSlotsNoText(), this);
+    CheckSlotSetUp(!tripleAnchors.IsNull() && tripleAnchors->Length() == 3, GraphRuntimeLiterals::LabSlotsTripleCount(),
+                   this);
+    CheckSlotSetUp(qv::IsLive(model.get()), GraphRuntimeLiterals::LabSlotsNoItem(), self);
+    CheckSlotSetUp(qv::IsLive(choiceHolder.get()), GraphRuntimeLiterals::LabSlotsNoText(), self);
     for (const qv::Ref<TarvoEngine::Behaviour>& view : {singleView, pairView, tripleView})
         if (qv::IsLive(view.get()))
             view->set_enabled(false);

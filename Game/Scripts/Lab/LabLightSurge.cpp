@@ -50,7 +50,8 @@ void LabLightSurge::SetIntensities(float factor)
 void LabLightSurge::Trigger()
 {
     const bool idle = state == kIdle;
-    GameDebug::Assert(idle, System::String::Concat(GraphRuntimeLiterals::LabSurgeRunning(), get_gameObject()->get_name()));
+    GameDebug::Assert(idle,
+                      System::String::Concat(GraphRuntimeLiterals::LabSurgeRunning(), get_gameObject()->get_name()));
     if (!idle)
         return;
     hiddenSet = qv::New<ControllerList>();

@@ -122,12 +122,12 @@ void LabRotor::LoadState(qv::Ref<SavedState> record, int32_t)
         return;
     if (!std::isfinite(s->speed) || !std::isfinite(s->multiplier) || s->multiplier < 0.0f)
     {
-        ReportBadRecord(this, GraphRuntimeLiterals::LabRecordNotANumber());
+        ReportBadRecord(qv::Ref<SaveableBehaviour>(this), GraphRuntimeLiterals::LabRecordNotANumber());
         return;
     }
     const float top = std::isfinite(topSpeed) ? std::max(topSpeed, 0.0f) : 0.0f;
     if (s->speed < 0.0f || s->speed > top)
-        ReportBadRecord(this, GraphRuntimeLiterals::LabRecordClamped());
+        ReportBadRecord(qv::Ref<SaveableBehaviour>(this), GraphRuntimeLiterals::LabRecordClamped());
     set_enabled(s->spinning);
     speed = std::clamp(s->speed, 0.0f, top);
     multiplier = s->multiplier;
@@ -216,7 +216,7 @@ void LabRotorSequence::LoadState(qv::Ref<SavedState> record, int32_t)
         return;
     const int32_t n = parts->get_Count();
     if (s->count < 0 || s->count > n)
-        ReportBadRecord(this, GraphRuntimeLiterals::LabRecordClamped());
+        ReportBadRecord(qv::Ref<SaveableBehaviour>(this), GraphRuntimeLiterals::LabRecordClamped());
     // A full count resumes the ramp in Update; Completed is not raised again.
     count = std::clamp(s->count, 0, n);
 }

@@ -52,18 +52,18 @@ namespace
 {
 // Scene data: asserted with the component as context and warned about (the assertion is silent on
 // the player's platform).
-void ReportLabSetUp(qv::Ref<System::String> message, TarvoEngine::Component* on)
+void ReportLabSetUp(qv::Ref<System::String> message, const qv::Ref<TarvoEngine::Component>& on)
 {
-    GameDebug::AssertWithContext(false, message, qv::Ref<TarvoEngine::Object>(on));
-    GameDebug::Warn(message, qv::Ref<TarvoEngine::Object>(on));
+    GameDebug::AssertWithContext(false, message, on);
+    GameDebug::Warn(message, on);
 }
 
-qv::Ref<System::String> OnObject(qv::Ref<System::String> text, TarvoEngine::Component* on)
+qv::Ref<System::String> OnObject(qv::Ref<System::String> text, const qv::Ref<TarvoEngine::Component>& on)
 {
     return System::String::Concat(text, on->get_gameObject()->get_name());
 }
 
-qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> OwnMaterials(TarvoEngine::Component* on)
+qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> OwnMaterials(const qv::Ref<TarvoEngine::Component>& on)
 {
     qv::Ref<TarvoEngine::Renderer> renderer = on->get_gameObject()->GetComponent<TarvoEngine::Renderer>();
     return qv::IsLive(renderer.get()) ? renderer->get_materials() : nullptr;
@@ -232,7 +232,7 @@ void LabColourGrid::Update()
 void LabCorruptionEffect::Start()
 {
     noisePosition = TarvoEngine::Vector3{0.0f, 0.3f, 0.6f};
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = OwnMaterials(this);
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = OwnMaterials(qv::Ref<TarvoEngine::Component>(this));
     if (!materials.IsNull() && materials->Length() > 0 && qv::IsLive(materials->Data()[0].get()) &&
         materials->Data()[0]->HasProperty(GraphRuntimeLiterals::LabColourProperty()))
         normalColour = materials->Data()[0]->GetColor(GraphRuntimeLiterals::LabColourProperty());
@@ -263,13 +263,14 @@ void LabCorruptionEffect::Update()
         std::isfinite(angle))
         get_transform()->Rotate(wobbleAxis, angle, TarvoEngine::Space::Self);
 
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = OwnMaterials(this);
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = OwnMaterials(qv::Ref<TarvoEngine::Component>(this));
     const int32_t count = materials.IsNull() ? 0 : materials->Length();
     if (count < 2 && !m_FewReported)
     {
         m_FewReported = true;
-        GameDebug::Warn(OnObject(GraphRuntimeLiterals::LabCorruptionFewMaterials(), this),
-                        qv::Ref<TarvoEngine::Object>(this));
+        GameDebug::Warn(
+            OnObject(GraphRuntimeLiterals::LabCorruptionFewMaterials(), qv::Ref<TarvoEngine::Component>(this)),
+            qv::Ref<TarvoEngine::Object>(this));
     }
     const float scroll[2] = {noisePosition.x, noisePosition.y};
     for (int32_t i = 0; i < std::min(count, 2); ++i)
@@ -338,7 +339,7 @@ void LabScaleToMaterial::Update()
     const float value = factor * get_transform()->get_lossyScale().y;
     if (!std::isfinite(value))
         return;
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = OwnMaterials(this);
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = OwnMaterials(qv::Ref<TarvoEngine::Component>(this));
     for (int32_t i = 0; !materials.IsNull() && i < materials->Length(); ++i)
         if (qv::Ref<TarvoEngine::Material> material = materials->Data()[i];
             qv::IsLive(material.get()) && material->HasProperty(GraphRuntimeLiterals::LabScaleProperty()))
@@ -356,7 +357,8 @@ void LabRotaryAnimation::Start()
     }
     if (!qv::IsLive(rotaryItem.get()) || state.IsNull() || state->GetNativeOperation() == 0)
     {
-        GameDebug::Warn(OnObject(GraphRuntimeLiterals::LabRotaryMissing(), this), qv::Ref<TarvoEngine::Object>(this));
+        GameDebug::Warn(OnObject(GraphRuntimeLiterals::LabRotaryMissing(), qv::Ref<TarvoEngine::Component>(this)),
+                        qv::Ref<TarvoEngine::Object>(this));
         set_enabled(false);
         return;
     }

@@ -12,9 +12,9 @@
 // scrubs its animation's default clip by a rotary item's turn. A material index the renderer lacks
 // (also from a saved state) is logged once and its writes skipped; a cell index outside the grid
 // is logged and ignored; missing set-up is logged once.
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -124,7 +124,7 @@ class LabCorruptionEffectState final : public SavedState
     F(private_nonserialized, TarvoEngine::Vector3, noisePosition, (TarvoEngine::Vector3{0.0f, 0.3f, 0.6f}))            \
     F(private_nonserialized, bool, fading, false)                                                                      \
     F(private_nonserialized, float, intensity, 1.0f)                                                                   \
-    F(private_nonserialized, TarvoEngine::Color, normalColour, (TarvoEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}))          \
+    F(private_nonserialized, TarvoEngine::Color, normalColour, (TarvoEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}))           \
     F(private_nonserialized, bool, m_FewReported, false)
 class LabCorruptionEffect final : public SaveableBehaviour
 {

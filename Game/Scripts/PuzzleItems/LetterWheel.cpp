@@ -101,7 +101,7 @@ void LetterWheel::LoadState(qv::Ref<SavedState> record, int32_t)
     if (!std::isfinite(s->currentAngle) || !std::isfinite(s->targetAngle) || !std::isfinite(q.x) ||
         !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
     {
-        ReportBadRecord(this, GraphRuntimeLiterals::LabRecordNotANumber());
+        ReportBadRecord(qv::Ref<SaveableBehaviour>(this), GraphRuntimeLiterals::LabRecordNotANumber());
         return;
     }
     // The fields only: an unsettled wheel eases on from here, a settled one keeps its pose.

@@ -4,13 +4,13 @@
 
 namespace Game
 {
-void ReportBadRecord(SaveableBehaviour* saver, qv::Ref<System::String> what)
+void ReportBadRecord(const qv::Ref<SaveableBehaviour>& saver, qv::Ref<System::String> what)
 {
-    std::string text = ClassNameOf(qv::Ref<System::Object>(saver))->ToUtf8();
+    std::string text = ClassNameOf(saver)->ToUtf8();
     text += ": the saved record of ";
     text += saver->GetKey()->ToUtf8();
     text += " ";
     text += what->ToUtf8();
-    TarvoEngine::Debug::LogError(System::String::FromUtf8(text), qv::Ref<TarvoEngine::Object>(saver));
+    TarvoEngine::Debug::LogError(System::String::FromUtf8(text), saver);
 }
 } // namespace Game

@@ -6,5 +6,5 @@
 namespace Game
 {
 // "<class>: the saved record of <key> <what>" as an error with the saver as context.
-void ReportBadRecord(SaveableBehaviour* saver, qv::Ref<System::String> what);
+void ReportBadRecord(const qv::Ref<SaveableBehaviour>& saver, qv::Ref<System::String> what);
 } // namespace Game

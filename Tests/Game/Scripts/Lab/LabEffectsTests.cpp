@@ -43,8 +43,8 @@ class LabEffectsTest : public MaterialFixture
     size_t LinesWith(const std::string& text, const char* type) const
     {
         return size_t(std::count_if(LogLines().begin(), LogLines().end(),
-                                     [&](const std::string& l)
-                                     { return l.rfind(type, 0) == 0 && l.find(text) != std::string::npos; }));
+                                    [&](const std::string& l)
+                                    { return l.rfind(type, 0) == 0 && l.find(text) != std::string::npos; }));
     }
     static Color ColourOf(const qv::Ref<TarvoEngine::Renderer>& r)
     {
@@ -99,9 +99,9 @@ TEST_F(LabEffectsTest, TheGridFadesTheLitCellToBlackThenTheNewOneUpWithItsPairAn
         float fade;
         bool running;
     };
-    for (const Row& r : {Row{1, 1, 1, 0.0f, true}, Row{-1, 6, 1, 0.5f, true}, Row{-1, 7, 1, 1.0f, false},
-                         Row{1, 0, 1, 1.0f, false}, Row{2, 6, 1, 0.5f, true}, Row{3, 0, 1, 0.5f, true},
-                         Row{-1, 7, 3, 0.0f, true}, Row{-1, 13, 3, 1.0f, false}})
+    for (const Row& r :
+         {Row{1, 1, 1, 0.0f, true}, Row{-1, 6, 1, 0.5f, true}, Row{-1, 7, 1, 1.0f, false}, Row{1, 0, 1, 1.0f, false},
+          Row{2, 6, 1, 0.5f, true}, Row{3, 0, 1, 0.5f, true}, Row{-1, 7, 3, 0.0f, true}, Row{-1, 13, 3, 1.0f, false}})
     {
         if (r.column >= 0)
             grid->SetColumn(r.column);
@@ -130,9 +130,9 @@ TEST_F(LabEffectsTest, TheScaleFeedWritesHalfHeightTimesWorldScaleIntoTheMateria
         float halfHeight, parentScale, ownScale, fed;
         bool mesh;
     };
-    for (const Case& c : {Case{0.5f, 1.0f, 2.0f, 1.0f, true}, Case{0.5f, 4.0f, 0.5f, 1.0f, false},
-                          Case{0.25f, 1.0f, 3.0f, 0.75f, true},
-                          Case{std::numeric_limits<float>::quiet_NaN(), 1.0f, 2.0f, -7.0f, false}})
+    for (const Case& c :
+         {Case{0.5f, 1.0f, 2.0f, 1.0f, true}, Case{0.5f, 4.0f, 0.5f, 1.0f, false}, Case{0.25f, 1.0f, 3.0f, 0.75f, true},
+          Case{std::numeric_limits<float>::quiet_NaN(), 1.0f, 2.0f, -7.0f, false}})
     {
         qv::Ref<TarvoEngine::GameObject> parent = Make("Scale Parent");
         parent->get_transform()->set_localScale(Vector3{1.0f, c.parentScale, 1.0f});
@@ -183,9 +183,7 @@ TEST_F(LabEffectsTest, TheCorruptionWobblesScrollsItsTwoMaterialsAndAfterABurstF
     EXPECT_NEAR(noise.x, 30 * kFrame * 100.0f, 1e-2f) << "delta x noise speed x intensity";
     EXPECT_NEAR(noise.y - noise.x, 0.3f, 1e-3f);
     auto offset = [&](int i)
-    {
-        return OffsetOf(renderer->get_materials()->Data()[i], Game::GraphRuntimeLiterals::LabScrollProperty());
-    };
+    { return OffsetOf(renderer->get_materials()->Data()[i], Game::GraphRuntimeLiterals::LabScrollProperty()); };
     EXPECT_NEAR(offset(0).y, noise.x, 1e-4f);
     EXPECT_NEAR(offset(1).y, noise.y, 1e-4f);
     EXPECT_FALSE(go->get_transform()->get_localRotation() == TarvoEngine::Quaternion::get_identity()) << "wobbled";
@@ -330,8 +328,7 @@ TEST_F(LabEffectsTest, TheSlotsCheckTheirSetUpFindTheirItemAndTextSwitchTheViews
             slots->pairAnchors = Game::LabAnchorArray::New(1);
         if (lacks == "triple")
             slots->tripleAnchors = Game::LabAnchorArray::New(2);
-        qv::Ref<Game::InventoryItemRenderer> model =
-            lacks == "item" ? nullptr : Add<Game::InventoryItemRenderer>(item);
+        qv::Ref<Game::InventoryItemRenderer> model = lacks == "item" ? nullptr : Add<Game::InventoryItemRenderer>(item);
         qv::Ref<Game::LabelWidget> label;
         if (lacks != "text")
         {

@@ -58,8 +58,8 @@ class LabMechanismsTest : public MaterialFixture
     size_t LinesWith(const std::string& text, const char* type) const
     {
         return size_t(std::count_if(LogLines().begin(), LogLines().end(),
-                                     [&](const std::string& l)
-                                     { return l.rfind(type, 0) == 0 && l.find(text) != std::string::npos; }));
+                                    [&](const std::string& l)
+                                    { return l.rfind(type, 0) == 0 && l.find(text) != std::string::npos; }));
     }
     qv::Ref<Game::LabRotor> NewRotor(const char* name)
     {
@@ -96,8 +96,8 @@ TEST_F(LabMechanismsTest, ARotorRampsAtItsAccelerationToItsTopSpeedAndTurnsByMul
     {
         float seconds, multiplier, speed;
     };
-    for (const Case& c : {Case{1.0f, 1.0f, 100.0f}, Case{5.0f, 1.0f, 500.0f}, Case{20.0f, 1.0f, 1080.0f},
-                          Case{1.0f, 0.0f, 100.0f}})
+    for (const Case& c :
+         {Case{1.0f, 1.0f, 100.0f}, Case{5.0f, 1.0f, 500.0f}, Case{20.0f, 1.0f, 1080.0f}, Case{1.0f, 0.0f, 100.0f}})
     {
         qv::Ref<Game::LabRotor> rotor = NewRotor("Ramp Rotor");
         EXPECT_FALSE(rotor->IsSpinning()) << "idle until something starts it";
@@ -207,9 +207,10 @@ TEST_F(LabMechanismsTest, RotorAndSequenceRecordsThatFailTheirChecksKeepOrClampW
         float speedAfter, multiplierAfter;
         size_t errors;
     };
-    for (const Case& c : {Case{true, 500.0f, 2.0f, true, 500.0f, 2.0f, 0}, Case{true, nan, 2.0f, false, 0.0f, 1.0f, 1},
-                          Case{true, 200.0f, inf, false, 0.0f, 1.0f, 1}, Case{true, 200.0f, -1.0f, false, 0.0f, 1.0f, 1},
-                          Case{true, 5000.0f, 1.0f, true, 1080.0f, 1.0f, 1}, Case{false, -3.0f, 1.0f, false, 0.0f, 1.0f, 1}})
+    for (const Case& c :
+         {Case{true, 500.0f, 2.0f, true, 500.0f, 2.0f, 0}, Case{true, nan, 2.0f, false, 0.0f, 1.0f, 1},
+          Case{true, 200.0f, inf, false, 0.0f, 1.0f, 1}, Case{true, 200.0f, -1.0f, false, 0.0f, 1.0f, 1},
+          Case{true, 5000.0f, 1.0f, true, 1080.0f, 1.0f, 1}, Case{false, -3.0f, 1.0f, false, 0.0f, 1.0f, 1}})
     {
         qv::Ref<Game::LabRotor> rotor = NewRotor("Saved Rotor");
         qv::Ref<Game::LabRotorState> record = qv::As<Game::LabRotorState>(rotor->CreateState());
@@ -265,8 +266,8 @@ TEST_F(LabMechanismsTest, TheCogTrainEasesInAndOutOverItsRunAndRestartsItsSoftSt
         bool running;
     };
     int done = 0;
-    for (const Sample& s : {Sample{30, 180.0f, true}, Sample{120, 360.0f, true}, Sample{210, 180.0f, true},
-                            Sample{241, 0.0f, false}})
+    for (const Sample& s :
+         {Sample{30, 180.0f, true}, Sample{120, 360.0f, true}, Sample{210, 180.0f, true}, Sample{241, 0.0f, false}})
     {
         Step(s.frames - done, train);
         done = s.frames;

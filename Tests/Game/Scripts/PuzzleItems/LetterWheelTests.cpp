@@ -43,15 +43,13 @@ class LetterWheelTest : public PuzzleFixture
         return n;
     }
     Quaternion At(float degrees) const { return base * Quaternion::AngleAxis(degrees, Vector3{0.0f, 0.0f, 1.0f}); }
-    static bool Same(Quaternion a, Quaternion b)
-    {
-        return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-    }
+    static bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
     // The same rotation up to rounding.
     static bool Near(Quaternion a, Quaternion b) { return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f; }
     size_t ErrorsWith(const std::string& text) const
     {
-        return size_t(std::count_if(LogLines().begin(), LogLines().end(), [&](const std::string& l)
+        return size_t(std::count_if(LogLines().begin(), LogLines().end(),
+                                    [&](const std::string& l)
                                     { return l.rfind("0 ", 0) == 0 && l.find(text) != std::string::npos; }));
     }
     Quaternion base = Quaternion::get_identity();
@@ -114,12 +112,13 @@ TEST_F(LetterWheelTest, AnUnsettledRecordResumesEasingASettledOneKeepsThePoseAnd
         Quaternion loadedBase;
     };
     const Quaternion turned = Quaternion::Euler(0.0f, 90.0f, 0.0f);
-    for (const Case& c : {Case{"unsettled", turned, 100.0f, 216.0f, false, true, turned},
-                          Case{"settled", turned, 216.0f, 216.0f, true, true, turned},
-                          Case{"zero base", Quaternion{0, 0, 0, 0}, 72.0f, 72.0f, true, true, Quaternion::get_identity()},
-                          Case{"long base", Quaternion{0, 0, 2, 0}, 72.0f, 72.0f, true, true, Quaternion{0, 0, 1, 0}},
-                          Case{"nan angle", turned, nan, 72.0f, false, false, Quaternion{}},
-                          Case{"nan base", Quaternion{nan, 0, 0, 1}, 0.0f, 72.0f, false, false, Quaternion{}}})
+    for (const Case& c :
+         {Case{"unsettled", turned, 100.0f, 216.0f, false, true, turned},
+          Case{"settled", turned, 216.0f, 216.0f, true, true, turned},
+          Case{"zero base", Quaternion{0, 0, 0, 0}, 72.0f, 72.0f, true, true, Quaternion::get_identity()},
+          Case{"long base", Quaternion{0, 0, 2, 0}, 72.0f, 72.0f, true, true, Quaternion{0, 0, 1, 0}},
+          Case{"nan angle", turned, nan, 72.0f, false, false, Quaternion{}},
+          Case{"nan base", Quaternion{nan, 0, 0, 1}, 0.0f, 72.0f, false, false, Quaternion{}}})
     {
         qv::Ref<Game::LetterWheel> wheel = NewWheel();
         qv::Ref<Game::LetterWheelState> record = qv::As<Game::LetterWheelState>(wheel->CreateState());
