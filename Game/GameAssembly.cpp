@@ -179,13 +179,15 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
-// The path sliders, savers, point slider and plate.
+
+// The path slider's puzzle item and relay, the savers and their node, the point slider and the plate.
 #include "Game/Scripts/Nodes/MoveHeirarchyToLayerNode.h"
 #include "Game/Scripts/Nodes/PuzzleItemPathSliderSlidOverPointEvent.h"
 #include "Game/Scripts/PuzzleItems/OpposingPlate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 #include "Game/Scripts/Saving/LayerSaver.h"
+
 // The Lab's light surge and the letter wheel.
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"

@@ -44,15 +44,18 @@ inline constexpr char kOpposingPlateClass[] = "OpposingPlate";
 inline constexpr char kOpposingPlateStateRecord[] = "OpposingPlateState";
 inline constexpr char kLayerSaverDefaultLayer[] = "Default";
 inline constexpr char kPathPointOneSided[] = "PathPoint: a connection that the other point does not list back: ";
-inline constexpr char kSlidingPointNoDriver[] = "SlidingPathPoint: no Driver or EndMarker; its links stay as authored on ";
+inline constexpr char kSlidingPointNoDriver[] =
+    "SlidingPathPoint: no Driver or EndMarker; its links stay as authored on ";
 inline constexpr char kPathSliderNoEdge[] = "PathSlider: no InitialFrom or InitialTo; it stays still on ";
-inline constexpr char kPathSliderBadRecord[] = "PathSlider: a saved position or target that is not a number; kept as authored: ";
+inline constexpr char kPathSliderBadRecord[] =
+    "PathSlider: a saved position or target that is not a number; kept as authored: ";
 inline constexpr char kPathSliderItemNoSlider[] = "PuzzleItemPathSlider: no pathSlider on ";
 inline constexpr char kSlidOverPointNoItem[] = "PuzzleItemPathSliderSlidOverPointEvent: no PuzzleItemPathSlider on ";
 inline constexpr char kLayerSaverUnknownLayer[] = "LayerSaver: no layer is named ";
 inline constexpr char kMoveToLayerNoSaver[] = "MoveHeirarchyToLayer: no LayerSaver on ";
 inline constexpr char kPointSliderNoLength[] = "PuzzleItemPointSlider: a length of 0 or less; it stays home on ";
-inline constexpr char kPointSliderBadRecord[] = "PuzzleItemPointSlider: a saved position that is not a number; kept as authored: ";
+inline constexpr char kPointSliderBadRecord[] =
+    "PuzzleItemPointSlider: a saved position that is not a number; kept as authored: ";
 inline constexpr char kOpposingPlateNoSegments[] = "OpposingPlate: Segments below 1, counted as 1, on ";
 inline constexpr char kOpposingPlateBadRecord[] = "OpposingPlate: saved solutions out of range; kept as authored: ";
 } // namespace Game::Names

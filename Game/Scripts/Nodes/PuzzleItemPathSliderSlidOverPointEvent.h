@@ -21,8 +21,7 @@ struct SlidOverPointHandler final : qv::DelegateOf<void(qv::Ref<System::Object>,
     QV_DELEGATE(SlidOverPointHandler, void(qv::Ref<System::Object>, qv::Ref<SlidOverPointEventArgs>))
 };
 
-#define GAME_SLID_OVER_POINT_EVENT_FIELDS(F)                                                                           \
-    F(private_nonserialized, qv::Ref<SlidOverPointHandler>, SlidOverPoint, )
+#define GAME_SLID_OVER_POINT_EVENT_FIELDS(F) F(private_nonserialized, qv::Ref<SlidOverPointHandler>, SlidOverPoint, )
 class PuzzleItemPathSliderSlidOverPointEvent final : public EventNode
 {
     QV_CLASS(PuzzleItemPathSliderSlidOverPointEvent, EventNode)

@@ -20,7 +20,7 @@ class OpposingPlateState final : public SavedState
 #undef GAME_OPPOSING_PLATE_STATE_FIELDS
 
 #define GAME_OPPOSING_PLATE_FIELDS(F)                                                                                  \
-    F(public, TarvoEngine::Vector3, Axis, TarvoEngine::Vector3::get_up())                                             \
+    F(public, TarvoEngine::Vector3, Axis, TarvoEngine::Vector3::get_up())                                              \
     F(public, int32_t, Segments, 1)                                                                                    \
     F(public, float, SnapSpeed, 1.0f)                                                                                  \
     F(public, qv::Ref<qv::Array<int32_t>>, Solutions, qv::Array<int32_t>::New(0))                                      \

@@ -30,8 +30,7 @@ void LayerSaver::Start()
 
 void LayerSaver::SetLayer(qv::Ref<System::String> name)
 {
-    const int32_t layer =
-        System::String::IsNullOrEmpty(name) ? -1 : TarvoEngine::LayerMask::NameToLayer(name);
+    const int32_t layer = System::String::IsNullOrEmpty(name) ? -1 : TarvoEngine::LayerMask::NameToLayer(name);
     if (layer < 0 || layer > 31)
     {
         std::string text = std::string(Names::kLayerSaverUnknownLayer) + "'" +

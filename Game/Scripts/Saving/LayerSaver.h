@@ -16,7 +16,7 @@ class LayerSaverState final : public SavedState
 #undef GAME_LAYER_SAVER_STATE_FIELDS
 
 #define GAME_LAYER_SAVER_FIELDS(F)                                                                                     \
-    F(public, qv::Ref<System::String>, layerName, System::String::FromUtf8(Names::kLayerSaverDefaultLayer))                                 \
+    F(public, qv::Ref<System::String>, layerName, System::String::FromUtf8(Names::kLayerSaverDefaultLayer))            \
     F(public, bool, includeChildren, true)                                                                             \
     F(private_nonserialized, qv::Ref<System::String>, currentLayerName, )
 class LayerSaver final : public SaveableBehaviour

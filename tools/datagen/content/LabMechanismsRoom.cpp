@@ -82,26 +82,16 @@ qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TouchReceiver::s_Type,
-        &Game::ControlManagerIOS::s_Type,
-        &Game::GameController::s_Type,
-        &PlayerCheck::TouchPickCheck::s_Type,
-        &Game::LabMechanismsCheck::s_Type,
-        &Game::PathPoint::s_Type,
-        &Game::SlidingPathPoint::s_Type,
-        &Game::PathSlider::s_Type,
-        &Game::PuzzleItemPathSlider::s_Type,
-        &Game::PuzzleItemPathSliderSlidOverPointEvent::s_Type,
-        &Game::PuzzleItemSlider::s_Type,
-        &Game::PuzzleItemPointSlider::s_Type,
-        &Game::VisibilityController::s_Type,
-        &Game::SliderPointIndicator::s_Type,
-        &Game::OpposingPlate::s_Type,
-        &Game::LabRotor::s_Type,
-        &Game::LabRotorSequence::s_Type,
-        &Game::LetterWheel::s_Type,
-        &Game::LabRotorsCheck::s_Type,
-        &Game::LabCogTrain::s_Type,
+        &Game::TouchReceiver::s_Type,        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,       &PlayerCheck::TouchPickCheck::s_Type,
+        &Game::LabMechanismsCheck::s_Type,   &Game::PathPoint::s_Type,
+        &Game::SlidingPathPoint::s_Type,     &Game::PathSlider::s_Type,
+        &Game::PuzzleItemPathSlider::s_Type, &Game::PuzzleItemPathSliderSlidOverPointEvent::s_Type,
+        &Game::PuzzleItemSlider::s_Type,     &Game::PuzzleItemPointSlider::s_Type,
+        &Game::VisibilityController::s_Type, &Game::SliderPointIndicator::s_Type,
+        &Game::OpposingPlate::s_Type,        &Game::LabRotor::s_Type,
+        &Game::LabRotorSequence::s_Type,     &Game::LetterWheel::s_Type,
+        &Game::LabRotorsCheck::s_Type,       &Game::LabCogTrain::s_Type,
     };
     return classes;
 }
@@ -294,8 +284,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         Vector3f from, to;
         int first, hold, frames, rest;
     } const strokes[] = {
-        {{-6.0f, 1.5f, 0.0f}, kTokenFingerEnd, 20, 10, 70, 20},       // the token over B up to C
-        {{1.0f, -2.0f, 0.0f}, kBoltGoal, 140, 10, 30, 0},             // the bolt onto its second mark
+        {{-6.0f, 1.5f, 0.0f}, kTokenFingerEnd, 20, 10, 70, 20}, // the token over B up to C
+        {{1.0f, -2.0f, 0.0f}, kBoltGoal, 140, 10, 30, 0},       // the bolt onto its second mark
     };
     Replay replay;
     int id = 1;
@@ -332,8 +322,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         }
         ++id;
     }
-    replay.moments = {{"token", strokes[0].first}, {"bolt", strokes[1].first}, {"save", kSaveFrame},
-                      {"report", kReportFrame}};
+    replay.moments = {
+        {"token", strokes[0].first}, {"bolt", strokes[1].first}, {"save", kSaveFrame}, {"report", kReportFrame}};
     return Save(replay, folder, "lab", error);
 }
 } // namespace LabMechanismsRoom

@@ -40,8 +40,8 @@ TEST_F(OpposingPlateTest, StepsAndSegmentsCountTheTurnsAppliedAHalfStepRoundingT
     {
         float angle;
         int32_t step, segment;
-    } cases[] = {{22.4f, 0, 0}, {22.5f, 0, 0}, {22.6f, 1, 1}, {-22.6f, -1, 1}, {360.0f, 8, 0},
-                 {-67.6f, -2, 2}, {400.0f, 9, 1}, {0.0f, 0, 0}};
+    } cases[] = {{22.4f, 0, 0},  {22.5f, 0, 0},   {22.6f, 1, 1},  {-22.6f, -1, 1},
+                 {360.0f, 8, 0}, {-67.6f, -2, 2}, {400.0f, 9, 1}, {0.0f, 0, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.angle);

@@ -388,11 +388,8 @@ TEST_F(SlidingPointTest, TheDriverRelinksThePointBothWaysAtEachEndAndNoneBetween
         const char* e1Links;
         Vector3 section;
     } steps[] = {
-        {0.03f, "S1 S2", "P", "", {0, 0, 0}},
-        {0.5f, "", "", "", {0, 1, 0}},
-        {0.97f, "E1", "", "P", {0, 2, 0}},
-        {0.5f, "", "", "", {0, 1, 0}},
-        {0.02f, "S1 S2", "P", "", {0, 0, 0}},
+        {0.03f, "S1 S2", "P", "", {0, 0, 0}}, {0.5f, "", "", "", {0, 1, 0}},        {0.97f, "E1", "", "P", {0, 2, 0}},
+        {0.5f, "", "", "", {0, 1, 0}},        {0.02f, "S1 S2", "P", "", {0, 0, 0}},
     };
     for (const auto& s : steps)
     {
@@ -476,8 +473,7 @@ TEST_F(PathSliderTest, TheRelayRaisesTheReachedPointsObjectWithItselfAsSender)
     qv::Ref<TarvoEngine::GameObject> go = slider->get_gameObject();
     qv::Ref<Game::PuzzleItemPathSlider> item = Add<Game::PuzzleItemPathSlider>(go);
     item->pathSlider = slider;
-    qv::Ref<Game::PuzzleItemPathSliderSlidOverPointEvent> relay =
-        Add<Game::PuzzleItemPathSliderSlidOverPointEvent>(go);
+    qv::Ref<Game::PuzzleItemPathSliderSlidOverPointEvent> relay = Add<Game::PuzzleItemPathSliderSlidOverPointEvent>(go);
     item->Start();
     relay->Start();
     // Without a subscriber nothing is raised.
@@ -487,8 +483,9 @@ TEST_F(PathSliderTest, TheRelayRaisesTheReachedPointsObjectWithItselfAsSender)
 
     std::vector<std::pair<System::Object*, std::string>> heard;
     relay->add_SlidOverPoint(qv::MakeDelegateFromLambda<Game::PuzzleItemPathSliderSlidOverPointEvent::Handler>(
-        [&heard](qv::Ref<System::Object> sender, qv::Ref<Game::SlidOverPointEventArgs> e)
-        { heard.push_back({sender.get(), e->get_Point()->get_name()->ToUtf8()}); }));
+        [&heard](qv::Ref<System::Object> sender, qv::Ref<Game::SlidOverPointEventArgs> e) {
+            heard.push_back({sender.get(), e->get_Point()->get_name()->ToUtf8()});
+        }));
     const size_t before = reached.size();
     Grab({-1, 0, 0});
     Frames(150);

@@ -151,8 +151,7 @@ TEST_F(PointSliderTest, ATouchOnADisabledSliderIsReleasedAndAFrameOfTimeZeroKeep
     Drag(0.2f, 0.0f);
     EXPECT_EQ(slider->get_Velocity(), velocity) << "the velocity of the last real step";
     EXPECT_TRUE(TarvoEngine::IsFinite(slider->get_transform()->get_localPosition()));
-    qv::Ref<Game::PuzzleItemPointSliderState> saved =
-        qv::As<Game::PuzzleItemPointSliderState>(slider->CaptureState());
+    qv::Ref<Game::PuzzleItemPointSliderState> saved = qv::As<Game::PuzzleItemPointSliderState>(slider->CaptureState());
     ASSERT_FALSE(saved.IsNull());
     EXPECT_TRUE(TarvoEngine::IsFinite(saved->localPosition));
 }
@@ -180,8 +179,7 @@ TEST_F(PointSliderTest, TheRecordRestoresThePositionAndOneThatIsNotANumberKeepsI
     Drag(0.5f);
     Frames(1);
     Let();
-    qv::Ref<Game::PuzzleItemPointSliderState> saved =
-        qv::As<Game::PuzzleItemPointSliderState>(slider->CaptureState());
+    qv::Ref<Game::PuzzleItemPointSliderState> saved = qv::As<Game::PuzzleItemPointSliderState>(slider->CaptureState());
     ASSERT_FALSE(saved.IsNull());
     EXPECT_NEAR(saved->localPosition.x, 1.0f, 1e-4f);
     EXPECT_EQ(saved->State, 2);

@@ -49,10 +49,8 @@ TEST_F(LayerSaverTest, TheLayerReachesTheSubtreeOrTheObjectAloneAndUnknownNamesC
         bool known;
         std::vector<int32_t> layers;
     } cases[] = {
-        {true, "Water", true, {water, water, water}},
-        {false, "Water", true, {water, 0, 0}},
-        {true, "NoSuchLayer", false, {0, 0, 0}},
-        {true, "", false, {0, 0, 0}},
+        {true, "Water", true, {water, water, water}}, {false, "Water", true, {water, 0, 0}},
+        {true, "NoSuchLayer", false, {0, 0, 0}},      {true, "", false, {0, 0, 0}},
         {false, nullptr, false, {0, 0, 0}},
     };
     for (const auto& c : cases)
