@@ -208,6 +208,10 @@
 #include "Game/Camera/VerletRope.h"
 #include "Game/Scripts/Scene/TouchDentMesh.h"
 
+// The Lab's light surge and the letter wheel.
+#include "Game/Scripts/Lab/LabLightSurge.h"
+#include "Game/Scripts/PuzzleItems/LetterWheel.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -462,6 +466,11 @@ qv::Assembly* RegisterGameAssembly()
                                &LabCorruptionEffectState::s_Type,
                                &LabCorruptionEffect::s_Type,
                                &LabItemSlots::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Lab's rotor record, light surge, grid links, scale feed and rotary animation; the letter wheel.
+    for (qv::TypeInfo* type :
+         {&LabRotorState::s_Type, &LabLightSurge::s_Type, &LabColourGridLink::s_Type, &LabScaleToMaterial::s_Type,
+          &LabRotaryAnimation::s_Type, &LetterWheelState::s_Type, &LetterWheel::s_Type})
         qv::RegisterType(assembly, *type);
     // The goggles view switch, the HUD-off node and the tutorial's spinner, code lock and switch
     // targets.

@@ -43,6 +43,13 @@ inline constexpr char kDrivenRotationScaledClass[] = "DrivenRotationScaled";
 inline constexpr char kDrivenRotationClampedClass[] = "DrivenRotationClamped";
 inline constexpr char kDrivenRotationDeflectClass[] = "DrivenRotationDeflect";
 inline constexpr char kDrivenPositionClass[] = "DrivenPosition";
+// The Lab's rotors and the letter wheel: class and record names as scenes and saves write them.
+inline constexpr char kLabRotorClass[] = "LabRotor";
+inline constexpr char kLabRotorStateRecord[] = "LabRotorState";
+inline constexpr char kLabRotorSequenceClass[] = "LabRotorSequence";
+inline constexpr char kLabRotorSequenceStateRecord[] = "LabRotorSequenceState";
+inline constexpr char kLetterWheelClass[] = "LetterWheel";
+inline constexpr char kLetterWheelStateRecord[] = "LetterWheelState";
 
 // Path points and sliders, savers, the point slider and the opposing plate: class and record names
 // as scenes and saves write them, and their fixed texts (each message is followed by a name).

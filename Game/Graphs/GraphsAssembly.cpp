@@ -6,6 +6,7 @@
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
+#include "Game/Graphs/Check/LabRotorsCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MechanismsCheck.h"
 #include "Game/Graphs/Check/MachinePartsCheck.h"
@@ -37,6 +38,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, LabMechanismsCheck::s_Type);
     qv::RegisterType(assembly, MachinePartsCheck::s_Type);
     qv::RegisterType(assembly, TypewriterCheck::s_Type);
+    qv::RegisterType(assembly, LabRotorsCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

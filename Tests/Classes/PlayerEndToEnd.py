@@ -4193,6 +4193,47 @@ def case_machine_parts_paper(args):
                                                                                      typed[what]), again)
 
 
+def lab_rotors(output, moment):
+    # The rotors check's line at that moment, without its prefix and moment.
+    lines = re.findall(r"\[Graphs\] lab rotors: " + moment + r" (.*)\n", output)
+    return lines[0] if len(lines) == 1 else None
+
+
+def case_lab_rotors(args):
+    # The Lab mechanisms room's three rotors, stepped by the rotors check at frames 20, 40 and 60,
+    # spin up to 360, 720 and 1080 degrees a second, and the letter wheel eases to index 2 (216
+    # degrees) and settles. The check saves at its frame; a run continued from the slot shows, at
+    # frame 10 before any step, the rotors spinning at the same speeds, the three steps done and the
+    # wheel on its letter. The bad room's cog train with a toothless cog says so once and the run
+    # exits 0.
+    folder = generate(args, "lab-mechanisms")
+    home = os.path.join(args.work, "lab-rotors-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = lab_run(args, folder, home, "lab-rotors")
+    early, report = lab_rotors(output, "early"), lab_rotors(output, "report")
+    check(early == "speeds 0.0 0.0 0.0 spinning 0 0 0 steps 0 wheel 0.0 0.0 settled 1", "idle at first: %r" % early,
+          output)
+    check(report == "speeds 360.0 720.0 1080.0 spinning 1 1 1 steps 3 wheel 216.0 216.0 settled 1",
+          "the rotors and the wheel at the report: %r" % report, output)
+    check("every rotor already runs" not in output, "a step past the last rotor", output)
+    _, _, state = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    check(state.count('xsi:type="LabRotorState"') == 3 and 'xsi:type="LetterWheelState"' in state,
+          "the rotors and the wheel were not saved", state)
+    continued, _ = lab_run(args, folder, home, "lab-rotors-continued")
+    check(continued.count("SaveManager: level state loaded from") == 1, "the slot was not read back", continued)
+    check(lab_rotors(continued, "early") == report, "continued: %r, not %r" % (lab_rotors(continued, "early"), report),
+          continued)
+    check(lab_rotors(continued, "report") == report, "continued report: %r" % lab_rotors(continued, "report"),
+          continued)
+
+    bad = generate(args, "lab-mechanisms-bad")
+    home = os.path.join(args.work, "lab-rotors-bad-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = lab_run(args, bad, home, "lab-rotors-bad")
+    lines = [l for l in output.split("\n") if l.endswith(" on Lab.BadCogs")]
+    check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -1,11 +1,14 @@
 #include "Game/Scripts/Lab/LabItemSlots.h"
 
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/InventoryManager.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(Game::LabItemSlots, "", "LabItemSlots")
 {
+    t.Method<&LabItemSlots::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&LabItemSlots::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
     t.Method<&LabItemSlots::Arrange>("Arrange");
     t.Method<&LabItemSlots::PickVariant>("PickVariant");
     t.Method<&LabItemSlots::UpdateText>("UpdateText");
@@ -13,6 +16,62 @@ QV_DEFINE_TYPE(Game::LabItemSlots, "", "LabItemSlots")
 
 namespace Game
 {
+namespace
+{
+// Scene data: asserted with the component as context and warned about (the assertion is silent on
+// the player's platform).
+void CheckSlotSetUp(bool ok, qv::Ref<System::String> text, const qv::Ref<LabItemSlots>& slots)
+{
+    if (ok)
+        return;
+    qv::Ref<System::String> message = System::String::Concat(text, slots->get_gameObject()->get_name());
+    GameDebug::AssertWithContext(false, message, slots);
+    GameDebug::Warn(message, slots);
+}
+} // namespace
+
+void LabItemSlots::Start()
+{
+    const qv::Ref<LabItemSlots> self(this);
+    if (!qv::IsLive(model.get()))
+        model = get_gameObject()->GetComponent<InventoryItemRenderer>();
+    if (!qv::IsLive(choiceHolder.get()))
+        choiceHolder = get_gameObject()->GetComponentInChildren<LabelWidget>(true);
+    CheckSlotSetUp(qv::IsLive(singleAnchor.get()), GraphRuntimeLiterals::LabSlotsNoSingle(), self);
+    CheckSlotSetUp(!pairAnchors.IsNull() && pairAnchors->Length() == 2, GraphRuntimeLiterals::LabSlotsPairCount(),
+                   this);
+    CheckSlotSetUp(!tripleAnchors.IsNull() && tripleAnchors->Length() == 3, GraphRuntimeLiterals::LabSlotsTripleCount(),
+                   this);
+    CheckSlotSetUp(qv::IsLive(model.get()), GraphRuntimeLiterals::LabSlotsNoItem(), self);
+    CheckSlotSetUp(qv::IsLive(choiceHolder.get()), GraphRuntimeLiterals::LabSlotsNoText(), self);
+    for (const qv::Ref<TarvoEngine::Behaviour>& view : {singleView, pairView, tripleView})
+        if (qv::IsLive(view.get()))
+            view->set_enabled(false);
+    qv::Ref<SaveManager> manager = SaveManager::get_Instance();
+    if (!qv::IsLive(manager.get()))
+        return;
+    if (m_Loaded.IsNull())
+        m_Loaded = qv::MakeDelegate<SaveManager::Handler, &LabItemSlots::OnLevelStateLoaded>(this);
+    manager->add_levelStateLoaded(m_Loaded);
+    m_HookedManager = manager;
+}
+
+void LabItemSlots::OnDestroy()
+{
+    if (qv::IsLive(m_HookedManager.get()) && !m_Loaded.IsNull())
+        m_HookedManager->remove_levelStateLoaded(m_Loaded);
+    m_HookedManager = nullptr;
+}
+
+void LabItemSlots::OnLevelStateLoaded()
+{
+    Arrange();
+    PickVariant();
+    // The pieces' visibility came back through other savers: every held item's icon follows.
+    if (qv::Ref<InventoryManager> inventory = InventoryManager::get_Instance(); qv::IsLive(inventory.get()))
+        inventory->RefreshIcons();
+}
+
 qv::Ref<LabPieceList> LabItemSlots::ShownPieces() const
 {
     qv::Ref<LabPieceList> shown = qv::New<LabPieceList>();

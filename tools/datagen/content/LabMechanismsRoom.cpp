@@ -4,6 +4,7 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
+#include "Game/Graphs/Check/LabRotorsCheck.h"
 #include "Game/Scripts/PuzzleItems/OpposingPlate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
 #include "Game/Scripts/TouchReceiver.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/LabRotorsPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cmath>
@@ -87,7 +89,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::PuzzleItemPathSlider::s_Type, &Game::PuzzleItemPathSliderSlidOverPointEvent::s_Type,
         &Game::PuzzleItemSlider::s_Type,     &Game::PuzzleItemPointSlider::s_Type,
         &Game::VisibilityController::s_Type, &Game::SliderPointIndicator::s_Type,
-        &Game::OpposingPlate::s_Type,
+        &Game::OpposingPlate::s_Type,        &Game::LabRotor::s_Type,
+        &Game::LabRotorSequence::s_Type,     &Game::LetterWheel::s_Type,
+        &Game::LabRotorsCheck::s_Type,       &Game::LabCogTrain::s_Type,
     };
     return classes;
 }
@@ -259,6 +263,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
         stray->InitialFrom = a; // and no InitialTo
         plate->Segments = 0;
     }
+    if (ok && !LabRotorsPart::Build(sink, bad, error))
+        return false;
     return ok;
 }
 

@@ -46,6 +46,11 @@ enum Script : size_t
     kVisibility,
     kIndicator,
     kPlate,
+    kRotor,
+    kRotorSequence,
+    kLetterWheel,
+    kRotorsCheck,
+    kCogTrain,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();

@@ -221,12 +221,16 @@ TEST_F(LabComponentsTest, ThreeAdvancesRaiseCompletedOnceAndAResetAllowsANewRun)
     EXPECT_EQ(completed, 2);
     EXPECT_EQ(asserts.size(), 1u);
 
-    // A saved count outside the parts is asserted and clamped.
+    // A saved count outside the parts is clamped, with one error naming the save key.
     qv::Ref<Game::LabRotorSequenceState> state = qv::New<Game::LabRotorSequenceState>();
     state->count = 9;
+    LogLines().clear();
     sequence->LoadState(state, 0);
     EXPECT_EQ(sequence->get_Count(), 3);
-    EXPECT_EQ(asserts.size(), 2u);
+    const std::string key = sequence->GetKey()->ToUtf8();
+    EXPECT_EQ(std::count_if(LogLines().begin(), LogLines().end(),
+                            [&](const std::string& l) { return l.find(key) != std::string::npos; }),
+              1);
 }
 
 TEST_F(LabComponentsTest, TheCogTrainTurnsBackwardsOnRunFalseAndEachCogAtTheToothRatioTheOtherWay)
