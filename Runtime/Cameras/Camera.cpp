@@ -303,6 +303,7 @@ void Camera::UpdateViewIfNeeded() const
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     MultiplyMatrices4x4(flip, view, m_WorldToCameraMatrix);
     m_DirtyView = false;
+    m_DirtyCameraToWorld = true;
 }
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
@@ -311,11 +312,15 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
     return m_WorldToCameraMatrix;
 }
 
-Matrix4x4f Camera::GetCameraToWorldMatrix() const
+const Matrix4x4f& Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToCameraMatrix(), inverse);
-    return inverse;
+    const Matrix4x4f& view = GetWorldToCameraMatrix();
+    if (m_DirtyCameraToWorld)
+    {
+        Matrix4x4f::InvertGaussJordan(view, m_CameraToWorldMatrix);
+        m_DirtyCameraToWorld = false;
+    }
+    return m_CameraToWorldMatrix;
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix() const
@@ -383,8 +388,20 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     {
         MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrix(), m_WorldToClipMatrix);
         m_DirtyWorldToClip = false;
+        m_DirtyClipToWorld = true;
     }
     return m_WorldToClipMatrix;
+}
+
+const Matrix4x4f& Camera::GetClipToWorldMatrix() const
+{
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    if (m_DirtyClipToWorld)
+    {
+        Matrix4x4f::InvertGaussJordan(worldToClip, m_ClipToWorldMatrix);
+        m_DirtyClipToWorld = false;
+    }
+    return m_ClipToWorldMatrix;
 }
 
 const Matrix4x4f& Camera::GetCullingMatrix() const
@@ -398,7 +415,7 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_WorldToCameraMatrix = matrix;
     m_ImplicitView = false;
-    m_DirtyWorldToClip = true;
+    m_DirtyWorldToClip = m_DirtyCameraToWorld = true;
 }
 
 void Camera::ResetWorldToCameraMatrix()
@@ -474,6 +491,7 @@ void Camera::RestoreMatrixState(const MatrixState& in)
     m_ImplicitProjection = in.implicitProjection;
     m_ImplicitNonOblique = in.implicitNonOblique;
     m_DirtyView = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
+    m_DirtyCameraToWorld = true;
 }
 
 // ---- Viewport ----
@@ -597,9 +615,7 @@ Vector3f UnprojectScreenPoint(const Matrix4x4f& inverse, const RectInt& rect, co
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
 {
     const RectInt rect = GetPixelRect();
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
-    return UnprojectScreenPoint(inverse, rect, GetCameraToWorldMatrix(), s);
+    return UnprojectScreenPoint(GetClipToWorldMatrix(), rect, GetCameraToWorldMatrix(), s);
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
@@ -623,11 +639,9 @@ Ray Camera::ScreenPointToRay(const Vector3f& s) const
 {
     const Vector3f position = GetPosition();
     const Ray fallback(position, Vector3f(0.0f, 0.0f, 1.0f));
-    // Both points through one inverse: the matrix is the same for the two.
     const RectInt rect = GetPixelRect();
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Matrix4x4f& inverse = GetClipToWorldMatrix();
+    const Matrix4x4f& cameraToWorld = GetCameraToWorldMatrix();
     const Vector3f q0 = UnprojectScreenPoint(inverse, rect, cameraToWorld, Vector3f(s.x, s.y, m_NearClip));
     if (q0 == Vector3f(0.0f, 0.0f, 0.0f))
         return fallback;
