@@ -111,9 +111,15 @@ TEST_F(CameraGeometryTest, RaysFollowTheCameraAfterEveryChangeToItsMatrices)
         {"orthographic", [&] { camera->SetOrthographic(true); }},
         {"orthographic size", [&] { camera->SetOrthographicSize(2.0f); }},
         {"perspective", [&] { camera->SetOrthographic(false); }},
-        {"viewport", [&] { camera->SetNormalizedViewportRect(Rectf{0.25f, 0.0f, 0.5f, 0.75f}); }},
+        {"viewport",
+         [&] {
+             camera->SetNormalizedViewportRect(Rectf{0.25f, 0.0f, 0.5f, 0.75f});
+         }},
         {"aspect", [&] { camera->SetAspect(3.0f); }},
-        {"viewport, explicit aspect", [&] { camera->SetNormalizedViewportRect(Rectf{0.0f, 0.5f, 1.0f, 0.5f}); }},
+        {"viewport, explicit aspect",
+         [&] {
+             camera->SetNormalizedViewportRect(Rectf{0.0f, 0.5f, 1.0f, 0.5f});
+         }},
         {"explicit projection",
          [&]
          {
