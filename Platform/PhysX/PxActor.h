@@ -54,6 +54,9 @@ class PxActor
     // (and the materials' count) stayed is not read again.
     PxU32 m_Revision = 0;
     void* m_SimulationRecord = nullptr; // the step's record of the actor while it has one
+    // In its scene's query tree's list of actors to place again (a body moved every step is
+    // listed once, not looked up again for every move).
+    mutable bool m_QueryDirty = false;
 
   protected:
     explicit PxActor(PxActorType::Enum type) : m_Type(type) {}

@@ -81,6 +81,7 @@ PxScene::~PxScene()
     {
         actor->m_Scene = nullptr;
         actor->m_SceneIndex = 0xFFFFFFFFu;
+        actor->m_QueryDirty = false;
     }
     m_Actors.clear();
 }

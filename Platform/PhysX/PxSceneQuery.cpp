@@ -225,13 +225,18 @@ SceneQueryTree::~SceneQueryTree()
 
 void SceneQueryTree::changed(const PxActor& actor)
 {
-    m_Dirty.insert(&actor);
+    if (!actor.m_QueryDirty)
+    {
+        m_Dirty.insert(&actor);
+        actor.m_QueryDirty = true;
+    }
     m_Version.fetch_add(1, std::memory_order_release);
 }
 
 void SceneQueryTree::removed(const PxActor& actor)
 {
     m_Dirty.erase(&actor);
+    actor.m_QueryDirty = false;
     drop(actor);
     m_Version.fetch_add(1, std::memory_order_release);
 }
@@ -341,6 +346,7 @@ void SceneQueryTree::update(const PxScene& scene)
         return;
     for (const PxActor* actor : m_Dirty)
     {
+        actor->m_QueryDirty = false;
         if (actor->getScene() == &scene)
             place(*static_cast<const PxRigidActor*>(actor));
         else

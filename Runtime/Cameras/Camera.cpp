@@ -303,6 +303,7 @@ void Camera::UpdateViewIfNeeded() const
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     MultiplyMatrices4x4(flip, view, m_WorldToCameraMatrix);
     m_DirtyView = false;
+    m_DirtyCameraToWorld = true;
 }
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
@@ -311,11 +312,15 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
     return m_WorldToCameraMatrix;
 }
 
-Matrix4x4f Camera::GetCameraToWorldMatrix() const
+const Matrix4x4f& Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToCameraMatrix(), inverse);
-    return inverse;
+    const Matrix4x4f& view = GetWorldToCameraMatrix();
+    if (m_DirtyCameraToWorld)
+    {
+        Matrix4x4f::InvertGaussJordan(view, m_CameraToWorldMatrix);
+        m_DirtyCameraToWorld = false;
+    }
+    return m_CameraToWorldMatrix;
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix() const
@@ -383,8 +388,20 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     {
         MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrix(), m_WorldToClipMatrix);
         m_DirtyWorldToClip = false;
+        m_DirtyClipToWorld = true;
     }
     return m_WorldToClipMatrix;
+}
+
+const Matrix4x4f& Camera::GetClipToWorldMatrix() const
+{
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    if (m_DirtyClipToWorld)
+    {
+        Matrix4x4f::InvertGaussJordan(worldToClip, m_ClipToWorldMatrix);
+        m_DirtyClipToWorld = false;
+    }
+    return m_ClipToWorldMatrix;
 }
 
 const Matrix4x4f& Camera::GetCullingMatrix() const
@@ -398,7 +415,7 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_WorldToCameraMatrix = matrix;
     m_ImplicitView = false;
-    m_DirtyWorldToClip = true;
+    m_DirtyWorldToClip = m_DirtyCameraToWorld = true;
 }
 
 void Camera::ResetWorldToCameraMatrix()
@@ -474,6 +491,7 @@ void Camera::RestoreMatrixState(const MatrixState& in)
     m_ImplicitProjection = in.implicitProjection;
     m_ImplicitNonOblique = in.implicitNonOblique;
     m_DirtyView = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
+    m_DirtyCameraToWorld = true;
 }
 
 // ---- Viewport ----
@@ -568,38 +586,58 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 
 namespace
 {
-// A screen point unprojected through an inverse world-to-clip matrix, a pixel rectangle and a
-// camera-to-world matrix taken once by the caller (a ray needs two points of one view).
-Vector3f UnprojectScreenPoint(const Matrix4x4f& inverse, const RectInt& rect, const Matrix4x4f& c, const Vector3f& s)
+// A screen point's pixel unprojected through an inverse world-to-clip matrix, a pixel rectangle and
+// a camera-to-world matrix the caller takes once: the world point q there, its offset d from the
+// camera and that offset's depth along the view. False when the point cannot be unprojected.
+struct Unprojected
 {
-    const float in[4] = {(s.x - static_cast<float>(rect.x)) * 2.0f / static_cast<float>(rect.width) - 1.0f,
-                         (s.y - static_cast<float>(rect.y)) * 2.0f / static_cast<float>(rect.height) - 1.0f, 0.95f,
-                         1.0f};
+    Vector3f q, d, forward;
+    float depth;
+    bool perspective;
+};
+bool UnprojectPixel(const Matrix4x4f& inverse, const RectInt& rect, const Matrix4x4f& c, float x, float y,
+                    Unprojected& out)
+{
+    const float in[4] = {(x - static_cast<float>(rect.x)) * 2.0f / static_cast<float>(rect.width) - 1.0f,
+                         (y - static_cast<float>(rect.y)) * 2.0f / static_cast<float>(rect.height) - 1.0f, 0.95f, 1.0f};
     float q4[4];
     ApplyFull(inverse, in, q4);
     const float w = q4[3];
     if (std::fabs(w) <= kUnprojectEpsilon)
+        return false;
+    out.q = Vector3f(q4[0] / w, q4[1] / w, q4[2] / w);
+    out.forward = -c.GetAxisZ();
+    out.d = out.q - c.GetPosition();
+    out.depth = Dot(out.d, out.forward);
+    if (std::fabs(out.depth) < 0.000001f)
+        return false;
+    out.perspective = !(inverse.Get(3, 0) == 0.0f && inverse.Get(3, 1) == 0.0f && inverse.Get(3, 2) == 0.0f &&
+                        inverse.Get(3, 3) == 1.0f);
+    return true;
+}
+
+// The point of an unprojected pixel at distance z before the camera.
+Vector3f PointAtDistance(const Unprojected& u, const Matrix4x4f& c, float z)
+{
+    if (u.perspective)
+        return c.GetPosition() + u.d * (z / u.depth);
+    return u.q - u.forward * (u.depth - z);
+}
+
+// A screen point (pixel and distance) unprojected; (0, 0, 0) when it cannot be.
+Vector3f UnprojectScreenPoint(const Matrix4x4f& inverse, const RectInt& rect, const Matrix4x4f& c, const Vector3f& s)
+{
+    Unprojected u;
+    if (!UnprojectPixel(inverse, rect, c, s.x, s.y, u))
         return Vector3f(0.0f, 0.0f, 0.0f);
-    const Vector3f q(q4[0] / w, q4[1] / w, q4[2] / w);
-    const Vector3f forward = -c.GetAxisZ();
-    const Vector3f d = q - c.GetPosition();
-    const float depth = Dot(d, forward);
-    if (std::fabs(depth) < 0.000001f)
-        return Vector3f(0.0f, 0.0f, 0.0f);
-    const bool perspective = !(inverse.Get(3, 0) == 0.0f && inverse.Get(3, 1) == 0.0f && inverse.Get(3, 2) == 0.0f &&
-                               inverse.Get(3, 3) == 1.0f);
-    if (perspective)
-        return c.GetPosition() + d * (s.z / depth);
-    return q - forward * (depth - s.z);
+    return PointAtDistance(u, c, s.z);
 }
 } // namespace
 
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
 {
     const RectInt rect = GetPixelRect();
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
-    return UnprojectScreenPoint(inverse, rect, GetCameraToWorldMatrix(), s);
+    return UnprojectScreenPoint(GetClipToWorldMatrix(), rect, GetCameraToWorldMatrix(), s);
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
@@ -621,21 +659,21 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& v) const
 
 Ray Camera::ScreenPointToRay(const Vector3f& s) const
 {
-    const Vector3f position = GetPosition();
-    const Ray fallback(position, Vector3f(0.0f, 0.0f, 1.0f));
-    // Both points through one inverse: the matrix is the same for the two.
     const RectInt rect = GetPixelRect();
-    Matrix4x4f inverse;
-    Matrix4x4f::InvertGaussJordan(GetWorldToClipMatrix(), inverse);
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    const Vector3f q0 = UnprojectScreenPoint(inverse, rect, cameraToWorld, Vector3f(s.x, s.y, m_NearClip));
+    const Matrix4x4f& inverse = GetClipToWorldMatrix();
+    const Matrix4x4f& cameraToWorld = GetCameraToWorldMatrix();
+    // Both ends of the ray from one unprojection of the pixel: they differ only in distance.
+    Unprojected u;
+    const bool unprojected = UnprojectPixel(inverse, rect, cameraToWorld, s.x, s.y, u);
+    const Vector3f q0 = unprojected ? PointAtDistance(u, cameraToWorld, m_NearClip) : Vector3f(0.0f, 0.0f, 0.0f);
+    // A point the view cannot unproject: a ray from the camera along +z.
     if (q0 == Vector3f(0.0f, 0.0f, 0.0f))
-        return fallback;
+        return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
     if (m_Orthographic)
         return Ray(q0, NormalizeOrZero(-cameraToWorld.GetAxisZ()));
-    const Vector3f q1 = UnprojectScreenPoint(inverse, rect, cameraToWorld, Vector3f(s.x, s.y, m_NearClip + 1000.0f));
+    const Vector3f q1 = PointAtDistance(u, cameraToWorld, m_NearClip + 1000.0f);
     if (q1 == Vector3f(0.0f, 0.0f, 0.0f))
-        return fallback;
+        return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
     return Ray(q0, NormalizeOrZero(q1 - q0));
 }
 

@@ -130,11 +130,13 @@ class Camera : public Behaviour
 
     // ---- Matrices ----
     const Matrix4x4f& GetWorldToCameraMatrix() const;
-    Matrix4x4f GetCameraToWorldMatrix() const;
+    // The inverses are cached beside the matrices and taken again only after those change.
+    const Matrix4x4f& GetCameraToWorldMatrix() const;
     const Matrix4x4f& GetProjectionMatrix() const;
     // The projection without an oblique near plane, its near plane moved to nearOverride.
     Matrix4x4f GetNonObliqueProjectionMatrix(float nearOverride) const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
+    const Matrix4x4f& GetClipToWorldMatrix() const;
     const Matrix4x4f& GetCullingMatrix() const;
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
@@ -375,6 +377,8 @@ class Camera : public Behaviour
     mutable Matrix4x4f m_WorldToClipMatrix;
     mutable Matrix4x4f m_NonObliqueProjectionMatrix;
     mutable Matrix4x4f m_CullingMatrix;
+    mutable Matrix4x4f m_CameraToWorldMatrix;
+    mutable Matrix4x4f m_ClipToWorldMatrix;
     Matrix4x4f m_PreviousViewProjectionMatrix;
     Matrix4x4f m_NonJitteredProjectionMatrix;
     float m_FieldOfView = 60.0f;
@@ -424,6 +428,8 @@ class Camera : public Behaviour
     CullResults* m_RenderingResults = nullptr; // while the render step runs
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
+    // Set whenever the matrix they invert is written (every drag ray would otherwise invert two).
+    mutable bool m_DirtyCameraToWorld = true, m_DirtyClipToWorld = true;
     // Implicit (computed rather than set by a script).
     bool m_ImplicitView = true, m_ImplicitProjection = true, m_ImplicitNonOblique = true, m_ImplicitCulling = true,
          m_ImplicitAspect = true;

@@ -136,9 +136,9 @@ void BoxCollider::UpdateShapeScale()
     m_Shape->setGeometry(geometry);
 }
 
-void BoxCollider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
+void BoxCollider::ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
-    ComputeCenterPose(transform, m_Center, nullptr, out);
+    ComputeOffsetPose(transform, m_Center, nullptr, position, rotation);
 }
 
 void BoxCollider::TransformChanged(uint32_t flags)

@@ -18,7 +18,7 @@ class BoxCollider : public Collider
     void CreateShape(Rigidbody* ignoredBody) override;
     void UpdateShapeScale() override;
     void DestroyShape() override;
-    void ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const override;
+    void ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const override;
     void TransformChanged(uint32_t flags) override;
 
     const Vector3f& GetSize() const { return m_Size; }

@@ -123,10 +123,10 @@ void CapsuleCollider::UpdateShapeScale()
     m_Shape->setGeometry(geometry);
 }
 
-void CapsuleCollider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
+void CapsuleCollider::ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
     const Quaternionf axis = AxisRotation(m_Direction);
-    ComputeCenterPose(transform, m_Center, &axis, out);
+    ComputeOffsetPose(transform, m_Center, &axis, position, rotation);
 }
 
 void CapsuleCollider::TransformChanged(uint32_t flags)

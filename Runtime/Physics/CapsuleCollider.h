@@ -22,7 +22,7 @@ class CapsuleCollider : public Collider
 
     void CreateShape(Rigidbody* ignoredBody) override;
     void UpdateShapeScale() override;
-    void ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const override;
+    void ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const override;
     void TransformChanged(uint32_t flags) override;
 
     float GetRadius() const { return m_Radius; }

@@ -257,16 +257,25 @@ void Collider::CreateShapeIfNeeded()
         CreateShape(nullptr);
 }
 
-void Collider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
+void Collider::ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
-    transform.GetLocalToWorldMatrixNoScale(out);
+    transform.GetPositionAndRotation(position, rotation);
 }
 
-void Collider::ComputeCenterPose(Transform& transform, const Vector3f& center, const Quaternionf* axisRotation,
-                                 Matrix4x4f& out)
+void Collider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
 {
-    const Quaternionf rotation = transform.GetRotation();
-    out.SetTR(transform.TransformPoint(center), axisRotation ? Normalize(rotation * *axisRotation) : rotation);
+    Vector3f position;
+    Quaternionf rotation;
+    ComputeCenterPose(transform, position, rotation);
+    out.SetTR(position, rotation);
+}
+
+void Collider::ComputeOffsetPose(Transform& transform, const Vector3f& center, const Quaternionf* axisRotation,
+                                 Vector3f& position, Quaternionf& rotation)
+{
+    const Quaternionf own = transform.GetRotation();
+    position = transform.TransformPoint(center);
+    rotation = axisRotation ? Normalize(own * *axisRotation) : own;
 }
 
 void Collider::TransformChanged(uint32_t flags)
@@ -299,11 +308,13 @@ void Collider::UpdateStaticActorPose()
 {
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
         return;
-    Matrix4x4f center;
-    ComputeCenterMatrix(GetOwnTransform(), center);
-    if (physics_math::HasNonFiniteElement(center))
+    Vector3f position;
+    Quaternionf rotation;
+    ComputeCenterPose(GetOwnTransform(), position, rotation);
+    const physx::PxTransform pose = physics_math::PoseFrom(position, rotation);
+    if (!pose.isFinite())
         return;
-    m_Shape->getActor()->setGlobalPose(physics_math::PoseFromMatrix(center), true);
+    m_Shape->getActor()->setGlobalPose(pose, true);
 }
 
 Rigidbody* Collider::FindAttachedRigidbody(Rigidbody* ignoredBody) const

@@ -63,8 +63,11 @@ class Collider : public Component
     virtual void DestroyShape();
     void RecreateShape();
     void CreateShapeIfNeeded();
-    // Rigid matrix of the shape's centre in world space.
-    virtual void ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const;
+    // Rigid pose of the shape's centre in world space: what a static actor stands at. The move after
+    // every turn of the object reads it, so it never goes through a matrix.
+    virtual void ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const;
+    // The same pose as a matrix.
+    void ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const;
     virtual void TransformChanged(uint32_t flags);
     virtual void UpdateStaticActorPose();
 
@@ -106,8 +109,8 @@ class Collider : public Component
   protected:
     // The centre pose of a primitive: `center` through the transform (so it scales with the object),
     // the transform's rotation, turned by `axisRotation` when given.
-    static void ComputeCenterPose(Transform& transform, const Vector3f& center, const Quaternionf* axisRotation,
-                                  Matrix4x4f& out);
+    static void ComputeOffsetPose(Transform& transform, const Vector3f& center, const Quaternionf* axisRotation,
+                                  Vector3f& position, Quaternionf& rotation);
     // The primitive colliders' continuation of TransformChanged: rescale on flag 8, then move the
     // static actor or the local pose in the body, then the body's mass when it may have changed.
     void UpdateShapeAfterTransformChange(uint32_t flags);

@@ -26,6 +26,12 @@ inline Quaternionf FromPx(const physx::PxQuat& q)
     return {q.x, q.y, q.z, q.w};
 }
 
+// A position and a rotation as a pose (the rotation normalised).
+inline physx::PxTransform PoseFrom(const Vector3f& position, const Quaternionf& rotation)
+{
+    return physx::PxTransform(ToPx(position), ToPx(Normalize(rotation)));
+}
+
 // A rigid matrix as a pose (rotation from its upper 3x3, position from its last column).
 inline physx::PxTransform PoseFromMatrix(const Matrix4x4f& m)
 {

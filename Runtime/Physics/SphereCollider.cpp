@@ -73,9 +73,9 @@ void SphereCollider::UpdateShapeScale()
     m_Shape->setGeometry(geometry);
 }
 
-void SphereCollider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
+void SphereCollider::ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
-    ComputeCenterPose(transform, m_Center, nullptr, out);
+    ComputeOffsetPose(transform, m_Center, nullptr, position, rotation);
 }
 
 void SphereCollider::TransformChanged(uint32_t flags)

@@ -16,7 +16,7 @@ class SphereCollider : public Collider
 
     void CreateShape(Rigidbody* ignoredBody) override;
     void UpdateShapeScale() override;
-    void ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const override;
+    void ComputeCenterPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const override;
     void TransformChanged(uint32_t flags) override;
     void GetBounds(Vector3f& center, Vector3f& extents) const override;
 

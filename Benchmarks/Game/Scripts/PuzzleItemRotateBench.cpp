@@ -4,10 +4,12 @@
 // doing the same vector arithmetic and writing the same rotations into 200 native transforms, with
 // a counter of the managed bytes a step allocates. The snapping dials and the coasting rotators are
 // kicked each step (the same in both loops) so that none comes to rest. Figures (release preset,
-// the median of 3 runs on a loaded machine): 137-158 us against 25-26 us, ratio 5.3-6.3 (goal 2);
-// 0 managed bytes a step. The rest of the gap: the camera's ray inverts its clip matrix (one
-// inversion per ray now, 17% of the step) and each turn moves the item's collider in the physics
-// scene (about 10%); the plain loop has neither.
+// the least of 6 repetitions, 5 runs on a machine at load 23-25): 56-64 us against 19.5-24 us, ratio
+// 2.6-3.2 (goal 2; before the camera kept its inverses and the collider's move lost its matrix,
+// 90-110 us against 20-21 us, ratio 4.4-5.5); 0 managed bytes a step. The rest of the gap: each
+// turn's transform-changed message to the item's components (18% of the step, the collider's actor
+// move 10% of it), the camera's ray (12%) and the point and direction conversions through internal
+// calls (15%); the plain loop has none of them.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"

@@ -127,9 +127,14 @@ void PuzzleItemRotate::Turn(float degrees)
 {
     if (!std::isfinite(degrees) || degrees == 0.0f)
         return;
-    const Vector3 pivot = GetPivot();
-    const Vector3 worldAxis = GetAxis();
-    OwnTransform()->RotateAround(pivot, worldAxis, degrees);
+    const qv::Ref<TarvoEngine::Transform>& own = OwnTransform();
+    // Pivoting on its own place the item only turns: there is no position to read back or move.
+    if (!qv::IsLive(axisTransform.get()) || axisTransform.get() == own.get())
+    {
+        own->Rotate(axis, degrees, TarvoEngine::Space::Self);
+        return;
+    }
+    own->RotateAround(axisTransform->get_position(), axisTransform->get_rotation() * axis, degrees);
 }
 
 float PuzzleItemRotate::GetConstraintVelocity()
@@ -312,7 +317,6 @@ void PuzzleItemRotate::OnTouchUpdate(qv::Ref<TouchInfo> touch)
         return;
     const float dt = TarvoEngine::Time::get_deltaTime();
     const qv::Ref<TarvoEngine::Transform>& t = OwnTransform();
-    const Vector3 worldAxis = GetAxis();
     const TarvoEngine::Ray ray =
         camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
     float turned = 0.0f; // radians, signed
@@ -338,11 +342,13 @@ void PuzzleItemRotate::OnTouchUpdate(qv::Ref<TouchInfo> touch)
             return;
         }
         const float a = MathUtil::SafeAcos(TarvoEngine::Mathf::Clamp(Vector3::Dot(f, g), 0.0f, 1.0f));
-        const float s = Vector3::Dot(worldAxis, Vector3::Cross(f, g));
+        // The face-on plane's normal is the axis, turned with the item.
+        const float s = Vector3::Dot(n, Vector3::Cross(f, g));
         turned = s > 0.0f ? -a : a;
     }
     else
     {
+        const Vector3 worldAxis = GetAxis();
         const TarvoEngine::Ray previous =
             camera->ScreenPointToRay(Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
         const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(planeNormal, planePoint);

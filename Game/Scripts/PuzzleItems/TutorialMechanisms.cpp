@@ -51,15 +51,19 @@ namespace Game
 {
 void SoundLayerItem::Start()
 {
-    PuzzleItem::Start();
-    m_StartRotation = get_transform()->get_localRotation();
+    PuzzleItemRotate::Start();
+    if (!get_SetUpFailed())
+        set_enabled(true);
     SetAngle(restAngle);
 }
 
 void SoundLayerItem::SetAngle(float degrees)
 {
+    // A non-finite angle never reaches the transform.
+    if (!std::isfinite(degrees))
+        return;
     angle = degrees;
-    get_transform()->set_localRotation(m_StartRotation * TarvoEngine::Quaternion::AngleAxis(angle, axis));
+    get_transform()->set_localRotation(restRotation * TarvoEngine::Quaternion::AngleAxis(angle, axis));
 }
 
 void SoundLayerItem::OnTouchUpdate(qv::Ref<TouchInfo> touch)

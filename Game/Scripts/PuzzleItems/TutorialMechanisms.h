@@ -1,6 +1,7 @@
 #pragma once
 // The tutorial's own mechanisms, in the least form its graph asks for.
-// SoundLayerItem: the central spinner. A horizontal drag turns it about its axis; on release it is
+// SoundLayerItem: the central spinner, a rotating item. A horizontal drag turns it about its axis
+// (its own drag, which the tutorial's replay is laid out for); on release it is
 // solved when its angle lies within `tolerance` of targets[targetIndex]. Its sound flag fades its
 // three layer sources each frame: off all out, on the chosen layer in. Graphs switch the sound,
 // pick the layer and the target, store and return to the rest angle. The sound flag, the layer,
@@ -11,7 +12,7 @@
 // objects through their VisibilityController.
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Managed/TarvoEngine/Audio.h"
 
 namespace Game
@@ -20,7 +21,6 @@ using SoundLayerTargets = qv::Array<float>;
 using SoundLayerSources = qv::Array<qv::Ref<TarvoEngine::AudioSource>>;
 
 #define GAME_SOUND_LAYER_ITEM_FIELDS(F)                                                                                \
-    F(public, TarvoEngine::Vector3, axis, (TarvoEngine::Vector3{0.0f, 1.0f, 0.0f}))                                    \
     F(public, float, degreesPerPixel, 0.5f)                                                                            \
     F(public, qv::Ref<SoundLayerTargets>, targets, )                                                                   \
     F(public, int32_t, targetIndex, )                                                                                  \
@@ -30,22 +30,24 @@ using SoundLayerSources = qv::Array<qv::Ref<TarvoEngine::AudioSource>>;
     F(public, float, layerVolume, 1.0f)                                                                                \
     F(public, float, layerFadeRate, 2.0f)                                                                              \
     F(public, int32_t, layer, )                                                                                        \
-    F(public, bool, soundOn, )                                                                                         \
-    F(private_nonserialized, float, angle, )                                                                           \
-    F(private_nonserialized, TarvoEngine::Quaternion, m_StartRotation, )
-class SoundLayerItem final : public PuzzleItem
+    F(public, bool, soundOn, )
+class SoundLayerItem final : public PuzzleItemRotate
 {
-    QV_CLASS(SoundLayerItem, PuzzleItem)
+    QV_CLASS(SoundLayerItem, PuzzleItemRotate)
     QV_FIELDS(SoundLayerItem, GAME_SOUND_LAYER_ITEM_FIELDS)
   public:
     static constexpr int32_t kLayerCount = 3;
+    // It turns about its up axis unless the scene says otherwise.
+    void Constructor() { axis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f}; }
+    // The rotating base's start, then awake for good: its Update fades the layers every frame.
     void Start();
+    bool CanSleep() override { return false; }
     // Fades each layer source towards its volume (layerFadeRate a second): the chosen layer's
     // layerVolume while the sound is on, else silence; a source starts as it fades in and stops
     // once silent.
     void Update();
-    void OnTouchUpdate(qv::Ref<TouchInfo> touch);
-    void OnTouchRemoved(qv::Ref<TouchInfo> touch);
+    void OnTouchUpdate(qv::Ref<TouchInfo> touch) override;
+    void OnTouchRemoved(qv::Ref<TouchInfo> touch) override;
     // The sound flag (not the puzzle state).
     void SetActive(bool active) { soundOn = active; }
     bool get_SoundOn() const { return soundOn; }
@@ -55,7 +57,7 @@ class SoundLayerItem final : public PuzzleItem
     void SetTargetIndex(int32_t index);
     // Clamped to 0..2.
     void SetLayer(int32_t index);
-    float get_Angle() const { return angle; }
+    // The angle within its turn, from its rest rotation.
     void SetAngle(float degrees);
     // Within the tolerance of the current target (none: never).
     bool IsOnTarget() const;

@@ -2,6 +2,7 @@
 // detached shapes and query flags switched, every ray finds what a walk over every shape finds.
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
+#include <functional>
 #include <random>
 
 namespace
@@ -152,3 +153,57 @@ TEST_F(QueryTreeUpdateTest, StaticChangesBetweenStepsReachTheStep)
     grip->release();
 }
 } // namespace
+
+namespace QueryTreeRelistTests
+{
+using namespace simtest;
+
+// An actor is listed for the trees once however often it moves; the listing ends with the next
+// query, its removal or its scene's release, and a move after any of those lists it again.
+TEST_F(QueryTreeUpdateTest, AnActorMovedAgainAfterAQueryARemovalOrItsScenesReleaseIsFoundWhereItNowIs)
+{
+    PxRigidStatic* box = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    box->createShape(PxBoxGeometry(PxVec3(0.5f)), *material);
+    scene->addActor(*box);
+    // Whether a ray straight down at x finds the box.
+    auto foundAt = [this](PxReal x)
+    {
+        PxRaycastBuffer hit;
+        scene->raycast(PxVec3(x, 10, 0), PxVec3(0, -1, 0), 50, hit);
+        return hit.hasBlock;
+    };
+    const struct
+    {
+        const char* before;
+        std::function<void()> apply;
+    } cases[] = {
+        {"a query", [&] { foundAt(0); }},
+        {"two moves", [&] { box->setGlobalPose(PxTransform(PxVec3(-20, 0, 0))); }},
+        {"its removal and return",
+         [&]
+         {
+             scene->removeActor(*box);
+             scene->addActor(*box);
+         }},
+        {"its scene's release",
+         [&]
+         {
+             scene->release();
+             scene = nullptr;
+             makeScene(&inlineDispatcher);
+             scene->addActor(*box);
+         }},
+    };
+    PxReal x = 0;
+    for (const auto& c : cases)
+    {
+        box->setGlobalPose(PxTransform(PxVec3(x + 5, 0, 0)));
+        c.apply();
+        x += 10;
+        box->setGlobalPose(PxTransform(PxVec3(x, 0, 0)));
+        EXPECT_TRUE(foundAt(x)) << "moved after " << c.before;
+        EXPECT_FALSE(foundAt(x + 5)) << "moved after " << c.before;
+    }
+    track(box);
+}
+} // namespace QueryTreeRelistTests

@@ -3,6 +3,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -79,6 +80,80 @@ TEST_F(CameraGeometryTest, ScreenPointsUnprojectToTheWorldPointsTheyCameFrom)
             const Vector3f fromViewport = camera->ViewportToWorldPoint(v);
             EXPECT_NEAR(fromViewport.x, p.x, 2e-3f);
         }
+    }
+}
+
+// The inverses a ray reads are cached: after each change, a ray through a point's screen position
+// (found through the forward matrix) still passes through the point, and the cached inverses match
+// a fresh inversion. A ray is taken before each change, so a stale cache would be used.
+TEST_F(CameraGeometryTest, RaysFollowTheCameraAfterEveryChangeToItsMatrices)
+{
+    Camera* camera = MakeCamera("Camera");
+    GameObject* rig = MakeObject("Rig");
+    Transform* transform = camera->GetGameObject().QueryTransform();
+    transform->SetParent(rig->QueryTransform());
+    transform->SetPosition(Vector3f(1.0f, 2.0f, -10.0f));
+    Camera::MatrixState saved;
+    camera->SaveMatrixState(saved);
+    Matrix4x4f explicitView;
+    explicitView.SetTranslate(Vector3f(0.0f, -1.0f, -12.0f));
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"move", [&] { transform->SetPosition(Vector3f(-2.0f, 0.5f, -8.0f)); }},
+        {"turn", [&] { transform->SetRotation(Quaternionf(0.0f, 0.0871557f, 0.0f, 0.9961947f)); }},
+        {"parent move", [&] { rig->QueryTransform()->SetPosition(Vector3f(0.0f, 3.0f, 1.0f)); }},
+        {"field of view", [&] { camera->SetFieldOfView(35.0f); }},
+        {"near plane", [&] { camera->SetNear(1.5f); }},
+        {"orthographic", [&] { camera->SetOrthographic(true); }},
+        {"orthographic size", [&] { camera->SetOrthographicSize(2.0f); }},
+        {"perspective", [&] { camera->SetOrthographic(false); }},
+        {"viewport",
+         [&] {
+             camera->SetNormalizedViewportRect(Rectf{0.25f, 0.0f, 0.5f, 0.75f});
+         }},
+        {"aspect", [&] { camera->SetAspect(3.0f); }},
+        {"viewport, explicit aspect",
+         [&] {
+             camera->SetNormalizedViewportRect(Rectf{0.0f, 0.5f, 1.0f, 0.5f});
+         }},
+        {"explicit projection",
+         [&]
+         {
+             Matrix4x4f m;
+             m.SetPerspective(80.0f, 1.2f, 0.5f, 200.0f);
+             camera->SetProjectionMatrix(m);
+         }},
+        {"explicit view", [&] { camera->SetWorldToCameraMatrix(explicitView); }},
+        {"restored state", [&] { camera->RestoreMatrixState(saved); }},
+        {"reset matrices",
+         [&]
+         {
+             camera->ResetWorldToCameraMatrix();
+             camera->ResetProjectionMatrix();
+         }},
+    };
+    const Vector3f points[] = {Vector3f(0.5f, 1.0f, 4.0f), Vector3f(-1.5f, 2.5f, 9.0f)};
+    for (const Case& c : cases)
+    {
+        (void)camera->ScreenPointToRay(Vector3f(300.0f, 200.0f, 0.0f));
+        c.apply();
+        for (const Vector3f& p : points)
+        {
+            bool ok = false;
+            const Vector3f s = camera->WorldToScreenPoint(p, &ok);
+            ASSERT_TRUE(ok) << c.change;
+            const Ray ray = camera->ScreenPointToRay(s);
+            EXPECT_LT(Magnitude(Cross(p - ray.m_Origin, ray.m_Direction)), 2e-3f) << c.change;
+        }
+        Matrix4x4f fresh;
+        Matrix4x4f::InvertGaussJordan(camera->GetWorldToClipMatrix(), fresh);
+        EXPECT_TRUE(MatricesNearlyEqual(camera->GetClipToWorldMatrix(), fresh, 1e-5f)) << c.change;
+        Matrix4x4f::InvertGaussJordan(camera->GetWorldToCameraMatrix(), fresh);
+        EXPECT_TRUE(MatricesNearlyEqual(camera->GetCameraToWorldMatrix(), fresh, 1e-5f)) << c.change;
     }
 }
 

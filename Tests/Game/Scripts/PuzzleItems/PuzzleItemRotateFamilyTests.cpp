@@ -9,6 +9,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/Objects/RelayProbe.h"
+#include "Tests/Game/Scripts/PuzzleItems/RotateProbe.h"
 #include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
@@ -260,6 +261,46 @@ TEST_F(RotateFamilyTest, SetSegmentSpringsASleepingLeverToItsPointAndEndsTheRela
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "end"), 1) << "ends at once";
     EXPECT_FALSE(lever->get_IsMovingToSegment());
     EXPECT_EQ(lever->GetTotalAngle(), at);
+}
+
+// SetSegment switches a sleeping lever on for its move without the wake hook (a graph's move is
+// not the player's touch); a touch or becoming active does call it, once.
+TEST_F(RotateFamilyTest, SetSegmentMovesASleepingLeverWithoutWakingItAsATouchOrTheActiveStateDoes)
+{
+    const struct
+    {
+        const char* how;
+        std::function<void(const qv::Ref<SegmentLeverProbe>&)> rouse;
+        int32_t wakes;
+    } cases[] = {
+        {"SetSegment", [](const qv::Ref<SegmentLeverProbe>& lever) { lever->SetSegment(3); }, 0},
+        {"active state", [](const qv::Ref<SegmentLeverProbe>& lever) { lever->SetState(2); }, 1},
+        {"touch",
+         [](const qv::Ref<SegmentLeverProbe>& lever) {
+             Grab(lever, Vector3{0.3f, 0, 0});
+         },
+         1},
+    };
+    for (const auto& c : cases)
+    {
+        qv::Ref<SegmentLeverProbe> lever = Item<SegmentLeverProbe>("Crank");
+        lever->get_gameObject()->AddComponent<Game::MessageRelay>();
+        lever->Start();
+        ASSERT_FALSE(lever->get_enabled()) << c.how << ": asleep after Start";
+        c.rouse(lever);
+        EXPECT_TRUE(lever->get_enabled()) << c.how;
+        EXPECT_EQ(lever->wakes, c.wakes) << c.how;
+    }
+    // Nor does the move itself wake it, to its end.
+    qv::Ref<SegmentLeverProbe> lever = Item<SegmentLeverProbe>("Crank");
+    lever->get_gameObject()->AddComponent<Game::MessageRelay>();
+    lever->Start();
+    lever->SetSegment(3);
+    for (int i = 0; i < 1500 && lever->get_IsMovingToSegment(); ++i)
+        Step(lever);
+    EXPECT_FALSE(lever->get_IsMovingToSegment());
+    EXPECT_NEAR(lever->GetTotalAngle(), 54.0f, 1.0f + 1e-3f);
+    EXPECT_EQ(lever->wakes, 0);
 }
 
 TEST_F(RotateFamilyTest, TheTravelFractionIsTheTotalAngleOverTheUpperStopAndZeroWithoutOne)

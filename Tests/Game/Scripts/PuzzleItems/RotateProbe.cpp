@@ -3,3 +3,4 @@
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(GameTest::RotateProbe, "GameTest", "RotateProbe") {}
+QV_DEFINE_TYPE(GameTest::SegmentLeverProbe, "GameTest", "SegmentLeverProbe") {}

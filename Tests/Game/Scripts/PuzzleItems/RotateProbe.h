@@ -1,7 +1,8 @@
 #pragma once
 // The rotating base with its hooks counted, a lower stop or an extra constraint a test sets, and
-// its run-time fields readable ("GameTest.dll").
+// its run-time fields readable; the segmented two-stop item with its wakes counted ("GameTest.dll").
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 
 namespace GameTest
 {
@@ -35,5 +36,14 @@ class RotateProbe final : public Game::PuzzleItemRotate
     int32_t get_ActiveDragMode() const { return activeDragMode; }
     qv::Ref<TarvoEngine::AudioSource> get_StartSource() const { return startSource; }
     TarvoEngine::Vector3 get_LocalGrabPoint() const { return localGrabPoint; }
+};
+
+class SegmentLeverProbe final : public Game::PuzzleItemRotateBetweenPointsWithSegments
+{
+    QV_CLASS(SegmentLeverProbe, Game::PuzzleItemRotateBetweenPointsWithSegments)
+  public:
+    SegmentLeverProbe() = default;
+    int32_t wakes = 0;
+    void OnWake() override { ++wakes; }
 };
 } // namespace GameTest
