@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -82,6 +83,8 @@ void EnsureGameBenchWorld()
                 RegisterPhysicsClasses();
                 RegisterCameraClasses();
                 RegisterClass_TagManager();
+                // The cone tint's particle system.
+                RegisterParticleSystemClass();
             });
         SetEngineRegistrationLists(&kGameBenchLists);
         const char* argv[] = {"tarvo_game_bench"};

@@ -19,4 +19,13 @@ inline constexpr char kPuzzleItemRotateBetweenPointsClass[] = "PuzzleItemRotateB
 inline constexpr char kPuzzleItemRotateBetweenPointsWithSegmentsClass[] = "PuzzleItemRotateBetweenPointsWithSegments";
 inline constexpr char kPuzzleItemRotateSegmentsClass[] = "PuzzleItemRotateSegments";
 inline constexpr char kPuzzleItemTurnKeyClass[] = "PuzzleItemTurnKey";
+// The eye, the bolt and its target, the cone tint, the value relay and the animation cycle button,
+// as scenes and saves write them.
+inline constexpr char kEyeClass[] = "Eye";
+inline constexpr char kEyeStateRecord[] = "EyeState";
+inline constexpr char kProjectileClass[] = "Projectile";
+inline constexpr char kPuzzleItemCrossbowTargetClass[] = "PuzzleItemCrossbowTarget";
+inline constexpr char kParticleConeTintClass[] = "ParticleConeTint";
+inline constexpr char kValueEventRelayClass[] = "ValueEventRelay";
+inline constexpr char kAnimationCycleButtonClass[] = "AnimationCycleButton";
 } // namespace Game::Names
