@@ -1,7 +1,11 @@
 // The cone tint's frame on 10,000 live particles (all read, 10 recoloured, all written back through
 // the particle system's calls) against a plain C++ loop that copies the same records out of
 // per-field arrays, recolours 10 by the same cone test and copies them back, with a counter of the
-// managed bytes one frame allocates. Figures: see Game/README.md's particle cone tint.
+// managed bytes one frame allocates. Figures (release preset, 5 runs at load averages 10.6-10.9):
+// 361, 377, 520, 405, 388 us against 226, 184, 215, 211, 238 us, median ratio 1.8 (goal 1.5);
+// 0 managed bytes a frame. Three quarters of the frame is the system's own record conversion
+// (ParticleArrays::FromScriptParticles and ToScriptParticles: the age and lifetime forms, a
+// division each, and the optional fields' branches), which the plain copy does not do.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/Mechanisms/ParticleConeTint.h"
 #include "Managed/TarvoEngine/GameObject.h"
