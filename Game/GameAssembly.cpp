@@ -185,6 +185,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
+// The gear train, the item holder and the followers.
+#include "Game/Core/Mechanisms/DrivenCog.h"
+#include "Game/Core/Mechanisms/DrivenTransforms.h"
+#include "Game/Core/Mechanisms/GearWheel.h"
+#include "Game/Core/Mechanisms/ItemHolder.h"
+#include "Game/Objects/DrivenElement.h"
 
 namespace Game
 {
@@ -612,6 +618,30 @@ qv::Assembly* RegisterGameAssembly()
     // The graph state saver, its record and the saved-field class.
     for (qv::TypeInfo* type : {&g_SavedGraphFieldDef, &GraphStateSaverState::s_Type, &GraphStateSaver::s_Type,
                                &GraphStateSaver::Handler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The gear train (driven elements, wheel, slide, cog), the item holder and its event, and the
+    // followers.
+    for (qv::TypeInfo* type : {&DrivenElementState::s_Type,
+                               &DrivenElement::s_Type,
+                               &GearWheel::s_Type,
+                               &DrivenSlideState::s_Type,
+                               &DrivenSlide::Handler::s_Type,
+                               &DrivenSlide::s_Type,
+                               &DrivenCogState::s_Type,
+                               &DrivenCogPassedHomeHandler::s_Type,
+                               &DrivenCogFullTurnHandler::s_Type,
+                               &DrivenCog::s_Type,
+                               &ItemHolderState::s_Type,
+                               &ItemHolderCallback::s_Type,
+                               &ItemHolder::s_Type,
+                               &ItemHolderEvent::Handler::s_Type,
+                               &ItemHolderEvent::s_Type,
+                               &DrivenRelativeTransform::s_Type,
+                               &DrivenRotation::s_Type,
+                               &DrivenRotationScaled::s_Type,
+                               &DrivenRotationClamped::s_Type,
+                               &DrivenRotationDeflect::s_Type,
+                               &DrivenPosition::s_Type})
         qv::RegisterType(assembly, *type);
     // The eye and its record, the bolt and its target (least form), the cone tint, the value relay,
     // the animation cycle button and the small mechanism nodes.

@@ -19,6 +19,24 @@ inline constexpr char kPuzzleItemRotateBetweenPointsClass[] = "PuzzleItemRotateB
 inline constexpr char kPuzzleItemRotateBetweenPointsWithSegmentsClass[] = "PuzzleItemRotateBetweenPointsWithSegments";
 inline constexpr char kPuzzleItemRotateSegmentsClass[] = "PuzzleItemRotateSegments";
 inline constexpr char kPuzzleItemTurnKeyClass[] = "PuzzleItemTurnKey";
+// The gear train's, the item holder's and the followers' class names and record names, as scenes
+// and saves write them.
+inline constexpr char kDrivenElementClass[] = "DrivenElement";
+inline constexpr char kDrivenElementStateRecord[] = "DrivenElementState";
+inline constexpr char kGearWheelClass[] = "GearWheel";
+inline constexpr char kDrivenSlideClass[] = "DrivenSlide";
+inline constexpr char kDrivenSlideStateRecord[] = "DrivenSlideState";
+inline constexpr char kDrivenCogClass[] = "DrivenCog";
+inline constexpr char kDrivenCogStateRecord[] = "DrivenCogState";
+inline constexpr char kItemHolderClass[] = "ItemHolder";
+inline constexpr char kItemHolderStateRecord[] = "ItemHolderState";
+inline constexpr char kItemHolderEventClass[] = "ItemHolderEvent";
+inline constexpr char kDrivenRelativeTransformClass[] = "DrivenRelativeTransform";
+inline constexpr char kDrivenRotationClass[] = "DrivenRotation";
+inline constexpr char kDrivenRotationScaledClass[] = "DrivenRotationScaled";
+inline constexpr char kDrivenRotationClampedClass[] = "DrivenRotationClamped";
+inline constexpr char kDrivenRotationDeflectClass[] = "DrivenRotationDeflect";
+inline constexpr char kDrivenPositionClass[] = "DrivenPosition";
 // The eye, the bolt and its target, the cone tint, the value relay and the animation cycle button,
 // as scenes and saves write them.
 inline constexpr char kEyeClass[] = "Eye";

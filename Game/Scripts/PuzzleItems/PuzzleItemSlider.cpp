@@ -25,6 +25,7 @@ QV_DEFINE_TYPE(Game::PuzzleItemSlider, "", "PuzzleItemSlider")
     t.Method<&PuzzleItemSlider::GetPosition>("GetPosition");
     t.Method<&PuzzleItemSlider::GetPredictedPosition>("GetPredictedPosition");
     t.Method<&PuzzleItemSlider::Reparent>("Reparent");
+    t.Method<&PuzzleItemSlider::GetOffsetAlongAxis>("GetOffsetAlongAxis");
 }
 
 namespace Game
@@ -108,7 +109,12 @@ bool PuzzleItemSlider::IsTouchHeld() const
 
 float PuzzleItemSlider::TrackDistance(Vector3 localPoint) const
 {
-    return Vector3::Dot(localPoint - startPoint, axisInParent);
+    return OffsetAlongAxis(localPoint, startPoint, axisInParent);
+}
+
+float PuzzleItemSlider::GetOffsetAlongAxis()
+{
+    return TrackDistance(get_transform()->get_localPosition());
 }
 
 void PuzzleItemSlider::OnTouchAdded(qv::Ref<TouchInfo> touch)

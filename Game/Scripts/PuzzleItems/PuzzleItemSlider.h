@@ -78,6 +78,15 @@ class PuzzleItemSlider : public PuzzleItem
     void Reparent(qv::Ref<TarvoEngine::Transform> newParent);
     TarvoEngine::Vector3 get_Velocity() const { return velocity; }
     bool get_IsForced() const { return forced; }
+    // How far the slider has come from the local position it had at start-up, along its track (in
+    // its parent's frame); followers read it.
+    float GetOffsetAlongAxis();
+    // The one rule for a slide's offset: (local position - initial local position) . axis in parent.
+    static float OffsetAlongAxis(TarvoEngine::Vector3 localPosition, TarvoEngine::Vector3 initialLocalPosition,
+                                 TarvoEngine::Vector3 axisInParent)
+    {
+        return TarvoEngine::Vector3::Dot(localPosition - initialLocalPosition, axisInParent);
+    }
 
     qv::Ref<SavedState> CreateState() override;
     void SaveState(qv::Ref<SavedState> state) override;
