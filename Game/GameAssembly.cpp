@@ -649,7 +649,8 @@ qv::Assembly* RegisterGameAssembly()
          {&EyeState::s_Type, &Eye::ArrivedCallback::s_Type, &Eye::s_Type, &PuzzleItemCrossbowTarget::s_Type,
           &Projectile::s_Type, &ParticleConeTint::s_Type, &ValueEventArgs::s_Type, &ValueEventRelay::Handler::s_Type,
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
-          &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type, &SetZoomGesturesNode::s_Type})
+          &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
+          &SetZoomGesturesNode::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

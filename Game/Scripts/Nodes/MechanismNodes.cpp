@@ -1,10 +1,17 @@
 #include "Game/Scripts/Nodes/MechanismNodes.h"
 
 #include "Game/Camera/CameraController.h"
+#include "Game/Core/Mechanisms/ItemHolder.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 
+QV_DEFINE_TYPE(Game::PuzzleItemFlagNode, "", "PuzzleItemFlagNode")
+{
+    t.Method<&PuzzleItemFlagNode::In>("In");
+    t.Method<&PuzzleItemFlagNode::get_IsSet>("get_IsSet");
+    t.Method<&PuzzleItemFlagNode::get_IsClear>("get_IsClear");
+}
 QV_DEFINE_TYPE(Game::AudioSourceControlNode, "", "AudioSourceControlNode")
 {
     t.Method<&AudioSourceControlNode::Play>("Play");
@@ -24,6 +31,15 @@ QV_DEFINE_TYPE(Game::SetZoomGesturesNode, "", "SetZoomGesturesNode")
 
 namespace Game
 {
+void PuzzleItemFlagNode::In(qv::Ref<TarvoEngine::GameObject> Object)
+{
+    if (!qv::IsLive(Object.get()))
+        return;
+    qv::Ref<ItemHolder> holder = Object->GetComponent<ItemHolder>();
+    if (qv::IsLive(holder.get()))
+        flag = holder->get_DriveWhenHeld();
+}
+
 void AudioSourceControlNode::Play(qv::Ref<TarvoEngine::AudioSource> source)
 {
     if (qv::IsLive(source.get()))

@@ -1,6 +1,8 @@
-// The small mechanism nodes: the audio source switch (a missing source skipped), the pose copy in
+// The small mechanism nodes: the holder's flag (kept on an object without a holder), the audio
+// source switch (a missing source skipped), the pose copy in
 // local and world values between objects of different parents (a missing object asserted, nothing
 // copied). The zoom-gesture node is tried on the camera controller's pinch.
+#include "Game/Core/Mechanisms/ItemHolder.h"
 #include "Game/Scripts/Nodes/MechanismNodes.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -21,6 +23,37 @@ class MechanismNodesTest : public PuzzleFixture
         return n;
     }
 };
+
+TEST_F(MechanismNodesTest, TheFlagNodeReadsTheHoldersSettingAndKeepsItWithoutAHolder)
+{
+    qv::Ref<Game::ItemHolder> driving = Add<Game::ItemHolder>(Make("Wheel Holder"));
+    qv::Ref<Game::ItemHolder> idle = Add<Game::ItemHolder>(Make("Shelf Holder"));
+    idle->driveWhenHeld = false;
+    qv::Ref<TarvoEngine::GameObject> plain = Make("Plain");
+    struct Case
+    {
+        const char* what;
+        qv::Ref<TarvoEngine::GameObject> object;
+        bool isSet;
+    };
+    const Case cases[] = {
+        {"a driving holder", driving->get_gameObject(), true},
+        {"no holder after a set flag", plain, true},
+        {"no object after a set flag", nullptr, true},
+        {"a holder that does not drive", idle->get_gameObject(), false},
+        {"no holder after a clear flag", plain, false},
+        {"a driving holder again", driving->get_gameObject(), true},
+    };
+    qv::Ref<Game::PuzzleItemFlagNode> node = qv::New<Game::PuzzleItemFlagNode>();
+    EXPECT_FALSE(node->get_IsSet());
+    EXPECT_TRUE(node->get_IsClear());
+    for (const Case& c : cases)
+    {
+        node->In(c.object);
+        EXPECT_EQ(node->get_IsSet(), c.isSet) << c.what;
+        EXPECT_EQ(node->get_IsClear(), !c.isSet) << c.what;
+    }
+}
 
 TEST_F(MechanismNodesTest, TheAudioSourceNodePlaysAndStopsItsSourceAndSkipsAMissingOne)
 {
