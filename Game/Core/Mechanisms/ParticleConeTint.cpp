@@ -50,7 +50,6 @@ void ParticleConeTint::Update()
     const int32_t live = system->GetParticles(particles);
     if (live == 0)
         return;
-    TarvoEngine::ParticleSystemParticle* records = particles->Data();
     const Vector3 apex = reference->get_position();
     const Vector3 axis = reference->get_forward();
     const Color32 outside = Color32::FromColor(outsideColour);
@@ -59,7 +58,7 @@ void ParticleConeTint::Update()
     for (int32_t k = 0; k < particlesPerFrame; ++k)
     {
         index = index + 1 < live ? index + 1 : 0;
-        TarvoEngine::ParticleSystemParticle& p = records[index];
+        TarvoEngine::ParticleSystemParticle& p = particles->Data()[index];
         const Vector3 direction = Vector3::Normalize(p.get_position() - apex);
         if (Vector3::Dot(direction, axis) > cosHalfAngle)
             p.set_startColor(TarvoEngine::Random::Range(0, flickerOdds) == 0 ? flicker : inside);

@@ -22,9 +22,9 @@ namespace Game
 {
 using TarvoEngine::Vector3;
 
-bool Projectile::Present(TarvoEngine::Object* reference, bool& reported, qv::Ref<System::String> what)
+bool Projectile::Present(const qv::Ref<TarvoEngine::Object>& reference, bool& reported, qv::Ref<System::String> what)
 {
-    if (qv::IsLive(reference))
+    if (qv::IsLive(reference.get()))
         return true;
     if (!reported)
     {
@@ -39,7 +39,7 @@ bool Projectile::Present(TarvoEngine::Object* reference, bool& reported, qv::Ref
 
 void Projectile::Start()
 {
-    if (Present(launcher.get(), reportedLauncher, QV_STR(u"launcher")))
+    if (Present(launcher, reportedLauncher, QV_STR(u"launcher")))
         restOffset = launcher->get_transform()->InverseTransformPoint(get_transform()->get_position());
     if (!qv::IsLive(impactClip.get()))
         return;
@@ -56,7 +56,7 @@ void Projectile::Update()
         flightTime += TarvoEngine::Time::get_deltaTime();
         return;
     }
-    if (Present(launcher.get(), reportedLauncher, QV_STR(u"launcher")))
+    if (Present(launcher, reportedLauncher, QV_STR(u"launcher")))
     {
         qv::Ref<TarvoEngine::Transform> carrier = launcher->get_transform();
         get_transform()->set_position(carrier->TransformPoint(restOffset));
@@ -78,7 +78,7 @@ void Projectile::FlightStep()
 {
     const float dt = TarvoEngine::Time::get_deltaTime();
     qv::Ref<TarvoEngine::Transform> self = get_transform();
-    if (Present(companionItem.get(), reportedCompanion, QV_STR(u"companion item")))
+    if (Present(companionItem, reportedCompanion, QV_STR(u"companion item")))
         companionItem->SetState(0);
     bool bounced = false;
     if (armed)
@@ -141,14 +141,14 @@ void Projectile::EndFlight()
 {
     flying = false;
     qv::Ref<VisibilityController> shown = get_gameObject()->GetComponent<VisibilityController>();
-    if (Present(shown.get(), reportedVisibility, QV_STR(u"VisibilityController")))
+    if (Present(shown, reportedVisibility, QV_STR(u"VisibilityController")))
         shown->SetVisible(false);
     qv::Ref<PuzzleItem> own = get_gameObject()->GetComponent<PuzzleItem>();
-    if (Present(own.get(), reportedOwnItem, QV_STR(u"puzzle item of its own")))
+    if (Present(own, reportedOwnItem, QV_STR(u"puzzle item of its own")))
         own->SetState(2);
-    if (Present(companionItem.get(), reportedCompanion, QV_STR(u"companion item")))
+    if (Present(companionItem, reportedCompanion, QV_STR(u"companion item")))
         companionItem->SetState(2);
-    if (Present(launcher.get(), reportedLauncher, QV_STR(u"launcher")))
+    if (Present(launcher, reportedLauncher, QV_STR(u"launcher")))
         launcher->SetState(0);
 }
 } // namespace Game

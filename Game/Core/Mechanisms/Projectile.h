@@ -54,7 +54,7 @@ class Projectile final : public TarvoEngine::GameBehaviour
     // The model's long axis is not its forward axis.
     void AimAlong(TarvoEngine::Vector3 direction);
     // Whether the reference is live; the first time it is not, one warning naming the object.
-    bool Present(TarvoEngine::Object* reference, bool& reported, qv::Ref<System::String> what);
+    bool Present(const qv::Ref<TarvoEngine::Object>& reference, bool& reported, qv::Ref<System::String> what);
 };
 #undef GAME_PROJECTILE_FIELDS
 } // namespace Game

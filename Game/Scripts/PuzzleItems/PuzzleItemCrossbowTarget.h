@@ -10,6 +10,7 @@ namespace Game
     F(public, float, aimAngle, 10.0f)                                                                                  \
     F(public, qv::Ref<TarvoEngine::AudioClip>, hitSound, )                                                             \
     F(public, qv::Ref<TarvoEngine::GameBehaviour>, knockedObject, )
+// Least form until its owner completes it.
 class PuzzleItemCrossbowTarget final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemCrossbowTarget, PuzzleItem)

@@ -50,7 +50,6 @@ class ParticleConeTintTest : public GameFixture
         tint->flickerColour = kFlicker;
         tint->flickerOdds = INT32_MAX;
         tint->particlesPerFrame = static_cast<int32_t>(points.size());
-        TarvoEngine::Random::InitState(7);
         return tint;
     }
     static qv::Ref<qv::Array<Record>> Records(const std::vector<Vector3>& points)
