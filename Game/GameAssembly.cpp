@@ -15,6 +15,10 @@
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
+#include "Game/Core/Mechanisms/Eye.h"
+#include "Game/Core/Mechanisms/ParticleConeTint.h"
+#include "Game/Core/Mechanisms/Projectile.h"
+#include "Game/Core/Mechanisms/SceneHelpers.h"
 #include "Game/Core/SignedDownload.h"
 #include "Game/Objects/AnimationPlayer.h"
 #include "Game/Objects/AnimationSaver.h"
@@ -51,6 +55,7 @@
 #include "Game/Scripts/Nodes/FaceCutsceneNodes.h"
 #include "Game/Scripts/Nodes/HudOffNode.h"
 #include "Game/Scripts/Nodes/LevelEndNodes.h"
+#include "Game/Scripts/Nodes/MechanismNodes.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemNodes.h"
@@ -63,6 +68,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCombo.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrossbowTarget.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
@@ -695,6 +701,15 @@ qv::Assembly* RegisterGameAssembly()
                                &SwingArm::s_Type, &CarriageFeed::ReturnedHandler::s_Type, &CarriageFeed::s_Type,
                                &PlatenRotator::s_Type, &PrintedTextDisplay::s_Type, &SpinnerTextureScroller::s_Type,
                                &qv::TypeOfTraits<AnchorSide>::s_Type, &WidgetAnchor::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The eye and its record, the bolt and its target (least form), the cone tint, the value relay,
+    // the animation cycle button and the small mechanism nodes.
+    for (qv::TypeInfo* type :
+         {&EyeState::s_Type, &Eye::ArrivedCallback::s_Type, &Eye::s_Type, &PuzzleItemCrossbowTarget::s_Type,
+          &Projectile::s_Type, &ParticleConeTint::s_Type, &ValueEventArgs::s_Type, &ValueEventRelay::Handler::s_Type,
+          &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
+          &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
+          &SetZoomGesturesNode::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

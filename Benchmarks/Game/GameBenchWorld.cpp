@@ -11,6 +11,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -82,6 +84,9 @@ void EnsureGameBenchWorld()
                 RegisterPhysicsClasses();
                 RegisterCameraClasses();
                 RegisterClass_TagManager();
+                // The cone tint's particle system and the renderer it adds.
+                RegisterParticleSystemClass();
+                RegisterParticleSystemRendererClass();
             });
         SetEngineRegistrationLists(&kGameBenchLists);
         const char* argv[] = {"tarvo_game_bench"};

@@ -111,4 +111,13 @@ inline constexpr char kSpinnerScrollerBadRepeat[] =
 inline constexpr char kWidgetAnchorBadSide[] = "WidgetAnchor: side outside 0-8, anchored at the centre, on ";
 inline constexpr char kWidgetAnchorNotFinite[] =
     "WidgetAnchor: clip region or offset is not finite, the object stays where it is, on ";
+// The eye, the bolt and its target, the cone tint, the value relay and the animation cycle button,
+// as scenes and saves write them.
+inline constexpr char kEyeClass[] = "Eye";
+inline constexpr char kEyeStateRecord[] = "EyeState";
+inline constexpr char kProjectileClass[] = "Projectile";
+inline constexpr char kPuzzleItemCrossbowTargetClass[] = "PuzzleItemCrossbowTarget";
+inline constexpr char kParticleConeTintClass[] = "ParticleConeTint";
+inline constexpr char kValueEventRelayClass[] = "ValueEventRelay";
+inline constexpr char kAnimationCycleButtonClass[] = "AnimationCycleButton";
 } // namespace Game::Names

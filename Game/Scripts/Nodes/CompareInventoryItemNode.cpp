@@ -25,6 +25,13 @@ QV_DEFINE_TYPE(Game::CompareInventoryItemNode, "", "CompareInventoryItemNode")
     t.Method<&CompareInventoryItemNode::add_NotMatched>("add_NotMatched");
     t.Method<&CompareInventoryItemNode::remove_NotMatched>("remove_NotMatched");
 }
+QV_DEFINE_TYPE(Game::InventoryItemCheckNode, "", "InventoryItemCheckNode")
+{
+    t.Method<&InventoryItemCheckNode::In>("In");
+    t.Method<&InventoryItemCheckNode::get_Matched>("get_Matched");
+    t.Method<&InventoryItemCheckNode::get_WrongState>("get_WrongState");
+    t.Method<&InventoryItemCheckNode::get_NotMatched>("get_NotMatched");
+}
 
 namespace Game
 {
@@ -50,6 +57,11 @@ bool SameEngineObject(const qv::Ref<TarvoEngine::GameObject>& a, const qv::Ref<T
 }
 } // namespace
 
+bool InventoryStateMatches(const qv::Ref<System::String>& required, const qv::Ref<System::String>& state)
+{
+    return System::String::IsNullOrEmpty(required) || System::String::Equals(required, state);
+}
+
 void CompareInventoryItemNode::In(qv::Ref<TarvoEngine::GameObject> Object,
                                   qv::Ref<TarvoEngine::GameObject> CorrectObject, bool RemoveFromInventory,
                                   qv::Ref<TarvoEngine::GameObject> ObjectToMakeVisible,
@@ -74,7 +86,7 @@ void CompareInventoryItemNode::In(qv::Ref<TarvoEngine::GameObject> Object,
         GameDebug::Warn(text, Object);
         return;
     }
-    if (!System::String::IsNullOrEmpty(CorrectState) && !System::String::Equals(CorrectState, item->State))
+    if (!InventoryStateMatches(CorrectState, item->State))
     {
         RaiseEvent(WrongState, this);
         return;
@@ -95,5 +107,21 @@ void CompareInventoryItemNode::In(qv::Ref<TarvoEngine::GameObject> Object,
     if (qv::IsLive(item->UseSound.get()))
         SoundPool::PlayClip(item->UseSound, nullptr, 1.0f);
     RaiseEvent(Matched, this);
+}
+
+void InventoryItemCheckNode::In(qv::Ref<TarvoEngine::GameObject> Dropped, qv::Ref<TarvoEngine::GameObject> Expected,
+                                qv::Ref<System::String> RequiredState)
+{
+    qv::Ref<InventoryItem> item = Dropped != nullptr ? Dropped->GetComponent<InventoryItem>() : nullptr;
+    if (!qv::IsLive(item.get()))
+    {
+        sameObject = false;
+        stateMatches = false;
+        return;
+    }
+    sameObject = SameEngineObject(Dropped, Expected);
+    stateMatches = InventoryStateMatches(RequiredState, item->State);
+    if (sameObject && stateMatches && qv::IsLive(item->UseSound.get()))
+        SoundPool::PlayClip(item->UseSound, nullptr, 1.0f);
 }
 } // namespace Game

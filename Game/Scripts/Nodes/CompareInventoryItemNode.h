@@ -2,7 +2,7 @@
 // "Place Inventory Item If Correct": a graph tests a dropped object against the expected one and,
 // when asked, its item state; a correct item can leave the inventory, reveal a pre-placed copy and
 // play its use sound before Matched. Every event is raised synchronously inside In; the node keeps
-// no state between calls.
+// no state between calls. InventoryItemCheckNode makes the same test into two kept booleans.
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 
 namespace Game
@@ -29,4 +29,25 @@ class CompareInventoryItemNode final : public LogicNode
 };
 #undef GAME_COMPARE_INVENTORY_ITEM_NODE_FIELDS
 #define GAME_COMPARE_INVENTORY_ITEM_NODE_CLASSES(X) X(CompareInventoryItemNode)
+
+// An item's state against a required one: a null or empty requirement accepts any state.
+bool InventoryStateMatches(const qv::Ref<System::String>& required, const qv::Ref<System::String>& state);
+
+#define GAME_INVENTORY_ITEM_CHECK_NODE_FIELDS(F)                                                                       \
+    F(private_nonserialized, bool, sameObject, )                                                                       \
+    F(private_nonserialized, bool, stateMatches, )
+class InventoryItemCheckNode final : public LogicNode
+{
+    QV_CLASS(InventoryItemCheckNode, LogicNode)
+    QV_FIELDS(InventoryItemCheckNode, GAME_INVENTORY_ITEM_CHECK_NODE_FIELDS)
+  public:
+    // A dropped object without an InventoryItem clears both (NotMatched) before the identity test.
+    // The right object in the right state plays its use sound.
+    void In(qv::Ref<TarvoEngine::GameObject> Dropped, qv::Ref<TarvoEngine::GameObject> Expected,
+            qv::Ref<System::String> RequiredState);
+    bool get_Matched() const { return sameObject && stateMatches; }
+    bool get_WrongState() const { return sameObject && !stateMatches; }
+    bool get_NotMatched() const { return !sameObject; }
+};
+#undef GAME_INVENTORY_ITEM_CHECK_NODE_FIELDS
 } // namespace Game

@@ -82,8 +82,9 @@ class SaveWriter
     void SyncSlotToCloud(int32_t slot);
 
     // Job fields: written by the main thread only while idle, read by the writer only while busy.
-    int32_t progressHandle = -1;
-    int32_t levelStateHandle = -1;
+    // The handles keep their whole 64 bits: the high ones are the slot's generation.
+    int64_t progressHandle = -1;
+    int64_t levelStateHandle = -1;
     std::string localPath;
     std::string cloudPath;
     int32_t slot = -1;

@@ -4,6 +4,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Scripts/DepthBlurEffect.h"
+#include "Game/Scripts/Nodes/MechanismNodes.h"
 #include "Game/Scripts/Scene/PauseManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -195,6 +196,23 @@ TEST_F(CameraControllerTest, WithoutPinchingTheOffsetSpringsBack)
     receiver->ReleaseAllTouches();
     Frame();
     EXPECT_NEAR(controller->get_ZoomOffset().z, spread * 0.25f, 1e-4f) << "no second finger";
+}
+
+TEST_F(CameraControllerTest, TheZoomGestureNodeStopsPinchZoomAndGivesItBack)
+{
+    qv::Ref<Game::SetZoomGesturesNode> node = qv::New<Game::SetZoomGesturesNode>();
+    Hold(Vector2{400, 250}, Vector2{600, 250});
+    node->In(false);
+    MoveFingers(Vector2{300, 250}, Vector2{700, 250}); // ratio 2
+    Frame();
+    EXPECT_EQ(controller->get_ZoomOffset(), (Vector3{0, 0, 0})) << "off: a spread moves nothing";
+    MoveFingers(Vector2{400, 250}, Vector2{600, 250});
+    Frame();
+    node->In(true);
+    EXPECT_TRUE(node->get_Out());
+    MoveFingers(Vector2{300, 250}, Vector2{700, 250});
+    Frame();
+    EXPECT_NEAR(controller->get_ZoomOffset().z, 1.0f, 1e-4f);
 }
 
 TEST_F(CameraControllerTest, CoincidentFingersLeaveThePoseFiniteAndReportNoPinch)

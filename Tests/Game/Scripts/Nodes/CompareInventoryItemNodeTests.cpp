@@ -164,3 +164,64 @@ TEST_F(CompareInventoryItemNodeTest, ARevealObjectWithoutControllerWarnsNamingIt
     EXPECT_EQ(LogContextIds().back(), plain->GetInstanceID());
 }
 } // namespace GameTest::CompareInventoryItem
+
+namespace GameTest::InventoryItemCheck
+{
+// The check node keeps the same comparison in two booleans; an object without an item is no match
+// even against itself.
+class InventoryItemCheckNodeTest : public PuzzleFixture
+{
+};
+
+TEST_F(InventoryItemCheckNodeTest, TheOutputsFollowTheItemTheIdentityAndTheStateInThatOrder)
+{
+    qv::Ref<TarvoEngine::GameObject> key = Make("Key");
+    qv::Ref<Game::InventoryItem> keyItem = Add<Game::InventoryItem>(key);
+    qv::Ref<TarvoEngine::AudioClip> use = Clip("use.wav", 0.5f);
+    keyItem->UseSound = use;
+    qv::Ref<TarvoEngine::GameObject> coin = Make("Coin");
+    Add<Game::InventoryItem>(coin)->UseSound = use;
+    qv::Ref<TarvoEngine::GameObject> lever = Make("Lever");
+    enum Output
+    {
+        Matched,
+        WrongState,
+        NotMatched
+    };
+    struct Case
+    {
+        const char* what;
+        qv::Ref<TarvoEngine::GameObject> dropped, expected;
+        const char* itemState;
+        const char* required; // nullptr: no text
+        Output output;
+    };
+    const Case cases[] = {
+        {"empty requirement", key, key, "open", "", Matched},
+        {"no requirement", key, key, "open", nullptr, Matched},
+        {"the required state", key, key, "open", "open", Matched},
+        {"another state", key, key, "rusty", "open", WrongState},
+        {"another object with an item", coin, key, "open", "open", NotMatched},
+        {"the same object without an item", lever, lever, "open", "", NotMatched},
+        {"no dropped object", nullptr, key, "open", "", NotMatched},
+    };
+    int32_t sounds = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        keyItem->State = Text(c.itemState);
+        qv::Ref<Game::InventoryItemCheckNode> node = qv::New<Game::InventoryItemCheckNode>();
+        // From a match before, so that every output is shown to be set again.
+        node->In(key, key, nullptr);
+        ++sounds;
+        node->In(c.dropped, c.expected, c.required ? Text(c.required) : nullptr);
+        EXPECT_EQ(node->get_Matched(), c.output == Matched);
+        EXPECT_EQ(node->get_WrongState(), c.output == WrongState);
+        EXPECT_EQ(node->get_NotMatched(), c.output == NotMatched);
+        sounds += c.output == Matched ? 1 : 0;
+        EXPECT_EQ(PooledWith(use), sounds) << "the use sound on a match only";
+    }
+    EXPECT_TRUE(Game::InventoryStateMatches(nullptr, Text("any")));
+    EXPECT_FALSE(Game::InventoryStateMatches(Text("open"), nullptr));
+}
+} // namespace GameTest::InventoryItemCheck

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -308,6 +309,27 @@ TEST_F(SaveManagerTest, TheHintManagersRecordAppliesLastAndAFailingRecordAlone)
     (void)hints;
     (void)probe;
     (void)raising;
+}
+
+TEST_F(SaveManagerTest, ASaveIsWrittenWhenTheWritersHandleSlotsHaveBeenReusedManyTimes)
+{
+    Clock("Pendulum", "ticking");
+    m_Saver->CollectSaveables();
+    // Freed slots come back first: the next handles, the writer's among them, carry a generation
+    // above 32 bits.
+    qv::Ref<System::Object> filler = Text("filler");
+    std::vector<int64_t> handles(64);
+    for (int round = 0; round < 1024; ++round)
+    {
+        for (int64_t& h : handles)
+            h = qv::NewHandle(filler, qv::HandleKind::Strong);
+        for (auto h = handles.rbegin(); h != handles.rend(); ++h)
+            qv::FreeHandle(*h);
+    }
+    m_Progress->RequestSave();
+    Frame();
+    m_Saver->WaitForWriter();
+    EXPECT_FALSE(ReadBytes(SaveManager::GetLocalSlotPath(0)).empty());
 }
 
 TEST_F(SaveManagerTest, AWriterErrorIsLoggedOnceAndADifferentOneAgainAndTheOldFileStays)
