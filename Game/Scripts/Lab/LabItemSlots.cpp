@@ -25,8 +25,7 @@ void CheckSlotSetUp(bool ok, qv::Ref<System::String> text, const qv::Ref<LabItem
     if (ok)
         return;
     qv::Ref<System::String> message = System::String::Concat(text, slots->get_gameObject()->get_name());
-    GameDebug::AssertWithContext(false, message, slots);
-    GameDebug::Warn(message, slots);
+    GameDebug::AssertAndWarnWithContext(message, slots);
 }
 } // namespace
 

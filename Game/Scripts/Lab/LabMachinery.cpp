@@ -66,8 +66,7 @@ qv::Ref<System::String> Named(qv::Ref<System::String> text, const qv::Ref<TarvoE
 void ReportSetUp(qv::Ref<System::String> text, const qv::Ref<TarvoEngine::GameObject>& on)
 {
     qv::Ref<System::String> message = Named(text, on);
-    GameDebug::AssertWithContext(false, message, on);
-    GameDebug::Warn(message, on);
+    GameDebug::AssertAndWarnWithContext(message, on);
 }
 } // namespace
 

@@ -50,14 +50,6 @@ namespace Game
 {
 namespace
 {
-// Scene data: asserted with the component as context and warned about (the assertion is silent on
-// the player's platform).
-void ReportLabSetUp(qv::Ref<System::String> message, const qv::Ref<TarvoEngine::Component>& on)
-{
-    GameDebug::AssertWithContext(false, message, on);
-    GameDebug::Warn(message, on);
-}
-
 qv::Ref<System::String> OnObject(qv::Ref<System::String> text, const qv::Ref<TarvoEngine::Component>& on)
 {
     return System::String::Concat(text, on->get_gameObject()->get_name());
@@ -75,9 +67,10 @@ void LabMaterialFloatSwitch::Start()
     if (qv::Ref<TarvoEngine::Material> material = SwitchedMaterial())
     {
         if (!material->HasProperty(propertyName))
-            ReportLabSetUp(System::String::Concat(GraphRuntimeLiterals::LabSwitchNoProperty(), propertyName,
-                                                  GraphRuntimeLiterals::LabOnObject(), get_gameObject()->get_name()),
-                           this);
+            GameDebug::AssertAndWarnWithContext(
+                System::String::Concat(GraphRuntimeLiterals::LabSwitchNoProperty(), propertyName,
+                                       GraphRuntimeLiterals::LabOnObject(), get_gameObject()->get_name()),
+                this);
         offValue = material->GetFloat(propertyName);
     }
     if (startOn)
