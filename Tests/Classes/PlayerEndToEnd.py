@@ -2922,8 +2922,9 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-line", "opening-black",
-                              "opening-clear", "pointer-face", "start-face"],
+    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-item", "first-line",
+                              "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
+                              "start-face"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2938,7 +2939,7 @@ def case_tutorial_replay(args):
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
-                 "bar-shown"):
+                 "bar-shown", "first-item", "pickup-prompt", "pickup-box"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3007,6 +3008,23 @@ def case_tutorial_replay(args):
           output)
     check(os.path.isfile(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save")),
           "the campaign wrote no slot file", output)
+    # The bar face's item: its tap plays the mechanism whose end makes the pickup beside it active and
+    # saves the next checkpoint, once. The pickup's tap shows its prompt (the item's name in white
+    # blocks, y 112..127) with no box yet; the touch that closes the prompt brings the box that waits
+    # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07"],
+          "the checkpoints passed are %r" % checkpoints, output)
+
+    def band_spots(at, top):
+        return sum(1 for y in range(top, top + 16, 2) for x in range(0, 640, 2) if min(at(x, y)) >= 200)
+    for name, prompt, box in (("first-item", False, False), ("pickup-prompt", True, False),
+                              ("pickup-box", False, True)):
+        at = pixels(moments[name])
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == box, "the pickup's box %s at %s" % ("is missing" if box else "shows", name),
+              output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

@@ -74,6 +74,17 @@ std::vector<Playthrough::Step> FirstLookSteps()
             Tap(barFace, barFace),      Wait(30), Moment("bar-shown")};
 }
 
+// The bar face's first item: its tap plays a half-second animation that makes the pickup beside it
+// active (and saves a checkpoint); the pickup's tap shows its prompt, whose dismissal raises the
+// pickup's event and so the next box (the prompt takes a touch only after its second).
+std::vector<Playthrough::Step> FirstPickupSteps()
+{
+    using namespace Playthrough;
+    const std::string barFace = NameOf(50);
+    return {Wait(30), Tap(NameOf(54), barFace), Wait(40), Moment("first-item"), Tap(NameOf(20), barFace),
+            Wait(70), Moment("pickup-prompt"),  Tap(barFace, barFace), Wait(20), Moment("pickup-box")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -129,6 +140,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : InstructionSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : FirstLookSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FirstPickupSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -14,6 +14,7 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
@@ -252,13 +253,22 @@ struct Beside
 };
 const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)}};
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
+                          {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}};
 // Faces open from the start besides the start face: no chain unlocks them.
 const int kOpenAtStart[] = {50};
-// The items a face offers once the camera is on it (face, item); each starts active.
-const std::pair<int, int> kFaceItems[] = {{43, 9}};
+// The items a face offers once the camera is on it (face, item, starts active); a locked one waits
+// for the chain that sets its state.
+struct FaceItem
+{
+    int face;
+    int item;
+    bool active;
+};
+const FaceItem kFaceItems[] = {{43, 9, true}, {50, 54, true}, {50, 20, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -291,7 +301,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::WidgetFont::s_Type,
                                                              &Game::WidgetPanel::s_Type,
                                                              &Game::GraphStateSaver::s_Type,
-                                                             &Game::MessageBox::s_Type};
+                                                             &Game::MessageBox::s_Type,
+                                                             &Game::ItemPrompt::s_Type};
     return classes;
 }
 
@@ -390,9 +401,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kPuzzle)
             puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPuzzleButton));
         if (role & kPickup)
-        {
-            script(go, kPickupScript);
-        }
+            puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPickupScript));
         if (role & (kPickup | kItem))
         {
             // The icon rig: the model on the inventory layer with its renderer, an icon camera and an
@@ -420,6 +429,8 @@ bool Build(Sink& sink, Built& built, std::string& error)
             {
                 renderer->IconCamera = WrapperOf<TarvoEngine::Camera>(iconCameras[n]);
                 item->Renderer = renderer;
+                // The prompt shows a found item's name.
+                item->DisplayNameKey = System::String::FromUtf8(text.c_str());
                 items[n] = item;
             }
             // The renderer's Awake (run as its script was added) moved the model off its layer.
@@ -568,7 +579,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
         }
         faces[n]->Locked = false;
     }
-    for (const auto& [face, item] : kFaceItems)
+    for (const auto& [face, item, active] : kFaceItems)
     {
         if (faces[face] == nullptr || puzzles[item] == nullptr)
         {
@@ -576,7 +587,8 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
         faces[face]->Items->Add(transformOf(item));
-        puzzles[item]->SetState(2);
+        if (active)
+            puzzles[item]->SetState(2);
         if (sink.addScript(*objects[item], sink.touchReceiverScript) == nullptr)
         {
             error = "the item " + std::to_string(item) + " gets no touch receiver";
