@@ -2923,8 +2923,8 @@ def case_tutorial_replay(args):
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-item", "first-line",
-                              "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
-                              "start-face"],
+                              "goggles-face", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
+                              "pointer-face", "start-face", "use-black", "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2939,7 +2939,7 @@ def case_tutorial_replay(args):
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
-                 "bar-shown", "first-item", "pickup-prompt", "pickup-box"):
+                 "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3018,13 +3018,28 @@ def case_tutorial_replay(args):
 
     def band_spots(at, top):
         return sum(1 for y in range(top, top + 16, 2) for x in range(0, 640, 2) if min(at(x, y)) >= 200)
-    for name, prompt, box in (("first-item", False, False), ("pickup-prompt", True, False),
-                              ("pickup-box", False, True)):
+    for name, prompt, boxed in (("first-item", False, False), ("pickup-prompt", True, False),
+                                ("pickup-box", False, True)):
         at = pixels(moments[name])
         check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
             "is missing" if prompt else "shows", name), output)
-        check((band_spots(at, 52) > 50) == box, "the pickup's box %s at %s" % ("is missing" if box else "shows", name),
-              output)
+        check((band_spots(at, 52) > 50) == boxed, "the pickup's box %s at %s" % (
+            "is missing" if boxed else "shows", name), output)
+    # The box's close starts the first use: black, the held item examined in its own view (a target
+    # camera with its limits, so the controller takes it), black again, and the glide onto the face the
+    # use unlocked, whose line waits there.
+    used = pixels(moments["use-black"])
+    worst = max(max(used(x, y)) for y in range(0, 360, 2) for x in range(0, 640, 2))
+    check(worst <= 2, "the use's black frame has a pixel of %d" % worst, output)
+    check("a target camera without CameraLimits" not in output, "the examined item's view was refused", output)
+    bar_view = pixels(moments["bar-shown"])
+    for name in ("use-examined", "goggles-face"):
+        at = pixels(moments[name])
+        changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), bar_view(x, y), 8))
+        check(changed > 500, "the view at %s is the bar face's (%d spots changed)" % (name, changed), output)
+    goggles = pixels(moments["goggles-face"])
+    check(near(goggles(320, 180), TUTORIAL_FACE, 8), "the unlocked face's centre is %r" % (goggles(320, 180),), output)
+    check(line_spots(goggles) > 0, "no line waits on the unlocked face", output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

@@ -85,6 +85,17 @@ std::vector<Playthrough::Step> FirstPickupSteps()
             Wait(70), Moment("pickup-prompt"),  Tap(barFace, barFace), Wait(20), Moment("pickup-box")};
 }
 
+// The first use, once the pickup's box is closed (it takes a touch a second after it showed): black
+// half a second on, the held item examined behind it and spent, black again, then back on the bar
+// face and a glide onto the face that the use unlocked, where a line waits.
+std::vector<Playthrough::Step> FirstUseSteps()
+{
+    using namespace Playthrough;
+    const std::string barFace = NameOf(50);
+    return {Wait(60),  Tap(barFace, barFace), Wait(27),  Moment("use-black"),
+            Wait(69), Moment("use-examined"),   Wait(170), Moment("goggles-face")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -142,6 +153,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FirstLookSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : FirstPickupSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FirstUseSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

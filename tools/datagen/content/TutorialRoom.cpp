@@ -243,6 +243,9 @@ constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimit
 // The receivers' items (the comparisons' correct objects, by lookup name).
 const std::pair<int, int> kReceiverItems[] = {{14, 15}, {21, 20}, {26, 27}, {26, 31}, {30, 31}, {30, 27}};
 
+// The items the inventory holds at the start.
+const int kHeldAtStart[] = {2};
+
 // The way the playthrough takes through the level. Each object it reaches stands beside the one
 // before (`anchor`, placed first), so that the view of the face it is seen from shows it.
 struct Beside
@@ -327,6 +330,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
     std::map<int, Game::PuzzleItemReceiveInventory*> receivers;
     std::map<int, Game::Face*> faces;
     std::map<int, Game::PuzzleItem*> puzzles;
+    Game::InventoryManager* inventory = nullptr;
     bool ok = true;
     auto script = [&](GameObject& go, size_t index)
     {
@@ -418,7 +422,11 @@ bool Build(Sink& sink, Built& built, std::string& error)
                 camera.QueryComponent<Camera>()->SetEnabled(false);
                 sink.addComponent(camera.QueryComponent<Camera>());
                 if (part[1] == 'E')
+                {
+                    // An examined item's view is a target camera: it needs its limits.
+                    script(camera, kLimitsScript);
                     script(camera, kExamineScript);
+                }
                 else
                     iconCameras[n] = camera.QueryComponent<Camera>();
             }
@@ -492,7 +500,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             }
         // The inventory before the items (its start hides their models, whose own start checks them).
         if (n == 8)
-            script(go, kInventoryScript);
+            inventory = static_cast<Game::InventoryManager*>(script(go, kInventoryScript));
         if (!ok)
             return false;
     }
@@ -504,6 +512,16 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
         receivers[receiver]->items->Add(items[item]);
+    }
+    // The items held from the start (the bar's first flash shows one, the first use spends it).
+    for (int n : kHeldAtStart)
+    {
+        if (inventory == nullptr || items[n] == nullptr)
+        {
+            error = "the inventory or its first item " + std::to_string(n) + " is missing";
+            return false;
+        }
+        inventory->Items->Add(items[n]);
     }
     // The receivers start active: a drop on an inactive one only stores the item.
     for (const auto& [n, receiver] : receivers)
