@@ -2924,7 +2924,8 @@ def case_tutorial_replay(args):
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-item", "first-line",
                               "goggles-face", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
-                              "pointer-face", "start-face", "use-black", "use-examined"],
+                              "pointer-face", "second-pointer", "staged-face", "start-face", "use-black",
+                              "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2939,7 +2940,8 @@ def case_tutorial_replay(args):
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
-                 "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face"):
+                 "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
+                 "staged-face", "second-pointer"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3037,9 +3039,16 @@ def case_tutorial_replay(args):
         at = pixels(moments[name])
         changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), bar_view(x, y), 8))
         check(changed > 500, "the view at %s is the bar face's (%d spots changed)" % (name, changed), output)
-    goggles = pixels(moments["goggles-face"])
-    check(near(goggles(320, 180), TUTORIAL_FACE, 8), "the unlocked face's centre is %r" % (goggles(320, 180),), output)
-    check(line_spots(goggles) > 0, "no line waits on the unlocked face", output)
+    # Each later face: centred, its line up, and another view than the moment's before it (the spread
+    # over the unlocked neighbour, then the tap on its item, moved the camera).
+    previous = "use-examined"
+    for name in ("goggles-face", "staged-face", "second-pointer"):
+        at, before = pixels(moments[name]), pixels(moments[previous])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check(line_spots(at) > 0, "no line at %s" % name, output)
+        changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+        check(changed > 500, "the view at %s is that of %s (%d spots changed)" % (name, previous, changed), output)
+        previous = name
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

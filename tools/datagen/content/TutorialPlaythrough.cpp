@@ -96,6 +96,20 @@ std::vector<Playthrough::Step> FirstUseSteps()
             Wait(69), Moment("use-examined"),   Wait(170), Moment("goggles-face")};
 }
 
+// Back on the bar face the use had left, its first-look line waited for a touch again; a tap
+// answers it. A spread over the neighbour the use unlocked moves the camera there, and a second on
+// its line comes (the staged item beside it is now active). A tap on the item beside it plays its
+// animation, the camera moves on to another face and a second later its line comes.
+std::vector<Playthrough::Step> StagedFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string gogglesFace = NameOf(53);
+    const std::string stagedFace = NameOf(18);
+    return {Wait(30),  Tap(gogglesFace, gogglesFace),     Wait(30),  Spread(stagedFace, gogglesFace),
+            Wait(120), Moment("staged-face"),             Tap(NameOf(10), stagedFace),
+            Wait(200), Moment("second-pointer")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -155,6 +169,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FirstPickupSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : FirstUseSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : StagedFaceSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

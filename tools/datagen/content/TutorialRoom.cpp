@@ -258,9 +258,12 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
                           {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
                           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)}};
+                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
+                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}};
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}};
 // Faces open from the start besides the start face: no chain unlocks them.
 const int kOpenAtStart[] = {50};
 // The items a face offers once the camera is on it (face, item, starts active); a locked one waits
@@ -271,7 +274,7 @@ struct FaceItem
     int item;
     bool active;
 };
-const FaceItem kFaceItems[] = {{43, 9, true}, {50, 54, true}, {50, 20, false}};
+const FaceItem kFaceItems[] = {{43, 9, true}, {50, 54, true}, {50, 20, false}, {18, 10, true}, {18, 52, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
