@@ -2887,8 +2887,9 @@ def replay_frames(args, folder, replay, frames, name, settings=None):
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME.
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
+    # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, settings=settings)
+                              str(frames), "--frames-out", out, settings=settings, timeout=240)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
