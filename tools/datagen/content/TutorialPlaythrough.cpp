@@ -81,8 +81,16 @@ std::vector<Playthrough::Step> FirstPickupSteps()
 {
     using namespace Playthrough;
     const std::string barFace = NameOf(50);
-    return {Wait(30), Tap(NameOf(54), barFace), Wait(40), Moment("first-item"), Tap(NameOf(20), barFace),
-            Wait(70), Moment("pickup-prompt"),  Tap(barFace, barFace), Wait(20), Moment("pickup-box")};
+    return {Wait(30),
+            Tap(NameOf(54), barFace),
+            Wait(40),
+            Moment("first-item"),
+            Tap(NameOf(20), barFace),
+            Wait(70),
+            Moment("pickup-prompt"),
+            Tap(barFace, barFace),
+            Wait(20),
+            Moment("pickup-box")};
 }
 
 // The first use, once the pickup's box is closed (it takes a touch a second after it showed): black
@@ -92,8 +100,8 @@ std::vector<Playthrough::Step> FirstUseSteps()
 {
     using namespace Playthrough;
     const std::string barFace = NameOf(50);
-    return {Wait(60),  Tap(barFace, barFace), Wait(27),  Moment("use-black"),
-            Wait(69), Moment("use-examined"),   Wait(170), Moment("goggles-face")};
+    return {Wait(60), Tap(barFace, barFace),  Wait(27),  Moment("use-black"),
+            Wait(69), Moment("use-examined"), Wait(170), Moment("goggles-face")};
 }
 
 // Back on the bar face the use had left, its first-look line waited for a touch again; a tap
@@ -105,9 +113,15 @@ std::vector<Playthrough::Step> StagedFaceSteps()
     using namespace Playthrough;
     const std::string gogglesFace = NameOf(53);
     const std::string stagedFace = NameOf(18);
-    return {Wait(30),  Tap(gogglesFace, gogglesFace),     Wait(30),  Spread(stagedFace, gogglesFace),
-            Wait(120), Moment("staged-face"),             Tap(NameOf(10), stagedFace),
-            Wait(200), Moment("second-pointer")};
+    return {Wait(30),
+            Tap(gogglesFace, gogglesFace),
+            Wait(30),
+            Spread(stagedFace, gogglesFace),
+            Wait(120),
+            Moment("staged-face"),
+            Tap(NameOf(10), stagedFace),
+            Wait(200),
+            Moment("second-pointer")};
 }
 
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot

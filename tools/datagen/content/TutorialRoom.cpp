@@ -254,14 +254,10 @@ struct Beside
     int anchor;
     Vector3f offset;
 };
-const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
-                          {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
-                          {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},
-                          {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
-                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)}};
+const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},         {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
+                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}};
 // Faces open from the start besides the start face: no chain unlocks them.
