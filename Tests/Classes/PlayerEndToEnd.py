@@ -2887,8 +2887,9 @@ def replay_frames(args, folder, replay, frames, name, settings=None):
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME.
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
+    # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, settings=settings)
+                              str(frames), "--frames-out", out, settings=settings, timeout=240)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
@@ -2922,8 +2923,10 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-line", "opening-black",
-                              "opening-clear", "pointer-face", "start-face"],
+    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-item", "first-line",
+                              "goggles-face", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
+                              "pointer-face", "second-pointer", "staged-face", "start-face", "use-black",
+                              "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2938,7 +2941,8 @@ def case_tutorial_replay(args):
     check(near(clear(320, 180), later(320, 180), 8), "120 frames on the centre is %r, not %r" %
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
-                 "bar-shown"):
+                 "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
+                 "staged-face", "second-pointer"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3007,6 +3011,45 @@ def case_tutorial_replay(args):
           output)
     check(os.path.isfile(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save")),
           "the campaign wrote no slot file", output)
+    # The bar face's item: its tap plays the mechanism whose end makes the pickup beside it active and
+    # saves the next checkpoint, once. The pickup's tap shows its prompt (the item's name in white
+    # blocks, y 112..127) with no box yet; the touch that closes the prompt brings the box that waits
+    # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07"],
+          "the checkpoints passed are %r" % checkpoints, output)
+
+    def band_spots(at, top):
+        return sum(1 for y in range(top, top + 16, 2) for x in range(0, 640, 2) if min(at(x, y)) >= 200)
+    for name, prompt, boxed in (("first-item", False, False), ("pickup-prompt", True, False),
+                                ("pickup-box", False, True)):
+        at = pixels(moments[name])
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == boxed, "the pickup's box %s at %s" % (
+            "is missing" if boxed else "shows", name), output)
+    # The box's close starts the first use: black, the held item examined in its own view (a target
+    # camera with its limits, so the controller takes it), black again, and the glide onto the face the
+    # use unlocked, whose line waits there.
+    used = pixels(moments["use-black"])
+    worst = max(max(used(x, y)) for y in range(0, 360, 2) for x in range(0, 640, 2))
+    check(worst <= 2, "the use's black frame has a pixel of %d" % worst, output)
+    check("a target camera without CameraLimits" not in output, "the examined item's view was refused", output)
+    bar_view = pixels(moments["bar-shown"])
+    for name in ("use-examined", "goggles-face"):
+        at = pixels(moments[name])
+        changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), bar_view(x, y), 8))
+        check(changed > 500, "the view at %s is the bar face's (%d spots changed)" % (name, changed), output)
+    # Each later face: centred, its line up, and another view than the moment's before it (the spread
+    # over the unlocked neighbour, then the tap on its item, moved the camera).
+    previous = "use-examined"
+    for name in ("goggles-face", "staged-face", "second-pointer"):
+        at, before = pixels(moments[name]), pixels(moments[previous])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check(line_spots(at) > 0, "no line at %s" % name, output)
+        changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+        check(changed > 500, "the view at %s is that of %s (%d spots changed)" % (name, previous, changed), output)
+        previous = name
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

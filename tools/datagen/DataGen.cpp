@@ -4155,6 +4155,26 @@ int Generate(const Options& options)
         message->label = messageText;
         message->continuePrompt = qv::AsObject<TarvoEngine::Transform>(wrap(messagePrompt.QueryTransform()));
         static_cast<Game::HUD*>(added[2])->MessageBox = message;
+        // The item prompt: the found item's name in the same blocks, above the message box's label;
+        // it wakes switched off and a touch closes it.
+        GameObject& promptRoot = CreateGameObject("Tutorial Item Prompt", {"Transform"});
+        promptRoot.SetLayer(kTutorialUiLayer);
+        promptRoot.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(promptRoot, uiOrigin);
+        GameObject& promptName = CreateGameObject("Tutorial Item Prompt Name", {"Transform"});
+        promptName.SetLayer(kTutorialUiLayer);
+        promptName.QueryTransform()->SetParent(promptRoot.QueryTransform(), Transform::kLocalPositionStays);
+        promptName.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(promptName, uiOrigin + Vector3f(320.0f, 240.0f, 0.0f));
+        auto* promptText =
+            static_cast<Game::LabelWidget*>(addTutorialScript(promptName, TutorialRoom::kTextTitleScript));
+        auto* prompt = static_cast<Game::ItemPrompt*>(addTutorialScript(promptRoot, TutorialRoom::kItemPromptScript));
+        if (promptText == nullptr || prompt == nullptr)
+            return 1;
+        promptText->font = font;
+        promptText->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+        prompt->NameLabel = promptText;
+        static_cast<Game::HUD*>(added[2])->ItemPrompt = prompt;
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;

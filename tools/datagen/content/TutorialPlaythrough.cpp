@@ -74,6 +74,56 @@ std::vector<Playthrough::Step> FirstLookSteps()
             Tap(barFace, barFace),      Wait(30), Moment("bar-shown")};
 }
 
+// The bar face's first item: its tap plays a half-second animation that makes the pickup beside it
+// active (and saves a checkpoint); the pickup's tap shows its prompt, whose dismissal raises the
+// pickup's event and so the next box (the prompt takes a touch only after its second).
+std::vector<Playthrough::Step> FirstPickupSteps()
+{
+    using namespace Playthrough;
+    const std::string barFace = NameOf(50);
+    return {Wait(30),
+            Tap(NameOf(54), barFace),
+            Wait(40),
+            Moment("first-item"),
+            Tap(NameOf(20), barFace),
+            Wait(70),
+            Moment("pickup-prompt"),
+            Tap(barFace, barFace),
+            Wait(20),
+            Moment("pickup-box")};
+}
+
+// The first use, once the pickup's box is closed (it takes a touch a second after it showed): black
+// half a second on, the held item examined behind it and spent, black again, then back on the bar
+// face and a glide onto the face that the use unlocked, where a line waits.
+std::vector<Playthrough::Step> FirstUseSteps()
+{
+    using namespace Playthrough;
+    const std::string barFace = NameOf(50);
+    return {Wait(60), Tap(barFace, barFace),  Wait(27),  Moment("use-black"),
+            Wait(69), Moment("use-examined"), Wait(170), Moment("goggles-face")};
+}
+
+// Back on the bar face the use had left, its first-look line waited for a touch again; a tap
+// answers it. A spread over the neighbour the use unlocked moves the camera there, and a second on
+// its line comes (the staged item beside it is now active). A tap on the item beside it plays its
+// animation, the camera moves on to another face and a second later its line comes.
+std::vector<Playthrough::Step> StagedFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string gogglesFace = NameOf(53);
+    const std::string stagedFace = NameOf(18);
+    return {Wait(30),
+            Tap(gogglesFace, gogglesFace),
+            Wait(30),
+            Spread(stagedFace, gogglesFace),
+            Wait(120),
+            Moment("staged-face"),
+            Tap(NameOf(10), stagedFace),
+            Wait(200),
+            Moment("second-pointer")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -129,6 +179,12 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : InstructionSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : FirstLookSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FirstPickupSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FirstUseSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : StagedFaceSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -14,6 +14,7 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/FadingIndicator.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
@@ -242,6 +243,9 @@ constexpr size_t kPuzzleButton = 0, kFaceScript = 1, kFaceViewScript = 2, kLimit
 // The receivers' items (the comparisons' correct objects, by lookup name).
 const std::pair<int, int> kReceiverItems[] = {{14, 15}, {21, 20}, {26, 27}, {26, 31}, {30, 31}, {30, 27}};
 
+// The items the inventory holds at the start.
+const int kHeldAtStart[] = {2};
+
 // The way the playthrough takes through the level. Each object it reaches stands beside the one
 // before (`anchor`, placed first), so that the view of the face it is seen from shows it.
 struct Beside
@@ -250,15 +254,23 @@ struct Beside
     int anchor;
     Vector3f offset;
 };
-const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
-                          {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)}};
+const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},         {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
+                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}};
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}};
 // Faces open from the start besides the start face: no chain unlocks them.
 const int kOpenAtStart[] = {50};
-// The items a face offers once the camera is on it (face, item); each starts active.
-const std::pair<int, int> kFaceItems[] = {{43, 9}};
+// The items a face offers once the camera is on it (face, item, starts active); a locked one waits
+// for the chain that sets its state.
+struct FaceItem
+{
+    int face;
+    int item;
+    bool active;
+};
+const FaceItem kFaceItems[] = {{43, 9, true}, {50, 54, true}, {50, 20, false}, {18, 10, true}, {18, 52, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -291,7 +303,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::WidgetFont::s_Type,
                                                              &Game::WidgetPanel::s_Type,
                                                              &Game::GraphStateSaver::s_Type,
-                                                             &Game::MessageBox::s_Type};
+                                                             &Game::MessageBox::s_Type,
+                                                             &Game::ItemPrompt::s_Type};
     return classes;
 }
 
@@ -316,6 +329,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
     std::map<int, Game::PuzzleItemReceiveInventory*> receivers;
     std::map<int, Game::Face*> faces;
     std::map<int, Game::PuzzleItem*> puzzles;
+    Game::InventoryManager* inventory = nullptr;
     bool ok = true;
     auto script = [&](GameObject& go, size_t index)
     {
@@ -390,9 +404,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kPuzzle)
             puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPuzzleButton));
         if (role & kPickup)
-        {
-            script(go, kPickupScript);
-        }
+            puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPickupScript));
         if (role & (kPickup | kItem))
         {
             // The icon rig: the model on the inventory layer with its renderer, an icon camera and an
@@ -409,7 +421,11 @@ bool Build(Sink& sink, Built& built, std::string& error)
                 camera.QueryComponent<Camera>()->SetEnabled(false);
                 sink.addComponent(camera.QueryComponent<Camera>());
                 if (part[1] == 'E')
+                {
+                    // An examined item's view is a target camera: it needs its limits.
+                    script(camera, kLimitsScript);
                     script(camera, kExamineScript);
+                }
                 else
                     iconCameras[n] = camera.QueryComponent<Camera>();
             }
@@ -420,6 +436,8 @@ bool Build(Sink& sink, Built& built, std::string& error)
             {
                 renderer->IconCamera = WrapperOf<TarvoEngine::Camera>(iconCameras[n]);
                 item->Renderer = renderer;
+                // The prompt shows a found item's name.
+                item->DisplayNameKey = System::String::FromUtf8(text.c_str());
                 items[n] = item;
             }
             // The renderer's Awake (run as its script was added) moved the model off its layer.
@@ -481,7 +499,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             }
         // The inventory before the items (its start hides their models, whose own start checks them).
         if (n == 8)
-            script(go, kInventoryScript);
+            inventory = static_cast<Game::InventoryManager*>(script(go, kInventoryScript));
         if (!ok)
             return false;
     }
@@ -493,6 +511,16 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
         receivers[receiver]->items->Add(items[item]);
+    }
+    // The items held from the start (the bar's first flash shows one, the first use spends it).
+    for (int n : kHeldAtStart)
+    {
+        if (inventory == nullptr || items[n] == nullptr)
+        {
+            error = "the inventory or its first item " + std::to_string(n) + " is missing";
+            return false;
+        }
+        inventory->Items->Add(items[n]);
     }
     // The receivers start active: a drop on an inactive one only stores the item.
     for (const auto& [n, receiver] : receivers)
@@ -568,7 +596,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
         }
         faces[n]->Locked = false;
     }
-    for (const auto& [face, item] : kFaceItems)
+    for (const auto& [face, item, active] : kFaceItems)
     {
         if (faces[face] == nullptr || puzzles[item] == nullptr)
         {
@@ -576,7 +604,8 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
         faces[face]->Items->Add(transformOf(item));
-        puzzles[item]->SetState(2);
+        if (active)
+            puzzles[item]->SetState(2);
         if (sink.addScript(*objects[item], sink.touchReceiverScript) == nullptr)
         {
             error = "the item " + std::to_string(item) + " gets no touch receiver";

@@ -62,6 +62,8 @@ constexpr size_t kViewerScript = 20, kTextLineScript = 21, kTextTitleScript = 22
 constexpr size_t kGraphStateSaverScript = 27;
 // The HUD's message box (the chains' boxes, each closed by a touch).
 constexpr size_t kMessageBoxScript = 28;
+// The HUD's item prompt (a pickup's item shown until a touch).
+constexpr size_t kItemPromptScript = 29;
 
 struct Built
 {
