@@ -3712,14 +3712,24 @@ def rotating_report(output):
             re.findall(r"\[Graphs\] rotating check: (\S+) at (-?[\d.]+) (asleep|awake)\n", output)}
 
 
-def rotating_run(args, folder, home, name, *extra):
-    target = os.path.join(args.work, name + ".png")
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "300", "--screenshot", target,
-                              *extra, settings={"XDG_DATA_HOME": home})
+def game_room_run(args, folder, home, name, *extra, frames=300, frame_time="1/60", frames_out=None, settings=None):
+    # One run of a game room on its own save home at a fixed frame time (the frames folder made
+    # afresh when asked): exit 0, every frame run, every game script loaded, no script failed.
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+        extra = ("--frames-out", frames_out) + extra
+    code, output = run_player(args, folder, "--fixed-frame-time", frame_time, "--frames", str(frames), *extra,
+                              settings=dict({"XDG_DATA_HOME": home}, **(settings or {})))
     check(code == 0, "%s: exit status %d" % (name, code), output)
-    expect_good_run(output, 300)
+    expect_good_run(output, frames)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
     check("Exception" not in output, "%s: a script failed" % name, output)
+    return output
+
+
+def rotating_run(args, folder, home, name, *extra):
+    target = os.path.join(args.work, name + ".png")
+    output = game_room_run(args, folder, home, name, "--screenshot", target, *extra)
     with open(target, "rb") as f:
         return output.replace(target, "PNG"), f.read()
 
@@ -3795,16 +3805,10 @@ def case_rotating_items_broken(args):
         check(output.count("rotating check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
 
 
-def mechanisms_run(args, folder, home, name, *extra):
+def frames_run(args, folder, home, name, *extra):
     # 300 frames at 1/60 s with every frame written; the log (paths replaced) and the frames folder.
     frames = os.path.join(args.work, name + "-frames")
-    shutil.rmtree(frames, ignore_errors=True)
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "300", "--frames-out", frames,
-                              *extra, settings={"XDG_DATA_HOME": home})
-    check(code == 0, "%s: exit status %d" % (name, code), output)
-    expect_good_run(output, 300)
-    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
-    check("Exception" not in output, "%s: a script failed" % name, output)
+    output = game_room_run(args, folder, home, name, *extra, frames_out=frames)
     return output.replace(home, "HOME").replace(frames, "FRAMES"), frames
 
 
@@ -3845,7 +3849,7 @@ def case_mechanisms(args):
     for n in range(2):
         home = os.path.join(args.work, "mechanisms-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
-        output, frames = mechanisms_run(args, folder, home, "mechanisms-%d" % n, "--touches", replay)
+        output, frames = frames_run(args, folder, home, "mechanisms-%d" % n, "--touches", replay)
         events = re.findall(r"\[Graphs\] mechanisms check: ((?:slider released|slider solved|combination)[^\n]*)\n",
                             output)
         check(events == ["slider solved", "slider released at notch 2", "combination solved"],
@@ -3887,7 +3891,7 @@ def case_mechanisms(args):
     check(found is not None and "<localPosition>" in found.group(1), "no slider record", state)
 
     home = os.path.join(args.work, "mechanisms-home-0")
-    output, _ = mechanisms_run(args, folder, home, "mechanisms-continued")
+    output, _ = frames_run(args, folder, home, "mechanisms-continued")
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(re.search(r"mechanisms check: (slider released|slider solved|combination)", output) is None,
           "a restored item raised an event again", output)
@@ -3905,7 +3909,7 @@ def case_mechanisms_broken(args):
     folder = generate_preset(args, "mechanisms", "broken")
     home = os.path.join(args.work, "mechanisms-broken-home")
     shutil.rmtree(home, ignore_errors=True)
-    output, _ = mechanisms_run(args, folder, home, "mechanisms-broken", "--touches",
+    output, _ = frames_run(args, folder, home, "mechanisms-broken", "--touches",
                                os.path.join(folder, "mechanisms.touches"))
     for names, text in ((("BadNotches",), "notch count"), (("BadTeethWheel",), "teeth"),
                         (("LoopCogA", "LoopCogB"), "leads back"), (("BadAxisPanel",), "axisIndex of 3"),
@@ -3914,19 +3918,6 @@ def case_mechanisms_broken(args):
         check(len(lines) == 1 and text in lines[0], "Mech.%s: %r" % (names, lines), output)
     for event in ("slider solved", "slider released at notch 2", "combination solved"):
         check(output.count("mechanisms check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
-
-
-def lab_run(args, folder, home, name, *extra):
-    # One 300-frame run at 1/60 s a frame on its own save home; its output and frames folder.
-    frames = os.path.join(args.work, name + "-frames")
-    shutil.rmtree(frames, ignore_errors=True)
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "300", "--frames-out", frames,
-                              *extra, settings={"XDG_DATA_HOME": home})
-    check(code == 0, "%s: exit status %d" % (name, code), output)
-    expect_good_run(output, 300)
-    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
-    check("Exception" not in output, "%s: a script failed" % name, output)
-    return output.replace(frames, "FRAMES"), frames
 
 
 def lab_report(output):
@@ -3971,7 +3962,7 @@ def case_lab_mechanisms(args):
     for n in range(2):
         home = os.path.join(args.work, "lab-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
-        output, frames = lab_run(args, folder, home, "lab-%d" % n, "--touches", replay)
+        output, frames = frames_run(args, folder, home, "lab-%d" % n, "--touches", replay)
         points = re.findall(r"\[Graphs\] lab check: slid over (\S+)\n", output)
         check(points == ["Lab.PointA", "Lab.PointB", "Lab.PointC"], "the token passed %r" % points, output)
         check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "the lamps: %r" % lab_lamps(output),
@@ -4004,7 +3995,7 @@ def case_lab_mechanisms(args):
     check(bolt is not None and abs(float(bolt.group(1)) - 3.0) < 0.1, "no record of the bolt on its mark", state)
 
     home = os.path.join(args.work, "lab-home-0")
-    output, frames = lab_run(args, folder, home, "lab-continued")
+    output, frames = frames_run(args, folder, home, "lab-continued")
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "continued: the lamps %r"
           % lab_lamps(output), output)
@@ -4022,7 +4013,7 @@ def case_lab_mechanisms_bad(args):
     folder = generate(args, "lab-mechanisms-bad")
     home = os.path.join(args.work, "lab-bad-home")
     shutil.rmtree(home, ignore_errors=True)
-    output, _ = lab_run(args, folder, home, "lab-bad", "--touches", os.path.join(folder, "lab.touches"))
+    output, _ = frames_run(args, folder, home, "lab-bad", "--touches", os.path.join(folder, "lab.touches"))
     for name, text in (("BadToken", "InitialTo"), ("BadPlate", "Segments")):
         lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
         check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
@@ -4040,7 +4031,7 @@ def case_lab_mechanisms_bad(args):
     header = struct.pack("<4i", version, len(progress), len(data), 16 + len(progress))
     with open(save, "wb") as f:
         f.write(lzf_literal(header + progress + data))
-    output, _ = lab_run(args, folder, home, "lab-bad-nan")
+    output, _ = frames_run(args, folder, home, "lab-bad-nan")
     check(output.count("SaveManager: level state loaded from") == 1, "the patched slot was not read back", output)
     errors = [l for l in output.split("\n") if "not a number" in l]
     check(len(errors) == 1 and errors[0].endswith("Lab.TokenPathSlider"), "the NaN record: %r" % errors, output)
@@ -4070,15 +4061,9 @@ def machine_report(output):
 
 
 def machine_run(args, folder, home, name, frames_out, *extra):
-    shutil.rmtree(frames_out, ignore_errors=True)
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--touches",
-                              os.path.join(folder, "rub.replay"), "--frames", "120", "--frames-out", frames_out,
-                              *extra, settings={"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "640x360"})
-    check(code == 0, "%s: exit status %d" % (name, code), output)
-    expect_good_run(output, 120)
-    check("script on this Behaviour is missing" not in output, "%s: a game script did not load" % name, output)
-    check("Exception" not in output, "%s: a script failed" % name, output)
-    return output
+    return game_room_run(args, folder, home, name, "--touches", os.path.join(folder, "rub.replay"), *extra,
+                         frames=120, frame_time="1/30", frames_out=frames_out,
+                         settings={"TARVO_SCREEN_SIZE": "640x360"})
 
 
 def machine_rub_extent(folder):
@@ -4252,7 +4237,7 @@ def case_lab_rotors(args):
     folder = generate(args, "lab-mechanisms")
     home = os.path.join(args.work, "lab-rotors-home")
     shutil.rmtree(home, ignore_errors=True)
-    output, _ = lab_run(args, folder, home, "lab-rotors")
+    output, _ = frames_run(args, folder, home, "lab-rotors")
     early, report = lab_rotors(output, "early"), lab_rotors(output, "report")
     check(early == "speeds 0.0 0.0 0.0 spinning 0 0 0 steps 0 wheel 0.0 0.0 settled 1", "idle at first: %r" % early,
           output)
@@ -4262,7 +4247,7 @@ def case_lab_rotors(args):
     _, _, state = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
     check(state.count('xsi:type="LabRotorState"') == 3 and 'xsi:type="LetterWheelState"' in state,
           "the rotors and the wheel were not saved", state)
-    continued, _ = lab_run(args, folder, home, "lab-rotors-continued")
+    continued, _ = frames_run(args, folder, home, "lab-rotors-continued")
     check(continued.count("SaveManager: level state loaded from") == 1, "the slot was not read back", continued)
     check(lab_rotors(continued, "early") == report, "continued: %r, not %r" % (lab_rotors(continued, "early"), report),
           continued)
@@ -4272,7 +4257,7 @@ def case_lab_rotors(args):
     bad = generate(args, "lab-mechanisms-bad")
     home = os.path.join(args.work, "lab-rotors-bad-home")
     shutil.rmtree(home, ignore_errors=True)
-    output, _ = lab_run(args, bad, home, "lab-rotors-bad")
+    output, _ = frames_run(args, bad, home, "lab-rotors-bad")
     lines = [l for l in output.split("\n") if l.endswith(" on Lab.BadCogs")]
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
 
