@@ -103,30 +103,16 @@ class Goggles final : public SaveableBehaviour
     };
     QV_FIELDS(Goggles, GAME_GOGGLES_FIELDS)
     QV_STATICS(Goggles, GAME_GOGGLES_STATICS)
-#define GAME_GOGGLES_EVENT_(Name)                                                                                      \
-    void add_##Name(qv::Ref<EventHandler> h)                                                                           \
-    {                                                                                                                  \
-        qv::CasUpdate(Name, [&](qv::Ref<EventHandler> c) { return qv::Combine<EventHandler>(c, h); });                 \
-    }                                                                                                                  \
-    void remove_##Name(qv::Ref<EventHandler> h)                                                                        \
-    {                                                                                                                  \
-        qv::CasUpdate(Name, [&](qv::Ref<EventHandler> c) { return qv::Remove<EventHandler>(c, h); });                  \
-    }
-
   public:
-    GAME_GOGGLES_EVENT_(TurnedOn)
-    GAME_GOGGLES_EVENT_(TurnedOff)
-    GAME_GOGGLES_EVENT_(SymbolShown)
-    GAME_GOGGLES_EVENT_(SymbolHidden)
-#undef GAME_GOGGLES_EVENT_
+    QV_EVENT_ACCESSORS(TurnedOn, EventHandler)
+    QV_EVENT_ACCESSORS(TurnedOff, EventHandler)
+    QV_EVENT_ACCESSORS(SymbolShown, EventHandler)
+    QV_EVENT_ACCESSORS(SymbolHidden, EventHandler)
     GAME_NODE_EVENT(FramesFinished)
 
   public:
     static constexpr int32_t kMaxSymbols = 4;
-    static qv::Ref<Goggles> get_Instance()
-    {
-        return S().s_Instance;
-    }
+    static qv::Ref<Goggles> get_Instance() { return S().s_Instance; }
 
     // The overlay for the main camera's aspect (3:2 from 1.49 up, else 4:3).
     void Awake();
@@ -138,47 +124,23 @@ class Goggles final : public SaveableBehaviour
 
     void TurnOn();
     void TurnOff();
-    void Toggle()
-    {
-        m_On ? TurnOff() : TurnOn();
-    }
+    void Toggle() { m_On ? TurnOff() : TurnOn(); }
     void SetSymbol(int32_t index);
-    void ToggleFirstSymbol()
-    {
-        SetSymbol(m_SymbolIndex == 0 ? -1 : 0);
-    }
-    bool IsOn() const
-    {
-        return m_On;
-    }
+    void ToggleFirstSymbol() { SetSymbol(m_SymbolIndex == 0 ? -1 : 0); }
+    bool IsOn() const { return m_On; }
     // Least form kept for earlier callers.
-    void SetOn(bool on)
-    {
-        on ? TurnOn() : TurnOff();
-    }
-    int32_t SymbolIndex() const
-    {
-        return m_SymbolIndex;
-    }
+    void SetOn(bool on) { on ? TurnOn() : TurnOff(); }
+    int32_t SymbolIndex() const { return m_SymbolIndex; }
     bool TryGetSymbolName(qv::Ref<System::String>& name);
-    bool get_IsAvailable() const
-    {
-        return m_Available;
-    }
+    bool get_IsAvailable() const { return m_Available; }
     void MakeAvailable(qv::Ref<CompletionCallback> done);
     void UnlockSymbol(qv::Ref<System::String> name, qv::Ref<CompletionCallback> done);
     void LockSymbol(qv::Ref<System::String> name);
     void SetButtonHidden(bool hidden);
     void SetOverlayShown(bool shown);
     void PlayLastFrames(int32_t count);
-    bool get_FramesPlaying() const
-    {
-        return m_FramesPlaying;
-    }
-    int32_t get_FrameIndex() const
-    {
-        return m_FrameIndex;
-    }
+    bool get_FramesPlaying() const { return m_FramesPlaying; }
+    int32_t get_FrameIndex() const { return m_FrameIndex; }
     void RenderLens(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
     void SetLensStrength(float value);
     void SetFaceValue(float value);
@@ -186,23 +148,11 @@ class Goggles final : public SaveableBehaviour
     TarvoEngine::Vector2 MapScreenPoint(TarvoEngine::Vector2 pixel);
     // The touch interface's filter: normalised positions through MapScreenPoint.
     TarvoEngine::Vector2 MapNormalisedPoint(TarvoEngine::Vector2 normalised);
-    float get_OverlayAspect() const
-    {
-        return m_OverlayAspect;
-    }
-    qv::Ref<TarvoEngine::Texture2D> get_OverlayTexture() const
-    {
-        return m_OverlayTexture;
-    }
-    qv::Ref<TarvoEngine::Material> get_MainMaterial() const
-    {
-        return m_MainMaterial;
-    }
+    float get_OverlayAspect() const { return m_OverlayAspect; }
+    qv::Ref<TarvoEngine::Texture2D> get_OverlayTexture() const { return m_OverlayTexture; }
+    qv::Ref<TarvoEngine::Material> get_MainMaterial() const { return m_MainMaterial; }
 
-    qv::Ref<SavedState> CreateState() override
-    {
-        return qv::New<GogglesState>();
-    }
+    qv::Ref<SavedState> CreateState() override { return qv::New<GogglesState>(); }
     void SaveState(qv::Ref<SavedState> state) override;
     // No events, no sound; the on state is untouched.
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;

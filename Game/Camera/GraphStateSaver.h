@@ -137,14 +137,7 @@ class GraphStateSaver final : public SaveableBehaviour
     void SaveState(qv::Ref<SavedState> state) override;
     // Applies a record of its type, then raises StateLoaded whatever the record.
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;
-    void add_StateLoaded(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(StateLoaded, [&](qv::Ref<Handler> c) { return qv::Combine<Handler>(c, h); });
-    }
-    void remove_StateLoaded(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(StateLoaded, [&](qv::Ref<Handler> c) { return qv::Remove<Handler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(StateLoaded, Handler)
 
     // The logic object of the graph component on this object, or null.
     qv::Ref<System::Object> FindLogicObject();

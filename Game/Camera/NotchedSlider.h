@@ -77,14 +77,7 @@ class NotchedSlider : public PuzzleItem
     QV_FIELDS(NotchedSlider, GAME_NOTCHED_SLIDER_FIELDS)
   public:
     using State = NotchedSliderState;
-    void add_Released(qv::Ref<NotchEventHandler> h)
-    {
-        qv::CasUpdate(Released, [&](qv::Ref<NotchEventHandler> c) { return qv::Combine<NotchEventHandler>(c, h); });
-    }
-    void remove_Released(qv::Ref<NotchEventHandler> h)
-    {
-        qv::CasUpdate(Released, [&](qv::Ref<NotchEventHandler> c) { return qv::Remove<NotchEventHandler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(Released, NotchEventHandler)
 
     void Start();
     void Update();

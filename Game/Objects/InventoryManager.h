@@ -148,22 +148,8 @@ class InventoryManager final : public SaveableBehaviour
     // empty names, are skipped; one warning for the latter); the selection and the events stay.
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
-    void add_ItemExamined(qv::Ref<ExamineHandler> h)
-    {
-        qv::CasUpdate(ItemExamined, [&](qv::Ref<ExamineHandler> c) { return qv::Combine<ExamineHandler>(c, h); });
-    }
-    void remove_ItemExamined(qv::Ref<ExamineHandler> h)
-    {
-        qv::CasUpdate(ItemExamined, [&](qv::Ref<ExamineHandler> c) { return qv::Remove<ExamineHandler>(c, h); });
-    }
-    void add_ExitExamined(qv::Ref<ExamineHandler> h)
-    {
-        qv::CasUpdate(ExitExamined, [&](qv::Ref<ExamineHandler> c) { return qv::Combine<ExamineHandler>(c, h); });
-    }
-    void remove_ExitExamined(qv::Ref<ExamineHandler> h)
-    {
-        qv::CasUpdate(ExitExamined, [&](qv::Ref<ExamineHandler> c) { return qv::Remove<ExamineHandler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(ItemExamined, ExamineHandler)
+    QV_EVENT_ACCESSORS(ExitExamined, ExamineHandler)
 
   private:
     qv::Ref<InventoryItem> FindHeld(qv::Ref<System::String> name);

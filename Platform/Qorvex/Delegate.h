@@ -250,6 +250,19 @@ template <class T, class F> void CasUpdate(Ref<T>& field, F&& update)
     }
 }
 
+// Inside a class body: the add_ and remove_ pair of a field-like event whose handler list is the
+// reference field Name of delegate type D (declared in the class's field table, so the collector
+// sees it); both update the list atomically.
+#define QV_EVENT_ACCESSORS(Name, D)                                                                                    \
+    void add_##Name(qv::Ref<D> h)                                                                                      \
+    {                                                                                                                  \
+        qv::CasUpdate(Name, [&](qv::Ref<D> c) { return qv::Combine<D>(c, h); });                                       \
+    }                                                                                                                  \
+    void remove_##Name(qv::Ref<D> h)                                                                                   \
+    {                                                                                                                  \
+        qv::CasUpdate(Name, [&](qv::Ref<D> c) { return qv::Remove<D>(c, h); });                                        \
+    }
+
 // Calls the delegate a field holds, when it holds one (read once, atomically: handlers are added
 // and removed by CAS loops on other threads).
 template <class D, class... A> void InvokeIfAny(Ref<D>& field, A&&... args)

@@ -76,22 +76,8 @@ class DrivenCog final : public DrivenElement
     float get_AccumulatedTurn() const { return accumulatedTurn; }
     TarvoEngine::Vector3 GetWorldAxis();
 
-    void add_PassedHome(qv::Ref<PassedHomeHandler> h)
-    {
-        qv::CasUpdate(PassedHome, [&](qv::Ref<PassedHomeHandler> c) { return qv::Combine<PassedHomeHandler>(c, h); });
-    }
-    void remove_PassedHome(qv::Ref<PassedHomeHandler> h)
-    {
-        qv::CasUpdate(PassedHome, [&](qv::Ref<PassedHomeHandler> c) { return qv::Remove<PassedHomeHandler>(c, h); });
-    }
-    void add_FullTurn(qv::Ref<FullTurnHandler> h)
-    {
-        qv::CasUpdate(FullTurn, [&](qv::Ref<FullTurnHandler> c) { return qv::Combine<FullTurnHandler>(c, h); });
-    }
-    void remove_FullTurn(qv::Ref<FullTurnHandler> h)
-    {
-        qv::CasUpdate(FullTurn, [&](qv::Ref<FullTurnHandler> c) { return qv::Remove<FullTurnHandler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(PassedHome, PassedHomeHandler)
+    QV_EVENT_ACCESSORS(FullTurn, FullTurnHandler)
 
     qv::Ref<SavedState> CreateState() override;
     // A rotation with a non-finite part (or no length) is reported and the initial one used; a

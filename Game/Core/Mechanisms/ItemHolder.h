@@ -53,22 +53,8 @@ class ItemHolder final : public PuzzleItemReceiveInventory
     qv::Ref<InventoryItem> get_HeldItem() const { return heldItem; }
     bool get_DriveWhenHeld() const { return driveWhenHeld; }
 
-    void add_ItemPlaced(qv::Ref<Callback> h)
-    {
-        qv::CasUpdate(ItemPlaced, [&](qv::Ref<Callback> c) { return qv::Combine<Callback>(c, h); });
-    }
-    void remove_ItemPlaced(qv::Ref<Callback> h)
-    {
-        qv::CasUpdate(ItemPlaced, [&](qv::Ref<Callback> c) { return qv::Remove<Callback>(c, h); });
-    }
-    void add_ItemRemoved(qv::Ref<Callback> h)
-    {
-        qv::CasUpdate(ItemRemoved, [&](qv::Ref<Callback> c) { return qv::Combine<Callback>(c, h); });
-    }
-    void remove_ItemRemoved(qv::Ref<Callback> h)
-    {
-        qv::CasUpdate(ItemRemoved, [&](qv::Ref<Callback> c) { return qv::Remove<Callback>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(ItemPlaced, Callback)
+    QV_EVENT_ACCESSORS(ItemRemoved, Callback)
 
     qv::Ref<SavedState> CreateState() override;
     void SaveState(qv::Ref<SavedState> state) override;

@@ -30,14 +30,7 @@ class ValueEventRelay final : public TarvoEngine::GameBehaviour
     QV_FIELDS(ValueEventRelay, GAME_VALUE_EVENT_RELAY_FIELDS)
   public:
     using Handler = ValueEventRelayHandler;
-    void add_Raised(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(Raised, [&](qv::Ref<Handler> c) { return qv::Combine<Handler>(c, h); });
-    }
-    void remove_Raised(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(Raised, [&](qv::Ref<Handler> c) { return qv::Remove<Handler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(Raised, Handler)
     // Nothing is made without subscribers; the value passes through unchanged.
     void Raise(qv::Ref<System::Object> value);
 };

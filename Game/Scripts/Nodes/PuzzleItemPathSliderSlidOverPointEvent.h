@@ -31,14 +31,7 @@ class PuzzleItemPathSliderSlidOverPointEvent final : public EventNode
     // Without the item on the object: an assertion and a warning naming it; nothing is hooked.
     void Start();
     void OnSlidOverPoint(qv::Ref<TarvoEngine::GameObject> point);
-    void add_SlidOverPoint(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(SlidOverPoint, [&](qv::Ref<Handler> c) { return qv::Combine<Handler>(c, h); });
-    }
-    void remove_SlidOverPoint(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(SlidOverPoint, [&](qv::Ref<Handler> c) { return qv::Remove<Handler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(SlidOverPoint, Handler)
 };
 #undef GAME_SLID_OVER_POINT_EVENT_FIELDS
 } // namespace Game

@@ -25,14 +25,7 @@ class PuzzleItemPathSlider : public PuzzleItem
     void Start();
     // Raises SlidOverPoint with the point's object.
     virtual void OnSlidOverPoint(qv::Ref<PathPoint> point);
-    void add_SlidOverPoint(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(SlidOverPoint, [&](qv::Ref<Handler> c) { return qv::Combine<Handler>(c, h); });
-    }
-    void remove_SlidOverPoint(qv::Ref<Handler> h)
-    {
-        qv::CasUpdate(SlidOverPoint, [&](qv::Ref<Handler> c) { return qv::Remove<Handler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(SlidOverPoint, Handler)
 };
 #undef GAME_PUZZLE_ITEM_PATH_SLIDER_FIELDS
 } // namespace Game

@@ -31,14 +31,7 @@ class PuzzleItemReceiveInventory : public PuzzleItem
     QV_FIELDS(PuzzleItemReceiveInventory, GAME_PUZZLE_ITEM_RECEIVE_INVENTORY_FIELDS)
     GAME_NODE_EVENT(Touched)
   public:
-    void add_ItemDropped(qv::Ref<ItemHandler> h)
-    {
-        qv::CasUpdate(ItemDropped, [&](qv::Ref<ItemHandler> c) { return qv::Combine<ItemHandler>(c, h); });
-    }
-    void remove_ItemDropped(qv::Ref<ItemHandler> h)
-    {
-        qv::CasUpdate(ItemDropped, [&](qv::Ref<ItemHandler> c) { return qv::Remove<ItemHandler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(ItemDropped, ItemHandler)
 
     // The inventory's drop over this receiver: ItemDropped with the item's object, nothing else.
     virtual void DropItem(qv::Ref<TarvoEngine::Component> item, TarvoEngine::Vector2 screenPoint);

@@ -101,14 +101,7 @@ class PuzzleItemRotateBetweenPointsWithSegments : public PuzzleItemRotate
   public:
     using SegmentChangedArgs = RotateSegmentChangedArgs;
     using SegmentHandler = RotateSegmentHandler;
-    void add_SegmentChanged(qv::Ref<SegmentHandler> h)
-    {
-        qv::CasUpdate(SegmentChanged, [&](qv::Ref<SegmentHandler> c) { return qv::Combine<SegmentHandler>(c, h); });
-    }
-    void remove_SegmentChanged(qv::Ref<SegmentHandler> h)
-    {
-        qv::CasUpdate(SegmentChanged, [&](qv::Ref<SegmentHandler> c) { return qv::Remove<SegmentHandler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(SegmentChanged, SegmentHandler)
 
     void Start();
     void FixedUpdate() override;

@@ -90,14 +90,7 @@ class SymbolCodePuzzle final : public PuzzleItem
     };
     QV_FIELDS(SymbolCodePuzzle, GAME_SYMBOL_CODE_PUZZLE_FIELDS)
   public:
-    void add_WrongCode(qv::Ref<WrongCodeHandler> h)
-    {
-        qv::CasUpdate(WrongCode, [&](qv::Ref<WrongCodeHandler> c) { return qv::Combine<WrongCodeHandler>(c, h); });
-    }
-    void remove_WrongCode(qv::Ref<WrongCodeHandler> h)
-    {
-        qv::CasUpdate(WrongCode, [&](qv::Ref<WrongCodeHandler> c) { return qv::Remove<WrongCodeHandler>(c, h); });
-    }
+    QV_EVENT_ACCESSORS(WrongCode, WrongCodeHandler)
     void add_CheckedWhileInactive(qv::Ref<CheckedWhileInactiveHandler> h)
     {
         qv::CasUpdate(CheckedWhileInactive, [&](qv::Ref<CheckedWhileInactiveHandler> c)

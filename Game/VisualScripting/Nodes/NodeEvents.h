@@ -14,14 +14,7 @@
 // Inside a node class body: the add_ and remove_ pair of the event whose list is the field Name.
 #define GAME_NODE_EVENT(Name)                                                                                          \
   public:                                                                                                              \
-    void add_##Name(qv::Ref<Handler> h)                                                                                \
-    {                                                                                                                  \
-        qv::CasUpdate(Name, [&](qv::Ref<Handler> c) { return qv::Combine<Handler>(c, h); });                           \
-    }                                                                                                                  \
-    void remove_##Name(qv::Ref<Handler> h)                                                                             \
-    {                                                                                                                  \
-        qv::CasUpdate(Name, [&](qv::Ref<Handler> c) { return qv::Remove<Handler>(c, h); });                            \
-    }
+    QV_EVENT_ACCESSORS(Name, Handler)
 
 namespace Game
 {
