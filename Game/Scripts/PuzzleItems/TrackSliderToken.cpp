@@ -80,10 +80,14 @@ void TrackSliderToken::Collide(Vector3 otherAt, Vector3 otherUp, float contact, 
     const Vector3 offset = otherAt - at;
     const float apart = offset.get_magnitude();
     const Vector3 toward = offset.get_normalized();
-    // No step this frame may carry the token through the other piece.
-    if (Vector3::Dot(velocity.get_normalized(), toward) > 0.0f && contact < (velocity * dt).get_magnitude())
-        velocity = velocity.get_normalized() * (contact / dt);
-    if (apart < contact && std::fabs(Vector3::Dot(t->get_up(), otherUp)) > parallelThreshold)
+    const bool solid = std::fabs(Vector3::Dot(t->get_up(), otherUp)) > parallelThreshold;
+    // No step this frame may carry the token through the other piece: a piece it collides with
+    // stops it at the contact distance (a step of the whole contact distance could land on the
+    // other's centre, where the push-back has no direction), another one it passes by at most that.
+    const float limit = solid ? std::fmax(apart - contact, 0.0f) : contact;
+    if (Vector3::Dot(velocity.get_normalized(), toward) > 0.0f && limit < (velocity * dt).get_magnitude())
+        velocity = velocity.get_normalized() * (limit / dt);
+    if (apart < contact && solid)
     {
         t->set_position(at - toward * (contact - apart));
         if (Vector3::Dot(velocity, toward) > 0.0f)
