@@ -4,6 +4,7 @@
 // maxSpeed a second, re-anchored to the nearest cell and snapped onto it when let go; the cover walk
 // and its faults; the record with keys that no longer resolve, a lost anchor and a position that is
 // not a number; a paused clock.
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/GridBlock.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -280,5 +281,12 @@ TEST_F(GridBlockTest, APausedClockHoldsTheBlockSilentAndStartItWaitsSilentOnItsA
         EXPECT_EQ(At(b), before);
         EXPECT_EQ(b->audioSource->get_volume(), 0.0f);
     }
+}
+TEST_F(GridBlockTest, ScenesAndSavesNameTheClassesAndTheRecordAsTheNamesHeaderDoes)
+{
+    qv::Ref<Game::GridBlock> b = Block("B", 1, 1);
+    EXPECT_EQ(Game::ClassNameOf(cells[0][0])->ToUtf8(), Game::Names::kGridCellClass);
+    EXPECT_EQ(Game::ClassNameOf(b)->ToUtf8(), Game::Names::kGridBlockClass);
+    EXPECT_EQ(Game::ClassNameOf(b->CaptureState())->ToUtf8(), Game::Names::kGridBlockStateRecord);
 }
 } // namespace GameTest::GridBlockSuite

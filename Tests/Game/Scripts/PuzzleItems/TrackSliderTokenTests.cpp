@@ -4,6 +4,7 @@
 // they face); a junction follows the velocity or the finger, a node with every way shut keeps the
 // edge, a paused clock moves nothing; letting go re-parents, and the record brings back the parent
 // and the rotation (a bad one is refused with one error).
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -370,5 +371,26 @@ TEST_F(TrackTokenTest, AnEdgeNoLongerThanTheRadiusIsAssertedAtStart)
     EXPECT_NE(asserts[0].find("Short"), std::string::npos);
     Token("Long", a, Node("C", {2, 0, 0}), {0.1f, 0, 0});
     EXPECT_EQ(asserts.size(), 1u);
+}
+TEST_F(TrackTokenTest, ScenesAndSavesNameTheClassesAndTheRecordAsTheNamesHeaderDoes)
+{
+    qv::Ref<Game::TrackNode> a = Node("A", {0, 0, 0});
+    qv::Ref<Game::TrackNode> b = Node("B", {2, 0, 0});
+    Link(a, b);
+    qv::Ref<Game::TrackSliderToken> t = Token("T", a, b, {1, 0, 0});
+    qv::Ref<TarvoEngine::GameObject> go = Make("Plain");
+    const struct
+    {
+        qv::Ref<System::Object> object;
+        const char* name;
+    } cases[] = {
+        {a, Game::Names::kTrackNodeClass},
+        {t, Game::Names::kTrackSliderTokenClass},
+        {t->CaptureState(), Game::Names::kTrackSliderTokenStateRecord},
+        {Add<Game::TrackBlocker>(go), Game::Names::kTrackBlockerClass},
+        {Add<Game::NodeTrackSlider>(go), Game::Names::kNodeTrackSliderClass},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Game::ClassNameOf(c.object)->ToUtf8(), c.name);
 }
 } // namespace GameTest::TrackTokenSuite
