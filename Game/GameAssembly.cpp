@@ -218,6 +218,12 @@
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
 
+// The tarot cards and their area, the riddle board, the journal entry and the keypad.
+#include "Game/Scripts/PuzzleItems/PuzzleItemChalkboard.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemJournalEntry.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemKeypad.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTarotCard.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -710,6 +716,14 @@ qv::Assembly* RegisterGameAssembly()
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
           &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
           &SetZoomGesturesNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The tarot cards, their area and its record, the card receiver's entry, the riddle board, the
+    // journal entry and the keypad and its record.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemTarotCardAreaSlot::s_Type, &PuzzleItemTarotCardAreaState::s_Type, &PuzzleItemTarotCardArea::s_Type,
+          &PuzzleItemTarotCard::s_Type, &PuzzleItemTarotCardReceiverEntry::s_Type, &ChalkboardRiddle::s_Type,
+          &PuzzleItemChalkboard::s_Type, &PuzzleItemJournalEntry::s_Type, &PuzzleItemKeypadState::s_Type,
+          &PuzzleItemKeypad::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
