@@ -13,6 +13,7 @@
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
+#include "Game/Graphs/Check/CardTableCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -39,6 +40,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, MachinePartsCheck::s_Type);
     qv::RegisterType(assembly, TypewriterCheck::s_Type);
     qv::RegisterType(assembly, LabRotorsCheck::s_Type);
+    qv::RegisterType(assembly, CardTableCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -4,7 +4,11 @@
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(Game::ChalkboardRiddle, "", "ChalkboardRiddle") {}
+// Scene data: the board's riddles.
+QV_DEFINE_TYPE_FULL(Game::ChalkboardRiddle, "", "ChalkboardRiddle", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::PuzzleItemChalkboard, "", "PuzzleItemChalkboard")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Chalkboard");

@@ -11,7 +11,12 @@
 #include <cmath>
 #include <string>
 
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemTarotCardAreaSlot, Game::PuzzleItemTarotCardArea, "Slot") {}
+// Scene data: the area's slots.
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemTarotCardAreaSlot, "", "Slot", &Game::PuzzleItemTarotCardArea::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+    t.Method<&PuzzleItemTarotCardAreaSlot::Accepts>("Accepts");
+}
 QV_DEFINE_NESTED_TYPE(Game::PuzzleItemTarotCardAreaState, Game::PuzzleItemTarotCardArea, "State") {}
 QV_DEFINE_TYPE(Game::PuzzleItemTarotCardArea, "", "PuzzleItemTarotCardArea")
 {
@@ -155,6 +160,7 @@ void PuzzleItemTarotCard::Start()
                                  get_gameObject());
     startPosition = get_transform()->get_position();
     startRotation = get_transform()->get_rotation();
+    started = true;
 }
 
 namespace
@@ -239,7 +245,7 @@ void PuzzleItemTarotCard::LateUpdate()
 
 void PuzzleItemTarotCard::OnStateChanged(int32_t newState)
 {
-    if (newState == 2)
+    if (newState == 2 && started)
         DropIntoSlot();
 }
 

@@ -83,7 +83,8 @@ class PuzzleItemTarotCardArea final : public PuzzleItem
     F(private_nonserialized, TarvoEngine::Vector3, startPosition, )                                                    \
     F(private_nonserialized, TarvoEngine::Quaternion, startRotation, (TarvoEngine::Quaternion::get_identity()))        \
     F(private_nonserialized, TarvoEngine::Vector3, grabOffset, )                                                       \
-    F(public, float, dragHeight, 2.0f)
+    F(public, float, dragHeight, 2.0f)                                                                                 \
+    F(private_nonserialized, bool, started, )
 class PuzzleItemTarotCard final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemTarotCard, PuzzleItem)
@@ -98,6 +99,7 @@ class PuzzleItemTarotCard final : public PuzzleItem
     void OnTouchRemoved(qv::Ref<TouchInfo> touch);
     // In a slot: the pose of its box; a slot another card took is let go.
     void LateUpdate();
+    // Before its Start the card has no start pose yet: a state change then leaves it where it lies.
     void OnStateChanged(int32_t newState) override;
     // With the area active, the first free slot holding the card's position takes it; otherwise
     // (or with no such slot) back to the start.

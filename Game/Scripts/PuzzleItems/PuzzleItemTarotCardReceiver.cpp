@@ -6,7 +6,11 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemTarotCardReceiverEntry, Game::PuzzleItemTarotCardReceiver, "Entry") {}
+// Scene data: the receiver's entries.
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemTarotCardReceiverEntry, "", "Entry", &Game::PuzzleItemTarotCardReceiver::s_Type,
+                    0u, qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::PuzzleItemTarotCardReceiver, "", "PuzzleItemTarotCardReceiver")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Tarot Card Receiver");

@@ -351,3 +351,16 @@ TEST_F(TarotTableTest, ABoardWithoutSlotsOrWithAnEmptyRiddleAnswersFalseAssertin
     }
 }
 } // namespace GameTest::TarotSuite
+
+namespace GameTest::TarotSuite
+{
+TEST_F(TarotTableTest, ACardMadeActiveBeforeItsStartStaysWhereItLies)
+{
+    area->SetState(2);
+    const Vector3 lying = cards[0]->get_transform()->get_position();
+    cards[0]->SetState(2);
+    EXPECT_TRUE(Near(cards[0]->get_transform()->get_position(), lying));
+    cards[0]->Start();
+    EXPECT_TRUE(Near(cards[0]->get_StartPosition(), lying));
+}
+} // namespace GameTest::TarotSuite
