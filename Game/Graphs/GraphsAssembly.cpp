@@ -1,5 +1,6 @@
 #include "Game/Graphs/GraphsAssembly.h"
 
+#include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/CheckLogNode.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/HudCheck.h"
@@ -13,7 +14,6 @@
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
-#include "Game/Graphs/Check/CardTableCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).

@@ -132,6 +132,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
+#include "tools/datagen/content/CardTableRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -143,7 +144,6 @@
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
 #include "tools/datagen/content/UiFormsRoom.h"
-#include "tools/datagen/content/CardTableRoom.h"
 #include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/WidgetShaders.h"
 

@@ -74,10 +74,10 @@ void PuzzleItemTarotCardArea::Start()
     {
         qv::Ref<Slot> slot = GetSlot(i);
         if (slot.IsNull() || !qv::IsLive(slot->bounds.get()))
-            GameDebug::AssertAndWarn(("PuzzleItemTarotCardArea: slot " + std::to_string(i + 1) +
-                                      " has no bounds and never takes a card on ")
-                                         .c_str(),
-                                     get_gameObject());
+            GameDebug::AssertAndWarn(
+                ("PuzzleItemTarotCardArea: slot " + std::to_string(i + 1) + " has no bounds and never takes a card on ")
+                    .c_str(),
+                get_gameObject());
     }
 }
 
@@ -151,10 +151,8 @@ void PuzzleItemTarotCard::Start()
 {
     PuzzleItem::Start();
     touchReceiver = get_gameObject()->GetComponent<TouchReceiver>();
-    GameDebug::AssertWithContext(qv::IsLive(touchReceiver.get()),
-                                 System::String::Concat(QV_STR(u"PuzzleItemTarotCard: no TouchReceiver on "),
-                                                        get_gameObject()->get_name()),
-                                 get_gameObject());
+    if (!qv::IsLive(touchReceiver.get()))
+        GameDebug::AssertAndWarn("PuzzleItemTarotCard: no TouchReceiver on ", get_gameObject());
     if (!qv::IsLive(area.get()))
         GameDebug::AssertAndWarn("PuzzleItemTarotCard: no card area (the card always returns to its start) on ",
                                  get_gameObject());
@@ -206,7 +204,8 @@ void PuzzleItemTarotCard::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     if (qv::IsLive(area.get()))
     {
         qv::Ref<TarvoEngine::Transform> at = area->get_transform();
-        qv::Ref<TarvoEngine::SphereCollider> sphere = area->get_gameObject()->GetComponent<TarvoEngine::SphereCollider>();
+        qv::Ref<TarvoEngine::SphereCollider> sphere =
+            area->get_gameObject()->GetComponent<TarvoEngine::SphereCollider>();
         if (qv::IsLive(sphere.get()))
         {
             const Vector3 centre = at->TransformPoint(sphere->get_center());

@@ -46,9 +46,9 @@ class PuzzleItemTarotCardAreaState final : public PuzzleItemState
 using TarotCardList = System::Collections::Generic::List<qv::Ref<PuzzleItemTarotCard>>;
 
 #define GAME_TAROT_CARD_AREA_FIELDS(F)                                                                                 \
-    F(public, qv::Ref<PuzzleItemTarotCardAreaSlot>, firstSlot, qv::New<PuzzleItemTarotCardAreaSlot>())                \
-    F(public, qv::Ref<PuzzleItemTarotCardAreaSlot>, secondSlot, qv::New<PuzzleItemTarotCardAreaSlot>())               \
-    F(public, qv::Ref<PuzzleItemTarotCardAreaSlot>, thirdSlot, qv::New<PuzzleItemTarotCardAreaSlot>())                \
+    F(public, qv::Ref<PuzzleItemTarotCardAreaSlot>, firstSlot, qv::New<PuzzleItemTarotCardAreaSlot>())                 \
+    F(public, qv::Ref<PuzzleItemTarotCardAreaSlot>, secondSlot, qv::New<PuzzleItemTarotCardAreaSlot>())                \
+    F(public, qv::Ref<PuzzleItemTarotCardAreaSlot>, thirdSlot, qv::New<PuzzleItemTarotCardAreaSlot>())                 \
     F(public, qv::Ref<TarotCardList>, cards, qv::New<TarotCardList>())                                                 \
     F(public, float, dragHeight, 2.0f)
 class PuzzleItemTarotCardArea final : public PuzzleItem

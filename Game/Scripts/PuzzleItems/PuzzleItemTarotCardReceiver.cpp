@@ -7,8 +7,8 @@
 #include "Platform/Qorvex/Reflection.h"
 
 // Scene data: the receiver's entries.
-QV_DEFINE_TYPE_FULL(Game::PuzzleItemTarotCardReceiverEntry, "", "Entry", &Game::PuzzleItemTarotCardReceiver::s_Type,
-                    0u, qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemTarotCardReceiverEntry, "", "Entry", &Game::PuzzleItemTarotCardReceiver::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
 {
 }
 QV_DEFINE_TYPE(Game::PuzzleItemTarotCardReceiver, "", "PuzzleItemTarotCardReceiver")

@@ -331,7 +331,7 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         if (!line(kTapFirst[i], 3 + i, "began", built.keys[i]) ||
             !line(kTapFirst[i] + kTapFrames, 3 + i, "ended", built.keys[i]))
             return false;
-    replay.moments = {{"first card", kFirstDrag},    {"second card", kSecondDrag}, {"first key", kTapFirst[0]},
+    replay.moments = {{"first card", kFirstDrag},   {"second card", kSecondDrag}, {"first key", kTapFirst[0]},
                       {"second key", kTapFirst[1]}, {"third key", kTapFirst[2]},  {"report", kReportFrame}};
     return Save(replay, folder, "cards", error);
 }

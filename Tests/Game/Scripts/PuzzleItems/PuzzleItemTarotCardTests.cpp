@@ -47,8 +47,8 @@ class TarotTableTest : public RotateFixture
         }
         for (const char* name : {"CardA", "CardB"})
         {
-            qv::Ref<Game::PuzzleItemTarotCard> card = Item<Game::PuzzleItemTarotCard>(
-                name, Vector3{cards.empty() ? 1.5f : 2.5f, 0.5f, -1});
+            qv::Ref<Game::PuzzleItemTarotCard> card =
+                Item<Game::PuzzleItemTarotCard>(name, Vector3{cards.empty() ? 1.5f : 2.5f, 0.5f, -1});
             card->area = area;
             area->cards->Add(card);
             cards.push_back(card);
@@ -184,8 +184,7 @@ TEST_F(TarotTableTest, ASlotWithoutBoundsNeverTakesACardAndACardWithoutAreaRetur
     cards[1]->area = nullptr;
     Begin();
     ASSERT_EQ(asserts.size(), 2u);
-    EXPECT_NE(asserts[0].find("slot 1 has no bounds and never takes a card on Area"), std::string::npos)
-        << asserts[0];
+    EXPECT_NE(asserts[0].find("slot 1 has no bounds and never takes a card on Area"), std::string::npos) << asserts[0];
     EXPECT_NE(asserts[1].find("no card area (the card always returns to its start) on CardB"), std::string::npos)
         << asserts[1];
     EXPECT_EQ(Warnings().size(), 2u);
