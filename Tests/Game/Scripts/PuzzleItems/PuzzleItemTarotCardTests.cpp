@@ -177,17 +177,21 @@ TEST_F(TarotTableTest, ATouchEmptiesTheSlotAtOnceAndResetCardsEmptiesEverySlot)
         EXPECT_TRUE(area->GetSlot(i)->occupant.IsNull()) << i;
 }
 
-TEST_F(TarotTableTest, ASlotWithoutBoundsNeverTakesACardAndACardWithoutAreaReturns)
+TEST_F(TarotTableTest, ASlotWithoutBoundsNeverTakesACardACardWithoutAreaReturnsAndOneWithoutReceiverIsReported)
 {
     FailedAsserts asserts;
     area->firstSlot->bounds = nullptr;
     cards[1]->area = nullptr;
+    qv::Ref<Game::PuzzleItemTarotCard> loose = Add<Game::PuzzleItemTarotCard>(Make("Loose"));
+    loose->area = area;
     Begin();
-    ASSERT_EQ(asserts.size(), 2u);
+    loose->Start();
+    ASSERT_EQ(asserts.size(), 3u);
     EXPECT_NE(asserts[0].find("slot 1 has no bounds and never takes a card on Area"), std::string::npos) << asserts[0];
     EXPECT_NE(asserts[1].find("no card area (the card always returns to its start) on CardB"), std::string::npos)
         << asserts[1];
-    EXPECT_EQ(Warnings().size(), 2u);
+    EXPECT_NE(asserts[2].find("no TouchReceiver on Loose"), std::string::npos) << asserts[2];
+    EXPECT_EQ(Warnings().size(), 3u);
     DragAndDrop(cards[0], Vector3{0.25f, kHeight, 0});
     EXPECT_EQ(SlotOf(cards[0]), 2) << "the box-less first slot is passed over";
     DragAndDrop(cards[1], Vector3{-1.5f, kHeight, 0});
