@@ -222,6 +222,12 @@
 #include "Game/Scripts/PuzzleItems/GridBlock.h"
 #include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
 
+// The tarot cards and their area, the riddle board, the journal entry and the keypad.
+#include "Game/Scripts/PuzzleItems/PuzzleItemChalkboard.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemJournalEntry.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemKeypad.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTarotCard.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -719,6 +725,14 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&GridCell::s_Type, &GridBlockState::s_Type, &GridBlock::s_Type, &TrackNode::s_Type, &NodeTrackSlider::s_Type,
           &TrackBlocker::s_Type, &TrackSliderTokenState::s_Type, &TrackSliderToken::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The tarot cards, their area and its record, the card receiver's entry, the riddle board, the
+    // journal entry and the keypad and its record.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemTarotCardAreaSlot::s_Type, &PuzzleItemTarotCardAreaState::s_Type, &PuzzleItemTarotCardArea::s_Type,
+          &PuzzleItemTarotCard::s_Type, &PuzzleItemTarotCardReceiverEntry::s_Type, &ChalkboardRiddle::s_Type,
+          &PuzzleItemChalkboard::s_Type, &PuzzleItemJournalEntry::s_Type, &PuzzleItemKeypadState::s_Type,
+          &PuzzleItemKeypad::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

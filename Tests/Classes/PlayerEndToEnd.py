@@ -4391,6 +4391,107 @@ def case_grid_and_tracks_bad(args):
           "token 1: %r" % (tokens.get("Track.Token1"),), output)
 
 
+def card_table_run(args, folder, home, name, *extra):
+    # 300 frames at 1/30 s with every frame written; the log (paths replaced) and the frames folder.
+    frames = os.path.join(args.work, name + "-frames")
+    output = game_room_run(args, folder, home, name, *extra, frame_time="1/30", frames_out=frames)
+    return output.replace(home, "HOME").replace(frames, "FRAMES"), frames
+
+
+def card_table_slots(output):
+    # The check's report: [(card or "-", (x0, y0, x1, y1))] per slot, in pixels with y up.
+    found = re.findall(r"\[Graphs\] card table check: slot (\d) (\S+) screen (\d+) (\d+) (\d+) (\d+)\n", output)
+    check([int(n) for n, *_ in found] == [1, 2, 3], "no slot report", output)
+    return [(card, tuple(int(v) for v in rect)) for _, card, *rect in found]
+
+
+def card_table_pixels(path, colour):
+    # The bounding box (x0, y0, x1, y1, y up) of the pixels of one colour in a frame, and their count.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    xs, ys = [], []
+    for y in range(height):
+        row = rows[height - 1 - y]
+        for x in range(width):
+            if near(tuple(row[4 * x:4 * x + 3]), colour, 40):
+                xs.append(x)
+                ys.append(y)
+    check(xs, "no pixel of %r in %s" % (colour, path))
+    return (min(xs), min(ys), max(xs), max(ys)), len(xs)
+
+
+def case_card_table(args):
+    # A tarot card area of three slots, two cards, a card receiver and a keypad of three keys on a
+    # table seen from above, played by the replay tarvo-datagen writes: card 1 dragged into slot 1,
+    # card 2 into slot 3, then the three keys pressed, which solves the keypad, whose check saves.
+    # The save read back holds both cards' keys in their slots (the middle one empty) and the keypad
+    # solved; two runs write the same slot file and frames; a run continuing from the slot shows
+    # each card's colour inside its slot's screen rectangle (8 pixels either way).
+    folder = generate(args, "card-table")
+    replay = os.path.join(folder, "cards.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "card-table-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, frames = card_table_run(args, folder, home, "card-table-%d" % n, "--touches", replay)
+        check(output.count("card table check: keypad solved\n") == 2, "the keypad was not solved once", output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check([card for card, _ in card_table_slots(output)] == ["Card.Card1", "-", "Card.Card2"],
+              "the slots hold %r" % card_table_slots(output), output)
+        check(" on Card." not in output, "a warning named a good object", output)
+        names = sorted(os.listdir(frames))
+        check(len(names) == 300, "%d frames written" % len(names))
+        pictures = []
+        for name in names:
+            with open(os.path.join(frames, name), "rb") as f:
+                pictures.append(f.read())
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((pictures, f.read()))
+    check(runs[0][0] == runs[1][0], "two runs drew different frames")
+    check(runs[0][1] == runs[1][1], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "card-table-home-0", "tarvo3d", "Documents", "default.save"))
+    area = re.search(r'<SavedState xsi:type="PuzzleItemTarotCardArea\.State">(.*?)</SavedState>', state, re.S)
+    check(area is not None, "no card area record", state)
+    for slot, key in (("firstSlot", "/Card.Card1#PuzzleItemTarotCard"), ("thirdSlot", "/Card.Card2#PuzzleItemTarotCard")):
+        check("<%s>%s</%s>" % (slot, key, slot) in area.group(1), "%s does not hold %s" % (slot, key), area.group(1))
+    check("<secondSlot />" in area.group(1), "the middle slot is not empty", area.group(1))
+    keypad = re.search(r'<SavedState xsi:type="PuzzleItemKeypad\.State">(.*?)</SavedState>', state, re.S)
+    check(keypad is not None and "<Solved>true</Solved>" in keypad.group(1), "the keypad was not saved solved", state)
+
+    home = os.path.join(args.work, "card-table-home-0")
+    output, frames = card_table_run(args, folder, home, "card-table-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check("card table check: keypad solved\n" in output and output.count("SaveManager: saving slot -1") == 0,
+          "the restored keypad solved again or saved", output)
+    slots = card_table_slots(output)
+    check([card for card, _ in slots] == ["Card.Card1", "-", "Card.Card2"], "continued: the slots hold %r" % slots,
+          output)
+    if has_egl(output):
+        last = os.path.join(frames, sorted(os.listdir(frames))[-1])
+        for colour, (x0, y0, x1, y1) in (((255, 51, 51), slots[0][1]), ((51, 102, 255), slots[2][1])):
+            (cx0, cy0, cx1, cy1), count = card_table_pixels(last, colour)
+            check(count > 100 and cx0 >= x0 - 8 and cy0 >= y0 - 8 and cx1 <= x1 + 8 and cy1 <= y1 + 8,
+                  "the card of %r at %r (%d pixels) is not inside its slot %r" %
+                  (colour, (cx0, cy0, cx1, cy1), count, (x0, y0, x1, y1)))
+
+
+def case_card_table_broken(args):
+    # The card table with an area whose first slot has no bounds and a keypad whose one key has no
+    # collider: one warning each, naming its object; the run plays the replay to its end and exits 0.
+    folder = generate(args, "card-table-broken")
+    home = os.path.join(args.work, "card-table-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = card_table_run(args, folder, home, "card-table-broken", "--touches",
+                               os.path.join(folder, "cards.touches"))
+    for name, text in (("BadArea", "slot 1 has no bounds"), ("BadKey", "without a collider")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Card." + name)]
+        check(len(lines) == 1 and text in lines[0], "Card.%s: %r" % (name, lines), output)
+    check([card for card, _ in card_table_slots(output)] == ["Card.Card1", "-", "Card.Card2"],
+          "broken: the slots hold %r" % card_table_slots(output), output)
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -132,6 +132,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
+#include "tools/datagen/content/CardTableRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
@@ -354,6 +355,12 @@ const Variant kVariants[] = {
                         "controls, the save path's services and the grid check, which saves at a fixed frame; its "
                         "replay in grid.touches"},
     {"grid-and-tracks-bad", "grid-and-tracks, for saves with bad records read back"},
+    {"card-table", "a main camera looking down on a table with a tarot card area of three slots, two cards, a "
+                   "card receiver and a keypad of three keys (tools/datagen/content/CardTableRoom.h), the "
+                   "touch-screen controls, the save path's services and the card table check, which saves at "
+                   "the keypad's solve; its replay in cards.touches"},
+    {"card-table-broken", "the card table plus an area whose first slot has no bounds and a keypad whose key has "
+                          "no collider"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2617,6 +2624,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "grid-and-tracks" || v == "grid-and-tracks-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "card-table" || v == "card-table-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4603,6 +4612,58 @@ int Generate(const Options& options)
         if (!GridTracksRoom::WritePlaythrough(built, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the grid playthrough: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    // The card table (tools/datagen/content/CardTableRoom.h), laid out as the rotating items' room:
+    // the save path's services, the drawn boxes from 9000, scripts 7001 on, placed objects from 7110,
+    // and the replay next to the Data folder.
+    SmokeRoom::Content cardShapes;
+    if (v == "card-table" || v == "card-table-broken")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool broken = v == "card-table-broken";
+        if (!CardTableRoom::BuildShapes(cardShapes, broken))
+            return 1;
+        placeOneShaderRoom(cardShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < CardTableRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, CardTableRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("card table"))
+            return 1;
+        CardTableRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                 [&](Object* c) {
+                                     level.objects.push_back({room.pathID++, c});
+                                 },
+                                 [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        CardTableRoom::Built built;
+        std::string why;
+        if (!CardTableRoom::Build(sink, cardShapes, broken, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the card table: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (!CardTableRoom::WritePlaythrough(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the card table's playthrough: %s\n", why.c_str());
             return 1;
         }
     }

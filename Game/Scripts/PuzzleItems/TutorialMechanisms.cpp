@@ -32,6 +32,7 @@ QV_DEFINE_NESTED_DELEGATE(Game::SymbolCodePuzzle::CheckedWhileInactiveHandler, "
 QV_DEFINE_TYPE(Game::SymbolCodePuzzle, "", "SymbolCodePuzzle")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Symbol Code Puzzle");
+    t.Method<&SymbolCodePuzzle::Start>("Start");
     t.Method<&SymbolCodePuzzle::SetSymbol>("SetSymbol");
     t.Method<&SymbolCodePuzzle::Check>("Check");
     t.Method<&SymbolCodePuzzle::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);
@@ -136,6 +137,12 @@ void SymbolCodePuzzle::SetSymbol(int32_t position, int32_t symbol)
     symbols->Data()[position] = symbol;
 }
 
+void SymbolCodePuzzle::Start()
+{
+    PuzzleItem::Start();
+    StartKeys();
+}
+
 void SymbolCodePuzzle::Check()
 {
     if (!get_IsActive())
@@ -143,14 +150,22 @@ void SymbolCodePuzzle::Check()
         RaiseEvent(CheckedWhileInactive, this);
         return;
     }
+    CheckSolution();
+}
+
+bool SymbolCodePuzzle::IsSolutionEntered()
+{
     const int32_t length = code.IsNull() ? 0 : code->Length();
     bool right = !symbols.IsNull() && symbols->Length() == length;
     for (int32_t i = 0; right && i < length; ++i)
         right = symbols->Data()[i] == code->Data()[i];
-    if (right)
-        Solve();
-    else
-        RaiseEvent(WrongCode, this);
+    return right;
+}
+
+void SymbolCodePuzzle::RejectEntry()
+{
+    PuzzleItemKeypad::RejectEntry();
+    RaiseEvent(WrongCode, this);
 }
 
 void SwitchTarget::SetOn(bool value)

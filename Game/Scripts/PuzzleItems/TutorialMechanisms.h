@@ -6,12 +6,16 @@
 // three layer sources each frame: off all out, on the chosen layer in. Graphs switch the sound,
 // pick the layer and the target, store and return to the rest angle. The sound flag, the layer,
 // the target index and the rest angle are saved with the item.
-// SymbolCodePuzzle: a code lock. Tapping it checks the symbols set on it: while it is not active
-// that raises CheckedWhileInactive; a wrong code raises WrongCode; the right one solves it.
+// SymbolCodePuzzle: a code lock, a keypad whose entry is the symbols set on it. Tapping it checks
+// them: while it is not active that raises CheckedWhileInactive; a wrong code is rejected as the
+// keypad rejects (its keys up, its wrong sound) and raises WrongCode; the right one solves it. Unlike
+// the plain keypad it starts as every puzzle item does (hint registration, the collider for its
+// state), keeps a touch that meets no key for its tap, and saves the plain puzzle-item record.
 // SwitchTarget: something a graph switches on or off; SwitchTargetVisibility shows or hides its
 // objects through their VisibilityController.
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemKeypad.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Managed/TarvoEngine/Audio.h"
 
@@ -76,9 +80,9 @@ using SymbolCode = qv::Array<int32_t>;
     F(public, qv::Ref<SymbolCode>, symbols, )                                                                          \
     F(private_nonserialized, qv::Ref<WrongCodeHandler>, WrongCode, )                                                   \
     F(private_nonserialized, qv::Ref<CheckedWhileInactiveHandler>, CheckedWhileInactive, )
-class SymbolCodePuzzle final : public PuzzleItem
+class SymbolCodePuzzle final : public PuzzleItemKeypad
 {
-    QV_CLASS(SymbolCodePuzzle, PuzzleItem)
+    QV_CLASS(SymbolCodePuzzle, PuzzleItemKeypad)
   public:
     struct WrongCodeHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)>
     {
@@ -101,10 +105,24 @@ class SymbolCodePuzzle final : public PuzzleItem
         qv::CasUpdate(CheckedWhileInactive, [&](qv::Ref<CheckedWhileInactiveHandler> c)
                       { return qv::Remove<CheckedWhileInactiveHandler>(c, h); });
     }
+    // The puzzle item's start, then the keypad's.
+    void Start();
     // A symbol outside the code's length is ignored.
     void SetSymbol(int32_t position, int32_t symbol);
     void Check();
     void OnTouchRemoved(qv::Ref<TouchInfo>) { Check(); }
+    // The record a save from before the keypad family wrote: the puzzle item's own.
+    qv::Ref<SavedState> CreateState() override { return qv::New<PuzzleItemState>(); }
+
+  protected:
+    // A tap checks what is set.
+    bool IsEntryComplete() override { return true; }
+    bool IsSolutionEntered() override;
+    // Its gate is the active state, tested before the check.
+    bool CanSolve() override { return true; }
+    void RejectEntry() override;
+    // Kept: its lift is the tap.
+    void OnKeysMissed(qv::Ref<TouchInfo>) override {}
 };
 #undef GAME_SYMBOL_CODE_PUZZLE_FIELDS
 
