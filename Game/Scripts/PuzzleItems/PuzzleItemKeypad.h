@@ -9,6 +9,7 @@
 // is the solution, whether it may solve, and what a rejected entry does.
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Managed/TarvoEngine/Physics.h"
 
 namespace Game
 {
