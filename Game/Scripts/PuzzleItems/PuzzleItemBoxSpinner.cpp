@@ -373,8 +373,7 @@ bool PuzzleItemBoxSpinner::AreAllSlidersSolved()
         const qv::Ref<PuzzleItemBoxSpinnerSlider>& slider = (*sliders)[i];
         if (!qv::IsLive(slider.get()))
         {
-            GameDebug::Assert(false, System::String::Concat(System::String::FromUtf8(Names::kBoxSpinnerMissingSlider),
-                                                            get_gameObject()->get_name()));
+            ReportBoxData(this, Names::kBoxSpinnerMissingSlider);
             continue;
         }
         if (!slider->get_IsSolved())

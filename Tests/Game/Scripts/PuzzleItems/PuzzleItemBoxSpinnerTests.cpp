@@ -278,6 +278,14 @@ TEST_F(BoxSpinnerTest, MismatchedTargetsOrNoSlidersAreReportedAndTheBoxNeverSolv
     const std::vector<std::string> warnings = Warnings();
     EXPECT_EQ(warnings.size(), 2u);
     EXPECT_TRUE(empty->AreAllSlidersSolved()) << "no slider holds it back";
+
+    // A missing entry is reported and skipped: the one slider there solves the box.
+    qv::Ref<Game::PuzzleItemBoxSpinnerSlider> c = Slider("C", Vector3{3, -2, 0}, 1.0f);
+    qv::Ref<Game::PuzzleItemBoxSpinner> gappy = Box({c, nullptr});
+    Meet(c);
+    Frames(c, 1);
+    EXPECT_TRUE(gappy->get_IsSolved());
+    EXPECT_EQ(asserts.size(), 3u);
 }
 
 TEST_F(BoxSpinnerTest, ASliderWithoutMarkersIsWarnedAboutOnceAndNeverSolves)
