@@ -726,9 +726,9 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&LayoutByDeviceProfile::s_Type, &LayoutByDevice::s_Type, &LanguageSelection::s_Type,
           &LocalizeTextureSuffixSet::s_Type, &LocalizeTexture::s_Type, &ParticlePlayerState::s_Type,
-          &ParticlePlayer::s_Type, &PanWithMouse::s_Type, &PlaneProjectionMaterial::s_Type,
-          &ClipPlaneMaterials::s_Type, &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type,
-          &ScreenOverlayEffect::s_Type, &LogoOverlay::s_Type})
+          &ParticlePlayer::s_Type, &PanWithMouse::s_Type, &PlaneProjectionMaterial::s_Type, &ClipPlaneMaterials::s_Type,
+          &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScreenOverlayEffect::s_Type,
+          &LogoOverlay::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -27,14 +27,16 @@ qv::Ref<System::String> LocalizeTextureSuffixSet::For(qv::Ref<System::String> la
     namespace L = GraphRuntimeLiterals;
     if (language.IsNull())
         return defaultSuffix;
-    const std::pair<qv::Ref<System::String>, qv::Ref<System::String>> known[] = {
-        {L::LanguageFrench(), frenchSuffix},         {L::LanguageItalian(), italianSuffix},
-        {L::LanguageGerman(), germanSuffix},         {L::LanguagePortuguese(), portugueseSuffix},
-        {L::LanguageSpanish(), spanishSuffix},
-    };
-    for (const auto& [identifier, suffix] : known)
-        if (qv::StringEquals(language, identifier))
-            return suffix;
+    if (qv::StringEquals(language, L::LanguageFrench()))
+        return frenchSuffix;
+    if (qv::StringEquals(language, L::LanguageItalian()))
+        return italianSuffix;
+    if (qv::StringEquals(language, L::LanguageGerman()))
+        return germanSuffix;
+    if (qv::StringEquals(language, L::LanguagePortuguese()))
+        return portugueseSuffix;
+    if (qv::StringEquals(language, L::LanguageSpanish()))
+        return spanishSuffix;
     return defaultSuffix;
 }
 
@@ -64,8 +66,8 @@ void LocalizeTexture::Localize()
 {
     namespace L = GraphRuntimeLiterals;
     Unload();
-    qv::Ref<System::String> suffix = suffixes.IsNull() ? System::String::Empty()
-                                                       : suffixes->For(LanguageManager::GetStoredLanguage());
+    qv::Ref<System::String> suffix =
+        suffixes.IsNull() ? System::String::Empty() : suffixes->For(LanguageManager::GetStoredLanguage());
     qv::Ref<System::String> name = System::String::Concat(baseTextureName, suffix);
     if (System::String::IsNullOrEmpty(name))
     {
@@ -76,7 +78,9 @@ void LocalizeTexture::Localize()
         TarvoEngine::Resources::Load(System::String::Concat(L::LocalizedTextureFolder(), name),
                                      TarvoEngine::TypeObjectOf<TarvoEngine::Texture2D>()));
     if (!qv::IsLive(loadedTexture.get()))
-        GameDebug::AssertAndWarnWithContext(System::String::Concat(L::LocalizeTextureMissing(), name), get_gameObject());
+        GameDebug::AssertAndWarnWithContext(
+            System::String::Concat(L::LocalizeTextureMissing(), name, QV_STR(u" on "), get_gameObject()->get_name()),
+            get_gameObject());
 
     qv::Ref<TarvoEngine::Renderer> renderer =
         qv::IsLive(targetRenderer.get()) ? targetRenderer : GetComponent<TarvoEngine::Renderer>();
@@ -105,9 +109,8 @@ void LocalizeTexture::Localize()
         }
     }
     if (!given)
-        GameDebug::AssertAndWarnWithContext(
-            System::String::Concat(L::LocalizeTextureNoMaterial(), textureProperty, QV_STR(u" on "),
-                                   get_gameObject()->get_name()),
-            get_gameObject());
+        GameDebug::AssertAndWarnWithContext(System::String::Concat(L::LocalizeTextureNoMaterial(), textureProperty,
+                                                                   QV_STR(u" on "), get_gameObject()->get_name()),
+                                            get_gameObject());
 }
 } // namespace Game

@@ -44,7 +44,8 @@ void LagPosition::Start()
 {
     cachedTransform = get_transform();
     relative = cachedTransform->get_localPosition();
-    RegisterFollowerStep(this, ignoreTimeScale, updateOrder, qv::MakeDelegate<UpdateCallback, &LagPosition::Step>(this));
+    RegisterFollowerStep(this, ignoreTimeScale, updateOrder,
+                         qv::MakeDelegate<UpdateCallback, &LagPosition::Step>(this));
 }
 
 void LagPosition::OnEnable()
@@ -71,7 +72,8 @@ void LagRotation::Start()
     cachedTransform = get_transform();
     relative = cachedTransform->get_localRotation();
     absolute = cachedTransform->get_rotation();
-    RegisterFollowerStep(this, ignoreTimeScale, updateOrder, qv::MakeDelegate<UpdateCallback, &LagRotation::Step>(this));
+    RegisterFollowerStep(this, ignoreTimeScale, updateOrder,
+                         qv::MakeDelegate<UpdateCallback, &LagRotation::Step>(this));
 }
 
 void LagRotation::Step(float delta)
@@ -91,8 +93,8 @@ void LookAtTarget::LateUpdate()
     const TarvoEngine::Vector3 d = target->get_position() - cachedTransform->get_position();
     if (!(TarvoEngine::Vector3::Dot(d, d) > kMinDistance * kMinDistance))
         return;
-    cachedTransform->set_rotation(TarvoEngine::Quaternion::Slerp(
-        cachedTransform->get_rotation(), TarvoEngine::Quaternion::LookRotation(d),
-        TarvoEngine::Mathf::Clamp01(speed * TarvoEngine::Time::get_deltaTime())));
+    cachedTransform->set_rotation(
+        TarvoEngine::Quaternion::Slerp(cachedTransform->get_rotation(), TarvoEngine::Quaternion::LookRotation(d),
+                                       TarvoEngine::Mathf::Clamp01(speed * TarvoEngine::Time::get_deltaTime())));
 }
 } // namespace Game

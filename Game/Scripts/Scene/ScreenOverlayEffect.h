@@ -14,8 +14,8 @@ namespace Game
 {
 #define GAME_SCREEN_OVERLAY_EFFECT_FIELDS(F)                                                                           \
     F(public, qv::Ref<TarvoEngine::Shader>, shader, )                                                                  \
-    F(public, qv::Ref<System::String>, narrowTextureName, GraphRuntimeLiterals::FrameNarrowTexture())                \
-    F(public, qv::Ref<System::String>, wideTextureName, GraphRuntimeLiterals::FrameWideTexture())                    \
+    F(public, qv::Ref<System::String>, narrowTextureName, GraphRuntimeLiterals::FrameNarrowTexture())                  \
+    F(public, qv::Ref<System::String>, wideTextureName, GraphRuntimeLiterals::FrameWideTexture())                      \
     F(private_nonserialized, qv::Ref<TarvoEngine::Material>, material, )                                               \
     F(private_nonserialized, qv::Ref<TarvoEngine::Texture2D>, overlayTexture, )                                        \
     F(private_nonserialized, float, textureAspect, 1.0f)
