@@ -4350,11 +4350,16 @@ def case_effects_room(args):
 
 def case_effects_room_bad(args):
     # The effects room with bad scene data: one clear warning each, naming its object, and the room
-    # plays on (exit 0, the fountain and the sign as in the good room).
+    # plays on (exit 0, the fountain and the sign as in the good room). Its overlay has no shader: the
+    # picture passes unchanged, the camera's clear colour at the edge and the sign's own colour.
     folder = generate(args, "effects-room-bad")
     home = os.path.join(args.work, "effects-bad-home")
     shutil.rmtree(home, ignore_errors=True)
-    output = effects_run(args, folder, home, "effects-bad")
+    frames = os.path.join(args.work, "effects-bad-frames")
+    output = effects_run(args, folder, home, "effects-bad", frames_out=frames)
+    pixel = effects_pixel(frames, 120)
+    check(pixel(0, 0) == (20, 26, 41) and pixel(*EFFECTS_SIGN_AT) == EFFECTS_SIGN_DEFAULT,
+          "the picture changed without a shader: %r %r" % (pixel(0, 0), pixel(*EFFECTS_SIGN_AT)))
     for name, text in (("EffectsRoom.BadSign", "no localised texture EffectsRoom.Missing"),):
         lines = [l for l in output.split("\n") if l.endswith(" on " + name)]
         check(len(lines) == 1 and text in lines[0], "%s: %r" % (name, lines), output)

@@ -340,7 +340,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     auto* corner = static_cast<Game::LogoOverlay*>(add(cameraObject, kLogo));
     if (!ok)
         return false;
-    overlay->shader = qv::AsObject<TarvoEngine::Shader>(wrap(shapes.shaders[2]));
+    // The bad room's overlay has no shader: the camera image passes unchanged.
+    if (!bad)
+        overlay->shader = qv::AsObject<TarvoEngine::Shader>(wrap(shapes.shaders[2]));
     corner->anchor = Game::LogoOverlay::kBottomRight;
     corner->pixelOffset = TarvoEngine::Vector2{float(kLogoOffset), float(kLogoOffset)};
 
