@@ -82,15 +82,15 @@ void LocalizeTexture::Localize()
             System::String::Concat(L::LocalizeTextureMissing(), name, QV_STR(u" on "), get_gameObject()->get_name()),
             get_gameObject());
 
-    qv::Ref<TarvoEngine::Renderer> renderer =
-        qv::IsLive(targetRenderer.get()) ? targetRenderer : GetComponent<TarvoEngine::Renderer>();
+    qv::Ref<TarvoEngine::Renderer> target =
+        qv::IsLive(renderer.get()) ? renderer : GetComponent<TarvoEngine::Renderer>();
     bool given = false;
-    if (qv::IsLive(renderer.get()))
+    if (qv::IsLive(target.get()))
     {
         const bool filtered = !System::String::IsNullOrEmpty(materialNameFilter);
         qv::Ref<System::String> wanted =
             filtered ? System::String::Concat(materialNameFilter, L::MaterialInstanceSuffix()) : nullptr;
-        qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = renderer->get_materials();
+        qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>> materials = target->get_materials();
         for (int32_t i = 0; materials.IsNull() ? false : i < materials->Length(); ++i)
         {
             qv::Ref<TarvoEngine::Material> material = (*materials)[i];

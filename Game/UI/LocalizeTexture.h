@@ -30,7 +30,7 @@ class LocalizeTextureSuffixSet final : public System::Object
 #undef GAME_LOCALIZE_TEXTURE_SUFFIX_SET_FIELDS
 
 #define GAME_LOCALIZE_TEXTURE_FIELDS(F)                                                                                \
-    F(public, qv::Ref<TarvoEngine::Renderer>, targetRenderer, )                                                        \
+    F(public, qv::Ref<TarvoEngine::Renderer>, renderer, )                                                              \
     F(public, qv::Ref<System::String>, materialNameFilter, System::String::Empty())                                    \
     F(public, qv::Ref<System::String>, textureProperty, GraphRuntimeLiterals::LocalizedTextureProperty())              \
     F(public, qv::Ref<System::String>, baseTextureName, System::String::Empty())                                       \
