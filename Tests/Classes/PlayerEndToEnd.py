@@ -4262,6 +4262,20 @@ def case_lab_rotors(args):
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
 
 
+def case_effects_room_plain_overlay(args):
+    # The bad effects room's overlay has no shader: the picture passes unchanged, the camera's clear
+    # colour at the top left corner (the frame's ring there in the good room) and the sign's own
+    # colour at its centre.
+    folder = generate(args, "effects-room-bad")
+    home = os.path.join(args.work, "effects-plain-home")
+    shutil.rmtree(home, ignore_errors=True)
+    frames = os.path.join(args.work, "effects-plain-frames")
+    effects_run(args, folder, home, "effects-plain", frames=35, frames_out=frames)
+    pixel = effects_pixel(frames, 35)
+    check(pixel(0, 239) == (20, 26, 41) and pixel(*EFFECTS_SIGN_AT) == EFFECTS_SIGN_DEFAULT,
+          "the picture changed without a shader: %r %r" % (pixel(0, 239), pixel(*EFFECTS_SIGN_AT)))
+
+
 def effects_reports(output):
     # The effects check's reports: [(frame, "on"|"off", alive)], [(frame, sign texture)].
     particles = [(int(f), state, int(alive)) for f, state, alive in
@@ -4350,16 +4364,11 @@ def case_effects_room(args):
 
 def case_effects_room_bad(args):
     # The effects room with bad scene data: one clear warning each, naming its object, and the room
-    # plays on (exit 0, the fountain and the sign as in the good room). Its overlay has no shader: the
-    # picture passes unchanged, the camera's clear colour at the edge and the sign's own colour.
+    # plays on (exit 0, the fountain and the sign as in the good room).
     folder = generate(args, "effects-room-bad")
     home = os.path.join(args.work, "effects-bad-home")
     shutil.rmtree(home, ignore_errors=True)
-    frames = os.path.join(args.work, "effects-bad-frames")
-    output = effects_run(args, folder, home, "effects-bad", frames_out=frames)
-    pixel = effects_pixel(frames, 120)
-    check(pixel(0, 0) == (20, 26, 41) and pixel(*EFFECTS_SIGN_AT) == EFFECTS_SIGN_DEFAULT,
-          "the picture changed without a shader: %r %r" % (pixel(0, 0), pixel(*EFFECTS_SIGN_AT)))
+    output = effects_run(args, folder, home, "effects-bad")
     for name, text in (("EffectsRoom.BadSign", "no localised texture EffectsRoom.Missing"),):
         lines = [l for l in output.split("\n") if l.endswith(" on " + name)]
         check(len(lines) == 1 and text in lines[0], "%s: %r" % (name, lines), output)

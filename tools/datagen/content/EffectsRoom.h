@@ -7,8 +7,8 @@
 // (anchor 3, 10 pixels from the right and bottom edges). The effects check
 // (Game/Graphs/Check/EffectsRoomCheck.h) switches the particles off at kSwitchFrame, saves at
 // kSaveFrame and reports the particles and the sign at kReportFrames. The bad variant adds a sign
-// whose texture is missing and leaves the overlay without a shader. Tests/Classes/PlayerEndToEnd.py
-// (cases effects_room, effects_room_bad) plays it.
+// whose texture is missing. Tests/Classes/PlayerEndToEnd.py (cases effects_room, effects_room_bad)
+// plays it.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
