@@ -352,8 +352,7 @@ const Variant kVariants[] = {
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
-    {"effects-room-bad",
-     "the effects room plus a localised sign whose texture is missing, its overlay without a shader"},
+    {"effects-room-bad", "the effects room plus a localised sign whose texture is missing"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
