@@ -26,7 +26,8 @@ void PanWithMouse::Start()
 void PanWithMouse::Update()
 {
     const float dt = UpdateRealTimeDelta();
-    if (Range < kMinRange)
+    // Not a number from scene data counts as too small too.
+    if (!(Range >= kMinRange))
         Range = kMinRange;
     const float hx = float(TarvoEngine::Screen::get_width()) * 0.5f;
     const float hy = float(TarvoEngine::Screen::get_height()) * 0.5f;

@@ -121,6 +121,8 @@ void ClipPlaneMaterials::Start()
 
 void ClipPlaneMaterials::Update()
 {
+    if (Materials.IsNull())
+        return;
     qv::Ref<TarvoEngine::Transform> self = get_transform();
     const Vector3 forward = self->get_forward();
     const float distance = Vector3::Dot(self->get_position(), forward);

@@ -14,6 +14,7 @@
 #include "Tests/Game/MaterialTestSupport.h"
 #include "Tests/Game/ScopedRealTime.h"
 
+#include <limits>
 #include <optional>
 
 namespace GameTest::EffectComponentsSuite
@@ -128,6 +129,11 @@ TEST_F(EffectComponentsTest, ThePanEasesTowardThePointerInRealTimeAndBackToItsSt
     PointerAt() = Vector3{1000.0f, 250.0f, 0.0f};
     frames(1);
     EXPECT_EQ(pan->Range, 0.1f) << "a range below 0.1 is raised in the first frame";
+    qv::Ref<Game::PanWithMouse> unset = Add<Game::PanWithMouse>(Make("Unset"));
+    unset->Range = std::numeric_limits<float>::quiet_NaN();
+    unset->Start();
+    unset->Update();
+    EXPECT_EQ(unset->Range, 0.1f) << "not a number, from scene data";
     frames(60);
     EXPECT_NEAR(pan->get_Current().x, 1.0f, 1e-3f);
     EXPECT_NEAR(Quaternion::Angle(go->get_transform()->get_localRotation(), start), 5.0f, 0.05f)
