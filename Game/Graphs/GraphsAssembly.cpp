@@ -1,8 +1,9 @@
 #include "Game/Graphs/GraphsAssembly.h"
 
-#include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/BoxSpinnerCheck.h"
+#include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/CheckLogNode.h"
+#include "Game/Graphs/Check/EffectsRoomCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GridTracksCheck.h"
 #include "Game/Graphs/Check/HudCheck.h"
@@ -45,6 +46,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, GridTracksCheck::s_Type);
     qv::RegisterType(assembly, CardTableCheck::s_Type);
     qv::RegisterType(assembly, BoxSpinnerCheck::s_Type);
+    qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -181,6 +181,9 @@ TEST_F(SceneUtilTest, RandomInclusiveCoversBothEnds)
 
 TEST_F(SceneUtilTest, InterfaceSoundsFollowThePlayersVolume)
 {
+    // A volume an earlier suite left at 0 in this process would make the store below a repeat.
+    SceneUtil::set_SoundVolume(0.5f);
+    UiPreferences().clear();
     SceneUtil::set_SoundVolume(0.0f);
     EXPECT_EQ(UiPreferences().count(Game::GraphRuntimeLiterals::UiSoundVolumeKey()->ToUtf8()), 1u) << "stored";
     auto* clip =

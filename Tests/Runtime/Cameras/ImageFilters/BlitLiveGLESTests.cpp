@@ -64,6 +64,15 @@ const char* const kBlitInvertGLSL = TARVO_BLIT_GLSL("color = vec4(1.0 - c.rgb, 1
 const char* const kBlitSwizzleGLSL = TARVO_BLIT_GLSL("color = vec4(c.gbr, 1.0);");
 const char* const kBlitTintGLSL = TARVO_BLIT_GLSL("color = vec4(c.rgb * _Color.rgb, 1.0);");
 const char* const kBlitColorGLSL = TARVO_BLIT_GLSL("color = _Color + c * 0.0;");
+// A second texture and a gain that the shader's property block does not declare.
+const char* const kBlitSecondGLSL =
+    "#ifdef VERTEX\n#version 300 es\nuniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\nout highp vec2 uv;\nvoid main() {\n"
+    "  gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n  uv = _glesMultiTexCoord0.xy;\n}\n"
+    "#endif\n#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _MainTex;\nuniform lowp sampler2D _Second;\n"
+    "uniform mediump float _Gain;\nin highp vec2 uv;\nout mediump vec4 color;\n"
+    "void main() { color = vec4(texture(_Second, uv).rgb * _Gain + texture(_MainTex, uv).rgb * 0.0, 1.0); }\n"
+    "#endif\n";
 #undef TARVO_BLIT_GLSL
 
 struct BlitRgb
@@ -388,6 +397,29 @@ TEST_F(BlitLiveTest, PassMinusOneDrawsEveryPassInOrder)
         SCOPED_TRACE(c.pass);
         const BlitRgb want = c.pass == 1 ? BlitRgb{64, 255, 128} : c.want; // pass 1 alone adds to green
         EXPECT_EQ(0, Mismatches(Pixels(destination), 64, [&](int, int) { return want; }));
+    }
+}
+
+TEST_F(BlitLiveTest, ValuesSetOutsideTheDeclaredPropertiesReachEveryBlit)
+{
+    RenderTexture* source = NewTarget();
+    RenderTexture* second = NewTarget();
+    RenderTexture* destination = NewTarget();
+    Fill(source, 1, 0, 0);
+    Fill(second, 0, 1, 0);
+    Material* material = NewMaterial(kBlitSecondGLSL);
+    TextureReferenceRecord record;
+    ASSERT_TRUE(ResolveSavedTexture(second->GetInstanceID(), record));
+    material->SetTexture(FastPropertyName("_Second").index, second->GetInstanceID(), &record);
+    material->SetFloat(FastPropertyName("_Gain").index, 0.5f);
+    // An image effect sets them once and blits every frame.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Fill(destination, 0, 0, 1);
+        ImageFilters::BlitMaterial(Context(), source, destination, 0, *material, 0, ImageFilters::kBlitSetRenderTarget,
+                                   -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_EQ(0, Mismatches(Pixels(destination), 64, [](int, int) { return BlitRgb{0, 128, 0}; }));
     }
 }
 
