@@ -4262,6 +4262,23 @@ def case_lab_rotors(args):
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
 
 
+def case_title(args):
+    # The first scene's title (its camera clears red over everything) is covered by the loading
+    # screen, goes, and the front-end stand-in loaded beside it shows its marker once the screen
+    # has lifted: frame 1 red, frame 70 covered, frame 240 the marker all over.
+    title, marker = (204, 26, 26), (26, 178, 102)
+    for frames, colour in ((1, title), (70, (0, 0, 0)), (240, marker)):
+        pixel, output = frame_pixels(args, "title", frames, "--fixed-frame-time", "1/60")
+        if pixel is None:
+            return
+        check("tarvo-player: ran %d frames\n" % frames in output, "the player did not run %d frames" % frames, output)
+        for x, y in ((160, 120), (5, 5), (314, 234)):
+            check(near(pixel(x, y), colour), "frame %d at (%d, %d): %r, not %r" % (frames, x, y, pixel(x, y), colour),
+                  output)
+        check("TitleSequence:" not in output and "LoadingScreen: " not in output, "the title reported a fault", output)
+        check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output, "the player crashed", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -139,6 +139,7 @@
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TitleScene.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
@@ -348,6 +349,9 @@ const Variant kVariants[] = {
     {"machine-parts-broken", "the machine parts with a rope whose gravity is not a number, whose iterations are "
                              "10^9 and whose link misses a node, a surface without a collider, a scroller "
                              "with 0 degrees per repeat and a paper without a platen"},
+    {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
+              "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
+              "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2449,6 +2453,51 @@ bool AddLevelScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
+// The title variant (tools/datagen/content/TitleScene.h): the first scene's objects from 8600 and
+// its scripts at 8500 on, the loading screen's backdrop (8510) and the fader's white texture (8511)
+// in the resources, and the front-end stand-in as level1 with its shared assets.
+bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, BuildSettings& build,
+                    ResourceManager& resources, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+{
+    build.scenes.clear();
+    for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene})
+        build.scenes.push_back(core::string("Scenes/") + name + ".level");
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
+        scriptIDs.push_back(8500 + int64_t(i));
+    TouchRoom room{assets, level, scripts, TitleScene::ScriptClasses(), scriptIDs, 8600, {}};
+    if (!room.MakeScripts("title"))
+        return false;
+    auto* backdrop = Make<Texture2D>();
+    if (backdrop == nullptr || !backdrop->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0) ||
+        !AddFaderWhiteTexture(assets, resources, 8511))
+        return false;
+    backdrop->SetName(kRuntimeLoadingBackdropResource);
+    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    assets.objects.push_back({8510, backdrop});
+    std::string key = kRuntimeLoadingBackdropResource;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(backdrop->GetInstanceID())));
+    TitleScene::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                          [&](Object* c) {
+                              level.objects.push_back({room.pathID++, c});
+                          },
+                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+    std::string why;
+    if (!TitleScene::BuildTitle(sink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), room.error.c_str());
+        return false;
+    }
+    files.resize(2);
+    OpenSceneFile(files[0], files[1], "level1", "sharedassets1.assets", assets, pm);
+    int64_t id = 1;
+    for (Object* o : TitleScene::BuildFrontEnd())
+        files[0].objects.push_back({id++, o});
+    return true;
+}
+
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
@@ -2608,6 +2657,8 @@ int Generate(const Options& options)
     if (v == "lab-mechanisms" || v == "lab-mechanisms-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "machine-parts" || v == "machine-parts-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "title")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4592,6 +4643,9 @@ int Generate(const Options& options)
         return 1;
     if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
         !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
+        return 1;
+    if (v == "title" &&
+        !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
