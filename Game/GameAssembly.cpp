@@ -218,6 +218,10 @@
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
 
+// The sliding grid and the track tokens.
+#include "Game/Scripts/PuzzleItems/GridBlock.h"
+#include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
+
 // The savers and telemetry, the texture flipbook and the Temple relays with the crossbow's least form.
 #include "Game/Scripts/Nodes/TempleCrossbowFiredEvent.h"
 #include "Game/Scripts/Nodes/TempleSliderMovedEvent.h"
@@ -722,6 +726,11 @@ qv::Assembly* RegisterGameAssembly()
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
           &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
           &SetZoomGesturesNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The sliding grid's cells and blocks, the track nodes, tokens and blockers.
+    for (qv::TypeInfo* type :
+         {&GridCell::s_Type, &GridBlockState::s_Type, &GridBlock::s_Type, &TrackNode::s_Type, &NodeTrackSlider::s_Type,
+          &TrackBlocker::s_Type, &TrackSliderTokenState::s_Type, &TrackSliderToken::s_Type})
         qv::RegisterType(assembly, *type);
     // The telemetry sink's recorder, the savers and telemetry, the texture flipbook and the Temple
     // relays with the crossbow's least form.

@@ -120,6 +120,27 @@ inline constexpr char kPuzzleItemCrossbowTargetClass[] = "PuzzleItemCrossbowTarg
 inline constexpr char kParticleConeTintClass[] = "ParticleConeTint";
 inline constexpr char kValueEventRelayClass[] = "ValueEventRelay";
 inline constexpr char kAnimationCycleButtonClass[] = "AnimationCycleButton";
+// The sliding grid and the track tokens: class and record names as scenes and saves write them, and
+// their reports (the object's name or the save key follows).
+inline constexpr char kGridCellClass[] = "GridCell";
+inline constexpr char kGridBlockClass[] = "GridBlock";
+inline constexpr char kGridBlockStateRecord[] = "GridBlockState";
+inline constexpr char kTrackNodeClass[] = "TrackNode";
+inline constexpr char kNodeTrackSliderClass[] = "NodeTrackSlider";
+inline constexpr char kTrackBlockerClass[] = "TrackBlocker";
+inline constexpr char kTrackSliderTokenClass[] = "TrackSliderToken";
+inline constexpr char kTrackSliderTokenStateRecord[] = "TrackSliderTokenState";
+inline constexpr char kGridCellOtherOccupant[] = "GridBlock: a covered cell names another block; cleared: ";
+inline constexpr char kGridBlockLeavesGrid[] = "GridBlock: an extent runs off the grid; the cover stops there on ";
+inline constexpr char kGridBlockNoAnchor[] = "GridBlock: no anchor cell; the touch is let go and it stays put on ";
+inline constexpr char kGridBlockBadRecord[] =
+    "GridBlock: a saved position that is not a number; the block stays as it is: ";
+inline constexpr char kGridBlockUnknownAnchor[] =
+    "GridBlock: the saved anchor cell is not in the scene; the block rests without an anchor: ";
+inline constexpr char kTrackTokenShortEdge[] = "TrackSliderToken: its edge is not longer than its radius on ";
+inline constexpr char kTrackTokenBadRecord[] =
+    "TrackSliderToken: a saved rotation that is not a number or zero; the token stays as it is: ";
+inline constexpr char kTrackTokenNoParent[] = "TrackSliderToken: the saved parent is not in the scene; kept on ";
 // The material switch saver, the telemetry and their records, the texture flipbook, the title
 // sequence and the Temple relays, as scenes and saves write them, and their fixed texts (the
 // object's name or the save key follows a report).

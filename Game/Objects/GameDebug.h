@@ -10,6 +10,8 @@
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Statics.h"
 
+#include <cmath>
+
 namespace Game
 {
 struct GameAssertCallback final : qv::DelegateOf<void(bool, qv::Ref<System::String>)>
@@ -127,5 +129,11 @@ class MathUtil final : public System::Object
     static bool BoxContains(qv::Ref<TarvoEngine::BoxCollider> box, TarvoEngine::Vector3 point);
     static float CosineEase(float t);
     static float SafeAcos(float x);
+    // Finite and not (nearly) zero: a rotation a transform can take.
+    static bool IsUsableRotation(TarvoEngine::Quaternion q)
+    {
+        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+               q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f;
+    }
 };
 } // namespace Game

@@ -4262,6 +4262,139 @@ def case_lab_rotors(args):
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
 
 
+def grid_report(output, moment):
+    # The grid check's lines at that moment: ({block: (anchor, [cells])}, {cell: occupant},
+    # {token: (node a, node b, parent, x, y)}).
+    prefix = r"\[Graphs\] grid check: " + moment + " "
+    blocks = {name: (anchor, covers.split()) for name, anchor, covers in
+              re.findall(prefix + r"block (\S+) anchor (\S+) covers((?: \S+)*)\n", output)}
+    found = re.findall(prefix + r"occupants((?: \S+=\S+)*)\n", output)
+    occupants = dict(pair.split("=") for pair in found[0].split()) if len(found) == 1 else None
+    tokens = {name: (a, b, parent, float(x), float(y)) for name, a, b, parent, x, y in
+              re.findall(prefix + r"token (\S+) on (\S+) (\S+) under (\S+) at ([\d.]+) ([\d.]+) px\n", output)}
+    return blocks, occupants, tokens
+
+
+def grid_places(report):
+    # The report without the tokens' screen places: what a continued run must show exactly.
+    blocks, occupants, tokens = report
+    return blocks, occupants, {name: t[:3] for name, t in tokens.items()}
+
+
+def case_grid_and_tracks(args):
+    # The grid-and-tracks room played by the replay tarvo-datagen writes: block B (two cells wide)
+    # dragged one cell right re-anchors on 2-1 covering 2-1 and 2-2 and frees 2-0; block A dragged
+    # one cell up rests on 1-0; token 1 dragged over the junction J up the branch rests on J -> U
+    # under the branch's parent, a radius short of the dead end U and creeping down; token 2 dragged
+    # toward R stops the blocker's contact distance before it. Two runs give the same log, frames and
+    # slot file; a run continued from the slot shows the blocks on their cells, the cells' occupants,
+    # and the tokens on their edges under their parents, where they were saved.
+    folder = generate(args, "grid-and-tracks")
+    replay = os.path.join(folder, "grid.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "grid-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, frames = frames_run(args, folder, home, "grid-%d" % n, "--touches", replay)
+        blocks, occupants, tokens = grid_report(output, "report")
+        check(blocks == {"Grid.BlockA": ("Grid.Cell10", ["Grid.Cell10"]),
+                         "Grid.BlockB": ("Grid.Cell21", ["Grid.Cell21", "Grid.Cell22"])}, "the blocks: %r" % blocks,
+              output)
+        held = {cell: block for cell, block in (occupants or {}).items() if block != "-"}
+        check(held == {"Grid.Cell10": "Grid.BlockA", "Grid.Cell21": "Grid.BlockB", "Grid.Cell22": "Grid.BlockB"},
+              "the occupants: %r" % occupants, output)
+        check({name: t[:3] for name, t in tokens.items()} ==
+              {"Track.Token1": ("Track.J", "Track.U", "Tracks.Branch"),
+               "Track.Token2": ("Track.J", "Track.R", "Tracks.Main")}, "the tokens: %r" % tokens, output)
+        # Screen scale from the tokens' starts (x = 2 and 6 on the camera's plane at z = 0).
+        _, _, early = grid_report(output, "early")
+        check(sorted(early) == ["Track.Token1", "Track.Token2"], "the early report: %r" % early, output)
+        left, right = early["Track.Token1"][3], early["Track.Token2"][3]
+        per_unit = (right - left) / 4.0
+        stop = 2.0 + (tokens["Track.Token2"][3] - left) / per_unit
+        check(abs(stop - (7.3 - 0.433)) < 0.02, "token 2 stopped at x = %.3f, not before the blocker" % stop, output)
+        up = (tokens["Track.Token1"][4] - early["Track.Token1"][4]) / per_unit - 2.0
+        check(1.3 < up < 1.6 and abs(tokens["Track.Token1"][3] - (left + 2 * per_unit)) < 1,
+              "token 1 rests at y = %.3f on the branch" % up, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its piece", output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        check(len(os.listdir(frames)) == 300, "%d frames written" % len(os.listdir(frames)))
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME")), frames, f.read(),
+                         (blocks, occupants, tokens)))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    _, mismatch, errors = filecmp.cmpfiles(runs[0][1], runs[1][1], sorted(os.listdir(runs[0][1])), shallow=False)
+    check(not mismatch and not errors, "two runs drew different frames: %r" % (mismatch + errors)[:5])
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "grid-home-0", "tarvo3d", "Documents", "default.save"))
+    block = re.search(r'<SavedState xsi:type="GridBlockState">\s*<objectName>Grid\.BlockB</objectName>(.*?)</SavedState>',
+                      state, re.S)
+    check(block is not None and "<AnchorKey>/Grid.Cell21#GridCell</AnchorKey>" in block.group(1),
+          "no record of block B on cell 2-1", state)
+    token = re.search(r'<SavedState xsi:type="TrackSliderTokenState">\s*<objectName>Track\.Token1</objectName>'
+                      r'(.*?)</SavedState>', state, re.S)
+    check(token is not None and "<ParentName>Tracks.Branch</ParentName>" in token.group(1) and
+          "<ToKey>/Tracks.Branch/Track.U#TrackNode</ToKey>" in token.group(1), "no record of token 1 on J -> U", state)
+
+    home = os.path.join(args.work, "grid-home-0")
+    output, _ = frames_run(args, folder, home, "grid-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    saved = runs[0][3]
+    for moment in ("early", "report"):
+        continued = grid_report(output, moment)
+        check(grid_places(continued) == grid_places(saved), "continued, %s: %r, saved %r"
+              % (moment, grid_places(continued), grid_places(saved)), output)
+    _, _, tokens = grid_report(output, "early")
+    for name, (_, _, _, x, y) in tokens.items():
+        sx, sy = saved[2][name][3:]
+        check(abs(x - sx) <= 3 and abs(y - sy) <= 3, "%s continues at %r, saved at %r" % (name, (x, y), (sx, sy)),
+              output)
+
+
+def case_grid_and_tracks_bad(args):
+    # The bad room played and saved, then its slot patched: block A's anchor key names no cell and
+    # token 1's position is not a number. Read back: one warning naming block A's save key (the block
+    # keeps its restored cell, without an anchor), one error naming token 1's (the token stays where
+    # the scene puts it, on its first edge). Both runs exit 0.
+    folder = generate(args, "grid-and-tracks-bad")
+    home = os.path.join(args.work, "grid-bad-home")
+    shutil.rmtree(home, ignore_errors=True)
+    frames_run(args, folder, home, "grid-bad", "--touches", os.path.join(folder, "grid.touches"))
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    version, progress, state = lab_save_state(save)
+    anchor = r'(<SavedState xsi:type="GridBlockState">\s*<objectName>Grid\.BlockA</objectName>.*?<AnchorKey>)' \
+             r'[^<]*(</AnchorKey>)'
+    broken, count = re.subn(anchor, r"\1/Grid.Nowhere#GridCell\2", state, count=1, flags=re.S)
+    check(count == 1, "no anchor key of block A in the save", state)
+    position = r'(<SavedState xsi:type="TrackSliderTokenState">\s*<objectName>Track\.Token1</objectName>.*?' \
+               r'<Position>\s*<x>)[^<]*(</x>)'
+    broken, count = re.subn(position, r"\1NaN\2", broken, count=1, flags=re.S)
+    check(count == 1, "no position of token 1 in the save", state)
+    data = broken.encode("utf-8")
+    header = struct.pack("<4i", version, len(progress), len(data), 16 + len(progress))
+    with open(save, "wb") as f:
+        f.write(lzf_literal(header + progress + data))
+    output, _ = frames_run(args, folder, home, "grid-bad-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the patched slot was not read back", output)
+    warnings = [l for l in output.split("\n") if l.startswith("GridBlock: ")]
+    check(len(warnings) == 1 and "anchor" in warnings[0] and warnings[0].endswith("Grid.BlockAGridBlock"),
+          "the lost anchor: %r" % warnings, output)
+    errors = [l for l in output.split("\n") if "not a number" in l]
+    check(len(errors) == 1 and errors[0].endswith("Track.Token1TrackSliderToken"), "the NaN record: %r" % errors,
+          output)
+    blocks, _, tokens = grid_report(output, "early")
+    check(blocks.get("Grid.BlockA") == ("-", ["Grid.Cell10"]), "block A: %r" % (blocks.get("Grid.BlockA"),), output)
+    check(tokens.get("Track.Token1", ())[:3] == ("Track.L", "Track.J", "Tracks.Main"),
+          "token 1: %r" % (tokens.get("Track.Token1"),), output)
+    # The flipbook of 0 rows is reported once at its start, naming its object, and stays off.
+    flipbook = [l for l in output.split("\n") if l.startswith("TextureFlipbook: ")]
+    check(len(flipbook) == 1 and "below 1" in flipbook[0] and flipbook[0].endswith("on Grid.BadFlipbook (2 x 0)"),
+          "the flipbook of 0 rows: %r" % flipbook, output)
+
+
 def case_title(args):
     # The first scene's title (its camera clears red over everything) is covered by the loading
     # screen, goes, and the front-end stand-in loaded beside it shows its marker once the screen

@@ -133,6 +133,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
+#include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
@@ -349,6 +350,11 @@ const Variant kVariants[] = {
     {"machine-parts-broken", "the machine parts with a rope whose gravity is not a number, whose iterations are "
                              "10^9 and whose link misses a node, a surface without a collider, a scroller "
                              "with 0 degrees per repeat and a paper without a platen"},
+    {"grid-and-tracks", "a main camera before a 3 x 3 grid of cells with two sliding blocks and a junction track "
+                        "with two tokens and a blocker (tools/datagen/content/GridTracksRoom.h), the touch-screen "
+                        "controls, the save path's services and the grid check, which saves at a fixed frame; its "
+                        "replay in grid.touches"},
+    {"grid-and-tracks-bad", "grid-and-tracks, for saves with bad records read back"},
     {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
               "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
@@ -2658,6 +2664,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "machine-parts" || v == "machine-parts-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "grid-and-tracks" || v == "grid-and-tracks-bad")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "title")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
@@ -3571,8 +3579,12 @@ int Generate(const Options& options)
     auto placeOneShaderRoom = [&](SmokeRoom::Content& content, int64_t base)
     {
         int64_t id = base;
-        shared.raw[id] = &content.shaderBytes[0];
-        shared.objects.push_back({id++, content.shaders[0]});
+        // Every shader first (a room with a second one writes it next).
+        for (size_t i = 0; i < content.shaders.size(); ++i)
+        {
+            shared.raw[id] = &content.shaderBytes[i];
+            shared.objects.push_back({id++, content.shaders[i]});
+        }
         for (Object* asset : content.assets)
             shared.objects.push_back({id++, asset});
         id = base;
@@ -4594,6 +4606,58 @@ int Generate(const Options& options)
         if (!MachinePartsRoom::WriteRub(built, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the machine parts' rub: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    // The grid-and-tracks room (tools/datagen/content/GridTracksRoom.h), laid out as the Lab's
+    // mechanisms room: the save path's services, the drawn boxes from 9000, scripts 7001 on, placed
+    // objects from 7110, and the replay next to the Data folder.
+    SmokeRoom::Content gridShapes;
+    if (v == "grid-and-tracks" || v == "grid-and-tracks-bad")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool bad = v == "grid-and-tracks-bad";
+        if (!GridTracksRoom::BuildShapes(gridShapes, bad))
+            return 1;
+        placeOneShaderRoom(gridShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < GridTracksRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, GridTracksRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("grid and tracks"))
+            return 1;
+        GridTracksRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                  [&](Object* c) {
+                                      level.objects.push_back({room.pathID++, c});
+                                  },
+                                  [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        GridTracksRoom::Built built;
+        std::string why;
+        if (!GridTracksRoom::Build(sink, gridShapes, bad, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the grid and tracks: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (!GridTracksRoom::WritePlaythrough(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the grid playthrough: %s\n", why.c_str());
             return 1;
         }
     }

@@ -1,6 +1,7 @@
 #include "Game/Core/Mechanisms/DrivenCog.h"
 
 #include "Game/Core/GameNames.h"
+#include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/FloatToInt.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -199,13 +200,6 @@ void DrivenCog::Update()
     position += turn * float(teeth) / 360.0f;
 }
 
-bool DrivenCog::IsUsableRotation(TarvoEngine::Quaternion q)
-{
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-        return false;
-    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f;
-}
-
 qv::Ref<SavedState> DrivenCog::CreateState()
 {
     return qv::New<State>();
@@ -219,7 +213,7 @@ void DrivenCog::SaveState(qv::Ref<SavedState> record)
         return;
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     TarvoEngine::Quaternion rotation = t->get_localRotation();
-    if (!IsUsableRotation(rotation))
+    if (!MathUtil::IsUsableRotation(rotation))
     {
         Report("a local rotation that is not finite; the initial one is restored and saved");
         rotation = initialLocalRotation;
@@ -247,7 +241,7 @@ void DrivenCog::LoadState(qv::Ref<SavedState> record, int32_t version)
     if (s.IsNull())
         return;
     TarvoEngine::Quaternion rotation = s->localRotation;
-    if (!IsUsableRotation(rotation))
+    if (!MathUtil::IsUsableRotation(rotation))
     {
         Report("a saved local rotation that is not finite; the initial one is loaded");
         rotation = initialLocalRotation;

@@ -95,7 +95,6 @@ class DrivenCog final : public DrivenElement
     // Whether the cogs driven from here lead back to `origin`; the cogs of that loop are marked as
     // reported. Each cog is walked once per search (`stamp`).
     bool LeadsBackTo(const DrivenCog* origin, int32_t stamp);
-    static bool IsUsableRotation(TarvoEngine::Quaternion q);
 };
 #undef GAME_DRIVEN_COG_FIELDS
 } // namespace Game

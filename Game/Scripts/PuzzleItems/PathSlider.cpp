@@ -308,13 +308,9 @@ void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)
         handler->Invoke(point);
 }
 
-void PathSlider::AttachToPoint(qv::Ref<PathPoint> point)
+qv::Ref<PathPoint> PathSlider::BestNeighbour(const qv::Ref<PathPoint>& point, Vector3 want)
 {
-    ArrivedAt = point;
-    if (!qv::IsLive(point.get()))
-        return;
     const Vector3 at = PathPointPosition(point);
-    const Vector3 want = Target - at;
     qv::Ref<PathPoint> pick;
     float best = 0.0f;
     if (!point->Neighbours.IsNull())
@@ -330,6 +326,16 @@ void PathSlider::AttachToPoint(qv::Ref<PathPoint> point)
                 best = dot;
             }
         }
+    return pick;
+}
+
+void PathSlider::AttachToPoint(qv::Ref<PathPoint> point)
+{
+    ArrivedAt = point;
+    if (!qv::IsLive(point.get()))
+        return;
+    const Vector3 at = PathPointPosition(point);
+    qv::Ref<PathPoint> pick = BestNeighbour(point, Target - at);
     From = point;
     To = pick;
     GameDebug::DrawCross(at, 0.2f, 0.0f);
@@ -355,14 +361,17 @@ void PathSlider::SaveState(qv::Ref<SavedState> record)
 
 void PathSlider::LoadState(qv::Ref<SavedState> record, int32_t)
 {
-    qv::Ref<State> s = qv::As<State>(record);
-    if (s.IsNull())
-        return;
+    if (qv::Ref<State> s = qv::As<State>(record); !s.IsNull())
+        LoadPathRecord(s);
+}
+
+bool PathSlider::LoadPathRecord(const qv::Ref<State>& s)
+{
     if (!TarvoEngine::IsFinite(s->Position) || !TarvoEngine::IsFinite(s->Target))
     {
         TarvoEngine::Debug::LogError(
             System::String::FromUtf8(std::string(Names::kPathSliderBadRecord) + GetKey()->ToUtf8()), this);
-        return;
+        return false;
     }
     // A key of a component that is not a point (the scene changed) counts as not found.
     qv::Ref<PathPoint> from = qv::As<PathPoint>(SaveKey::FindByPath(s->FromKey));
@@ -372,5 +381,6 @@ void PathSlider::LoadState(qv::Ref<SavedState> record, int32_t)
     get_transform()->set_position(s->Position);
     Target = s->Target;
     SkipSpeedOnce = true;
+    return true;
 }
 } // namespace Game

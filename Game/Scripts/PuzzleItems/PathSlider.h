@@ -85,7 +85,7 @@ struct PathSliderReachedPoint final : qv::DelegateOf<void(qv::Ref<PathPoint>)>
     F(public, qv::Ref<System::String>, ToKey, )                                                                        \
     F(public, TarvoEngine::Vector3, Position, )                                                                        \
     F(public, TarvoEngine::Vector3, Target, )
-class PathSliderState final : public SavedState
+class PathSliderState : public SavedState
 {
     QV_CLASS(PathSliderState, SavedState)
     QV_FIELDS(PathSliderState, GAME_PATH_SLIDER_STATE_FIELDS)
@@ -124,7 +124,7 @@ class PathSlider : public SaveableBehaviour
     void Update();
     void OnTouchAdded(qv::Ref<TouchInfo> touch);
     void OnTouchUpdate(qv::Ref<TouchInfo> touch);
-    void ReleaseAllTouches();
+    virtual void ReleaseAllTouches();
     qv::Ref<PathPoint> get_From() const { return From; }
     qv::Ref<PathPoint> get_To() const { return To; }
     TarvoEngine::Vector3 get_Target() const { return Target; }
@@ -154,6 +154,11 @@ class PathSlider : public SaveableBehaviour
   protected:
     // Where the camera's ray through the screen point meets the plane through the slider facing it.
     bool DragPlaneRaycast(TarvoEngine::Vector2 screen, TarvoEngine::Vector3& hit);
+    // The passable neighbour of the point whose direction best matches `want` (the first on a tie),
+    // null when none is passable.
+    static qv::Ref<PathPoint> BestNeighbour(const qv::Ref<PathPoint>& point, TarvoEngine::Vector3 want);
+    // LoadState's body: false (with the one error) when the record was refused.
+    bool LoadPathRecord(const qv::Ref<State>& record);
 };
 #undef GAME_PATH_SLIDER_FIELDS
 } // namespace Game

@@ -5,6 +5,7 @@
 // that cannot start; and the small screen activation helpers. (The loader prefab's copy is the
 // player's: a test-made behaviour has no script asset to clone; the title variant's run covers it.)
 #include "Classes/Shell/DeviceInfo.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/Screens/StartupActivator.h"
