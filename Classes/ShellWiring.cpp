@@ -313,6 +313,7 @@ void InstallShellScriptingQueries()
     queries.keyboardGetSelection = &TarvoKeyboardGetSelection;
     queries.playFullScreenMovie = &PlayFullScreenMovieFromScript;
     queries.systemLanguage = &GetSystemLanguage;
+    queries.deviceGeneration = [] { return int32_t(TarvoDeviceGeneration()); };
     SetScriptingShellQueries(queries);
     GetShellScreen().displayListChanged = &PublishDisplayListToScripts;
 }

@@ -243,6 +243,18 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemKeypad.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCard.h"
 
+// The savers and telemetry, the texture flipbook and the Temple relays with the crossbow's least form.
+#include "Game/Scripts/Nodes/TempleCrossbowFiredEvent.h"
+#include "Game/Scripts/Nodes/TempleSliderMovedEvent.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrossbow.h"
+#include "Game/Scripts/Saving/PlainSaveable.h"
+#include "Game/Scripts/Saving/SwitchMaterialSaver.h"
+#include "Game/Scripts/Saving/Telemetry.h"
+#include "Game/Scripts/Scene/TextureFlipbook.h"
+// The title sequence and the screen activation helpers.
+#include "Game/Scripts/Screens/StartupActivator.h"
+#include "Game/Scripts/Screens/TitleSequence.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -767,6 +779,18 @@ qv::Assembly* RegisterGameAssembly()
           &ParticlePlayer::s_Type, &PanWithMouse::s_Type, &PlaneProjectionMaterial::s_Type, &ClipPlaneMaterials::s_Type,
           &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScreenOverlayEffect::s_Type,
           &LogoOverlay::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The telemetry sink's recorder, the savers and telemetry, the texture flipbook and the Temple
+    // relays with the crossbow's least form.
+    for (qv::TypeInfo* type :
+         {&AnalyticsRecorder::s_Type, &SwitchMaterialSaverState::s_Type, &SwitchMaterialSaver::s_Type,
+          &PlainSaveable::s_Type, &TelemetryState::s_Type, &Telemetry::s_Type, &TextureFlipbook::s_Type,
+          &TempleCrossbowFiredEventArgs::s_Type, &TempleCrossbowFiredEventHandler::s_Type, &PuzzleItemCrossbow::s_Type,
+          &TempleCrossbowFiredEvent::s_Type, &TempleSliderMovedEvent::Handler::s_Type, &TempleSliderMovedEvent::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The title sequence and the screen activation helpers.
+    for (qv::TypeInfo* type :
+         {&TitleSequence::s_Type, &PlainMenuScreen::s_Type, &StartupActivator::s_Type, &ObjectListHolder::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

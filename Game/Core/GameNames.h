@@ -171,4 +171,37 @@ inline constexpr char kBoxSliderNoReceiver[] = "PuzzleItemBoxSpinnerSlider: no T
 inline constexpr char kBoxSliderNoMarkers[] = "PuzzleItemBoxSpinnerSlider: markerA or markerB is missing on ";
 inline constexpr char kBoxSliderBadRecord[] =
     "PuzzleItemBoxSpinnerSlider: a saved value out of range or not a number; clamped or kept, on ";
+// The material switch saver, the telemetry and their records, the texture flipbook, the title
+// sequence and the Temple relays, as scenes and saves write them, and their fixed texts (the
+// object's name or the save key follows a report).
+inline constexpr char kSwitchMaterialSaverClass[] = "SwitchMaterialSaver";
+inline constexpr char kSwitchMaterialSaverStateRecord[] = "SwitchMaterialSaverState";
+inline constexpr char kPlainSaveableClass[] = "PlainSaveable";
+inline constexpr char kTelemetryClass[] = "Telemetry";
+inline constexpr char kTelemetryStateRecord[] = "TelemetryState";
+inline constexpr char kSwitchMaterialSaverBadIndex[] =
+    "SwitchMaterialSaver: initialIndex outside materials, the renderer keeps its material, on ";
+inline constexpr char kTelemetryCheckpointEvent[] = "Checkpoint";
+inline constexpr char kTelemetryLevelEvent[] = "LevelEvent";
+inline constexpr char kTelemetryCheckpointKey[] = "checkpoint";
+inline constexpr char kTelemetrySecondsKey[] = "seconds";
+inline constexpr char kTelemetryHintLevelKey[] = "hintLevel";
+inline constexpr char kTelemetryEventKey[] = "event";
+inline constexpr char kTextureFlipbookClass[] = "TextureFlipbook";
+inline constexpr char kTextureFlipbookDefaultProperty[] = "_MainTex";
+inline constexpr char kTextureFlipbookBadGrid[] = "TextureFlipbook: rows or columns below 1, switched off, on ";
+inline constexpr char kTitleSequenceClass[] = "TitleSequence";
+inline constexpr char kPlainMenuScreenClass[] = "PlainMenuScreen";
+inline constexpr char kStartupActivatorClass[] = "StartupActivator";
+inline constexpr char kObjectListHolderClass[] = "ObjectListHolder";
+inline constexpr char kTitleInformationAddress[] = "https://www.example.com/tarvo/devices";
+inline constexpr char kTitleFrontEndNotStarted[] =
+    "TitleSequence: the front end's load did not start; the title stays on ";
+inline constexpr char kStartupActivatorNoTarget[] = "StartupActivator: no target on ";
+inline constexpr char kObjectListHolderEmpty[] = "ObjectListHolder: the list is empty on ";
+inline constexpr char kTempleCrossbowFiredEventClass[] = "TempleCrossbowFiredEvent";
+inline constexpr char kTempleSliderMovedEventClass[] = "TempleSliderMovedEvent";
+inline constexpr char kPuzzleItemCrossbowClass[] = "PuzzleItemCrossbow";
+inline constexpr char kTempleCrossbowFiredNoCrossbow[] = "TempleCrossbowFiredEvent: no PuzzleItemCrossbow on ";
+inline constexpr char kTempleSliderMovedNoSlider[] = "TempleSliderMovedEvent: no PuzzleItemPathSlider on ";
 } // namespace Game::Names

@@ -16,6 +16,7 @@ QV_DEFINE_TYPE(Game::GameDebug, "", "GameDebug")
     t.Method<&GameDebug::DefaultAssert>("DefaultAssert");
     t.Method<&GameDebug::DefaultAssertWithContext>("DefaultAssertWithContext");
 }
+QV_DEFINE_DELEGATE(Game::AnalyticsRecorder, "", "AnalyticsRecorder")
 QV_DEFINE_TYPE(Game::AnalyticsStub, "", "AnalyticsStub") {}
 QV_DEFINE_TYPE(Game::MathUtil, "", "MathUtil") {}
 
@@ -30,6 +31,12 @@ void GameDebug::StaticConstructorBody(Statics& s)
     s.AssertHandler = qv::MakeDelegate<GameAssertCallback, &GameDebug::DefaultAssert>();
     s.AssertWithContextHandler =
         qv::MakeDelegate<GameAssertWithContextCallback, &GameDebug::DefaultAssertWithContext>();
+}
+
+void AnalyticsStub::LogEvent(qv::Ref<System::String> name, qv::Ref<Parameters> parameters)
+{
+    if (qv::Ref<AnalyticsRecorder> recorder = S().Recorder)
+        recorder->Invoke(name, parameters);
 }
 
 void GameDebug::Assert(bool condition, qv::Ref<System::String> message)

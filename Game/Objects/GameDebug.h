@@ -63,16 +63,26 @@ class GameDebug final : public System::Object
 };
 #undef GAME_DEBUG_STATICS
 
-// Telemetry is not collected in this product: every entry is empty.
+using AnalyticsParameters = System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<System::String>>;
+struct AnalyticsRecorder final : qv::DelegateOf<void(qv::Ref<System::String>, qv::Ref<AnalyticsParameters>)>
+{
+    QV_DELEGATE(AnalyticsRecorder, void(qv::Ref<System::String>, qv::Ref<AnalyticsParameters>))
+};
+
+// Telemetry is not collected in this product: an event goes only to the recorder a test installs
+// (none: nothing); the other entries are empty.
+#define GAME_ANALYTICS_STUB_STATICS(F) F(public, qv::Ref<AnalyticsRecorder>, Recorder, )
 class AnalyticsStub final : public System::Object
 {
     QV_CLASS(AnalyticsStub, System::Object)
+    QV_STATICS(AnalyticsStub, GAME_ANALYTICS_STUB_STATICS)
   public:
-    using Parameters = System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<System::String>>;
-    static void LogEvent(qv::Ref<System::String>, qv::Ref<Parameters>) {}
+    using Parameters = AnalyticsParameters;
+    static void LogEvent(qv::Ref<System::String> name, qv::Ref<Parameters> parameters);
     static void LogScreen(qv::Ref<System::String>) {}
     static void LogError(qv::Ref<System::String>, qv::Ref<System::String>) {}
 };
+#undef GAME_ANALYTICS_STUB_STATICS
 
 class MathUtil final : public System::Object
 {

@@ -382,6 +382,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GUILayoutUtilityLayoutCache::s_Type,
         &TarvoEngine::GUILayout::s_Type,
         &TarvoEngine::Animator::s_Type,
+        &TarvoEngine::iOS::Device::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -533,5 +533,10 @@ TarvoEngine::DeviceType SystemInfo_get_deviceType()
     return TarvoEngine::DeviceType::Handheld;
 }
 
+int32_t Device_get_generation()
+{
+    return g_ShellQueries.deviceGeneration != nullptr ? g_ShellQueries.deviceGeneration() : 0;
+}
+
 // The tables generated from Device.api.
 #include "Managed/TarvoEngine/Device.natives.inc"

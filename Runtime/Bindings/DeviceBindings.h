@@ -3,7 +3,7 @@
 // Managed/TarvoEngine/Device.api. The preference store, the displays and the device facts belong
 // to the platform shell, above this layer: it installs the functions below at start-up. Without
 // them preference writes report failure, reads answer their defaults, displays measure 0 x 0 and
-// the device facts are empty (processor "UNKNOWN", counts 0). Main thread only.
+// the device facts are empty (processor "UNKNOWN", counts 0, generation 0). Main thread only.
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstdint>
@@ -78,6 +78,8 @@ struct ScriptingShellQueries
                                 int scalingMode);
     // The device language as the engine's 0-42 value (42: none or unknown).
     int32_t (*systemLanguage)();
+    // The hardware generation of the device model (0 for a model the table does not know).
+    int32_t (*deviceGeneration)();
 };
 
 // All null until set; Set replaces the whole set.

@@ -4389,6 +4389,27 @@ def case_grid_and_tracks_bad(args):
     check(blocks.get("Grid.BlockA") == ("-", ["Grid.Cell10"]), "block A: %r" % (blocks.get("Grid.BlockA"),), output)
     check(tokens.get("Track.Token1", ())[:3] == ("Track.L", "Track.J", "Tracks.Main"),
           "token 1: %r" % (tokens.get("Track.Token1"),), output)
+    # The flipbook of 0 rows is reported once at its start, naming its object, and stays off.
+    flipbook = [l for l in output.split("\n") if l.startswith("TextureFlipbook: ")]
+    check(len(flipbook) == 1 and "below 1" in flipbook[0] and flipbook[0].endswith("on Grid.BadFlipbook (2 x 0)"),
+          "the flipbook of 0 rows: %r" % flipbook, output)
+
+
+def case_title(args):
+    # The first scene's title (its camera clears red over everything) is covered by the loading
+    # screen, goes, and the front-end stand-in loaded beside it shows its marker once the screen
+    # has lifted: frame 1 red, frame 70 covered, frame 240 the marker all over.
+    title, marker = (204, 26, 26), (26, 178, 102)
+    for frames, colour in ((1, title), (70, (0, 0, 0)), (240, marker)):
+        pixel, output = frame_pixels(args, "title", frames, "--fixed-frame-time", "1/60")
+        if pixel is None:
+            return
+        check("tarvo-player: ran %d frames\n" % frames in output, "the player did not run %d frames" % frames, output)
+        for x, y in ((160, 120), (5, 5), (314, 234)):
+            check(near(pixel(x, y), colour), "frame %d at (%d, %d): %r, not %r" % (frames, x, y, pixel(x, y), colour),
+                  output)
+        check("TitleSequence:" not in output and "LoadingScreen: " not in output, "the title reported a fault", output)
+        check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output, "the player crashed", output)
 
 
 def card_table_run(args, folder, home, name, *extra):

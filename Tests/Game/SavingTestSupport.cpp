@@ -29,6 +29,11 @@ QV_DEFINE_TYPE(GameTest::OddSaveable, "GameTest", "OddSaveable")
 {
     t.FieldAttr("odd", &Game::SaveableAttribute::s_Type);
 }
+QV_DEFINE_TYPE(GameTest::MarkedPlainSaveable, "GameTest", "MarkedPlainSaveable")
+{
+    t.FieldAttr("steps", &Game::SaveableAttribute::s_Type);
+    t.FieldAttr("note", &Game::SaveableAttribute::s_Type);
+}
 
 namespace GameTest
 {

@@ -3,6 +3,7 @@
 // base and derived pair for the field walk, and a puzzle item that notes its state changes (with
 // what the test's observer reports at that moment) and saves one more field.
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/Saving/PlainSaveable.h"
 #include "Game/Scripts/TouchReceiver.h"
 
 #include <functional>
@@ -117,4 +118,15 @@ class OddSaveable final : public Game::SaveableBehaviour
     QV_FIELDS(OddSaveable, GAME_TEST_ODD_SAVEABLE_FIELDS)
 };
 #undef GAME_TEST_ODD_SAVEABLE_FIELDS
+#define GAME_TEST_MARKED_PLAIN_SAVEABLE_FIELDS(F)                                                                      \
+    F(public, int32_t, steps, )                                                                                        \
+    F(public, qv::Ref<System::String>, note, )                                                                         \
+    F(public, int32_t, unmarkedSteps, )
+// The game's plain saveable with two marked fields and one left out.
+class MarkedPlainSaveable final : public Game::PlainSaveable
+{
+    QV_CLASS(MarkedPlainSaveable, Game::PlainSaveable)
+    QV_FIELDS(MarkedPlainSaveable, GAME_TEST_MARKED_PLAIN_SAVEABLE_FIELDS)
+};
+#undef GAME_TEST_MARKED_PLAIN_SAVEABLE_FIELDS
 } // namespace GameTest

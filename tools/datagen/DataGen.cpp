@@ -143,6 +143,7 @@
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TitleScene.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
@@ -371,6 +372,9 @@ const Variant kVariants[] = {
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
     {"effects-room-bad", "the effects room plus a localised sign whose texture is missing"},
+    {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
+              "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
+              "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2472,6 +2476,51 @@ bool AddLevelScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
+// The title variant (tools/datagen/content/TitleScene.h): the first scene's objects from 8600 and
+// its scripts at 8500 on, the loading screen's backdrop (8510) and the fader's white texture (8511)
+// in the resources, and the front-end stand-in as level1 with its shared assets.
+bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, BuildSettings& build,
+                    ResourceManager& resources, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+{
+    build.scenes.clear();
+    for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene})
+        build.scenes.push_back(core::string("Scenes/") + name + ".level");
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
+        scriptIDs.push_back(8500 + int64_t(i));
+    TouchRoom room{assets, level, scripts, TitleScene::ScriptClasses(), scriptIDs, 8600, {}};
+    if (!room.MakeScripts("title"))
+        return false;
+    auto* backdrop = Make<Texture2D>();
+    if (backdrop == nullptr || !backdrop->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0) ||
+        !AddFaderWhiteTexture(assets, resources, 8511))
+        return false;
+    backdrop->SetName(kRuntimeLoadingBackdropResource);
+    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    assets.objects.push_back({8510, backdrop});
+    std::string key = kRuntimeLoadingBackdropResource;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(backdrop->GetInstanceID())));
+    TitleScene::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                          [&](Object* c) {
+                              level.objects.push_back({room.pathID++, c});
+                          },
+                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+    std::string why;
+    if (!TitleScene::BuildTitle(sink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), room.error.c_str());
+        return false;
+    }
+    files.resize(2);
+    OpenSceneFile(files[0], files[1], "level1", "sharedassets1.assets", assets, pm);
+    int64_t id = 1;
+    for (Object* o : TitleScene::BuildFrontEnd())
+        files[0].objects.push_back({id++, o});
+    return true;
+}
+
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
@@ -2641,6 +2690,8 @@ int Generate(const Options& options)
     if (v == "box-spinner")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "effects-room" || v == "effects-room-bad")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "title")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -3553,8 +3604,12 @@ int Generate(const Options& options)
     auto placeOneShaderRoom = [&](SmokeRoom::Content& content, int64_t base)
     {
         int64_t id = base;
-        shared.raw[id] = &content.shaderBytes[0];
-        shared.objects.push_back({id++, content.shaders[0]});
+        // Every shader first (a room with a second one writes it next).
+        for (size_t i = 0; i < content.shaders.size(); ++i)
+        {
+            shared.raw[id] = &content.shaderBytes[i];
+            shared.objects.push_back({id++, content.shaders[i]});
+        }
         for (Object* asset : content.assets)
             shared.objects.push_back({id++, asset});
         id = base;
@@ -4849,6 +4904,9 @@ int Generate(const Options& options)
         return 1;
     if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
         !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
+        return 1;
+    if (v == "title" &&
+        !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})

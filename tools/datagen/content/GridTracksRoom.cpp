@@ -5,6 +5,7 @@
 #include "Game/Graphs/Check/GridTracksCheck.h"
 #include "Game/Scripts/PuzzleItems/GridBlock.h"
 #include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
+#include "Game/Scripts/Scene/TextureFlipbook.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/GridFlipbookPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cmath>
@@ -87,11 +89,12 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::GridTracksCheck::s_Type,  &Game::GridCell::s_Type,
         &Game::GridBlock::s_Type,        &Game::TrackNode::s_Type,
         &Game::TrackSliderToken::s_Type, &Game::TrackBlocker::s_Type,
+        &Game::TextureFlipbook::s_Type,
     };
     return classes;
 }
 
-bool BuildShapes(SmokeRoom::Content& out, bool)
+bool BuildShapes(SmokeRoom::Content& out, bool bad)
 {
     // The tiles behind the cells, the shut one dark red.
     for (int row = 0; row < kGridSize; ++row)
@@ -107,10 +110,10 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     for (const Shape& s : kShapes)
         if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
             return false;
-    return true;
+    return GridFlipbookPart::BuildShapes(out, bad);
 }
 
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
 {
     bool ok = true;
     auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
@@ -285,6 +288,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
     check->earlyFrame = kEarlyFrame;
     check->saveFrame = kSaveFrame;
     check->reportFrame = kReportFrame;
+    if (ok && !GridFlipbookPart::Build(
+                  shape, [&](GameObject& go) { return add(go, kFlipbook); }, bad, error))
+        return false;
     return ok;
 }
 

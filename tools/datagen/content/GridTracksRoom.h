@@ -9,7 +9,8 @@
 // save path's services and the grid check (Game/Graphs/Check/GridTracksCheck.h) log the blocks,
 // the cells' occupants and the tokens at an early frame and at the report frame, and save at a
 // fixed frame. Tests/Classes/PlayerEndToEnd.py (cases grid_and_tracks, grid_and_tracks_bad) plays
-// it with the replay of WritePlaythrough.
+// it with the replay of WritePlaythrough. The flipbook at the top middle (and the bad variant's one
+// of 0 rows) is tools/datagen/content/GridFlipbookPart.h.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -40,6 +41,7 @@ enum Script : size_t
     kTrackNode,
     kTrackToken,
     kTrackBlocker,
+    kFlipbook,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
