@@ -217,6 +217,13 @@
 // The Lab's light surge and the letter wheel.
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
+// The winder and its gauge, the laser lens and lever, the auto-rotating items, the removable key and
+// the portal ship wheel.
+#include "Game/Scripts/PuzzleItems/PuzzleItemAutoRotateBetweenPoints.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHandleWinder.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
 namespace Game
 {
@@ -710,6 +717,15 @@ qv::Assembly* RegisterGameAssembly()
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
           &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
           &SetZoomGesturesNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The winder and its gauge, the laser lens and lever, the auto-rotating items, the removable key
+    // and the portal ship wheel, with their records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemHandleWinderState::s_Type, &PuzzleItemHandleWinder::s_Type, &PuzzleItemHandleWinderGauge::s_Type,
+          &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
+          &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type,
+          &PuzzleItemShipWheelHandle::s_Type, &PuzzleItemRemovableTurnKey::s_Type,
+          &PuzzleItemPortalShipWheel::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
