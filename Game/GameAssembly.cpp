@@ -723,9 +723,8 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PuzzleItemHandleWinderState::s_Type, &PuzzleItemHandleWinder::s_Type, &PuzzleItemHandleWinderGauge::s_Type,
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
-          &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type,
-          &PuzzleItemShipWheelHandle::s_Type, &PuzzleItemRemovableTurnKey::s_Type,
-          &PuzzleItemPortalShipWheel::s_Type})
+          &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
+          &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -9,8 +9,7 @@
 
 QV_DEFINE_TYPE(Game::PuzzleItemAutoRotateBetweenPoints, "", Game::Names::kPuzzleItemAutoRotateBetweenPointsClass)
 {
-    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type,
-           "Plinket/Puzzle Items/Puzzle Item Auto Rotate Between Points");
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Auto Rotate Between Points");
     t.Method<&PuzzleItemAutoRotateBetweenPoints::Start>("Start");
     t.Method<&PuzzleItemAutoRotateBetweenPoints::StartRunning>("StartRunning");
     t.Method<&PuzzleItemAutoRotateBetweenPoints::StopRunning>("StopRunning");
@@ -28,7 +27,7 @@ namespace Game
 namespace
 {
 qv::Ref<TarvoEngine::AudioSource> MakeRunningLoop(PuzzleItemAutoRotateBetweenPoints& item,
-                                           const qv::Ref<TarvoEngine::AudioClip>& clip)
+                                                  const qv::Ref<TarvoEngine::AudioClip>& clip)
 {
     if (clip.IsNull())
         return nullptr;

@@ -64,10 +64,14 @@ void PuzzleItemPortalShipWheel::Start()
         const char* name;
         bool present;
     } required[] = {
-        {"handle", qv::IsLive(handle.get())},       {"ship", qv::IsLive(ship.get())},
-        {"wheelA", qv::IsLive(wheelA.get())},       {"wheelB", qv::IsLive(wheelB.get())},
-        {"spinnerA", qv::IsLive(spinnerA.get())},   {"spinnerB", qv::IsLive(spinnerB.get())},
-        {"aimReference", qv::IsLive(aimReference.get())}, {"alignEnd", qv::IsLive(alignEnd.get())},
+        {"handle", qv::IsLive(handle.get())},
+        {"ship", qv::IsLive(ship.get())},
+        {"wheelA", qv::IsLive(wheelA.get())},
+        {"wheelB", qv::IsLive(wheelB.get())},
+        {"spinnerA", qv::IsLive(spinnerA.get())},
+        {"spinnerB", qv::IsLive(spinnerB.get())},
+        {"aimReference", qv::IsLive(aimReference.get())},
+        {"alignEnd", qv::IsLive(alignEnd.get())},
         {"aimTargets", !aimTargets.IsNull() && aimTargets->Length() > 0},
     };
     for (const auto& r : required)

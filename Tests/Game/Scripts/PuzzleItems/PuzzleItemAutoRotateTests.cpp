@@ -53,7 +53,8 @@ TEST_F(AutoRotateTest, WithoutAccelerationTheItemMovesExactlyAsItsTwoStopBase)
 {
     qv::Ref<Game::PuzzleItemRotateBetweenPoints> base = Begin(Item<Game::PuzzleItemRotateBetweenPoints>("Base"));
     qv::Ref<PuzzleItemAutoRotateBetweenPoints> lid = Lid("Lid", 0.0f);
-    for (const qv::Ref<Game::PuzzleItemRotate>& item : {qv::Ref<Game::PuzzleItemRotate>(base), qv::Ref<Game::PuzzleItemRotate>(lid)})
+    for (const qv::Ref<Game::PuzzleItemRotate>& item :
+         {qv::Ref<Game::PuzzleItemRotate>(base), qv::Ref<Game::PuzzleItemRotate>(lid)})
     {
         Place(item, 30.0f);
         item->set_Velocity(200.0f);
@@ -72,7 +73,7 @@ TEST_F(AutoRotateTest, ThePushActsAwayFromTheSwitchAngleHeldOrNotAndAtItGoesLowe
         bool held;
         float velocity;
     } cases[] = {
-        {46, 100, false, 2},  {45, 100, false, -2}, {44, 100, false, -2}, {60, 100, true, 2},
+        {46, 100, false, 2},  {45, 100, false, -2},  {44, 100, false, -2}, {60, 100, true, 2},
         {30, -100, false, 2}, {60, -100, false, -2}, {45, -100, true, 2},
     };
     for (const auto& c : cases)

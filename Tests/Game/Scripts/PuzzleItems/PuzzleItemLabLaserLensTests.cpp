@@ -154,8 +154,7 @@ TEST_F(LabLaserLensTest, TheLensRecordKeepsLaserAndTargetAndANonFiniteTargetKeep
     qv::Ref<PuzzleItemLabLaserLens> lens = Lens("Saved lens");
     Place(lens, 30.0f);
     lens->SetLaserOn(true);
-    qv::Ref<Game::PuzzleItemLabLaserLensState> record =
-        qv::As<Game::PuzzleItemLabLaserLensState>(lens->CreateState());
+    qv::Ref<Game::PuzzleItemLabLaserLensState> record = qv::As<Game::PuzzleItemLabLaserLensState>(lens->CreateState());
     lens->SaveState(record);
 
     qv::Ref<PuzzleItemLabLaserLens> fresh = Lens("Fresh lens");

@@ -156,12 +156,12 @@ TEST_F(PortalShipWheelTest, ATargetInTheAimingPlaneCountsAndOneFrameOutOfLineRes
 TEST_F(PortalShipWheelTest, AlignedLongEnoughItFadesWhiteResetsFadesBackAndSolvesOncePerLoad)
 {
     qv::Ref<Game::ScreenFader> fader = Add<Game::ScreenFader>(Make("Screen Fader"));
-    qv::Ref<PuzzleItemPortalShipWheel> wheel =
-        Wheel([this](PuzzleItemPortalShipWheel& w)
-              {
-                  w.cameraTarget = Part("Camera target", Vector3{0, 1, -8});
-                  w.aimTime = 0.95f;
-              });
+    qv::Ref<PuzzleItemPortalShipWheel> wheel = Wheel(
+        [this](PuzzleItemPortalShipWheel& w)
+        {
+            w.cameraTarget = Part("Camera target", Vector3{0, 1, -8});
+            w.aimTime = 0.95f;
+        });
     int solves = 0;
     wheel->add_Solved(qv::MakeDelegateFromLambda<Game::PuzzleItem::Handler>(
         [&solves](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++solves; }));
