@@ -205,6 +205,40 @@ TEST_F(PortalShipWheelTest, AlignedLongEnoughItFadesWhiteResetsFadesBackAndSolve
     EXPECT_NE(fader->get_State(), Game::ScreenFader::kFadingToColour) << "once per load";
 }
 
+TEST_F(PortalShipWheelTest, TheCameraDriftsTowardsItsTargetOnlyThroughTheEyepieceWithNoCameraTouch)
+{
+    qv::Ref<Game::Goggles> goggles = Add<Game::Goggles>(Make("Goggles"));
+    if (Game::Goggles::get_Instance().get() != goggles.get())
+        goggles->Awake();
+    qv::Ref<TarvoEngine::Transform> camera = TarvoEngine::Camera::get_main()->get_transform();
+    const Vector3 home = camera->get_position();
+    qv::Ref<PuzzleItemPortalShipWheel> wheel = Wheel(
+        [this](PuzzleItemPortalShipWheel& w)
+        {
+            w.cameraTarget = Part("Camera target", Vector3{0, 2, -10});
+            w.aimTargets->Data()[0] = nullptr;
+        });
+    Frames(wheel, 1);
+    EXPECT_EQ(camera->get_position(), home) << "the eyepiece is off";
+
+    goggles->TurnOn();
+    qv::Ref<Game::TouchInfo> touch = TouchAt(Vector3{0, 0, 0});
+    cameraReceiver->AddTouch(touch);
+    Frames(wheel, 1);
+    EXPECT_EQ(camera->get_position(), home) << "a finger on the camera";
+    cameraReceiver->RemoveTouch(touch);
+
+    Frames(wheel, 1);
+    EXPECT_NEAR(camera->get_position().y, home.y + 2.0f * kFrame, 1e-4f) << "a tenth of the way in a frame";
+    EXPECT_NEAR(Vector3::Dot(camera->get_forward(), Vector3{0, 0, 1}), 1.0f, 1e-4f) << "both look ahead";
+
+    controller->SetCurrentFace(nullptr);
+    const Vector3 there = camera->get_position();
+    Frames(wheel, 1);
+    EXPECT_EQ(camera->get_position(), there) << "the face is not looked at";
+    goggles->TurnOff();
+}
+
 TEST_F(PortalShipWheelTest, TheLoopsFollowTheSwitchAndTheWheelSpeedAndAnAbsentClipIsSkipped)
 {
     for (bool motion : {false, true})
