@@ -191,6 +191,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTurnKey.h"
+// The gravity turner and snap levers, spring and bell, winch and rotator-linked items.
+#include "Game/Scripts/PuzzleItems/PuzzleItemBell.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemBoatHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSnapLever.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemZoomRing.h"
 // The notched slider, the token path pieces and the toggle combination.
 #include "Game/Camera/NotchedSlider.h"
 #include "Game/Core/Mechanisms/ToggleCombination.h"
@@ -717,6 +722,16 @@ qv::Assembly* RegisterGameAssembly()
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
           &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
           &SetZoomGesturesNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The gravity turner and snap levers, the box spinner's sliders and their record, the
+    // rotator-linked items, the spring rotator, the bell and the winch.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemGravityTurner::s_Type, &PuzzleItemSnapLever::s_Type, &PuzzleItemAnimatedSnapLeverState::s_Type,
+          &PuzzleItemAnimatedSnapLever::s_Type, &PuzzleItemBoxSpinnerSliderState::s_Type,
+          &PuzzleItemBoxSpinnerSliderCallback::s_Type, &PuzzleItemBoxSpinnerSlider::s_Type, &TwoValueEffect::s_Type,
+          &PuzzleItemZoomRing::s_Type, &PuzzleItemSnapRotator::s_Type, &PuzzleItemOpeningWatcher::s_Type,
+          &PuzzleItemGatedSegmentSpinner::s_Type, &PuzzleItemFreeRotateBetweenPointsWithSpring::s_Type,
+          &PuzzleItemBell::s_Type, &PuzzleItemBoatHandle::s_Type})
         qv::RegisterType(assembly, *type);
     // The winder and its gauge, the laser lens and lever, the auto-rotating items, the removable key
     // and the portal ship wheel, with their records.

@@ -120,6 +120,36 @@ inline constexpr char kPuzzleItemCrossbowTargetClass[] = "PuzzleItemCrossbowTarg
 inline constexpr char kParticleConeTintClass[] = "ParticleConeTint";
 inline constexpr char kValueEventRelayClass[] = "ValueEventRelay";
 inline constexpr char kAnimationCycleButtonClass[] = "AnimationCycleButton";
+// The gravity turner, snap levers, spring and bell, winch, rotator-linked items and the box spinner:
+// class and record names as scenes and saves write them, the zoom ring's two material properties and
+// the winch's scrolled texture, and the reports (the object's name follows).
+inline constexpr char kPuzzleItemGravityTurnerClass[] = "PuzzleItemGravityTurner";
+inline constexpr char kPuzzleItemSnapLeverClass[] = "PuzzleItemSnapLever";
+inline constexpr char kPuzzleItemAnimatedSnapLeverClass[] = "PuzzleItemAnimatedSnapLever";
+inline constexpr char kPuzzleItemAnimatedSnapLeverStateRecord[] = "PuzzleItemAnimatedSnapLeverState";
+inline constexpr char kPuzzleItemSpringRotatorClass[] = "PuzzleItemFreeRotateBetweenPointsWithSpring";
+inline constexpr char kPuzzleItemBellClass[] = "PuzzleItemBell";
+inline constexpr char kPuzzleItemBoatHandleClass[] = "PuzzleItemBoatHandle";
+inline constexpr char kPuzzleItemZoomRingClass[] = "PuzzleItemZoomRing";
+inline constexpr char kPuzzleItemSnapRotatorClass[] = "PuzzleItemSnapRotator";
+inline constexpr char kPuzzleItemOpeningWatcherClass[] = "PuzzleItemOpeningWatcher";
+inline constexpr char kPuzzleItemGatedSegmentSpinnerClass[] = "PuzzleItemGatedSegmentSpinner";
+inline constexpr char kPuzzleItemBoxSpinnerSliderClass[] = "PuzzleItemBoxSpinnerSlider";
+inline constexpr char kPuzzleItemBoxSpinnerSliderStateRecord[] = "PuzzleItemBoxSpinnerSliderState";
+inline constexpr char kZoomRingMaterialProperty[] = "_ZoomAmount";
+inline constexpr char kZoomRingScrollProperty[] = "_ZoomScroll";
+inline constexpr char kBoatHandleScrollProperty[] = "_MainTex";
+inline constexpr char kOpeningWatcherNoRotator[] = "PuzzleItemOpeningWatcher: no rotator; it does nothing, on ";
+inline constexpr char kGatedSpinnerNoGate[] = "PuzzleItemGatedSegmentSpinner: no gateRotator; it stays frozen, on ";
+inline constexpr char kBoatHandleNoRopeEnd[] = "PuzzleItemBoatHandle: no ropeTop or ropeBottom on ";
+inline constexpr char kBoxSpinnerNoSliders[] = "PuzzleItemBoxSpinner: no sliders on ";
+inline constexpr char kBoxSpinnerTargetCount[] =
+    "PuzzleItemBoxSpinner: sliderTargets and sliders differ in count; the sliders are not watched, on ";
+inline constexpr char kBoxSpinnerMissingSlider[] = "PuzzleItemBoxSpinner: a missing slider on ";
+inline constexpr char kBoxSliderNoReceiver[] = "PuzzleItemBoxSpinnerSlider: no TouchReceiver on ";
+inline constexpr char kBoxSliderNoMarkers[] = "PuzzleItemBoxSpinnerSlider: markerA or markerB is missing on ";
+inline constexpr char kBoxSliderBadRecord[] =
+    "PuzzleItemBoxSpinnerSlider: a saved value out of range or not a number; clamped or kept, on ";
 // The winder and its gauge, the laser lens and lever, the auto-rotating items, the ship wheel and
 // the removable key: class and record names as scenes and saves write them, the beam's brightness
 // property, and the reports (the object's name follows each).

@@ -4262,6 +4262,101 @@ def case_lab_rotors(args):
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
 
 
+def box_report(output):
+    # The box check's report: {name: text after "at "} for the box, the lever and each slider.
+    return dict(re.findall(r"\[Graphs\] box check: (Box\.\w+) at ([^\n]*)\n", output))
+
+
+def box_run(args, folder, home, name, *extra):
+    target = os.path.join(args.work, name + ".png")
+    output = game_room_run(args, folder, home, name, "--screenshot", target, *extra, frames=360)
+    with open(target, "rb") as f:
+        return output.replace(target, "PNG"), f.read()
+
+
+def case_box_spinner(args):
+    # A box spinner of four segments with two sliders, and a snap lever, played by the replay
+    # tarvo-datagen writes: the box turned a segment (let go at 100 degrees, it snaps to 90), each
+    # slider dragged onto its target (it solves there and locks), which solves the box (one swap
+    # event), and the lever pulled down and let go (it falls into its lower stop and solves; the
+    # check's checkpoint node saves). Two runs give the same log, picture and slot file; a run
+    # continuing from the slot shows the same poses and raises nothing again.
+    folder = generate(args, "box-spinner")
+    replay = os.path.join(folder, "box.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "box-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, png = box_run(args, folder, home, "box-%d" % n, "--touches", replay)
+        events = re.findall(r"\[Graphs\] box check: ((?:slider|box|boxes|lever) [^\n]*)\n", output)
+        check(events == ["slider Box.SliderA solved", "slider Box.SliderB solved", "box solved", "boxes swapped",
+                         "lever solved"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check(output.index("lever solved") < output.index("SaveManager: saving slot -1"), "the save came first",
+              output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        report = box_report(output)
+        check(report.get("Box.Spinner") == "90.00", "the box stands at %r" % report, output)
+        lever = float(report.get("Box.Lever", "0"))
+        check(-90.0 <= lever <= -88.0, "the lever stands at %r" % report, output)
+        for slider in ("Box.SliderA", "Box.SliderB"):
+            check(report.get(slider, "").startswith("fraction 1.00"), "%s: %r" % (slider, report), output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME")), png, f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs drew different pictures")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "box-home-0", "tarvo3d", "Documents", "default.save"))
+    for item, field in (("Spinner", "<angle>"), ("Lever", "<angle>"), ("SliderA", "<storedFraction>"),
+                        ("SliderB", "<localPosition>")):
+        found = re.search(r"<objectName>Box\.%s</objectName>(.*?)</SavedState>" % item, state, re.S)
+        check(found is not None and field in found.group(1), "no %s record of Box.%s" % (field, item), state)
+
+    home = os.path.join(args.work, "box-home-0")
+    output, png = box_run(args, folder, home, "box-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(re.search(r"box check: (slider|box|boxes|lever) ", output) is None, "a restored item raised an event again",
+          output)
+    check(box_report(output) == box_report(runs[0][0]), "the continued run shows %r, not %r"
+          % (box_report(output), box_report(runs[0][0])), output)
+    check(png == runs[0][1], "the continued run's picture differs from the first run's")
+
+
+def case_box_spinner_broken(args):
+    # Items with bad scene data (a zoom ring with equal stops): one warning each, naming its object,
+    # and the rest of the face plays the replay as before. A saved slider record whose stored
+    # fraction is 7, read back, gives one warning naming the slider and the slider still restores.
+    folder = generate_preset(args, "box-spinner", "broken")
+    home = os.path.join(args.work, "box-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = box_run(args, folder, home, "box-broken", "--touches", os.path.join(folder, "box.replay"))
+    for name, text in (("BadZoomRing", "equal stops"),):
+        lines = [l for l in output.split("\n") if l.endswith(" on Box." + name)]
+        check(len(lines) == 1 and text in lines[0], "Box.%s: %r" % (name, lines), output)
+    for event in ("slider Box.SliderA solved", "slider Box.SliderB solved", "box solved", "boxes swapped",
+                  "lever solved"):
+        check(output.count("box check: " + event + "\n") == 1, "broken: %s not logged once" % event, output)
+    first = box_report(output)
+
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    version, progress, state = lab_save_state(save)
+    record = r'(<objectName>Box\.SliderA</objectName>.*?<storedFraction>)[^<]*(</storedFraction>)'
+    broken, count = re.subn(record, r"\g<1>7\2", state, count=1, flags=re.S)
+    check(count == 1, "no slider record in the save", state)
+    data = broken.encode("utf-8")
+    header = struct.pack("<4i", version, len(progress), len(data), 16 + len(progress))
+    with open(save, "wb") as f:
+        f.write(lzf_literal(header + progress + data))
+    output, _ = box_run(args, folder, home, "box-broken-record")
+    check(output.count("SaveManager: level state loaded from") == 1, "the patched slot was not read back", output)
+    lines = [l for l in output.split("\n") if l.endswith(" on Box.SliderA")]
+    check(len(lines) == 1 and "out of range" in lines[0], "the stored fraction 7: %r" % lines, output)
+    check(box_report(output) == first, "the patched run shows %r, not %r" % (box_report(output), first), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -104,6 +104,7 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::RegisterType(a, RelayProbe::s_Type);
     qv::RegisterType(a, RotateProbe::s_Type);
     qv::RegisterType(a, SegmentLeverProbe::s_Type);
+    qv::RegisterType(a, TwoValueEffectProbe::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

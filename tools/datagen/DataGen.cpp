@@ -132,6 +132,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
+#include "tools/datagen/content/BoxSpinnerRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -348,6 +349,10 @@ const Variant kVariants[] = {
     {"machine-parts-broken", "the machine parts with a rope whose gravity is not a number, whose iterations are "
                              "10^9 and whose link misses a node, a surface without a collider, a scroller "
                              "with 0 degrees per repeat and a paper without a platen"},
+    {"box-spinner", "a main camera before a box spinner of four segments, two sliders onto their targets and a "
+                    "snap lever (tools/datagen/content/BoxSpinnerRoom.h), the touch-screen controls, the save "
+                    "path's services and the box check, which saves at the lever's solve; its replay in box.replay "
+                    "(--preset broken adds items with bad scene data)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2609,6 +2614,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "machine-parts" || v == "machine-parts-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "box-spinner")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4543,6 +4550,58 @@ int Generate(const Options& options)
         if (!MachinePartsRoom::WriteRub(built, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the machine parts' rub: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    // The box spinner's room (tools/datagen/content/BoxSpinnerRoom.h), laid out as the rotating
+    // items' room (the variants never meet): the save path's services, the drawn boxes from 9000,
+    // scripts 7001 on, placed objects from 7110, and the replay next to the Data folder.
+    SmokeRoom::Content boxShapes;
+    if (v == "box-spinner")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool broken = options.preset == "broken";
+        if (!BoxSpinnerRoom::BuildShapes(boxShapes, broken))
+            return 1;
+        placeOneShaderRoom(boxShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < BoxSpinnerRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, BoxSpinnerRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("box spinner"))
+            return 1;
+        BoxSpinnerRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                  [&](Object* c) {
+                                      level.objects.push_back({room.pathID++, c});
+                                  },
+                                  [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        BoxSpinnerRoom::Built built;
+        std::string why;
+        if (!BoxSpinnerRoom::Build(sink, boxShapes, broken, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the box spinner: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (!BoxSpinnerRoom::WritePlaythrough(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the box spinner's playthrough: %s\n", why.c_str());
             return 1;
         }
     }

@@ -83,7 +83,12 @@ void PuzzleItemRotateSegments::UpdateUntouched()
         velocity = TarvoEngine::Mathf::Sign(e) * snapSpeed;
     if (std::fabs(velocity) * dt > std::fabs(e))
         velocity = e / dt;
-    if (target == solutionSegment && std::fabs(e) < 1.0f)
+    CheckSegmentSolution(target, e);
+}
+
+void PuzzleItemRotateSegments::CheckSegmentSolution(int32_t target, float remaining)
+{
+    if (target == solutionSegment && std::fabs(remaining) < 1.0f)
         Solve();
     else
         Unsolve();

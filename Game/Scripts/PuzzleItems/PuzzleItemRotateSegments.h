@@ -46,6 +46,11 @@ class PuzzleItemRotateSegments : public PuzzleItemRotate
     void set_SnapToStartSegment(bool value) { snapToStartSegment = value; }
     int32_t get_CurrentSegment() const { return currentSegment; }
     bool CanTouch(TarvoEngine::Ray ray, int32_t queryKind) override;
+
+  protected:
+    // Each untouched step, with the segment it runs to and the angle still to go: solved within 1
+    // degree of the solution segment's centre, else unsolved.
+    virtual void CheckSegmentSolution(int32_t target, float remaining);
 };
 #undef GAME_PUZZLE_ITEM_ROTATE_SEGMENTS_FIELDS
 } // namespace Game

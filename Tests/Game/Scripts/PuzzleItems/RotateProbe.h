@@ -1,8 +1,10 @@
 #pragma once
 // The rotating base with its hooks counted, a lower stop or an extra constraint a test sets, and
-// its run-time fields readable; the segmented two-stop item with its wakes counted ("GameTest.dll").
+// its run-time fields readable; the segmented two-stop item with its wakes counted; an image effect
+// with two values that records what a zoom ring sets ("GameTest.dll").
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemZoomRing.h"
 
 namespace GameTest
 {
@@ -45,5 +47,20 @@ class SegmentLeverProbe final : public Game::PuzzleItemRotateBetweenPointsWithSe
     SegmentLeverProbe() = default;
     int32_t wakes = 0;
     void OnWake() override { ++wakes; }
+};
+
+class TwoValueEffectProbe final : public TarvoEngine::GameBehaviour, public Game::TwoValueEffect
+{
+    QV_CLASS(TwoValueEffectProbe, TarvoEngine::GameBehaviour)
+  public:
+    TwoValueEffectProbe() = default;
+    int32_t sets = 0;
+    float first = 0.0f, second = 0.0f;
+    void SetEffectValues(float a, float b) override
+    {
+        ++sets;
+        first = a;
+        second = b;
+    }
 };
 } // namespace GameTest

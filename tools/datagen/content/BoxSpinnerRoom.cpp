@@ -1,0 +1,288 @@
+#include "tools/datagen/content/BoxSpinnerRoom.h"
+
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Core/GameController.h"
+#include "Game/Graphs/Check/BoxSpinnerCheck.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSnapLever.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemZoomRing.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace BoxSpinnerRoom
+{
+namespace
+{
+constexpr float kCameraDistance = 10.0f;
+constexpr Vector3f kTurnerSize{2.0f, 2.0f, 0.5f};
+constexpr Vector3f kSliderSize{0.6f, 0.6f, 0.5f};
+// The pointer bar on the box and the lever, in the item's scaled frame: up from the pivot.
+constexpr Vector3f kPointerAt{0.0f, 0.35f, -0.7f};
+constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
+constexpr float kFingerRadius = 0.7f;
+constexpr float kSliderTravel = 2.0f;
+
+struct Shape
+{
+    const char* name;
+    Vector3f at;
+    Vector3f size;
+    float rgb[3];
+    bool pointer;
+};
+const Shape kShapes[] = {
+    {"Box.Spinner", {-4.0f, 0.5f, 0.0f}, kTurnerSize, {0.2f, 0.6f, 1.0f}, true},
+    {"Box.SliderA", {0.8f, 2.2f, 0.0f}, kSliderSize, {1.0f, 0.8f, 0.1f}, false},
+    {"Box.SliderB", {0.8f, -1.8f, 0.0f}, kSliderSize, {0.3f, 0.9f, 0.4f}, false},
+    {"Box.Lever", {6.0f, 0.5f, 0.0f}, kTurnerSize, {0.9f, 0.3f, 0.2f}, true},
+};
+// The broken preset's items, small, along the bottom edge.
+const Shape kBrokenShapes[] = {
+    {"Box.BadZoomRing", {-6.0f, -4.6f, 0.0f}, kTurnerSize * 0.4f, {0.5f, 0.5f, 0.5f}, false},
+};
+constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
+
+GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
+{
+    for (Object* o : shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
+            return go;
+    return nullptr;
+}
+
+template <class T> qv::Ref<T> Wrap(GameObject& go)
+{
+    return qv::AsObject<T>(GetOrCreateScriptingWrapper(go.QueryTransform()));
+}
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {
+        &Game::TouchReceiver::s_Type,
+        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,
+        &Game::PuzzleItemBoxSpinner::s_Type,
+        &Game::PuzzleItemBoxSpinnerSlider::s_Type,
+        &Game::PuzzleItemSnapLever::s_Type,
+        &Game::BoxSpinnerCheck::s_Type,
+        &PlayerCheck::TouchPickCheck::s_Type,
+        &Game::PuzzleItemZoomRing::s_Type,
+    };
+    return classes;
+}
+
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
+{
+    auto add = [&](const Shape& s)
+    {
+        GameObject* item = SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, true);
+        if (item == nullptr)
+            return false;
+        if (!s.pointer)
+            return true;
+        GameObject* pointer = SmokeRoom::AddUnlitBox(out, (std::string(s.name) + ".Pointer").c_str(), s.at,
+                                                     kPointerScale, kPointerRgb, false);
+        if (pointer == nullptr)
+            return false;
+        pointer->QueryTransform()->SetParent(item->QueryTransform(), Transform::kLocalPositionStays);
+        pointer->QueryTransform()->SetLocalPosition(kPointerAt);
+        return true;
+    };
+    for (const Shape& s : kShapes)
+        if (!add(s))
+            return false;
+    if (broken)
+        for (const Shape& s : kBrokenShapes)
+            if (!add(s))
+                return false;
+    return true;
+}
+
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
+{
+    bool ok = true;
+    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr made = sink.addScript(go, index);
+        if (made == nullptr && ok)
+        {
+            error = std::string("a script cannot be added to ") + go.GetName();
+            ok = false;
+        }
+        return made;
+    };
+    auto shape = [&](const char* name) -> GameObject*
+    {
+        GameObject* go = FindShape(shapes, name);
+        if (go == nullptr && ok)
+        {
+            error = std::string("no shape is named ") + name;
+            ok = false;
+        }
+        return go;
+    };
+
+    GameObject& mainCamera = CreateGameObject("Box.Camera", {"Transform", "Camera"});
+    mainCamera.SetTag(5); // "MainCamera"
+    Camera* main = mainCamera.QueryComponent<Camera>();
+    main->SetClearFlags(kCameraClearSolidColor);
+    main->SetBackgroundColor(ColorRGBAf(0.1f, 0.08f, 0.14f, 1.0f));
+    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    sink.addComponent(main);
+    built.mainCamera = &mainCamera;
+
+    // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
+    // of touches that reach no item, and the box check.
+    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
+    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
+    add(controls, kTouchReceiver);
+    add(controls, kControlManager);
+    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
+    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
+    auto* check = static_cast<Game::BoxSpinnerCheck*>(add(controls, kCheck));
+    if (!ok)
+        return false;
+    controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
+    pick->raycastMask = 1;
+
+    auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
+    {
+        GameObject* go = shape(name);
+        if (go == nullptr)
+            return nullptr;
+        add(*go, kTouchReceiver);
+        auto* made = static_cast<Game::PuzzleItem*>(add(*go, script));
+        if (made != nullptr)
+            made->SetState(2);
+        return made;
+    };
+    auto* box = static_cast<Game::PuzzleItemBoxSpinner*>(item("Box.Spinner", kBox));
+    auto* sliderA = static_cast<Game::PuzzleItemBoxSpinnerSlider*>(item("Box.SliderA", kSlider));
+    auto* sliderB = static_cast<Game::PuzzleItemBoxSpinnerSlider*>(item("Box.SliderB", kSlider));
+    auto* lever = static_cast<Game::PuzzleItemSnapLever*>(item("Box.Lever", kLever));
+    if (!ok)
+        return false;
+
+    // Each slider runs 2 units along x; its own place is its marker, an empty object at its end
+    // the other (also the box's target entry).
+    Game::PuzzleItemBoxSpinnerSlider* sliders[] = {sliderA, sliderB};
+    box->sliders = Game::BoxSpinnerSliderArray::New(2);
+    box->sliderTargets = Game::BoxSliderTransformArray::New(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const Shape& s = kShapes[1 + i];
+        GameObject& target = CreateGameObject((std::string(s.name) + ".Target").c_str(), {"Transform"});
+        const Vector3f end = s.at + Vector3f(kSliderTravel, 0.0f, 0.0f);
+        sink.place(target, end);
+        Game::PuzzleItemBoxSpinnerSlider* slider = sliders[i];
+        slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+        slider->length = kSliderTravel;
+        slider->maxSpeed = 2.0f;
+        slider->markerA = Wrap<TarvoEngine::Transform>(*shape(s.name));
+        slider->markerB = Wrap<TarvoEngine::Transform>(target);
+        (*box->sliders)[i] = qv::AsObject<Game::PuzzleItemBoxSpinnerSlider>(slider);
+        (*box->sliderTargets)[i] = slider->markerB;
+        (i == 0 ? built.sliderA : built.sliderB) = s.at;
+        (i == 0 ? built.sliderAEnd : built.sliderBEnd) = end;
+    }
+    // Four segments, face-on (the view is along the axis); the lever falls to -90.
+    box->segmentCount = 4;
+    box->maxSpeed = 720.0f;
+    lever->maxSpeed = 720.0f;
+    check->box = qv::AsObject<Game::PuzzleItemBoxSpinner>(box);
+    check->lever = qv::AsObject<Game::PuzzleItemSnapLever>(lever);
+    check->checkpoint = System::String::FromUtf8("Lever pulled");
+    check->reportFrame = kReportFrame;
+    built.box = kShapes[0].at;
+    built.lever = kShapes[3].at;
+
+    if (broken)
+    {
+        auto* ring = static_cast<Game::PuzzleItemZoomRing*>(item("Box.BadZoomRing", kZoomRing));
+        if (!ok)
+            return false;
+        ring->lowerAngle = 30.0f;
+        ring->upperAngle = 30.0f;
+    }
+    return ok;
+}
+
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
+{
+    using namespace Playthrough;
+    FixedCamera camera;
+    if (!FixedCameraOf(built.mainCamera, camera))
+    {
+        error = "the main camera has no camera";
+        return false;
+    }
+    // Each stroke: the finger's place at a fraction of its frames; the touch ends the frame after.
+    struct Stroke
+    {
+        std::function<Vector3f(float)> at;
+        int first, frames;
+    };
+    auto around = [](Vector3f pivot, float from, float to)
+    {
+        return [=](float f)
+        {
+            const float a = (from + (to - from) * f) * 3.14159265f / 180.0f;
+            return pivot + Vector3f(std::cos(a), std::sin(a), 0.0f) * kFingerRadius;
+        };
+    };
+    auto along = [](Vector3f from, Vector3f to) { return [=](float f) { return from + (to - from) * f; }; };
+    const Vector3f past(0.1f, 0.0f, 0.0f);
+    const Stroke strokes[] = {
+        {around(built.box, 0.0f, 100.0f), 20, 30},               // a quarter turn and a little more
+        {along(built.sliderA, built.sliderAEnd + past), 70, 30}, // onto its target
+        {along(built.sliderB, built.sliderBEnd + past), 120, 30},
+        {around(built.lever, 90.0f, 30.0f), 180, 30}, // pulled down 60 degrees
+    };
+    std::string lines;
+    int id = 1;
+    for (const Stroke& s : strokes)
+    {
+        for (int i = 0; i <= s.frames; ++i)
+        {
+            Point p;
+            if (!Project(camera, s.at(float(i) / float(s.frames)), float(kScreenWidth), float(kScreenHeight), p))
+            {
+                error = "a finger point is behind the camera";
+                return false;
+            }
+            char line[96];
+            std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", (s.first + i) * kDefaultTicksPerFrame, id,
+                          i == 0 ? "began" : "moved", p.x, p.y);
+            lines += line;
+            if (i == s.frames)
+            {
+                std::snprintf(line, sizeof line, "%d touch %d ended %.0f %.0f\n",
+                              (s.first + i + 1) * kDefaultTicksPerFrame, id, p.x, p.y);
+                lines += line;
+            }
+        }
+        ++id;
+    }
+    const std::string path = folder + "/box.replay";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    if ((f != nullptr && std::fclose(f) != 0) || !written)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+} // namespace BoxSpinnerRoom
