@@ -3,6 +3,7 @@
 // stops and its idle steps, equal stops; the snap rotator's runs and its solved material; the
 // opening watcher's solve while active and its one sound and view move; the gated spinner's gate,
 // also mid-drag, and the missing references.
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemZoomRing.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
