@@ -254,6 +254,13 @@
 // The title sequence and the screen activation helpers.
 #include "Game/Scripts/Screens/StartupActivator.h"
 #include "Game/Scripts/Screens/TitleSequence.h"
+// The winder and its gauge, the laser lens and lever, the auto-rotating items, the removable key and
+// the portal ship wheel.
+#include "Game/Scripts/PuzzleItems/PuzzleItemAutoRotateBetweenPoints.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHandleWinder.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
 namespace Game
 {
@@ -791,6 +798,14 @@ qv::Assembly* RegisterGameAssembly()
     // The title sequence and the screen activation helpers.
     for (qv::TypeInfo* type :
          {&TitleSequence::s_Type, &PlainMenuScreen::s_Type, &StartupActivator::s_Type, &ObjectListHolder::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The winder and its gauge, the laser lens and lever, the auto-rotating items, the removable key
+    // and the portal ship wheel, with their records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemHandleWinderState::s_Type, &PuzzleItemHandleWinder::s_Type, &PuzzleItemHandleWinderGauge::s_Type,
+          &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
+          &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
+          &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -204,4 +204,33 @@ inline constexpr char kTempleSliderMovedEventClass[] = "TempleSliderMovedEvent";
 inline constexpr char kPuzzleItemCrossbowClass[] = "PuzzleItemCrossbow";
 inline constexpr char kTempleCrossbowFiredNoCrossbow[] = "TempleCrossbowFiredEvent: no PuzzleItemCrossbow on ";
 inline constexpr char kTempleSliderMovedNoSlider[] = "TempleSliderMovedEvent: no PuzzleItemPathSlider on ";
+// The winder and its gauge, the laser lens and lever, the auto-rotating items, the ship wheel and
+// the removable key: class and record names as scenes and saves write them, the beam's brightness
+// property, and the reports (the object's name follows each).
+inline constexpr char kPuzzleItemHandleWinderClass[] = "PuzzleItemHandleWinder";
+inline constexpr char kPuzzleItemHandleWinderStateRecord[] = "PuzzleItemHandleWinderState";
+inline constexpr char kPuzzleItemHandleWinderGaugeClass[] = "PuzzleItemHandleWinderGauge";
+inline constexpr char kPuzzleItemLabLaserLensClass[] = "PuzzleItemLabLaserLens";
+inline constexpr char kPuzzleItemLabLaserLensStateRecord[] = "PuzzleItemLabLaserLensState";
+inline constexpr char kPuzzleItemLabLeverClass[] = "PuzzleItemLabLever";
+inline constexpr char kPuzzleItemLabLeverStateRecord[] = "PuzzleItemLabLeverState";
+inline constexpr char kPuzzleItemAutoRotateBetweenPointsClass[] = "PuzzleItemAutoRotateBetweenPoints";
+inline constexpr char kPuzzleItemShipWheelHandleClass[] = "PuzzleItemShipWheelHandle";
+inline constexpr char kPuzzleItemRemovableTurnKeyClass[] = "PuzzleItemRemovableTurnKey";
+inline constexpr char kPuzzleItemPortalShipWheelClass[] = "PuzzleItemPortalShipWheel";
+inline constexpr char kLaserBeamBrightnessProperty[] = "_BeamBrightness";
+// The rotating items' reports read "<class>: <text> on <object>".
+inline constexpr char kWinderNoDrum[] = "no drum; the handle is switched off,";
+inline constexpr char kWinderNoWeight[] = "no weight; the handle is switched off,";
+inline constexpr char kWinderNoGauge[] = "no gauge; the handle is switched off,";
+inline constexpr char kWinderBadStepCount[] = "a stepCount below 1; the handle is switched off,";
+inline constexpr char kWinderBadGearRatio[] = "a gearRatio of 0 (or not finite); the handle is switched off,";
+inline constexpr char kWinderBadStage[] = "a saved stage outside the stage list, clamped,";
+inline constexpr char kGaugeEqualStops[] = "equal (or non-finite) stops; the gauge is switched off,";
+inline constexpr char kLaserLensBadTarget[] = "a saved target angle that is not a number, kept as it was,";
+inline constexpr char kShipWheelHandleEqualStops[] = "equal (or non-finite) stops; the handle is switched off,";
+inline constexpr char kRemovableKeyNoKeyObject[] = "no keyObject";
+inline constexpr char kRemovableKeyNoVisibility[] = "no VisibilityController";
+// The ship wheel's start-up report: the missing field's name, then the object's.
+inline constexpr char kShipWheelMissing[] = "PuzzleItemPortalShipWheel: no ";
 } // namespace Game::Names

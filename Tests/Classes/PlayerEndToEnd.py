@@ -4577,14 +4577,16 @@ def case_box_spinner(args):
 
 
 def case_box_spinner_broken(args):
-    # Items with bad scene data (a zoom ring with equal stops): one warning each, naming its object,
+    # Items with bad scene data (a zoom ring with equal stops, a winder of 0 steps, a winder without a
+    # gauge): one warning each, naming its object,
     # and the rest of the face plays the replay as before. A saved slider record whose stored
     # fraction is 7, read back, gives one warning naming the slider and the slider still restores.
     folder = generate_preset(args, "box-spinner", "broken")
     home = os.path.join(args.work, "box-broken-home")
     shutil.rmtree(home, ignore_errors=True)
     output, _ = box_run(args, folder, home, "box-broken", "--touches", os.path.join(folder, "box.replay"))
-    for name, text in (("BadZoomRing", "equal stops"),):
+    for name, text in (("BadZoomRing", "equal stops"), ("BadStepWinder", "stepCount"),
+                       ("BadGaugeWinder", "no gauge")):
         lines = [l for l in output.split("\n") if l.endswith(" on Box." + name)]
         check(len(lines) == 1 and text in lines[0], "Box.%s: %r" % (name, lines), output)
     for event in ("slider Box.SliderA solved", "slider Box.SliderB solved", "box solved", "boxes swapped",

@@ -4,6 +4,7 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/BoxSpinnerCheck.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHandleWinder.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSnapLever.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemZoomRing.h"
 #include "Game/Scripts/TouchReceiver.h"
@@ -49,6 +50,9 @@ const Shape kShapes[] = {
 // The broken preset's items, small, along the bottom edge.
 const Shape kBrokenShapes[] = {
     {"Box.BadZoomRing", {-6.0f, -4.6f, 0.0f}, kTurnerSize * 0.4f, {0.5f, 0.5f, 0.5f}, false},
+    {"Box.BadStepWinder", {-3.0f, -4.6f, 0.0f}, kTurnerSize * 0.4f, {0.5f, 0.5f, 0.5f}, false},
+    {"Box.BadStepGauge", {-1.5f, -4.6f, 0.0f}, kTurnerSize * 0.4f, {0.5f, 0.5f, 0.5f}, false},
+    {"Box.BadGaugeWinder", {0.0f, -4.6f, 0.0f}, kTurnerSize * 0.4f, {0.5f, 0.5f, 0.5f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
 
@@ -78,6 +82,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::BoxSpinnerCheck::s_Type,
         &PlayerCheck::TouchPickCheck::s_Type,
         &Game::PuzzleItemZoomRing::s_Type,
+        &Game::PuzzleItemHandleWinder::s_Type,
+        &Game::PuzzleItemHandleWinderGauge::s_Type,
     };
     return classes;
 }
@@ -215,6 +221,21 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             return false;
         ring->lowerAngle = 30.0f;
         ring->upperAngle = 30.0f;
+        // Two winders, each with its drum and weight: one of 0 steps (with a sound gauge), one
+        // without a gauge.
+        auto* noSteps = static_cast<Game::PuzzleItemHandleWinder*>(item("Box.BadStepWinder", kWinder));
+        auto* gauge = static_cast<Game::PuzzleItemHandleWinderGauge*>(item("Box.BadStepGauge", kWinderGauge));
+        auto* noGauge = static_cast<Game::PuzzleItemHandleWinder*>(item("Box.BadGaugeWinder", kWinder));
+        if (!ok)
+            return false;
+        for (Game::PuzzleItemHandleWinder* winder : {noSteps, noGauge})
+        {
+            winder->drum =
+                Wrap<TarvoEngine::Transform>(*shape(winder == noSteps ? "Box.BadStepWinder" : "Box.BadGaugeWinder"));
+            winder->weight = winder->drum;
+        }
+        noSteps->stepCount = 0;
+        noSteps->gauge = qv::AsObject<Game::PuzzleItemHandleWinderGauge>(gauge);
     }
     return ok;
 }

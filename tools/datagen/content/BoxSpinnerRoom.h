@@ -7,7 +7,8 @@
 // controls and the game controller pick touches; the save path's services and the box check
 // (Game/Graphs/Check/BoxSpinnerCheck.h) log the solves and the box's swap event and save at the
 // lever's solve. The broken preset adds small items with bad scene data along the bottom edge,
-// away from the replay's touches: a zoom ring with equal stops. Tests/Classes/PlayerEndToEnd.py
+// away from the replay's touches: a zoom ring with equal stops, a winder of 0 steps (its gauge sound)
+// and a winder without a gauge. Tests/Classes/PlayerEndToEnd.py
 // (cases box_spinner, box_spinner_broken) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -38,6 +39,8 @@ enum Script : size_t
     kCheck,
     kTouchPick,
     kZoomRing,
+    kWinder,
+    kWinderGauge,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
