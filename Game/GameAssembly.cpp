@@ -218,6 +218,15 @@
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
 
+// The mesh blender, the planar mirror, the flicker and the small scene helpers.
+#include "Game/Scripts/Scene/FaceMainCamera.h"
+#include "Game/Scripts/Scene/MatchCameraCullingMask.h"
+#include "Game/Scripts/Scene/MaterialLightFlicker.h"
+#include "Game/Scripts/Scene/MaterialSwitcher.h"
+#include "Game/Scripts/Scene/MeshBlender.h"
+#include "Game/Scripts/Scene/PlanarMirror.h"
+#include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -710,6 +719,13 @@ qv::Assembly* RegisterGameAssembly()
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
           &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
           &SetZoomGesturesNode::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The mesh blender and its shapes, the planar mirror, the flicker and the small scene helpers.
+    for (qv::TypeInfo* type :
+         {&MeshBlenderBlendVertex::s_Type, &MeshBlenderBlendShape::s_Type, &MeshBlender::s_Type, &PlanarMirror::s_Type,
+          &MaterialLightFlicker::s_Type, &MaterialSwitcherState::s_Type, &MaterialSwitcher::s_Type,
+          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &FaceMainCamera::s_Type,
+          &MatchCameraCullingMask::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
