@@ -158,5 +158,6 @@ inline constexpr char kFlickerSkippedObject[] = "MaterialLightFlicker: a rendere
 inline constexpr char kCullingMaskNoCamera[] = "MatchCameraCullingMask: no camera on its object, disabled: ";
 inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
-inline constexpr char kSwitcherBadRecord[] = "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
+inline constexpr char kSwitcherBadRecord[] =
+    "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
 } // namespace Game::Names

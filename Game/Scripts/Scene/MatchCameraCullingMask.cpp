@@ -16,9 +16,9 @@ void MatchCameraCullingMask::Update()
     qv::Ref<TarvoEngine::Camera> own = get_gameObject()->GetComponent<TarvoEngine::Camera>();
     if (!qv::IsLive(own.get()))
     {
-        GameDebug::Warn(System::String::Concat(System::String::FromUtf8(Names::kCullingMaskNoCamera),
-                                               get_gameObject()->get_name()),
-                        get_gameObject());
+        GameDebug::Warn(
+            System::String::Concat(System::String::FromUtf8(Names::kCullingMaskNoCamera), get_gameObject()->get_name()),
+            get_gameObject());
         set_enabled(false);
         return;
     }

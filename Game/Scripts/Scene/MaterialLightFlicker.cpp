@@ -21,9 +21,9 @@ using TarvoEngine::Color;
 void MaterialLightFlicker::Start()
 {
     if (updateWhileVisible && !qv::IsLive(get_gameObject()->GetComponent<TarvoEngine::Renderer>().get()))
-        GameDebug::AssertAndWarnWithContext(System::String::Concat(System::String::FromUtf8(Names::kFlickerNoRenderer),
-                                                                   get_gameObject()->get_name()),
-                                            get_gameObject());
+        GameDebug::AssertAndWarnWithContext(
+            System::String::Concat(System::String::FromUtf8(Names::kFlickerNoRenderer), get_gameObject()->get_name()),
+            get_gameObject());
     materials = qv::New<FlickerMaterialList>();
     bool skipped = false;
     const int32_t objects = rendererObjects.IsNull() ? 0 : rendererObjects->get_Count();
@@ -63,7 +63,8 @@ void MaterialLightFlicker::Start()
         for (int32_t j = 0; j < properties; ++j)
         {
             qv::Ref<System::String> name = colourProperties->get_Item(j);
-            (*colours)[j] = !name.IsNull() && material->HasProperty(name) ? material->GetColor(name) : Color::get_white();
+            (*colours)[j] =
+                !name.IsNull() && material->HasProperty(name) ? material->GetColor(name) : Color::get_white();
         }
         baseColours->Add(colours);
     }

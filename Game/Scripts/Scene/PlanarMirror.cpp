@@ -145,10 +145,10 @@ void PlanarMirror::RenderReflection(qv::Ref<Camera> current)
         if ((*materials)[i]->HasProperty(textureProperty))
             (*materials)[i]->SetTexture(textureProperty, reflectionTexture);
 
-    const Matrix4x4 toTexture = Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, TarvoEngine::Quaternion::get_identity(),
-                                               Vector3{0.5f, 0.5f, 0.5f});
-    const Matrix4x4 unscaled = self->get_localToWorldMatrix() *
-                               Matrix4x4::Scale(Vector3{1.0f / lossy.x, 1.0f / lossy.y, 1.0f / lossy.z});
+    const Matrix4x4 toTexture =
+        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, TarvoEngine::Quaternion::get_identity(), Vector3{0.5f, 0.5f, 0.5f});
+    const Matrix4x4 unscaled =
+        self->get_localToWorldMatrix() * Matrix4x4::Scale(Vector3{1.0f / lossy.x, 1.0f / lossy.y, 1.0f / lossy.z});
     const Matrix4x4 m = toTexture * current->get_projectionMatrix() * current->get_worldToCameraMatrix() * unscaled;
     qv::Ref<System::String> matrixProperty = System::String::FromUtf8(Names::kMirrorProjectionMatrixProperty);
     for (int32_t i = 0; i < materials->Length(); ++i)
@@ -162,8 +162,8 @@ void PlanarMirror::EnsureReflectionObjects(qv::Ref<Camera> current, qv::Ref<Came
         if (qv::IsLive(reflectionTexture.get()))
             TarvoEngine::Object::DestroyImmediate(reflectionTexture);
         reflectionTexture = TarvoEngine::RenderTexture::Create(textureSize, textureSize, kDepthBits);
-        reflectionTexture->set_name(System::String::FromUtf8(std::string(Names::kMirrorTextureName) +
-                                                             std::to_string(GetInstanceID())));
+        reflectionTexture->set_name(
+            System::String::FromUtf8(std::string(Names::kMirrorTextureName) + std::to_string(GetInstanceID())));
         reflectionTexture->set_isPowerOfTwo(true);
         reflectionTexture->set_hideFlags(TarvoEngine::HideFlags::DontSave);
         builtTextureSize = textureSize;

@@ -45,10 +45,11 @@ void SmallScreenTransformMatch::Start()
     if (!qv::IsLive(TarvoEngine::Camera::get_main().get()))
     {
         if (!cameraReported)
-            GameDebug::Warn(System::String::Concat(System::String::FromUtf8(std::string(Names::kSmallScreenTransformMatchClass) +
-                                                                            ": " + Names::kNoMainCamera),
-                                                   get_gameObject()->get_name()),
-                            get_gameObject());
+            GameDebug::Warn(
+                System::String::Concat(System::String::FromUtf8(std::string(Names::kSmallScreenTransformMatchClass) +
+                                                                ": " + Names::kNoMainCamera),
+                                       get_gameObject()->get_name()),
+                get_gameObject());
         cameraReported = true;
         return;
     }
