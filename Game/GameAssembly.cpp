@@ -217,6 +217,16 @@
 // The Lab's light surge and the letter wheel.
 #include "Game/Scripts/Lab/LabLightSurge.h"
 #include "Game/Scripts/PuzzleItems/LetterWheel.h"
+// The device-class layouts, the language list and localised textures, the effect components, the
+// smoothed followers and the screen overlays.
+#include "Game/Scripts/Scene/LagPosition.h"
+#include "Game/Scripts/Scene/PanWithMouse.h"
+#include "Game/Scripts/Scene/ParticlePlayer.h"
+#include "Game/Scripts/Scene/PlaneProjectionMaterial.h"
+#include "Game/Scripts/Scene/ScreenOverlayEffect.h"
+#include "Game/UI/LanguageSelection.h"
+#include "Game/UI/LayoutByDevice.h"
+#include "Game/UI/LocalizeTexture.h"
 
 // The mesh blender, the planar mirror, the flicker and the small scene helpers.
 #include "Game/Scripts/Scene/FaceMainCamera.h"
@@ -726,6 +736,15 @@ qv::Assembly* RegisterGameAssembly()
           &MaterialLightFlicker::s_Type, &MaterialSwitcherState::s_Type, &MaterialSwitcher::s_Type,
           &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &FaceMainCamera::s_Type,
           &MatchCameraCullingMask::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The device-class layouts, the language list and localised textures, the effect components,
+    // the smoothed followers and the screen overlays.
+    for (qv::TypeInfo* type :
+         {&LayoutByDeviceProfile::s_Type, &LayoutByDevice::s_Type, &LanguageSelection::s_Type,
+          &LocalizeTextureSuffixSet::s_Type, &LocalizeTexture::s_Type, &ParticlePlayerState::s_Type,
+          &ParticlePlayer::s_Type, &PanWithMouse::s_Type, &PlaneProjectionMaterial::s_Type, &ClipPlaneMaterials::s_Type,
+          &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScreenOverlayEffect::s_Type,
+          &LogoOverlay::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -1,6 +1,7 @@
 #include "Game/Graphs/GraphsAssembly.h"
 
 #include "Game/Graphs/Check/CheckLogNode.h"
+#include "Game/Graphs/Check/EffectsRoomCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
@@ -39,6 +40,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, MachinePartsCheck::s_Type);
     qv::RegisterType(assembly, TypewriterCheck::s_Type);
     qv::RegisterType(assembly, LabRotorsCheck::s_Type);
+    qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -4262,6 +4262,108 @@ def case_lab_rotors(args):
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
 
 
+def effects_reports(output):
+    # The effects check's reports: [(frame, "on"|"off", alive)], [(frame, sign texture)].
+    particles = [(int(f), state, int(alive)) for f, state, alive in
+                 re.findall(r"\[Graphs\] effects check: frame (\d+) particles (on|off), (\d+) alive\n", output)]
+    signs = [(int(f), name) for f, name in re.findall(r"\[Graphs\] effects check: frame (\d+) sign texture (\S+)\n",
+                                                       output)]
+    return particles, signs
+
+
+def effects_run(args, folder, home, name, frames=120, frames_out=None):
+    output = game_room_run(args, folder, home, name, frames=frames, frames_out=frames_out,
+                           settings={"TARVO_SCREEN_SIZE": "320x240"})
+    return output.replace(home, "HOME")
+
+
+def effects_pixel(frames, number):
+    with open(os.path.join(frames, "frame-%06d.png" % number), "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "frame size %dx%d" % (width, height))
+    return lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+
+
+# The sign's colours by language (tools/datagen/content/EffectsRoom.h) and its centre on the screen.
+EFFECTS_SIGN_DEFAULT, EFFECTS_SIGN_FRENCH = (40, 120, 220), (220, 80, 40)
+EFFECTS_SIGN_AT = project((-1.5, 0.5, 0.0), camera_z=-10.0)
+
+
+def case_effects_room(args):
+    # The effects room at 320 x 240 (4:3): the camera draws through the narrow overlay frame (dark
+    # red at the edges), the logo sits 10 px from the right and bottom edges, the sign shows the
+    # default language's colour, the fountain plays until the check switches it off at frame 60 and
+    # saves at 90. Two runs give the same log, frames and slot file; a run continuing from the slot
+    # keeps the particles off; with the stored language French the sign shows the French texture.
+    folder = generate(args, "effects-room")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "effects-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "effects-%d-frames" % n)
+        output = effects_run(args, folder, home, "effects-%d" % n, frames_out=frames)
+        particles, signs = effects_reports(output)
+        check([(f, state) for f, state, _ in particles] == [(30, "on"), (110, "off")], "particles: %r" % particles,
+              output)
+        check(particles[0][2] > 0 and particles[1][2] == 0, "living particles: %r" % particles, output)
+        check(signs == [(30, "EffectsRoom.Sign"), (110, "EffectsRoom.Sign")], "sign: %r" % signs, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        check(len(os.listdir(frames)) == 120, "%d frames written" % len(os.listdir(frames)))
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(frames, "FRAMES")), frames, f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    _, mismatch, errors = filecmp.cmpfiles(runs[0][1], runs[1][1], sorted(os.listdir(runs[0][1])), shallow=False)
+    check(not mismatch and not errors, "two runs drew different frames: %r" % (mismatch + errors)[:5])
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+
+    pixel = effects_pixel(runs[0][1], 120)
+    check(near(pixel(*EFFECTS_SIGN_AT), EFFECTS_SIGN_DEFAULT, 4), "the sign shows %r" % (pixel(*EFFECTS_SIGN_AT),))
+    # The logo (24 x 12) ends 10 px from the right and bottom edges.
+    check(near(pixel(320 - 10 - 1, 10), (250, 220, 40), 4) and near(pixel(320 - 10 - 24, 10 + 11), (250, 220, 40), 4),
+          "the logo is not in its corner: %r" % (pixel(320 - 10 - 1, 10),))
+    check(not near(pixel(320 - 10, 10), (250, 220, 40), 40) and not near(pixel(320 - 11, 9), (250, 220, 40), 40),
+          "the logo reaches past its offsets")
+    corner = pixel(0, 0)
+    check(corner[0] > 90 and corner[1] < 40 and corner[2] < 40, "no narrow frame at the edge: %r" % (corner,))
+
+    home = os.path.join(args.work, "effects-home-0")
+    output = effects_run(args, folder, home, "effects-continued", frames=40)
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    particles, _ = effects_reports(output)
+    check(particles == [(30, "off", 0)], "continued: the particles %r" % particles, output)
+
+    home = os.path.join(args.work, "effects-home-french")
+    shutil.rmtree(home, ignore_errors=True)
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    with open(os.path.join(prefs, "player.prefs"), "w") as f:
+        f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"Language","string":"French"}]}\n')
+    frames = os.path.join(args.work, "effects-french-frames")
+    output = effects_run(args, folder, home, "effects-french", frames=35, frames_out=frames)
+    _, signs = effects_reports(output)
+    check(signs == [(30, "EffectsRoom.Sign_fr")], "French: the sign %r" % signs, output)
+    french = effects_pixel(frames, 35)(*EFFECTS_SIGN_AT)
+    check(near(french, EFFECTS_SIGN_FRENCH, 4), "French: the sign shows %r" % (french,))
+
+
+def case_effects_room_bad(args):
+    # The effects room with bad scene data: one clear warning each, naming its object, and the room
+    # plays on (exit 0, the fountain and the sign as in the good room).
+    folder = generate(args, "effects-room-bad")
+    home = os.path.join(args.work, "effects-bad-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = effects_run(args, folder, home, "effects-bad")
+    for name, text in (("EffectsRoom.BadSign", "no localised texture EffectsRoom.Missing"),):
+        lines = [l for l in output.split("\n") if l.endswith(" on " + name)]
+        check(len(lines) == 1 and text in lines[0], "%s: %r" % (name, lines), output)
+    particles, signs = effects_reports(output)
+    check([(f, state) for f, state, _ in particles] == [(30, "on"), (110, "off")], "bad: particles %r" % particles,
+          output)
+    check(signs[-1] == (110, "EffectsRoom.Sign"), "bad: the sign %r" % signs, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -133,6 +133,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
+#include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
@@ -348,6 +349,10 @@ const Variant kVariants[] = {
     {"machine-parts-broken", "the machine parts with a rope whose gravity is not a number, whose iterations are "
                              "10^9 and whose link misses a node, a surface without a collider, a scroller "
                              "with 0 degrees per repeat and a paper without a platen"},
+    {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
+                     "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
+                     "the save path's services and the effects check, which switches the particles off and saves"},
+    {"effects-room-bad", "the effects room plus a localised sign whose texture is missing"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2540,6 +2545,8 @@ int Generate(const Options& options)
         namedShaders.push_back(effectShader);
     for (const GlslShaderForTools& effectShader : EffectShaders::ShadersFoundByName())
         namedShaders.push_back(effectShader);
+    for (const GlslShaderForTools& effectShader : EffectsRoom::ShadersFoundByName())
+        namedShaders.push_back(effectShader);
     std::vector<std::vector<uint8_t>> namedShaderBytes(namedShaders.size());
     std::vector<Shader*> namedShaderObjects;
     for (size_t i = 0; i < namedShaders.size(); ++i)
@@ -2608,6 +2615,8 @@ int Generate(const Options& options)
     if (v == "lab-mechanisms" || v == "lab-mechanisms-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "machine-parts" || v == "machine-parts-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "effects-room" || v == "effects-room-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4544,6 +4553,74 @@ int Generate(const Options& options)
         {
             std::fprintf(stderr, "tarvo-datagen: the machine parts' rub: %s\n", why.c_str());
             return 1;
+        }
+    }
+
+    // The effects room (tools/datagen/content/EffectsRoom.h), laid out as the machine parts' room:
+    // the save path's services, the shapes (shared assets and scene objects from 9000, the room's
+    // shaders first), scripts 7001 on, placed objects from 7110, and the textures it loads by
+    // resource name in the assets from 7300.
+    SmokeRoom::Content effectsShapes;
+    if (v == "effects-room" || v == "effects-room-bad")
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return 1;
+        const bool bad = v == "effects-room-bad";
+        if (!EffectsRoom::BuildShapes(effectsShapes, bad))
+            return 1;
+        int64_t id = 9000;
+        for (size_t i = 0; i < effectsShapes.shaders.size(); ++i)
+        {
+            shared.raw[id] = &effectsShapes.shaderBytes[i];
+            shared.objects.push_back({id++, effectsShapes.shaders[i]});
+        }
+        for (Object* asset : effectsShapes.assets)
+            shared.objects.push_back({id++, asset});
+        id = 9000;
+        for (Object* object : effectsShapes.scene)
+            level.objects.push_back({id++, object});
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < EffectsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, EffectsRoom::ScriptClasses(), scriptIDs, 7110, {}};
+        if (!room.MakeScripts("effects room"))
+            return 1;
+        EffectsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                               [&](Object* c) {
+                                   level.objects.push_back({room.pathID++, c});
+                               },
+                               [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        EffectsRoom::Built built;
+        std::string why;
+        if (!EffectsRoom::Build(sink, effectsShapes, bad, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the effects room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
+        int64_t resourceID = 7300;
+        for (auto& [name, texture] : built.resources)
+        {
+            assets.objects.push_back({resourceID++, texture});
+            std::string key = name;
+            for (char& c : key)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            static_cast<ResourceManager*>(resources)->GetContainer().insert(
+                std::make_pair(core::string(key.c_str()), PPtr<Object>(texture->GetInstanceID())));
         }
     }
 

@@ -374,7 +374,8 @@ void Blit(PassContext& context, Texture* source, RenderTexture* destination, int
 void BlitMaterial(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice, Material& material,
                   int pass, int flags, int face, const Vector2f& scale, const Vector2f& offset)
 {
-    material.EnsurePropertiesBuilt();
+    // Built on first use only: a rebuild here would drop what scripts set outside the shader's
+    // declared properties (an image effect's second texture, its values).
     if (material.HasProperty(BlitIDs().mainTex))
         flags |= kBlitSetMainTexture;
     SharedMaterialData* data = material.AcquireSharedDataForRender();
