@@ -134,7 +134,8 @@ inline constexpr char kSmallScreenTransformMatchClass[] = "SmallScreenTransformM
 inline constexpr char kFaceMainCameraClass[] = "FaceMainCamera";
 inline constexpr char kMatchCameraCullingMaskClass[] = "MatchCameraCullingMask";
 inline constexpr char kMirrorShader[] = "Tarvo/PlanarMirror";
-inline constexpr char kMirrorReflectionTextureProperty[] = "_ReflectionTex";
+// The reflection is the mirror material's main texture (every shader declares it).
+inline constexpr char kMirrorReflectionTextureProperty[] = "_MainTex";
 inline constexpr char kMirrorProjectionMatrixProperty[] = "_ProjMatrix";
 inline constexpr char kMirrorTextureName[] = "__MirrorReflection";
 inline constexpr char kMirrorCameraName[] = "Mirror Refl Camera id";

@@ -101,6 +101,12 @@ void MeshBlender::Start()
     blendedVertices = CopyOf(baseVertices);
     blendedNormals = CopyOf(baseNormals);
     BuildBlendShapes();
+    for (int32_t i = 0; i < weightCount && !badWeightReported; ++i)
+        if (!std::isfinite((*weights)[i]))
+        {
+            Report(Names::kMeshBlenderBadWeight);
+            badWeightReported = true;
+        }
     morphValue = appliedMorphValue = (*weights)[0];
     idle = false;
 }

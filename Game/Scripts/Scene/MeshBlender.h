@@ -5,7 +5,8 @@
 // `weights` and call ApplyWeights; the component itself re-applies when `morphValue` changes.
 // Bad scene data never blends: a null target or a vertex-count mismatch, a missing filter or
 // source, or empty weights leave the mesh as it is (one warning each, naming the object); the slot
-// count is the least of targetSlots, targets and weights; a weight that is not a number counts as 0.
+// count is the least of targetSlots, targets and weights; a weight that is not a number counts as 0
+// (warned about once, at start-up when the scene holds it).
 #include "Managed/TarvoEngine/Mesh.h"
 
 namespace Game
