@@ -17,7 +17,9 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/MaterialTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -124,6 +126,8 @@ class PlanarMirrorTest : public GameTest::MaterialFixture
             if (qv::IsLive(m.get()))
                 m->OnDisable();
         TarvoEngine::Object::DestroyImmediate(placeholder);
+        for (const qv::Ref<TarvoEngine::Mesh>& mesh : m_Meshes)
+            TarvoEngine::Object::DestroyImmediate(mesh);
         MaterialFixture::TearDown();
         SetManagerByIndex(kQualitySettings, m_PreviousQuality);
         DestroySingleObject(m_Quality);
@@ -149,6 +153,24 @@ class PlanarMirrorTest : public GameTest::MaterialFixture
         qv::Ref<PlanarMirror> m = Add<PlanarMirror>(go);
         m_Mirrors.push_back(m);
         return m;
+    }
+    // A quad mesh on the mirror's object: `origin` plus the two edges.
+    void Surface(const qv::Ref<PlanarMirror>& mirror, Vector3 origin, Vector3 first, Vector3 second)
+    {
+        qv::Ref<TarvoEngine::Mesh> mesh = TarvoEngine::Mesh::Create();
+        auto v = qv::Array<Vector3>::New(4);
+        v->Data()[0] = origin;
+        v->Data()[1] = origin + first;
+        v->Data()[2] = origin + first + second;
+        v->Data()[3] = origin + second;
+        auto t = qv::Array<int32_t>::New(6);
+        const int32_t order[] = {0, 1, 2, 0, 2, 3};
+        std::copy(std::begin(order), std::end(order), t->Data());
+        mesh->set_vertices(v);
+        mesh->set_triangles(t);
+        mesh->RecalculateBounds();
+        Add<TarvoEngine::MeshFilter>(mirror->get_gameObject())->set_sharedMesh(mesh);
+        m_Meshes.push_back(mesh);
     }
     qv::Ref<Camera> SecondCamera()
     {
@@ -186,6 +208,7 @@ class PlanarMirrorTest : public GameTest::MaterialFixture
     qv::Ref<Camera> main;
     qv::Ref<TarvoEngine::Texture2D> placeholder;
     std::vector<qv::Ref<PlanarMirror>> m_Mirrors;
+    std::vector<qv::Ref<TarvoEngine::Mesh>> m_Meshes;
     GraphicsCaps m_Caps;
     Object* m_PreviousQuality = nullptr;
     Object* m_Quality = nullptr;
@@ -292,6 +315,23 @@ TEST_F(PlanarMirrorTest, AThrowingStepOrADegenerateScaleLeavesTheGuardLightsAndM
     EXPECT_EQ(TextureIdOf(MaterialOf(flat, 0)), placeholder->GetInstanceID());
     EXPECT_FALSE(MaterialOf(flat, 1)->HasProperty(MatrixProperty()));
     EXPECT_EQ(Warnings("degenerate projection"), 1u);
+    EXPECT_FALSE(PlanarMirror::get_InsideRendering());
+}
+TEST_F(PlanarMirrorTest, AMirrorThatAReflectionCameraDrawsRendersNoReflectionForIt)
+{
+    // A floor mirror and a wall mirror above it, both in the main camera's view: the floor's
+    // reflection camera draws the wall, whose callback then finds the guard set.
+    main->get_transform()->set_position(Vector3{0, 3, -10});
+    main->get_transform()->set_rotation(TarvoEngine::Quaternion::Euler(15, 0, 0));
+    qv::Ref<PlanarMirror> floor = Mirror("Floor Mirror");
+    Surface(floor, Vector3{-5, 0, -5}, Vector3{0, 0, 20}, Vector3{10, 0, 0});
+    qv::Ref<PlanarMirror> wall = Mirror("Wall Mirror");
+    wall->normal = Vector3{0, 0, -1};
+    Surface(wall, Vector3{-1, 1, 5}, Vector3{0, 2, 0}, Vector3{2, 0, 0});
+    main->Render();
+    ASSERT_EQ(floor->get_ReflectionCameras()->get_Count(), 1);
+    ASSERT_EQ(wall->get_ReflectionCameras()->get_Count(), 1) << "none for the floor's reflection camera";
+    EXPECT_TRUE(wall->get_ReflectionCameras()->ContainsKey(main));
     EXPECT_FALSE(PlanarMirror::get_InsideRendering());
 }
 } // namespace PlanarMirrorTests
