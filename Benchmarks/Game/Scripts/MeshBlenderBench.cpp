@@ -2,14 +2,18 @@
 // a block, one every tenth vertex), both at non-zero weights: the whole apply (base copy, weighted
 // adds, the write of positions and normals into the mesh and its bounds) against a plain C++ loop
 // doing the same base copy and weighted adds into two std::vector arrays; a counter reports the
-// managed bytes an apply allocates (none).
+// managed bytes an apply allocates (none). Figures (release preset, 10 runs at a load average of
+// 17-25 on 13 cores): the apply 84-143 us against 11.6-16.3 us, ratio 6.8-9 (goal 3, not met);
+// 0 managed bytes an apply. About 85% of the apply is the engine's mesh write (the per-vertex
+// channel copies of both channels, a channel copy on each write and the bounds); the blend itself
+// (base copy and weighted adds) is 6-13%.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/Scene/MeshBlender.h"
+#include "Managed/TarvoEngine/GameObject.h"
 
 #include <benchmark/benchmark.h>
-#include <gc/gc.h>
-
 #include <cstring>
+#include <gc/gc.h>
 #include <vector>
 
 namespace MeshBlenderBench
@@ -89,8 +93,8 @@ void BM_MeshBlenderApplyWeights10k(benchmark::State& state)
     }
     state.counters["managed_bytes_per_apply"] =
         applies > 0 ? double(GC_get_total_bytes() - before) / double(applies) : 0.0;
-    state.counters["stored"] = double((*b.get_BlendShapes())[0]->vertices->Length() +
-                                      (*b.get_BlendShapes())[1]->vertices->Length());
+    state.counters["stored"] =
+        double((*b.get_BlendShapes())[0]->vertices->Length() + (*b.get_BlendShapes())[1]->vertices->Length());
     state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
     state.SetLabel("vs BM_PlainBlendLoop10k");
 }

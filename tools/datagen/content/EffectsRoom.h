@@ -10,8 +10,8 @@
 // whose texture is missing. A planar mirror lies below the room (tools/datagen/content/MirrorRoom.h),
 // a lamp flickers with its light, and the check sets a material switcher's material at kSwitchFrame
 // and reports it; the bad variant adds a mesh blender with a null target, one with a weight that is
-// not a number, a mirror of texture size 0 and a flicker whose renderer object has no renderer. Tests/Classes/PlayerEndToEnd.py (cases effects_room, effects_room_bad)
-// plays it.
+// not a number, a mirror of texture size 0 and a flicker whose renderer object has no renderer.
+// Tests/Classes/PlayerEndToEnd.py (cases effects_room, effects_room_bad) plays it.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
