@@ -262,6 +262,15 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
+// The mesh blender, the planar mirror, the flicker and the small scene helpers.
+#include "Game/Scripts/Scene/FaceMainCamera.h"
+#include "Game/Scripts/Scene/MatchCameraCullingMask.h"
+#include "Game/Scripts/Scene/MaterialLightFlicker.h"
+#include "Game/Scripts/Scene/MaterialSwitcher.h"
+#include "Game/Scripts/Scene/MeshBlender.h"
+#include "Game/Scripts/Scene/PlanarMirror.h"
+#include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -777,6 +786,13 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemZoomRing::s_Type, &PuzzleItemSnapRotator::s_Type, &PuzzleItemOpeningWatcher::s_Type,
           &PuzzleItemGatedSegmentSpinner::s_Type, &PuzzleItemFreeRotateBetweenPointsWithSpring::s_Type,
           &PuzzleItemBell::s_Type, &PuzzleItemBoatHandle::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The mesh blender and its shapes, the planar mirror, the flicker and the small scene helpers.
+    for (qv::TypeInfo* type :
+         {&MeshBlenderBlendVertex::s_Type, &MeshBlenderBlendShape::s_Type, &MeshBlender::s_Type, &PlanarMirror::s_Type,
+          &MaterialLightFlicker::s_Type, &MaterialSwitcherState::s_Type, &MaterialSwitcher::s_Type,
+          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &FaceMainCamera::s_Type,
+          &MatchCameraCullingMask::s_Type})
         qv::RegisterType(assembly, *type);
     // The device-class layouts, the language list and localised textures, the effect components,
     // the smoothed followers and the screen overlays.

@@ -233,4 +233,45 @@ inline constexpr char kRemovableKeyNoKeyObject[] = "no keyObject";
 inline constexpr char kRemovableKeyNoVisibility[] = "no VisibilityController";
 // The ship wheel's start-up report: the missing field's name, then the object's.
 inline constexpr char kShipWheelMissing[] = "PuzzleItemPortalShipWheel: no ";
+// The mesh blender, the planar mirror, the flicker and the small scene helpers: class and record
+// names as scenes and saves write them, the mirror's shader and material properties (its shader
+// samples the reflection through the projection matrix), the hidden objects' name parts and the
+// reports (each is followed by the object's name, or by an index and the name).
+inline constexpr char kMeshBlenderClass[] = "MeshBlender";
+inline constexpr char kPlanarMirrorClass[] = "PlanarMirror";
+inline constexpr char kMaterialLightFlickerClass[] = "MaterialLightFlicker";
+inline constexpr char kMaterialSwitcherClass[] = "MaterialSwitcher";
+inline constexpr char kMaterialSwitcherStateRecord[] = "MaterialSwitcherState";
+inline constexpr char kSmallScreenLightBoostClass[] = "SmallScreenLightBoost";
+inline constexpr char kSmallScreenTransformMatchClass[] = "SmallScreenTransformMatch";
+inline constexpr char kFaceMainCameraClass[] = "FaceMainCamera";
+inline constexpr char kMatchCameraCullingMaskClass[] = "MatchCameraCullingMask";
+inline constexpr char kMirrorShader[] = "Tarvo/PlanarMirror";
+// The reflection is the mirror material's main texture (every shader declares it).
+inline constexpr char kMirrorReflectionTextureProperty[] = "_MainTex";
+inline constexpr char kMirrorProjectionMatrixProperty[] = "_ProjMatrix";
+inline constexpr char kMirrorTextureName[] = "__MirrorReflection";
+inline constexpr char kMirrorCameraName[] = "Mirror Refl Camera id";
+inline constexpr char kMirrorCameraNameFor[] = " for ";
+inline constexpr char kMeshBlenderNullTarget[] = "MeshBlender: morph target ";
+inline constexpr char kMeshBlenderNullTargetEnd[] = " is null, nothing is blended, on ";
+inline constexpr char kMeshBlenderVertexCount[] = "MeshBlender: the vertex count of morph target ";
+inline constexpr char kMeshBlenderVertexCountEnd[] = " differs from the source mesh, nothing is blended, on ";
+inline constexpr char kMeshBlenderNoWeights[] = "MeshBlender: no weights, idle, on ";
+inline constexpr char kMeshBlenderNoFilter[] = "MeshBlender: no mesh filter or source mesh, idle, on ";
+inline constexpr char kMeshBlenderSlotCounts[] =
+    "MeshBlender: targetSlots, targets and weights differ in length, the shortest counts, on ";
+inline constexpr char kMeshBlenderNoShapes[] = "MeshBlender: no blend shapes, the mesh is left as it is, on ";
+inline constexpr char kMeshBlenderBadWeight[] = "MeshBlender: a weight that is not a number counts as 0 on ";
+inline constexpr char kMirrorBadTextureSize[] = "PlanarMirror: textureSize outside 1-4096, no reflection, on ";
+inline constexpr char kMirrorDegenerate[] =
+    "PlanarMirror: a zero scale axis or a degenerate projection, the materials are kept, on ";
+inline constexpr char kFlickerNoRenderer[] = "MaterialLightFlicker: no renderer on its own object ";
+inline constexpr char kFlickerSkippedObject[] = "MaterialLightFlicker: a renderer object that is missing or has no "
+                                                "renderer is skipped, on ";
+inline constexpr char kCullingMaskNoCamera[] = "MatchCameraCullingMask: no camera on its object, disabled: ";
+inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
+inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
+inline constexpr char kSwitcherBadRecord[] =
+    "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
 } // namespace Game::Names

@@ -5,6 +5,7 @@
 // change. At most one localised texture per component is in memory: it is unloaded on disable and
 // before each new load.
 #include "Game/UI/LanguageManager.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Texture.h"
 

@@ -4633,6 +4633,12 @@ def effects_reports(output):
     return particles, signs
 
 
+def effects_switcher(output):
+    # The effects check's switcher reports: [(frame, material index)].
+    return [(int(f), int(i)) for f, i in
+            re.findall(r"\[Graphs\] effects check: frame (\d+) switcher material (-?\d+)\n", output)]
+
+
 def effects_run(args, folder, home, name, frames=120, frames_out=None):
     output = game_room_run(args, folder, home, name, frames=frames, frames_out=frames_out,
                            settings={"TARVO_SCREEN_SIZE": "320x240"})
@@ -4669,6 +4675,7 @@ def case_effects_room(args):
               output)
         check(particles[0][2] > 0 and particles[1][2] == 0, "living particles: %r" % particles, output)
         check(signs == [(30, "EffectsRoom.Sign"), (110, "EffectsRoom.Sign")], "sign: %r" % signs, output)
+        check(effects_switcher(output) == [(30, -1), (110, 1)], "switcher: %r" % effects_switcher(output), output)
         check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
@@ -4695,6 +4702,7 @@ def case_effects_room(args):
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     particles, _ = effects_reports(output)
     check(particles == [(30, "off", 0)], "continued: the particles %r" % particles, output)
+    check(effects_switcher(output) == [(30, 1)], "continued: the switcher %r" % effects_switcher(output), output)
 
     home = os.path.join(args.work, "effects-home-french")
     shutil.rmtree(home, ignore_errors=True)
@@ -4717,13 +4725,74 @@ def case_effects_room_bad(args):
     home = os.path.join(args.work, "effects-bad-home")
     shutil.rmtree(home, ignore_errors=True)
     output = effects_run(args, folder, home, "effects-bad")
-    for name, text in (("EffectsRoom.BadSign", "no localised texture EffectsRoom.Missing"),):
+    for name, text in (("EffectsRoom.BadSign", "no localised texture EffectsRoom.Missing"),
+                       ("EffectsRoom.BadBlender", "morph target 1 is null"),
+                       ("EffectsRoom.NaNBlender", "a weight that is not a number counts as 0"),
+                       ("EffectsRoom.BadMirror", "textureSize outside 1-4096"),
+                       ("EffectsRoom.BadFlicker", "has no renderer is skipped")):
         lines = [l for l in output.split("\n") if l.endswith(" on " + name)]
         check(len(lines) == 1 and text in lines[0], "%s: %r" % (name, lines), output)
     particles, signs = effects_reports(output)
     check([(f, state) for f, state, _ in particles] == [(30, "on"), (110, "off")], "bad: particles %r" % particles,
           output)
     check(signs[-1] == (110, "EffectsRoom.Sign"), "bad: the sign %r" % signs, output)
+
+
+MIRROR_CAMERA = (0.0, 2.5, -4.0)
+MIRROR_LOOK_AT = (0.0, 0.0, 2.0)
+MIRROR_MIN, MIRROR_MAX = (-4.0, -2.0), (4.0, 6.0)
+MIRROR_RED_AT = (0.0, 0.8, 2.0)
+
+
+def mirror_project(point, width=320, height=240, fov=60.0):
+    # The room's camera: at MIRROR_CAMERA, pitched down to MIRROR_LOOK_AT, 60 degrees high.
+    pitch = math.atan2(MIRROR_CAMERA[1] - MIRROR_LOOK_AT[1], MIRROR_LOOK_AT[2] - MIRROR_CAMERA[2])
+    forward = (0.0, -math.sin(pitch), math.cos(pitch))
+    up = (0.0, math.cos(pitch), math.sin(pitch))
+    v = [p - c for p, c in zip(point, MIRROR_CAMERA)]
+    z = sum(a * b for a, b in zip(v, forward))
+    y = sum(a * b for a, b in zip(v, up))
+    t = math.tan(math.radians(fov / 2))
+    return (width * (0.5 + 0.5 * v[0] / z / (t * width / height)), height * (0.5 + 0.5 * y / z / t))
+
+
+def case_mirror(args):
+    # A red cube above a planar mirror, a green one on layer 4 above it and a blue one below its
+    # plane: the mirror shows the red cube's reflection where the viewing camera projects the mirror
+    # image of its centre, and nowhere green (layer 4 never reflects) or blue (the oblique near plane
+    # clips what lies behind the mirror).
+    target = os.path.join(args.work, "mirror.png")
+    code, output = run_player(args, generate(args, "mirror"), "--screen-size", "320x240", "--frames", "3",
+                              "--screenshot", target)
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    rx, ry = mirror_project((MIRROR_RED_AT[0], -MIRROR_RED_AT[1], MIRROR_RED_AT[2]))
+    for dx, dy in [(0, 0), (-3, 2), (3, -2)]:
+        x, y = int(round(rx)) + dx, int(round(ry)) + dy
+        check(near(pixel(x, y), (255, 0, 0), 8), "the reflection at (%d, %d) shows %r" % (x, y, pixel(x, y)), output)
+    # The mirror's pixels: inside its projected outline (each edge's side), off its border by 2.
+    corners = [mirror_project((x, 0.0, z)) for x, z in
+               [(MIRROR_MIN[0], MIRROR_MIN[1]), (MIRROR_MAX[0], MIRROR_MIN[1]), (MIRROR_MAX[0], MIRROR_MAX[1]),
+                (MIRROR_MIN[0], MIRROR_MAX[1])]]
+
+    def inside(x, y):
+        for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1]):
+            length = math.hypot(bx - ax, by - ay)
+            if ((bx - ax) * (y - ay) - (by - ay) * (x - ax)) / length < 2.0:
+                return False
+        return True
+
+    mirrored = [(x, y) for y in range(height) for x in range(width) if inside(x, y)]
+    check(len(mirrored) > 10000, "the mirror covers %d pixels" % len(mirrored))
+    for x, y in mirrored:
+        r, g, b = pixel(x, y)
+        check(not (g > 100 and g > r + 60 and g > b + 60), "a green mirror pixel at (%d, %d): %r" % (x, y, (r, g, b)))
+        check(not (b > 100 and b > r + 60 and b > g + 60), "a blue mirror pixel at (%d, %d): %r" % (x, y, (r, g, b)))
 
 
 def main():

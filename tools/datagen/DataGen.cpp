@@ -140,6 +140,7 @@
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
+#include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -375,6 +376,8 @@ const Variant kVariants[] = {
     {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
               "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
+    {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
+               "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2693,6 +2696,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "title")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "mirror")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4857,6 +4862,42 @@ int Generate(const Options& options)
             static_cast<ResourceManager*>(resources)->GetContainer().insert(
                 std::make_pair(core::string(key.c_str()), PPtr<Object>(texture->GetInstanceID())));
         }
+    }
+
+    // The mirror room (tools/datagen/content/MirrorRoom.h): the shapes (shared assets and scene
+    // objects from 9000, the room's shaders first), its script 7001 and placed objects from 7110.
+    SmokeRoom::Content mirrorShapes;
+    if (v == "mirror")
+    {
+        if (!MirrorRoom::BuildShapes(mirrorShapes))
+            return 1;
+        int64_t id = 9000;
+        for (size_t i = 0; i < mirrorShapes.shaders.size(); ++i)
+        {
+            shared.raw[id] = &mirrorShapes.shaderBytes[i];
+            shared.objects.push_back({id++, mirrorShapes.shaders[i]});
+        }
+        for (Object* asset : mirrorShapes.assets)
+            shared.objects.push_back({id++, asset});
+        id = 9000;
+        for (Object* object : mirrorShapes.scene)
+            level.objects.push_back({id++, object});
+        level.externals.push_back(shared.stream);
+        TouchRoom room{assets, level, *scripts, MirrorRoom::ScriptClasses(), {7001}, 7110, {}};
+        if (!room.MakeScripts("mirror room"))
+            return 1;
+        MirrorRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                              [&](Object* c) {
+                                  level.objects.push_back({room.pathID++, c});
+                              },
+                              [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        std::string why;
+        if (!MirrorRoom::Build(sink, mirrorShapes, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the mirror room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+        WriteAddedComponents(level, room.pathID);
     }
 
     SmokeRoom::Content hudRoom;

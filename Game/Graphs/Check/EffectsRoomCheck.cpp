@@ -27,6 +27,8 @@ void EffectsRoomCheck::Update()
     const int32_t frame = TarvoEngine::Time::get_frameCount();
     if (frame == switchFrame && qv::IsLive(particles.get()))
         particles->SetPlaying(false);
+    if (frame == switchFrame && qv::IsLive(switcher.get()))
+        switcher->SetMaterial(1);
     if (frame == saveFrame)
         m_Save->In(checkpoint);
     if (reportFrames.IsNull())
@@ -48,6 +50,9 @@ void EffectsRoomCheck::Report()
         EffectsCheckLog("frame " + std::to_string(frame) + " particles " + (particles->get_Playing() ? "on" : "off") +
                         ", " + std::to_string(alive) + " alive");
     }
+    if (qv::IsLive(switcher.get()))
+        EffectsCheckLog("frame " + std::to_string(frame) + " switcher material " +
+                        std::to_string(switcher->get_CurrentIndex()));
     if (qv::IsLive(sign.get()))
     {
         qv::Ref<TarvoEngine::Texture2D> texture = sign->get_LoadedTexture();

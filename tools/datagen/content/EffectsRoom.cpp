@@ -3,12 +3,17 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/EffectsRoomCheck.h"
+#include "Game/Scripts/Scene/MaterialLightFlicker.h"
+#include "Game/Scripts/Scene/MaterialSwitcher.h"
+#include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/ParticlePlayer.h"
+#include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/ScreenOverlayEffect.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/LocalizeTexture.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -22,7 +27,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/MirrorRoom.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +47,7 @@ constexpr Vector3f kFountainAt{2.0f, -1.2f, 0.0f};
 constexpr Vector3f kBadSignAt{-3.5f, -2.5f, 0.0f};
 constexpr float kPedestalRgb[3] = {0.5f, 0.5f, 0.55f};
 constexpr float kSparkRgb[4] = {1.0f, 0.85f, 0.4f, 1.0f};
+constexpr float kSparkRgb3[3] = {1.0f, 0.85f, 0.4f};
 constexpr const char* kSignTexture = "EffectsRoom.Sign";
 constexpr const char* kMissingTexture = "EffectsRoom.Missing";
 
@@ -169,6 +177,49 @@ bool AddFountain(SmokeRoom::Content& out)
     out.scene.insert(out.scene.end(), {&fountain, fountain.QueryTransform(), system, renderer});
     return true;
 }
+// The mirror below the room, the lamp, the switched panel and its second material (after the
+// room's other assets), and the bad variant's blenders, mirror and flicker.
+bool AddMirrorLampAndSwitcher(SmokeRoom::Content& out, bool bad)
+{
+    const float mirrorMin[2] = {-3.0f, -1.0f}, mirrorMax[2] = {3.0f, 3.0f};
+    if (MirrorRoom::AddMirrorShape(out, "EffectsRoom.Mirror", Vector3f(0.0f, -2.6f, 0.0f), mirrorMin, mirrorMax) ==
+            nullptr ||
+        SmokeRoom::AddUnlitBox(out, "EffectsRoom.Lamp", kLampAt, Vector3f(0.6f, 0.6f, 0.6f), kSparkRgb3, false) ==
+            nullptr ||
+        SmokeRoom::AddUnlitBox(out, "EffectsRoom.Switched", kSwitchedAt, Vector3f(0.8f, 0.8f, 0.8f), kSwitchedRgb[0],
+                               false) == nullptr)
+        return false;
+    auto* second = Make<Material>();
+    if (second == nullptr)
+        return false;
+    second->SetName("EffectsRoom.Switched.Second");
+    second->SetShader(static_cast<Shader*>(out.shaders[0]));
+    second->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+        ColorRGBAf(kSwitchedRgb[1][0], kSwitchedRgb[1][1], kSwitchedRgb[1][2], 1.0f);
+    out.assets.push_back(second);
+    GameObject& lampLight = CreateGameObject("EffectsRoom.LampLight", {"Transform", "Light"});
+    lampLight.QueryTransform()->SetLocalPositionRotationAndScale(kLampAt + Vector3f(0.0f, 0.0f, -1.0f),
+                                                                 Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    auto* light = lampLight.QueryComponent<Light>();
+    light->SetType(2); // point
+    light->SetRange(3.0f);
+    light->SetIntensity(1.0f);
+    out.scene.insert(out.scene.end(), {&lampLight, lampLight.QueryTransform(), light});
+    if (!bad)
+        return true;
+    const float grey[3] = {0.4f, 0.4f, 0.4f};
+    const float badMirrorMin[2] = {-0.5f, -0.5f}, badMirrorMax[2] = {0.5f, 0.5f};
+    GameObject& bare = CreateGameObject("EffectsRoom.Bare", {"Transform"});
+    out.scene.insert(out.scene.end(), {&bare, bare.QueryTransform()});
+    return SmokeRoom::AddUnlitBox(out, "EffectsRoom.BadBlender", Vector3f(-3.5f, -1.0f, 0.0f),
+                                  Vector3f(0.4f, 0.4f, 0.4f), grey, false) != nullptr &&
+           SmokeRoom::AddUnlitBox(out, "EffectsRoom.NaNBlender", Vector3f(-2.8f, -1.0f, 0.0f),
+                                  Vector3f(0.4f, 0.4f, 0.4f), grey, false) != nullptr &&
+           SmokeRoom::AddUnlitBox(out, "EffectsRoom.BadFlicker", Vector3f(-2.1f, -1.0f, 0.0f),
+                                  Vector3f(0.4f, 0.4f, 0.4f), grey, false) != nullptr &&
+           MirrorRoom::AddMirrorShape(out, "EffectsRoom.BadMirror", Vector3f(0.5f, -1.8f, -2.0f), badMirrorMin,
+                                      badMirrorMax) != nullptr;
+}
 // The overlay, a blit: the frame texture over the camera image by its alpha, scaled across so that
 // a frame painted for its aspect spans the screen's.
 std::string OverlayEs3()
@@ -188,9 +239,10 @@ std::string OverlayEs3()
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TouchReceiver::s_Type,       &Game::ControlManagerIOS::s_Type, &Game::GameController::s_Type,
-        &Game::EffectsRoomCheck::s_Type,    &Game::ParticlePlayer::s_Type,    &Game::LocalizeTexture::s_Type,
-        &Game::ScreenOverlayEffect::s_Type, &Game::LogoOverlay::s_Type,
+        &Game::TouchReceiver::s_Type,        &Game::ControlManagerIOS::s_Type, &Game::GameController::s_Type,
+        &Game::EffectsRoomCheck::s_Type,     &Game::ParticlePlayer::s_Type,    &Game::LocalizeTexture::s_Type,
+        &Game::ScreenOverlayEffect::s_Type,  &Game::LogoOverlay::s_Type,       &Game::PlanarMirror::s_Type,
+        &Game::MaterialLightFlicker::s_Type, &Game::MaterialSwitcher::s_Type,  &Game::MeshBlender::s_Type,
     };
     return classes;
 }
@@ -265,8 +317,94 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
         return false;
     if (bad && !AddSign(out, "EffectsRoom.BadSign", kBadSignAt, quad, material))
         return false;
-    return AddFountain(out);
+    return AddFountain(out) && AddMirrorLampAndSwitcher(out, bad);
 }
+
+namespace
+{
+// The scripts of AddMirrorLampAndSwitcher's objects, each added while its object is inactive.
+bool AddMirrorLampAndSwitcherScripts(Sink& sink, const SmokeRoom::Content& shapes, bool bad,
+                                     Game::EffectsRoomCheck& check, std::string& error)
+{
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+    auto script = [&](const char* name, size_t index) -> ScriptingObjectPtr
+    {
+        GameObject* go = FindShape(shapes, name);
+        if (go == nullptr)
+        {
+            error = std::string("no shape is named ") + name;
+            return nullptr;
+        }
+        go->SetActive(false);
+        ScriptingObjectPtr made = sink.addScript(*go, index);
+        go->SetSelfActiveFromData(true);
+        if (made == nullptr)
+            error = std::string("a script cannot be added to ") + name;
+        return made;
+    };
+    auto material = [](const SmokeRoom::Content& c, const char* name) -> Material*
+    {
+        for (Object* o : c.assets)
+            if (auto* m = dynamic_cast<Material*>(o); m != nullptr && std::strcmp(m->GetName(), name) == 0)
+                return m;
+        return nullptr;
+    };
+    auto* mirror = static_cast<Game::PlanarMirror*>(script("EffectsRoom.Mirror", kPlanarMirror));
+    auto* flicker = static_cast<Game::MaterialLightFlicker*>(script("EffectsRoom.Lamp", kFlicker));
+    auto* switcher = static_cast<Game::MaterialSwitcher*>(script("EffectsRoom.Switched", kSwitcher));
+    GameObject* lamp = FindShape(shapes, "EffectsRoom.Lamp");
+    GameObject* lampLight = FindShape(shapes, "EffectsRoom.LampLight");
+    Material* first = material(shapes, "EffectsRoom.Switched");
+    Material* second = material(shapes, "EffectsRoom.Switched.Second");
+    if (mirror == nullptr || flicker == nullptr || switcher == nullptr || lampLight == nullptr || first == nullptr ||
+        second == nullptr)
+    {
+        if (error.empty())
+            error = "the mirror, lamp or switcher is missing";
+        return false;
+    }
+    mirror->textureSize = 128;
+    flicker->rendererObjects->Add(qv::AsObject<TarvoEngine::GameObject>(wrap(lamp)));
+    flicker->colourProperties->Add(System::String::FromUtf8("_Color"));
+    flicker->lights->Add(qv::AsObject<TarvoEngine::Light>(wrap(lampLight->QueryComponent<Light>())));
+    flicker->range = 0.5f;
+    flicker->speed = 2.0f;
+    for (Material* m : {first, second})
+        switcher->materials->Add(qv::AsObject<TarvoEngine::Material>(wrap(m)));
+    check.switcher = switcher;
+    if (!bad)
+        return true;
+    auto* nullTarget = static_cast<Game::MeshBlender*>(script("EffectsRoom.BadBlender", kMeshBlender));
+    auto* nanWeight = static_cast<Game::MeshBlender*>(script("EffectsRoom.NaNBlender", kMeshBlender));
+    auto* badMirror = static_cast<Game::PlanarMirror*>(script("EffectsRoom.BadMirror", kPlanarMirror));
+    auto* badFlicker = static_cast<Game::MaterialLightFlicker*>(script("EffectsRoom.BadFlicker", kFlicker));
+    GameObject* bare = FindShape(shapes, "EffectsRoom.Bare");
+    if (nullTarget == nullptr || nanWeight == nullptr || badMirror == nullptr || badFlicker == nullptr ||
+        bare == nullptr)
+    {
+        if (error.empty())
+            error = "a bad object is missing";
+        return false;
+    }
+    qv::Ref<TarvoEngine::Mesh> cube = qv::AsObject<TarvoEngine::Mesh>(
+        wrap(FindShape(shapes, "EffectsRoom.BadBlender")->QueryComponent<MeshFilter>()->GetSharedMesh()));
+    for (Game::MeshBlender* b : {nullTarget, nanWeight})
+    {
+        b->sourceMesh = cube;
+        b->targetSlots = qv::Array<qv::Ref<TarvoEngine::Object>>::New(2);
+        b->targets = Game::MeshArray::New(2);
+        b->weights = qv::Array<float>::New(2);
+        (*b->targets)[0] = cube;
+        (*b->targets)[1] = b == nullTarget ? nullptr : cube;
+        (*b->weights)[0] = 0.5f;
+        (*b->weights)[1] = b == nullTarget ? 0.5f : std::nanf("");
+    }
+    badMirror->textureSize = 0;
+    badFlicker->rendererObjects->Add(qv::AsObject<TarvoEngine::GameObject>(wrap(bare)));
+    badFlicker->colourProperties->Add(System::String::FromUtf8("_Color"));
+    return true;
+}
+} // namespace
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
 {
@@ -392,6 +530,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
     for (size_t i = 0; i < std::size(kReportFrames); ++i)
         check->reportFrames->Data()[i] = kReportFrames[i];
+    if (!AddMirrorLampAndSwitcherScripts(sink, shapes, bad, *check, error))
+        return false;
     cameraObject.SetSelfActiveFromData(true);
     return true;
 }

@@ -7,8 +7,11 @@
 // (anchor 3, 10 pixels from the right and bottom edges). The effects check
 // (Game/Graphs/Check/EffectsRoomCheck.h) switches the particles off at kSwitchFrame, saves at
 // kSaveFrame and reports the particles and the sign at kReportFrames. The bad variant adds a sign
-// whose texture is missing. Tests/Classes/PlayerEndToEnd.py (cases effects_room, effects_room_bad)
-// plays it.
+// whose texture is missing. A planar mirror lies below the room (tools/datagen/content/MirrorRoom.h),
+// a lamp flickers with its light, and the check sets a material switcher's material at kSwitchFrame
+// and reports it; the bad variant adds a mesh blender with a null target, one with a weight that is
+// not a number, a mirror of texture size 0 and a flicker whose renderer object has no renderer.
+// Tests/Classes/PlayerEndToEnd.py (cases effects_room, effects_room_bad) plays it.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
@@ -41,6 +44,10 @@ enum Script : size_t
     kLocalizeTexture,
     kScreenOverlay,
     kLogo,
+    kPlanarMirror,
+    kFlicker,
+    kSwitcher,
+    kMeshBlender,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -55,6 +62,10 @@ constexpr Vector3f kSignAt{-1.5f, 0.5f, 0.0f};
 constexpr float kSignSize = 3.0f;
 constexpr unsigned char kLogoRgb[3] = {250, 220, 40};
 constexpr int kLogoWidth = 24, kLogoHeight = 12, kLogoOffset = 10;
+// The switcher's materials (0 authored, 1 set by the check) and the lamp.
+constexpr float kSwitchedRgb[2][3] = {{0.9f, 0.9f, 0.9f}, {0.2f, 0.8f, 0.8f}};
+constexpr Vector3f kSwitchedAt{3.5f, 2.5f, 0.0f};
+constexpr Vector3f kLampAt{-3.5f, 2.5f, 0.0f};
 
 // The plane-projection and clip-plane shaders, found by name and declaring the components'
 // properties.
