@@ -145,6 +145,7 @@
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TitleScene.h"
+#include "tools/datagen/content/TouchRoomSink.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
@@ -163,6 +164,7 @@
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -3604,12 +3606,11 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
-    // A one-shader room of the content builders: the shader and the assets into the shared file and
-    // the scene objects into the level, both numbered from `base`; answers the level's next path ID.
-    auto placeOneShaderRoom = [&](SmokeRoom::Content& content, int64_t base)
+    // A room of the content builders: its shaders, then its assets into the shared file and the
+    // scene objects into the level, both numbered from `base`; answers the level's next path ID.
+    auto placeRoom = [&](SmokeRoom::Content& content, int64_t base)
     {
         int64_t id = base;
-        // Every shader first (a room with a second one writes it next).
         for (size_t i = 0; i < content.shaders.size(); ++i)
         {
             shared.raw[id] = &content.shaderBytes[i];
@@ -3629,7 +3630,7 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildParticleScene(particleScene))
             return 1;
         // Shared assets from 500 (the shader first), scene objects from 500.
-        placeOneShaderRoom(particleScene, 500);
+        placeRoom(particleScene, 500);
         level.externals.push_back(shared.stream);
     }
 
@@ -3642,7 +3643,7 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildCutsceneRoom(cutsceneRoom))
             return 1;
         // Shared assets from 950 (the shader first), scene objects from 950, the script at 97.
-        int64_t pathID = placeOneShaderRoom(cutsceneRoom, 950);
+        int64_t pathID = placeRoom(cutsceneRoom, 950);
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeCutsceneDefaultName, &Game::Cutscene::s_Type, 97, pathID))
             return 1;
@@ -3672,25 +3673,6 @@ int Generate(const Options& options)
         cutscene->rewindOnStop = false;
     }
 
-    // A room of the content builders with several shaders: the shaders, then the assets, into the
-    // shared file, and the scene objects into the level, both numbered from `base`; answers the
-    // level's next path ID.
-    auto placeRoom = [&](SmokeRoom::Content& content, int64_t base)
-    {
-        int64_t id = base;
-        for (size_t i = 0; i < content.shaders.size(); ++i)
-        {
-            shared.raw[id] = &content.shaderBytes[i];
-            shared.objects.push_back({id++, content.shaders[i]});
-        }
-        for (Object* asset : content.assets)
-            shared.objects.push_back({id++, asset});
-        id = base;
-        for (Object* object : content.scene)
-            level.objects.push_back({id++, object});
-        level.externals.push_back(shared.stream);
-        return id;
-    };
     const bool brokenPreset = options.preset == "broken";
     auto wrapped = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
 
@@ -3766,6 +3748,7 @@ int Generate(const Options& options)
             return 1;
         // Shared assets and scene objects from 8000, scripts from 8100, placed objects from 8200.
         placeRoom(kitRoom, 8000);
+        level.externals.push_back(shared.stream);
         TouchRoom room{assets,
                        level,
                        *scripts,
@@ -3873,6 +3856,7 @@ int Generate(const Options& options)
             return 1;
         // Shared assets and scene objects from 8500, scripts from 8600, placed objects from 8700.
         placeRoom(impostorRoom, 8500);
+        level.externals.push_back(shared.stream);
         TouchRoom room{assets,       level, *scripts, {&Game::AngleImpostor::s_Type, &Game::Rotator::s_Type},
                        {8600, 8601}, 8700,  {}};
         if (!room.MakeScripts("impostor"))
@@ -3923,7 +3907,7 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildGameRoom(gameRoom))
             return 1;
         // Shared assets from 5000 (the shader first), scene objects from 5000, scripts from 5100.
-        placeOneShaderRoom(gameRoom, 5000);
+        placeRoom(gameRoom, 5000);
         level.externals.push_back(shared.stream);
         for (const auto& service : {std::pair<const char*, const qv::TypeInfo*>{kRuntimeMasterObjectName,
                                                                                 &Game::GraphMasterComponent::s_Type},
@@ -4031,7 +4015,7 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildGameRoomIndicator(gameRoomIndicator, kRuntimeIndicatorFadeProperty))
             return 1;
         // Shared assets from 5060 (the shader first), scene objects from 5060, scripts 5130 and 5131.
-        placeOneShaderRoom(gameRoomIndicator, 5060);
+        placeRoom(gameRoomIndicator, 5060);
         TouchRoom checks{assets,       level, *scripts, {&Game::FadingIndicator::s_Type, &Game::IndicatorCheck::s_Type},
                          {5130, 5131}, 5360,  {}};
         if (!checks.MakeScripts("game room indicator"))
@@ -4384,7 +4368,7 @@ int Generate(const Options& options)
     {
         if (!BoatRoom::BuildShapes(boatShapes))
             return 1;
-        placeOneShaderRoom(boatShapes, 9000);
+        placeRoom(boatShapes, 9000);
         level.externals.push_back(shared.stream);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < BoatRoom::ScriptClasses().size(); ++i)
@@ -4421,437 +4405,141 @@ int Generate(const Options& options)
         }
     }
 
-    // The rotating items' room (tools/datagen/content/RotatingItemsRoom.h): the save path's services
-    // (as for the slider), the drawn boxes (shared assets and scene objects from 9000), scripts 7001
-    // on, placed objects from 7110, and the replay next to the Data folder.
-    SmokeRoom::Content rotatingShapes;
+    // A touch room on the game's save path: the save path's services, the room's shapes (shared
+    // assets and scene objects from 9000), its scripts from 7001, its placed objects from 7110 and,
+    // when the room has one, its replay next to the Data folder. The variants never meet, so they
+    // share one content.
+    SmokeRoom::Content touchShapes;
+    auto buildTouchRoom =
+        [&]<typename Built>(const char* what, bool bad, bool (*buildShapes)(SmokeRoom::Content&, bool),
+                            const std::vector<const qv::TypeInfo*>& classes,
+                            bool (*build)(TouchRoomSink&, const SmokeRoom::Content&, bool, Built&, std::string&),
+                            std::type_identity_t<bool (*)(const Built&, const std::string&, std::string&)> writeReplay,
+                            Built& built) -> bool
+    {
+        const struct
+        {
+            const char* name;
+            const qv::TypeInfo* type;
+            int64_t scriptID, objectID;
+        } services[] = {
+            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
+            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
+            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
+            {"Hints", &Game::HintManager::s_Type, 84, 318},
+        };
+        for (const auto& o : services)
+            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+                return false;
+        if (!buildShapes(touchShapes, bad))
+            return false;
+        placeRoom(touchShapes, 9000);
+        level.externals.push_back(shared.stream);
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < classes.size(); ++i)
+            scriptIDs.push_back(7001 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 7110, {}};
+        if (!room.MakeScripts(what))
+            return false;
+        TouchRoomSink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                           [&](Object* c) {
+                               level.objects.push_back({room.pathID++, c});
+                           },
+                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        std::string why;
+        if (!build(sink, touchShapes, bad, built, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the %s: %s (%s)\n", what, why.c_str(), room.error.c_str());
+            return false;
+        }
+        WriteAddedComponents(level, room.pathID);
+        if (writeReplay != nullptr && !writeReplay(built, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the %s's replay: %s\n", what, why.c_str());
+            return false;
+        }
+        return true;
+    };
+
+    // The rotating items (tools/datagen/content/RotatingItemsRoom.h).
     if (v == "rotating-items")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool broken = options.preset == "broken";
-        if (!RotatingItemsRoom::BuildShapes(rotatingShapes, broken))
-            return 1;
-        placeOneShaderRoom(rotatingShapes, 9000);
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < RotatingItemsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, RotatingItemsRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("rotating items"))
-            return 1;
-        RotatingItemsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                     [&](Object* c) {
-                                         level.objects.push_back({room.pathID++, c});
-                                     },
-                                     [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         RotatingItemsRoom::Built built;
-        std::string why;
-        if (!RotatingItemsRoom::Build(sink, rotatingShapes, broken, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the rotating items: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("rotating items", options.preset == "broken", RotatingItemsRoom::BuildShapes,
+                            RotatingItemsRoom::ScriptClasses(), RotatingItemsRoom::Build,
+                            RotatingItemsRoom::WritePlaythrough, built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!RotatingItemsRoom::WritePlaythrough(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the rotating playthrough: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The mechanisms room (tools/datagen/content/MechanismsRoom.h), laid out as the rotating items'
-    // room (the variants never meet): the save path's services, the drawn boxes from 9000, scripts
-    // 7001 on, placed objects from 7110, and the replay next to the Data folder.
-    SmokeRoom::Content mechanismShapes;
+    // The mechanisms (tools/datagen/content/MechanismsRoom.h).
     if (v == "mechanisms")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool broken = options.preset == "broken";
-        if (!MechanismsRoom::BuildShapes(mechanismShapes, broken))
-            return 1;
-        placeOneShaderRoom(mechanismShapes, 9000);
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < MechanismsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, MechanismsRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("mechanisms"))
-            return 1;
-        MechanismsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                  [&](Object* c) {
-                                      level.objects.push_back({room.pathID++, c});
-                                  },
-                                  [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         MechanismsRoom::Built built;
-        std::string why;
-        if (!MechanismsRoom::Build(sink, mechanismShapes, broken, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the mechanisms: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("mechanisms", options.preset == "broken", MechanismsRoom::BuildShapes,
+                            MechanismsRoom::ScriptClasses(), MechanismsRoom::Build, MechanismsRoom::WritePlaythrough,
+                            built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!MechanismsRoom::WritePlaythrough(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the mechanisms playthrough: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The Lab's mechanisms room (tools/datagen/content/LabMechanismsRoom.h), laid out as the
-    // rotating items' room: the save path's services, the drawn boxes from 9000, scripts 7001 on,
-    // placed objects from 7110, and the replay next to the Data folder.
-    SmokeRoom::Content labShapes;
+    // The lab mechanisms (tools/datagen/content/LabMechanismsRoom.h).
     if (v == "lab-mechanisms" || v == "lab-mechanisms-bad")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool bad = v == "lab-mechanisms-bad";
-        if (!LabMechanismsRoom::BuildShapes(labShapes, bad))
-            return 1;
-        placeOneShaderRoom(labShapes, 9000);
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < LabMechanismsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, LabMechanismsRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("lab mechanisms"))
-            return 1;
-        LabMechanismsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                     [&](Object* c) {
-                                         level.objects.push_back({room.pathID++, c});
-                                     },
-                                     [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         LabMechanismsRoom::Built built;
-        std::string why;
-        if (!LabMechanismsRoom::Build(sink, labShapes, bad, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the lab mechanisms: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("lab mechanisms", v == "lab-mechanisms-bad", LabMechanismsRoom::BuildShapes,
+                            LabMechanismsRoom::ScriptClasses(), LabMechanismsRoom::Build,
+                            LabMechanismsRoom::WritePlaythrough, built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!LabMechanismsRoom::WritePlaythrough(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the lab playthrough: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The machine parts' room (tools/datagen/content/MachinePartsRoom.h): the save path's services (as
-    // for the rotating items), the boxes and surfaces (shared assets and scene objects from 9000, every
-    // shader of the room first), scripts 7001 on, placed objects from 7110, and the rub next to the
-    // Data folder.
-    SmokeRoom::Content machineShapes;
+    // The machine parts (tools/datagen/content/MachinePartsRoom.h).
     if (v == "machine-parts" || v == "machine-parts-broken")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool broken = v == "machine-parts-broken";
-        if (!MachinePartsRoom::BuildShapes(machineShapes, broken))
-            return 1;
-        int64_t id = 9000;
-        for (size_t i = 0; i < machineShapes.shaders.size(); ++i)
-        {
-            shared.raw[id] = &machineShapes.shaderBytes[i];
-            shared.objects.push_back({id++, machineShapes.shaders[i]});
-        }
-        for (Object* asset : machineShapes.assets)
-            shared.objects.push_back({id++, asset});
-        id = 9000;
-        for (Object* object : machineShapes.scene)
-            level.objects.push_back({id++, object});
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < MachinePartsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, MachinePartsRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("machine parts"))
-            return 1;
-        MachinePartsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                    [&](Object* c) {
-                                        level.objects.push_back({room.pathID++, c});
-                                    },
-                                    [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         MachinePartsRoom::Built built;
-        std::string why;
-        if (!MachinePartsRoom::Build(sink, machineShapes, broken, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the machine parts: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("machine parts", v == "machine-parts-broken", MachinePartsRoom::BuildShapes,
+                            MachinePartsRoom::ScriptClasses(), MachinePartsRoom::Build, MachinePartsRoom::WriteRub,
+                            built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!MachinePartsRoom::WriteRub(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the machine parts' rub: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The grid-and-tracks room (tools/datagen/content/GridTracksRoom.h), laid out as the Lab's
-    // mechanisms room: the save path's services, the drawn boxes from 9000, scripts 7001 on, placed
-    // objects from 7110, and the replay next to the Data folder.
-    SmokeRoom::Content gridShapes;
+    // The grid and tracks (tools/datagen/content/GridTracksRoom.h).
     if (v == "grid-and-tracks" || v == "grid-and-tracks-bad")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool bad = v == "grid-and-tracks-bad";
-        if (!GridTracksRoom::BuildShapes(gridShapes, bad))
-            return 1;
-        placeOneShaderRoom(gridShapes, 9000);
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < GridTracksRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, GridTracksRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("grid and tracks"))
-            return 1;
-        GridTracksRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                  [&](Object* c) {
-                                      level.objects.push_back({room.pathID++, c});
-                                  },
-                                  [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         GridTracksRoom::Built built;
-        std::string why;
-        if (!GridTracksRoom::Build(sink, gridShapes, bad, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the grid and tracks: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("grid and tracks", v == "grid-and-tracks-bad", GridTracksRoom::BuildShapes,
+                            GridTracksRoom::ScriptClasses(), GridTracksRoom::Build, GridTracksRoom::WritePlaythrough,
+                            built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!GridTracksRoom::WritePlaythrough(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the grid playthrough: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The card table (tools/datagen/content/CardTableRoom.h), laid out as the rotating items' room:
-    // the save path's services, the drawn boxes from 9000, scripts 7001 on, placed objects from 7110,
-    // and the replay next to the Data folder.
-    SmokeRoom::Content cardShapes;
+    // The card table (tools/datagen/content/CardTableRoom.h).
     if (v == "card-table" || v == "card-table-broken")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool broken = v == "card-table-broken";
-        if (!CardTableRoom::BuildShapes(cardShapes, broken))
-            return 1;
-        placeOneShaderRoom(cardShapes, 9000);
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < CardTableRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, CardTableRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("card table"))
-            return 1;
-        CardTableRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                 [&](Object* c) {
-                                     level.objects.push_back({room.pathID++, c});
-                                 },
-                                 [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         CardTableRoom::Built built;
-        std::string why;
-        if (!CardTableRoom::Build(sink, cardShapes, broken, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the card table: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("card table", v == "card-table-broken", CardTableRoom::BuildShapes,
+                            CardTableRoom::ScriptClasses(), CardTableRoom::Build, CardTableRoom::WritePlaythrough,
+                            built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!CardTableRoom::WritePlaythrough(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the card table's playthrough: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The box spinner's room (tools/datagen/content/BoxSpinnerRoom.h), laid out as the rotating
-    // items' room (the variants never meet): the save path's services, the drawn boxes from 9000,
-    // scripts 7001 on, placed objects from 7110, and the replay next to the Data folder.
-    SmokeRoom::Content boxShapes;
+    // The box spinner (tools/datagen/content/BoxSpinnerRoom.h).
     if (v == "box-spinner")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool broken = options.preset == "broken";
-        if (!BoxSpinnerRoom::BuildShapes(boxShapes, broken))
-            return 1;
-        placeOneShaderRoom(boxShapes, 9000);
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < BoxSpinnerRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, BoxSpinnerRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("box spinner"))
-            return 1;
-        BoxSpinnerRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                  [&](Object* c) {
-                                      level.objects.push_back({room.pathID++, c});
-                                  },
-                                  [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         BoxSpinnerRoom::Built built;
-        std::string why;
-        if (!BoxSpinnerRoom::Build(sink, boxShapes, broken, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the box spinner: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("box spinner", options.preset == "broken", BoxSpinnerRoom::BuildShapes,
+                            BoxSpinnerRoom::ScriptClasses(), BoxSpinnerRoom::Build, BoxSpinnerRoom::WritePlaythrough,
+                            built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
-        if (!BoxSpinnerRoom::WritePlaythrough(built, options.out, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the box spinner's playthrough: %s\n", why.c_str());
-            return 1;
-        }
     }
 
-    // The effects room (tools/datagen/content/EffectsRoom.h), laid out as the machine parts' room:
-    // the save path's services, the shapes (shared assets and scene objects from 9000, the room's
-    // shaders first), scripts 7001 on, placed objects from 7110, and the textures it loads by
-    // resource name in the assets from 7300.
-    SmokeRoom::Content effectsShapes;
+    // The effects room (tools/datagen/content/EffectsRoom.h); the textures it loads by resource name
+    // go in the assets from 7300.
     if (v == "effects-room" || v == "effects-room-bad")
     {
-        const struct
-        {
-            const char* name;
-            const qv::TypeInfo* type;
-            int64_t scriptID, objectID;
-        } services[] = {
-            {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
-            {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
-            {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
-            {"Hints", &Game::HintManager::s_Type, 84, 318},
-        };
-        for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
-                return 1;
-        const bool bad = v == "effects-room-bad";
-        if (!EffectsRoom::BuildShapes(effectsShapes, bad))
-            return 1;
-        int64_t id = 9000;
-        for (size_t i = 0; i < effectsShapes.shaders.size(); ++i)
-        {
-            shared.raw[id] = &effectsShapes.shaderBytes[i];
-            shared.objects.push_back({id++, effectsShapes.shaders[i]});
-        }
-        for (Object* asset : effectsShapes.assets)
-            shared.objects.push_back({id++, asset});
-        id = 9000;
-        for (Object* object : effectsShapes.scene)
-            level.objects.push_back({id++, object});
-        level.externals.push_back(shared.stream);
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < EffectsRoom::ScriptClasses().size(); ++i)
-            scriptIDs.push_back(7001 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, EffectsRoom::ScriptClasses(), scriptIDs, 7110, {}};
-        if (!room.MakeScripts("effects room"))
-            return 1;
-        EffectsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                               [&](Object* c) {
-                                   level.objects.push_back({room.pathID++, c});
-                               },
-                               [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         EffectsRoom::Built built;
-        std::string why;
-        if (!EffectsRoom::Build(sink, effectsShapes, bad, built, why))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the effects room: %s (%s)\n", why.c_str(), room.error.c_str());
+        if (!buildTouchRoom("effects room", v == "effects-room-bad", EffectsRoom::BuildShapes,
+                            EffectsRoom::ScriptClasses(), EffectsRoom::Build, nullptr, built))
             return 1;
-        }
-        WriteAddedComponents(level, room.pathID);
         int64_t resourceID = 7300;
         for (auto& [name, texture] : built.resources)
         {
@@ -4871,26 +4559,16 @@ int Generate(const Options& options)
     {
         if (!MirrorRoom::BuildShapes(mirrorShapes))
             return 1;
-        int64_t id = 9000;
-        for (size_t i = 0; i < mirrorShapes.shaders.size(); ++i)
-        {
-            shared.raw[id] = &mirrorShapes.shaderBytes[i];
-            shared.objects.push_back({id++, mirrorShapes.shaders[i]});
-        }
-        for (Object* asset : mirrorShapes.assets)
-            shared.objects.push_back({id++, asset});
-        id = 9000;
-        for (Object* object : mirrorShapes.scene)
-            level.objects.push_back({id++, object});
+        placeRoom(mirrorShapes, 9000);
         level.externals.push_back(shared.stream);
         TouchRoom room{assets, level, *scripts, MirrorRoom::ScriptClasses(), {7001}, 7110, {}};
         if (!room.MakeScripts("mirror room"))
             return 1;
-        MirrorRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                              [&](Object* c) {
-                                  level.objects.push_back({room.pathID++, c});
-                              },
-                              [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+        TouchRoomSink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                           [&](Object* c) {
+                               level.objects.push_back({room.pathID++, c});
+                           },
+                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
         std::string why;
         if (!MirrorRoom::Build(sink, mirrorShapes, why))
         {
@@ -4925,7 +4603,7 @@ int Generate(const Options& options)
         scripts->GetScripts().push_back(checkScript->GetInstanceID());
         assets.objects.push_back({kCheckScriptPathID, checkScript});
         // Shared assets from 400 (the shader first), scene objects from 400.
-        int64_t pathID = placeOneShaderRoom(fallingQuad, 400);
+        int64_t pathID = placeRoom(fallingQuad, 400);
         level.objects.push_back({pathID, check});
         level.scripts.push_back({pathID, 1, kCheckScriptPathID});
         level.externals.push_back(shared.stream);

@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
 
 #include <functional>
 #include <string>
@@ -76,12 +77,7 @@ std::vector<GlslShaderForTools> ShadersFoundByName();
 // the caller to write.
 bool BuildShapes(SmokeRoom::Content& out, bool bad);
 
-struct Sink
-{
-    std::function<void(GameObject&, Vector3f)> place;
-    std::function<void(Object*)> addComponent;
-    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
-};
+using Sink = TouchRoomSink;
 
 struct Built
 {

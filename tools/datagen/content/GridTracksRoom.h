@@ -14,6 +14,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
 
 #include <functional>
 #include <string>
@@ -55,12 +56,7 @@ constexpr int kReportFrame = 280;
 // The drawn boxes (and the bad variant's): out.scene and out.assets for the caller to write.
 bool BuildShapes(SmokeRoom::Content& out, bool bad);
 
-struct Sink
-{
-    std::function<void(GameObject&, Vector3f)> place;
-    std::function<void(Object*)> addComponent;
-    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
-};
+using Sink = TouchRoomSink;
 
 struct Built
 {

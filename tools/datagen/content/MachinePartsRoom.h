@@ -15,6 +15,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
 #include "tools/datagen/content/TypewriterPreset.h"
 
 #include <functional>
@@ -58,12 +59,7 @@ constexpr int kReportFrames[] = {60, 120};
 // write.
 bool BuildShapes(SmokeRoom::Content& out, bool broken);
 
-struct Sink
-{
-    std::function<void(GameObject&, Vector3f)> place;
-    std::function<void(Object*)> addComponent;
-    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
-};
+using Sink = TouchRoomSink;
 
 struct Built
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
 
 #include <functional>
 #include <string>
@@ -43,12 +44,7 @@ GameObject* AddMirrorShape(SmokeRoom::Content& out, const char* name, Vector3f a
 // The cubes and the mirror: out.scene, out.assets and out.shaders for the caller to write.
 bool BuildShapes(SmokeRoom::Content& out);
 
-struct Sink
-{
-    std::function<void(GameObject&, Vector3f)> place;
-    std::function<void(Object*)> addComponent;
-    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
-};
+using Sink = TouchRoomSink;
 
 // The room's one script class: the planar mirror.
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
