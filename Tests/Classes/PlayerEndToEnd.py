@@ -2923,9 +2923,10 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-item", "first-line",
-                              "goggles-face", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
-                              "pointer-face", "second-pointer", "staged-face", "start-face", "use-black",
+    check(sorted(moments) == ["bar-line", "bar-shown", "eyepiece-box", "eyepiece-line", "eyepiece-mood",
+                              "eyepiece-on", "eyepiece-prompt", "first-box", "first-face", "first-item", "first-line", "goggles-face",
+                              "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
+                              "pointer-item", "second-pointer", "staged-face", "start-face", "use-black",
                               "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
@@ -2942,7 +2943,8 @@ def case_tutorial_replay(args):
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
-                 "staged-face", "second-pointer"):
+                 "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
+                 "eyepiece-line", "eyepiece-on", "eyepiece-mood"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3050,6 +3052,41 @@ def case_tutorial_replay(args):
         changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
         check(changed > 500, "the view at %s is that of %s (%d spots changed)" % (name, previous, changed), output)
         previous = name
+    # The second pointer's item: its tap takes the pointer face's line away and, once its animation
+    # has made the pickup beside it active, brings the next line, the view unmoved. The pickup's tap
+    # clears that line and shows its prompt; the prompt closed, its box; the box closed, the
+    # eyepiece's line, which stays. No checkpoint is passed on the way.
+    lines = [line_spots(pixels(n)) for n in range(moments["second-pointer"], moments["pointer-item"] + 1)]
+    check(0 in lines and lines[-1] > 0, "the item's tap did not replace the pointer's line (%r)" % lines, output)
+    pointed = pixels(moments["second-pointer"])
+    for name, prompt, boxed, line in (("pointer-item", False, False, True), ("eyepiece-prompt", True, False, False),
+                                      ("eyepiece-box", False, True, False), ("eyepiece-line", False, False, True)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == boxed, "the pickup's box %s at %s" % (
+            "is missing" if boxed else "shows", name), output)
+        check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
+        moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                    if not (52 <= y < 68 or 112 <= y < 128) and not near(at(x, y), pointed(x, y), 8))
+        check(moved <= 20, "the view moved by %s (%d spots changed)" % (name, moved), output)
+    kept = [line_spots(pixels(n)) > 0 for n in range(moments["eyepiece-line"], moments["eyepiece-line"] + 10)]
+    check(all(kept), "the eyepiece's line does not stay (%r)" % kept, output)
+    # The goggles button (yellow, bottom right) flashes while the eyepiece's line stays; its tap puts
+    # the eyepiece on: button and line gone, its box up, then once the box is closed the next line.
+    def button_spots(at):
+        return sum(1 for y in range(300, 360, 2) for x in range(560, 640, 2)
+                   if min(at(x, y)[:2]) > 150 and at(x, y)[2] < at(x, y)[0] - 80)
+    pulse = [pixels(n)(600, 330)[0] for n in range(moments["eyepiece-line"], moments["eyepiece-line"] + 40)]
+    check(button_spots(pixels(moments["eyepiece-line"])) > 50 and max(pulse) - min(pulse) > 40,
+          "the goggles button does not flash at eyepiece-line (%r)" % pulse, output)
+    for name, boxed, line in (("eyepiece-on", True, False), ("eyepiece-mood", False, True)):
+        at = pixels(moments[name])
+        check(button_spots(at) == 0, "the goggles button shows at %s" % name, output)
+        check((band_spots(at, 52) > 50) == boxed, "the eyepiece's box %s at %s" % (
+            "is missing" if boxed else "shows", name), output)
+        check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

@@ -124,6 +124,38 @@ std::vector<Playthrough::Step> StagedFaceSteps()
             Moment("second-pointer")};
 }
 
+// The second pointer's face holds the item it points at: its tap plays a half-second animation whose
+// end makes the pickup beside it active, with a line. The pickup's prompt, closed, brings its box;
+// the box closed, the eyepiece's line stays.
+std::vector<Playthrough::Step> EyepieceSteps()
+{
+    using namespace Playthrough;
+    const std::string pointerFace = NameOf(12);
+    return {Tap(NameOf(55), pointerFace),
+            Wait(60),
+            Moment("pointer-item"),
+            Tap(NameOf(27), pointerFace),
+            Wait(70),
+            Moment("eyepiece-prompt"),
+            Tap(pointerFace, pointerFace),
+            Wait(20),
+            Moment("eyepiece-box"),
+            Wait(60),
+            Tap(pointerFace, pointerFace),
+            Wait(40),
+            Moment("eyepiece-line")};
+}
+
+// The goggles button, shown and flashing since the box closed, puts the eyepiece on: the button and
+// the line go, half a second on a box comes; closed, the next line.
+std::vector<Playthrough::Step> EyepieceOnSteps()
+{
+    using namespace Playthrough;
+    const std::string pointerFace = NameOf(12);
+    return {HudTap("goggles"),      Wait(50), Moment("eyepiece-on"), Wait(50), Tap(pointerFace, pointerFace), Wait(40),
+            Moment("eyepiece-mood")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -169,6 +201,14 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
                 return true;
         return false;
     };
+    scene.hudPoint = [&](const std::string& point, Playthrough::Point& at)
+    {
+        // The HUD's places count pixels from the bottom; the replay's rows from the top.
+        if (point != "goggles")
+            return false;
+        at = {TutorialRoom::kGogglesButtonX, scene.height - TutorialRoom::kGogglesButtonY};
+        return true;
+    };
     Playthrough::Replay replay;
     std::vector<Playthrough::Step> steps = ResumeSteps();
     if (opening)
@@ -185,6 +225,10 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FirstUseSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : StagedFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : EyepieceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : EyepieceOnSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -27,6 +27,7 @@
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetFont.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Runtime/Animation/Animation.h"
@@ -257,7 +258,8 @@ struct Beside
 const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
                           {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
                           {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},         {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
-                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)}};
+                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {55, 12, Vector3f(0.9f, 0.0f, -1.2f)},          {27, 12, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}};
 // Faces open from the start besides the start face: no chain unlocks them.
@@ -270,7 +272,8 @@ struct FaceItem
     int item;
     bool active;
 };
-const FaceItem kFaceItems[] = {{43, 9, true}, {50, 54, true}, {50, 20, false}, {18, 10, true}, {18, 52, false}};
+const FaceItem kFaceItems[] = {{43, 9, true},   {50, 54, true}, {50, 20, false}, {18, 10, true},
+                               {18, 52, false}, {12, 55, true}, {12, 27, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -304,7 +307,10 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::WidgetPanel::s_Type,
                                                              &Game::GraphStateSaver::s_Type,
                                                              &Game::MessageBox::s_Type,
-                                                             &Game::ItemPrompt::s_Type};
+                                                             &Game::ItemPrompt::s_Type,
+                                                             &Game::HUDButton::s_Type,
+                                                             &Game::HUDFlash::s_Type,
+                                                             &Game::WidgetEventCamera::s_Type};
     return classes;
 }
 
