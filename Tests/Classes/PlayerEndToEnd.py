@@ -2923,7 +2923,7 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "eyepiece-box", "eyepiece-line", "eyepiece-mood",
+    check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line", "eyepiece-mood",
                               "eyepiece-on", "eyepiece-prompt", "first-box", "first-face", "first-item", "first-line", "goggles-face",
                               "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
                               "pointer-item", "second-pointer", "staged-face", "start-face", "use-black",
@@ -2944,7 +2944,7 @@ def case_tutorial_replay(args):
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
                  "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
-                 "eyepiece-line", "eyepiece-on", "eyepiece-mood"):
+                 "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3018,7 +3018,7 @@ def case_tutorial_replay(args):
     # blocks, y 112..127) with no box yet; the touch that closes the prompt brings the box that waits
     # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
-    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07"],
+    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_01"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3087,6 +3087,16 @@ def case_tutorial_replay(args):
         check((band_spots(at, 52) > 50) == boxed, "the eyepiece's box %s at %s" % (
             "is missing" if boxed else "shows", name), output)
         check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
+    # The spread over the face the pickup unlocked moves the camera onto the resume's face, whose first
+    # look brings its line and saved the first checkpoint (above); the object the opening hid beside
+    # it stays hidden.
+    at, before = pixels(moments["checkpoint-face"]), pixels(moments["eyepiece-mood"])
+    check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at checkpoint-face is %r" % (at(320, 180),), output)
+    check(line_spots(at) > 0, "no line at checkpoint-face", output)
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+    check(changed > 500, "the view at checkpoint-face is the pointer face's (%d spots changed)" % changed, output)
+    check(not any(near(at(x, y), TUTORIAL_HIDDEN, 8) for y in range(0, 360, 4) for x in range(0, 640, 4)),
+          "the object hidden at the start shows beside the resume's face", output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

@@ -156,6 +156,16 @@ std::vector<Playthrough::Step> EyepieceOnSteps()
             Moment("eyepiece-mood")};
 }
 
+// The pickup's solve unlocked the resume's face beside the pointer face: a spread over it moves the
+// camera there, whose first look brings its line, locks it behind the player and saves the first
+// checkpoint (the level resumes there from now on).
+std::vector<Playthrough::Step> CheckpointFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Spread(resumeFace, NameOf(12)), Wait(120), Moment("checkpoint-face")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -229,6 +239,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : EyepieceSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : EyepieceOnSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : CheckpointFaceSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

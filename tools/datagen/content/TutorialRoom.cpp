@@ -259,9 +259,10 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43
                           {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
                           {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},         {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
                           {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
-                          {55, 12, Vector3f(0.9f, 0.0f, -1.2f)},          {27, 12, Vector3f(-0.9f, 0.0f, -1.2f)}};
+                          {55, 12, Vector3f(0.9f, 0.0f, -1.2f)},          {27, 12, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {kResumeFace, 12, Vector3f(1.5f, 1.5f, -1.0f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}};
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
 const int kOpenAtStart[] = {50};
 // The items a face offers once the camera is on it (face, item, starts active); a locked one waits
@@ -577,11 +578,11 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
     }
+    for (const Beside& b : kBeside)
+        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() + b.offset);
     // The object hidden at the start stands beside the resume's face, in its view.
     objects[kHiddenAtStart]->QueryTransform()->SetPosition(objects[kResumeFace]->QueryTransform()->GetPosition() +
                                                            Vector3f(1.2f, 0.0f, -1.0f));
-    for (const Beside& b : kBeside)
-        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() + b.offset);
     auto transformOf = [&](int n) { return WrapperOf<TarvoEngine::Transform>(objects[n]->QueryTransform()); };
     for (const auto& [face, neighbour] : kNeighbours)
     {
