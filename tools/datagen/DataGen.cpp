@@ -4213,6 +4213,47 @@ int Generate(const Options& options)
         static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesButton));
         static_cast<Game::HUD*>(added[2])->GogglesFlashTarget =
             qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesLabel));
+        // The strip under the UI panel: its slots (a press on one drags its item's icon, dropped on
+        // what lies under the release) and the drag icon, which it hides in its first update.
+        viewerObject.SetLayer(kTutorialUiLayer);
+        viewerObject.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        viewerObject.QueryTransform()->SetPosition(uiOrigin);
+        for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
+        {
+            GameObject& slotObject = CreateGameObject(("Tutorial Inventory Slot " + std::to_string(i)).c_str(),
+                                                      {"Transform", "BoxCollider"});
+            slotObject.SetLayer(kTutorialUiLayer);
+            slotObject.QueryTransform()->SetParent(viewerObject.QueryTransform(), Transform::kLocalPositionStays);
+            slotObject.QueryTransform()->SetLocalScale(Vector3f(64.0f, 64.0f, 1.0f));
+            room.Place(slotObject,
+                       uiOrigin + Vector3f(TutorialRoom::kStripSlotX + TutorialRoom::kStripSlotStep * float(i),
+                                           TutorialRoom::kStripSlotY, 0.0f));
+            level.objects.push_back({room.pathID++, &slotObject.GetComponentAtIndex(1)});
+            auto* icon = static_cast<Game::TextureWidget*>(addTutorialScript(slotObject, TutorialRoom::kTextureScript));
+            auto* flash = static_cast<Game::HUDFlash*>(addTutorialScript(slotObject, TutorialRoom::kHudFlashScript));
+            auto* slot =
+                static_cast<Game::InventorySlot*>(addTutorialScript(slotObject, TutorialRoom::kInventorySlotScript));
+            if (icon == nullptr || flash == nullptr || slot == nullptr)
+                return 1;
+            icon->set_Depth(1);
+            flash->set_enabled(false);
+            slot->Icon = icon;
+            slot->Flash = flash;
+            slot->Viewer = viewer;
+            viewer->Slots->Add(slot);
+            slotObject.SetActive(false);
+        }
+        GameObject& dragObject = CreateGameObject("Tutorial Inventory Drag Icon", {"Transform"});
+        dragObject.SetLayer(kTutorialUiLayer);
+        dragObject.QueryTransform()->SetParent(viewerObject.QueryTransform(), Transform::kLocalPositionStays);
+        dragObject.QueryTransform()->SetLocalScale(Vector3f(64.0f, 64.0f, 1.0f));
+        room.Place(dragObject, uiOrigin + Vector3f(TutorialRoom::kStripSlotX, TutorialRoom::kStripSlotY, 0.0f));
+        auto* dragIcon = static_cast<Game::TextureWidget*>(addTutorialScript(dragObject, TutorialRoom::kTextureScript));
+        if (dragIcon == nullptr)
+            return 1;
+        dragIcon->set_Depth(10);
+        viewer->DragIcon = dragIcon;
+        viewer->UICamera = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;

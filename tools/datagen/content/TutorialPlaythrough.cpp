@@ -166,6 +166,34 @@ std::vector<Playthrough::Step> CheckpointFaceSteps()
     return {Spread(resumeFace, NameOf(12)), Wait(120), Moment("checkpoint-face")};
 }
 
+// The resume face's pickup, made active by the eyepiece pickup's solve: its tap shows its prompt
+// (and saves the progress), the prompt closed, nothing more.
+std::vector<Playthrough::Step> SecondPickupSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Tap(NameOf(31), resumeFace), Wait(70), Moment("second-prompt"),
+            Tap(resumeFace, resumeFace), Wait(30), Moment("second-taken")};
+}
+
+// The held items (the first pickup's, the eyepiece pickup's and the second one's, in the strip's
+// slots 0 to 2) dragged onto the two receivers beside the resume face: the eyepiece pickup's item
+// onto the first, used up, so that the second pickup's moves into its slot and goes onto the
+// second. Each plays its receiver's mechanism; the second of them plays the joined animation, whose
+// end makes the item above the face active and saves a checkpoint.
+std::vector<Playthrough::Step> ReceiverSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Wait(20),
+            HudDrag("slot1", NameOf(26), resumeFace),
+            Wait(40),
+            Moment("first-receiver"),
+            HudDrag("slot1", NameOf(30), resumeFace),
+            Wait(80),
+            Moment("receivers-joined")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -214,10 +242,19 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     scene.hudPoint = [&](const std::string& point, Playthrough::Point& at)
     {
         // The HUD's places count pixels from the bottom; the replay's rows from the top.
-        if (point != "goggles")
-            return false;
-        at = {TutorialRoom::kGogglesButtonX, scene.height - TutorialRoom::kGogglesButtonY};
-        return true;
+        if (point == "goggles")
+        {
+            at = {TutorialRoom::kGogglesButtonX, scene.height - TutorialRoom::kGogglesButtonY};
+            return true;
+        }
+        for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
+            if (point == "slot" + std::to_string(i))
+            {
+                at = {TutorialRoom::kStripSlotX + TutorialRoom::kStripSlotStep * float(i),
+                      scene.height - TutorialRoom::kStripSlotY};
+                return true;
+            }
+        return false;
     };
     Playthrough::Replay replay;
     std::vector<Playthrough::Step> steps = ResumeSteps();
@@ -241,6 +278,10 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : EyepieceOnSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : CheckpointFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : SecondPickupSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : ReceiverSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

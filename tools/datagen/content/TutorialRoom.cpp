@@ -26,6 +26,7 @@
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetFont.h"
@@ -255,12 +256,20 @@ struct Beside
     int anchor;
     Vector3f offset;
 };
-const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},         {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
-                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
-                          {55, 12, Vector3f(0.9f, 0.0f, -1.2f)},          {27, 12, Vector3f(-0.9f, 0.0f, -1.2f)},
-                          {kResumeFace, 12, Vector3f(1.5f, 1.5f, -1.0f)}};
+const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
+                          {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
+                          {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
+                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {55, 12, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {27, 12, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {kResumeFace, 12, Vector3f(1.5f, 1.5f, -1.0f)},
+                          {31, kResumeFace, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {26, kResumeFace, Vector3f(-0.9f, -1.0f, -1.2f)},
+                          {30, kResumeFace, Vector3f(0.9f, -1.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
@@ -273,8 +282,9 @@ struct FaceItem
     int item;
     bool active;
 };
-const FaceItem kFaceItems[] = {{43, 9, true},   {50, 54, true}, {50, 20, false}, {18, 10, true},
-                               {18, 52, false}, {12, 55, true}, {12, 27, false}};
+const FaceItem kFaceItems[] = {
+    {43, 9, true},  {50, 54, true},  {50, 20, false},          {18, 10, true},          {18, 52, false},
+    {12, 55, true}, {12, 27, false}, {kResumeFace, 31, false}, {kResumeFace, 26, true}, {kResumeFace, 30, true}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -311,7 +321,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::ItemPrompt::s_Type,
                                                              &Game::HUDButton::s_Type,
                                                              &Game::HUDFlash::s_Type,
-                                                             &Game::WidgetEventCamera::s_Type};
+                                                             &Game::WidgetEventCamera::s_Type,
+                                                             &Game::InventorySlot::s_Type,
+                                                             &Game::TextureWidget::s_Type};
     return classes;
 }
 
@@ -451,7 +463,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             model.SetLayer(Game::InventoryItemRenderer::kAuthoredLayer);
         }
         if (role & kReceiver)
-            receivers[n] = static_cast<Game::PuzzleItemReceiveInventory*>(script(go, kReceiverScript));
+            puzzles[n] = receivers[n] = static_cast<Game::PuzzleItemReceiveInventory*>(script(go, kReceiverScript));
         if (role & (kShown | kHidden))
         {
             auto* controller = static_cast<Game::VisibilityController*>(script(go, kVisibilityScript));

@@ -68,6 +68,11 @@ constexpr size_t kItemPromptScript = 29;
 constexpr size_t kHudButtonScript = 30, kHudFlashScript = 31, kEventCameraScript = 32;
 // The goggles button's centre on the UI camera's screen, in pixels from the bottom left.
 constexpr float kGogglesButtonX = 600.0f, kGogglesButtonY = 30.0f;
+// The inventory strip's slots (64 pixels square, bottom left, clear of the text line) and their
+// centres, as the goggles button's; the strip's script classes.
+constexpr int kStripSlots = 3;
+constexpr float kStripSlotX = 40.0f, kStripSlotStep = 72.0f, kStripSlotY = 40.0f;
+constexpr size_t kInventorySlotScript = 33, kTextureScript = 34;
 
 struct Built
 {
