@@ -2928,8 +2928,9 @@ def case_tutorial_replay(args):
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
-                              "first-item", "first-line", "first-receiver", "goggles-face", "opening-black",
-                              "opening-clear", "pickup-box", "pickup-prompt", "pointer-face", "pointer-item",
+                              "first-item", "first-line", "first-receiver", "goggles-face", "lock-face-box",
+                              "lock-ready", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
+                              "pointer-face", "pointer-item",
                               "receivers-joined", "second-pointer", "second-prompt", "second-taken", "staged-face",
                               "start-face", "use-black", "use-examined"],
           "the moments are %r" % moments)
@@ -2949,7 +2950,7 @@ def case_tutorial_replay(args):
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
                  "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
                  "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
-                 "second-taken", "first-receiver", "receivers-joined"):
+                 "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-ready"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3024,7 +3025,7 @@ def case_tutorial_replay(args):
     # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_01",
-                          "tutorial_checkpoint_08"],
+                          "tutorial_checkpoint_08", "tutorial_checkpoint_09"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3127,6 +3128,19 @@ def case_tutorial_replay(args):
                          output)
     check(saved_at and moments["first-receiver"] < float(saved_at.group(1)) * 60 <= moments["receivers-joined"],
           "checkpoint 8 was not saved between the two receivers' moments", output)
+    # The item the joined animation made active moves the camera onto the lock's face, whose box
+    # comes; closed, the last held item goes onto that face's receiver, leaves the strip, and the
+    # receiver's mechanism saves checkpoint 9.
+    boxed, ready = pixels(moments["lock-face-box"]), pixels(moments["lock-ready"])
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(boxed(x, y), joined(x, y), 8))
+    check(changed > 500, "the view at lock-face-box is the resume face's (%d spots changed)" % changed, output)
+    for name, at, box in (("lock-face-box", boxed, True), ("lock-ready", ready, False)):
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 52) > 50) == box, "the lock face's box %s at %s" % (
+            "is missing" if box else "shows", name), output)
+    emptied = [(x, y) for y in range(292, 350, 2) for x in range(12, 68, 2) if not near(boxed(x, y), ready(x, y), 8)]
+    check(len(emptied) > 80, "the strip's first slot is unchanged after the last drop (%d spots)" % len(emptied),
+          output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

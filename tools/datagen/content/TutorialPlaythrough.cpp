@@ -194,6 +194,24 @@ std::vector<Playthrough::Step> ReceiverSteps()
             Moment("receivers-joined")};
 }
 
+// The item the joined animation made active: its tap moves the camera onto the face beside the
+// code lock, where a box comes a second on; closed, the first pickup's item (alone in the strip)
+// goes onto that face's receiver, whose mechanism makes the lock active and saves a checkpoint.
+std::vector<Playthrough::Step> LockFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    const std::string lockFace = NameOf(11);
+    return {Tap(NameOf(19), resumeFace),
+            Wait(110),
+            Moment("lock-face-box"),
+            Tap(lockFace, lockFace),
+            Wait(30),
+            HudDrag("slot0", NameOf(21), lockFace),
+            Wait(80),
+            Moment("lock-ready")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -282,6 +300,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : SecondPickupSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : ReceiverSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : LockFaceSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -269,7 +269,9 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {kResumeFace, 12, Vector3f(1.5f, 1.5f, -1.0f)},
                           {31, kResumeFace, Vector3f(-0.9f, 0.0f, -1.2f)},
                           {26, kResumeFace, Vector3f(-0.9f, -1.0f, -1.2f)},
-                          {30, kResumeFace, Vector3f(0.9f, -1.0f, -1.2f)}};
+                          {30, kResumeFace, Vector3f(0.9f, -1.0f, -1.2f)},
+                          {19, kResumeFace, Vector3f(0.0f, 1.0f, -1.2f)},
+                          {21, 11, Vector3f(0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
@@ -282,9 +284,10 @@ struct FaceItem
     int item;
     bool active;
 };
-const FaceItem kFaceItems[] = {
-    {43, 9, true},  {50, 54, true},  {50, 20, false},          {18, 10, true},          {18, 52, false},
-    {12, 55, true}, {12, 27, false}, {kResumeFace, 31, false}, {kResumeFace, 26, true}, {kResumeFace, 30, true}};
+const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},           {50, 20, false},
+                               {18, 10, true},          {18, 52, false},          {12, 55, true},
+                               {12, 27, false},         {kResumeFace, 31, false}, {kResumeFace, 26, true},
+                               {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
