@@ -2929,10 +2929,10 @@ def case_tutorial_replay(args):
     check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
                               "first-item", "first-line", "first-receiver", "goggles-face", "lock-face-box",
-                              "lock-ready", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
-                              "pointer-face", "pointer-item",
-                              "receivers-joined", "second-pointer", "second-prompt", "second-taken", "staged-face",
-                              "start-face", "use-black", "use-examined"],
+                              "lock-open", "lock-ready", "mechanism-face", "opening-black", "opening-clear",
+                              "pickup-box", "pickup-prompt", "pointer-face", "pointer-item", "receivers-joined",
+                              "second-pointer", "second-prompt", "second-taken", "staged-face", "start-face",
+                              "third-box", "third-prompt", "use-black", "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2950,7 +2950,8 @@ def case_tutorial_replay(args):
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
                  "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
                  "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
-                 "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-ready"):
+                 "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-ready", "lock-open",
+                 "third-prompt", "third-box", "mechanism-face"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3025,7 +3026,8 @@ def case_tutorial_replay(args):
     # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_01",
-                          "tutorial_checkpoint_08", "tutorial_checkpoint_09"],
+                          "tutorial_checkpoint_08", "tutorial_checkpoint_09", "tutorial_checkpoint_02",
+                          "tutorial_checkpoint_05"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3134,13 +3136,32 @@ def case_tutorial_replay(args):
     boxed, ready = pixels(moments["lock-face-box"]), pixels(moments["lock-ready"])
     changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(boxed(x, y), joined(x, y), 8))
     check(changed > 500, "the view at lock-face-box is the resume face's (%d spots changed)" % changed, output)
-    for name, at, box in (("lock-face-box", boxed, True), ("lock-ready", ready, False)):
+    for name, at, shown in (("lock-face-box", boxed, True), ("lock-ready", ready, False)):
         check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
-        check((band_spots(at, 52) > 50) == box, "the lock face's box %s at %s" % (
-            "is missing" if box else "shows", name), output)
+        check((band_spots(at, 52) > 50) == shown, "the lock face's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
     emptied = [(x, y) for y in range(292, 350, 2) for x in range(12, 68, 2) if not near(boxed(x, y), ready(x, y), 8)]
     check(len(emptied) > 80, "the strip's first slot is unchanged after the last drop (%d spots)" % len(emptied),
           output)
+    # The lock's tap opens it (a line comes, the view stays); the pickup it made active shows its
+    # prompt, then its box (checkpoint 2 saved as it shows); the item below the lock moves the camera
+    # onto the face its mechanism unlocked, and the second mechanism's end saves checkpoint 5.
+    for name, prompt, shown, line in (("lock-open", False, False, True), ("third-prompt", True, False, True),
+                                      ("third-box", False, True, True), ("mechanism-face", False, False, True)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == shown, "the pickup's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
+        check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
+    opened = pixels(moments["lock-open"])
+    moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(opened(x, y), ready(x, y), 8))
+    check(moved <= 20, "the lock's tap moved the view (%d spots changed)" % moved, output)
+    at, before = pixels(moments["mechanism-face"]), pixels(moments["third-box"])
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                  if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
+    check(changed > 500, "the view at mechanism-face is the lock face's (%d spots changed)" % changed, output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

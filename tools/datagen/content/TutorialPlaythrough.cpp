@@ -212,6 +212,31 @@ std::vector<Playthrough::Step> LockFaceSteps()
             Moment("lock-ready")};
 }
 
+// The lock, active since the receiver's mechanism: its tap opens it, which makes the pickup above
+// it active, with a line. The pickup's prompt closed, half a second on its box (and a checkpoint);
+// closed, the item below the lock: its mechanism unlocks the next face, the camera moves there while
+// a second mechanism plays, whose end saves a checkpoint.
+std::vector<Playthrough::Step> LockSteps()
+{
+    using namespace Playthrough;
+    const std::string lockFace = NameOf(11);
+    return {Tap(NameOf(23), lockFace),
+            Wait(60),
+            Moment("lock-open"),
+            Tap(NameOf(4), lockFace),
+            Wait(70),
+            Moment("third-prompt"),
+            Tap(lockFace, lockFace),
+            Wait(50),
+            Moment("third-box"),
+            Wait(60),
+            Tap(lockFace, lockFace),
+            Wait(30),
+            Tap(NameOf(81), lockFace),
+            Wait(150),
+            Moment("mechanism-face")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -302,6 +327,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : ReceiverSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : LockFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : LockSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -271,7 +271,10 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {26, kResumeFace, Vector3f(-0.9f, -1.0f, -1.2f)},
                           {30, kResumeFace, Vector3f(0.9f, -1.0f, -1.2f)},
                           {19, kResumeFace, Vector3f(0.0f, 1.0f, -1.2f)},
-                          {21, 11, Vector3f(0.9f, 0.0f, -1.2f)}};
+                          {21, 11, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {23, 11, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {4, 11, Vector3f(0.0f, 1.0f, -1.2f)},
+                          {81, 11, Vector3f(0.0f, -1.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
@@ -287,7 +290,8 @@ struct FaceItem
 const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},           {50, 20, false},
                                {18, 10, true},          {18, 52, false},          {12, 55, true},
                                {12, 27, false},         {kResumeFace, 31, false}, {kResumeFace, 26, true},
-                               {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false}};
+                               {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false},
+                               {11, 23, false},         {11, 4, false},           {11, 81, true}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -482,7 +486,13 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kSpinner)
             script(go, kSpinnerScript);
         if (role & kCodeLock)
-            script(go, kCodeLockScript);
+            if (auto* lock = static_cast<Game::SymbolCodePuzzle*>(script(go, kCodeLockScript)))
+            {
+                // No symbol is entered yet: an empty entry against no code opens the lock at its
+                // first test once it is active.
+                lock->symbols = Game::SymbolCode::New(0);
+                puzzles[n] = lock;
+            }
         if (role & kGoggles)
             script(go, kGogglesScript);
         if (role & kSequence)
