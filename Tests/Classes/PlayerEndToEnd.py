@@ -2928,11 +2928,12 @@ def case_tutorial_replay(args):
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
-                              "first-item", "first-line", "first-receiver", "goggles-face", "lock-face-box",
-                              "lock-open", "lock-ready", "mechanism-face", "opening-black", "opening-clear",
-                              "pickup-box", "pickup-prompt", "pointer-face", "pointer-item", "receivers-joined",
-                              "second-pointer", "second-prompt", "second-taken", "staged-face", "start-face",
-                              "third-box", "third-prompt", "use-black", "use-examined"],
+                              "first-item", "first-line", "first-receiver", "fourth-box", "fourth-prompt",
+                              "goggles-face", "lock-face-box", "lock-open", "lock-ready", "mechanism-face",
+                              "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
+                              "pointer-item", "receivers-joined", "second-pointer", "second-prompt", "second-taken",
+                              "staged-face", "start-face", "third-box", "third-prompt", "turned-face", "use-black",
+                              "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
@@ -2951,7 +2952,7 @@ def case_tutorial_replay(args):
                  "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
                  "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
                  "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-ready", "lock-open",
-                 "third-prompt", "third-box", "mechanism-face"):
+                 "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3027,7 +3028,7 @@ def case_tutorial_replay(args):
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_01",
                           "tutorial_checkpoint_08", "tutorial_checkpoint_09", "tutorial_checkpoint_02",
-                          "tutorial_checkpoint_05"],
+                          "tutorial_checkpoint_05", "tutorial_checkpoint_10"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3162,6 +3163,20 @@ def case_tutorial_replay(args):
     changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
                   if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
     check(changed > 500, "the view at mechanism-face is the lock face's (%d spots changed)" % changed, output)
+    # The mechanism face's pickup: its prompt, then its box, whose close saves checkpoint 10 and makes
+    # the item beside it active; that item's mechanism moves the camera onto the next face.
+    for name, prompt, shown in (("fourth-prompt", True, False), ("fourth-box", False, True),
+                                ("turned-face", False, False)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == shown, "the pickup's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
+    at, before = pixels(moments["turned-face"]), pixels(moments["fourth-box"])
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                  if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
+    check(changed > 500, "the view at turned-face is the mechanism face's (%d spots changed)" % changed, output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

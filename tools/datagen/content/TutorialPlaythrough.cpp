@@ -237,6 +237,27 @@ std::vector<Playthrough::Step> LockSteps()
             Moment("mechanism-face")};
 }
 
+// The mechanism face's pickup, made active by the second mechanism: its prompt, then its box;
+// closed, a checkpoint and the item beside it active. That item's mechanism moves the camera on,
+// and the face's first look plays one more mechanism whose end brings a line.
+std::vector<Playthrough::Step> MechanismFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string mechanismFace = NameOf(73);
+    return {Tap(NameOf(15), mechanismFace),
+            Wait(70),
+            Moment("fourth-prompt"),
+            Tap(mechanismFace, mechanismFace),
+            Wait(20),
+            Moment("fourth-box"),
+            Wait(60),
+            Tap(mechanismFace, mechanismFace),
+            Wait(30),
+            Tap(NameOf(35), mechanismFace),
+            Wait(150),
+            Moment("turned-face")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -329,6 +350,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : LockFaceSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : LockSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : MechanismFaceSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))
