@@ -4,6 +4,7 @@ exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G 
 import argparse
 import filecmp
 import fcntl
+import functools
 import hashlib
 import math
 import os
@@ -2889,12 +2890,14 @@ def replay_frames(args, folder, replay, frames, name, settings=None):
     shutil.rmtree(out, ignore_errors=True)
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, settings=settings, timeout=240)
+                              str(frames), "--frames-out", out, settings=settings, timeout=480)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
     check("Exception" not in output, "a chain failed", output)
 
+    # The moments' frames are read again and again; decoding one takes a quarter of a second.
+    @functools.lru_cache(maxsize=48)
     def pixels(n):
         with open(os.path.join(out, "frame-%06d.png" % n), "rb") as f:
             width, height, rows = decode_png_rgba(f.read())
@@ -2923,9 +2926,13 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "first-box", "first-face", "first-item", "first-line",
-                              "goggles-face", "opening-black", "opening-clear", "pickup-box", "pickup-prompt",
-                              "pointer-face", "second-pointer", "staged-face", "start-face", "use-black",
+    check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
+                              "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
+                              "first-item", "first-line", "first-receiver", "fourth-box", "fourth-prompt",
+                              "goggles-face", "lock-face-box", "lock-open", "lock-ready", "mechanism-face",
+                              "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
+                              "pointer-item", "receivers-joined", "second-pointer", "second-prompt", "second-taken",
+                              "staged-face", "start-face", "third-box", "third-prompt", "turned-face", "use-black",
                               "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
@@ -2942,7 +2949,10 @@ def case_tutorial_replay(args):
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
-                 "staged-face", "second-pointer"):
+                 "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
+                 "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
+                 "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-ready", "lock-open",
+                 "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3016,7 +3026,9 @@ def case_tutorial_replay(args):
     # blocks, y 112..127) with no box yet; the touch that closes the prompt brings the box that waits
     # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
-    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07"],
+    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_01",
+                          "tutorial_checkpoint_08", "tutorial_checkpoint_09", "tutorial_checkpoint_02",
+                          "tutorial_checkpoint_05", "tutorial_checkpoint_10"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3050,6 +3062,121 @@ def case_tutorial_replay(args):
         changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
         check(changed > 500, "the view at %s is that of %s (%d spots changed)" % (name, previous, changed), output)
         previous = name
+    # The second pointer's item: its tap takes the pointer face's line away and, once its animation
+    # has made the pickup beside it active, brings the next line, the view unmoved. The pickup's tap
+    # clears that line and shows its prompt; the prompt closed, its box; the box closed, the
+    # eyepiece's line, which stays. No checkpoint is passed on the way.
+    lines = [line_spots(pixels(n)) for n in list(range(moments["second-pointer"], moments["pointer-item"], 3)) +
+             [moments["pointer-item"]]]
+    check(0 in lines and lines[-1] > 0, "the item's tap did not replace the pointer's line (%r)" % lines, output)
+    pointed = pixels(moments["second-pointer"])
+    for name, prompt, boxed, line in (("pointer-item", False, False, True), ("eyepiece-prompt", True, False, False),
+                                      ("eyepiece-box", False, True, False), ("eyepiece-line", False, False, True)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == boxed, "the pickup's box %s at %s" % (
+            "is missing" if boxed else "shows", name), output)
+        check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
+        moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                    if not (52 <= y < 68 or 112 <= y < 128) and not near(at(x, y), pointed(x, y), 8))
+        check(moved <= 20, "the view moved by %s (%d spots changed)" % (name, moved), output)
+    kept = [line_spots(pixels(n)) > 0 for n in range(moments["eyepiece-line"], moments["eyepiece-line"] + 10, 3)]
+    check(all(kept), "the eyepiece's line does not stay (%r)" % kept, output)
+    # The goggles button (yellow, bottom right) flashes while the eyepiece's line stays; its tap puts
+    # the eyepiece on: button and line gone, its box up, then once the box is closed the next line.
+    def button_spots(at):
+        return sum(1 for y in range(300, 360, 2) for x in range(560, 640, 2)
+                   if min(at(x, y)[:2]) > 150 and at(x, y)[2] < at(x, y)[0] - 80)
+    pulse = [pixels(n)(600, 330)[0] for n in range(moments["eyepiece-line"], moments["eyepiece-line"] + 40, 5)]
+    check(button_spots(pixels(moments["eyepiece-line"])) > 50 and max(pulse) - min(pulse) > 40,
+          "the goggles button does not flash at eyepiece-line (%r)" % pulse, output)
+    for name, boxed, line in (("eyepiece-on", True, False), ("eyepiece-mood", False, True)):
+        at = pixels(moments[name])
+        check(button_spots(at) == 0, "the goggles button shows at %s" % name, output)
+        check((band_spots(at, 52) > 50) == boxed, "the eyepiece's box %s at %s" % (
+            "is missing" if boxed else "shows", name), output)
+        check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
+    # The spread over the face the pickup unlocked moves the camera onto the resume's face, whose first
+    # look brings its line and saved the first checkpoint (above); the object the opening hid beside
+    # it stays hidden.
+    at, before = pixels(moments["checkpoint-face"]), pixels(moments["eyepiece-mood"])
+    check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at checkpoint-face is %r" % (at(320, 180),), output)
+    check(line_spots(at) > 0, "no line at checkpoint-face", output)
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+    check(changed > 500, "the view at checkpoint-face is the pointer face's (%d spots changed)" % changed, output)
+    check(not any(near(at(x, y), TUTORIAL_HIDDEN, 8) for y in range(0, 360, 4) for x in range(0, 640, 4)),
+          "the object hidden at the start shows beside the resume's face", output)
+    # The resume face's pickup: its prompt, closed by a touch with nothing after it. Its item and the
+    # eyepiece pickup's, dragged from the strip's second slot onto the two receivers beside the face,
+    # are used up (the strip keeps the first pickup's item only); the joined animation comes after
+    # the second of the receivers' mechanisms only, and its end saves checkpoint 8.
+    for name, prompt in (("second-prompt", True), ("second-taken", False), ("first-receiver", False),
+                         ("receivers-joined", False)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check(band_spots(at, 52) <= 50, "a box shows at %s" % name, output)
+    taken, joined = pixels(moments["second-taken"]), pixels(moments["receivers-joined"])
+
+    def slot_changed(i):
+        spots = [(x, y) for y in range(292, 350, 2) for x in range(12 + 72 * i, 68 + 72 * i, 2)]
+        return sum(1 for x, y in spots if not near(taken(x, y), joined(x, y), 8)) / len(spots)
+    check(slot_changed(0) == 0 and slot_changed(1) > 0.3 and slot_changed(2) > 0.3,
+          "the strip's slots changed by %r between second-taken and receivers-joined" %
+          [slot_changed(i) for i in range(3)], output)
+    saved_at = re.search(r"checkpoint tutorial_checkpoint_08\n(?:.*\n)*?SaveManager: saving slot 0 at ([\d.]+) s",
+                         output)
+    check(saved_at and moments["first-receiver"] < float(saved_at.group(1)) * 60 <= moments["receivers-joined"],
+          "checkpoint 8 was not saved between the two receivers' moments", output)
+    # The item the joined animation made active moves the camera onto the lock's face, whose box
+    # comes; closed, the last held item goes onto that face's receiver, leaves the strip, and the
+    # receiver's mechanism saves checkpoint 9.
+    boxed, ready = pixels(moments["lock-face-box"]), pixels(moments["lock-ready"])
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(boxed(x, y), joined(x, y), 8))
+    check(changed > 500, "the view at lock-face-box is the resume face's (%d spots changed)" % changed, output)
+    for name, at, shown in (("lock-face-box", boxed, True), ("lock-ready", ready, False)):
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 52) > 50) == shown, "the lock face's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
+    emptied = [(x, y) for y in range(292, 350, 2) for x in range(12, 68, 2) if not near(boxed(x, y), ready(x, y), 8)]
+    check(len(emptied) > 80, "the strip's first slot is unchanged after the last drop (%d spots)" % len(emptied),
+          output)
+    # The lock's tap opens it (a line comes, the view stays); the pickup it made active shows its
+    # prompt, then its box (checkpoint 2 saved as it shows); the item below the lock moves the camera
+    # onto the face its mechanism unlocked, and the second mechanism's end saves checkpoint 5.
+    for name, prompt, shown, line in (("lock-open", False, False, True), ("third-prompt", True, False, True),
+                                      ("third-box", False, True, True), ("mechanism-face", False, False, True)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == shown, "the pickup's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
+        check((line_spots(at) > 0) == line, "the line %s at %s" % ("is missing" if line else "shows", name), output)
+    opened = pixels(moments["lock-open"])
+    moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(opened(x, y), ready(x, y), 8))
+    check(moved <= 20, "the lock's tap moved the view (%d spots changed)" % moved, output)
+    at, before = pixels(moments["mechanism-face"]), pixels(moments["third-box"])
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                  if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
+    check(changed > 500, "the view at mechanism-face is the lock face's (%d spots changed)" % changed, output)
+    # The mechanism face's pickup: its prompt, then its box, whose close saves checkpoint 10 and makes
+    # the item beside it active; that item's mechanism moves the camera onto the next face.
+    for name, prompt, shown in (("fourth-prompt", True, False), ("fourth-box", False, True),
+                                ("turned-face", False, False)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 112) > 50) == prompt, "the item prompt %s at %s" % (
+            "is missing" if prompt else "shows", name), output)
+        check((band_spots(at, 52) > 50) == shown, "the pickup's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
+    at, before = pixels(moments["turned-face"]), pixels(moments["fourth-box"])
+    changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                  if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
+    check(changed > 500, "the view at turned-face is the mechanism face's (%d spots changed)" % changed, output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
@@ -3116,7 +3243,7 @@ def tutorial_checkpoints_saved(args):
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(bundle, "tutorial.touches"), "--frames", str(max(moments.values()) + 10),
-                              settings={"XDG_DATA_HOME": home}, timeout=240)
+                              settings={"XDG_DATA_HOME": home}, timeout=480)
     check(code == 0, "the playthrough's run: exit status %d" % code, output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached, "the playthrough passes no checkpoint", output)

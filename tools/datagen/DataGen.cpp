@@ -4252,6 +4252,85 @@ int Generate(const Options& options)
         promptText->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         prompt->NameLabel = promptText;
         static_cast<Game::HUD*>(added[2])->ItemPrompt = prompt;
+        // The goggles button in the bottom right corner (TutorialRoom::kGogglesButtonX): a yellow label
+        // that flashes and a collider the UI camera's touches hit; hidden until the goggles are given.
+        if (addTutorialScript(uiCameraObject, TutorialRoom::kEventCameraScript) == nullptr)
+            return 1;
+        GameObject& gogglesButton = CreateGameObject("Tutorial Goggles Button", {"Transform"});
+        gogglesButton.SetLayer(kTutorialUiLayer);
+        gogglesButton.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        const Vector3f buttonAt =
+            uiOrigin + Vector3f(TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, 0.0f);
+        room.Place(gogglesButton, buttonAt);
+        GameObject& gogglesLabel = CreateGameObject("Tutorial Goggles Button Label", {"Transform"});
+        gogglesLabel.SetLayer(kTutorialUiLayer);
+        gogglesLabel.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
+        gogglesLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(gogglesLabel, buttonAt);
+        GameObject& gogglesHit = CreateGameObject("Tutorial Goggles Button Hit", {"Transform", "BoxCollider"});
+        gogglesHit.SetLayer(kTutorialUiLayer);
+        gogglesHit.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
+        gogglesHit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
+        room.Place(gogglesHit, buttonAt);
+        level.objects.push_back({room.pathID++, &gogglesHit.GetComponentAtIndex(1)});
+        auto* gogglesText =
+            static_cast<Game::LabelWidget*>(addTutorialScript(gogglesLabel, TutorialRoom::kTextTitleScript));
+        auto* gogglesFlash =
+            static_cast<Game::HUDFlash*>(addTutorialScript(gogglesLabel, TutorialRoom::kHudFlashScript));
+        auto* gogglesRelay =
+            static_cast<Game::HUDButton*>(addTutorialScript(gogglesHit, TutorialRoom::kHudButtonScript));
+        if (gogglesText == nullptr || gogglesFlash == nullptr || gogglesRelay == nullptr)
+            return 1;
+        gogglesText->font = font;
+        gogglesText->text = System::String::FromUtf8("EYE");
+        gogglesText->SetColor(TarvoEngine::Color{1, 1, 0, 1});
+        gogglesFlash->set_enabled(false);
+        gogglesRelay->Action = Game::HUDButton::kGoggles;
+        static_cast<Game::HUD*>(added[2])->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
+        static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesButton));
+        static_cast<Game::HUD*>(added[2])->GogglesFlashTarget =
+            qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesLabel));
+        // The strip under the UI panel: its slots (a press on one drags its item's icon, dropped on
+        // what lies under the release) and the drag icon, which it hides in its first update.
+        viewerObject.SetLayer(kTutorialUiLayer);
+        viewerObject.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+        viewerObject.QueryTransform()->SetPosition(uiOrigin);
+        for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
+        {
+            GameObject& slotObject = CreateGameObject(("Tutorial Inventory Slot " + std::to_string(i)).c_str(),
+                                                      {"Transform", "BoxCollider"});
+            slotObject.SetLayer(kTutorialUiLayer);
+            slotObject.QueryTransform()->SetParent(viewerObject.QueryTransform(), Transform::kLocalPositionStays);
+            slotObject.QueryTransform()->SetLocalScale(Vector3f(64.0f, 64.0f, 1.0f));
+            room.Place(slotObject,
+                       uiOrigin + Vector3f(TutorialRoom::kStripSlotX + TutorialRoom::kStripSlotStep * float(i),
+                                           TutorialRoom::kStripSlotY, 0.0f));
+            level.objects.push_back({room.pathID++, &slotObject.GetComponentAtIndex(1)});
+            auto* icon = static_cast<Game::TextureWidget*>(addTutorialScript(slotObject, TutorialRoom::kTextureScript));
+            auto* flash = static_cast<Game::HUDFlash*>(addTutorialScript(slotObject, TutorialRoom::kHudFlashScript));
+            auto* slot =
+                static_cast<Game::InventorySlot*>(addTutorialScript(slotObject, TutorialRoom::kInventorySlotScript));
+            if (icon == nullptr || flash == nullptr || slot == nullptr)
+                return 1;
+            icon->set_Depth(1);
+            flash->set_enabled(false);
+            slot->Icon = icon;
+            slot->Flash = flash;
+            slot->Viewer = viewer;
+            viewer->Slots->Add(slot);
+            slotObject.SetActive(false);
+        }
+        GameObject& dragObject = CreateGameObject("Tutorial Inventory Drag Icon", {"Transform"});
+        dragObject.SetLayer(kTutorialUiLayer);
+        dragObject.QueryTransform()->SetParent(viewerObject.QueryTransform(), Transform::kLocalPositionStays);
+        dragObject.QueryTransform()->SetLocalScale(Vector3f(64.0f, 64.0f, 1.0f));
+        room.Place(dragObject, uiOrigin + Vector3f(TutorialRoom::kStripSlotX, TutorialRoom::kStripSlotY, 0.0f));
+        auto* dragIcon = static_cast<Game::TextureWidget*>(addTutorialScript(dragObject, TutorialRoom::kTextureScript));
+        if (dragIcon == nullptr)
+            return 1;
+        dragIcon->set_Depth(10);
+        viewer->DragIcon = dragIcon;
+        viewer->UICamera = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;

@@ -124,6 +124,140 @@ std::vector<Playthrough::Step> StagedFaceSteps()
             Moment("second-pointer")};
 }
 
+// The second pointer's face holds the item it points at: its tap plays a half-second animation whose
+// end makes the pickup beside it active, with a line. The pickup's prompt, closed, brings its box;
+// the box closed, the eyepiece's line stays.
+std::vector<Playthrough::Step> EyepieceSteps()
+{
+    using namespace Playthrough;
+    const std::string pointerFace = NameOf(12);
+    return {Tap(NameOf(55), pointerFace),
+            Wait(60),
+            Moment("pointer-item"),
+            Tap(NameOf(27), pointerFace),
+            Wait(70),
+            Moment("eyepiece-prompt"),
+            Tap(pointerFace, pointerFace),
+            Wait(20),
+            Moment("eyepiece-box"),
+            Wait(60),
+            Tap(pointerFace, pointerFace),
+            Wait(40),
+            Moment("eyepiece-line")};
+}
+
+// The goggles button, shown and flashing since the box closed, puts the eyepiece on: the button and
+// the line go, half a second on a box comes; closed, the next line.
+std::vector<Playthrough::Step> EyepieceOnSteps()
+{
+    using namespace Playthrough;
+    const std::string pointerFace = NameOf(12);
+    return {HudTap("goggles"),      Wait(50), Moment("eyepiece-on"), Wait(50), Tap(pointerFace, pointerFace), Wait(40),
+            Moment("eyepiece-mood")};
+}
+
+// The pickup's solve unlocked the resume's face beside the pointer face: a spread over it moves the
+// camera there, whose first look brings its line, locks it behind the player and saves the first
+// checkpoint (the level resumes there from now on).
+std::vector<Playthrough::Step> CheckpointFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Spread(resumeFace, NameOf(12)), Wait(120), Moment("checkpoint-face")};
+}
+
+// The resume face's pickup, made active by the eyepiece pickup's solve: its tap shows its prompt
+// (and saves the progress), the prompt closed, nothing more.
+std::vector<Playthrough::Step> SecondPickupSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Tap(NameOf(31), resumeFace), Wait(70), Moment("second-prompt"),
+            Tap(resumeFace, resumeFace), Wait(30), Moment("second-taken")};
+}
+
+// The held items (the first pickup's, the eyepiece pickup's and the second one's, in the strip's
+// slots 0 to 2) dragged onto the two receivers beside the resume face: the eyepiece pickup's item
+// onto the first, used up, so that the second pickup's moves into its slot and goes onto the
+// second. Each plays its receiver's mechanism; the second of them plays the joined animation, whose
+// end makes the item above the face active and saves a checkpoint.
+std::vector<Playthrough::Step> ReceiverSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Wait(20),
+            HudDrag("slot1", NameOf(26), resumeFace),
+            Wait(40),
+            Moment("first-receiver"),
+            HudDrag("slot1", NameOf(30), resumeFace),
+            Wait(80),
+            Moment("receivers-joined")};
+}
+
+// The item the joined animation made active: its tap moves the camera onto the face beside the
+// code lock, where a box comes a second on; closed, the first pickup's item (alone in the strip)
+// goes onto that face's receiver, whose mechanism makes the lock active and saves a checkpoint.
+std::vector<Playthrough::Step> LockFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    const std::string lockFace = NameOf(11);
+    return {Tap(NameOf(19), resumeFace),
+            Wait(110),
+            Moment("lock-face-box"),
+            Tap(lockFace, lockFace),
+            Wait(30),
+            HudDrag("slot0", NameOf(21), lockFace),
+            Wait(80),
+            Moment("lock-ready")};
+}
+
+// The lock, active since the receiver's mechanism: its tap opens it, which makes the pickup above
+// it active, with a line. The pickup's prompt closed, half a second on its box (and a checkpoint);
+// closed, the item below the lock: its mechanism unlocks the next face, the camera moves there while
+// a second mechanism plays, whose end saves a checkpoint.
+std::vector<Playthrough::Step> LockSteps()
+{
+    using namespace Playthrough;
+    const std::string lockFace = NameOf(11);
+    return {Tap(NameOf(23), lockFace),
+            Wait(60),
+            Moment("lock-open"),
+            Tap(NameOf(4), lockFace),
+            Wait(70),
+            Moment("third-prompt"),
+            Tap(lockFace, lockFace),
+            Wait(50),
+            Moment("third-box"),
+            Wait(60),
+            Tap(lockFace, lockFace),
+            Wait(30),
+            Tap(NameOf(81), lockFace),
+            Wait(150),
+            Moment("mechanism-face")};
+}
+
+// The mechanism face's pickup, made active by the second mechanism: its prompt, then its box;
+// closed, a checkpoint and the item beside it active. That item's mechanism moves the camera on,
+// and the face's first look plays one more mechanism whose end brings a line.
+std::vector<Playthrough::Step> MechanismFaceSteps()
+{
+    using namespace Playthrough;
+    const std::string mechanismFace = NameOf(73);
+    return {Tap(NameOf(15), mechanismFace),
+            Wait(70),
+            Moment("fourth-prompt"),
+            Tap(mechanismFace, mechanismFace),
+            Wait(20),
+            Moment("fourth-box"),
+            Wait(60),
+            Tap(mechanismFace, mechanismFace),
+            Wait(30),
+            Tap(NameOf(35), mechanismFace),
+            Wait(150),
+            Moment("turned-face")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -169,6 +303,23 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
                 return true;
         return false;
     };
+    scene.hudPoint = [&](const std::string& point, Playthrough::Point& at)
+    {
+        // The HUD's places count pixels from the bottom; the replay's rows from the top.
+        if (point == "goggles")
+        {
+            at = {TutorialRoom::kGogglesButtonX, scene.height - TutorialRoom::kGogglesButtonY};
+            return true;
+        }
+        for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
+            if (point == "slot" + std::to_string(i))
+            {
+                at = {TutorialRoom::kStripSlotX + TutorialRoom::kStripSlotStep * float(i),
+                      scene.height - TutorialRoom::kStripSlotY};
+                return true;
+            }
+        return false;
+    };
     Playthrough::Replay replay;
     std::vector<Playthrough::Step> steps = ResumeSteps();
     if (opening)
@@ -185,6 +336,22 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FirstUseSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : StagedFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : EyepieceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : EyepieceOnSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : CheckpointFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : SecondPickupSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : ReceiverSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : LockFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : LockSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : MechanismFaceSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

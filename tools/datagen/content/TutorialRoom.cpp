@@ -26,7 +26,9 @@
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetFont.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Runtime/Animation/Animation.h"
@@ -254,12 +256,29 @@ struct Beside
     int anchor;
     Vector3f offset;
 };
-const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)}, {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},         {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
-                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)}};
+const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
+                          {9, 43, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
+                          {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
+                          {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {55, 12, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {27, 12, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {kResumeFace, 12, Vector3f(1.5f, 1.5f, -1.0f)},
+                          {31, kResumeFace, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {26, kResumeFace, Vector3f(-0.9f, -1.0f, -1.2f)},
+                          {30, kResumeFace, Vector3f(0.9f, -1.0f, -1.2f)},
+                          {19, kResumeFace, Vector3f(0.0f, 1.0f, -1.2f)},
+                          {21, 11, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {23, 11, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {4, 11, Vector3f(0.0f, 1.0f, -1.2f)},
+                          {81, 11, Vector3f(0.0f, -1.0f, -1.2f)},
+                          {15, 73, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {35, 73, Vector3f(0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}};
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
 const int kOpenAtStart[] = {50};
 // The items a face offers once the camera is on it (face, item, starts active); a locked one waits
@@ -270,7 +289,12 @@ struct FaceItem
     int item;
     bool active;
 };
-const FaceItem kFaceItems[] = {{43, 9, true}, {50, 54, true}, {50, 20, false}, {18, 10, true}, {18, 52, false}};
+const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},           {50, 20, false},
+                               {18, 10, true},          {18, 52, false},          {12, 55, true},
+                               {12, 27, false},         {kResumeFace, 31, false}, {kResumeFace, 26, true},
+                               {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false},
+                               {11, 23, false},         {11, 4, false},           {11, 81, true},
+                               {73, 15, false},         {73, 35, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -304,7 +328,12 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::WidgetPanel::s_Type,
                                                              &Game::GraphStateSaver::s_Type,
                                                              &Game::MessageBox::s_Type,
-                                                             &Game::ItemPrompt::s_Type};
+                                                             &Game::ItemPrompt::s_Type,
+                                                             &Game::HUDButton::s_Type,
+                                                             &Game::HUDFlash::s_Type,
+                                                             &Game::WidgetEventCamera::s_Type,
+                                                             &Game::InventorySlot::s_Type,
+                                                             &Game::TextureWidget::s_Type};
     return classes;
 }
 
@@ -444,7 +473,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
             model.SetLayer(Game::InventoryItemRenderer::kAuthoredLayer);
         }
         if (role & kReceiver)
-            receivers[n] = static_cast<Game::PuzzleItemReceiveInventory*>(script(go, kReceiverScript));
+            puzzles[n] = receivers[n] = static_cast<Game::PuzzleItemReceiveInventory*>(script(go, kReceiverScript));
         if (role & (kShown | kHidden))
         {
             auto* controller = static_cast<Game::VisibilityController*>(script(go, kVisibilityScript));
@@ -460,7 +489,13 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kSpinner)
             script(go, kSpinnerScript);
         if (role & kCodeLock)
-            script(go, kCodeLockScript);
+            if (auto* lock = static_cast<Game::SymbolCodePuzzle*>(script(go, kCodeLockScript)))
+            {
+                // No symbol is entered yet: an empty entry against no code opens the lock at its
+                // first test once it is active.
+                lock->symbols = Game::SymbolCode::New(0);
+                puzzles[n] = lock;
+            }
         if (role & kGoggles)
             script(go, kGogglesScript);
         if (role & kSequence)
@@ -571,11 +606,11 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
     }
+    for (const Beside& b : kBeside)
+        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() + b.offset);
     // The object hidden at the start stands beside the resume's face, in its view.
     objects[kHiddenAtStart]->QueryTransform()->SetPosition(objects[kResumeFace]->QueryTransform()->GetPosition() +
                                                            Vector3f(1.2f, 0.0f, -1.0f));
-    for (const Beside& b : kBeside)
-        objects[b.object]->QueryTransform()->SetPosition(objects[b.anchor]->QueryTransform()->GetPosition() + b.offset);
     auto transformOf = [&](int n) { return WrapperOf<TarvoEngine::Transform>(objects[n]->QueryTransform()); };
     for (const auto& [face, neighbour] : kNeighbours)
     {

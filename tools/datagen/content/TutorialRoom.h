@@ -64,6 +64,15 @@ constexpr size_t kGraphStateSaverScript = 27;
 constexpr size_t kMessageBoxScript = 28;
 // The HUD's item prompt (a pickup's item shown until a touch).
 constexpr size_t kItemPromptScript = 29;
+// The HUD's goggles button (its click relay and its flash) and the UI camera's touch front end.
+constexpr size_t kHudButtonScript = 30, kHudFlashScript = 31, kEventCameraScript = 32;
+// The goggles button's centre on the UI camera's screen, in pixels from the bottom left.
+constexpr float kGogglesButtonX = 600.0f, kGogglesButtonY = 30.0f;
+// The inventory strip's slots (64 pixels square, bottom left, clear of the text line) and their
+// centres, as the goggles button's; the strip's script classes.
+constexpr int kStripSlots = 3;
+constexpr float kStripSlotX = 40.0f, kStripSlotStep = 72.0f, kStripSlotY = 40.0f;
+constexpr size_t kInventorySlotScript = 33, kTextureScript = 34;
 
 struct Built
 {
