@@ -28,6 +28,24 @@ bool ChannelHasFormat(const VertexData& data, int channel, int format, int dimen
     return (data.GetChannelMask() & (1u << channel)) != 0 && info.format == format && info.dimension == dimension;
 }
 
+// The positions of a mesh read where they lie when they are three floats (the bounds walk them every
+// time a script writes vertices), else converted into `scratch`; `stride` is their spacing in bytes.
+const uint8_t* PositionsOf(const MeshGeometry& mesh, dynamic_array<Vector3f>& scratch, uint32_t& stride)
+{
+    const VertexData& data = mesh.GetVertexData();
+    if (ChannelHasFormat(data, kShaderChannelVertex, kChannelFormatFloat, 3))
+        return data.GetChannelDataPointer(kShaderChannelVertex, 0, stride);
+    scratch.resize_uninitialized(mesh.GetVertexCount());
+    mesh.ExtractPositions(scratch.data());
+    stride = sizeof(Vector3f);
+    return reinterpret_cast<const uint8_t*>(scratch.data());
+}
+
+inline const Vector3f& PositionAt(const uint8_t* positions, uint32_t stride, size_t index)
+{
+    return *reinterpret_cast<const Vector3f*>(positions + static_cast<size_t>(stride) * index);
+}
+
 // The sub-mesh's indices, limited to the index array.
 const uint16_t* SubMeshIndices(const SharedMeshData& data, const SubMesh& sub, uint32_t& count)
 {
@@ -258,8 +276,9 @@ void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
         AddChannel(kShaderChannelVertex);
     uint32_t stride = 0;
     uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(kShaderChannelVertex, 0, stride);
-    for (uint32_t v = 0; v < n && out != nullptr; ++v, out += stride)
-        std::memcpy(out, &positions[v], sizeof(Vector3f));
+    if (out != nullptr)
+        CopyStridedElements(n, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f), out, stride,
+                            sizeof(Vector3f));
     m_StateFlags |= kMeshVertexDataDirty;
     MarkCollisionDirty();
     m_BoneBounds.clear();
@@ -293,9 +312,9 @@ void MeshGeometry::SetChannelFromScript(int channel, const void* data, size_t co
     const size_t elementSize = static_cast<size_t>(GetChannelFormatSize(format)) * static_cast<size_t>(dimension);
     uint32_t stride = 0;
     uint8_t* out = m_Shared->vertexData.GetChannelDataPointer(channel, 0, stride);
-    const uint8_t* in = static_cast<const uint8_t*>(data);
-    for (size_t v = 0; v < count && out != nullptr; ++v, out += stride, in += elementSize)
-        std::memcpy(out, in, elementSize);
+    if (out != nullptr)
+        CopyStridedElements(static_cast<uint32_t>(count), static_cast<const uint8_t*>(data), elementSize, out, stride,
+                            elementSize);
     m_StateFlags |= kMeshVertexDataDirty;
     NotifyGeometryUsers(kMeshNotifyModified);
 }
@@ -581,12 +600,13 @@ void MeshGeometry::ComputeBounds()
         m_LocalAABB = AABB::Zero();
     else
     {
-        dynamic_array<Vector3f> positions(kMemTempAlloc);
-        positions.resize_uninitialized(n);
-        ExtractPositions(positions.data());
-        Vector3f lo = positions[0], hi = positions[0];
-        for (const Vector3f& p : positions)
+        dynamic_array<Vector3f> scratch(kMemTempAlloc);
+        uint32_t stride = 0;
+        const uint8_t* positions = PositionsOf(*this, scratch, stride);
+        Vector3f lo = PositionAt(positions, stride, 0), hi = lo;
+        for (uint32_t i = 1; i < n; ++i)
         {
+            const Vector3f& p = PositionAt(positions, stride, i);
             lo = Min(lo, p);
             hi = Max(hi, p);
         }
@@ -594,7 +614,7 @@ void MeshGeometry::ComputeBounds()
         {
             if (v.index >= n)
                 continue;
-            const Vector3f moved = positions[v.index] + v.vertex;
+            const Vector3f moved = PositionAt(positions, stride, v.index) + v.vertex;
             lo = Min(lo, moved);
             hi = Max(hi, moved);
         }
@@ -623,9 +643,9 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh)
         sub.localAABB = AABB::Zero();
         return;
     }
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
-    positions.resize_uninitialized(n);
-    ExtractPositions(positions.data());
+    dynamic_array<Vector3f> scratch(kMemTempAlloc);
+    uint32_t stride = 0;
+    const uint8_t* positions = PositionsOf(*this, scratch, stride);
     Vector3f lo(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                 std::numeric_limits<float>::infinity());
     Vector3f hi = lo * -1.0f;
@@ -633,8 +653,9 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh)
     {
         if (indices[i] >= n)
             continue;
-        lo = Min(lo, positions[indices[i]]);
-        hi = Max(hi, positions[indices[i]]);
+        const Vector3f& p = PositionAt(positions, stride, indices[i]);
+        lo = Min(lo, p);
+        hi = Max(hi, p);
     }
     sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
 }

@@ -44,6 +44,11 @@ uint32_t BuildSingleStreamChannels(uint32_t channelMask, const VertexChannelsLay
 uint32_t BuildMergedSingleStreamChannels(uint32_t maskA, const VertexChannelsLayout& layoutA, uint32_t maskB,
                                          const VertexChannelsLayout& layoutB, ChannelInfo out[kShaderChannelCount]);
 
+// Copies `bytes` bytes of each of n elements between two strided arrays (one block when both are
+// packed): the per-element copy of a channel without a call per vertex.
+void CopyStridedElements(uint32_t n, const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                         size_t bytes);
+
 class VertexData;
 // Copies the mask's channels of vertexCount vertices from one layout into another, converting
 // formats: half, colour bytes and signed bytes to float and float to each of them (the only place

@@ -103,21 +103,7 @@ void CopySameFormat(uint32_t n, const uint8_t* src, size_t srcStride, size_t src
                     size_t dstBytes)
 {
     if (dstBytes <= srcBytes)
-    {
-        switch (dstBytes)
-        {
-        case 4:
-            return CopyWords<4>(n, src, srcStride, dst, dstStride);
-        case 8:
-            return CopyWords<8>(n, src, srcStride, dst, dstStride);
-        case 12:
-            return CopyWords<12>(n, src, srcStride, dst, dstStride);
-        default:
-            for (uint32_t v = 0; v < n; ++v, src += srcStride, dst += dstStride)
-                std::memcpy(dst, src, dstBytes);
-            return;
-        }
-    }
+        return CopyStridedElements(n, src, srcStride, dst, dstStride, dstBytes);
     for (uint32_t v = 0; v < n; ++v, src += srcStride, dst += dstStride)
     {
         std::memcpy(dst, src, srcBytes);
@@ -125,6 +111,31 @@ void CopySameFormat(uint32_t n, const uint8_t* src, size_t srcStride, size_t src
     }
 }
 } // namespace
+
+void CopyStridedElements(uint32_t n, const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, size_t bytes)
+{
+    if (srcStride == bytes && dstStride == bytes)
+    {
+        if (n > 0)
+            std::memcpy(dst, src, static_cast<size_t>(n) * bytes);
+        return;
+    }
+    switch (bytes)
+    {
+    case 4:
+        return CopyWords<4>(n, src, srcStride, dst, dstStride);
+    case 8:
+        return CopyWords<8>(n, src, srcStride, dst, dstStride);
+    case 12:
+        return CopyWords<12>(n, src, srcStride, dst, dstStride);
+    case 16:
+        return CopyWords<16>(n, src, srcStride, dst, dstStride);
+    default:
+        for (uint32_t v = 0; v < n; ++v, src += srcStride, dst += dstStride)
+            std::memcpy(dst, src, bytes);
+        return;
+    }
+}
 
 void CopyChannels(uint32_t vertexCount, uint32_t channelMask, const StreamInfo* srcStreams,
                   const ChannelInfo* srcChannels, const uint8_t* srcData, const StreamInfo* dstStreams,

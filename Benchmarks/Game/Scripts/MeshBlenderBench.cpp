@@ -2,11 +2,10 @@
 // a block, one every tenth vertex), both at non-zero weights: the whole apply (base copy, weighted
 // adds, the write of positions and normals into the mesh and its bounds) against a plain C++ loop
 // doing the same base copy and weighted adds into two std::vector arrays; a counter reports the
-// managed bytes an apply allocates (none). Figures (release preset, 10 runs at a load average of
-// 17-25 on 13 cores): the apply 84-143 us against 11.6-16.3 us, ratio 6.8-9 (goal 3, not met);
-// 0 managed bytes an apply. About 85% of the apply is the engine's mesh write (the per-vertex
-// channel copies of both channels, a channel copy on each write and the bounds); the blend itself
-// (base copy and weighted adds) is 6-13%.
+// managed bytes an apply allocates (none). Figures (release preset, pinned to one CPU, 5 runs of 3
+// repetitions at a load average of 2): the apply 38-59 us against 11.7-18.3 us, ratio 3.1-4.4 (goal
+// 3, not met); 0 managed bytes an apply. What is left is mostly the bounds: the sub-mesh's walk of
+// every index and the mesh's walk of every vertex after each write, beside the two channel copies.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Managed/TarvoEngine/GameObject.h"

@@ -209,3 +209,30 @@ TEST(VertexFormatConversion, ExternalViewsAreNeverFreedOrReallocated)
     EXPECT_EQ(kChannelFormatFloat, merged[kShaderChannelColor].format);
     EXPECT_EQ(28, merged[kShaderChannelTexCoord0].offset);
 }
+
+// Each element size, packed and strided: every element's bytes arrive, the bytes between the
+// destination's elements stay as they were.
+TEST(VertexStridedCopy, EveryElementSizePackedOrStrided)
+{
+    struct Case
+    {
+        size_t bytes, srcStride, dstStride;
+    };
+    const Case cases[] = {{4, 4, 4},  {8, 8, 8},  {12, 12, 12}, {16, 16, 16}, {6, 6, 6},
+                          {4, 4, 20}, {8, 24, 8}, {12, 12, 28}, {16, 32, 20}, {6, 10, 14}};
+    constexpr uint32_t kCount = 7;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes, strides " << c.srcStride << " -> " << c.dstStride);
+        std::vector<uint8_t> src(c.srcStride * kCount), dst(c.dstStride * kCount, 0xEE);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = static_cast<uint8_t>(i * 7 + 1);
+        CopyStridedElements(kCount, src.data(), c.srcStride, dst.data(), c.dstStride, c.bytes);
+        for (uint32_t v = 0; v < kCount; ++v)
+            for (size_t b = 0; b < c.dstStride; ++b)
+            {
+                const uint8_t want = b < c.bytes ? src[v * c.srcStride + b] : 0xEE;
+                ASSERT_EQ(want, dst[v * c.dstStride + b]) << "vertex " << v << ", byte " << b;
+            }
+    }
+}
