@@ -3854,9 +3854,11 @@ def game_room_run(args, folder, home, name, *extra, frames=300, frame_time="1/60
     return output
 
 
-def rotating_run(args, folder, home, name, *extra):
+def screenshot_room_run(args, folder, home, name, *extra, frames=300):
+    # A game room's run with a screenshot at its end: the log (the picture's path as "PNG") and the
+    # picture's bytes.
     target = os.path.join(args.work, name + ".png")
-    output = game_room_run(args, folder, home, name, "--screenshot", target, *extra)
+    output = game_room_run(args, folder, home, name, "--screenshot", target, *extra, frames=frames)
     with open(target, "rb") as f:
         return output.replace(target, "PNG"), f.read()
 
@@ -3875,7 +3877,7 @@ def case_rotating_items(args):
     for n in range(2):
         home = os.path.join(args.work, "rotating-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
-        output, png = rotating_run(args, folder, home, "rotating-%d" % n, "--touches", replay)
+        output, png = screenshot_room_run(args, folder, home, "rotating-%d" % n, "--touches", replay)
         events = re.findall(r"\[Graphs\] rotating check: ((?:SegmentChanged|HitUpperLimit|lever|key)[^\n]*)\n",
                             output)
         check(events == ["SegmentChanged (0, 1)", "SegmentChanged (1, 2)", "lever solved", "HitUpperLimit",
@@ -3906,7 +3908,7 @@ def case_rotating_items(args):
               "no angle record of %s" % item, state)
 
     home = os.path.join(args.work, "rotating-home-0")
-    output, png = rotating_run(args, folder, home, "rotating-continued")
+    output, png = screenshot_room_run(args, folder, home, "rotating-continued")
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(re.search(r"rotating check: (SegmentChanged|HitUpperLimit|lever solved|key solved)", output) is None,
           "a restored item raised an event again", output)
@@ -3923,7 +3925,7 @@ def case_rotating_items_broken(args):
     folder = generate_preset(args, "rotating-items", "broken")
     home = os.path.join(args.work, "rotating-broken-home")
     shutil.rmtree(home, ignore_errors=True)
-    output, _ = rotating_run(args, folder, home, "rotating-broken", "--touches", os.path.join(folder, "turn.touches"))
+    output, _ = screenshot_room_run(args, folder, home, "rotating-broken", "--touches", os.path.join(folder, "turn.touches"))
     for name, text in (("BadDial", "segmentCount"), ("BadAxisWheel", "axis"), ("BadSpeedKey", "maxSpeed"),
                        ("BadLever", "Collider"), ("BadWeightWheel", "weightPoint")):
         lines = [l for l in output.split("\n") if l.endswith(" on Rotating." + name)]
@@ -4646,10 +4648,7 @@ def box_report(output):
 
 
 def box_run(args, folder, home, name, *extra):
-    target = os.path.join(args.work, name + ".png")
-    output = game_room_run(args, folder, home, name, "--screenshot", target, *extra, frames=360)
-    with open(target, "rb") as f:
-        return output.replace(target, "PNG"), f.read()
+    return screenshot_room_run(args, folder, home, name, *extra, frames=360)
 
 
 def case_box_spinner(args):

@@ -2,6 +2,9 @@
 // The check graphs' own node: In writes its text through the graph runtime's information log, which
 // the player prints, so an end-to-end run shows what a graph did and in what order.
 #include "Game/VisualScripting/Runtime/LogicNode.h"
+#include "Managed/TarvoEngine/MathTypes.h"
+
+#include <string>
 
 namespace Game
 {
@@ -13,4 +16,8 @@ class CheckLogNode final : public LogicNode
     void In(qv::Ref<System::String> text);
     bool get_Out() const { return true; }
 };
+
+// "X Y px" (one decimal) of a world point on the main camera's screen, "no camera" without one: the
+// place a check reports so a player case can compare it with the drawn picture.
+std::string ScreenPixelsText(TarvoEngine::Vector3 world);
 } // namespace Game

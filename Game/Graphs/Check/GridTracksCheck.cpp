@@ -1,5 +1,6 @@
 #include "Game/Graphs/Check/GridTracksCheck.h"
 
+#include "Game/Graphs/Check/CheckLogNode.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -24,16 +25,6 @@ std::string GridCheckName(const qv::Ref<TarvoEngine::Component>& c)
     return qv::IsLive(c.get()) ? c->get_gameObject()->get_name()->ToUtf8() : std::string("-");
 }
 
-std::string GridCheckPixels(TarvoEngine::Vector3 world)
-{
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(camera.get()))
-        return "no camera";
-    const TarvoEngine::Vector3 p = camera->WorldToScreenPoint(world);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %.1f px", double(p.x), double(p.y));
-    return text;
-}
 } // namespace
 
 void GridTracksCheck::Start()
@@ -74,7 +65,7 @@ void GridTracksCheck::Report(const char* moment)
             GraphRuntime::LogInfo(System::String::FromUtf8(
                 prefix + "token " + GridCheckName(token) + " on " + GridCheckName(token->get_nodeA()) + " " +
                 GridCheckName(token->get_nodeB()) + " under " + GridCheckName(parent) + " at " +
-                GridCheckPixels(token->get_transform()->get_position())));
+                ScreenPixelsText(token->get_transform()->get_position())));
         }
 }
 

@@ -1,5 +1,6 @@
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
 
+#include "Game/Graphs/Check/CheckLogNode.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -24,16 +25,6 @@ void LabCheckLog(const std::string& text)
     GraphRuntime::LogInfo(System::String::FromUtf8("lab check: " + text));
 }
 
-std::string LabCheckPixels(TarvoEngine::Vector3 world)
-{
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(camera.get()))
-        return "no camera";
-    const TarvoEngine::Vector3 p = camera->WorldToScreenPoint(world);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %.1f px", double(p.x), double(p.y));
-    return text;
-}
 } // namespace
 
 void LabMechanismsCheck::Start()
@@ -62,8 +53,8 @@ void LabMechanismsCheck::ReportPlace(const qv::Ref<TarvoEngine::Component>& piec
     if (!qv::IsLive(piece.get()) || !qv::IsLive(goal.get()))
         return;
     LabCheckLog(piece->get_gameObject()->get_name()->ToUtf8() + " at " +
-                LabCheckPixels(piece->get_transform()->get_position()) + ", goal " +
-                LabCheckPixels(goal->get_position()));
+                ScreenPixelsText(piece->get_transform()->get_position()) + ", goal " +
+                ScreenPixelsText(goal->get_position()));
 }
 
 void LabMechanismsCheck::Update()
