@@ -10,6 +10,7 @@
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/ScopedPlatform.h"
 
 #include <atomic>
 #include <map>
@@ -28,10 +29,6 @@ int32_t g_Fingers = 0;
 int32_t MenuTouchCount()
 {
     return g_Fingers;
-}
-int32_t MenuPlatform()
-{
-    return 8;
 }
 std::map<std::string, int32_t>& StoredInts()
 {
@@ -67,7 +64,7 @@ class DebugMenuTest : public GameTest::GameFixture
         DebugMenu::set_Exists(true);
         m_TimeScale.emplace(TarvoEngine::icall::Time_set_timeScale, &MenuSetTimeScale);
         m_Touches.emplace(TarvoEngine::icall::Input_get_touchCount, &MenuTouchCount);
-        m_Platform.emplace(TarvoEngine::icall::Application_get_platform, &MenuPlatform);
+        m_Platform.emplace(8);
         m_GetInt.emplace(TarvoEngine::icall::PlayerPrefs_GetInt, &MenuGetInt);
         m_SetInt.emplace(TarvoEngine::icall::PlayerPrefs_TrySetInt, &MenuSetInt);
         pause = Add<Game::PauseManager>(Make("Pause"));
@@ -90,7 +87,7 @@ class DebugMenuTest : public GameTest::GameFixture
     }
 
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Input_get_touchCount)>> m_Touches;
-    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
+    std::optional<GameTest::ScopedPlatform> m_Platform;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::PlayerPrefs_GetInt)>> m_GetInt;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::PlayerPrefs_TrySetInt)>> m_SetInt;
     std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_set_timeScale)>> m_TimeScale;

@@ -31,6 +31,7 @@
 #include "Runtime/Scripting/GameScript.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/ScopedPlatform.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <optional>
@@ -85,12 +86,7 @@ int32_t ControllerScreenHeight()
     return g_Height;
 }
 
-int32_t g_Platform = 7;
 bool g_ControlHeld = false;
-int32_t ControllerPlatform()
-{
-    return g_Platform;
-}
 bool ControllerGetKey(int32_t key)
 {
     return key == int32_t(TarvoEngine::KeyCode::LeftControl) && g_ControlHeld;
@@ -555,10 +551,8 @@ TEST_F(GameControllerTest, CapturedInputPausesTheHudsEventComponentWhileItsCamer
 
 TEST_F(GameControllerTest, TheModeFollowsTheControlKeyOnDesktopsTheHudButtonOnTouchScreensAndTheSetting)
 {
-    g_Platform = 7;
     g_ControlHeld = false;
-    GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)> platform(
-        TarvoEngine::icall::Application_get_platform, &ControllerPlatform);
+    GameTest::ScopedPlatform platform(7);
     GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetKeyInt)> key(TarvoEngine::icall::Input_GetKeyInt,
                                                                                     &ControllerGetKey);
     GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Input_GetMouseButtonDown)> mouse(
@@ -593,7 +587,7 @@ TEST_F(GameControllerTest, TheModeFollowsTheControlKeyOnDesktopsTheHudButtonOnTo
 
     // A touch screen reads no key: the HUD's held button drives the mode.
     Heard().clear();
-    g_Platform = 8;
+    platform.Set(8);
     g_ControlHeld = true;
     frames(2);
     EXPECT_TRUE(Heard().empty());
@@ -610,7 +604,7 @@ TEST_F(GameControllerTest, TheModeFollowsTheControlKeyOnDesktopsTheHudButtonOnTo
     EXPECT_FALSE(hud->get_IsControlButtonEnabled());
     frames(1);
     EXPECT_FALSE(controller->get_IsModeActive());
-    g_Platform = 7;
+    platform.Set(7);
     frames(2);
     EXPECT_FALSE(controller->get_IsModeActive()) << "nor does the key bring it back";
     EXPECT_EQ(Heard(), std::vector<std::string>{"started"});

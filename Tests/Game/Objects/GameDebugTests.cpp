@@ -5,6 +5,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedPlatform.h"
 
 #include <cmath>
 #include <optional>
@@ -17,11 +18,6 @@ using TarvoEngine::Quaternion;
 using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
-int32_t g_Platform = 8;
-int32_t PlatformStandIn()
-{
-    return g_Platform;
-}
 float g_Draws[2] = {0, 0};
 int g_DrawIndex = 0;
 float ScriptedValue()
@@ -36,14 +32,14 @@ class GameDebugTest : public GameTest::GameFixture
     void SetUp() override
     {
         GameFixture::SetUp();
-        m_Platform.emplace(TarvoEngine::icall::Application_get_platform, &PlatformStandIn);
+        m_Platform.emplace(8);
     }
     void TearDown() override
     {
         m_Platform.reset();
         GameFixture::TearDown();
     }
-    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
+    std::optional<GameTest::ScopedPlatform> m_Platform;
 };
 
 // Which assertion, on which platform, switched on or off: what reaches the log.
@@ -73,7 +69,7 @@ TEST_F(GameDebugTest, AssertionsLogByPlatformAndSwitch)
         SCOPED_TRACE(c.name);
         GameTest::LogLines().clear();
         GameTest::LogContextIds().clear();
-        g_Platform = c.platform;
+        m_Platform->Set(c.platform);
         ScopedGlobal<bool> enabled([](bool on) { GameDebug::SetEnabled(on); }, c.enabled, true);
         EXPECT_EQ(GameDebug::IsEnabled(), c.enabled);
         if (c.withContext)

@@ -17,6 +17,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Objects/InventoryTestSupport.h"
+#include "Tests/Game/ScopedPlatform.h"
 
 #include <cmath>
 #include <fstream>
@@ -28,12 +29,6 @@ namespace GameTest::ItemPromptSuite
 using Game::ItemPrompt;
 using Game::LevelEndPanel;
 using TarvoEngine::Vector2;
-
-int32_t g_PromptSuitePlatform = 0;
-int32_t PromptSuitePlatform()
-{
-    return g_PromptSuitePlatform;
-}
 
 class ItemPromptTest : public InventoryFixture
 {
@@ -310,7 +305,7 @@ TEST_F(LevelEndAchievementTest, BothAchievementsReachTheGameServicesStore)
 class InputSetupTest : public GameFixture
 {
   protected:
-    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
+    std::optional<ScopedPlatform> m_Platform;
     void TearDown() override
     {
         Game::TouchInterface::S().s_Instance = nullptr;
@@ -321,7 +316,7 @@ class InputSetupTest : public GameFixture
 
 TEST_F(InputSetupTest, PhonesAndTabletsGetTheTouchVariantEverythingElseTheMouse)
 {
-    m_Platform.emplace(TarvoEngine::icall::Application_get_platform, &PromptSuitePlatform);
+    m_Platform.emplace(8);
     const struct
     {
         int32_t platform;
@@ -329,7 +324,7 @@ TEST_F(InputSetupTest, PhonesAndTabletsGetTheTouchVariantEverythingElseTheMouse)
     } cases[] = {{8, true}, {11, true}, {7, false}, {0, false}};
     for (const auto& c : cases)
     {
-        g_PromptSuitePlatform = c.platform;
+        m_Platform->Set(c.platform);
         qv::Ref<Game::InputSetup> setup = Add<Game::InputSetup>(Make("Input"));
         qv::Ref<Game::TouchInterface> input = setup->get_Input();
         ASSERT_TRUE(qv::IsLive(input.get())) << c.platform;

@@ -6,6 +6,7 @@
 #include "Game/Scripts/AppStoreRating.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/ScopedPlatform.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
 
 #include <cmath>
@@ -172,14 +173,6 @@ bool CountedRating()
     ++g_RatingCalls;
     return true;
 }
-int32_t PlatformSeven()
-{
-    return 7;
-}
-int32_t PlatformEight()
-{
-    return 8;
-}
 } // namespace RatingStandIns
 
 TEST_F(MenuBehavioursTest, TheRatingIsAskedOnlyOnTheDevicePlatform)
@@ -188,13 +181,11 @@ TEST_F(MenuBehavioursTest, TheRatingIsAskedOnlyOnTheDevicePlatform)
         Game::icall::AppStoreRating_Plugin_HasRatedApp, &RatingStandIns::CountedRating};
     RatingStandIns::g_RatingCalls = 0;
     {
-        ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)> platform{
-            TarvoEngine::icall::Application_get_platform, &RatingStandIns::PlatformSeven};
+        ScopedPlatform platform(7);
         EXPECT_FALSE(Game::AppStoreRating::HasRatedApp());
         EXPECT_EQ(RatingStandIns::g_RatingCalls, 0) << "no native call";
     }
-    ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)> platform{
-        TarvoEngine::icall::Application_get_platform, &RatingStandIns::PlatformEight};
+    ScopedPlatform platform(8);
     EXPECT_TRUE(Game::AppStoreRating::HasRatedApp());
     EXPECT_EQ(RatingStandIns::g_RatingCalls, 1);
 }

@@ -18,19 +18,15 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedPlatform.h"
 #include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 
 namespace LevelEndScreenTest
 {
 using Game::LevelEndScreen;
 
-int32_t g_Platform = 8;
 bool g_Rated = false;
 int g_RateCalls = 0;
-int32_t EndScreenPlatform()
-{
-    return g_Platform;
-}
 uint8_t EndScreenHasRated()
 {
     return g_Rated ? 1 : 0;
@@ -46,10 +42,9 @@ class LevelEndScreenTest : public GameTest::GameFixture
     void SetUp() override
     {
         GameFixture::SetUp();
-        g_Platform = 8;
         g_Rated = false;
         g_RateCalls = 0;
-        platform.emplace(TarvoEngine::icall::Application_get_platform, &EndScreenPlatform);
+        platform.emplace(8);
         rating.emplace(&SetRatingPluginEntryPoints, RatingPluginEntryPoints{&EndScreenHasRated, &EndScreenRate},
                        GetRatingPluginEntryPoints());
         qv::Ref<TarvoEngine::GameObject> services = Make("Services");
@@ -98,7 +93,7 @@ class LevelEndScreenTest : public GameTest::GameFixture
     qv::Ref<LevelEndScreen> screen;
     qv::Ref<TarvoEngine::BoxCollider> nextCollider;
     qv::Ref<TarvoEngine::BoxCollider> leaveCollider;
-    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> platform;
+    std::optional<GameTest::ScopedPlatform> platform;
     std::optional<ScopedGlobal<RatingPluginEntryPoints>> rating;
     // A signed-out report makes the local user, whose picture is a texture: it needs a device
     // whatever the tests before this one left.
@@ -129,7 +124,7 @@ TEST_F(LevelEndScreenTest, TheRatingPromptShowsUnlessNotOfferedOrAlreadyRatedOnT
     for (const Case& c : cases)
     {
         screen->offerRating = c.offer;
-        g_Platform = c.platform;
+        platform->Set(c.platform);
         g_Rated = c.rated;
         screen->firstButton->get_transform()->set_localPosition(TarvoEngine::Vector3{0, 100, 0});
         screen->secondButton->get_transform()->set_localPosition(TarvoEngine::Vector3{50, 60, 0});
@@ -172,7 +167,7 @@ TEST_F(LevelEndScreenTest, LeavingGoesBackToTheMenuAndRatingOpensTheStoreOnTheDe
     screen->Show();
     screen->OnRate();
     EXPECT_EQ(g_RateCalls, 1);
-    g_Platform = 1;
+    platform->Set(1);
     screen->OnRate();
     EXPECT_EQ(g_RateCalls, 1) << "nothing opens off the device";
     screen->OnLeaveLevel();

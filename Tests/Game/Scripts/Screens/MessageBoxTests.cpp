@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/ScopedPlatform.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <cmath>
@@ -21,20 +22,13 @@ namespace
 {
 using Game::MessageBox;
 
-int32_t g_MessageBoxPlatform = 0;
-int32_t MessageBoxPlatformStandIn()
-{
-    return g_MessageBoxPlatform;
-}
-
 class MessageBoxTest : public GameTest::PuzzleFixture
 {
   protected:
     void SetUp() override
     {
         PuzzleFixture::SetUp();
-        g_MessageBoxPlatform = 0;
-        m_Platform.emplace(TarvoEngine::icall::Application_get_platform, &MessageBoxPlatformStandIn);
+        m_Platform.emplace(0);
         s_DeltaTime = 0.05f;
         touches = Add<Game::TouchInterface>(Make("Touches"));
         touches->Awake();
@@ -72,7 +66,7 @@ class MessageBoxTest : public GameTest::PuzzleFixture
     }
     bool BoxShown() const { return boxObject->get_activeSelf(); }
 
-    std::optional<GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)>> m_Platform;
+    std::optional<GameTest::ScopedPlatform> m_Platform;
     qv::Ref<Game::TouchInterface> touches;
     qv::Ref<TarvoEngine::GameObject> boxObject, labelObject, promptObject;
     qv::Ref<MessageBox> messageBox;
@@ -115,7 +109,7 @@ TEST_F(MessageBoxTest, TheHoldKeepsTheBoxUpAndThePromptHiddenAndIgnoresTouches)
     } const cases[] = {{8, 20}, {7, 2}, {0, 2}};
     for (const Case& c : cases)
     {
-        g_MessageBoxPlatform = c.platform;
+        m_Platform->Set(c.platform);
         promptObject->SetActive(true);
         int closed = 0;
         messageBox->Show(Text("Hold"), Counting(&closed), 0, 0.0f);

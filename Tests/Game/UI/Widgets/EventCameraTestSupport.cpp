@@ -5,6 +5,7 @@
 #include "Managed/TarvoEngine/Input.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedPlatform.h"
 
 #include <cstdio>
 
@@ -81,10 +82,6 @@ UiDevice& D()
 bool IsPlaying()
 {
     return true;
-}
-int32_t Platform()
-{
-    return D().platform;
 }
 float Realtime()
 {
@@ -202,8 +199,7 @@ struct EventCameraFixture::Scopes
 {
     ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_isPlaying)> playing{
         TarvoEngine::icall::Application_get_isPlaying, &UiStandIns::IsPlaying};
-    ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_platform)> platform{
-        TarvoEngine::icall::Application_get_platform, &UiStandIns::Platform};
+    ScopedPlatform platform{1};
     ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_realtimeSinceStartup)> realtime{
         TarvoEngine::icall::Time_get_realtimeSinceStartup, &UiStandIns::Realtime};
     ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeScale)> scale{TarvoEngine::icall::Time_get_timeScale,
@@ -289,6 +285,11 @@ void EventCameraFixture::TearDown()
     UiProbe::PressHook() = nullptr;
     ResetEventCameraState();
     WidgetFixture::TearDown();
+}
+
+void EventCameraFixture::SetPlatform(int32_t platform)
+{
+    m_Scopes->platform.Set(platform);
 }
 
 qv::Ref<Game::WidgetEventCamera> EventCameraFixture::MakeEventCamera(const char* name, int32_t cullingMask, float depth)

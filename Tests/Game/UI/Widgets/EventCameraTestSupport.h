@@ -52,7 +52,6 @@ class HitBox final : public TarvoEngine::GameBehaviour
 
 struct UiDevice
 {
-    int32_t platform = 1;
     float now = 10.0f;
     float timeScale = 1.0f;
     TarvoEngine::Vector3 mouse{0, 0, 0};
@@ -78,6 +77,8 @@ class EventCameraFixture : public WidgetFixture
     void SetUp() override;
     void TearDown() override;
     UiDevice& Device() { return UiDevice::Get(); }
+    // The platform code the game reads (1 unless set).
+    void SetPlatform(int32_t platform);
     // A camera object (layer mask, depth) with its event camera, awake and started.
     qv::Ref<Game::WidgetEventCamera> MakeEventCamera(const char* name, int32_t cullingMask, float depth);
     // A box collider object on the layer with a probe and the hit rectangle.

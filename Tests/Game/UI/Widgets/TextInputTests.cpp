@@ -116,7 +116,7 @@ class TextInputTest : public EventCameraFixture
         m_Ime.emplace(TarvoEngine::icall::Input_set_imeCompositionMode, &SetImeMode);
         m_Composition.emplace(TarvoEngine::icall::Input_get_compositionString, &NoComposition);
         m_Cursor.emplace(TarvoEngine::icall::Input_INTERNAL_set_compositionCursorPos, &SetImeCursor);
-        Device().platform = 0;
+        SetPlatform(0);
         camera = MakeEventCamera("UI Camera", 1 << kFieldLayer, 0.0f);
         font = Font();
     }
@@ -311,7 +311,7 @@ TEST_F(TextInputTest, TypingAppliesSubmitKeysLineBreaksBackspaceAndTheLengthCut)
     Heard().clear();
     field->OnInput(Text("x"));
     Select(field);
-    Device().platform = 8;
+    SetPlatform(8);
     field->OnInput(Text("y"));
     EXPECT_EQ(TextOf(field), "");
     EXPECT_TRUE(Heard().empty());
@@ -488,7 +488,7 @@ TEST_F(TextInputTest, SubmitCallsTheCallbackThenTheMessageAndDeselects)
 // "done" call.
 TEST_F(TextInputTest, OnScreenKeyboardMirrorsThroughTheValidatorAndSubmitsOnDone)
 {
-    Device().platform = 8;
+    SetPlatform(8);
     qv::Ref<SavedTextInputWidget> field = MakeField<SavedTextInputWidget>("Player");
     field->prefsKey = Text("playerName");
     qv::Ref<InputValidator> validator = Add<InputValidator>(field->get_gameObject());

@@ -10,6 +10,7 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
+#include "Tests/Game/ScopedPlatform.h"
 #include "Tests/Game/UI/WidgetTestSupport.h"
 
 #include <cmath>
@@ -24,13 +25,13 @@ using Game::AnchorSide;
 using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
-// The stand-ins' state: the screen, the camera's pixel rectangle, the platform and shader level,
+// The stand-ins' state: the screen, the camera's pixel rectangle, the shader level,
 // and the last point handed to the screen-to-world step (which divides x and y by 100).
 struct AnchorDevice
 {
     int32_t width = 1280, height = 720;
     TarvoEngine::Rect pixels{0, 0, 1280, 720};
-    int32_t platform = 8, shaderLevel = 50;
+    int32_t shaderLevel = 50;
     bool playing = true;
     Vector3 screenPoint{-1, -1, -1};
     static AnchorDevice& Get()
@@ -50,10 +51,6 @@ int32_t AnchorScreenHeight()
 void AnchorPixelRect(qv::Ref<TarvoEngine::Camera>, TarvoEngine::Rect& r)
 {
     r = AnchorDevice::Get().pixels;
-}
-int32_t AnchorPlatform()
-{
-    return AnchorDevice::Get().platform;
 }
 int32_t AnchorShaderLevel()
 {
@@ -86,7 +83,7 @@ class WidgetAnchorTest : public WidgetFixture
         m_Width.emplace(ic::Screen_get_width, &AnchorScreenWidth);
         m_Height.emplace(ic::Screen_get_height, &AnchorScreenHeight);
         m_Rect.emplace(ic::Camera_INTERNAL_get_pixelRect, &AnchorPixelRect);
-        m_Platform.emplace(ic::Application_get_platform, &AnchorPlatform);
+        m_Platform.emplace(8);
         m_Level.emplace(ic::SystemInfo_get_graphicsShaderLevel, &AnchorShaderLevel);
         m_Playing.emplace(ic::Application_get_isPlaying, &AnchorPlaying);
         m_ToScreen.emplace(ic::Camera_INTERNAL_CALL_WorldToScreenPoint, &AnchorWorldToScreen);
@@ -146,7 +143,7 @@ class WidgetAnchorTest : public WidgetFixture
     Scope<decltype(TarvoEngine::icall::Screen_get_width)> m_Width;
     Scope<decltype(TarvoEngine::icall::Screen_get_height)> m_Height;
     Scope<decltype(TarvoEngine::icall::Camera_INTERNAL_get_pixelRect)> m_Rect;
-    Scope<decltype(TarvoEngine::icall::Application_get_platform)> m_Platform;
+    std::optional<ScopedPlatform> m_Platform;
     Scope<decltype(TarvoEngine::icall::SystemInfo_get_graphicsShaderLevel)> m_Level;
     Scope<decltype(TarvoEngine::icall::Application_get_isPlaying)> m_Playing;
     Scope<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_WorldToScreenPoint)> m_ToScreen;
@@ -223,7 +220,7 @@ TEST_F(WidgetAnchorTest, OrthographicPointsRoundToWholePixelsAndShiftByHalfAPixe
     };
     for (const Case& c : cases)
     {
-        AnchorDevice::Get().platform = c.platform;
+        m_Platform->Set(c.platform);
         AnchorDevice::Get().shaderLevel = c.shaderLevel;
         AnchorDevice::Get().pixels = TarvoEngine::Rect{c.rectX, 0, 1280, 720};
         qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(Make("UI Camera"));

@@ -115,7 +115,7 @@ TEST_F(WidgetEventCameraTest, ViewportEdgesAreTestedAndTheLayerDefaultFollowsThe
 
 TEST_F(WidgetEventCameraTest, TheTouchPlatformTurnsMouseKeysAndControllerOff)
 {
-    Device().platform = 8;
+    SetPlatform(8);
     qv::Ref<WidgetEventCamera> ec = MakeEventCamera("Ui", kEventMask, 0);
     EXPECT_FALSE(ec->mouseInput);
     EXPECT_TRUE(ec->touchInput);
