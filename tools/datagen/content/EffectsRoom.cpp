@@ -13,6 +13,8 @@
 #include "Game/UI/LocalizeTexture.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"

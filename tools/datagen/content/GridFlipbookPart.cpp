@@ -1,6 +1,8 @@
 #include "tools/datagen/content/GridFlipbookPart.h"
 
 #include "Game/Scripts/Scene/TextureFlipbook.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"

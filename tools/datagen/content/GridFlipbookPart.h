@@ -4,6 +4,7 @@
 // point sampled, repeating) through the tile offset and scale of "_MainTex", and a texture flipbook
 // on it looping the four tiles at 2 frames a second, so the room's frames change with it. The bad
 // variant adds, along the top edge, a flipbook of 0 rows (reported at its start, then off).
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include <functional>

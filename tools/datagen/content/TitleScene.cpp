@@ -5,6 +5,7 @@
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/TitleSequence.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
