@@ -6,6 +6,7 @@
 // scales render nothing and keep the materials (one warning).
 #include "Game/Core/GameNames.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
+#include "Managed/TarvoEngine/Mesh.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
