@@ -270,6 +270,9 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+// The alternating dial combination and the meshed gears.
+#include "Game/Scripts/PuzzleItems/PuzzleItemAlternatingCombo.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemMeshedGears.h"
 
 namespace Game
 {
@@ -822,6 +825,10 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The alternating dial combination and its record, and the meshed gears.
+    for (qv::TypeInfo* type : {&PuzzleItemAlternatingComboState::s_Type, &PuzzleItemAlternatingCombo::s_Type,
+                               &PuzzleItemMeshedGears::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

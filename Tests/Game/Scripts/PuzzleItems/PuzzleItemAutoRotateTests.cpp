@@ -22,15 +22,6 @@ using TarvoEngine::Vector3;
 class AutoRotateTest : public RotateFixture
 {
   protected:
-    template <class T> static void Place(const qv::Ref<T>& item, float degrees)
-    {
-        qv::Ref<Game::PuzzleItemRotateState> record = qv::As<Game::PuzzleItemRotateState>(item->CreateState());
-        item->SaveState(record);
-        const float turns = std::floor(degrees / 360.0f);
-        record->angle = degrees - turns * 360.0f;
-        record->turns = int32_t(turns);
-        item->LoadState(record, 1);
-    }
     // A lid between 0 and 90 whose balance is at 45.
     qv::Ref<PuzzleItemAutoRotateBetweenPoints> Lid(const char* name, float acceleration)
     {

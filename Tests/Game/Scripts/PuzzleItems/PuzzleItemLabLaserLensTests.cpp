@@ -42,14 +42,6 @@ class LabLaserLensTest : public RotateFixture
             if (std::find(m_Before.begin(), m_Before.end(), o) == m_Before.end())
                 DestroySingleObject(o);
     }
-    template <class T> static void Place(const qv::Ref<T>& item, float degrees)
-    {
-        qv::Ref<Game::PuzzleItemRotateState> record = qv::As<Game::PuzzleItemRotateState>(item->CreateState());
-        item->SaveState(record);
-        record->angle = degrees;
-        record->turns = 0;
-        item->LoadState(record, 1);
-    }
     static qv::Ref<System::String> Beam() { return Text(Game::Names::kLaserBeamBrightnessProperty); }
     // A beam segment: a mesh renderer whose first material carries the brightness and whose second
     // does not.

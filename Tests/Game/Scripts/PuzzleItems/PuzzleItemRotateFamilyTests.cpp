@@ -28,16 +28,6 @@ using TarvoEngine::Vector3;
 class RotateFamilyTest : public RotateFixture
 {
   protected:
-    // Turned there at rest (the transform too), as a restored record puts it.
-    template <class T> static void Place(const qv::Ref<T>& item, float degrees)
-    {
-        qv::Ref<Game::PuzzleItemRotateState> record = qv::As<Game::PuzzleItemRotateState>(item->CreateState());
-        item->SaveState(record);
-        const float turns = degrees < 0.0f ? std::floor(degrees / 360.0f) : 0.0f;
-        record->angle = degrees - turns * 360.0f;
-        record->turns = int32_t(turns);
-        item->LoadState(record, 1);
-    }
     // Counts of each raise, by name, through the item's add_ operations.
     template <class T> void Count(const qv::Ref<T>& item)
     {

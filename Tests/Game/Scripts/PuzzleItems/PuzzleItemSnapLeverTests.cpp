@@ -27,14 +27,10 @@ class SnapLeverTest : public RotateFixture
             DestroySingleObject(clip);
     }
     // Turned there at rest (the transform too), as a restored record puts it.
+    // Placed as a record puts it, then awake.
     template <class T> static void Place(const qv::Ref<T>& item, float degrees)
     {
-        qv::Ref<Game::PuzzleItemRotateState> record = qv::As<Game::PuzzleItemRotateState>(item->CreateState());
-        item->SaveState(record);
-        const float turns = std::floor(degrees / 360.0f);
-        record->angle = degrees - turns * 360.0f;
-        record->turns = int32_t(turns);
-        item->LoadState(record, 1);
+        RotateFixture::Place(item, degrees);
         item->WakeUp();
     }
     std::vector<::AnimationClip*> clips;

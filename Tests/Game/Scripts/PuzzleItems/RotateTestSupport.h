@@ -8,6 +8,7 @@
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/Scripts/PuzzleItems/RotateProbe.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ class RotateFixture : public PuzzleFixture
         for (int i = 0; i < n; ++i)
             if (item->get_enabled())
                 item->FixedUpdate();
+    }
+    // Turned there at rest (the transform too), as a restored record puts it.
+    template <class T> static void Place(const qv::Ref<T>& item, float degrees)
+    {
+        qv::Ref<Game::PuzzleItemRotateState> record = qv::As<Game::PuzzleItemRotateState>(item->CreateState());
+        item->SaveState(record);
+        const float turns = std::floor(degrees / 360.0f);
+        record->angle = degrees - turns * 360.0f;
+        record->turns = int32_t(turns);
+        item->LoadState(record, 1);
     }
     static qv::Ref<Game::TouchReceiver> Receiver(const qv::Ref<Game::PuzzleItemRotate>& item)
     {
