@@ -270,9 +270,10 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
-// The alternating dial combination and the meshed gears.
+// The alternating dial combination, the meshed gears and the tilt slider.
 #include "Game/Scripts/PuzzleItems/PuzzleItemAlternatingCombo.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMeshedGears.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTiltSlider.h"
 
 namespace Game
 {
@@ -826,9 +827,9 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
         qv::RegisterType(assembly, *type);
-    // The alternating dial combination and its record, and the meshed gears.
+    // The alternating dial combination and its record, the meshed gears and the tilt slider.
     for (qv::TypeInfo* type : {&PuzzleItemAlternatingComboState::s_Type, &PuzzleItemAlternatingCombo::s_Type,
-                               &PuzzleItemMeshedGears::s_Type})
+                               &PuzzleItemMeshedGears::s_Type, &PuzzleItemTiltSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

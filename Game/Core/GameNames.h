@@ -274,12 +274,16 @@ inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
 inline constexpr char kSwitcherBadRecord[] =
     "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
-// The alternating dial combination and the meshed gears: class names as scenes write them and the
-// reports (the object's name follows).
+// The alternating dial combination, the meshed gears and the tilt slider: class names as scenes
+// write them and the reports (the object's name follows).
 inline constexpr char kPuzzleItemAlternatingComboClass[] = "PuzzleItemAlternatingCombo";
 inline constexpr char kPuzzleItemMeshedGearsClass[] = "PuzzleItemMeshedGears";
 inline constexpr char kAlternatingComboShortCombination[] =
     "PuzzleItemAlternatingCombo: a combination shorter than its dials never matches, on ";
 inline constexpr char kMeshedGearsCount[] = "PuzzleItemMeshedGears: two gears are meshed, the items list holds ";
 inline constexpr char kMeshedGearsNoGear[] = "PuzzleItemMeshedGears: no free rotator between stops on the gear ";
+inline constexpr char kPuzzleItemTiltSliderClass[] = "PuzzleItemTiltSlider";
+inline constexpr char kTiltSliderMissingTrack[] =
+    "PuzzleItemTiltSlider: a track end or the target is missing, the item stays off, on ";
+inline constexpr char kTiltSliderZeroTrack[] = "PuzzleItemTiltSlider: the track has no length, the item stays off, on ";
 } // namespace Game::Names

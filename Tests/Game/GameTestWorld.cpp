@@ -182,6 +182,15 @@ std::vector<std::string>& LogLines()
     return lines;
 }
 
+std::vector<std::string> WarningLines()
+{
+    std::vector<std::string> warnings;
+    for (const std::string& line : LogLines())
+        if (!line.empty() && line[0] == '2')
+            warnings.push_back(line);
+    return warnings;
+}
+
 std::vector<int32_t>& LogContextIds()
 {
     static std::vector<int32_t> ids;

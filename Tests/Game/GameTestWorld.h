@@ -19,6 +19,8 @@ void EnsureGameWorld();
 
 // A managed log line: "<type> <text>" (type: 0 error, 2 warning, 3 log).
 std::vector<std::string>& LogLines();
+// The warnings among them.
+std::vector<std::string> WarningLines();
 // The context object's instance ID of each log line (0 without one), in the same order.
 std::vector<int32_t>& LogContextIds();
 

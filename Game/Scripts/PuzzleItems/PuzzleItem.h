@@ -24,6 +24,8 @@ class PuzzleItemHintSet final : public System::Object
 #undef GAME_HINT_SET_FIELDS
 
 using PuzzleItemHintSetList = System::Collections::Generic::List<qv::Ref<PuzzleItemHintSet>>;
+// The clips a puzzle item picks from (one at random, or one per event).
+using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioClip>>;
 
 #define GAME_PUZZLE_ITEM_FIELDS(F)                                                                                     \
     F(protected, bool, solved, )                                                                                       \

@@ -25,8 +25,6 @@ class PuzzleItemRotateState : public PuzzleItemState
 };
 #undef GAME_PUZZLE_ITEM_ROTATE_STATE_FIELDS
 
-using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioClip>>;
-
 #define GAME_PUZZLE_ITEM_ROTATE_FIELDS(F)                                                                              \
     F(public, qv::Ref<TarvoEngine::Transform>, axisTransform, )                                                        \
     F(public, TarvoEngine::Vector3, axis, (TarvoEngine::Vector3{0.0f, 0.0f, 1.0f}))                                    \

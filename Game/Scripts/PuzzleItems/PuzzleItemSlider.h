@@ -23,8 +23,6 @@ class PuzzleItemSliderState final : public PuzzleItemState
 };
 #undef GAME_PUZZLE_ITEM_SLIDER_STATE_FIELDS
 
-using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioClip>>;
-
 #define GAME_PUZZLE_ITEM_SLIDER_FIELDS(F)                                                                              \
     F(public, TarvoEngine::Vector3, slideAxis, )                                                                       \
     F(public, float, slideLength, )                                                                                    \

@@ -65,11 +65,7 @@ void RotateFixture::Lift(const qv::Ref<Game::PuzzleItemRotate>& item, const qv::
 
 std::vector<std::string> RotateFixture::Warnings()
 {
-    std::vector<std::string> lines;
-    for (const std::string& line : LogLines())
-        if (!line.empty() && line[0] == '2')
-            lines.push_back(line);
-    return lines;
+    return WarningLines();
 }
 
 float RotateFixture::TurnAboutZ(const qv::Ref<Game::PuzzleItemRotate>& item)
