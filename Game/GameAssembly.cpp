@@ -271,6 +271,12 @@
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 
+// The dial-stop button, the button-raised lid, the button maze and the pattern keypad.
+#include "Game/Scripts/PuzzleItems/PuzzleItemButtonMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDialStopButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPatternKeypad.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -822,6 +828,15 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The dial-stop button, the button-raised lid, the button maze and the pattern keypad, with
+    // their records, keys, patterns, event arguments and handlers.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDialStopButton::s_Type, &PuzzleItemLid::s_Type, &PuzzleItemButtonMazeState::s_Type,
+          &PuzzleItemButtonMaze::s_Type, &PuzzleItemPatternKeypadKey::s_Type, &PuzzleItemPatternKeypadSolution::s_Type,
+          &PuzzleItemPatternKeypadState::s_Type, &PatternKeypadEventArgs::s_Type,
+          &PatternKeypadSolutionEnteredHandler::s_Type, &PatternKeypadPressedWhileLockedHandler::s_Type,
+          &PuzzleItemPatternKeypad::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

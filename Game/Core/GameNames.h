@@ -274,4 +274,8 @@ inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
 inline constexpr char kSwitcherBadRecord[] =
     "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
+// The written type names of the button maze's and the pattern keypad's records (nested "State"
+// classes, written with their outer class's name).
+inline constexpr char kPuzzleItemButtonMazeStateRecord[] = "PuzzleItemButtonMaze.State";
+inline constexpr char kPuzzleItemPatternKeypadStateRecord[] = "PuzzleItemPatternKeypad.State";
 } // namespace Game::Names
