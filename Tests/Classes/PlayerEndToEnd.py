@@ -4639,7 +4639,8 @@ def case_card_table_broken(args):
     shutil.rmtree(home, ignore_errors=True)
     output, _ = card_table_run(args, folder, home, "card-table-broken", "--touches",
                                os.path.join(folder, "cards.touches"))
-    rows = (("BadArea", "slot 1 has no bounds"), ("BadKey", "without a collider"), ("BadDial", "segmentCount below 1"))
+    rows = (("BadArea", "slot 1 has no bounds"), ("BadKey", "without a collider"),
+            ("BadDial", "segmentCount below 1"))
     for name, text in rows:
         lines = [l for l in output.split("\n") if l.endswith(" on Card." + name)]
         check(len(lines) == 1 and text in lines[0], "Card.%s: %r" % (name, lines), output)
@@ -4649,7 +4650,8 @@ def case_card_table_broken(args):
 
     save = os.path.join(home, "tarvo3d", "Documents", "default.save")
     version, progress, state = lab_save_state(save)
-    start = r'(<SavedState xsi:type="PuzzleItemButtonMaze\.State">.*?<startButtonName>)Card\.MazeStart(</startButtonName>)'
+    start = r'(<SavedState xsi:type="PuzzleItemButtonMaze\.State">.*?<startButtonName>)Card\.MazeStart' \
+            r'(</startButtonName>)'
     broken, count = re.subn(start, r"\1Card.NoTile\2", state, count=1, flags=re.S)
     check(count == 1, "no maze record naming its start tile in the save", state)
     data = broken.encode("utf-8")

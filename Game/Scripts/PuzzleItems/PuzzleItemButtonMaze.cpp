@@ -143,7 +143,8 @@ void PuzzleItemButtonMaze::OnTilePressed(qv::Ref<TurnToken> tile, bool& stayDown
     if (get_PathCount() == 0)
     {
         if (!emptyPathReported)
-            GameDebug::AssertAndWarnNaming(this, u"PuzzleItemButtonMaze: a tile pressed with no path (no start tile) on ");
+            GameDebug::AssertAndWarnNaming(this,
+                                           u"PuzzleItemButtonMaze: a tile pressed with no path (no start tile) on ");
         emptyPathReported = true;
         return;
     }

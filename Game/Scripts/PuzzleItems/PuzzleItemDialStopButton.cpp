@@ -21,7 +21,8 @@ void PuzzleItemDialStopButton::Start()
     PuzzleItemButton::Start();
     spinOnly = segmentCount <= 0;
     if (spinOnly)
-        GameDebug::AssertAndWarnNaming(this, u"PuzzleItemDialStopButton: segmentCount below 1, the dial only spins, on ");
+        GameDebug::AssertAndWarnNaming(this,
+                                       u"PuzzleItemDialStopButton: segmentCount below 1, the dial only spins, on ");
     else if (solutionSegment < 0 || solutionSegment >= segmentCount)
         GameDebug::AssertAndWarnNaming(this, u"PuzzleItemDialStopButton: solutionSegment outside the segments on ");
 }

@@ -136,7 +136,8 @@ void PuzzleItemPatternKeypad::OnTouchAdded(qv::Ref<TouchInfo> touch)
         }
     }
     qv::Ref<GameController> controller = GameController::get_Instance();
-    qv::Ref<TouchReceiver> cameraReceiver = qv::IsLive(controller.get()) ? controller->get_CameraTouchReceiver() : nullptr;
+    qv::Ref<TouchReceiver> cameraReceiver =
+        qv::IsLive(controller.get()) ? controller->get_CameraTouchReceiver() : nullptr;
     if (qv::IsLive(touchReceiver.get()) && !cameraReceiver.IsNull())
         touchReceiver->TransferTouch(touch, cameraReceiver);
 }

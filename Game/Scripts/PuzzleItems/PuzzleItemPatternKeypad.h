@@ -59,8 +59,7 @@ struct PatternKeypadSolutionEnteredHandler final
 struct PatternKeypadPressedWhileLockedHandler final
     : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<PatternKeypadEventArgs>)>
 {
-    QV_DELEGATE(PatternKeypadPressedWhileLockedHandler,
-                void(qv::Ref<System::Object>, qv::Ref<PatternKeypadEventArgs>))
+    QV_DELEGATE(PatternKeypadPressedWhileLockedHandler, void(qv::Ref<System::Object>, qv::Ref<PatternKeypadEventArgs>))
 };
 
 using BoolFlagList = System::Collections::Generic::List<bool>;
@@ -96,7 +95,7 @@ using PatternKeyRecordList = System::Collections::Generic::List<qv::Ref<PuzzleIt
     F(protected_nonserialized, int32_t, mode, )                                                                        \
     F(public, bool, startLocked, )                                                                                     \
     F(protected_nonserialized, float, resultTimer, )                                                                   \
-    F(protected_nonserialized, qv::Ref<PatternKeyRecordList>, keyRecords, )                                           \
+    F(protected_nonserialized, qv::Ref<PatternKeyRecordList>, keyRecords, )                                            \
     F(protected_nonserialized, int32_t, pendingSolution, -1)                                                           \
     F(protected_nonserialized, qv::Ref<TouchReceiver>, touchReceiver, )
 class PuzzleItemPatternKeypad : public PuzzleItem

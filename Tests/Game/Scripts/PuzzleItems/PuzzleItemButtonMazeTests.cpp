@@ -326,9 +326,17 @@ TEST_F(ButtonMazeTest, TheRecordRestoresStartSolutionAndHintAndKeepsTheSceneForN
         std::vector<std::string> reports;
     } cases[] = {
         {"both resolve", "T22", "Other Solution", "T22", "Other Solution", {}},
-        {"a start tile that is gone", "Nowhere", "Other Solution", "T00", "Other Solution",
+        {"a start tile that is gone",
+         "Nowhere",
+         "Other Solution",
+         "T00",
+         "Other Solution",
          {"the saved start tile \"Nowhere\" is not found, the scene's is kept, on Maze"}},
-        {"objects without the components", "Solution", "T11", "T00", "Solution",
+        {"objects without the components",
+         "Solution",
+         "T11",
+         "T00",
+         "Solution",
          {"the saved start tile \"Solution\" is not found, the scene's is kept, on Maze",
           "the saved solution \"T11\" is not found, the scene's is kept, on Maze"}},
     };

@@ -52,11 +52,11 @@ TEST_F(DialStopTest, AHeldButtonSettlesOnTheSegmentAheadAndSolvesOnlyThere)
         int32_t segment;
         float settles;
     } cases[] = {
-        {44.0f, 1.0f, 1, 45.0f},  // 44 / 45 + 0.5 = 1.48
-        {359.0f, 1.0f, 0, 0.0f},  // k 8 wraps to 0
-        {44.0f, -1.0f, 0, 0.0f},  // 0.48: the lead follows the spinning direction
-        {0.0f, 1.0f, 0, 0.0f},    // exactly 0.5: half to even
-        {45.0f, 1.0f, 2, 90.0f},  // exactly 1.5
+        {44.0f, 1.0f, 1, 45.0f}, // 44 / 45 + 0.5 = 1.48
+        {359.0f, 1.0f, 0, 0.0f}, // k 8 wraps to 0
+        {44.0f, -1.0f, 0, 0.0f}, // 0.48: the lead follows the spinning direction
+        {0.0f, 1.0f, 0, 0.0f},   // exactly 0.5: half to even
+        {45.0f, 1.0f, 2, 90.0f}, // exactly 1.5
     };
     for (const auto& c : cases)
     {

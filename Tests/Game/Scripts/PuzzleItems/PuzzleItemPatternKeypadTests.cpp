@@ -55,9 +55,10 @@ class PatternKeypadTest : public RotateFixture
         pad->add_SolutionEntered(qv::MakeDelegateFromLambda<Game::PuzzleItemPatternKeypad::SolutionEnteredHandler>(
             [this](qv::Ref<System::Object>, qv::Ref<Game::PatternKeypadEventArgs> e)
             { entered.push_back(e->get_SolutionIndex()); }));
-        pad->add_PressedWhileLocked(qv::MakeDelegateFromLambda<Game::PuzzleItemPatternKeypad::PressedWhileLockedHandler>(
-            [this](qv::Ref<System::Object>, qv::Ref<Game::PatternKeypadEventArgs> e)
-            { locked.push_back(e->get_SolutionIndex()); }));
+        pad->add_PressedWhileLocked(
+            qv::MakeDelegateFromLambda<Game::PuzzleItemPatternKeypad::PressedWhileLockedHandler>(
+                [this](qv::Ref<System::Object>, qv::Ref<Game::PatternKeypadEventArgs> e)
+                { locked.push_back(e->get_SolutionIndex()); }));
     }
     // A finger landing on the world point through the pad's own receiver, lifted at once.
     void TapAt(Vector3 at)
@@ -225,9 +226,17 @@ TEST_F(PatternKeypadTest, TheRecordKeepsModeAndFlagsAndABadOneIsClampedOrCutToTh
         {"as saved", 0, {true, true, false}, 0, {true, true, false}, nullptr},
         {"a mode of 7", 7, {false, false, true}, 2, {false, false, true}, "a saved mode outside 0-2 is clamped on"},
         {"a mode of -1", -1, {true, true, true}, 0, {true, true, true}, "a saved mode outside 0-2 is clamped on"},
-        {"two flags for three patterns", 1, {false, false}, 1, {false, false, false},
+        {"two flags for three patterns",
+         1,
+         {false, false},
+         1,
+         {false, false, false},
          "the saved pattern flags do not match the patterns on"},
-        {"four flags for three patterns", 1, {true, true, true, false}, 1, {true, true, true},
+        {"four flags for three patterns",
+         1,
+         {true, true, true, false},
+         1,
+         {true, true, true},
          "the saved pattern flags do not match the patterns on"},
     };
     for (const auto& c : cases)
