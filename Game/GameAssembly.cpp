@@ -275,6 +275,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemMeshedGears.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTiltSlider.h"
 
+// The dial-stop button, the button-raised lid, the button maze and the pattern keypad.
+#include "Game/Scripts/PuzzleItems/PuzzleItemButtonMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDialStopButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPatternKeypad.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -830,6 +836,15 @@ qv::Assembly* RegisterGameAssembly()
     // The alternating dial combination and its record, the meshed gears and the tilt slider.
     for (qv::TypeInfo* type : {&PuzzleItemAlternatingComboState::s_Type, &PuzzleItemAlternatingCombo::s_Type,
                                &PuzzleItemMeshedGears::s_Type, &PuzzleItemTiltSlider::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The dial-stop button, the button-raised lid, the button maze and the pattern keypad, with
+    // their records, keys, patterns, event arguments and handlers.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDialStopButton::s_Type, &PuzzleItemLid::s_Type, &PuzzleItemButtonMazeState::s_Type,
+          &PuzzleItemButtonMaze::s_Type, &PuzzleItemPatternKeypadKey::s_Type, &PuzzleItemPatternKeypadSolution::s_Type,
+          &PuzzleItemPatternKeypadState::s_Type, &PatternKeypadEventArgs::s_Type,
+          &PatternKeypadSolutionEnteredHandler::s_Type, &PatternKeypadPressedWhileLockedHandler::s_Type,
+          &PuzzleItemPatternKeypad::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

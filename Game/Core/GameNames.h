@@ -286,4 +286,8 @@ inline constexpr char kPuzzleItemTiltSliderClass[] = "PuzzleItemTiltSlider";
 inline constexpr char kTiltSliderMissingTrack[] =
     "PuzzleItemTiltSlider: a track end or the target is missing, the item stays off, on ";
 inline constexpr char kTiltSliderZeroTrack[] = "PuzzleItemTiltSlider: the track has no length, the item stays off, on ";
+// The written type names of the button maze's and the pattern keypad's records (nested "State"
+// classes, written with their outer class's name).
+inline constexpr char kPuzzleItemButtonMazeStateRecord[] = "PuzzleItemButtonMaze.State";
+inline constexpr char kPuzzleItemPatternKeypadStateRecord[] = "PuzzleItemPatternKeypad.State";
 } // namespace Game::Names

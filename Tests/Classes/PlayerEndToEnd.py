@@ -4629,18 +4629,42 @@ def case_card_table(args):
 
 
 def case_card_table_broken(args):
-    # The card table with an area whose first slot has no bounds and a keypad whose one key has no
-    # collider: one warning each, naming its object; the run plays the replay to its end and exits 0.
+    # The card table with an area whose first slot has no bounds, a keypad whose one key has no
+    # collider and a dial-stop button of 0 segments: one warning each, naming its object; the run
+    # plays the replay to its end and exits 0. Its slot is then patched so that the button maze's
+    # record names a start tile that is gone: read back, one more warning naming the maze (which
+    # keeps the scene's start tile), the other rows still one each, exit 0.
     folder = generate(args, "card-table-broken")
     home = os.path.join(args.work, "card-table-broken-home")
     shutil.rmtree(home, ignore_errors=True)
     output, _ = card_table_run(args, folder, home, "card-table-broken", "--touches",
                                os.path.join(folder, "cards.touches"))
-    for name, text in (("BadArea", "slot 1 has no bounds"), ("BadKey", "without a collider")):
+    rows = (("BadArea", "slot 1 has no bounds"), ("BadKey", "without a collider"),
+            ("BadDial", "segmentCount below 1"))
+    for name, text in rows:
         lines = [l for l in output.split("\n") if l.endswith(" on Card." + name)]
         check(len(lines) == 1 and text in lines[0], "Card.%s: %r" % (name, lines), output)
+    check(" on Card.BadMaze" not in output and " on Card.Maze" not in output, "the sound maze warned", output)
     check([card for card, _ in card_table_slots(output)] == ["Card.Card1", "-", "Card.Card2"],
           "broken: the slots hold %r" % card_table_slots(output), output)
+
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    version, progress, state = lab_save_state(save)
+    start = r'(<SavedState xsi:type="PuzzleItemButtonMaze\.State">.*?<startButtonName>)Card\.MazeStart' \
+            r'(</startButtonName>)'
+    broken, count = re.subn(start, r"\1Card.NoTile\2", state, count=1, flags=re.S)
+    check(count == 1, "no maze record naming its start tile in the save", state)
+    data = broken.encode("utf-8")
+    header = struct.pack("<4i", version, len(progress), len(data), 16 + len(progress))
+    with open(save, "wb") as f:
+        f.write(lzf_literal(header + progress + data))
+    output, _ = card_table_run(args, folder, home, "card-table-broken-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the patched slot was not read back", output)
+    for name, text in rows + (("BadMaze", 'start tile "Card.NoTile" is not found'),):
+        lines = [l for l in output.split("\n") if l.endswith(" on Card." + name)]
+        check(len(lines) == 1 and text in lines[0], "continued: Card.%s: %r" % (name, lines), output)
+    check([card for card, _ in card_table_slots(output)] == ["Card.Card1", "-", "Card.Card2"],
+          "continued: the slots hold %r" % card_table_slots(output), output)
 
 def box_report(output):
     # The box check's report: {name: text after "at "} for the box, the lever and each slider.

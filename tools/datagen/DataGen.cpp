@@ -365,8 +365,8 @@ const Variant kVariants[] = {
                    "card receiver and a keypad of three keys (tools/datagen/content/CardTableRoom.h), the "
                    "touch-screen controls, the save path's services and the card table check, which saves at "
                    "the keypad's solve; its replay in cards.touches"},
-    {"card-table-broken", "the card table plus an area whose first slot has no bounds and a keypad whose key has "
-                          "no collider"},
+    {"card-table-broken", "the card table plus an area whose first slot has no bounds, a keypad whose key has "
+                          "no collider, a dial-stop button of 0 segments and a button maze of two tiles"},
     {"box-spinner", "a main camera before a box spinner of four segments, two sliders onto their targets and a "
                     "snap lever (tools/datagen/content/BoxSpinnerRoom.h), the touch-screen controls, the save "
                     "path's services and the box check, which saves at the lever's solve; its replay in box.replay "

@@ -115,6 +115,7 @@ class TurnToken : public PuzzleItem
 
     float get_Angle() const { return angle; }
     float get_Glow() const { return glow; }
+    bool get_IsPulsing() const { return pulsing; }
     bool get_IsPushed() const { return pushed; }
     bool get_IsTurned() const { return turned; }
     bool get_Hold() const { return hold; }

@@ -56,9 +56,14 @@ void PuzzleItemButton::OnTouchAdded(qv::Ref<TouchInfo>)
 
 void PuzzleItemButton::OnTouchRemoved(qv::Ref<TouchInfo>)
 {
+    ReleaseButton(solveOnRelease);
+}
+
+void PuzzleItemButton::ReleaseButton(bool solve)
+{
     get_transform()->set_localPosition(restPosition);
     PlayOnce(releaseSound);
-    if (solveOnRelease)
+    if (solve)
         Solve();
     RaiseEvent(Released, this);
     isPressed = false;

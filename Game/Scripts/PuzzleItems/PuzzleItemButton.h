@@ -32,6 +32,10 @@ class PuzzleItemButton : public PuzzleItem
     // Back to the start-up position.
     void OnTouchRemoved(qv::Ref<TouchInfo> touch);
     bool IsPressed() const { return isPressed; }
+
+  protected:
+    // The release's steps, solving only when asked.
+    void ReleaseButton(bool solve);
 };
 #undef GAME_PUZZLE_ITEM_BUTTON_FIELDS
 

@@ -7,6 +7,8 @@
 #include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemButtonMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDialStopButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemKeypad.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCard.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
@@ -90,14 +92,29 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::CardTableCheck::s_Type,
         &PlayerCheck::TouchPickCheck::s_Type,
         &Game::InventoryItem::s_Type,
+        &Game::PuzzleItemDialStopButton::s_Type,
+        &Game::PuzzleItemButtonMaze::s_Type,
+        &Game::TurnToken::s_Type,
+        &Game::PushPlate::s_Type,
+        &Game::PathMover::s_Type,
+        &Game::LinkSet::s_Type,
     };
     return classes;
 }
 
-bool BuildShapes(SmokeRoom::Content& out, bool)
+// The broken variant's maze tiles, far below the table (drawn, so their glow has a renderer).
+const Shape kMazeTiles[] = {
+    {"Card.MazeStart", {-4.0f, -40.0f, 4.0f}, {1.0f, 0.2f, 1.0f}, {0.5f, 0.5f, 0.5f}, true},
+    {"Card.MazeTile", {-3.0f, -40.0f, 4.0f}, {1.0f, 0.2f, 1.0f}, {0.5f, 0.5f, 0.5f}, true},
+};
+
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
 {
     for (const Shape& s : kShapes)
         if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
+            return false;
+    for (const Shape& s : kMazeTiles)
+        if (broken && SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
             return false;
     return true;
 }
@@ -282,6 +299,54 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         bad->secondSlot->bounds = volume("Card.BadSlot2", Vector3f(-2.0f, -40.0f, 0.0f), kSlotSize);
         bad->thirdSlot->bounds = volume("Card.BadSlot3", Vector3f(2.0f, -40.0f, 0.0f), kSlotSize);
         badKeypad->keys->Add(transformOf(badKey));
+
+        // A dial-stop button of no segments: reported at its start, it only spins.
+        GameObject& badDial = CreateGameObject("Card.BadDial", {"Transform"});
+        sink.place(badDial, Vector3f(8.0f, -40.0f, 0.0f));
+        auto* dialStop = static_cast<Game::PuzzleItemDialStopButton*>(add(badDial, kDialStop));
+        // A maze of two tiles, its solution and home, its plate and token: sound in the scene, its
+        // save is what the player case breaks.
+        GameObject* mazeTiles[2] = {shape(kMazeTiles[0].name), shape(kMazeTiles[1].name)};
+        GameObject& mazeObject = CreateGameObject("Card.BadMaze", {"Transform"});
+        sink.place(mazeObject, Vector3f(-4.0f, -40.0f, 0.0f));
+        GameObject& plateObject = CreateGameObject("Card.MazeEnter", {"Transform"});
+        sink.place(plateObject, Vector3f(-2.0f, -40.0f, 4.0f));
+        GameObject& moverObject = CreateGameObject("Card.MazeToken", {"Transform"});
+        sink.place(moverObject, Vector3f(-4.0f, -39.5f, 4.0f));
+        GameObject& solutionObject = CreateGameObject("Card.MazeSolution", {"Transform"});
+        sink.place(solutionObject, Vector3f(-4.0f, -40.0f, 6.0f));
+        GameObject& homeObject = CreateGameObject("Card.MazeHome", {"Transform"});
+        sink.place(homeObject, Vector3f(-4.0f, -40.0f, 6.0f));
+        if (!ok)
+            return false;
+        dialStop->segmentCount = 0;
+        dialStop->dial = transformOf(badDial);
+        Game::TurnToken* tiles[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            tiles[i] = static_cast<Game::TurnToken*>(add(*mazeTiles[i], kTurnToken));
+            if (!ok)
+                return false;
+            tiles[i]->neighbours = Game::GameObjectArray::New(1);
+            tiles[i]->neighbours->Data()[0] = qv::AsObject<TarvoEngine::GameObject>(wrap(mazeTiles[1 - i]));
+        }
+        auto* maze = static_cast<Game::PuzzleItemButtonMaze*>(add(mazeObject, kMaze));
+        auto* plate = static_cast<Game::PushPlate*>(add(plateObject, kPushPlate));
+        auto* mover = static_cast<Game::PathMover*>(add(moverObject, kPathMover));
+        auto* links = static_cast<Game::LinkSet*>(add(solutionObject, kLinkSet));
+        if (!ok)
+            return false;
+        links->anchor = qv::AsObject<TarvoEngine::GameObject>(wrap(&homeObject));
+        links->links = Game::GameObjectArray::New(2);
+        for (int i = 0; i < 2; ++i)
+            links->links->Data()[i] = qv::AsObject<TarvoEngine::GameObject>(wrap(mazeTiles[i]));
+        maze->buttons = Game::TurnTokenArray::New(2);
+        for (int i = 0; i < 2; ++i)
+            maze->buttons->Data()[i] = tiles[i];
+        maze->startButton = tiles[0];
+        maze->enterButton = plate;
+        maze->solution = links;
+        maze->token = mover;
     }
     return ok;
 }

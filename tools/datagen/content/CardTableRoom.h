@@ -6,7 +6,8 @@
 // of three keys, all of them its solution (available), on the right. The save path's services and
 // the card table check (Game/Graphs/Check/CardTableCheck.h) log the keypad's solve, save then, and
 // report the slots. The broken variant adds, off the replay's way, an area whose first slot has no
-// bounds and a keypad whose one key has no collider.
+// bounds and a keypad whose one key has no collider, a dial-stop button of 0 segments and a button
+// maze of two tiles (its save patched by the player case to name a tile that is gone).
 // Tests/Classes/PlayerEndToEnd.py (cases card_table, card_table_broken) plays it with the replay of
 // WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
@@ -44,6 +45,12 @@ enum Script : size_t
     kCheck,
     kTouchPick,
     kInventoryItem,
+    kDialStop,
+    kMaze,
+    kTurnToken,
+    kPushPlate,
+    kPathMover,
+    kLinkSet,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
