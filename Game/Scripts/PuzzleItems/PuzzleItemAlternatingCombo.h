@@ -10,7 +10,7 @@
 namespace Game
 {
 #define GAME_PUZZLE_ITEM_ALTERNATING_COMBO_STATE_FIELDS(F) F(public, bool, switched, )
-// Written as "PuzzleItemAlternatingCombo+State".
+// Written as "PuzzleItemAlternatingCombo.State".
 class PuzzleItemAlternatingComboState final : public SavedState
 {
     QV_CLASS(PuzzleItemAlternatingComboState, SavedState)

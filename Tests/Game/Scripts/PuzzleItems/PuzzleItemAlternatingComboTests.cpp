@@ -5,6 +5,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemAlternatingCombo.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMeshedGears.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Platform/ClassLibrary/System/Xml/XmlSerializer.h"
 #include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
 
 #include <string>
@@ -113,7 +114,9 @@ TEST_F(CompoundRotateTest, ARecordBringsBackTheSideOnlyAndAShortCombinationNever
     qv::Ref<PuzzleItemAlternatingCombo> combo = Dials();
     combo->Switch();
     qv::Ref<Game::SavedState> record = combo->CreateState();
-    EXPECT_EQ(Game::ClassNameOf(record)->ToUtf8(), "PuzzleItemAlternatingCombo+State") << "nested, unique";
+    EXPECT_EQ(System::Xml::Serialization::XmlSerializer::XmlTypeName(record->GetClass()),
+              "PuzzleItemAlternatingCombo.State")
+        << "the name a save writes";
     combo->Solve();
     combo->SaveState(record);
 
