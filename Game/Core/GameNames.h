@@ -274,8 +274,8 @@ inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
 inline constexpr char kSwitcherBadRecord[] =
     "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
-// The alternating dial combination, the meshed gears and the tilt slider: class names as scenes
-// write them and the reports (the object's name follows).
+// The alternating dial combination, the meshed gears, the tilt slider and the view-from-angle item:
+// class names as scenes write them and the reports (the object's name follows).
 inline constexpr char kPuzzleItemAlternatingComboClass[] = "PuzzleItemAlternatingCombo";
 inline constexpr char kPuzzleItemMeshedGearsClass[] = "PuzzleItemMeshedGears";
 inline constexpr char kAlternatingComboShortCombination[] =
@@ -286,6 +286,9 @@ inline constexpr char kPuzzleItemTiltSliderClass[] = "PuzzleItemTiltSlider";
 inline constexpr char kTiltSliderMissingTrack[] =
     "PuzzleItemTiltSlider: a track end or the target is missing, the item stays off, on ";
 inline constexpr char kTiltSliderZeroTrack[] = "PuzzleItemTiltSlider: the track has no length, the item stays off, on ";
+inline constexpr char kPuzzleItemViewFromAngleClass[] = "PuzzleItemViewFromAngle";
+inline constexpr char kViewFromAngleNoFace[] =
+    "PuzzleItemViewFromAngle: no face or view point, the item stays off, on ";
 // The written type names of the button maze's and the pattern keypad's records (nested "State"
 // classes, written with their outer class's name).
 inline constexpr char kPuzzleItemButtonMazeStateRecord[] = "PuzzleItemButtonMaze.State";

@@ -101,4 +101,6 @@ class PuzzleItem : public SaveableBehaviour, public HintProvider
     bool HasHints() const { return !hints.IsNull() && hints->get_Count() > 0; }
 };
 #undef GAME_PUZZLE_ITEM_FIELDS
+// Items a compound watches or an item waits for.
+using PuzzleItemList = System::Collections::Generic::List<qv::Ref<PuzzleItem>>;
 } // namespace Game

@@ -7,8 +7,6 @@
 
 namespace Game
 {
-using PuzzleItemList = System::Collections::Generic::List<qv::Ref<PuzzleItem>>;
-
 #define GAME_PUZZLE_ITEM_COMBO_FIELDS(F)                                                                               \
     F(public, bool, includeChildren, true)                                                                             \
     F(public, qv::Ref<PuzzleItemList>, items, qv::New<PuzzleItemList>())                                               \
