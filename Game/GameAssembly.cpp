@@ -270,9 +270,11 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
-// The alternating dial combination, the meshed gears, the tilt slider and the view-from-angle item.
+// The alternating dial combination, the meshed gears, the tilt slider, the view-from-angle item and
+// the sliding-pieces board.
 #include "Game/Scripts/PuzzleItems/PuzzleItemAlternatingCombo.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMeshedGears.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSlidingPieces.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTiltSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemViewFromAngle.h"
 
@@ -834,11 +836,12 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
         qv::RegisterType(assembly, *type);
-    // The alternating dial combination and its record, the meshed gears, the tilt slider and the
-    // view-from-angle item.
+    // The alternating dial combination and its record, the meshed gears, the tilt slider, the
+    // view-from-angle item and the sliding-pieces board and its target.
     for (qv::TypeInfo* type :
          {&PuzzleItemAlternatingComboState::s_Type, &PuzzleItemAlternatingCombo::s_Type, &PuzzleItemMeshedGears::s_Type,
-          &PuzzleItemTiltSlider::s_Type, &PuzzleItemViewFromAngle::s_Type})
+          &PuzzleItemTiltSlider::s_Type, &PuzzleItemViewFromAngle::s_Type, &PuzzleItemSlidingPiecesTarget::s_Type,
+          &PuzzleItemSlidingPieces::s_Type})
         qv::RegisterType(assembly, *type);
     // The dial-stop button, the button-raised lid, the button maze and the pattern keypad, with
     // their records, keys, patterns, event arguments and handlers.

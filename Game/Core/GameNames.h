@@ -274,8 +274,9 @@ inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
 inline constexpr char kSwitcherBadRecord[] =
     "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
-// The alternating dial combination, the meshed gears, the tilt slider and the view-from-angle item:
-// class names as scenes write them and the reports (the object's name follows).
+// The alternating dial combination, the meshed gears, the tilt slider, the view-from-angle item and
+// the sliding-pieces board: class names as scenes write them and the reports (the object's name
+// follows).
 inline constexpr char kPuzzleItemAlternatingComboClass[] = "PuzzleItemAlternatingCombo";
 inline constexpr char kPuzzleItemMeshedGearsClass[] = "PuzzleItemMeshedGears";
 inline constexpr char kAlternatingComboShortCombination[] =
@@ -293,4 +294,15 @@ inline constexpr char kViewFromAngleNoFace[] =
 // classes, written with their outer class's name).
 inline constexpr char kPuzzleItemButtonMazeStateRecord[] = "PuzzleItemButtonMaze.State";
 inline constexpr char kPuzzleItemPatternKeypadStateRecord[] = "PuzzleItemPatternKeypad.State";
+inline constexpr char kPuzzleItemSlidingPiecesClass[] = "PuzzleItemSlidingPieces";
+// The sliding-pieces board's cells: their holder under the board and "Cell <column>,<row>".
+inline constexpr char kSlidingPiecesCellHolder[] = "Grid Cells";
+inline constexpr char kSlidingPiecesCellName[] = "Cell ";
+inline constexpr char kSlidingPiecesCellSeparator[] = ",";
+inline constexpr char kSlidingPiecesNoGrid[] =
+    "PuzzleItemSlidingPieces: no board, far corner or fewer than 2 columns or rows, no grid is built, on ";
+inline constexpr char kSlidingPiecesBadTarget[] = "PuzzleItemSlidingPieces: a target outside the grid is left out, on ";
+inline constexpr char kSlidingPiecesNoCell[] = "PuzzleItemSlidingPieces: no cell for the piece ";
+inline constexpr char kSlidingPiecesNoBackLink[] = "PuzzleItemSlidingPieces: the cell ";
+inline constexpr char kSlidingPiecesNoBackLinkTo[] = " is not linked back from its neighbour ";
 } // namespace Game::Names
