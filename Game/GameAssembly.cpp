@@ -270,6 +270,10 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 
 namespace Game
 {
@@ -822,6 +826,17 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
+    // the flint, with their records and callbacks.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinder::s_Type, &PuzzleItemClockState::s_Type,
+          &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type, &PuzzleItemCompassDial::Callback::s_Type,
+          &PuzzleItemCompassDial::NotchCallback::s_Type, &PuzzleItemEyeCompass::s_Type,
+          &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
+          &PuzzleItemEyeCompass::DialMovedWhenInactiveHandler::s_Type, &PuzzleItemCrankState::s_Type,
+          &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
+          &PuzzleItemFlint::SparkedHandler::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
