@@ -286,7 +286,7 @@ inline constexpr char kPuzzleItemCrankClass[] = "PuzzleItemCrank";
 inline constexpr char kPuzzleItemCrankStateRecord[] = "PuzzleItemCrankState";
 inline constexpr char kPuzzleItemFlickSliderClass[] = "PuzzleItemFlickSlider";
 inline constexpr char kPuzzleItemFlintClass[] = "PuzzleItemFlint";
-inline constexpr char kClockBadStartHours[] = "a startHours that is not a number, taken as -12,";
+inline constexpr char kClockBadStartHours[] = "a non-finite startHours, taken as -12,";
 inline constexpr char kCompassDialBadNotches[] =
     "a notchTolerance not below the notch spacing (or no notches), the zones overlap,";
 inline constexpr char kCrankBadSpeeds[] = "a fullChargeSpeed not above minChargeSpeed; the crank is switched off,";
