@@ -273,6 +273,10 @@
 #include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 #include "Game/Scripts/Scene/SwingingTarget.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 
 namespace Game
 {
@@ -833,6 +837,17 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemNotchedSliderHandler::s_Type, &PuzzleItemNotchedSlider::s_Type, &PuzzleItemCrossbowState::s_Type,
           &PuzzleItemCrossbowTrigger::s_Type, &BoltTip::s_Type, &SwingingTargetState::s_Type, &SwingingTarget::s_Type,
           &ScalesState::s_Type, &Scales::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
+    // the flint, with their records and callbacks.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinder::s_Type, &PuzzleItemClockState::s_Type,
+          &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type, &PuzzleItemCompassDial::Callback::s_Type,
+          &PuzzleItemCompassDial::NotchCallback::s_Type, &PuzzleItemEyeCompass::s_Type,
+          &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
+          &PuzzleItemEyeCompass::DialMovedWhenInactiveHandler::s_Type, &PuzzleItemCrankState::s_Type,
+          &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
+          &PuzzleItemFlint::SparkedHandler::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -304,4 +304,33 @@ inline constexpr char kCrossbowNoFollower[] = "PuzzleItemCrossbow: no follower, 
 inline constexpr char kCrossbowNoLinkedItem[] = "PuzzleItemCrossbow: no linkedItem, skipped, on ";
 inline constexpr char kCrossbowTriggerNoCrossbow[] = "PuzzleItemCrossbowTrigger: no crossbow, nothing to release, on ";
 inline constexpr char kBoltTipClass[] = "BoltTip";
+// The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
+// the flint, their records and their reports (each followed by the object's name).
+inline constexpr char kPuzzleItemDoorClass[] = "PuzzleItemDoor";
+inline constexpr char kPuzzleItemChronometerWinderClass[] = "PuzzleItemChronometerWinder";
+inline constexpr char kPuzzleItemClockClass[] = "PuzzleItemClock";
+inline constexpr char kPuzzleItemClockStateRecord[] = "PuzzleItemClockState";
+inline constexpr char kPuzzleItemCompassDialClass[] = "PuzzleItemCompassDial";
+inline constexpr char kPuzzleItemEyeCompassClass[] = "PuzzleItemEyeCompass";
+inline constexpr char kPuzzleItemCrankClass[] = "PuzzleItemCrank";
+inline constexpr char kPuzzleItemCrankStateRecord[] = "PuzzleItemCrankState";
+inline constexpr char kPuzzleItemFlickSliderClass[] = "PuzzleItemFlickSlider";
+inline constexpr char kPuzzleItemFlintClass[] = "PuzzleItemFlint";
+inline constexpr char kClockBadStartHours[] = "a non-finite startHours, taken as -12,";
+inline constexpr char kCompassDialBadNotches[] =
+    "a notchTolerance not below the notch spacing (or no notches), the zones overlap,";
+inline constexpr char kCrankBadSpeeds[] = "a fullChargeSpeed not above minChargeSpeed; the crank is switched off,";
+inline constexpr char kCrankMissingParts[] = "a missing arc animation, arc renderer, arc light or charge effect is "
+                                             "skipped,";
+inline constexpr char kEyeCompassNoDial[] = "PuzzleItemEyeCompass: no dial, no input, on ";
+inline constexpr char kEyeCompassNoWheels[] = "PuzzleItemEyeCompass: no letterSpinners on ";
+inline constexpr char kEyeCompassNoEye[] = "PuzzleItemEyeCompass: no eye on ";
+inline constexpr char kEyeCompassNoLetters[] = "PuzzleItemEyeCompass: no letters on ";
+inline constexpr char kEyeCompassNoFace[] = "PuzzleItemEyeCompass: no face on ";
+inline constexpr char kEyeCompassBadSolution[] =
+    "PuzzleItemEyeCompass: a solution that is null or not as long as the letter wheels on ";
+inline constexpr char kEyeCompassNullWheel[] = "PuzzleItemEyeCompass: a null letter wheel is skipped on ";
+inline constexpr char kEyeCompassBadLetter[] = "PuzzleItemEyeCompass: a letter index past letters, the last taken, on ";
+inline constexpr char kFlickSliderNoVisibility[] =
+    "PuzzleItemFlickSlider: no requiredVisible, every fast push counts as hidden, on ";
 } // namespace Game::Names

@@ -17,6 +17,7 @@
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
+#include "Game/Graphs/Check/LabDoorCompassCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -47,6 +48,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, CardTableCheck::s_Type);
     qv::RegisterType(assembly, BoxSpinnerCheck::s_Type);
     qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
+    qv::RegisterType(assembly, LabDoorCompassCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

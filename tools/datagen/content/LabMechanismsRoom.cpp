@@ -4,6 +4,7 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
+#include "Game/Graphs/Check/LabDoorCompassCheck.h"
 #include "Game/Graphs/Check/LabRotorsCheck.h"
 #include "Game/Scripts/PuzzleItems/OpposingPlate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/LabDoorCompassPart.h"
 #include "tools/datagen/content/LabRotorsPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
@@ -92,6 +94,10 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::OpposingPlate::s_Type,        &Game::LabRotor::s_Type,
         &Game::LabRotorSequence::s_Type,     &Game::LetterWheel::s_Type,
         &Game::LabRotorsCheck::s_Type,       &Game::LabCogTrain::s_Type,
+        &Game::PuzzleItemDoor::s_Type,       &Game::PuzzleItemCompassDial::s_Type,
+        &Game::PuzzleItemEyeCompass::s_Type, &Game::Eye::s_Type,
+        &Game::Face::s_Type,                 &Game::FaceView::s_Type,
+        &Game::LabDoorCompassCheck::s_Type,  &Game::PuzzleItemClock::s_Type,
     };
     return classes;
 }
@@ -105,7 +111,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
         for (const Shape& s : kBadShapes)
             if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
                 return false;
-    return true;
+    return LabDoorCompassPart::BuildShapes(out, bad);
 }
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
@@ -265,6 +271,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     }
     if (ok && !LabRotorsPart::Build(sink, bad, error))
         return false;
+    if (ok && !LabDoorCompassPart::Build(sink, shapes, bad, error))
+        return false;
     return ok;
 }
 
@@ -324,6 +332,6 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
     }
     replay.moments = {
         {"token", strokes[0].first}, {"bolt", strokes[1].first}, {"save", kSaveFrame}, {"report", kReportFrame}};
-    return Save(replay, folder, "lab", error);
+    return Save(replay, folder, "lab", error) && LabDoorCompassPart::WritePlaythrough(built, folder, error);
 }
 } // namespace LabMechanismsRoom
