@@ -263,6 +263,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
 // The mesh blender, the planar mirror, the flicker and the small scene helpers.
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
 #include "Game/Scripts/Scene/FaceMainCamera.h"
 #include "Game/Scripts/Scene/MatchCameraCullingMask.h"
@@ -273,10 +277,6 @@
 #include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 #include "Game/Scripts/Scene/SwingingTarget.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 
 namespace Game
 {

@@ -57,7 +57,9 @@ void PuzzleItemPathSlider::OnTouchAdded(qv::Ref<TouchInfo> touch)
         target = pathSlider->get_gameObject()->GetComponent<TouchReceiver>();
     else if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
         target = controller->get_CameraTouchReceiver();
-    if (qv::IsLive(target.get()))
+    // A slider on the item's own object already holds the touch: handing it over again would
+    // raise this message again without end.
+    if (qv::IsLive(target.get()) && target.get() != touchReceiver.get())
         touchReceiver->TransferTouch(touch, target);
 }
 

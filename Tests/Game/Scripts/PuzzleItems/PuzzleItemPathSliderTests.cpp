@@ -120,6 +120,20 @@ TEST_F(PathSliderItemTest, ATouchGoesToTheSliderWhenItLandsOnItAndToTheCameraOth
     }
     EXPECT_TRUE(item->CanTouch(RayTo({0.2f, 0, 0}), 4));
     EXPECT_FALSE(item->CanTouch(RayTo({5, 0, 0}), 4)) << "the item's own collider is not enough";
+
+    // The slider on the item's own object: the touch stays where it landed.
+    qv::Ref<Game::PuzzleItemPathSlider> host = Item<Game::PuzzleItemPathSlider>("Host", Vector3{0, 3, 0});
+    qv::Ref<Game::PathSlider> own = Add<Game::PathSlider>(host->get_gameObject());
+    own->InitialFrom = a;
+    own->InitialTo = b;
+    own->Start();
+    host->pathSlider = own;
+    host->Start();
+    host->SetState(2);
+    cameraReceiver->ReleaseAllTouches();
+    Receiver(host)->AddTouch(TouchAt({0, 3, 0}));
+    EXPECT_EQ(Receiver(host)->get_TouchCount(), 1);
+    EXPECT_EQ(cameraReceiver->get_TouchCount(), 0);
 }
 
 TEST_F(PathSliderItemTest, PointsAreRelayedAndTheSolutionPointSolvesOnceAndLetsGo)
