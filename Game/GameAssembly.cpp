@@ -263,17 +263,20 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
 // The mesh blender, the planar mirror, the flicker and the small scene helpers.
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
 #include "Game/Scripts/Scene/FaceMainCamera.h"
 #include "Game/Scripts/Scene/MatchCameraCullingMask.h"
 #include "Game/Scripts/Scene/MaterialLightFlicker.h"
 #include "Game/Scripts/Scene/MaterialSwitcher.h"
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
+#include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
+#include "Game/Scripts/Scene/SwingingTarget.h"
 
 namespace Game
 {
@@ -826,6 +829,14 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The notched slider item and its record, the crossbow's record and trigger, the bolt's tip,
+    // the swinging target and the scales with their records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemNotchedSliderState::s_Type, &NotchedSliderEventArgs::s_Type,
+          &PuzzleItemNotchedSliderHandler::s_Type, &PuzzleItemNotchedSlider::s_Type, &PuzzleItemCrossbowState::s_Type,
+          &PuzzleItemCrossbowTrigger::s_Type, &BoltTip::s_Type, &SwingingTargetState::s_Type, &SwingingTarget::s_Type,
+          &ScalesState::s_Type, &Scales::s_Type})
         qv::RegisterType(assembly, *type);
     // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
     // the flint, with their records and callbacks.

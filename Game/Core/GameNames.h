@@ -274,6 +274,36 @@ inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
 inline constexpr char kSwitcherBadRecord[] =
     "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
+// The notched and path sliders' items, the crossbow with its trigger and target, the swinging
+// target and the scales: class and record names as scenes and saves write them, and their reports
+// (each followed by the object's name).
+inline constexpr char kPuzzleItemNotchedSliderClass[] = "PuzzleItemNotchedSlider";
+inline constexpr char kPuzzleItemNotchedSliderStateRecord[] = "State";
+inline constexpr char kNotchedSliderEventArgsClass[] = "NotchedSliderEventArgs";
+inline constexpr char kPuzzleItemCrossbowStateRecord[] = "PuzzleItemCrossbowState";
+inline constexpr char kPuzzleItemCrossbowTriggerClass[] = "PuzzleItemCrossbowTrigger";
+inline constexpr char kSwingingTargetClass[] = "SwingingTarget";
+inline constexpr char kSwingingTargetStateRecord[] = "SwingingTargetState";
+inline constexpr char kScalesClass[] = "Scales";
+inline constexpr char kScalesStateRecord[] = "ScalesState";
+inline constexpr char kNotchedItemBadTrack[] =
+    "PuzzleItemNotchedSlider: a notch count below 2 or a length of 0 or less, disabled, on ";
+inline constexpr char kNotchedItemBadRecord[] =
+    "PuzzleItemNotchedSlider: a saved position that is not a number, kept as it is, on ";
+inline constexpr char kNotchedItemNoReceiver[] = "PuzzleItemNotchedSlider: no TouchReceiver on ";
+inline constexpr char kScalesBadValue[] =
+    "Scales: a weight, angle or position that is not a number, kept as it is, on ";
+inline constexpr char kSwingingTargetNoAnchor[] = "SwingingTarget: no anchor, disabled, on ";
+inline constexpr char kSwingingTargetNoCounterweight[] = "SwingingTarget: no counterweight, it swings alone, on ";
+inline constexpr char kSwingingTargetBadHit[] = "SwingingTarget: a hit direction that is not a number, ignored, on ";
+inline constexpr char kSwingingTargetBadRecord[] =
+    "SwingingTarget: a saved position that is not a number, kept as it is, on ";
+inline constexpr char kCrossbowNoBolt[] = "PuzzleItemCrossbow: no bolt, it never fires, on ";
+inline constexpr char kCrossbowNoBlendTarget[] = "PuzzleItemCrossbow: no blendTarget, skipped, on ";
+inline constexpr char kCrossbowNoFollower[] = "PuzzleItemCrossbow: no follower, skipped, on ";
+inline constexpr char kCrossbowNoLinkedItem[] = "PuzzleItemCrossbow: no linkedItem, skipped, on ";
+inline constexpr char kCrossbowTriggerNoCrossbow[] = "PuzzleItemCrossbowTrigger: no crossbow, nothing to release, on ";
+inline constexpr char kBoltTipClass[] = "BoltTip";
 // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
 // the flint, their records and their reports (each followed by the object's name).
 inline constexpr char kPuzzleItemDoorClass[] = "PuzzleItemDoor";

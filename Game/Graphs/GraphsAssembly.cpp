@@ -9,7 +9,9 @@
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
+#include "Game/Graphs/Check/LabDoorCompassCheck.h"
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
+#include "Game/Graphs/Check/LabNotchedSliderCheck.h"
 #include "Game/Graphs/Check/LabRotorsCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MachinePartsCheck.h"
@@ -17,7 +19,6 @@
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
-#include "Game/Graphs/Check/LabDoorCompassCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -49,6 +50,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, BoxSpinnerCheck::s_Type);
     qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
     qv::RegisterType(assembly, LabDoorCompassCheck::s_Type);
+    qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

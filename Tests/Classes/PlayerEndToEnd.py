@@ -4146,6 +4146,10 @@ def case_lab_mechanisms_bad(args):
     for name, text in (("BadToken", "InitialTo"), ("BadPlate", "Segments")):
         lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
         check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
+    # A notched slider of one notch, a swinging target without anchor, a crossbow without bolt.
+    for name, text in (("BadNotched", "notch count"), ("BadTarget", "no anchor"), ("BadCrossbow", "no bolt")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
+        check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
     check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "bad: the lamps %r" % lab_lamps(output),
           output)
     first = lab_report(output)

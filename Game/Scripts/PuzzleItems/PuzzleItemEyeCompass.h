@@ -37,7 +37,8 @@ class PuzzleItemEyeCompass final : public PuzzleItem
     {
         QV_DELEGATE(IncorrectSolutionEnteredHandler, void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>))
     };
-    struct DialMovedWhenInactiveHandler final : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)>
+    struct DialMovedWhenInactiveHandler final
+        : qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)>
     {
         QV_DELEGATE(DialMovedWhenInactiveHandler, void(qv::Ref<System::Object>, qv::Ref<System::EventArgs>))
     };
