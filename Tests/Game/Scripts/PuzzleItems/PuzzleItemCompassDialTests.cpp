@@ -37,8 +37,7 @@ class CompassTest : public RotateFixture
         qv::Ref<Game::PuzzleItemCompassDial> dial = Begin(Item<Game::PuzzleItemCompassDial>("Dial"));
         dial->NotchReached = qv::MakeDelegateFromLambda<Game::PuzzleItemCompassDial::NotchCallback>(
             [this](int32_t notch) { notches.push_back(notch); });
-        dial->Released =
-            qv::MakeDelegateFromLambda<Game::PuzzleItemCompassDial::Callback>([this] { ++releases; });
+        dial->Released = qv::MakeDelegateFromLambda<Game::PuzzleItemCompassDial::Callback>([this] { ++releases; });
         return dial;
     }
     // The finger, held on the dial, moves while the dial stands at each angle in turn.
@@ -51,10 +50,7 @@ class CompassTest : public RotateFixture
             Drag(dial, touch, Vector3{0.3f, 0.01f, 0});
         }
     }
-    static bool NearZero(float angle)
-    {
-        return std::fmin(std::fabs(angle), std::fabs(360.0f - angle)) <= 0.5f;
-    }
+    static bool NearZero(float angle) { return std::fmin(std::fabs(angle), std::fabs(360.0f - angle)) <= 0.5f; }
 
     // The compass with three wheels, the solution "OWL" and the default dial's four notches lettered
     // O, W, L, E; its events and the sounds noted.
@@ -141,12 +137,12 @@ TEST_F(CompassTest, TheDefaultNotchesLieAtTheirCentresAndEachZoneIsReportedOnEnt
         {{315.0f}, {1}},
         {{45.0f}, {2}},
         {{135.0f}, {3}},
-        {{206.0f, 244.0f}, {0}},                             // both edges of notch 0's zone
-        {{250.0f, 180.0f}, {}},                              // between zones
-        {{300.0f, 305.0f, 315.0f, 330.0f}, {1}},             // a slow pass: once
-        {{300.0f, 340.0f, 320.0f}, {1, 1}},                  // left and entered again
-        {{330.0f, 45.0f}, {1, 2}},                           // straight from zone 1 to 2
-        {{224.0f, 226.0f}, {0}},                             // across the turn's end inside notch 0's zone
+        {{206.0f, 244.0f}, {0}},                 // both edges of notch 0's zone
+        {{250.0f, 180.0f}, {}},                  // between zones
+        {{300.0f, 305.0f, 315.0f, 330.0f}, {1}}, // a slow pass: once
+        {{300.0f, 340.0f, 320.0f}, {1, 1}},      // left and entered again
+        {{330.0f, 45.0f}, {1, 2}},               // straight from zone 1 to 2
+        {{224.0f, 226.0f}, {0}},                 // across the turn's end inside notch 0's zone
     };
     for (const auto& c : cases)
     {

@@ -210,7 +210,7 @@ TEST_F(DoorTest, AClockShowsItsStartTimeAndIsSolvedAtTwelveOnlyWhenSolvableAndLe
         float knob;
         bool solvable, held, solved;
     } cases[] = {
-        {3456.0f, true, false, true},  {3456.0f + 8640.0f, true, false, true}, {3456.0f, true, true, false},
+        {3456.0f, true, false, true},   {3456.0f + 8640.0f, true, false, true}, {3456.0f, true, true, false},
         {3456.0f, false, false, false}, {3400.0f, true, false, false},          {-5184.0f, true, false, true},
     };
     for (const auto& c : cases)

@@ -44,8 +44,8 @@ class FlickTest : public RotateFixture
         system->Stop(true, TarvoEngine::ParticleSystemStopBehavior::StopEmittingAndClear);
         return system;
     }
-    // A slider whose forward axis and track point along +x, undamped, a quarter along, a lamp (visible or not) it needs, and
-    // particles at rate 40.
+    // A slider whose forward axis and track point along +x, undamped, a quarter along, a lamp (visible or not) it
+    // needs, and particles at rate 40.
     qv::Ref<Game::PuzzleItemFlickSlider> Flick(bool visible, bool withLamp = true)
     {
         qv::Ref<TarvoEngine::GameObject> go = Make("Flint Rasp");
