@@ -5,6 +5,7 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -26,8 +27,9 @@ void CompassCheckLog(const std::string& text)
 std::string CompassCheckNumber(float value)
 {
     char text[32];
-    // -0.0 and 0.0 are one pose.
-    std::snprintf(text, sizeof text, "%.1f", value == 0.0f ? 0.0f : value);
+    // A tiny negative value and 0 are one pose: "-0.0" would tell them apart.
+    const float shown = std::round(value * 10.0f) / 10.0f;
+    std::snprintf(text, sizeof text, "%.1f", shown == 0.0f ? 0.0f : shown);
     return text;
 }
 } // namespace

@@ -117,7 +117,8 @@ void PuzzleItemEyeCompass::OnDialReleased()
     }
     if (IsCorrect())
     {
-        SoundPool::PlayClip(correctSound, nullptr, 1.0f);
+        if (!correctSound.IsNull())
+            SoundPool::PlayClip(correctSound, nullptr, 1.0f);
         if (qv::IsLive(eye.get()))
             eye->LookUpAndNotify();
         if (qv::IsLive(dial.get()))
@@ -125,7 +126,8 @@ void PuzzleItemEyeCompass::OnDialReleased()
     }
     else
     {
-        SoundPool::PlayClip(incorrectSound, nullptr, 1.0f);
+        if (!incorrectSound.IsNull())
+            SoundPool::PlayClip(incorrectSound, nullptr, 1.0f);
         if (!letterSpinners.IsNull())
             for (int32_t i = 0; i < letterSpinners->Length(); ++i)
                 if (qv::Ref<LetterWheel> wheel = letterSpinners->Data()[i]; qv::IsLive(wheel.get()))

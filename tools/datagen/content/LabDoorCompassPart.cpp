@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/LabNotchedSliderPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cmath>
@@ -217,6 +218,13 @@ bool WritePlaythrough(const LabMechanismsRoom::Built& built, const std::string& 
         return false;
     }
     const PartStroke strokes[] = {
+        // The notched slider dragged from its start and let go where it settles in notch 3.
+        {20, 10, 40, 10,
+         [](float t)
+         {
+             return LabNotchedSliderPart::kTrackStart +
+                    (LabNotchedSliderPart::kSolutionAt - LabNotchedSliderPart::kTrackStart) * t;
+         }},
         // The door grabbed near its free end and turned upwards about the hinge.
         {110, 10, 40, 10, [](float t) { return Around(kHinge, 1.7f, kDoorOpenTo * t); }},
         // The dial grabbed right of its centre and turned anticlockwise through O, W and L, the finger

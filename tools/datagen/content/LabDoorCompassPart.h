@@ -7,7 +7,8 @@
 // saves at kSaveFrame and reports the poses at kReportFrame, both past the room's 300-frame replay.
 // The bad variant adds, along the bottom edge, a clock whose startHours is not a number and an
 // inactive compass with a null letter wheel. WritePlaythrough writes FOLDER/lab.replay: the
-// door opened to kDoorOpenTo degrees, then the word spelt in one drag and let go.
+// notched slider dragged into notch 3 (tools/datagen/content/LabNotchedSliderPart.h), the door
+// opened to kDoorOpenTo degrees, then the word spelt in one drag and let go.
 #include "tools/datagen/content/LabMechanismsRoom.h"
 
 #include <string>
