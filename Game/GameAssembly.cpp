@@ -270,6 +270,7 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+
 // The alternating dial combination, the meshed gears, the tilt slider, the view-from-angle item and
 // the sliding-pieces board.
 #include "Game/Scripts/PuzzleItems/PuzzleItemAlternatingCombo.h"
@@ -283,6 +284,16 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemDialStopButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLid.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPatternKeypad.h"
+
+// The notched slider item, the crossbow's trigger, the swinging target and the scales; the door,
+// winder and clock, the compass dial and eye compass, the crank, the flick slider and the flint.
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrank.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
+#include "Game/Scripts/Scene/Scales.h"
+#include "Game/Scripts/Scene/SwingingTarget.h"
 
 namespace Game
 {
@@ -851,6 +862,25 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemPatternKeypadState::s_Type, &PatternKeypadEventArgs::s_Type,
           &PatternKeypadSolutionEnteredHandler::s_Type, &PatternKeypadPressedWhileLockedHandler::s_Type,
           &PuzzleItemPatternKeypad::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The notched slider item and its record, the crossbow's record and trigger, the bolt's tip,
+    // the swinging target and the scales with their records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemNotchedSliderState::s_Type, &NotchedSliderEventArgs::s_Type,
+          &PuzzleItemNotchedSliderHandler::s_Type, &PuzzleItemNotchedSlider::s_Type, &PuzzleItemCrossbowState::s_Type,
+          &PuzzleItemCrossbowTrigger::s_Type, &BoltTip::s_Type, &SwingingTargetState::s_Type, &SwingingTarget::s_Type,
+          &ScalesState::s_Type, &Scales::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
+    // the flint, with their records and callbacks.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinder::s_Type, &PuzzleItemClockState::s_Type,
+          &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type, &PuzzleItemCompassDial::Callback::s_Type,
+          &PuzzleItemCompassDial::NotchCallback::s_Type, &PuzzleItemEyeCompass::s_Type,
+          &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
+          &PuzzleItemEyeCompass::DialMovedWhenInactiveHandler::s_Type, &PuzzleItemCrankState::s_Type,
+          &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
+          &PuzzleItemFlint::SparkedHandler::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

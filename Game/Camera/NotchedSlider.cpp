@@ -135,20 +135,21 @@ void NotchedSlider::OnTouchAdded(qv::Ref<TouchInfo> touch)
         slideAudio->Play();
 }
 
-void NotchedSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
+bool NotchedSlider::AxisDragVelocity(const qv::Ref<TarvoEngine::Transform>& moved, Vector3 axisInParent,
+                                     const qv::Ref<TouchInfo>& touch, Vector3& velocity)
 {
     qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!usable || !qv::IsLive(camera.get()))
-        return;
-    qv::Ref<TarvoEngine::Transform> parent = get_transform()->get_parent();
-    const Vector3 worldAxis = qv::IsLive(parent.get()) ? parent->get_rotation() * axis : axis;
+    if (!qv::IsLive(camera.get()))
+        return false;
+    qv::Ref<TarvoEngine::Transform> parent = moved->get_parent();
+    const Vector3 worldAxis = qv::IsLive(parent.get()) ? parent->get_rotation() * axisInParent : axisInParent;
     const Vector3 normal = Vector3::Cross(
         worldAxis, Vector3::Normalize(Vector3::Cross(camera->get_transform()->get_forward(), worldAxis)));
     const float dt = TarvoEngine::Time::get_deltaTime();
     // A camera looking along the axis gives no plane, and a frame of no time no speed.
     if (normal.get_sqrMagnitude() < 1e-10f || !(dt > 0.0f))
-        return;
-    const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(normal, get_transform()->get_position());
+        return false;
+    const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(normal, moved->get_position());
     auto hit = [&](TarvoEngine::Vector2 pixel, Vector3& point)
     {
         const TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{pixel.x, pixel.y, 0.0f});
@@ -160,10 +161,18 @@ void NotchedSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     };
     Vector3 now, before;
     if (!hit(touch->pixelPosition, now) || !hit(touch->previousPixelPosition, before))
-        return;
-    const Vector3 v = axis * (Vector3::Dot(now - before, worldAxis) / dt);
-    if (TarvoEngine::IsFinite(v))
-        velocity = v;
+        return false;
+    const Vector3 v = axisInParent * (Vector3::Dot(now - before, worldAxis) / dt);
+    if (!TarvoEngine::IsFinite(v))
+        return false;
+    velocity = v;
+    return true;
+}
+
+void NotchedSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
+{
+    if (usable)
+        AxisDragVelocity(get_transform(), axis, touch, velocity);
 }
 
 void NotchedSlider::OnTouchRemoved(qv::Ref<TouchInfo>)

@@ -96,6 +96,12 @@ class NotchedSlider : public PuzzleItem
     TarvoEngine::Vector3 get_Velocity() const { return velocity; }
     TarvoEngine::Vector3 get_StartPosition() const { return startPosition; }
     TarvoEngine::Vector3 get_EndPosition() const { return endPosition; }
+    // The drag along an axis of the parent's frame: the finger's motion between its previous and
+    // current screen points, on the plane through the moved object that holds the axis and faces
+    // the camera, over the frame time. False (velocity untouched) without a camera, for a camera
+    // looking along the axis, a ray missing the plane, a frame of time 0 or a non-finite result.
+    static bool AxisDragVelocity(const qv::Ref<TarvoEngine::Transform>& moved, TarvoEngine::Vector3 axisInParent,
+                                 const qv::Ref<TouchInfo>& touch, TarvoEngine::Vector3& velocity);
 
     qv::Ref<SavedState> CreateState() override;
     void SaveState(qv::Ref<SavedState> state) override;

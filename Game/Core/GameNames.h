@@ -305,4 +305,63 @@ inline constexpr char kSlidingPiecesBadTarget[] = "PuzzleItemSlidingPieces: a ta
 inline constexpr char kSlidingPiecesNoCell[] = "PuzzleItemSlidingPieces: no cell for the piece ";
 inline constexpr char kSlidingPiecesNoBackLink[] = "PuzzleItemSlidingPieces: the cell ";
 inline constexpr char kSlidingPiecesNoBackLinkTo[] = " is not linked back from its neighbour ";
+// The notched and path sliders' items, the crossbow with its trigger and target, the swinging
+// target and the scales: class and record names as scenes and saves write them, and their reports
+// (each followed by the object's name).
+inline constexpr char kPuzzleItemNotchedSliderClass[] = "PuzzleItemNotchedSlider";
+inline constexpr char kPuzzleItemNotchedSliderStateRecord[] = "State";
+inline constexpr char kNotchedSliderEventArgsClass[] = "NotchedSliderEventArgs";
+inline constexpr char kPuzzleItemCrossbowStateRecord[] = "PuzzleItemCrossbowState";
+inline constexpr char kPuzzleItemCrossbowTriggerClass[] = "PuzzleItemCrossbowTrigger";
+inline constexpr char kSwingingTargetClass[] = "SwingingTarget";
+inline constexpr char kSwingingTargetStateRecord[] = "SwingingTargetState";
+inline constexpr char kScalesClass[] = "Scales";
+inline constexpr char kScalesStateRecord[] = "ScalesState";
+inline constexpr char kNotchedItemBadTrack[] =
+    "PuzzleItemNotchedSlider: a notch count below 2 or a length of 0 or less, disabled, on ";
+inline constexpr char kNotchedItemBadRecord[] =
+    "PuzzleItemNotchedSlider: a saved position that is not a number, kept as it is, on ";
+inline constexpr char kNotchedItemNoReceiver[] = "PuzzleItemNotchedSlider: no TouchReceiver on ";
+inline constexpr char kScalesBadValue[] =
+    "Scales: a weight, angle or position that is not a number, kept as it is, on ";
+inline constexpr char kSwingingTargetNoAnchor[] = "SwingingTarget: no anchor, disabled, on ";
+inline constexpr char kSwingingTargetNoCounterweight[] = "SwingingTarget: no counterweight, it swings alone, on ";
+inline constexpr char kSwingingTargetBadHit[] = "SwingingTarget: a hit direction that is not a number, ignored, on ";
+inline constexpr char kSwingingTargetBadRecord[] =
+    "SwingingTarget: a saved position that is not a number, kept as it is, on ";
+inline constexpr char kCrossbowNoBolt[] = "PuzzleItemCrossbow: no bolt, it never fires, on ";
+inline constexpr char kCrossbowNoBlendTarget[] = "PuzzleItemCrossbow: no blendTarget, skipped, on ";
+inline constexpr char kCrossbowNoFollower[] = "PuzzleItemCrossbow: no follower, skipped, on ";
+inline constexpr char kCrossbowNoLinkedItem[] = "PuzzleItemCrossbow: no linkedItem, skipped, on ";
+inline constexpr char kCrossbowTriggerNoCrossbow[] = "PuzzleItemCrossbowTrigger: no crossbow, nothing to release, on ";
+inline constexpr char kBoltTipClass[] = "BoltTip";
+// The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
+// the flint, their records and their reports (each followed by the object's name).
+inline constexpr char kPuzzleItemDoorClass[] = "PuzzleItemDoor";
+inline constexpr char kPuzzleItemChronometerWinderClass[] = "PuzzleItemChronometerWinder";
+inline constexpr char kPuzzleItemClockClass[] = "PuzzleItemClock";
+inline constexpr char kPuzzleItemClockStateRecord[] = "PuzzleItemClockState";
+inline constexpr char kPuzzleItemCompassDialClass[] = "PuzzleItemCompassDial";
+inline constexpr char kPuzzleItemEyeCompassClass[] = "PuzzleItemEyeCompass";
+inline constexpr char kPuzzleItemCrankClass[] = "PuzzleItemCrank";
+inline constexpr char kPuzzleItemCrankStateRecord[] = "PuzzleItemCrankState";
+inline constexpr char kPuzzleItemFlickSliderClass[] = "PuzzleItemFlickSlider";
+inline constexpr char kPuzzleItemFlintClass[] = "PuzzleItemFlint";
+inline constexpr char kClockBadStartHours[] = "a non-finite startHours, taken as -12,";
+inline constexpr char kCompassDialBadNotches[] =
+    "a notchTolerance not below the notch spacing (or no notches), the zones overlap,";
+inline constexpr char kCrankBadSpeeds[] = "a fullChargeSpeed not above minChargeSpeed; the crank is switched off,";
+inline constexpr char kCrankMissingParts[] = "a missing arc animation, arc renderer, arc light or charge effect is "
+                                             "skipped,";
+inline constexpr char kEyeCompassNoDial[] = "PuzzleItemEyeCompass: no dial, no input, on ";
+inline constexpr char kEyeCompassNoWheels[] = "PuzzleItemEyeCompass: no letterSpinners on ";
+inline constexpr char kEyeCompassNoEye[] = "PuzzleItemEyeCompass: no eye on ";
+inline constexpr char kEyeCompassNoLetters[] = "PuzzleItemEyeCompass: no letters on ";
+inline constexpr char kEyeCompassNoFace[] = "PuzzleItemEyeCompass: no face on ";
+inline constexpr char kEyeCompassBadSolution[] =
+    "PuzzleItemEyeCompass: a solution that is null or not as long as the letter wheels on ";
+inline constexpr char kEyeCompassNullWheel[] = "PuzzleItemEyeCompass: a null letter wheel is skipped on ";
+inline constexpr char kEyeCompassBadLetter[] = "PuzzleItemEyeCompass: a letter index past letters, the last taken, on ";
+inline constexpr char kFlickSliderNoVisibility[] =
+    "PuzzleItemFlickSlider: no requiredVisible, every fast push counts as hidden, on ";
 } // namespace Game::Names

@@ -9,7 +9,9 @@
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
+#include "Game/Graphs/Check/LabDoorCompassCheck.h"
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
+#include "Game/Graphs/Check/LabNotchedSliderCheck.h"
 #include "Game/Graphs/Check/LabRotorsCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MachinePartsCheck.h"
@@ -47,6 +49,8 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, CardTableCheck::s_Type);
     qv::RegisterType(assembly, BoxSpinnerCheck::s_Type);
     qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
+    qv::RegisterType(assembly, LabDoorCompassCheck::s_Type);
+    qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -4146,6 +4146,14 @@ def case_lab_mechanisms_bad(args):
     for name, text in (("BadToken", "InitialTo"), ("BadPlate", "Segments")):
         lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
         check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
+    # A notched slider of one notch, a swinging target without anchor, a crossbow without bolt.
+    for name, text in (("BadNotched", "notch count"), ("BadTarget", "no anchor"), ("BadCrossbow", "no bolt")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
+        check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
+    # A clock whose startHours is not a number, a compass with a null letter wheel.
+    for name, text in (("BadClock", "startHours"), ("BadCompass", "null letter wheel")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Lab." + name)]
+        check(len(lines) == 1 and text in lines[0], "Lab.%s: %r" % (name, lines), output)
     check(lab_lamps(output) == [("Lab.Lamp1", "lit"), ("Lab.Lamp2", "lit")], "bad: the lamps %r" % lab_lamps(output),
           output)
     first = lab_report(output)
@@ -4389,6 +4397,55 @@ def case_lab_rotors(args):
     output, _ = frames_run(args, bad, home, "lab-rotors-bad")
     lines = [l for l in output.split("\n") if l.endswith(" on Lab.BadCogs")]
     check(len(lines) == 1 and "tooth" in lines[0], "Lab.BadCogs: %r" % lines, output)
+
+
+def lab_compass_lines(output):
+    # The door-and-compass and notched-slider checks' lines, in order: (events, poses at the report).
+    lines = re.findall(r"\[Graphs\] lab (?:compass|slider) check: (.*)\n", output)
+    poses = [l for l in lines if re.match(r"(door|dial|slider) at |wheels|eye forward|compass solved \d", l)]
+    return [l for l in lines if l not in poses], poses
+
+
+def case_lab_door_compass(args):
+    # The Lab mechanisms room played by its second replay, lab.replay: the notched slider dragged and
+    # let go settles in notch 3 and is solved, the door opened past 70 degrees is solved, and the word
+    # OWL spelt with the compass dial in one drag shows on the three letter wheels; the compass is
+    # solved once the eye has turned back up, never before. Two runs give the same log lines, picture
+    # and slot file; a run continuing from the slot shows the same poses and the same picture.
+    folder = generate(args, "lab-mechanisms")
+    replay = os.path.join(folder, "lab.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no lab.replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "lab-compass-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, picture = screenshot_room_run(args, folder, home, "lab-compass-%d" % n, "--touches", replay,
+                                              frames=400)
+        events, poses = lab_compass_lines(output)
+        check(events == ["released at notch 3", "slider solved in notch 3", "door solved past 70.0",
+                         "compass solved, eye at rest 1"], "the events: %r" % events, output)
+        check(poses == ["slider at 0.90 notch 3 solved 1", "door at 101.6 solved 1", "dial at 0.4 state 0",
+                        "wheels 90.0 135.0 180.0", "eye forward 0.0 1.0 0.0", "compass solved 1"],
+              "the poses: %r" % poses, output)
+        check("GameProgress: checkpoint Lab door and compass" in output, "the check did not save", output)
+        check(output.count("SaveManager: saving slot -1") == 2, "not the room's and the check's saves", output)
+        with open(os.path.join(home, "tarvo3d", "Documents", "default.save"), "rb") as f:
+            runs.append((events, poses, picture, f.read()))
+    check(runs[0][:2] == runs[1][:2], "two runs logged differently: %r %r" % (runs[0][:2], runs[1][:2]))
+    check(runs[0][2] == runs[1][2], "two runs drew different pictures")
+    check(runs[0][3] == runs[1][3], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "lab-compass-home-0", "tarvo3d", "Documents",
+                                              "default.save"))
+    for record in ("PuzzleItemRotateState", "LetterWheelState", "EyeState"):
+        check('xsi:type="%s"' % record in state, "no %s in the slot" % record, state)
+
+    output, picture = screenshot_room_run(args, folder, os.path.join(args.work, "lab-compass-home-0"),
+                                          "lab-compass-continued", frames=400)
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    events, poses = lab_compass_lines(output)
+    check(poses == runs[0][1], "the continued run shows %r, not %r" % (poses, runs[0][1]), output)
+    check(not any("solved" in e or "released" in e for e in events), "continued: %r" % events, output)
+    check(picture == runs[0][2], "the continued run's picture differs from the first run's")
 
 
 def grid_report(output, moment):

@@ -347,8 +347,10 @@ const Variant kVariants[] = {
     {"lab-mechanisms", "a main camera before a four-point track with a sliding section and its token, and a point "
                        "slider with two chained indicator lamps (tools/datagen/content/LabMechanismsRoom.h), the "
                        "touch-screen controls, the save path's services and the lab check, which saves at a fixed "
-                       "frame; its replay in lab.touches"},
-    {"lab-mechanisms-bad", "lab-mechanisms plus a token without InitialTo and an opposing plate of 0 segments"},
+                       "frame; its replay in lab.touches; a door and an eye compass with three letter wheels and "
+                       "their check, with their replay in lab.replay"},
+    {"lab-mechanisms-bad", "lab-mechanisms plus a token without InitialTo and an opposing plate of 0 segments, a "
+                           "clock whose startHours is not a number and a compass with a null letter wheel"},
     {"machine-parts", "a main camera before an 8-node rope hanging from its anchor and a 9 x 9 soft surface that "
                       "dents under a fast rub (tools/datagen/content/MachinePartsRoom.h), the touch-screen controls, "
                       "the save path's services and the machine check, the typewriter's parts "

@@ -16,7 +16,7 @@ namespace Game
     F(public, bool, forced, )                                                                                          \
     F(public, TarvoEngine::Vector3, localPosition, )
 // Written as "PuzzleItemSlider.State".
-class PuzzleItemSliderState final : public PuzzleItemState
+class PuzzleItemSliderState : public PuzzleItemState
 {
     QV_CLASS(PuzzleItemSliderState, PuzzleItemState)
     QV_FIELDS(PuzzleItemSliderState, GAME_PUZZLE_ITEM_SLIDER_STATE_FIELDS)

@@ -3,10 +3,14 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
+#include "Game/Graphs/Check/LabDoorCompassCheck.h"
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
+#include "Game/Graphs/Check/LabNotchedSliderCheck.h"
 #include "Game/Graphs/Check/LabRotorsCheck.h"
 #include "Game/Scripts/PuzzleItems/OpposingPlate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemCrossbow.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
+#include "Game/Scripts/Scene/SwingingTarget.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -14,6 +18,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/LabDoorCompassPart.h"
+#include "tools/datagen/content/LabNotchedSliderPart.h"
 #include "tools/datagen/content/LabRotorsPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
@@ -82,16 +88,39 @@ qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TouchReceiver::s_Type,        &Game::ControlManagerIOS::s_Type,
-        &Game::GameController::s_Type,       &PlayerCheck::TouchPickCheck::s_Type,
-        &Game::LabMechanismsCheck::s_Type,   &Game::PathPoint::s_Type,
-        &Game::SlidingPathPoint::s_Type,     &Game::PathSlider::s_Type,
-        &Game::PuzzleItemPathSlider::s_Type, &Game::PuzzleItemPathSliderSlidOverPointEvent::s_Type,
-        &Game::PuzzleItemSlider::s_Type,     &Game::PuzzleItemPointSlider::s_Type,
-        &Game::VisibilityController::s_Type, &Game::SliderPointIndicator::s_Type,
-        &Game::OpposingPlate::s_Type,        &Game::LabRotor::s_Type,
-        &Game::LabRotorSequence::s_Type,     &Game::LetterWheel::s_Type,
-        &Game::LabRotorsCheck::s_Type,       &Game::LabCogTrain::s_Type,
+        &Game::TouchReceiver::s_Type,
+        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,
+        &PlayerCheck::TouchPickCheck::s_Type,
+        &Game::LabMechanismsCheck::s_Type,
+        &Game::PathPoint::s_Type,
+        &Game::SlidingPathPoint::s_Type,
+        &Game::PathSlider::s_Type,
+        &Game::PuzzleItemPathSlider::s_Type,
+        &Game::PuzzleItemPathSliderSlidOverPointEvent::s_Type,
+        &Game::PuzzleItemSlider::s_Type,
+        &Game::PuzzleItemPointSlider::s_Type,
+        &Game::VisibilityController::s_Type,
+        &Game::SliderPointIndicator::s_Type,
+        &Game::OpposingPlate::s_Type,
+        &Game::LabRotor::s_Type,
+        &Game::LabRotorSequence::s_Type,
+        &Game::LetterWheel::s_Type,
+        &Game::LabRotorsCheck::s_Type,
+        &Game::LabCogTrain::s_Type,
+        &Game::PuzzleItemDoor::s_Type,
+        &Game::PuzzleItemCompassDial::s_Type,
+        &Game::PuzzleItemEyeCompass::s_Type,
+        &Game::Eye::s_Type,
+        &Game::Face::s_Type,
+        &Game::FaceView::s_Type,
+        &Game::LabDoorCompassCheck::s_Type,
+        &Game::PuzzleItemClock::s_Type,
+        &Game::SwingingTarget::s_Type,
+        &Game::PuzzleItemNotchedSlider::s_Type,
+        &Game::MeshBlender::s_Type,
+        &Game::LabNotchedSliderCheck::s_Type,
+        &Game::PuzzleItemCrossbow::s_Type,
     };
     return classes;
 }
@@ -105,7 +134,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
         for (const Shape& s : kBadShapes)
             if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
                 return false;
-    return true;
+    return LabDoorCompassPart::BuildShapes(out, bad) && LabNotchedSliderPart::BuildShapes(out, bad);
 }
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
@@ -265,6 +294,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     }
     if (ok && !LabRotorsPart::Build(sink, bad, error))
         return false;
+    if (ok && !LabDoorCompassPart::Build(sink, shapes, bad, error))
+        return false;
+    if (ok && !LabNotchedSliderPart::Build(sink, shapes, bad, error))
+        return false;
     return ok;
 }
 
@@ -324,6 +357,6 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
     }
     replay.moments = {
         {"token", strokes[0].first}, {"bolt", strokes[1].first}, {"save", kSaveFrame}, {"report", kReportFrame}};
-    return Save(replay, folder, "lab", error);
+    return Save(replay, folder, "lab", error) && LabDoorCompassPart::WritePlaythrough(built, folder, error);
 }
 } // namespace LabMechanismsRoom

@@ -10,7 +10,9 @@
 // log the points, the lamps and the poses and save at a fixed frame. The bad variant adds, along
 // the bottom edge away from the replay's touches, a token without InitialTo and an opposing plate
 // of 0 segments. Tests/Classes/PlayerEndToEnd.py (cases lab_mechanisms, lab_mechanisms_bad) plays
-// it with the replay of WritePlaythrough.
+// it with the replay of WritePlaythrough. The door and the eye compass are
+// tools/datagen/content/LabDoorCompassPart.h's, with their own replay (case lab_door_compass); the
+// notched slider (and its bad rows) tools/datagen/content/LabNotchedSliderPart.h's.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -52,6 +54,19 @@ enum Script : size_t
     kLetterWheel,
     kRotorsCheck,
     kCogTrain,
+    kDoor,
+    kCompassDial,
+    kEyeCompass,
+    kEye,
+    kFace,
+    kFaceView,
+    kCompassCheck,
+    kClock,
+    kSwingingTarget,
+    kNotchedSlider,
+    kMeshBlender,
+    kNotchedSliderCheck,
+    kCrossbow,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
