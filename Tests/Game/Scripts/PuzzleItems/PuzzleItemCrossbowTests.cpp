@@ -8,7 +8,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemCrossbowTarget.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,9 +283,16 @@ TEST_F(CrossbowTest, AWeakSpringArrivingAfterTheWindowFiresNothing)
     EXPECT_EQ(PooledWith(fireClip), 0);
 }
 
-TEST_F(CrossbowTest, ABoltHitSoundsShowsTheStuckBoltOnTheSurfaceKnocksAndSolves)
+// Real collider bounds need the physics world.
+class CrossbowHitTest : public RotateFixture
 {
-    qv::Ref<Game::PuzzleItemCrossbowTarget> target = Target("Board", Vector3{0, 0, 5});
+};
+
+TEST_F(CrossbowHitTest, ABoltHitSoundsShowsTheStuckBoltOnTheSurfaceKnocksAndSolves)
+{
+    qv::Ref<TarvoEngine::GameObject> board = Make("Board");
+    board->get_transform()->set_position(Vector3{0, 0, 5});
+    qv::Ref<Game::PuzzleItemCrossbowTarget> target = Add<Game::PuzzleItemCrossbowTarget>(board);
     qv::Ref<TarvoEngine::BoxCollider> box = Add<TarvoEngine::BoxCollider>(target->get_gameObject());
     box->set_size(Vector3{2, 2, 1});
     target->hitSound = Clip("thunk.wav", 0.1f);
