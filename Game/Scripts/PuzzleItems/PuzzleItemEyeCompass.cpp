@@ -85,15 +85,15 @@ void PuzzleItemEyeCompass::OnLetterSelected(int32_t index)
     if (position >= letterSpinners->Length())
         return;
     const int32_t count = letters.IsNull() ? 0 : letters->Length();
+    // Scene data: the dial has more notches than the compass has letters.
     if (count == 0)
     {
         // No letter to clamp to.
-        GameDebug::Assert(false, System::String::FromUtf8(std::string(Names::kEyeCompassNoLetters) +
-                                                          get_gameObject()->get_name()->ToUtf8()));
+        GameDebug::AssertAndWarn(Names::kEyeCompassNoLetters, get_gameObject());
         return;
     }
-    GameDebug::Assert(index < count, System::String::FromUtf8(std::string(Names::kEyeCompassBadLetter) +
-                                                              get_gameObject()->get_name()->ToUtf8()));
+    if (index >= count)
+        GameDebug::AssertAndWarn(Names::kEyeCompassBadLetter, get_gameObject());
     const int32_t c = std::clamp(index, 0, count - 1);
     entered = System::String::Concat(entered.IsNull() ? QV_STR(u"") : entered, letters->Data()[c]);
     if (qv::Ref<LetterWheel> wheel = letterSpinners->Data()[position]; qv::IsLive(wheel.get()))

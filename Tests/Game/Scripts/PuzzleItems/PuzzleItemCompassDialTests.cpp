@@ -285,6 +285,8 @@ TEST_F(CompassTest, ALetterPastTheLettersTakesTheLastAndNullPartsAreReportedAtSt
     Compass();
     compass->OnLetterSelected(9);
     EXPECT_EQ(asserts.size(), 1u);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("letter index past letters"), std::string::npos);
     EXPECT_EQ(compass->get_Entered()->ToUtf8(), "E");
     EXPECT_EQ(WheelTargets().front(), 4.0f * 72.0f);
 
@@ -294,9 +296,9 @@ TEST_F(CompassTest, ALetterPastTheLettersTakesTheLastAndNullPartsAreReportedAtSt
     compass->letterSpinners->Data()[1] = nullptr;
     compass->Start();
     compass->SetState(2);
-    ASSERT_EQ(Warnings().size(), 1u);
-    EXPECT_NE(Warnings()[0].find("null letter wheel"), std::string::npos);
-    EXPECT_NE(Warnings()[0].find("Compass"), std::string::npos);
+    ASSERT_EQ(Warnings().size(), 2u);
+    EXPECT_NE(Warnings()[1].find("null letter wheel"), std::string::npos);
+    EXPECT_NE(Warnings()[1].find("Compass"), std::string::npos);
     Spell({0, 1, 2});
     EyeFrames();
     EXPECT_TRUE(compass->get_IsSolved());
@@ -306,7 +308,7 @@ TEST_F(CompassTest, ALetterPastTheLettersTakesTheLastAndNullPartsAreReportedAtSt
     compass->solution = nullptr;
     compass->Start();
     compass->SetState(2);
-    EXPECT_EQ(Warnings().size(), 2u);
+    EXPECT_EQ(Warnings().size(), 3u);
     Spell({});
     EXPECT_EQ(incorrect, 1);
     EXPECT_FALSE(compass->get_IsSolved());
@@ -316,7 +318,7 @@ TEST_F(CompassTest, ALetterPastTheLettersTakesTheLastAndNullPartsAreReportedAtSt
     bare->solution = QV_STR(u"");
     bare->Start();
     bare->SetState(2);
-    EXPECT_EQ(Warnings().size(), 2u + 5u) << "dial, wheels, eye, letters and face";
+    EXPECT_EQ(Warnings().size(), 3u + 5u) << "dial, wheels, eye, letters and face";
     bare->OnLetterSelected(0);
     bare->OnDialMoved();
     bare->OnDialReleased();
