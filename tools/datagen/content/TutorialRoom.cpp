@@ -38,11 +38,13 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -491,8 +493,23 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kCodeLock)
             if (auto* lock = static_cast<Game::SymbolCodePuzzle*>(script(go, kCodeLockScript)))
             {
-                // No symbol is entered yet: an empty entry against no code opens the lock at its
-                // first test once it is active.
+                // Its keys in a row before it, each a small box of its own (moved with the lock);
+                // the code is kLockCode.
+                for (int k = 0; k < kLockKeys; ++k)
+                {
+                    const std::string keyName = LockKeyName(k);
+                    GameObject& key = CreateGameObject(keyName.c_str(), {"Transform", "BoxCollider"});
+                    key.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
+                    sink.place(key, go.QueryTransform()->GetPosition() + kLockKeyOffset +
+                                        Vector3f(kLockKeyStep * float(k), 0.0f, 0.0f));
+                    key.QueryTransform()->SetLocalScale(Vector3f(kLockKeySize, kLockKeySize, kLockKeySize));
+                    sink.addComponent(key.QueryComponent<BoxCollider>());
+                    lock->keys->Add(WrapperOf<TarvoEngine::Transform>(key.QueryTransform()));
+                    built.named[keyName] = &key;
+                }
+                lock->code = Game::SymbolCode::New(int32_t(std::size(kLockCode)));
+                for (size_t i = 0; i < std::size(kLockCode); ++i)
+                    lock->code->Data()[i] = kLockCode[i];
                 lock->symbols = Game::SymbolCode::New(0);
                 puzzles[n] = lock;
             }
@@ -647,6 +664,9 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
     }
+    // The lock waits inactive (not locked) for its receiver's mechanism: a touch before reaches it.
+    if (puzzles[23] != nullptr)
+        puzzles[23]->SetState(1);
     // A backdrop behind the rows, so that every view shows the room rather than the clear colour.
     if (sink.backdropMaterial != nullptr)
     {
