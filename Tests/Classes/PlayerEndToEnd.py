@@ -2933,7 +2933,9 @@ def case_tutorial_replay(args):
                               "lock-open",
                               "lock-ready", "lock-wrong", "lock-wrong-again", "mechanism-face",
                               "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
-                              "pointer-item", "receivers-joined", "second-pointer", "second-prompt", "second-taken",
+                              "pointer-item", "receivers-joined", "release-closed", "release-face", "release-instant",
+                              "second-pointer",
+                              "second-prompt", "second-taken",
                               "staged-face", "start-face", "third-box", "third-prompt", "turned-face", "use-black",
                               "use-examined"],
           "the moments are %r" % moments)
@@ -2955,7 +2957,8 @@ def case_tutorial_replay(args):
                  "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
                  "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-early",
                  "lock-early-again", "lock-ready", "lock-wrong", "lock-wrong-again", "lock-open",
-                 "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face"):
+                 "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face",
+                 "release-instant", "release-face", "release-closed"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3031,7 +3034,8 @@ def case_tutorial_replay(args):
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_03",
                           "tutorial_checkpoint_01", "tutorial_checkpoint_08", "tutorial_checkpoint_09",
-                          "tutorial_checkpoint_02", "tutorial_checkpoint_05", "tutorial_checkpoint_10"],
+                          "tutorial_checkpoint_02", "tutorial_checkpoint_05", "tutorial_checkpoint_10",
+                          "tutorial_checkpoint_04"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3206,6 +3210,25 @@ def case_tutorial_replay(args):
     lines = [line_spots(pixels(n)) for n in range(moments["fourth-box"], moments["turned-face"] + 1)]
     check(lines[0] > 0 and 0 in lines and lines[-1] > 0 and white_spots(at) >= len(box) // 2,
           "the turned face's line did not replace the last one (%r)" % lines[::10], output)
+    # The first receiver: the mechanism face's pickup (strip slot 1) dropped on it leaves the strip;
+    # its mechanism moves the camera at once onto another face, and after the release's animations
+    # (checkpoint 4 saved, above) the camera moves on again, where a first-look box comes; a tap
+    # closes it.
+    turned = at
+    previous = turned
+    for name, shown in (("release-instant", False), ("release-face", True)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                      if not 52 <= y < 68 and not near(at(x, y), previous(x, y), 8))
+        check(changed > 500, "the view at %s is the one before (%d spots changed)" % (name, changed), output)
+        check((band_spots(at, 52) > 50) == shown, "the box %s at %s" % ("is missing" if shown else "shows", name),
+              output)
+        previous = at
+    check(band_spots(pixels(moments["release-closed"]), 52) == 0, "the next face's box stays after its tap", output)
+    emptied = [(x, y) for y in range(292, 350, 2) for x in range(84, 140, 2)
+               if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
+    check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

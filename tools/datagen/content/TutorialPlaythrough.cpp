@@ -303,6 +303,21 @@ std::vector<Playthrough::Step> MechanismFaceSteps()
             Moment("turned-face")};
 }
 
+// The first receiver, on the turned face: the mechanism face's pickup (strip slot 1, after the lock
+// face's), its state given on the staged face, dropped on it is used up; its mechanisms move the
+// camera at once onto another face, and the release's last animation saves checkpoint 4 as the
+// half-second delay starts whose end moves the camera onto the next face, whose first look
+// brings a box; a tap closes it.
+std::vector<Playthrough::Step> ReleaseSteps()
+{
+    using namespace Playthrough;
+    const std::string turnedFace = NameOf(80);
+    const std::string nextFace = NameOf(45);
+    return {Wait(20),  HudDrag("slot1", NameOf(14), turnedFace), Wait(45), Moment("release-instant"),
+            Wait(150), Moment("release-face"),                   Wait(10), Tap(nextFace, nextFace),
+            Wait(40),  Moment("release-closed")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -397,6 +412,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : LockSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : MechanismFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : ReleaseSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -278,7 +278,8 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {4, 11, Vector3f(0.0f, 1.0f, -1.2f)},
                           {81, 11, Vector3f(0.0f, -1.0f, -1.2f)},
                           {15, 73, Vector3f(-0.9f, 0.0f, -1.2f)},
-                          {35, 73, Vector3f(0.9f, 0.0f, -1.2f)}};
+                          {35, 73, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {14, 80, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
@@ -296,7 +297,7 @@ const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},         
                                {12, 27, false},         {kResumeFace, 31, false}, {kResumeFace, 26, true},
                                {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false},
                                {11, 23, false},         {11, 4, false},           {11, 81, true},
-                               {73, 15, false},         {73, 35, false}};
+                               {73, 15, false},         {73, 35, false},          {80, 14, true}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
