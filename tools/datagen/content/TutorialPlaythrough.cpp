@@ -204,9 +204,10 @@ std::vector<Playthrough::Step> ReceiverSteps()
 }
 
 // The item the joined animation made active: its tap moves the camera onto the face beside the
-// code lock, where a box comes a second on; closed once it takes a touch, two touches of the lock's keys while it is not
-// yet active, each answered by its box; closed, the first pickup's item (alone in the strip) goes
-// onto that face's receiver, whose mechanism makes the lock active and saves a checkpoint.
+// code lock, where a box comes a second on; closed once it takes a touch, two touches of the lock's
+// keys while it is not yet active, each answered by its box; closed, the first pickup's item (alone
+// in the strip) goes onto that face's receiver, whose mechanism makes the lock active and saves a
+// checkpoint.
 std::vector<Playthrough::Step> LockFaceSteps()
 {
     using namespace Playthrough;
@@ -264,20 +265,10 @@ std::vector<Playthrough::Step> LockSteps()
     for (Step& step : std::vector<Step>{Wait(10), Moment("lock-wrong-again")})
         steps.push_back(std::move(step));
     PressLockKeys(steps, std::vector<int>(std::begin(TutorialRoom::kLockCode), std::end(TutorialRoom::kLockCode)));
-    for (Step& step : std::vector<Step>{Wait(50),
-                                        Moment("lock-open"),
-                                        Tap(NameOf(4), lockFace),
-                                        Wait(70),
-                                        Moment("third-prompt"),
-                                        Tap(lockFace, lockFace),
-                                        Wait(50),
-                                        Moment("third-box"),
-                                        Wait(60),
-                                        Tap(lockFace, lockFace),
-                                        Wait(30),
-                                        Tap(NameOf(81), lockFace),
-                                        Wait(150),
-                                        Moment("mechanism-face")})
+    for (Step& step :
+         std::vector<Step>{Wait(50), Moment("lock-open"), Tap(NameOf(4), lockFace), Wait(70), Moment("third-prompt"),
+                           Tap(lockFace, lockFace), Wait(50), Moment("third-box"), Wait(60), Tap(lockFace, lockFace),
+                           Wait(30), Tap(NameOf(81), lockFace), Wait(150), Moment("mechanism-face")})
         steps.push_back(std::move(step));
     return steps;
 }
@@ -313,8 +304,10 @@ std::vector<Playthrough::Step> ReleaseSteps()
     using namespace Playthrough;
     const std::string turnedFace = NameOf(80);
     const std::string nextFace = NameOf(45);
-    return {Wait(20),  HudDrag("slot1", NameOf(14), turnedFace), Wait(45), Moment("release-instant"),
-            Wait(150), Moment("release-face"),                   Wait(10), Tap(nextFace, nextFace),
+    return {Wait(20),  HudDrag("slot1", NameOf(14), turnedFace),
+            Wait(45),  Moment("release-instant"),
+            Wait(150), Moment("release-face"),
+            Wait(10),  Tap(nextFace, nextFace),
             Wait(40),  Moment("release-closed")};
 }
 

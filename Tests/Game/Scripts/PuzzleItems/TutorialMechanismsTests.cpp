@@ -205,8 +205,8 @@ TEST_F(TutorialMechanismsTest, TheKeyedCodeLockChecksWhenItsEntryIsFullAndAnswer
     lock->SetState(1);
     lock->RaiseLockedTouch();
     lock->RaiseLockedTouch();
-    EXPECT_EQ(raised, (std::vector<std::string>{"LockedTouch", "CheckedWhileInactive", "LockedTouch",
-                                                "CheckedWhileInactive"}));
+    EXPECT_EQ(raised,
+              (std::vector<std::string>{"LockedTouch", "CheckedWhileInactive", "LockedTouch", "CheckedWhileInactive"}));
     raised.clear();
     lock->SetState(2);
     const struct
@@ -215,9 +215,9 @@ TEST_F(TutorialMechanismsTest, TheKeyedCodeLockChecksWhenItsEntryIsFullAndAnswer
         std::vector<std::string> raised;
         bool solved;
     } entries[] = {
-        {{0}, {}, false},              // one symbol of two: no check yet
-        {{2}, {"WrongCode"}, false},   // 0 then 2
-        {{2, 0}, {}, true},            // the code, in its order
+        {{0}, {}, false},            // one symbol of two: no check yet
+        {{2}, {"WrongCode"}, false}, // 0 then 2
+        {{2, 0}, {}, true},          // the code, in its order
     };
     for (const auto& entry : entries)
     {
