@@ -2929,9 +2929,13 @@ def case_tutorial_replay(args):
     check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
                               "first-item", "first-line", "first-receiver", "fourth-box", "fourth-prompt",
-                              "goggles-face", "lock-face-box", "lock-open", "lock-ready", "mechanism-face",
+                              "goggles-face", "item-state-box", "lock-early", "lock-early-again", "lock-face-box",
+                              "lock-open",
+                              "lock-ready", "lock-wrong", "lock-wrong-again", "mechanism-face",
                               "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
-                              "pointer-item", "receivers-joined", "second-pointer", "second-prompt", "second-taken",
+                              "pointer-item", "receivers-joined", "release-closed", "release-face", "release-instant",
+                              "second-pointer",
+                              "second-prompt", "second-taken",
                               "staged-face", "start-face", "third-box", "third-prompt", "turned-face", "use-black",
                               "use-examined"],
           "the moments are %r" % moments)
@@ -2949,10 +2953,12 @@ def case_tutorial_replay(args):
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
-                 "staged-face", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
+                 "staged-face", "item-state-box", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
                  "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
-                 "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-ready", "lock-open",
-                 "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face"):
+                 "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-early",
+                 "lock-early-again", "lock-ready", "lock-wrong", "lock-wrong-again", "lock-open",
+                 "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face",
+                 "release-instant", "release-face", "release-closed"):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3026,9 +3032,10 @@ def case_tutorial_replay(args):
     # blocks, y 112..127) with no box yet; the touch that closes the prompt brings the box that waits
     # for the pickup's event (its label's blocks, y 52..67), the prompt gone.
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
-    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_01",
-                          "tutorial_checkpoint_08", "tutorial_checkpoint_09", "tutorial_checkpoint_02",
-                          "tutorial_checkpoint_05", "tutorial_checkpoint_10"],
+    check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_03",
+                          "tutorial_checkpoint_01", "tutorial_checkpoint_08", "tutorial_checkpoint_09",
+                          "tutorial_checkpoint_02", "tutorial_checkpoint_05", "tutorial_checkpoint_10",
+                          "tutorial_checkpoint_04"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3062,6 +3069,13 @@ def case_tutorial_replay(args):
         changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
         check(changed > 500, "the view at %s is that of %s (%d spots changed)" % (name, previous, changed), output)
         previous = name
+    # The staged face's item: its mechanism's end gives the mechanism face's pickup its new state with
+    # a box (checkpoint 3 saved as it closes, below); the view stays.
+    at, before = pixels(moments["item-state-box"]), pixels(moments["staged-face"])
+    check(band_spots(at, 52) > 50, "no box at item-state-box", output)
+    moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
+    check(moved <= 20, "the view moved by item-state-box (%d spots changed)" % moved, output)
     # The second pointer's item: its tap takes the pointer face's line away and, once its animation
     # has made the pickup beside it active, brings the next line, the view unmoved. The pickup's tap
     # clears that line and shows its prompt; the prompt closed, its box; the box closed, the
@@ -3144,6 +3158,20 @@ def case_tutorial_replay(args):
     emptied = [(x, y) for y in range(292, 350, 2) for x in range(12, 68, 2) if not near(boxed(x, y), ready(x, y), 8)]
     check(len(emptied) > 80, "the strip's first slot is unchanged after the last drop (%d spots)" % len(emptied),
           output)
+    # The lock's keys: each touch before the lock is active shows its box, every time; once active a
+    # wrong code shows its box the first time only, and the code opens it below. The view stays.
+    for name, shown in (("lock-early", True), ("lock-early-again", True), ("lock-wrong", True),
+                        ("lock-wrong-again", False)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        check((band_spots(at, 52) > 50) == shown, "the lock's box %s at %s" % (
+            "is missing" if shown else "shows", name), output)
+        before = boxed if name.startswith("lock-early") else ready
+        moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                    if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
+        check(moved <= 20, "the view moved by %s (%d spots changed)" % (name, moved), output)
+    closed = [band_spots(pixels(n), 52) > 50 for n in range(moments["lock-early"], moments["lock-early-again"], 4)]
+    check(False in closed, "the early touches' boxes were not closed between them (%r)" % closed, output)
     # The lock's tap opens it (a line comes, the view stays); the pickup it made active shows its
     # prompt, then its box (checkpoint 2 saved as it shows); the item below the lock moves the camera
     # onto the face its mechanism unlocked, and the second mechanism's end saves checkpoint 5.
@@ -3177,6 +3205,30 @@ def case_tutorial_replay(args):
     changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
                   if not 52 <= y < 68 and not near(at(x, y), before(x, y), 8))
     check(changed > 500, "the view at turned-face is the mechanism face's (%d spots changed)" % changed, output)
+    # The turned face's first look plays its mechanism, whose end replaces the line that stayed from
+    # the lock face: it fades out, and the new one is in and bright at the moment.
+    lines = [line_spots(pixels(n)) for n in range(moments["fourth-box"], moments["turned-face"] + 1)]
+    check(lines[0] > 0 and 0 in lines and lines[-1] > 0 and white_spots(at) >= len(box) // 2,
+          "the turned face's line did not replace the last one (%r)" % lines[::10], output)
+    # The first receiver: the mechanism face's pickup (strip slot 1) dropped on it leaves the strip;
+    # its mechanism moves the camera at once onto another face, and after the release's animations
+    # (checkpoint 4 saved, above) the camera moves on again, where a first-look box comes; a tap
+    # closes it.
+    turned = at
+    previous = turned
+    for name, shown in (("release-instant", False), ("release-face", True)):
+        at = pixels(moments[name])
+        check(near(at(320, 180), TUTORIAL_FACE, 8), "the centre at %s is %r" % (name, at(320, 180)), output)
+        changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4)
+                      if not 52 <= y < 68 and not near(at(x, y), previous(x, y), 8))
+        check(changed > 500, "the view at %s is the one before (%d spots changed)" % (name, changed), output)
+        check((band_spots(at, 52) > 50) == shown, "the box %s at %s" % ("is missing" if shown else "shows", name),
+              output)
+        previous = at
+    check(band_spots(pixels(moments["release-closed"]), 52) == 0, "the next face's box stays after its tap", output)
+    emptied = [(x, y) for y in range(292, 350, 2) for x in range(84, 140, 2)
+               if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
+    check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

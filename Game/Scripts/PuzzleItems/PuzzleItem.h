@@ -64,7 +64,8 @@ class PuzzleItem : public SaveableBehaviour, public HintProvider
     void MarkUnsolved() { Unsolve(); }
     // Without an event.
     void ClearSolved() { solved = false; }
-    void RaiseLockedTouch();
+    // A touch while inactive (the controller's call); a subclass may answer it too.
+    virtual void RaiseLockedTouch();
     bool get_HasLockedTouchListeners() { return HasSubscribers(LockedTouch); }
 
     int32_t get_State() const { return state; }

@@ -153,6 +153,31 @@ void SymbolCodePuzzle::Check()
     CheckSolution();
 }
 
+void SymbolCodePuzzle::OnTouchRemoved(qv::Ref<TouchInfo>)
+{
+    if (keys.IsNull() || keys->get_Count() == 0)
+        Check();
+}
+
+void SymbolCodePuzzle::RaiseLockedTouch()
+{
+    PuzzleItem::RaiseLockedTouch();
+    Check();
+}
+
+bool SymbolCodePuzzle::IsEntryComplete()
+{
+    if (keys.IsNull() || keys->get_Count() == 0)
+        return true;
+    const int32_t entered = pressedKeys.IsNull() ? 0 : pressedKeys->get_Count();
+    if (entered != (code.IsNull() ? 0 : code->Length()))
+        return false;
+    symbols = SymbolCode::New(entered);
+    for (int32_t i = 0; i < entered; ++i)
+        symbols->Data()[i] = keys->IndexOf(pressedKeys->get_Item(i));
+    return true;
+}
+
 bool SymbolCodePuzzle::IsSolutionEntered()
 {
     const int32_t length = code.IsNull() ? 0 : code->Length();

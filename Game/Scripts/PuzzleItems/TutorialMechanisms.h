@@ -6,11 +6,13 @@
 // three layer sources each frame: off all out, on the chosen layer in. Graphs switch the sound,
 // pick the layer and the target, store and return to the rest angle. The sound flag, the layer,
 // the target index and the rest angle are saved with the item.
-// SymbolCodePuzzle: a code lock, a keypad whose entry is the symbols set on it. Tapping it checks
-// them: while it is not active that raises CheckedWhileInactive; a wrong code is rejected as the
-// keypad rejects (its keys up, its wrong sound) and raises WrongCode; the right one solves it. Unlike
-// the plain keypad it starts as every puzzle item does (hint registration, the collider for its
-// state), keeps a touch that meets no key for its tap, and saves the plain puzzle-item record.
+// SymbolCodePuzzle: a code lock, a keypad whose entry is a row of symbols. A key's symbol is its
+// place in the key list; each key pressed sets the next symbol, and once as many are set as the code
+// has the check runs. Without keys the entry is what SetSymbol set, checked by a tap. A check while
+// the lock is not active raises CheckedWhileInactive, and so does every touch of an inactive lock;
+// a wrong code is rejected as the keypad rejects (its keys up, its wrong sound) and raises WrongCode;
+// the right one solves it. Unlike the plain keypad it starts as every puzzle item does (hint
+// registration, the collider for its state) and saves the plain puzzle-item record.
 // SwitchTarget: something a graph switches on or off; SwitchTargetVisibility shows or hides its
 // objects through their VisibilityController.
 #include "Game/Camera/TouchInterface.h"
@@ -110,18 +112,22 @@ class SymbolCodePuzzle final : public PuzzleItemKeypad
     // A symbol outside the code's length is ignored.
     void SetSymbol(int32_t position, int32_t symbol);
     void Check();
-    void OnTouchRemoved(qv::Ref<TouchInfo>) { Check(); }
+    // A keyless lock's tap checks; with keys the entry's last symbol does.
+    void OnTouchRemoved(qv::Ref<TouchInfo>);
+    // LockedTouch, then the check that answers an early touch.
+    void RaiseLockedTouch() override;
     // The record a save from before the keypad family wrote: the puzzle item's own.
     qv::Ref<SavedState> CreateState() override { return qv::New<PuzzleItemState>(); }
 
   protected:
-    // A tap checks what is set.
-    bool IsEntryComplete() override { return true; }
+    // Without keys whatever is set; with keys once the pressed keys' symbols, in press order, fill
+    // the code (they are written into `symbols` here).
+    bool IsEntryComplete() override;
     bool IsSolutionEntered() override;
     // Its gate is the active state, tested before the check.
     bool CanSolve() override { return true; }
     void RejectEntry() override;
-    // Kept: its lift is the tap.
+    // Kept: a keyless lock's lift is its tap.
     void OnKeysMissed(qv::Ref<TouchInfo>) override {}
 };
 #undef GAME_SYMBOL_CODE_PUZZLE_FIELDS

@@ -3,6 +3,7 @@
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace TutorialPlaythrough
@@ -106,8 +107,10 @@ std::vector<Playthrough::Step> FirstUseSteps()
 
 // Back on the bar face the use had left, its first-look line waited for a touch again; a tap
 // answers it. A spread over the neighbour the use unlocked moves the camera there, and a second on
-// its line comes (the staged item beside it is now active). A tap on the item beside it plays its
-// animation, the camera moves on to another face and a second later its line comes.
+// its line comes (the item beside it is now active). That item's tap plays a mechanism whose end
+// gives the mechanism face's pickup the state the first receiver asks, with a box; closed (a second
+// after it showed), checkpoint 3. A tap on the other item beside it plays its animation, the camera
+// moves on to another face and a second later its line comes.
 std::vector<Playthrough::Step> StagedFaceSteps()
 {
     using namespace Playthrough;
@@ -119,6 +122,12 @@ std::vector<Playthrough::Step> StagedFaceSteps()
             Spread(stagedFace, gogglesFace),
             Wait(120),
             Moment("staged-face"),
+            Tap(NameOf(52), stagedFace),
+            Wait(60),
+            Moment("item-state-box"),
+            Wait(45),
+            Tap(stagedFace, stagedFace),
+            Wait(30),
             Tap(NameOf(10), stagedFace),
             Wait(200),
             Moment("second-pointer")};
@@ -195,8 +204,10 @@ std::vector<Playthrough::Step> ReceiverSteps()
 }
 
 // The item the joined animation made active: its tap moves the camera onto the face beside the
-// code lock, where a box comes a second on; closed, the first pickup's item (alone in the strip)
-// goes onto that face's receiver, whose mechanism makes the lock active and saves a checkpoint.
+// code lock, where a box comes a second on; closed once it takes a touch, two touches of the lock's
+// keys while it is not yet active, each answered by its box; closed, the first pickup's item (alone
+// in the strip) goes onto that face's receiver, whose mechanism makes the lock active and saves a
+// checkpoint.
 std::vector<Playthrough::Step> LockFaceSteps()
 {
     using namespace Playthrough;
@@ -205,6 +216,19 @@ std::vector<Playthrough::Step> LockFaceSteps()
     return {Tap(NameOf(19), resumeFace),
             Wait(110),
             Moment("lock-face-box"),
+            Wait(30),
+            Tap(lockFace, lockFace),
+            Wait(30),
+            Tap(TutorialRoom::LockKeyName(0), lockFace),
+            Wait(20),
+            Moment("lock-early"),
+            Wait(60),
+            Tap(lockFace, lockFace),
+            Wait(30),
+            Tap(TutorialRoom::LockKeyName(2), lockFace),
+            Wait(20),
+            Moment("lock-early-again"),
+            Wait(60),
             Tap(lockFace, lockFace),
             Wait(30),
             HudDrag("slot0", NameOf(21), lockFace),
@@ -212,29 +236,41 @@ std::vector<Playthrough::Step> LockFaceSteps()
             Moment("lock-ready")};
 }
 
-// The lock, active since the receiver's mechanism: its tap opens it, which makes the pickup above
-// it active, with a line. The pickup's prompt closed, half a second on its box (and a checkpoint);
-// closed, the item below the lock: its mechanism unlocks the next face, the camera moves there while
-// a second mechanism plays, whose end saves a checkpoint.
+// The lock's keys pressed in that order (a key's symbol is its place in the row), a sixth of a
+// second apart.
+void PressLockKeys(std::vector<Playthrough::Step>& steps, const std::vector<int>& keys)
+{
+    for (int k : keys)
+    {
+        steps.push_back(Playthrough::Tap(TutorialRoom::LockKeyName(k), NameOf(11)));
+        steps.push_back(Playthrough::Wait(10));
+    }
+}
+
+// The lock, active since the receiver's mechanism: a wrong code shows its box; closed, the same
+// wrong code again shows nothing. The code opens it, which makes the pickup above it active, with a
+// line. The pickup's prompt closed, half a second on its box (and a checkpoint); closed, the item
+// below the lock: its mechanism unlocks the next face, the camera moves there while a second
+// mechanism plays, whose end saves a checkpoint.
 std::vector<Playthrough::Step> LockSteps()
 {
     using namespace Playthrough;
     const std::string lockFace = NameOf(11);
-    return {Tap(NameOf(23), lockFace),
-            Wait(60),
-            Moment("lock-open"),
-            Tap(NameOf(4), lockFace),
-            Wait(70),
-            Moment("third-prompt"),
-            Tap(lockFace, lockFace),
-            Wait(50),
-            Moment("third-box"),
-            Wait(60),
-            Tap(lockFace, lockFace),
-            Wait(30),
-            Tap(NameOf(81), lockFace),
-            Wait(150),
-            Moment("mechanism-face")};
+    const std::vector<int> wrong = {0, 2};
+    std::vector<Step> steps;
+    PressLockKeys(steps, wrong);
+    for (Step& step : std::vector<Step>{Wait(10), Moment("lock-wrong"), Wait(60), Tap(lockFace, lockFace), Wait(30)})
+        steps.push_back(std::move(step));
+    PressLockKeys(steps, wrong);
+    for (Step& step : std::vector<Step>{Wait(10), Moment("lock-wrong-again")})
+        steps.push_back(std::move(step));
+    PressLockKeys(steps, std::vector<int>(std::begin(TutorialRoom::kLockCode), std::end(TutorialRoom::kLockCode)));
+    for (Step& step :
+         std::vector<Step>{Wait(50), Moment("lock-open"), Tap(NameOf(4), lockFace), Wait(70), Moment("third-prompt"),
+                           Tap(lockFace, lockFace), Wait(50), Moment("third-box"), Wait(60), Tap(lockFace, lockFace),
+                           Wait(30), Tap(NameOf(81), lockFace), Wait(150), Moment("mechanism-face")})
+        steps.push_back(std::move(step));
+    return steps;
 }
 
 // The mechanism face's pickup, made active by the second mechanism: its prompt, then its box;
@@ -256,6 +292,23 @@ std::vector<Playthrough::Step> MechanismFaceSteps()
             Tap(NameOf(35), mechanismFace),
             Wait(150),
             Moment("turned-face")};
+}
+
+// The first receiver, on the turned face: the mechanism face's pickup (strip slot 1, after the lock
+// face's), its state given on the staged face, dropped on it is used up; its mechanisms move the
+// camera at once onto another face, and the release's last animation saves checkpoint 4 as the
+// half-second delay starts whose end moves the camera onto the next face, whose first look
+// brings a box; a tap closes it.
+std::vector<Playthrough::Step> ReleaseSteps()
+{
+    using namespace Playthrough;
+    const std::string turnedFace = NameOf(80);
+    const std::string nextFace = NameOf(45);
+    return {Wait(20),  HudDrag("slot1", NameOf(14), turnedFace),
+            Wait(45),  Moment("release-instant"),
+            Wait(150), Moment("release-face"),
+            Wait(10),  Tap(nextFace, nextFace),
+            Wait(40),  Moment("release-closed")};
 }
 
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
@@ -352,6 +405,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : LockSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : MechanismFaceSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : ReleaseSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))

@@ -38,11 +38,13 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -276,7 +278,8 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {4, 11, Vector3f(0.0f, 1.0f, -1.2f)},
                           {81, 11, Vector3f(0.0f, -1.0f, -1.2f)},
                           {15, 73, Vector3f(-0.9f, 0.0f, -1.2f)},
-                          {35, 73, Vector3f(0.9f, 0.0f, -1.2f)}};
+                          {35, 73, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {14, 80, Vector3f(-0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
 const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
@@ -294,7 +297,7 @@ const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},         
                                {12, 27, false},         {kResumeFace, 31, false}, {kResumeFace, 26, true},
                                {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false},
                                {11, 23, false},         {11, 4, false},           {11, 81, true},
-                               {73, 15, false},         {73, 35, false}};
+                               {73, 15, false},         {73, 35, false},          {80, 14, true}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -491,8 +494,23 @@ bool Build(Sink& sink, Built& built, std::string& error)
         if (role & kCodeLock)
             if (auto* lock = static_cast<Game::SymbolCodePuzzle*>(script(go, kCodeLockScript)))
             {
-                // No symbol is entered yet: an empty entry against no code opens the lock at its
-                // first test once it is active.
+                // Its keys in a row before it, each a small box of its own (moved with the lock);
+                // the code is kLockCode.
+                for (int k = 0; k < kLockKeys; ++k)
+                {
+                    const std::string keyName = LockKeyName(k);
+                    GameObject& key = CreateGameObject(keyName.c_str(), {"Transform", "BoxCollider"});
+                    key.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
+                    sink.place(key, go.QueryTransform()->GetPosition() + kLockKeyOffset +
+                                        Vector3f(kLockKeyStep * float(k), 0.0f, 0.0f));
+                    key.QueryTransform()->SetLocalScale(Vector3f(kLockKeySize, kLockKeySize, kLockKeySize));
+                    sink.addComponent(key.QueryComponent<BoxCollider>());
+                    lock->keys->Add(WrapperOf<TarvoEngine::Transform>(key.QueryTransform()));
+                    built.named[keyName] = &key;
+                }
+                lock->code = Game::SymbolCode::New(int32_t(std::size(kLockCode)));
+                for (size_t i = 0; i < std::size(kLockCode); ++i)
+                    lock->code->Data()[i] = kLockCode[i];
                 lock->symbols = Game::SymbolCode::New(0);
                 puzzles[n] = lock;
             }
@@ -647,6 +665,9 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
     }
+    // The lock waits inactive (not locked) for its receiver's mechanism: a touch before reaches it.
+    if (puzzles[23] != nullptr)
+        puzzles[23]->SetState(1);
     // A backdrop behind the rows, so that every view shows the room rather than the clear colour.
     if (sink.backdropMaterial != nullptr)
     {

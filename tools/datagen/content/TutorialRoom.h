@@ -74,6 +74,17 @@ constexpr int kStripSlots = 3;
 constexpr float kStripSlotX = 40.0f, kStripSlotStep = 72.0f, kStripSlotY = 40.0f;
 constexpr size_t kInventorySlotScript = 33, kTextureScript = 34;
 
+// The code lock's keys (lookup name 23's): a row before the lock, each key's symbol its place in
+// the row; the code the right entry presses, and the keys' object names.
+constexpr int kLockKeys = 3;
+constexpr int kLockCode[] = {2, 0};
+const Vector3f kLockKeyOffset(-0.3f, 0.0f, -0.6f);
+constexpr float kLockKeyStep = 0.3f, kLockKeySize = 0.25f;
+inline std::string LockKeyName(int k)
+{
+    return "Tutorial Code Lock Key " + std::to_string(k);
+}
+
 struct Built
 {
     GameObject* controller = nullptr; // the game controller's object (lookup name 3)

@@ -1543,8 +1543,9 @@ TEST_F(TutorialMiddleTest, TheFirstReceiverAnswersAWrongItemAndAWrongStateWithTh
         EXPECT_EQ(Item(14)->get_State(), 2);
         EXPECT_EQ(controller->InputBlockCount(), before) << "no animation took a block";
     }
-    // The spinner's solve plays its animation, then gives the item the state the receiver asks.
-    Item(39)->Solve();
+    // The solve of puzzleSolvedEvent6's source plays its animation, then gives the item the state
+    // the receiver asks.
+    Item(52)->Solve();
     FramesUntil([&] { return !Playing(13, "Clip02"); }, 30);
     EXPECT_EQ(room[15]->GetComponent<Game::InventoryItem>()->State->ToUtf8(), TutorialLiteral("ItemState1"));
     Forget();
@@ -1644,7 +1645,7 @@ TEST_F(TutorialMiddleTest, TheStagedItemsSolvesRunOneStageEachAndAPresetFlagSkip
         for (int solve = preset ? 1 : 0; solve < 4; ++solve)
         {
             SCOPED_TRACE(solve);
-            qv::Ref<Game::PuzzleItem> staged = Item(52); // puzzleSolvedEvent7's source
+            qv::Ref<Game::PuzzleItem> staged = Item(39); // puzzleSolvedEvent7's source, the spinner
             staged->ClearSolved();
             staged->Solve();
             EXPECT_EQ(graph->get_flag6(), expected[solve][0]);

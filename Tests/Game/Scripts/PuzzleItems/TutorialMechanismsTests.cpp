@@ -1,6 +1,6 @@
 // The tutorial's least mechanisms: the spinner turned by a drag and solved on release only near
 // its current target, its sound layers fading with its sound flag and its saved settings; the code
-// lock's three outcomes; a switch target's objects following it.
+// lock's three outcomes, keyless and keyed; a switch target's objects following it.
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
@@ -179,6 +179,60 @@ TEST_F(TutorialMechanismsTest, TheCodeLockTellsInactiveWrongAndRightApart)
     lock->Check();
     EXPECT_EQ(raised, (std::vector<std::string>{"CheckedWhileInactive", "WrongCode"}));
     EXPECT_TRUE(lock->get_IsSolved());
+}
+
+// With keys: each pressed key sets the next symbol (its place in the key list) and the entry's last
+// symbol runs the check; a touch of the inactive lock is a check too, and a lift checks nothing.
+TEST_F(TutorialMechanismsTest, TheKeyedCodeLockChecksWhenItsEntryIsFullAndAnswersEveryEarlyTouch)
+{
+    qv::Ref<Game::SymbolCodePuzzle> lock = Add<Game::SymbolCodePuzzle>(Make("Keyed Lock"));
+    std::vector<qv::Ref<TarvoEngine::Component>> keys;
+    for (const char* name : {"Key 0", "Key 1", "Key 2"})
+    {
+        keys.push_back(Make(name)->get_transform());
+        lock->keys->Add(keys.back());
+    }
+    lock->code = Game::SymbolCode::New(2);
+    lock->code->Data()[0] = 2;
+    lock->code->Data()[1] = 0;
+    lock->Start();
+    lock->add_WrongCode(qv::MakeDelegateFromLambda<Game::SymbolCodePuzzle::WrongCodeHandler>(
+        [this](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Note("WrongCode"); }));
+    lock->add_CheckedWhileInactive(qv::MakeDelegateFromLambda<Game::SymbolCodePuzzle::CheckedWhileInactiveHandler>(
+        [this](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Note("CheckedWhileInactive"); }));
+    lock->add_LockedTouch(qv::MakeDelegateFromLambda<Game::PuzzleItem::Handler>(
+        [this](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Note("LockedTouch"); }));
+    lock->SetState(1);
+    lock->RaiseLockedTouch();
+    lock->RaiseLockedTouch();
+    EXPECT_EQ(raised,
+              (std::vector<std::string>{"LockedTouch", "CheckedWhileInactive", "LockedTouch", "CheckedWhileInactive"}));
+    raised.clear();
+    lock->SetState(2);
+    const struct
+    {
+        std::vector<int> pressed;
+        std::vector<std::string> raised;
+        bool solved;
+    } entries[] = {
+        {{0}, {}, false},            // one symbol of two: no check yet
+        {{2}, {"WrongCode"}, false}, // 0 then 2
+        {{2, 0}, {}, true},          // the code, in its order
+    };
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE(entry.pressed.size());
+        raised.clear();
+        for (int k : entry.pressed)
+            lock->PressKey(keys[size_t(k)]);
+        lock->OnTouchRemoved(nullptr);
+        EXPECT_EQ(raised, entry.raised);
+        EXPECT_EQ(lock->get_IsSolved(), entry.solved);
+    }
+    EXPECT_EQ(lock->symbols->Length(), 2);
+    EXPECT_EQ(lock->symbols->Data()[0], 2);
+    EXPECT_EQ(lock->symbols->Data()[1], 0);
+    EXPECT_FALSE(lock->IsKeyDown(keys[1]));
 }
 
 TEST_F(TutorialMechanismsTest, ASwitchTargetShowsItsObjectsWhileOn)
