@@ -259,6 +259,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemAutoRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemHandleWinder.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
@@ -822,6 +823,12 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror, with their
+    // records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemFerroFluidCombination::s_Type, &PuzzleItemFerroFluidShapeSet::s_Type,
+          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
