@@ -260,6 +260,9 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemHandleWinder.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemGyro.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
@@ -828,7 +831,10 @@ qv::Assembly* RegisterGameAssembly()
     // records.
     for (qv::TypeInfo* type :
          {&PuzzleItemFerroFluidCombination::s_Type, &PuzzleItemFerroFluidShapeSet::s_Type,
-          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type})
+          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type,
+          &PuzzleItemHingedDrawerHandleState::s_Type, &PuzzleItemHingedDrawerHandle::s_Type, &PuzzleItemGyro::s_Type,
+          &LampPointer::s_Type, &PuzzleItemLampTurnerState::s_Type, &PuzzleItemLampTurner::s_Type,
+          &PuzzleItemLaserMirrorState::s_Type, &PuzzleItemLaserMirror::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
