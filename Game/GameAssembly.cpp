@@ -274,6 +274,13 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+// The pause-animation item, the traced strokes and their board, the light chain and the segment
+// combination watcher.
+#include "Game/Scripts/PuzzleItems/PuzzleItemLightChain.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPauseAnim.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTraceStroke.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
 
 namespace Game
 {
@@ -826,6 +833,13 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The pause-animation item and its record, the traced strokes, their board and symbol, the light
+    // chain and the segment combination watcher.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemPauseAnimState::s_Type, &PuzzleItemPauseAnim::s_Type, &PuzzleItemTraceStroke::s_Type,
+          &TraceSymbolDefinition::s_Type, &PuzzleItemTraceSymbol::s_Type, &PuzzleItemLightChain::s_Type,
+          &SegmentCombination::s_Type, &PuzzleItemSegmentCombination::s_Type})
         qv::RegisterType(assembly, *type);
     // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror, with their
     // records.

@@ -274,6 +274,22 @@ inline constexpr char kNoMainCamera[] = "no main camera, skipped: ";
 inline constexpr char kSwitcherNoRenderer[] = "MaterialSwitcher: no renderer on ";
 inline constexpr char kSwitcherBadRecord[] =
     "MaterialSwitcher: a saved index outside its materials, kept as authored: ";
+// The pause-animation item, the traced strokes and their board, the light chain, the segment
+// combination watcher and the plank: the watcher's text when nothing matches and the class of its
+// output, and the reports (each followed by the object's name).
+inline constexpr char kSegmentCombinationNoMatch[] = "-";
+inline constexpr char kSegmentCombinationOutputClass[] = "LabelWidget";
+inline constexpr char kPauseAnimNoState[] = "PuzzleItemPauseAnim: no animation state to drive on ";
+inline constexpr char kPauseAnimBadRecord[] = "PuzzleItemPauseAnim: a saved time or speed that is not a number, kept: ";
+inline constexpr char kTraceStrokeNoReceiver[] = "PuzzleItemTraceStroke: no TouchReceiver on ";
+inline constexpr char kTraceStrokeNoFilter[] = "PuzzleItemTraceStroke: no MeshFilter on ";
+inline constexpr char kTraceStrokeNoMesh[] = "PuzzleItemTraceStroke: no mesh on ";
+inline constexpr char kTraceSymbolNoButton[] = "PuzzleItemTraceSymbol: no check button on ";
+inline constexpr char kTraceSymbolNoSymbol[] = "PuzzleItemTraceSymbol: no symbol set on ";
+inline constexpr char kTraceSymbolNoExpected[] = "PuzzleItemTraceSymbol: no expected symbol, solved, on ";
+inline constexpr char kTraceSymbolNoStroke[] = "PuzzleItemTraceSymbol: no stroke near the touch on ";
+inline constexpr char kSegmentCombinationShort[] =
+    "PuzzleItemSegmentCombination: a combination shorter than the dial list never matches, on ";
 // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror: class names
 // as scenes write them, the lamp's pointer marker, the mirror's target layer, and their fixed texts
 // (each message is followed by the object's name).
