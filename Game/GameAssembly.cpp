@@ -259,10 +259,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemAutoRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemHandleWinder.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemGyro.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRemovableTurnKey.h"
 
@@ -281,6 +277,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceStroke.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
+
+// The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror.
+#include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemGyro.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 
 namespace Game
 {
@@ -845,10 +847,10 @@ qv::Assembly* RegisterGameAssembly()
     // records.
     for (qv::TypeInfo* type :
          {&PuzzleItemFerroFluidCombination::s_Type, &PuzzleItemFerroFluidShapeSet::s_Type,
-          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type,
-          &PuzzleItemHingedDrawerHandleState::s_Type, &PuzzleItemHingedDrawerHandle::s_Type, &PuzzleItemGyro::s_Type,
-          &LampPointer::s_Type, &PuzzleItemLampTurnerState::s_Type, &PuzzleItemLampTurner::s_Type,
-          &PuzzleItemLaserMirrorState::s_Type, &PuzzleItemLaserMirror::s_Type})
+          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type, &PuzzleItemHingedDrawerHandleState::s_Type,
+          &PuzzleItemHingedDrawerHandle::s_Type, &PuzzleItemGyro::s_Type, &LampPointer::s_Type,
+          &PuzzleItemLampTurnerState::s_Type, &PuzzleItemLampTurner::s_Type, &PuzzleItemLaserMirrorState::s_Type,
+          &PuzzleItemLaserMirror::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -304,7 +304,8 @@ inline constexpr char kFerroFluidNoShapeSets[] = "PuzzleItemFerroFluid: no shape
 inline constexpr char kFerroFluidNoAtlas[] = "PuzzleItemFerroFluid: a shape set without an atlas stays flat, on ";
 inline constexpr char kFerroFluidUnreadableAtlas[] =
     "PuzzleItemFerroFluid: a shape set whose atlas pixels cannot be read stays flat, on ";
-inline constexpr char kFerroFluidBadShapeSet[] = "PuzzleItemFerroFluid: a shape set index outside shapeSets, clamped, on ";
+inline constexpr char kFerroFluidBadShapeSet[] =
+    "PuzzleItemFerroFluid: a shape set index outside shapeSets, clamped, on ";
 inline constexpr char kFerroFluidBadPosition[] =
     "PuzzleItemFerroFluid: a magnet position outside 0-16 draws no relief, on ";
 inline constexpr char kDrawerMissing[] = "PuzzleItemHingedDrawerHandle: no ";

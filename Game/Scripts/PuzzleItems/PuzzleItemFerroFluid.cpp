@@ -8,8 +8,15 @@
 
 #include <cmath>
 
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemFerroFluidCombination, Game::PuzzleItemFerroFluid, "Combination") {}
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemFerroFluidShapeSet, Game::PuzzleItemFerroFluid, "ShapeSet") {}
+// The two plain records are serializable, so scenes carry them.
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemFerroFluidCombination, "", "Combination", &Game::PuzzleItemFerroFluid::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemFerroFluidShapeSet, "", "ShapeSet", &Game::PuzzleItemFerroFluid::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_NESTED_TYPE(Game::PuzzleItemFerroFluidState, Game::PuzzleItemFerroFluid, "State") {}
 QV_DEFINE_TYPE(Game::PuzzleItemFerroFluid, "", Game::Names::kPuzzleItemFerroFluidClass)
 {
@@ -178,12 +185,12 @@ void PuzzleItemFerroFluid::ApplyPatterns(float dt, int32_t first, float firstSca
     } patterns[2];
     int32_t count = 0;
     qv::Ref<ShapeSet> set = CurrentSet();
-    const TarvoEngine::Color* texels = nullptr;
+    qv::Ref<qv::Array<TarvoEngine::Color>> texels;
     float width = 0.0f, height = 0.0f;
     int32_t stride = 0;
     if (!set.IsNull() && !set->pixels.IsNull() && qv::IsLive(set->atlas.get()))
     {
-        texels = set->pixels->Data();
+        texels = set->pixels;
         stride = set->atlas->get_width();
         width = float(stride);
         height = float(set->atlas->get_height());
@@ -193,7 +200,7 @@ void PuzzleItemFerroFluid::ApplyPatterns(float dt, int32_t first, float firstSca
         if (position == -1)
             continue;
         Pattern& p = patterns[count];
-        if (Decode(position, p.mask, p.u0, p.v0) && texels != nullptr)
+        if (Decode(position, p.mask, p.u0, p.v0) && !texels.IsNull())
         {
             p.scale = scale;
             ++count;
@@ -213,7 +220,7 @@ void PuzzleItemFerroFluid::ApplyPatterns(float dt, int32_t first, float firstSca
             const Pattern& p = patterns[j];
             const int32_t x = ChannelTexel(width, width * (uv[i].x * 0.5f + p.u0));
             const int32_t y = ChannelTexel(height, height * (uv[i].y * 0.5f + p.v0));
-            const TarvoEngine::Color& c = texels[y * stride + x];
+            const TarvoEngine::Color& c = texels->Data()[y * stride + x];
             d += (c.r * p.mask.x + c.g * p.mask.y + c.b * p.mask.z + c.a * p.mask.w) * p.scale;
         }
         noiseTime += dt;

@@ -81,7 +81,7 @@ class PuzzleItemFerroFluidState final : public PuzzleItemState
     F(private_nonserialized, int32_t, magnetA, )                                                                       \
     F(private_nonserialized, int32_t, magnetB, )                                                                       \
     F(private_nonserialized, float, solveTimer, )                                                                      \
-    F(protected, int32_t, shapeSetIndex, )                                                                 \
+    F(public, int32_t, shapeSetIndex, )                                                                                \
     F(private_nonserialized, bool, badPositionReported, )
 class PuzzleItemFerroFluid : public PuzzleItem
 {

@@ -106,9 +106,9 @@ void PuzzleItemLampTurner::Start()
     touchReceiver = get_gameObject()->GetComponent<TouchReceiver>();
     if (!qv::IsLive(touchReceiver.get()))
         GameDebug::AssertAndWarnWithContext(
-            System::String::Concat(System::String::FromUtf8(std::string(Names::kLampMissing) + "TouchReceiver" +
-                                                            Names::kMissingOn),
-                                   get_gameObject()->get_name()),
+            System::String::Concat(
+                System::String::FromUtf8(std::string(Names::kLampMissing) + "TouchReceiver" + Names::kMissingOn),
+                get_gameObject()->get_name()),
             get_gameObject());
     humAudioA = MakeHum(humSoundA, humAudioA);
     humAudioB = MakeHum(humSoundB, humAudioB);
@@ -146,15 +146,15 @@ void PuzzleItemLampTurner::UpdateMovement(float dt)
     if (!lockSecond)
     {
         if (qv::IsLive(pivot.get()))
-            self->Rotate(pivot->get_rotation() * secondAxis, AimedTurn::Limited(angles.y, -velocity.y * dt, secondLimit),
-                         TarvoEngine::Space::World);
+            self->Rotate(pivot->get_rotation() * secondAxis,
+                         AimedTurn::Limited(angles.y, -velocity.y * dt, secondLimit), TarvoEngine::Space::World);
         else if (!pivotReported)
         {
             pivotReported = true;
             GameDebug::Warn(
-                System::String::Concat(System::String::FromUtf8(std::string(Names::kPuzzleItemLampTurnerClass) +
-                                                                Names::kTurnerNoPivot),
-                                       get_gameObject()->get_name()),
+                System::String::Concat(
+                    System::String::FromUtf8(std::string(Names::kPuzzleItemLampTurnerClass) + Names::kTurnerNoPivot),
+                    get_gameObject()->get_name()),
                 get_gameObject());
         }
     }

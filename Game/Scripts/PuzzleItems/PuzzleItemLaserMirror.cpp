@@ -88,9 +88,11 @@ void PuzzleItemLaserMirror::Start()
         const char* name;
         bool present;
     } required[] = {
-        {"TouchReceiver", qv::IsLive(touchReceiver.get())}, {"mirrorPoint", qv::IsLive(mirrorPoint.get())},
-        {"normalPoint", qv::IsLive(normalPoint.get())},     {"laserSource", qv::IsLive(laserSource.get())},
-        {"beam", qv::IsLive(beam.get())},                   {"viewCamera", qv::IsLive(viewCamera.get())},
+        {"TouchReceiver", qv::IsLive(touchReceiver.get())},
+        {"mirrorPoint, normalPoint or laserSource",
+         qv::IsLive(mirrorPoint.get()) && qv::IsLive(normalPoint.get()) && qv::IsLive(laserSource.get())},
+        {"beam", qv::IsLive(beam.get())},
+        {"viewCamera", qv::IsLive(viewCamera.get())},
     };
     for (const auto& r : required)
         if (!r.present)
@@ -134,10 +136,11 @@ void PuzzleItemLaserMirror::UpdateMovement(float dt)
         else if (!pivotReported)
         {
             pivotReported = true;
-            GameDebug::Warn(System::String::Concat(System::String::FromUtf8(std::string(Names::kPuzzleItemLaserMirrorClass) +
-                                                                            Names::kTurnerNoPivot),
-                                                   get_gameObject()->get_name()),
-                            get_gameObject());
+            GameDebug::Warn(
+                System::String::Concat(
+                    System::String::FromUtf8(std::string(Names::kPuzzleItemLaserMirrorClass) + Names::kTurnerNoPivot),
+                    get_gameObject()->get_name()),
+                get_gameObject());
         }
     }
     if (!lockSelf)
@@ -248,9 +251,10 @@ void PuzzleItemLaserMirror::OnFaceFocusChanged(bool nowFocused)
     focused = nowFocused;
     ScreenFader::EnsureInstance();
     // The fade first: a fade it replaces gives its block back before this one is taken.
-    ScreenFader::get_Instance()->FadeTo(qv::MakeDelegate<ScreenFader::Callback, &PuzzleItemLaserMirror::OnFadedOut>(this),
-                                        false, TarvoEngine::Color::get_black(), kFadeSeconds,
-                                        qv::MakeDelegate<ScreenFader::Callback, &PuzzleItemLaserMirror::OnFadeDropped>(this));
+    ScreenFader::get_Instance()->FadeTo(
+        qv::MakeDelegate<ScreenFader::Callback, &PuzzleItemLaserMirror::OnFadedOut>(this), false,
+        TarvoEngine::Color::get_black(), kFadeSeconds,
+        qv::MakeDelegate<ScreenFader::Callback, &PuzzleItemLaserMirror::OnFadeDropped>(this));
     GameController::HoldInputBlock(blocking, true);
     viewing = nowFocused;
     velocity = Vector2{0, 0};

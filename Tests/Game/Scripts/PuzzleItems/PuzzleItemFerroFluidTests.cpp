@@ -76,9 +76,9 @@ class FerroFluidTest : public PuzzleFixture
         qv::Ref<qv::Array<TarvoEngine::Color>> c = qv::Array<TarvoEngine::Color>::New(16);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
-                c->Data()[y * 4 + x] = TarvoEngine::Color{
-                    float(TexelByte(x, y, 0)) / 255.0f, float(TexelByte(x, y, 1)) / 255.0f,
-                    float(TexelByte(x, y, 2)) / 255.0f, float(TexelByte(x, y, 3)) / 255.0f};
+                c->Data()[y * 4 + x] =
+                    TarvoEngine::Color{float(TexelByte(x, y, 0)) / 255.0f, float(TexelByte(x, y, 1)) / 255.0f,
+                                       float(TexelByte(x, y, 2)) / 255.0f, float(TexelByte(x, y, 3)) / 255.0f};
         t->SetPixels(c);
         t->Apply(false, false);
         return t;
@@ -218,15 +218,18 @@ TEST_F(FerroFluidTest, HoldingTheSolutionLongerThanTheHoldTimeSolvesThenItShowsF
     Frames(pool, 4);
     EXPECT_FALSE(pool->get_IsSolved()) << "held exactly solveHoldTime";
     EXPECT_FLOAT_EQ(pool->get_SolveTimer(), 1.0f);
-    ExpectSurface(pool, [](Vector2 uv) { return PatternAt(12, uv); }, "the solution pattern while held");
+    ExpectSurface(
+        pool, [](Vector2 uv) { return PatternAt(12, uv); }, "the solution pattern while held");
     Frames(pool, 1);
     EXPECT_TRUE(pool->get_IsSolved()) << "the fifth frame";
     EXPECT_EQ(solves, 1);
     Frames(pool, 1);
-    ExpectSurface(pool, [](Vector2) { return 0.0f; }, "solved: the solution shows flat");
+    ExpectSurface(
+        pool, [](Vector2) { return 0.0f; }, "solved: the solution shows flat");
     pool->SetMagnetA(6);
     Frames(pool, 1);
-    ExpectSurface(pool, [](Vector2 uv) { return PatternAt(6, uv); }, "a magnet moved away shows its pattern");
+    ExpectSurface(
+        pool, [](Vector2 uv) { return PatternAt(6, uv); }, "a magnet moved away shows its pattern");
     EXPECT_EQ(solves, 1);
 }
 
@@ -318,7 +321,8 @@ TEST_F(FerroFluidTest, NoShapeSetsAnAtlasMissingOrUnreadableAndASceneIndexOutsid
         pool->SetMagnetA(3);
         pool->SetMagnetB(5);
         Frames(pool, 3);
-        ExpectSurface(pool, [](Vector2) { return 0.0f; }, row.what);
+        ExpectSurface(
+            pool, [](Vector2) { return 0.0f; }, row.what);
         ASSERT_EQ(asserts.size(), 1u) << row.what;
         EXPECT_EQ(asserts[0], std::string(row.report) + "Ferro pool") << row.what;
         Discard();

@@ -52,8 +52,8 @@ class HingedDrawerTest : public RotateFixture
     }
     // The handle hinged about z at the origin, its grip a unit box hanging 1 below; the drawer
     // slides down (-y), the anchor sits on the handle (no pull). `configure` runs before Start.
-    qv::Ref<PuzzleItemHingedDrawerHandle> Handle(
-        const std::function<void(PuzzleItemHingedDrawerHandle&)>& configure = nullptr)
+    qv::Ref<PuzzleItemHingedDrawerHandle>
+    Handle(const std::function<void(PuzzleItemHingedDrawerHandle&)>& configure = nullptr)
     {
         qv::Ref<PuzzleItemHingedDrawerHandle> item = Item<PuzzleItemHingedDrawerHandle>("Drawer handle");
         item->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_center(Vector3{0, -1, 0});
@@ -94,8 +94,8 @@ TEST_F(HingedDrawerTest, AReleasedHandleFastPastItsLimitBouncesBackAtHalfSpeedAS
         bool held;
         float after;
     };
-    for (const Row& row : {Row{100.0f, false, -50.0f}, Row{15.0f, false, 0.0f}, Row{100.0f, true, 0.0f},
-                           Row{-300.0f, false, 150.0f}})
+    for (const Row& row :
+         {Row{100.0f, false, -50.0f}, Row{15.0f, false, 0.0f}, Row{100.0f, true, 0.0f}, Row{-300.0f, false, 150.0f}})
     {
         qv::Ref<PuzzleItemHingedDrawerHandle> item = Handle();
         if (row.velocity < 0.0f)
@@ -167,7 +167,8 @@ TEST_F(HingedDrawerTest, OpenedPastTheSolveOpeningOutwardsSolvesAndPushedBackUns
 {
     for (bool keep : {false, true})
     {
-        qv::Ref<PuzzleItemHingedDrawerHandle> item = Handle([keep](PuzzleItemHingedDrawerHandle& h) { h.keepSolved = keep; });
+        qv::Ref<PuzzleItemHingedDrawerHandle> item =
+            Handle([keep](PuzzleItemHingedDrawerHandle& h) { h.keepSolved = keep; });
         item->set_enabled(true);
         item->set_DrawerVelocity(7.0f);
         Frames(item, 1);
@@ -240,7 +241,8 @@ TEST_F(HingedDrawerTest, TheCloseBlockIsGivenBackWhenTheItemIsDisabledOrDestroye
 TEST_F(HingedDrawerTest, FramesOfNoTimeGrabsOnTheHingeAndDampingOutsideTheRangeNeverGiveNaN)
 {
     // No time: the velocities stay.
-    qv::Ref<PuzzleItemHingedDrawerHandle> item = Handle([](PuzzleItemHingedDrawerHandle& h) { h.drawerUnlocked = true; });
+    qv::Ref<PuzzleItemHingedDrawerHandle> item =
+        Handle([](PuzzleItemHingedDrawerHandle& h) { h.drawerUnlocked = true; });
     qv::Ref<Game::TouchInfo> touch = TouchAt(Vector3{0, -1, 0});
     ReceiverOf(item)->AddTouch(touch);
     item->set_HandleVelocity(-30.0f);
@@ -254,7 +256,8 @@ TEST_F(HingedDrawerTest, FramesOfNoTimeGrabsOnTheHingeAndDampingOutsideTheRangeN
     EXPECT_TRUE(Finite(item->get_transform()->get_eulerAngles()));
 
     // A touch off the grip: the grab point is the hinge itself.
-    qv::Ref<PuzzleItemHingedDrawerHandle> hinge = Handle([](PuzzleItemHingedDrawerHandle& h) { h.drawerUnlocked = true; });
+    qv::Ref<PuzzleItemHingedDrawerHandle> hinge =
+        Handle([](PuzzleItemHingedDrawerHandle& h) { h.drawerUnlocked = true; });
     qv::Ref<Game::TouchInfo> off = TouchAt(Vector3{3, 3, 0});
     ReceiverOf(hinge)->AddTouch(off);
     MoveTo(off, Vector3{2, 3, kFace});

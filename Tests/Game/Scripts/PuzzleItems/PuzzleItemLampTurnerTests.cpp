@@ -312,13 +312,14 @@ TEST_F(LaserMirrorTest, MissingPartsAreReportedAtStartAndTheBeamStepIsSkipped)
             m.normalPoint = nullptr;
             m.beam = nullptr;
         });
-    ASSERT_EQ(asserts.size(), 3u);
-    EXPECT_EQ(asserts[0], std::string(Game::Names::kMirrorMissing) + "mirrorPoint on Mirror");
+    ASSERT_EQ(asserts.size(), 2u) << "the beam's points in one report, the beam in another";
+    EXPECT_EQ(asserts[0],
+              std::string(Game::Names::kMirrorMissing) + "mirrorPoint, normalPoint or laserSource on Mirror");
     mirror->TurnOnLaser();
     mirror->set_enabled(true);
     mirror->Update();
     EXPECT_FALSE(mirror->get_OnTarget());
-    EXPECT_EQ(asserts.size(), 3u);
+    EXPECT_EQ(asserts.size(), 2u);
 }
 } // namespace LampTurnerTests
 } // namespace GameTest
