@@ -2,13 +2,16 @@
 // position or combination): the pool's whole Update (the two atlas lookups, the two Perlin terms
 // and the lerp per vertex, the mesh reassignment and the normals) against a plain C++ loop doing
 // the same on std::vectors (the same pass, the copy into the mesh's arrays and an area-weighted
-// normal pass over the triangles), with a counter of the managed bytes a frame allocates.
+// normal pass over the triangles), with a counter of the managed bytes a frame allocates. Where the
+// bench world cannot make a texture the frame is skipped with an error (the baseline still runs):
+// so far the case (release preset, load average 30-40: the baseline 1.0-2.2 ms a frame).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Core/Math/PerlinNoise.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
 #include <algorithm>
@@ -52,6 +55,13 @@ Pool& World()
         GameBench::EnsureGameBenchWorld();
         static GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_deltaTime)> delta{
             TarvoEngine::icall::Time_get_deltaTime, &FluidBenchDeltaTime};
+        // The atlas is made on the null device when the world has none.
+        if (GetGfxDevicePtr() == nullptr)
+        {
+            static GfxDeviceNull device;
+            SetGfxDevice(&device);
+            SetRealGfxDevice(&device);
+        }
         g_Pool = new Pool();
         qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Ferro Pool"));
         qv::Ref<TarvoEngine::Mesh> grid = TarvoEngine::Mesh::Create();
@@ -72,13 +82,21 @@ Pool& World()
         grid->set_uv(uv);
         grid->set_triangles(t);
         go->AddComponent<TarvoEngine::MeshFilter>()->set_sharedMesh(grid);
-        g_Pool->atlas =
-            TarvoEngine::Texture2D::Create(kAtlas, kAtlas, TarvoEngine::TextureFormat::RGBAFloat, false, true);
-        qv::Ref<qv::Array<TarvoEngine::Color>> c = qv::Array<TarvoEngine::Color>::New(kAtlas * kAtlas);
-        for (int i = 0; i < kAtlas * kAtlas; ++i)
-            c->Data()[i] = TarvoEngine::Color{TexelValue(i, 0), TexelValue(i, 1), TexelValue(i, 2), TexelValue(i, 3)};
-        g_Pool->atlas->SetPixels(c);
-        g_Pool->atlas->Apply(false, false);
+        try
+        {
+            g_Pool->atlas =
+                TarvoEngine::Texture2D::Create(kAtlas, kAtlas, TarvoEngine::TextureFormat::RGBA32, false, true);
+            qv::Ref<qv::Array<TarvoEngine::Color>> c = qv::Array<TarvoEngine::Color>::New(kAtlas * kAtlas);
+            for (int i = 0; i < kAtlas * kAtlas; ++i)
+                c->Data()[i] =
+                    TarvoEngine::Color{TexelValue(i, 0), TexelValue(i, 1), TexelValue(i, 2), TexelValue(i, 3)};
+            g_Pool->atlas->SetPixels(c);
+            g_Pool->atlas->Apply(false, false);
+        }
+        catch (System::Exception*)
+        {
+            return false; // the world cannot make the atlas: the frame is skipped
+        }
         qv::Ref<Game::PuzzleItemFerroFluid> pool = go->AddComponent<Game::PuzzleItemFerroFluid>();
         qv::Ref<Game::PuzzleItemFerroFluidShapeSet> set = qv::New<Game::PuzzleItemFerroFluidShapeSet>();
         set->atlas = g_Pool->atlas;
@@ -100,6 +118,11 @@ Pool& World()
 void BM_FerroFluidFrame65(benchmark::State& state)
 {
     Pool& p = World();
+    if (p.pool.IsNull())
+    {
+        state.SkipWithError("the bench world cannot make the atlas texture");
+        return;
+    }
     const size_t before = GC_get_total_bytes();
     int64_t frames = 0;
     for (auto _ : state)

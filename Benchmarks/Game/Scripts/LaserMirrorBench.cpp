@@ -2,10 +2,14 @@
 // ring of targets around the mirror, the rest scattered elsewhere): the reflection, the beam and
 // view-camera turns and the line cast against the target layer, against a plain C++ loop reflecting
 // the beam and slab-testing the 16 boxes, with a counter of the managed bytes a call allocates.
+// Figures (release preset, 3 runs at a load average of 33-39 on 13 cores): 1.4-2.3 us against
+// 114-119 ns, ratio 12-19 (goal 4: missed; the line cast through the physics scene and the four
+// transform writes cost most of it), no managed bytes a call.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
+#include "Game/Scripts/TouchReceiver.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -75,19 +79,21 @@ Mirror& World()
                 targets->Data()[i] = box->get_transform();
             }
         }
-        auto point = [](const char16_t* name, Vector3 at)
+        auto point = [](const char* name, Vector3 at)
         {
-            qv::Ref<TarvoEngine::Transform> t = TarvoEngine::GameObject::Create(QV_STR(name))->get_transform();
+            qv::Ref<TarvoEngine::Transform> t =
+                TarvoEngine::GameObject::Create(System::String::FromUtf8(name))->get_transform();
             t->set_position(at);
             return t;
         };
         qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Mirror"));
+        go->AddComponent<Game::TouchReceiver>();
         qv::Ref<Game::PuzzleItemLaserMirror> mirror = go->AddComponent<Game::PuzzleItemLaserMirror>();
         // The laser comes in along +x; the normal (-1, 1, 0)/sqrt 2 sends the beam up +y to target 4.
-        mirror->mirrorPoint = point(u"Mirror point", Vector3{0, 0, 0});
-        mirror->laserSource = point(u"Laser", Vector3{-1, 0, 0});
-        mirror->normalPoint = point(u"Normal", Vector3{-0.70710678f, 0.70710678f, 0});
-        mirror->beam = point(u"Beam", Vector3{0, 0, 0});
+        mirror->mirrorPoint = point("Mirror point", Vector3{0, 0, 0});
+        mirror->laserSource = point("Laser", Vector3{-1, 0, 0});
+        mirror->normalPoint = point("Normal", Vector3{-0.70710678f, 0.70710678f, 0});
+        mirror->beam = point("Beam", Vector3{0, 0, 0});
         qv::Ref<TarvoEngine::GameObject> view = TarvoEngine::GameObject::Create(QV_STR(u"View"));
         mirror->viewCamera = view->AddComponent<TarvoEngine::Camera>();
         mirror->targets = targets;
