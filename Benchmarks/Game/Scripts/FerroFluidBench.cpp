@@ -12,6 +12,7 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Core/Math/PerlinNoise.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
 #include <algorithm>
@@ -55,7 +56,9 @@ Pool& World()
         GameBench::EnsureGameBenchWorld();
         static GameTest::ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_deltaTime)> delta{
             TarvoEngine::icall::Time_get_deltaTime, &FluidBenchDeltaTime};
-        // The atlas is made on the null device when the world has none.
+        // The game bench world registers no texture classes; the atlas is made on the null device
+        // when the world has none.
+        RegisterTextureClasses();
         if (GetGfxDevicePtr() == nullptr)
         {
             static GfxDeviceNull device;

@@ -150,9 +150,12 @@ void PuzzleItemFerroFluid::Start()
         }
     }
     audioSource = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-    audioSource->set_clip(moveSound);
-    audioSource->set_playOnAwake(false);
-    audioSource->set_loop(true);
+    if (qv::IsLive(audioSource.get())) // none without an audio module: the pool stays silent
+    {
+        audioSource->set_clip(moveSound);
+        audioSource->set_playOnAwake(false);
+        audioSource->set_loop(true);
+    }
     set_enabled(false);
 }
 
