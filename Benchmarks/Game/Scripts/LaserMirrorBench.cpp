@@ -2,8 +2,8 @@
 // ring of targets around the mirror, the rest scattered elsewhere): the reflection, the beam and
 // view-camera turns and the line cast against the target layer, against a plain C++ loop reflecting
 // the beam and slab-testing the 16 boxes, with a counter of the managed bytes a call allocates.
-// Figures (release preset, 3 runs at a load average of 33-39 on 13 cores): 1.4-2.3 us against
-// 114-119 ns, ratio 12-19 (goal 4: missed; the line cast through the physics scene and the four
+// Figures (release preset, 3 runs each at a load average of 30-39 on 13 cores): 1.4-2.4 us against
+// 114-144 ns, ratio 12-19 (goal 4: missed; the line cast through the physics scene and the four
 // transform writes cost most of it), no managed bytes a call.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
