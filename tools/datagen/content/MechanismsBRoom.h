@@ -8,7 +8,8 @@
 // report the pause item's time and the strokes. The broken variant adds, along the bottom edge away
 // from the replay's touches, a segment combination watcher whose one combination is shorter than
 // its two dials. Tests/Classes/PlayerEndToEnd.py (cases mechanisms_b, mechanisms_b_broken) plays
-// it with the replay of WritePlaythrough.
+// it with the replay of WritePlaythrough. The room's drawer, lamp and gyro item (and the broken
+// variant's bad pools, drawer and mirror) are tools/datagen/content/MechanismsBAimedPart.h's.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
