@@ -270,6 +270,19 @@
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
+// The pause-animation item, the traced strokes and their board, the light chain and the segment
+// combination watcher.
+#include "Game/Scripts/PuzzleItems/PuzzleItemLightChain.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPauseAnim.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTraceStroke.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
+
+// The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror.
+#include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemGyro.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 
 // The alternating dial combination, the meshed gears, the tilt slider, the view-from-angle item and
 // the sliding-pieces board.
@@ -881,6 +894,22 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemEyeCompass::DialMovedWhenInactiveHandler::s_Type, &PuzzleItemCrankState::s_Type,
           &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
           &PuzzleItemFlint::SparkedHandler::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The pause-animation item and its record, the traced strokes, their board and symbol, the light
+    // chain and the segment combination watcher.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemPauseAnimState::s_Type, &PuzzleItemPauseAnim::s_Type, &PuzzleItemTraceStroke::s_Type,
+          &TraceSymbolDefinition::s_Type, &PuzzleItemTraceSymbol::s_Type, &PuzzleItemLightChain::s_Type,
+          &SegmentCombination::s_Type, &PuzzleItemSegmentCombination::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror, with their
+    // records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemFerroFluidCombination::s_Type, &PuzzleItemFerroFluidShapeSet::s_Type,
+          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type, &PuzzleItemHingedDrawerHandleState::s_Type,
+          &PuzzleItemHingedDrawerHandle::s_Type, &PuzzleItemGyro::s_Type, &LampPointer::s_Type,
+          &PuzzleItemLampTurnerState::s_Type, &PuzzleItemLampTurner::s_Type, &PuzzleItemLaserMirrorState::s_Type,
+          &PuzzleItemLaserMirror::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -5054,6 +5054,116 @@ def case_mirror(args):
         check(not (b > 100 and b > r + 60 and b > g + 60), "a blue mirror pixel at (%d, %d): %r" % (x, y, (r, g, b)))
 
 
+def mechanisms_b_run(args, folder, home, name, *extra):
+    # 330 frames at 1/30 s with every frame written; the log (paths replaced) and the frames' bytes.
+    frames = os.path.join(args.work, name + "-frames")
+    output = game_room_run(args, folder, home, name, *extra, frames=330, frame_time="1/30", frames_out=frames)
+    pictures = []
+    for picture in sorted(os.listdir(frames)):
+        with open(os.path.join(frames, picture), "rb") as f:
+            pictures.append(f.read())
+    return output.replace(home, "HOME").replace(frames, "FRAMES"), pictures
+
+
+def mechanisms_b_events(output):
+    return re.findall(r"\[Graphs\] mechanisms-b check: ((?:pause item|trace board) (?:solved|unsolved))\n", output)
+
+
+def mechanisms_b_pause_time(output):
+    found = re.search(r"\[Graphs\] mechanisms-b check: pause item at time (-?[\d.]+) speed", output)
+    check(found is not None, "no pause item report", output)
+    return float(found.group(1))
+
+
+def case_mechanisms_b(args):
+    # A pause-animation item and a trace board with its check lever, played by the replay
+    # tarvo-datagen writes: the item held until it stops at its cycle start (solved; let go, the
+    # player's platform unsolves it), the symbol traced in one touch and the lever tapped (the board
+    # solves). The check saves at a fixed frame: the save read back holds the pause item's time;
+    # two runs write the same frames and slot file; a run continuing from the slot reads it back,
+    # raises no solve again and runs the item on from the saved time.
+    folder = generate(args, "mechanisms-b")
+    replay = os.path.join(folder, "mechanisms-b.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "mechanisms-b-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, pictures = mechanisms_b_run(args, folder, home, "mechanisms-b-%d" % n, "--touches", replay)
+        events = mechanisms_b_events(output)
+        check(events == ["pause item solved", "pause item unsolved", "trace board solved"],
+              "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        named = [l for l in output.split("\n") if " on MechB." in l and not l.startswith("GameController: no camera")]
+        check(not named, "a warning named a good object: %r" % named, output)
+        check(len(pictures) == 330, "%d frames written" % len(pictures))
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((pictures, f.read(), output))
+    check(runs[0][0] == runs[1][0], "two runs wrote different frames")
+    check(runs[0][1] == runs[1][1], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "mechanisms-b-home-0", "tarvo3d", "Documents",
+                                              "default.save"))
+    pause = re.search(r'<SavedState xsi:type="PuzzleItemPauseAnim\.State">(.*?)</SavedState>', state, re.S)
+    check(pause is not None, "no pause item record", state)
+    saved = re.search(r"<time>([^<]*)</time>", pause.group(1))
+    check(saved is not None and float(saved.group(1)) > 0.0, "the pause item's time was not saved", pause.group(1))
+    check("<playing>true</playing>" in pause.group(1), "the pause item was not saved playing", pause.group(1))
+    board = re.search(r"<objectName>MechB\.Board</objectName>(.*?)</SavedState>", state, re.S)
+    check(board is not None and "<Solved>true</Solved>" in board.group(1), "the board was not saved solved", state)
+
+    home = os.path.join(args.work, "mechanisms-b-home-0")
+    output, _ = mechanisms_b_run(args, folder, home, "mechanisms-b-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check("trace board solved" not in output, "the restored board solved again", output)
+    # Restored running at full speed, it goes on from the saved time (a fresh item would be near 10).
+    continued = mechanisms_b_pause_time(output)
+    check(continued > float(saved.group(1)) + 9.0, "the continued item stands at %.3f" % continued, output)
+    mechanisms_b_aimed_checks(runs[0][2], state, output)
+
+
+def mechanisms_b_aimed_checks(played, state, continued):
+    # The drawer pulled open and the gyro item levelled by the replay's accelerometer line (each
+    # solved once), the lamp swiped off its start; the save holds the opening and the lamp's angles,
+    # and the run continuing from it shows the drawer open without a touch.
+    for text in ("drawer solved", "gyro solved"):
+        check(played.count("mechanisms-b check: " + text + "\n") == 1, "not one %r" % text, played)
+    drawer = re.search(r'<SavedState xsi:type="PuzzleItemHingedDrawerHandle\.State">(.*?)</SavedState>', state, re.S)
+    check(drawer is not None, "no drawer record", state)
+    opening = re.search(r"<drawerOpen>([^<]*)</drawerOpen>", drawer.group(1))
+    check(opening is not None and float(opening.group(1)) >= 0.8, "the drawer was not saved open", drawer.group(1))
+    lamp = re.search(r'<SavedState xsi:type="PuzzleItemLampTurner\.State">(.*?)</SavedState>', state, re.S)
+    check(lamp is not None, "no lamp record", state)
+    angle = re.search(r"<angles>\s*<x>([^<]*)</x>", lamp.group(1))
+    check(angle is not None and float(angle.group(1)) < -1.0, "the lamp's angles were not saved", lamp.group(1))
+    shown = re.search(r"mechanisms-b check: drawer open (-?[\d.]+)\n", continued)
+    check(shown is not None and float(shown.group(1)) == float(opening.group(1)),
+          "the restored drawer is not open", continued)
+    check("drawer solved" not in continued, "the restored drawer solved again", continued)
+
+
+def case_mechanisms_b_broken(args):
+    # The room plus a segment combination watcher whose one combination is shorter than its two
+    # dials: one warning naming it; the rest of the face plays the replay as before, and the run ends
+    # normally.
+    folder = generate(args, "mechanisms-b-broken")
+    home = os.path.join(args.work, "mechanisms-b-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = mechanisms_b_run(args, folder, home, "mechanisms-b-broken", "--touches",
+                                 os.path.join(folder, "mechanisms-b.touches"))
+    for name, text in (("BadCombination", "shorter"),):
+        lines = [l for l in output.split("\n") if l.endswith(" on MechB." + name)]
+        check(len(lines) == 1 and text in lines[0], "MechB.%s: %r" % (name, lines), output)
+    check(mechanisms_b_events(output) == ["pause item solved", "pause item unsolved", "trace board solved"],
+          "broken: the check logged %r" % mechanisms_b_events(output), output)
+    for name, text in (("NoAtlasFluid", "without an atlas"), ("BadSetFluid", "outside shapeSets"),
+                       ("NoDrawer", "no drawer"), ("NoPointsMirror", "no mirrorPoint, normalPoint or laserSource")):
+        lines = [l for l in output.split("\n") if l.endswith(" on MechB." + name)]
+        check(len(lines) == 1 and text in lines[0], "MechB.%s: %r" % (name, lines), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -139,6 +139,7 @@
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
+#include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
@@ -382,6 +383,11 @@ const Variant kVariants[] = {
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
+    {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
+                     "(tools/datagen/content/MechanismsBRoom.h), the touch-screen controls, the save path's services "
+                     "and the room's check, which saves at a fixed frame; its replay in mechanisms-b.touches"},
+    {"mechanisms-b-broken", "mechanisms-b plus a segment combination watcher whose combination is shorter than its "
+                            "dials"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2702,6 +2708,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mirror")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "mechanisms-b" || v == "mechanisms-b-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4631,6 +4639,16 @@ int Generate(const Options& options)
             static_cast<ResourceManager*>(resources)->GetContainer().insert(
                 std::make_pair(core::string(key.c_str()), PPtr<Object>(texture->GetInstanceID())));
         }
+    }
+
+    // The second mechanisms room (tools/datagen/content/MechanismsBRoom.h).
+    if (v == "mechanisms-b" || v == "mechanisms-b-broken")
+    {
+        MechanismsBRoom::Built built;
+        if (!buildTouchRoom("mechanisms-b room", v == "mechanisms-b-broken", MechanismsBRoom::BuildShapes,
+                            MechanismsBRoom::ScriptClasses(), MechanismsBRoom::Build, MechanismsBRoom::WritePlaythrough,
+                            built))
+            return 1;
     }
 
     // The mirror room (tools/datagen/content/MirrorRoom.h): the shapes (shared assets and scene

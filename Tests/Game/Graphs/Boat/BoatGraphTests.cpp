@@ -247,7 +247,7 @@ TEST_F(BoatGraphTest, TheFaceHandsOutTheStatesOnEveryLookAndThePlacementAndHandO
     keyItem->Solve();
     EXPECT_EQ(receiver->get_State(), 2);
     EXPECT_TRUE(Saved()) << "save 2";
-    spinner->OnTouchAdded(nullptr);
+    spinner->TapAt(spinner->get_transform()->get_position());
     EXPECT_TRUE(pushParticles->IsPlaying());
 
     // The key item dropped: it leaves the inventory, the placed object shows, the receiver is solved.
