@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GameTest::TraceSymbolSuite
@@ -27,6 +28,10 @@ class TraceSymbolTest : public RotateFixture
   protected:
     void TearDown() override
     {
+        // The strokes' own copies (a filter's mesh is copied on first use) go with the originals.
+        for (const auto& [filter, original] : filters)
+            if (qv::Ref<TarvoEngine::Mesh> copy = filter->get_mesh(); copy && copy.get() != original.get())
+                meshes.push_back(copy);
         for (const qv::Ref<TarvoEngine::Mesh>& mesh : meshes)
             if (mesh)
                 TarvoEngine::Object::DestroyImmediate(mesh);
@@ -44,7 +49,8 @@ class TraceSymbolTest : public RotateFixture
             v->Data()[i] = from + (to - from) * (count > 1 ? float(i) / float(count - 1) : 0.0f);
         mesh->set_vertices(v);
         meshes.push_back(mesh);
-        Add<TarvoEngine::MeshFilter>(go)->set_mesh(mesh);
+        filters.emplace_back(Add<TarvoEngine::MeshFilter>(go), mesh);
+        filters.back().first->set_sharedMesh(mesh);
         qv::Ref<PuzzleItemTraceStroke> stroke = Add<PuzzleItemTraceStroke>(go);
         stroke->Start();
         return stroke;
@@ -122,6 +128,7 @@ class TraceSymbolTest : public RotateFixture
     }
 
     std::vector<qv::Ref<TarvoEngine::Mesh>> meshes;
+    std::vector<std::pair<qv::Ref<TarvoEngine::MeshFilter>, qv::Ref<TarvoEngine::Mesh>>> filters;
     qv::Ref<Game::PuzzleItemTraceSymbol> board;
     qv::Ref<PuzzleItemTraceStroke> a, b, c;
     qv::Ref<Game::PuzzleItemButtonLevered> lever;
