@@ -278,6 +278,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceStroke.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
 
+// The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror.
+#include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemGyro.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -836,6 +842,15 @@ qv::Assembly* RegisterGameAssembly()
          {&PuzzleItemPauseAnimState::s_Type, &PuzzleItemPauseAnim::s_Type, &PuzzleItemTraceStroke::s_Type,
           &TraceSymbolDefinition::s_Type, &PuzzleItemTraceSymbol::s_Type, &PuzzleItemLightChain::s_Type,
           &SegmentCombination::s_Type, &PuzzleItemSegmentCombination::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror, with their
+    // records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemFerroFluidCombination::s_Type, &PuzzleItemFerroFluidShapeSet::s_Type,
+          &PuzzleItemFerroFluidState::s_Type, &PuzzleItemFerroFluid::s_Type, &PuzzleItemHingedDrawerHandleState::s_Type,
+          &PuzzleItemHingedDrawerHandle::s_Type, &PuzzleItemGyro::s_Type, &LampPointer::s_Type,
+          &PuzzleItemLampTurnerState::s_Type, &PuzzleItemLampTurner::s_Type, &PuzzleItemLaserMirrorState::s_Type,
+          &PuzzleItemLaserMirror::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

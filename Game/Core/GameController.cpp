@@ -287,6 +287,22 @@ void GameController::UnblockInput()
     }
 }
 
+void GameController::HoldInputBlock(bool& held, bool wanted)
+{
+    qv::Ref<GameController> controller = get_Instance();
+    if (wanted && !held && qv::IsLive(controller.get()))
+    {
+        controller->BlockInput();
+        held = true;
+    }
+    else if (!wanted && held)
+    {
+        if (qv::IsLive(controller.get()))
+            controller->UnblockInput();
+        held = false;
+    }
+}
+
 void GameController::StartMode()
 {
     m_Mode = true;

@@ -125,6 +125,9 @@ class GameController final : public TarvoEngine::GameBehaviour
     // A give-back without a block is asserted and leaves the counter at zero.
     void UnblockInput();
     bool get_IsInputBlocked() const { return inputBlockCount > 0; }
+    // For holders of at most one block: takes it when wanted and not held, gives a held one back
+    // when not wanted. Without a game controller nothing is taken.
+    static void HoldInputBlock(bool& held, bool wanted);
     bool IsInputBlocked() const { return get_IsInputBlocked(); }
     int32_t InputBlockCount() const { return inputBlockCount; }
 

@@ -290,4 +290,34 @@ inline constexpr char kTraceSymbolNoExpected[] = "PuzzleItemTraceSymbol: no expe
 inline constexpr char kTraceSymbolNoStroke[] = "PuzzleItemTraceSymbol: no stroke near the touch on ";
 inline constexpr char kSegmentCombinationShort[] =
     "PuzzleItemSegmentCombination: a combination shorter than the dial list never matches, on ";
+// The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror: class names
+// as scenes write them, the lamp's pointer marker, the mirror's target layer, and their fixed texts
+// (each message is followed by the object's name).
+inline constexpr char kPuzzleItemFerroFluidClass[] = "PuzzleItemFerroFluid";
+inline constexpr char kPuzzleItemGyroClass[] = "PuzzleItemGyro";
+inline constexpr char kPuzzleItemHingedDrawerHandleClass[] = "PuzzleItemHingedDrawerHandle";
+inline constexpr char kPuzzleItemLampTurnerClass[] = "PuzzleItemLampTurner";
+inline constexpr char kPuzzleItemLaserMirrorClass[] = "PuzzleItemLaserMirror";
+inline constexpr char kLampPointerClass[] = "LampPointer";
+inline constexpr char kLaserTargetLayer[] = "LaserTarget";
+inline constexpr char kFerroFluidNoShapeSets[] = "PuzzleItemFerroFluid: no shape sets, the pool stays flat, on ";
+inline constexpr char kFerroFluidNoAtlas[] = "PuzzleItemFerroFluid: a shape set without an atlas stays flat, on ";
+inline constexpr char kFerroFluidUnreadableAtlas[] =
+    "PuzzleItemFerroFluid: a shape set whose atlas pixels cannot be read stays flat, on ";
+inline constexpr char kFerroFluidBadShapeSet[] =
+    "PuzzleItemFerroFluid: a shape set index outside shapeSets, clamped, on ";
+inline constexpr char kFerroFluidBadPosition[] =
+    "PuzzleItemFerroFluid: a magnet position outside 0-16 draws no relief, on ";
+inline constexpr char kDrawerMissing[] = "PuzzleItemHingedDrawerHandle: no ";
+inline constexpr char kDrawerBadOpening[] =
+    "PuzzleItemHingedDrawerHandle: a saved opening that is not a number, the drawer stays, on ";
+inline constexpr char kLampMissing[] = "PuzzleItemLampTurner: no ";
+inline constexpr char kLampPointerCount[] = "PuzzleItemLampTurner: not exactly one pointer under ";
+inline constexpr char kLampHumTwice[] = "PuzzleItemLampTurner: a hum source made twice on ";
+inline constexpr char kLampBadTarget[] = "PuzzleItemLampTurner: a target index outside targets, clamped, on ";
+inline constexpr char kLampBadHumMode[] = "PuzzleItemLampTurner: a hum mode outside 0-2, clamped, on ";
+inline constexpr char kMirrorMissing[] = "PuzzleItemLaserMirror: no ";
+inline constexpr char kMirrorBadTarget[] = "PuzzleItemLaserMirror: a target index outside targets, clamped, on ";
+inline constexpr char kTurnerNoPivot[] = ": no pivot, the rotation about it is skipped, on ";
+inline constexpr char kMissingOn[] = " on ";
 } // namespace Game::Names

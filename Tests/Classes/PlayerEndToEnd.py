@@ -4988,6 +4988,27 @@ def case_mechanisms_b(args):
     # Restored running at full speed, it goes on from the saved time (a fresh item would be near 10).
     continued = mechanisms_b_pause_time(output)
     check(continued > float(saved.group(1)) + 9.0, "the continued item stands at %.3f" % continued, output)
+    mechanisms_b_aimed_checks(runs[0][2], state, output)
+
+
+def mechanisms_b_aimed_checks(played, state, continued):
+    # The drawer pulled open and the gyro item levelled by the replay's accelerometer line (each
+    # solved once), the lamp swiped off its start; the save holds the opening and the lamp's angles,
+    # and the run continuing from it shows the drawer open without a touch.
+    for text in ("drawer solved", "gyro solved"):
+        check(played.count("mechanisms-b check: " + text + "\n") == 1, "not one %r" % text, played)
+    drawer = re.search(r'<SavedState xsi:type="PuzzleItemHingedDrawerHandle\.State">(.*?)</SavedState>', state, re.S)
+    check(drawer is not None, "no drawer record", state)
+    opening = re.search(r"<drawerOpen>([^<]*)</drawerOpen>", drawer.group(1))
+    check(opening is not None and float(opening.group(1)) >= 0.8, "the drawer was not saved open", drawer.group(1))
+    lamp = re.search(r'<SavedState xsi:type="PuzzleItemLampTurner\.State">(.*?)</SavedState>', state, re.S)
+    check(lamp is not None, "no lamp record", state)
+    angle = re.search(r"<angles>\s*<x>([^<]*)</x>", lamp.group(1))
+    check(angle is not None and float(angle.group(1)) < -1.0, "the lamp's angles were not saved", lamp.group(1))
+    shown = re.search(r"mechanisms-b check: drawer open (-?[\d.]+)\n", continued)
+    check(shown is not None and float(shown.group(1)) == float(opening.group(1)),
+          "the restored drawer is not open", continued)
+    check("drawer solved" not in continued, "the restored drawer solved again", continued)
 
 
 def case_mechanisms_b_broken(args):
@@ -5004,6 +5025,10 @@ def case_mechanisms_b_broken(args):
         check(len(lines) == 1 and text in lines[0], "MechB.%s: %r" % (name, lines), output)
     check(mechanisms_b_events(output) == ["pause item solved", "pause item unsolved", "trace board solved"],
           "broken: the check logged %r" % mechanisms_b_events(output), output)
+    for name, text in (("NoAtlasFluid", "without an atlas"), ("BadSetFluid", "outside shapeSets"),
+                       ("NoDrawer", "no drawer"), ("NoPointsMirror", "no mirrorPoint, normalPoint or laserSource")):
+        lines = [l for l in output.split("\n") if l.endswith(" on MechB." + name)]
+        check(len(lines) == 1 and text in lines[0], "MechB.%s: %r" % (name, lines), output)
 
 
 def main():

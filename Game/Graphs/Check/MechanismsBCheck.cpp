@@ -18,6 +18,8 @@ namespace Game
 {
 namespace
 {
+constexpr int32_t kGyroTiltFrame = 5;
+
 void MechanismsBLog(const std::string& text)
 {
     GraphRuntime::LogInfo(System::String::FromUtf8("mechanisms-b check: " + text));
@@ -34,6 +36,20 @@ void MechanismsBCheck::Start()
     }
     if (qv::IsLive(traceBoard.get()))
         traceBoard->add_Solved(qv::MakeDelegate<PuzzleItem::Handler, &MechanismsBCheck::OnBoardSolved>(this));
+    if (qv::IsLive(drawer.get()))
+        drawer->add_Solved(qv::MakeDelegate<PuzzleItem::Handler, &MechanismsBCheck::OnDrawerSolved>(this));
+    if (qv::IsLive(gyro.get()))
+        gyro->add_Solved(qv::MakeDelegate<PuzzleItem::Handler, &MechanismsBCheck::OnGyroSolved>(this));
+}
+
+void MechanismsBCheck::OnDrawerSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    MechanismsBLog("drawer solved");
+}
+
+void MechanismsBCheck::OnGyroSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    MechanismsBLog("gyro solved");
 }
 
 void MechanismsBCheck::OnPauseSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
@@ -56,9 +72,22 @@ void MechanismsBCheck::Update()
     const int32_t frame = TarvoEngine::Time::get_frameCount();
     if (frame == saveFrame)
         m_Save->In(checkpoint);
+    if (frame == kGyroTiltFrame && qv::IsLive(gyro.get()))
+        gyro->SetTiltEnabled(true);
     if (frame != reportFrame)
         return;
     char line[160];
+    if (qv::IsLive(drawer.get()))
+    {
+        std::snprintf(line, sizeof line, "drawer open %.3f", double(drawer->get_DrawerOpen()));
+        MechanismsBLog(line);
+    }
+    if (qv::IsLive(lamp.get()))
+    {
+        std::snprintf(line, sizeof line, "lamp angles %.3f %.3f", double(lamp->get_Angles().x),
+                      double(lamp->get_Angles().y));
+        MechanismsBLog(line);
+    }
     if (qv::IsLive(pauseItem.get()) && qv::IsLive(pauseItem->animation.get()))
     {
         qv::Ref<TarvoEngine::AnimationState> driven = GameUtil::FirstAnimationState(pauseItem->animation);

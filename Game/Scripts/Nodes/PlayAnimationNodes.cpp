@@ -31,24 +31,6 @@ namespace Game
 {
 namespace
 {
-// Takes the node's one block when it wants one and holds none; gives a held one back when it
-// wants none. Without a game controller nothing is taken.
-void HoldInputBlock(bool& blocking, bool wanted)
-{
-    qv::Ref<GameController> controller = GameController::get_Instance();
-    if (wanted && !blocking && qv::IsLive(controller.get()))
-    {
-        controller->BlockInput();
-        blocking = true;
-    }
-    else if (!wanted && blocking)
-    {
-        if (qv::IsLive(controller.get()))
-            controller->UnblockInput();
-        blocking = false;
-    }
-}
-
 qv::Ref<TarvoEngine::Animation> LiveAnimationOf(const qv::Ref<TarvoEngine::GameObject>& go)
 {
     qv::Ref<TarvoEngine::Animation> animation = go->GetComponent<TarvoEngine::Animation>();
@@ -89,7 +71,7 @@ void PlayAnimationNode::In(qv::Ref<AnimationTargets> targets, qv::Ref<System::St
             GameDebug::Warn(System::String::Concat(QV_STR(u"Play Saved Animation: "), entry->get_name(),
                                                    QV_STR(u" has no AnimationSaver; the play is not saved")),
                             entry);
-        HoldInputBlock(blocking, blockInput);
+        GameController::HoldInputBlock(blocking, blockInput);
         target = entry;
         animationName = animation;
         PrepareAnimationState(component, animation, speedFactor, wrapMode, stopOtherAnimation);
@@ -97,7 +79,7 @@ void PlayAnimationNode::In(qv::Ref<AnimationTargets> targets, qv::Ref<System::St
     }
     // Nothing to watch: a block held from an earlier play would never come back.
     if (target.IsNull())
-        HoldInputBlock(blocking, false);
+        GameController::HoldInputBlock(blocking, false);
 }
 
 void PlayAnimationNode::Update()
@@ -110,14 +92,14 @@ void PlayAnimationNode::Update()
         if (!component.IsNull() && component->IsPlaying(animationName))
             return;
     }
-    HoldInputBlock(blocking, false);
+    GameController::HoldInputBlock(blocking, false);
     target = nullptr;
     RaiseEvent(Finished, this);
 }
 
 void PlayAnimationNode::OnDestroy()
 {
-    HoldInputBlock(blocking, false);
+    GameController::HoldInputBlock(blocking, false);
     target = nullptr;
 }
 
@@ -135,16 +117,16 @@ void PlayPortalAnimationNode::In(qv::Ref<PortalCameraAnimator> portalAnimator,
                                                         u"for "),
                                                  what, QV_STR(u", "), NameOrNone(animation)),
                           1);
-        HoldInputBlock(blocking, false);
+        GameController::HoldInputBlock(blocking, false);
         return;
     }
     qv::Ref<TarvoEngine::Animation> component = LiveAnimationOf(animatedObject);
     if (component.IsNull() || !component->GetClip(animation))
     {
-        HoldInputBlock(blocking, false);
+        GameController::HoldInputBlock(blocking, false);
         return;
     }
-    HoldInputBlock(blocking, blockInput);
+    GameController::HoldInputBlock(blocking, blockInput);
     target = animatedObject;
     portalAnimator->PlayAnimation(animatedObject, animation, endTransform, blendSpeed);
 }
@@ -155,14 +137,14 @@ void PlayPortalAnimationNode::Update()
         return;
     if (qv::IsLive(target.get()) && qv::IsLive(animator.get()) && animator->get_busy())
         return;
-    HoldInputBlock(blocking, false);
+    GameController::HoldInputBlock(blocking, false);
     target = nullptr;
     RaiseEvent(Finished, this);
 }
 
 void PlayPortalAnimationNode::OnDestroy()
 {
-    HoldInputBlock(blocking, false);
+    GameController::HoldInputBlock(blocking, false);
     target = nullptr;
 }
 } // namespace Game

@@ -4,6 +4,10 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/MechanismsBCheck.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemGyro.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPauseAnim.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
@@ -16,6 +20,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/MechanismsBAimedPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
@@ -104,6 +109,12 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::PuzzleItemButtonLevered::s_Type,
         &Game::PuzzleItemRotateSegments::s_Type,
         &Game::PuzzleItemSegmentCombination::s_Type,
+        &Game::PuzzleItemHingedDrawerHandle::s_Type,
+        &Game::PuzzleItemLampTurner::s_Type,
+        &Game::LampPointer::s_Type,
+        &Game::PuzzleItemGyro::s_Type,
+        &Game::PuzzleItemFerroFluid::s_Type,
+        &Game::PuzzleItemLaserMirror::s_Type,
     };
     return classes;
 }
@@ -133,7 +144,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     path.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(kMarkerCycle, from));
     clip->m_PositionCurves.push_back(path);
     out.assets.push_back(clip);
-    return true;
+    return MechanismsBAimedPart::BuildShapes(out, broken);
 }
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
@@ -272,6 +283,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     check->checkpoint = System::String::FromUtf8("Mechanisms B");
     check->saveFrame = kSaveFrame;
     check->reportFrame = kReportFrame;
+    if (!MechanismsBAimedPart::Build(sink, shapes, broken, built, add, shape, *check, error))
+    {
+        if (error.empty())
+            error = "the drawer, lamp or gyro item cannot be built";
+        return false;
+    }
 
     if (broken)
     {
@@ -325,8 +342,16 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         {still(built.pauseItem), 65, 50},
         {trace, 125, 60},
         {still(built.lever), 200, 4},
+        {[&built](float f) { return built.drawerGrip + (built.drawerPull - built.drawerGrip) * f; }, 210, 30},
+        {[&built](float f) { return built.lamp + Vector3f(0.6f * f, 0.0f, 0.0f); }, 250, 10},
     };
+    // The device tilted to level the gyro item (sideways by -25 degrees), before the first touch.
     std::string lines;
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d accel -0.4226 0 -0.9063\n", 10 * kDefaultTicksPerFrame);
+        lines += line;
+    }
     int id = 1;
     for (const Stroke& s : strokes)
     {

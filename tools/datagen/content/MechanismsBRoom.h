@@ -40,6 +40,12 @@ enum Script : size_t
     kLever,
     kRotateSegments,
     kSegmentCombination,
+    kDrawerHandle,
+    kLampTurner,
+    kLampPointer,
+    kGyro,
+    kFerroFluid,
+    kLaserMirror,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -63,6 +69,8 @@ struct Built
     Vector3f strokeTopFrom, strokeTopTo;     // the top bar's ends on the board's face
     Vector3f strokeRightFrom, strokeRightTo; // the right bar's
     Vector3f lever;                          // the check lever's centre
+    Vector3f drawerGrip, drawerPull;         // the drawer handle's grip and where the drag ends
+    Vector3f lamp;                           // the lamp's centre
 };
 
 // False with the reason.
@@ -70,6 +78,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
 
 // FOLDER/mechanisms-b.touches: the pause item held from frame 65 to 115 (it stops at its cycle
 // start), the symbol traced in one touch (the top bar, then down the right bar) from frame 125 to
-// 185, and the lever tapped at 200.
+// 185, and the lever tapped at 200; the accelerometer tilted from frame 10 (it levels the gyro
+// item), the drawer pulled open from 210 to 240 and the lamp swiped from 250 to 260.
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace MechanismsBRoom

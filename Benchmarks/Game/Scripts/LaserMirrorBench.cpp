@@ -1,0 +1,170 @@
+// The laser mirror's UpdateBeam among 200 box colliders, 16 of them on the laser-target layer (a
+// ring of targets around the mirror, the rest scattered elsewhere): the reflection, the beam and
+// view-camera turns and the line cast against the target layer, against a plain C++ loop reflecting
+// the beam and slab-testing the 16 boxes, with a counter of the managed bytes a call allocates.
+#include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Game/GameBenchWorld.h"
+#include "Game/Core/GameNames.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Transform.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Settings/TagManager.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <gc/gc.h>
+#include <vector>
+
+namespace LaserMirrorBench
+{
+using TarvoEngine::Vector3;
+
+constexpr int kBoxes = 200;
+constexpr int kTargets = 16;
+constexpr int32_t kTargetLayer = 21;
+constexpr float kRing = 8.0f;
+
+// Target k sits on a ring about the mirror in the x-y plane; the others lie beyond z = 20.
+Vector3 BoxAt(int i)
+{
+    if (i < kTargets)
+    {
+        const float a = 6.2831853f * float(i) / float(kTargets);
+        return Vector3{kRing * std::cos(a), kRing * std::sin(a), 0.0f};
+    }
+    return Vector3{float(i % 10) * 3.0f - 15.0f, float((i / 10) % 10) * 3.0f - 15.0f, 20.0f + float(i / 100) * 3.0f};
+}
+
+// In static storage, which the collector scans.
+struct Mirror
+{
+    qv::Ref<Game::PuzzleItemLaserMirror> mirror;
+};
+Mirror* g_Mirror = nullptr;
+
+Mirror& World()
+{
+    static const bool built = []
+    {
+        GameBench::EnsureGameBenchWorld();
+        if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
+            SetManagerByIndex(kTagManager, MakeBenchObject<TagManager>());
+        GetTagManager().RegisterLayer(kTargetLayer, Game::Names::kLaserTargetLayer);
+        if (GetManagerByIndexUnchecked(kPhysicsManager) == nullptr)
+        {
+            InitializePhysics();
+            SetManagerByIndex(kPhysicsManager, MakeBenchObject<PhysicsManager>());
+        }
+        g_Mirror = new Mirror();
+        qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> targets =
+            qv::Array<qv::Ref<TarvoEngine::Transform>>::New(kTargets);
+        for (int i = 0; i < kBoxes; ++i)
+        {
+            qv::Ref<TarvoEngine::GameObject> box = TarvoEngine::GameObject::Create(QV_STR(u"Box"));
+            box->get_transform()->set_position(BoxAt(i));
+            box->AddComponent<TarvoEngine::BoxCollider>();
+            if (i < kTargets)
+            {
+                box->set_layer(kTargetLayer);
+                targets->Data()[i] = box->get_transform();
+            }
+        }
+        auto point = [](const char16_t* name, Vector3 at)
+        {
+            qv::Ref<TarvoEngine::Transform> t = TarvoEngine::GameObject::Create(QV_STR(name))->get_transform();
+            t->set_position(at);
+            return t;
+        };
+        qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Mirror"));
+        qv::Ref<Game::PuzzleItemLaserMirror> mirror = go->AddComponent<Game::PuzzleItemLaserMirror>();
+        // The laser comes in along +x; the normal (-1, 1, 0)/sqrt 2 sends the beam up +y to target 4.
+        mirror->mirrorPoint = point(u"Mirror point", Vector3{0, 0, 0});
+        mirror->laserSource = point(u"Laser", Vector3{-1, 0, 0});
+        mirror->normalPoint = point(u"Normal", Vector3{-0.70710678f, 0.70710678f, 0});
+        mirror->beam = point(u"Beam", Vector3{0, 0, 0});
+        qv::Ref<TarvoEngine::GameObject> view = TarvoEngine::GameObject::Create(QV_STR(u"View"));
+        mirror->viewCamera = view->AddComponent<TarvoEngine::Camera>();
+        mirror->targets = targets;
+        mirror->Start();
+        mirror->TurnOnLaser();
+        mirror->SetTarget(4);
+        g_Mirror->mirror = mirror;
+        return true;
+    }();
+    (void)built;
+    return *g_Mirror;
+}
+
+void BM_LaserMirrorUpdateBeam200(benchmark::State& state)
+{
+    Mirror& m = World();
+    const size_t before = GC_get_total_bytes();
+    int64_t calls = 0;
+    for (auto _ : state)
+    {
+        m.mirror->UpdateBeam();
+        ++calls;
+    }
+    state.counters["managed_bytes_per_call"] = calls > 0 ? double(GC_get_total_bytes() - before) / double(calls) : 0.0;
+    state.counters["on_target"] = m.mirror->get_OnTarget() ? 1.0 : 0.0;
+    state.SetLabel("vs BM_PlainBeamLoop200");
+}
+BENCHMARK(BM_LaserMirrorUpdateBeam200);
+
+void BM_PlainBeamLoop200(benchmark::State& state)
+{
+    std::vector<Vector3> lo(kTargets), hi(kTargets);
+    for (int i = 0; i < kTargets; ++i)
+    {
+        lo[size_t(i)] = BoxAt(i) - Vector3{0.5f, 0.5f, 0.5f};
+        hi[size_t(i)] = BoxAt(i) + Vector3{0.5f, 0.5f, 0.5f};
+    }
+    const Vector3 from{0, 0, 0}, source{-1, 0, 0}, normalAt{-0.70710678f, 0.70710678f, 0};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(from);
+        const Vector3 incoming = Vector3::Normalize(from - source);
+        const Vector3 normal = Vector3::Normalize(normalAt - from);
+        const Vector3 out = incoming - normal * (2.0f * Vector3::Dot(incoming, normal));
+        const float reach = 1000.0f;
+        float best = reach;
+        int hit = -1;
+        for (int i = 0; i < kTargets; ++i)
+        {
+            float t0 = 0.0f, t1 = reach;
+            bool miss = false;
+            for (int axis = 0; axis < 3 && !miss; ++axis)
+            {
+                const float o = (&from.x)[axis], d = (&out.x)[axis];
+                const float l = (&lo[size_t(i)].x)[axis], h = (&hi[size_t(i)].x)[axis];
+                if (std::fabs(d) < 1e-8f)
+                {
+                    miss = o < l || o > h;
+                    continue;
+                }
+                float a = (l - o) / d, b = (h - o) / d;
+                if (a > b)
+                    std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+                miss = t0 > t1;
+            }
+            if (!miss && t0 < best)
+            {
+                best = t0;
+                hit = i;
+            }
+        }
+        benchmark::DoNotOptimize(best);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.SetLabel("baseline");
+}
+BENCHMARK(BM_PlainBeamLoop200);
+} // namespace LaserMirrorBench

@@ -1,0 +1,325 @@
+// The aimed lamp and the laser mirror: the shared swipe motion (gain, cap, exact limits), the lamp's
+// aim hold with the eyepiece and its hum layers, the mirror's reflected beam against the target
+// layer, its view entered and left through the fader with one input block, and the clamped indices.
+#include "Game/Camera/Goggles.h"
+#include "Game/Core/GameController.h"
+#include "Game/Core/GameNames.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Transform.h"
+#include "Runtime/Settings/TagManager.h"
+#include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace GameTest
+{
+namespace LampTurnerTests
+{
+using Game::PuzzleItemLampTurner;
+using Game::PuzzleItemLaserMirror;
+using TarvoEngine::Quaternion;
+using TarvoEngine::Vector2;
+using TarvoEngine::Vector3;
+
+constexpr float kFrame = 0.1f;
+constexpr int32_t kTargetLayer = 21;
+
+class AimedItemTest : public RotateFixture
+{
+  protected:
+    void SetUp() override
+    {
+        RotateFixture::SetUp();
+        GetTagManager().RegisterLayer(kTargetLayer, Game::Names::kLaserTargetLayer);
+        s_DeltaTime = kFrame;
+    }
+    void TearDown() override
+    {
+        Game::GameController::S().s_Instance = nullptr;
+        RotateFixture::TearDown();
+        GetTagManager().RegisterLayer(kTargetLayer, "");
+    }
+    qv::Ref<TarvoEngine::Transform> Point(const char* name, Vector3 at)
+    {
+        qv::Ref<TarvoEngine::Transform> t = Make(name)->get_transform();
+        t->set_position(at);
+        return t;
+    }
+    // A lamp at the origin aiming its pointer along +z, turning about y only; targets ahead and aside.
+    qv::Ref<PuzzleItemLampTurner> Lamp(const std::function<void(PuzzleItemLampTurner&)>& configure = nullptr)
+    {
+        qv::Ref<PuzzleItemLampTurner> lamp = Item<PuzzleItemLampTurner>("Lamp");
+        qv::Ref<TarvoEngine::GameObject> pointer = Make("Pointer");
+        pointer->get_transform()->set_parent(lamp->get_transform());
+        Add<Game::LampPointer>(pointer);
+        lamp->targets = Game::LampTargets::New(2);
+        lamp->targets->Data()[0] = Point("Ahead", Vector3{0, 0, 10});
+        lamp->targets->Data()[1] = Point("Aside", Vector3{10, 0, 0});
+        lamp->damping = 0.0f;
+        lamp->humSoundA = Clip("hum a", 1.0f);
+        lamp->humSoundB = Clip("hum b", 1.0f);
+        lamp->humSoundC = Clip("hum c", 1.0f);
+        if (configure)
+            configure(*lamp);
+        return Begin(lamp);
+    }
+    static void Frames(const qv::Ref<PuzzleItemLampTurner>& lamp, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            lamp->Update();
+    }
+};
+
+TEST_F(AimedItemTest, ASwipeGivesFourDegreesPerSecondAPixelCappedAndStopsExactlyAtTheLimits)
+{
+    qv::Ref<PuzzleItemLampTurner> lamp = Lamp([](PuzzleItemLampTurner& l) { l.lockSecond = false; });
+    qv::Ref<Game::TouchInfo> touch = qv::New<Game::TouchInfo>();
+    touch->previousPixelPosition = Vector2{100, 100};
+    touch->pixelPosition = Vector2{110, 100};
+    lamp->OnTouchUpdate(touch);
+    EXPECT_EQ(lamp->get_Velocity(), (Vector2{40, 0})) << "10 px in a frame";
+    lamp->set_Velocity(Vector2{300, 400});
+    lamp->UpdateMovement(kFrame);
+    EXPECT_NEAR(lamp->get_Velocity().get_magnitude(), 200.0f, 1e-3f) << "capped";
+    EXPECT_NEAR(lamp->get_Angles().x, -12.0f, 1e-4f);
+    EXPECT_NEAR(lamp->get_Angles().y, 0.0f, 1e-6f) << "no pivot: the second turn is skipped";
+    for (float push : {-200.0f, 200.0f})
+    {
+        lamp->set_Velocity(Vector2{push, 0});
+        for (int i = 0; i < 40; ++i)
+            lamp->UpdateMovement(kFrame);
+        const float limit = push < 0.0f ? 45.0f : -45.0f;
+        EXPECT_EQ(lamp->get_Angles().x, limit) << "stops exactly";
+        EXPECT_NEAR(lamp->get_transform()->get_localRotation().get_eulerAngles().y, push < 0.0f ? 45.0f : 315.0f,
+                    1e-3f);
+        EXPECT_EQ(lamp->get_Velocity().x, push) << "the velocity keeps pushing";
+    }
+}
+
+TEST_F(AimedItemTest, TheAimMustHoldForAFreshHalfSecondAndNeverCountsWithTheEyepieceOff)
+{
+    qv::Ref<PuzzleItemLampTurner> lamp = Lamp();
+    Frames(lamp, 4);
+    EXPECT_NEAR(lamp->get_AimTimer(), 0.4f, 1e-5f);
+    lamp->SetCurrentTarget(1);
+    Frames(lamp, 1);
+    EXPECT_EQ(lamp->get_AimTimer(), 0.0f) << "off target";
+    lamp->SetCurrentTarget(0);
+    Frames(lamp, 4);
+    EXPECT_FALSE(lamp->get_IsSolved()) << "0.4 s again is not enough";
+    Frames(lamp, 2);
+    EXPECT_TRUE(lamp->get_IsSolved());
+
+    qv::Ref<Game::Goggles> goggles = Add<Game::Goggles>(Make("Goggles"));
+    Game::Goggles::S().s_Instance = goggles;
+    qv::Ref<PuzzleItemLampTurner> dark = Lamp();
+    dark->SetPowered(true);
+    Frames(dark, 20);
+    EXPECT_FALSE(dark->get_IsSolved()) << "the eyepiece is off";
+    for (int mode = 0; mode < 3; ++mode)
+        EXPECT_EQ(dark->HumSource(mode)->get_volume(), 0.0f) << "the hum fades from silence to silence";
+    goggles->SetOn(true);
+    Frames(dark, 1);
+    EXPECT_NEAR(dark->HumSource(0)->get_volume(), kFrame, 1e-5f) << "mode 0 fades in at humFadeSpeed";
+    EXPECT_EQ(dark->HumSource(1)->get_volume(), 0.0f);
+    goggles->SetOn(false);
+    Frames(dark, 1);
+    EXPECT_NEAR(dark->HumSource(0)->get_volume(), kFrame * (1.0f - kFrame), 1e-5f) << "and out again";
+    Game::Goggles::S().s_Instance = nullptr;
+}
+
+TEST_F(AimedItemTest, WithOnlyTwoHumClipsTheLayersPlayAtFullVolumeWhateverThePower)
+{
+    qv::Ref<PuzzleItemLampTurner> lamp = Lamp([](PuzzleItemLampTurner& l) { l.humSoundC = nullptr; });
+    lamp->SetPowered(false);
+    Frames(lamp, 5);
+    EXPECT_TRUE(lamp->HumSource(0)->get_isPlaying());
+    EXPECT_EQ(lamp->HumSource(0)->get_volume(), 1.0f);
+    EXPECT_EQ(lamp->HumSource(1)->get_volume(), 1.0f);
+    EXPECT_TRUE(lamp->HumSource(2).IsNull());
+}
+
+TEST_F(AimedItemTest, TargetAndHumModeOutsideTheirRangesAreClampedInCallsAndRecords)
+{
+    qv::Ref<PuzzleItemLampTurner> lamp = Lamp();
+    lamp->get_transform()->set_localRotation(Quaternion::Euler(0, 20, 0));
+    lamp->SetPowered(true);
+    lamp->SetHumMode(2);
+    lamp->SetCurrentTarget(1);
+    qv::Ref<PuzzleItemLampTurner::State> record = qv::As<PuzzleItemLampTurner::State>(lamp->CreateState());
+    ASSERT_FALSE(record.IsNull());
+    EXPECT_EQ(qv::FullNameOf(record->GetClass()), "PuzzleItemLampTurner+State");
+    lamp->SaveState(record);
+    EXPECT_EQ(record->targetIndex, 1);
+    EXPECT_EQ(record->humMode, 2);
+    EXPECT_TRUE(record->powered);
+    lamp->get_transform()->set_localRotation(Quaternion::get_identity());
+    lamp->set_Velocity(Vector2{50, 0});
+    lamp->LoadState(record, 1);
+    EXPECT_NEAR(Quaternion::Angle(lamp->get_transform()->get_localRotation(), Quaternion::Euler(0, 20, 0)), 0.0f,
+                1e-2f);
+    EXPECT_EQ(lamp->get_Velocity(), (Vector2{0, 0}));
+    struct Row
+    {
+        int32_t target, mode, expectedTarget, expectedMode;
+        size_t asserts;
+    };
+    for (const Row& row : {Row{1, 1, 1, 1, 0}, Row{7, 3, 1, 2, 2}, Row{-1, -4, 0, 0, 2}})
+    {
+        FailedAsserts asserts;
+        record->targetIndex = row.target;
+        record->humMode = row.mode;
+        lamp->LoadState(record, 1);
+        EXPECT_EQ(lamp->get_TargetIndex(), row.expectedTarget);
+        EXPECT_EQ(lamp->get_HumMode(), row.expectedMode);
+        lamp->SetCurrentTarget(row.target);
+        lamp->SetHumMode(row.mode);
+        EXPECT_EQ(lamp->get_TargetIndex(), row.expectedTarget);
+        EXPECT_EQ(lamp->get_HumMode(), row.expectedMode);
+        EXPECT_EQ(asserts.size(), 2 * row.asserts) << row.target << ", " << row.mode;
+    }
+}
+
+class LaserMirrorTest : public AimedItemTest
+{
+  protected:
+    void SetUp() override
+    {
+        AimedItemTest::SetUp();
+        qv::Ref<TarvoEngine::GameObject> controllerObject = Make("Game Controller");
+        controller = Add<Game::GameController>(controllerObject);
+        Game::GameController::S().s_Instance = controller;
+        Add<Game::HUD>(Make("HUD"));
+        Game::ScreenFader::EnsureInstance();
+        fader = Game::ScreenFader::get_Instance();
+    }
+    // The laser from (-1, 0, 0) meets the mirror at the origin; its normal (-1, 1, 0)/sqrt 2 sends the
+    // beam up +y to the target box at (0, 5, 0) on the target layer, past a decoy at (0, 9, 0).
+    qv::Ref<PuzzleItemLaserMirror> Mirror(const std::function<void(PuzzleItemLaserMirror&)>& configure = nullptr)
+    {
+        qv::Ref<PuzzleItemLaserMirror> mirror = Item<PuzzleItemLaserMirror>("Mirror", Vector3{0, 0, 30});
+        mirror->mirrorPoint = Point("Mirror point", Vector3{0, 0, 0});
+        mirror->laserSource = Point("Laser", Vector3{-1, 0, 0});
+        mirror->normalPoint = Point("Normal", Vector3{-1, 1, 0} * (1.0f / std::sqrt(2.0f)));
+        mirror->beam = Point("Beam", Vector3{0, 0, 0});
+        mirror->beam->set_localScale(Vector3{1, 0.1f, 0.1f});
+        qv::Ref<TarvoEngine::GameObject> view = Make("View camera");
+        view->get_transform()->set_position(Vector3{0, 0, 0});
+        mirror->viewCamera = Add<TarvoEngine::Camera>(view);
+        mirror->viewCamera->set_enabled(false);
+        mirror->targets = Game::LampTargets::New(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            qv::Ref<TarvoEngine::GameObject> target = Make(i == 0 ? "Target" : "Decoy");
+            target->get_transform()->set_position(Vector3{0, i == 0 ? 5.0f : 9.0f, 0});
+            target->AddComponent<TarvoEngine::BoxCollider>();
+            target->set_layer(kTargetLayer);
+            mirror->targets->Data()[i] = target->get_transform();
+        }
+        if (configure)
+            configure(*mirror);
+        return Begin(mirror);
+    }
+    void Fade(int frames = 6)
+    {
+        for (int i = 0; i < frames; ++i)
+            fader->Update();
+    }
+    qv::Ref<Game::GameController> controller;
+    qv::Ref<Game::ScreenFader> fader;
+};
+
+TEST_F(LaserMirrorTest, TheBeamLeavesAlongTheReflectionAndReachesHalfItsHitDistanceAHitWithTheLaserOffDoesNotCount)
+{
+    qv::Ref<PuzzleItemLaserMirror> mirror = Mirror();
+    mirror->UpdateBeam();
+    const Vector3 along = mirror->beam->get_right();
+    EXPECT_NEAR(along.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(along.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(along.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(mirror->beam->get_localScale().x, 2.25f, 1e-4f) << "the box face at 4.5";
+    EXPECT_NEAR(mirror->beam->get_localScale().y, 0.1f, 1e-6f);
+    EXPECT_NEAR(mirror->viewCamera->get_transform()->get_forward().y, 1.0f, 1e-5f) << "the view looks along it";
+    EXPECT_FALSE(mirror->get_OnTarget()) << "the laser is off";
+    mirror->TurnOnLaser();
+    EXPECT_TRUE(mirror->get_OnTarget());
+    mirror->SetTarget(1);
+    EXPECT_FALSE(mirror->get_OnTarget());
+    mirror->UpdateBeam();
+    EXPECT_FALSE(mirror->get_OnTarget()) << "the decoy lies behind the first box";
+    FailedAsserts asserts;
+    mirror->SetTarget(5);
+    EXPECT_EQ(mirror->GetTargetIndex(), 1) << "clamped like the lamp's";
+    EXPECT_EQ(asserts.size(), 1u);
+}
+
+TEST_F(LaserMirrorTest, TheViewHoldsOneBlockAndSolvesOnlyOnLeavingWithTheBeamOnTarget)
+{
+    qv::Ref<PuzzleItemLaserMirror> mirror = Mirror();
+    qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main();
+    main->set_cullingMask(0x55);
+    mirror->OnFaceFocusChanged(false);
+    EXPECT_EQ(controller->InputBlockCount(), 0) << "leaving a view never entered does nothing";
+    mirror->TurnOnLaser();
+    mirror->OnFaceFocusChanged(true);
+    EXPECT_EQ(controller->InputBlockCount(), 1);
+    Fade();
+    EXPECT_TRUE(mirror->get_IsViewing());
+    EXPECT_TRUE(mirror->get_enabled());
+    EXPECT_EQ(main->get_cullingMask(), 0);
+    EXPECT_TRUE(mirror->viewCamera->get_enabled());
+    EXPECT_TRUE(mirror->get_OnTarget());
+    EXPECT_FALSE(mirror->get_IsSolved()) << "on target but still in the view";
+    Fade();
+    EXPECT_EQ(controller->InputBlockCount(), 0) << "given back when the fade back completes";
+    mirror->OnFaceFocusChanged(false);
+    Fade();
+    EXPECT_TRUE(mirror->get_IsSolved());
+    EXPECT_EQ(main->get_cullingMask(), 0x55) << "restored";
+    EXPECT_FALSE(mirror->get_enabled());
+    EXPECT_FALSE(mirror->viewCamera->get_enabled());
+    EXPECT_EQ(controller->InputBlockCount(), 1) << "kept through the disabling view switch";
+    Fade();
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+}
+
+TEST_F(LaserMirrorTest, AReplacingFadeOrDestroyingTheMirrorGivesItsBlockBack)
+{
+    qv::Ref<PuzzleItemLaserMirror> mirror = Mirror();
+    mirror->OnFaceFocusChanged(true);
+    mirror->OnFaceFocusChanged(false);
+    EXPECT_EQ(controller->InputBlockCount(), 1) << "one block although a second fade replaced the first";
+    fader->FadeClear(nullptr, false, 0.1f);
+    EXPECT_EQ(controller->InputBlockCount(), 0) << "another fade dropped the mirror's";
+    mirror->OnFaceFocusChanged(true);
+    ASSERT_EQ(controller->InputBlockCount(), 1);
+    TarvoEngine::Object::DestroyImmediate(mirror->get_gameObject());
+    EXPECT_EQ(controller->InputBlockCount(), 0) << "destroyed";
+}
+
+TEST_F(LaserMirrorTest, MissingPartsAreReportedAtStartAndTheBeamStepIsSkipped)
+{
+    FailedAsserts asserts;
+    qv::Ref<PuzzleItemLaserMirror> mirror = Mirror(
+        [](PuzzleItemLaserMirror& m)
+        {
+            m.mirrorPoint = nullptr;
+            m.normalPoint = nullptr;
+            m.beam = nullptr;
+        });
+    ASSERT_EQ(asserts.size(), 2u) << "the beam's points in one report, the beam in another";
+    EXPECT_EQ(asserts[0],
+              std::string(Game::Names::kMirrorMissing) + "mirrorPoint, normalPoint or laserSource on Mirror");
+    mirror->TurnOnLaser();
+    mirror->set_enabled(true);
+    mirror->Update();
+    EXPECT_FALSE(mirror->get_OnTarget());
+    EXPECT_EQ(asserts.size(), 2u);
+}
+} // namespace LampTurnerTests
+} // namespace GameTest
