@@ -2940,6 +2940,9 @@ def case_tutorial_replay(args):
                               "use-examined"],
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
+    # The campaign starts from no save: a slot left by an earlier run of the case would keep its
+    # checkpoints first.
+    shutil.rmtree(os.path.join(args.work, "home", "data", "tarvo3d"), ignore_errors=True)
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
                                    max(moments.values()) + 10, "tutorial-frames")
     if pixels is None:
