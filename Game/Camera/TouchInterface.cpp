@@ -95,6 +95,23 @@ Vector2 TouchInterface::Filtered(Vector2 p)
     return m_PositionFilter ? m_PositionFilter->Invoke(p) : p;
 }
 
+bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray)
+{
+    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
+    if (touch.IsNull() || !qv::IsLive(camera.get()))
+        return false;
+    ray = camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
+    return true;
+}
+
+bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngine::Collider>& collider,
+                       TarvoEngine::RaycastHit& hit)
+{
+    TarvoEngine::Ray ray{};
+    return qv::IsLive(collider.get()) && MainCameraRay(touch, ray) &&
+           collider->Raycast(ray, hit, TarvoEngine::Mathf::Infinity);
+}
+
 qv::Ref<TouchInfo> TouchInterface::FindTouch(int32_t finger)
 {
     for (int32_t i = 0; i < m_Touches->get_Count(); ++i)

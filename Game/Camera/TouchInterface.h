@@ -5,9 +5,16 @@
 // a veto, the averaged accelerometer and the last landscape orientation live here too.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Ray.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Statics.h"
+
+namespace TarvoEngine
+{
+class Collider;
+struct RaycastHit;
+} // namespace TarvoEngine
 
 namespace Game
 {
@@ -36,6 +43,12 @@ class TouchInfo final : public System::Object
     QV_FIELDS(TouchInfo, GAME_TOUCH_INFO_FIELDS)
 };
 #undef GAME_TOUCH_INFO_FIELDS
+
+// The main camera's ray through the touch's pixel position; false without a main camera.
+bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray);
+// Whether that ray meets the collider, at any distance, and where; false without either.
+bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngine::Collider>& collider,
+                       TarvoEngine::RaycastHit& hit);
 
 #define GAME_TOUCH_INTERFACE_FIELDS(F)                                                                                 \
     F(private_nonserialized, qv::Ref<System::Collections::Generic::List<qv::Ref<TouchInfo>>>, m_Touches,               \

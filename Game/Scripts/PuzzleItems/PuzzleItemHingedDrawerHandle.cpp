@@ -230,12 +230,8 @@ void PuzzleItemHingedDrawerHandle::OnTouchAdded(qv::Ref<TouchInfo> touch)
     const Vector3 axis = WorldHingeAxis();
     pivot = handle;
     dragPlane = TarvoEngine::Plane::Make(axis, handle);
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    qv::Ref<TarvoEngine::Collider> collider = get_gameObject()->GetComponent<TarvoEngine::Collider>();
     TarvoEngine::RaycastHit hit{};
-    if (qv::IsLive(camera.get()) && qv::IsLive(collider.get()) &&
-        collider->Raycast(camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f}), hit,
-                          Mathf::Infinity))
+    if (TouchHitsCollider(touch, get_gameObject()->GetComponent<TarvoEngine::Collider>(), hit))
     {
         const Vector3 h = hit.get_point();
         pivot = handle + axis * Vector3::Dot(axis, h - handle);

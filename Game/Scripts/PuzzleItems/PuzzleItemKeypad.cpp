@@ -54,11 +54,8 @@ qv::Ref<TarvoEngine::Collider> PuzzleItemKeypad::KeyCollider(const qv::Ref<Tarvo
 
 void PuzzleItemKeypad::OnTouchAdded(qv::Ref<TouchInfo> touch)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (qv::IsLive(camera.get()) && !keys.IsNull())
+    if (TarvoEngine::Ray ray{}; !keys.IsNull() && MainCameraRay(touch, ray))
     {
-        const TarvoEngine::Ray ray =
-            camera->ScreenPointToRay(TarvoEngine::Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
         for (int32_t i = 0; i < keys->get_Count(); ++i)
         {
             qv::Ref<TarvoEngine::Component> key = keys->get_Item(i);

@@ -104,11 +104,8 @@ int32_t PuzzleItemPatternKeypad::KeyState(const qv::Ref<TarvoEngine::Transform>&
 
 void PuzzleItemPatternKeypad::OnTouchAdded(qv::Ref<TouchInfo> touch)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (qv::IsLive(camera.get()))
+    if (TarvoEngine::Ray ray{}; MainCameraRay(touch, ray))
     {
-        const TarvoEngine::Ray ray =
-            camera->ScreenPointToRay(TarvoEngine::Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
         auto hits = [&](const qv::Ref<TarvoEngine::Component>& on)
         {
             qv::Ref<TarvoEngine::Collider> collider = ColliderOf(on);

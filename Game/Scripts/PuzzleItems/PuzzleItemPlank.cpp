@@ -58,16 +58,9 @@ void PuzzleItemPlank::Update()
 
 void PuzzleItemPlank::OnTouchAdded(qv::Ref<TouchInfo> touch)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    qv::Ref<TarvoEngine::Collider> collider = get_gameObject()->GetComponent<TarvoEngine::Collider>();
-    if (touch.IsNull() || !qv::IsLive(camera.get()) || !qv::IsLive(collider.get()))
-        return;
     TarvoEngine::RaycastHit hit{};
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
-    if (!collider->Raycast(ray, hit, TarvoEngine::Mathf::Infinity))
-        return;
-    TapAt(hit.get_point());
+    if (TouchHitsCollider(touch, get_gameObject()->GetComponent<TarvoEngine::Collider>(), hit))
+        TapAt(hit.get_point());
 }
 
 void PuzzleItemPlank::TapAt(Vector3 point)

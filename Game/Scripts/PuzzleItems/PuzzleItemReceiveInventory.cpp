@@ -90,14 +90,8 @@ bool PuzzleItemReceiveInventory::CanTouch(TarvoEngine::Ray ray, int32_t queryKin
 
 bool PuzzleItemReceiveInventory::IsOverOwnCollider(const qv::Ref<TouchInfo>& touch)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    qv::Ref<TarvoEngine::Collider> collider = get_gameObject()->GetComponent<TarvoEngine::Collider>();
-    if (!qv::IsLive(camera.get()) || !qv::IsLive(collider.get()))
-        return false;
-    TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(TarvoEngine::Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
     TarvoEngine::RaycastHit hit{};
-    return collider->Raycast(ray, hit, TarvoEngine::Mathf::Infinity);
+    return TouchHitsCollider(touch, get_gameObject()->GetComponent<TarvoEngine::Collider>(), hit);
 }
 
 void PuzzleItemReceiveInventory::PassToCamera(const qv::Ref<TouchInfo>& touch)

@@ -154,11 +154,8 @@ void PuzzleItemSlidingPieces::OnTouchAdded(qv::Ref<TouchInfo> touch)
 {
     if (!qv::IsLive(touchReceiver.get()))
         return;
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (qv::IsLive(camera.get()))
+    if (TarvoEngine::Ray ray{}; MainCameraRay(touch, ray))
     {
-        const TarvoEngine::Ray ray =
-            camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
         for (int32_t i = 0; i < pieces->get_Count(); ++i)
         {
             qv::Ref<GridBlock> piece = pieces->get_Item(i);

@@ -60,16 +60,9 @@ void PuzzleItemTraceSymbol::OnTouchAdded(qv::Ref<TouchInfo>)
 
 void PuzzleItemTraceSymbol::OnTouchUpdate(qv::Ref<TouchInfo> touch)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    qv::Ref<TarvoEngine::Collider> collider = get_gameObject()->GetComponent<TarvoEngine::Collider>();
-    if (touch.IsNull() || !qv::IsLive(camera.get()) || !qv::IsLive(collider.get()))
-        return;
     TarvoEngine::RaycastHit hit{};
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
-    if (!collider->Raycast(ray, hit, TarvoEngine::Mathf::Infinity))
-        return;
-    TraceAt(hit.get_point());
+    if (TouchHitsCollider(touch, get_gameObject()->GetComponent<TarvoEngine::Collider>(), hit))
+        TraceAt(hit.get_point());
 }
 
 void PuzzleItemTraceSymbol::TraceAt(Vector3 point)

@@ -125,13 +125,7 @@ class ButtonMazeTest : public MaterialFixture
             out.push_back(maze->PathAt(i)->get_gameObject()->get_name()->ToUtf8());
         return out;
     }
-    static size_t MazeWarnings()
-    {
-        size_t n = 0;
-        for (const std::string& line : LogLines())
-            n += !line.empty() && line[0] == '2' ? 1 : 0;
-        return n;
-    }
+    static size_t MazeWarnings() { return WarningLines().size(); }
     // The tiles' and the plate's states, all equal to `state`.
     bool AllInState(int32_t state) const
     {
