@@ -271,6 +271,13 @@
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 
+// The switch, the spin lock, the riddle tokens and rings and the rotate maze.
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemShipChestRiddleSpinners.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
+#include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -822,6 +829,13 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The switch, the rotate maze with its corners, token and record, the riddle tokens and rings and
+    // the ratchet dial.
+    for (qv::TypeInfo* type : {&PuzzleItemSwitch::Handler::s_Type, &PuzzleItemSwitch::s_Type, &RotateMazeCorner::s_Type,
+                               &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type,
+                               &PuzzleItemRotateMaze::s_Type, &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type,
+                               &RotateSegmentsRatchet::s_Type, &PuzzleItemShipChestRiddleSpinners::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
