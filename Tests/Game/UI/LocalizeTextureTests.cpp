@@ -7,6 +7,7 @@
 #include "Game/UI/LocalizeTexture.h"
 #include "Game/UI/TextManager.h"
 #include "Managed/TarvoEngine/Application.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
