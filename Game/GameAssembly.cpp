@@ -284,6 +284,13 @@
 #include "Game/Scripts/Scene/OrbitRotator.h"
 #include "Game/Scripts/Scene/RotationDrivenAnimation.h"
 
+// The switch, the spin lock, the riddle tokens and rings and the rotate maze.
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemShipChestRiddleSpinners.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
+#include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -848,6 +855,13 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemWindAnimation::s_Type, &PuzzleItemWindMultipleAnimations::s_Type,
           &PuzzleItemWindMultipleAnimationsEntry::s_Type, &PuzzleItemUnscrew::s_Type,
           &RotationDrivenAnimation::s_Type, &RotationDrivenTranslation::s_Type, &OrbitRotator::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The switch, the rotate maze with its corners, token and record, the riddle tokens and rings and
+    // the ratchet dial.
+    for (qv::TypeInfo* type : {&PuzzleItemSwitch::Handler::s_Type, &PuzzleItemSwitch::s_Type, &RotateMazeCorner::s_Type,
+                               &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type,
+                               &PuzzleItemRotateMaze::s_Type, &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type,
+                               &RotateSegmentsRatchet::s_Type, &PuzzleItemShipChestRiddleSpinners::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -318,4 +318,37 @@ inline constexpr char kDrivenTranslationBadRange[] =
     "RotationDrivenTranslation: an angleRange of 0 or not finite; disabled: ";
 inline constexpr char kNotchedRotatorBadData[] = "NotchedRotator: a notchCount below 1, an axisIndex outside 0-2 or a "
                                                  "speed not finite; disabled: ";
+// The riddle tokens and their rings, the switch, the spin lock and the rotate maze: class and
+// record names as scenes and saves write them, and the texts their assertions report (each is
+// followed by the object's name).
+inline constexpr char kRiddleSpinnerClass[] = "RiddleSpinner";
+inline constexpr char kRotateSegmentsRatchetClass[] = "RotateSegmentsRatchet";
+inline constexpr char kRiddleSpinnersClass[] = "PuzzleItemShipChestRiddleSpinners";
+inline constexpr char kPuzzleItemSwitchClass[] = "PuzzleItemSwitch";
+inline constexpr char kPuzzleItemSpinLockClass[] = "PuzzleItemSpinLock";
+inline constexpr char kPuzzleItemSpinLockStateRecord[] = "State";
+inline constexpr char kRotateMazeCornerClass[] = "RotateMazeCorner";
+inline constexpr char kRotateMazeTokenClass[] = "RotateMazeToken";
+inline constexpr char kPuzzleItemRotateMazeClass[] = "PuzzleItemRotateMaze";
+inline constexpr char kPuzzleItemRotateMazeStateRecord[] = "PuzzleItemRotateMazeState";
+inline constexpr char kRiddleSpinnerBadSlotCount[] = "a slotCount below 1; the item is switched off,";
+inline constexpr char kRiddleSpinnersBadSlotCount[] =
+    "PuzzleItemShipChestRiddleSpinners: a slotCount below 1; switched off, on ";
+inline constexpr char kRiddleSpinnersSlotOutside[] =
+    "PuzzleItemShipChestRiddleSpinners: a token slot outside the slot table counts as taken, on ";
+inline constexpr char kSpinLockMissingPart[] =
+    "a slider, keyItem or middleObject is missing; the item is switched off,";
+inline constexpr char kSpinLockBadRecord[] = "PuzzleItemSpinLock: a saved mode or detent out of range, clamped, on ";
+inline constexpr char kRotateMazeNoBoard[] = "PuzzleItemRotateMaze: no board among the children; switched off, on ";
+inline constexpr char kRotateMazeNoToken[] =
+    "PuzzleItemRotateMaze: no RotateMazeToken among the children; switched off, on ";
+inline constexpr char kRotateMazeMissingCorner[] =
+    "PuzzleItemRotateMaze: a saved corner name is not among the children; the token stays, on ";
+inline constexpr char kRotateMazeBadPosition[] =
+    "PuzzleItemRotateMaze: a saved position that is not a number or outside 0-1; kept or clamped, on ";
+inline constexpr char kRotateMazeTokenNoSegment[] = "RotateMazeToken: from or to is missing; switched off, on ";
+inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segment whose ends coincide, on ";
+inline constexpr char kRotateMazeTokenNoPlane[] =
+    "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
+inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
 } // namespace Game::Names

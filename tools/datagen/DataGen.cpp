@@ -134,6 +134,7 @@
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/BoxSpinnerRoom.h"
 #include "tools/datagen/content/CardTableRoom.h"
+#include "tools/datagen/content/DialsMazeRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
@@ -380,6 +381,10 @@ const Variant kVariants[] = {
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
+    {"dials-and-maze", "a main camera before a switch and a rotate maze of three segments on a turning board "
+                       "(tools/datagen/content/DialsMazeRoom.h), the touch-screen controls, the save path's services "
+                       "and the dials check, which saves at the maze's solve; its replay in dials.replay"},
+    {"dials-and-maze-broken", "dials-and-maze plus a maze corner whose world place is not finite"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2700,6 +2705,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mirror")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "dials-and-maze" || v == "dials-and-maze-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4607,6 +4614,16 @@ int Generate(const Options& options)
         BoxSpinnerRoom::Built built;
         if (!buildTouchRoom("box spinner", options.preset == "broken", BoxSpinnerRoom::BuildShapes,
                             BoxSpinnerRoom::ScriptClasses(), BoxSpinnerRoom::Build, BoxSpinnerRoom::WritePlaythrough,
+                            built))
+            return 1;
+    }
+
+    // The dials and the maze (tools/datagen/content/DialsMazeRoom.h).
+    if (v == "dials-and-maze" || v == "dials-and-maze-broken")
+    {
+        DialsMazeRoom::Built built;
+        if (!buildTouchRoom("dials and maze", v == "dials-and-maze-broken", DialsMazeRoom::BuildShapes,
+                            DialsMazeRoom::ScriptClasses(), DialsMazeRoom::Build, DialsMazeRoom::WritePlaythrough,
                             built))
             return 1;
     }
