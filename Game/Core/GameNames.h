@@ -308,7 +308,8 @@ inline constexpr char kDrumBadSavedValue[] = "a saved drumAngle or glow that is 
 inline constexpr char kPlatesNoPlate[] = "a missing plateA or plateB; that side drives nothing";
 inline constexpr char kSafeDialNoAnimation[] = "a step without an animation; it is skipped";
 inline constexpr char kSafeDialBadProgress[] = "a saved progress outside its steps, clamped";
-inline constexpr char kSafeLockBadSegments[] = "a segmentCount below 1 or a gearRatio not finite; the item is switched off,";
+inline constexpr char kSafeLockBadSegments[] =
+    "a segmentCount below 1 or a gearRatio not finite; the item is switched off,";
 inline constexpr char kSafeHandleNoLock[] = "no lockItem; the handle stays frozen";
 inline constexpr char kWindBadTarget[] = "a targetAngle of 0 or not finite; the item is switched off,";
 inline constexpr char kWindNoClip[] = "an entry without an animation or a clip; it is skipped";

@@ -42,8 +42,8 @@ void PuzzleItemRotateBlendMesh::WriteWeight()
     if (!inRange)
     {
         if (!m_BlendReported)
-            GameDebug::AssertAndWarnWithContext(Describe(live ? Names::kWinderBadBlendIndex : Names::kWinderNoBlendTarget),
-                                                get_gameObject());
+            GameDebug::AssertAndWarnWithContext(
+                Describe(live ? Names::kWinderBadBlendIndex : Names::kWinderNoBlendTarget), get_gameObject());
         m_BlendReported = true;
         return;
     }

@@ -45,8 +45,7 @@ bool PuzzleItemRotateMultiple::ArePrerequisitesSolved()
 
 void PuzzleItemRotateMultiple::UpdateUntouched()
 {
-    const bool runBack =
-        !ArePrerequisitesSolved() && TarvoEngine::Application::get_platform() == kRunBackPlatform;
+    const bool runBack = !ArePrerequisitesSolved() && TarvoEngine::Application::get_platform() == kRunBackPlatform;
     velocity = runBack ? -returnSpeed : 0.0f;
 }
 } // namespace Game

@@ -42,7 +42,10 @@ class WinderTest : public RotateFixture
         w->limitSound = Clip("knock.wav", 1.0f);
         return Begin(w);
     }
-    static float Weight(const qv::Ref<Game::PuzzleItemRotateBlendMesh>& w) { return w->blendTarget->weights->Data()[1]; }
+    static float Weight(const qv::Ref<Game::PuzzleItemRotateBlendMesh>& w)
+    {
+        return w->blendTarget->weights->Data()[1];
+    }
 };
 
 TEST_F(WinderTest, ARatchetHoldsSilentlyAndWithoutItTheWinderTurnsBackToZeroAndNoFurther)

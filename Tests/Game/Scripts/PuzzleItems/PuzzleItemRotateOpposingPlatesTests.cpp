@@ -69,10 +69,8 @@ TEST_F(OpposingPlatesTest, ASlowReleaseSolvesOnlyAtACommonEntryRaisingTheEventOn
         bool withB;
         int32_t index;
     } cases[] = {
-        {"both at entry 0", 90.0f, 180.0f, true, 0},
-        {"both at entry 1", 180.0f, 90.0f, true, 1},
-        {"entries 0 and 1", 90.0f, 90.0f, true, -1},
-        {"plate A at no entry", 0.0f, 180.0f, true, -1},
+        {"both at entry 0", 90.0f, 180.0f, true, 0}, {"both at entry 1", 180.0f, 90.0f, true, 1},
+        {"entries 0 and 1", 90.0f, 90.0f, true, -1}, {"plate A at no entry", 0.0f, 180.0f, true, -1},
         {"no plate B", 90.0f, 0.0f, false, -1},
     };
     for (const auto& c : cases)

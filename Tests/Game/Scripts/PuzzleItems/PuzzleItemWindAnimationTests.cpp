@@ -129,7 +129,8 @@ TEST_F(WindUpTest, EveryEntryOfTheMultipleItemIsPosedOnLoad)
     crank->clips = Game::WindAnimationEntryArray::New(2);
     for (int i = 0; i < 2; ++i)
     {
-        qv::Ref<Game::PuzzleItemWindMultipleAnimations::Entry> e = qv::New<Game::PuzzleItemWindMultipleAnimations::Entry>();
+        qv::Ref<Game::PuzzleItemWindMultipleAnimations::Entry> e =
+            qv::New<Game::PuzzleItemWindMultipleAnimations::Entry>();
         e->animation = Rig(i == 0 ? "Gear A" : "Gear B");
         e->clipName = Name();
         crank->clips->Data()[i] = e;

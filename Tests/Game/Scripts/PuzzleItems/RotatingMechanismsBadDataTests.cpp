@@ -138,6 +138,16 @@ TEST_F(MechanismBadDataTest, ADivisorOrAMissingReferenceIsReportedOnceNamingTheO
         EXPECT_EQ(item->get_enabled(), !c.switchedOff) << c.name;
         EXPECT_GE(asserts.size(), 1u) << c.name;
     }
+
+    // A handle without its lock never moves, however it is pushed.
+    qv::Ref<Game::PuzzleItemSafeHandle> handle = Begin(Item<Game::PuzzleItemSafeHandle>("Loose Handle"));
+    Grab(handle, Vector3{0.3f, 0, 0});
+    for (int i = 0; i < 10; ++i)
+    {
+        handle->set_Velocity(200.0f);
+        Step(handle);
+    }
+    EXPECT_FLOAT_EQ(handle->GetTotalAngle(), 0.0f);
 }
 
 TEST_F(MechanismBadDataTest, AFollowerOrWheelWithABadDivisorOrAxisIsDisabledWithOneWarning)
