@@ -271,6 +271,22 @@
 #include "Game/Scripts/Scene/PlanarMirror.h"
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 
+// The winders, the drum, the plates handle, the safe dial and lock, the small rotators, the wind-up
+// items and the rotation followers.
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBlendMesh.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateDrum.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateMultiple.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateOpposingPlates.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeDial.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeLock.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpinToPoint.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpringLever.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemWindAnimation.h"
+#include "Game/Scripts/Scene/NotchedRotator.h"
+#include "Game/Scripts/Scene/OrbitRotator.h"
+#include "Game/Scripts/Scene/RotationDrivenAnimation.h"
+
 // The switch, the spin lock, the riddle tokens and rings and the rotate maze.
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemShipChestRiddleSpinners.h"
@@ -829,6 +845,32 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemLabLaserLensState::s_Type, &PuzzleItemLabLaserLens::s_Type, &PuzzleItemLabLeverState::s_Type,
           &PuzzleItemLabLever::s_Type, &PuzzleItemAutoRotateBetweenPoints::s_Type, &PuzzleItemShipWheelHandle::s_Type,
           &PuzzleItemRemovableTurnKey::s_Type, &PuzzleItemPortalShipWheel::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The winders, the drum, the plates handle, the safe dial and lock, the small rotating items, the
+    // wind-up items and the rotation followers, with their records.
+    for (qv::TypeInfo* type : {&PuzzleItemRotateBlendMesh::s_Type,
+                               &PuzzleItemRotateMultiple::s_Type,
+                               &PuzzleItemRotateDrumState::s_Type,
+                               &PuzzleItemRotateDrum::s_Type,
+                               &PuzzleItemRotateOpposingPlates::s_Type,
+                               &PuzzleItemRotateOpposingPlatesSolvedArgs::s_Type,
+                               &PuzzleItemRotateOpposingPlatesHandler::s_Type,
+                               &PuzzleItemSafeDial::s_Type,
+                               &PuzzleItemSafeDialStep::s_Type,
+                               &PuzzleItemSafeDialState::s_Type,
+                               &NotchedRotator::s_Type,
+                               &PuzzleItemSafeLock::s_Type,
+                               &PuzzleItemSafeHandle::s_Type,
+                               &PuzzleItemSpinToPoint::s_Type,
+                               &PuzzleItemSpringLever::s_Type,
+                               &PuzzleItemWindAnimationState::s_Type,
+                               &PuzzleItemWindAnimation::s_Type,
+                               &PuzzleItemWindMultipleAnimations::s_Type,
+                               &PuzzleItemWindMultipleAnimationsEntry::s_Type,
+                               &PuzzleItemUnscrew::s_Type,
+                               &RotationDrivenAnimation::s_Type,
+                               &RotationDrivenTranslation::s_Type,
+                               &OrbitRotator::s_Type})
         qv::RegisterType(assembly, *type);
     // The switch, the rotate maze with its corners, token and record, the riddle tokens and rings and
     // the ratchet dial.

@@ -4960,7 +4960,7 @@ def case_dials_and_maze(args):
         check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
         check(output.index("maze solved") < output.index("SaveManager: saving slot -1"), "the save came first", output)
         check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
-        check(re.search(r" on Dials\.(Switch|Maze|Board|Token|Corner)", output) is None,
+        check(re.search(r" on Dials\.(Switch|Maze|Board|Token|Corner|SafeDial)", output) is None,
               "a warning named a good object", output)
         report = dials_report(output)
         check(report.get("Dials.Switch") == "at 90.00", "the switch stands at %r" % report, output)
@@ -4980,6 +4980,8 @@ def case_dials_and_maze(args):
         check("<%s>%s</%s>" % (field, value, field) in maze.group(1), "%s is not %s" % (field, value), maze.group(1))
     lever = re.search(r"<objectName>Dials\.Switch</objectName>(.*?)</SavedState>", state, re.S)
     check(lever is not None and "<angle>90</angle>" in lever.group(1), "the switch was not saved at 90", state)
+    dial = re.search(r"<objectName>Dials\.SafeDial</objectName>(.*?)</SavedState>", state, re.S)
+    check(dial is not None and "<progress>3</progress>" in dial.group(1), "the safe dial was not saved at 3", state)
 
     home = os.path.join(args.work, "dials-home-0")
     output, _ = dials_run(args, folder, home, "dials-continued")
@@ -4996,7 +4998,7 @@ def case_dials_and_maze_broken(args):
     home = os.path.join(args.work, "dials-broken-home")
     shutil.rmtree(home, ignore_errors=True)
     output, _ = dials_run(args, folder, home, "dials-broken", "--touches", os.path.join(folder, "dials.replay"))
-    for name, text in (("BadCorner", "not finite"),):
+    for name, text in (("BadCorner", "not finite"), ("BadLock", "segmentCount"), ("BadDrum", "linkedItem")):
         lines = [l for l in output.split("\n") if l.endswith(" on Dials." + name)]
         check(len(lines) == 1 and text in lines[0], "Dials.%s: %r" % (name, lines), output)
     events = re.findall(DIALS_EVENTS, output)

@@ -4,10 +4,15 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/DialsMazeCheck.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateDrum.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeDial.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeLock.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -39,6 +44,12 @@ constexpr const char* kCornerNames[kCornerCount] = {"Dials.Corner0", "Dials.Corn
 constexpr Vector3f kPointerAt{0.0f, 0.35f, -0.7f};
 constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
+// The safe dial, its steps and the bolt each step slides up (below the dial, left to right).
+constexpr Vector3f kSafeDialAt{-5.4f, 0.5f, 0.0f};
+constexpr float kSafeDialSteps[] = {0.0f, 120.0f, 240.0f};
+constexpr const char* kBoltNames[] = {"Dials.SafeDial.Bolt0", "Dials.SafeDial.Bolt1", "Dials.SafeDial.Bolt2"};
+constexpr float kBoltRise = 0.4f;
+constexpr float kBoltTime = 0.5f;
 
 struct Shape
 {
@@ -56,6 +67,12 @@ const Shape kShapes[] = {
      {0.5f, 0.5f, 0.3f},
      {1.0f, 0.2f, 0.5f},
      false},
+    {"Dials.SafeDial", kSafeDialAt, {1.6f, 1.6f, 0.5f}, {0.5f, 0.55f, 0.6f}, true},
+};
+// The broken preset's items, small, along the bottom edge.
+const Shape kBrokenShapes[] = {
+    {"Dials.BadLock", {-5.4f, -3.2f, 0.0f}, {0.8f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, false},
+    {"Dials.BadDrum", {-3.6f, -3.2f, 0.0f}, {0.8f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, false},
 };
 
 GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
@@ -78,14 +95,18 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::TouchReceiver::s_Type,        &Game::ControlManagerIOS::s_Type,     &Game::GameController::s_Type,
         &Game::DialsMazeCheck::s_Type,       &PlayerCheck::TouchPickCheck::s_Type, &Game::PuzzleItemSwitch::s_Type,
         &Game::PuzzleItemRotateMaze::s_Type, &Game::PuzzleItemFreeRotate::s_Type,  &Game::RotateMazeCorner::s_Type,
-        &Game::RotateMazeToken::s_Type,
+        &Game::RotateMazeToken::s_Type,      &Game::PuzzleItemSafeDial::s_Type,    &Game::PuzzleItemSafeLock::s_Type,
+        &Game::PuzzleItemRotateDrum::s_Type,
     };
     return classes;
 }
 
-bool BuildShapes(SmokeRoom::Content& out, bool)
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
 {
-    for (const Shape& s : kShapes)
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    if (broken)
+        shapes.insert(shapes.end(), std::begin(kBrokenShapes), std::end(kBrokenShapes));
+    for (const Shape& s : shapes)
     {
         GameObject* item = SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, true);
         if (item == nullptr)
@@ -98,6 +119,36 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
             return false;
         pointer->QueryTransform()->SetParent(item->QueryTransform(), Transform::kLocalPositionStays);
         pointer->QueryTransform()->SetLocalPosition(kPointerAt);
+    }
+    // The bolts, each with an Animation whose clip slides it up once.
+    constexpr float kBoltRgb[3] = {0.8f, 0.8f, 0.85f};
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector3f at = kSafeDialAt + Vector3f(-0.6f + 0.6f * float(i), -1.3f, 0.0f);
+        GameObject* bolt = SmokeRoom::AddUnlitBox(out, kBoltNames[i], at, Vector3f(0.3f, 0.3f, 0.3f), kBoltRgb, false);
+        auto* clip = static_cast<AnimationClip*>(
+            Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (bolt == nullptr || clip == nullptr)
+            return false;
+        clip->ResetDefaults();
+        clip->SetName((std::string(kBoltNames[i]) + ".Slide").c_str());
+        clip->m_Legacy = true;
+        clip->m_WrapMode = 1;
+        Vector3Curve slide;
+        slide.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, at));
+        slide.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(kBoltTime, at + Vector3f(0.0f, kBoltRise, 0.0f)));
+        clip->m_PositionCurves.push_back(slide);
+        out.assets.push_back(clip);
+        core::string why;
+        auto* animation = static_cast<Animation*>(AddComponentByName(*bolt, "Animation", &why));
+        if (animation == nullptr)
+            return false;
+        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+        clips.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(clips);
+        animation->SetClip(clip);
+        animation->SetPlayAutomatically(false);
+        out.scene.push_back(animation);
     }
     return true;
 }
@@ -222,6 +273,45 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             return false;
         link(corners[1], bad);
     }
+    // The safe dial: face-on, its steps' bolts slide up as they are reached in order.
+    GameObject* dialObject = shape("Dials.SafeDial");
+    if (!ok)
+        return false;
+    add(*dialObject, kTouchReceiver);
+    auto* dial = static_cast<Game::PuzzleItemSafeDial*>(add(*dialObject, kSafeDial));
+    if (!ok)
+        return false;
+    dial->maxSpeed = 720.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* bolt = shape(kBoltNames[i]);
+        if (!ok)
+            return false;
+        qv::Ref<Game::PuzzleItemSafeDial::Step> step = qv::New<Game::PuzzleItemSafeDial::Step>();
+        step->angle = kSafeDialSteps[i];
+        step->animation =
+            qv::AsObject<TarvoEngine::Animation>(GetOrCreateScriptingWrapper(bolt->QueryComponent<Animation>()));
+        dial->steps->Add(step);
+    }
+    dial->SetState(2);
+    built.safeDialPivot = kSafeDialAt;
+    if (broken)
+    {
+        // A wheel lock of no segments and a drum without its linked item: each switched off at its
+        // start with one warning naming it.
+        GameObject* badLock = shape("Dials.BadLock");
+        GameObject* badDrum = shape("Dials.BadDrum");
+        if (!ok)
+            return false;
+        add(*badLock, kTouchReceiver);
+        auto* lock = static_cast<Game::PuzzleItemSafeLock*>(add(*badLock, kSafeLock));
+        add(*badDrum, kTouchReceiver);
+        add(*badDrum, kDrum);
+        if (!ok)
+            return false;
+        lock->segmentCount = 0;
+    }
+
     token->from = qv::AsObject<Game::RotateMazeCorner>(corners[0]);
     token->to = qv::AsObject<Game::RotateMazeCorner>(corners[1]);
     token->speed = 3.0f;
@@ -270,7 +360,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         return points[leg] + (points[leg + 1] - points[leg]) * t;
     };
     const Stroke strokes[] = {
-        {around(built.switchPivot, 90.0f, 160.0f), 180, 20}, // off, turned 70 degrees towards on
+        {around(built.safeDialPivot, 90.0f, 330.0f), 20, 100}, // the dial from 0 through 120 to 240
+        {around(built.switchPivot, 90.0f, 160.0f), 180, 20},   // off, turned 70 degrees towards on
         {track, 220, 100},
     };
     std::string lines;

@@ -8,7 +8,9 @@
 // it on to the token or the board. The touch-screen controls and the game controller pick touches;
 // the save path's services and the dials check (Game/Graphs/Check/DialsMazeCheck.h) log the events
 // and save at the maze's solve. The broken preset adds a corner whose world place is not finite,
-// linked from the second corner. Tests/Classes/PlayerEndToEnd.py (cases dials_and_maze,
+// linked from the second corner. The safe dial (left) has steps at 0, 120 and 240 degrees, each
+// sliding up a bolt below it; the broken preset adds a wheel lock of 0 segments and a drum without
+// its linked item, each switched off with one warning. Tests/Classes/PlayerEndToEnd.py (cases dials_and_maze,
 // dials_and_maze_broken) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -39,6 +41,9 @@ enum Script : size_t
     kBoard,
     kCorner,
     kToken,
+    kSafeDial,
+    kSafeLock,
+    kDrum,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -59,12 +64,14 @@ struct Built
     GameObject* mainCamera = nullptr;
     Vector3f switchPivot;
     Vector3f corners[kCornerCount]; // world places, in the token's plane
+    Vector3f safeDialPivot;
 };
 
 // False with the reason.
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
 
-// FOLDER/dials.replay: the switch turned from off 70 degrees towards on and let go (it runs on to
+// FOLDER/dials.replay: the safe dial turned from 0 through 120 to 240 degrees (it solves and lets go),
+// the switch turned from off 70 degrees towards on and let go (it runs on to
 // its throw), then the token dragged from the first corner through the second and third to the
 // goal and a little past.
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
