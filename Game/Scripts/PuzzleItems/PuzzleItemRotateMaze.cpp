@@ -9,6 +9,7 @@
 #include "Platform/Qorvex/Reflection.h"
 
 #include <cmath>
+#include <limits>
 
 QV_DEFINE_TYPE(Game::PuzzleItemRotateMazeState, "", Game::Names::kPuzzleItemRotateMazeStateRecord) {}
 QV_DEFINE_TYPE(Game::PuzzleItemRotateMaze, "", Game::Names::kPuzzleItemRotateMazeClass)
@@ -104,8 +105,14 @@ void PuzzleItemRotateMaze::OnTouchAdded(qv::Ref<TouchInfo> touch)
 void PuzzleItemRotateMaze::Update()
 {
     const int32_t n = corners.IsNull() ? 0 : corners->get_Count();
+    // Each corner's place read once a frame (the tests read each place five times).
+    m_Stamp = m_Stamp == std::numeric_limits<int32_t>::max() ? 1 : m_Stamp + 1;
     for (int32_t i = 0; i < n; ++i)
-        corners->get_Item(i)->FindCoincidentCorners();
+        if (RotateMazeCorner* c = (*corners)[i].get(); qv::IsLive(c))
+            c->Remember(m_Stamp);
+    for (int32_t i = 0; i < n; ++i)
+        if (RotateMazeCorner* c = (*corners)[i].get(); qv::IsLive(c))
+            c->FindCoincidentCornersInPass(m_Stamp);
     if (m_Broken || board->get_enabled())
         return;
     if ((qv::IsLive(touchReceiver.get()) && touchReceiver->get_TouchCount() > 0) || token->IsHeld())

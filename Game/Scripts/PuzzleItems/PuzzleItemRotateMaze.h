@@ -28,7 +28,8 @@ class PuzzleItemRotateMazeState final : public PuzzleItemState
     F(protected_nonserialized, qv::Ref<PuzzleItemRotate>, board, )                                                     \
     F(protected_nonserialized, qv::Ref<RotateMazeToken>, token, )                                                      \
     F(protected_nonserialized, qv::Ref<TouchReceiver>, touchReceiver, )                                                \
-    F(private_nonserialized, bool, m_Broken, )
+    F(private_nonserialized, bool, m_Broken, )                                                                         \
+    F(private_nonserialized, int32_t, m_Stamp, )
 class PuzzleItemRotateMaze final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemRotateMaze, PuzzleItem)

@@ -43,18 +43,21 @@ void RotateMazeCorner::Start()
     FindCoincidentCorners();
 }
 
-void RotateMazeCorner::FindCoincidentCorners()
+void RotateMazeCorner::FindCoincidentCornersInPass(int32_t stamp)
 {
     coincidentCorners->Clear();
     if (nearbyCorners.IsNull())
         return;
-    const Vector3 here = GetPosition();
+    const Vector3 here = m_Stamp == stamp ? m_Remembered : GetPosition();
     const int32_t n = nearbyCorners->get_Count();
     for (int32_t i = 0; i < n; ++i)
     {
-        const qv::Ref<RotateMazeCorner>& other = nearbyCorners->get_Item(i);
+        RotateMazeCorner* other = (*nearbyCorners)[i].get();
+        if (!qv::IsLive(other))
+            continue;
+        const Vector3 there = other->m_Stamp == stamp ? other->m_Remembered : other->GetPosition();
         // A non-finite place compares false: it never coincides.
-        if (qv::IsLive(other.get()) && (other->GetPosition() - here).get_sqrMagnitude() < kCoincidentSqr)
+        if ((there - here).get_sqrMagnitude() < kCoincidentSqr)
             coincidentCorners->Add(other);
     }
 }

@@ -20,7 +20,9 @@ using RotateMazeCornerList = System::Collections::Generic::List<qv::Ref<RotateMa
     F(public, qv::Ref<RotateMazeCornerList>, links, qv::New<RotateMazeCornerList>())                                   \
     F(public, qv::Ref<RotateMazeCornerList>, nearbyCorners, qv::New<RotateMazeCornerList>())                           \
     F(protected_nonserialized, qv::Ref<RotateMazeCornerList>, coincidentCorners, qv::New<RotateMazeCornerList>())      \
-    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Transform, )
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Transform, )                                           \
+    F(private_nonserialized, TarvoEngine::Vector3, m_Remembered, )                                                     \
+    F(private_nonserialized, int32_t, m_Stamp, )
 class RotateMazeCorner final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(RotateMazeCorner, TarvoEngine::GameBehaviour)
@@ -32,8 +34,17 @@ class RotateMazeCorner final : public TarvoEngine::GameBehaviour
     // FindCoincidentCorners; a corner placed at a non-finite point is warned about (it never
     // coincides and is never turned into).
     void Start();
-    // Refilled in place (the maze calls it every awake frame).
-    void FindCoincidentCorners();
+    // Refilled in place.
+    void FindCoincidentCorners() { FindCoincidentCornersInPass(-1); }
+    // The maze's pass over its corners (every awake frame): each corner's place is read once and
+    // remembered with the pass's stamp (above 0), and the tests read remembered places of the
+    // same stamp (a nearby corner outside the pass is read afresh).
+    void Remember(int32_t stamp)
+    {
+        m_Remembered = GetPosition();
+        m_Stamp = stamp;
+    }
+    void FindCoincidentCornersInPass(int32_t stamp);
     TarvoEngine::Vector3 GetPosition()
     {
         if (m_Transform.IsNull())
