@@ -872,12 +872,13 @@ qv::Assembly* RegisterGameAssembly()
                                &RotationDrivenTranslation::s_Type,
                                &OrbitRotator::s_Type})
         qv::RegisterType(assembly, *type);
-    // The switch, the rotate maze with its corners, token and record, the riddle tokens and rings and
-    // the ratchet dial.
-    for (qv::TypeInfo* type : {&PuzzleItemSwitch::Handler::s_Type, &PuzzleItemSwitch::s_Type, &RotateMazeCorner::s_Type,
-                               &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type,
-                               &PuzzleItemRotateMaze::s_Type, &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type,
-                               &RotateSegmentsRatchet::s_Type, &PuzzleItemShipChestRiddleSpinners::s_Type})
+    // The switch, the rotate maze with its corners, token and record, the riddle tokens and rings, the
+    // ratchet dial and the spin lock with its record.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemSwitch::Handler::s_Type, &PuzzleItemSwitch::s_Type, &RotateMazeCorner::s_Type,
+          &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
+          &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
+          &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
