@@ -24,6 +24,12 @@ QV_DEFINE_TYPE(Game::PuzzleItemRotateMaze, "", Game::Names::kPuzzleItemRotateMaz
 
 namespace Game
 {
+namespace
+{
+// Main thread only, as every maze is.
+int32_t g_MazePass = 0;
+} // namespace
+
 void PuzzleItemRotateMaze::Start()
 {
     PuzzleItem::Start();
@@ -105,8 +111,10 @@ void PuzzleItemRotateMaze::OnTouchAdded(qv::Ref<TouchInfo> touch)
 void PuzzleItemRotateMaze::Update()
 {
     const int32_t n = corners.IsNull() ? 0 : corners->get_Count();
-    // Each corner's place read once a frame (the tests read each place five times).
-    m_Stamp = m_Stamp == std::numeric_limits<int32_t>::max() ? 1 : m_Stamp + 1;
+    // Each corner's place read once a frame (the tests read each place five times). The stamps are
+    // counted over every maze, so a corner another maze remembered is never taken for one of this
+    // pass.
+    m_Stamp = g_MazePass = g_MazePass == std::numeric_limits<int32_t>::max() ? 1 : g_MazePass + 1;
     for (int32_t i = 0; i < n; ++i)
         if (RotateMazeCorner* c = (*corners)[i].get(); qv::IsLive(c))
             c->Remember(m_Stamp);
