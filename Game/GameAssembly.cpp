@@ -308,6 +308,29 @@
 #include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/SwingingTarget.h"
 
+// The winders, the drum, the plates handle, the safe dial and lock, the small rotators, the wind-up
+// items and the rotation followers.
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBlendMesh.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateDrum.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateMultiple.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateOpposingPlates.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeDial.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeHandle.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSafeLock.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpinToPoint.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpringLever.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemWindAnimation.h"
+#include "Game/Scripts/Scene/NotchedRotator.h"
+#include "Game/Scripts/Scene/OrbitRotator.h"
+#include "Game/Scripts/Scene/RotationDrivenAnimation.h"
+
+// The switch, the spin lock, the riddle tokens and rings and the rotate maze.
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemShipChestRiddleSpinners.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
+#include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -910,6 +933,40 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemHingedDrawerHandle::s_Type, &PuzzleItemGyro::s_Type, &LampPointer::s_Type,
           &PuzzleItemLampTurnerState::s_Type, &PuzzleItemLampTurner::s_Type, &PuzzleItemLaserMirrorState::s_Type,
           &PuzzleItemLaserMirror::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The winders, the drum, the plates handle, the safe dial and lock, the small rotating items, the
+    // wind-up items and the rotation followers, with their records.
+    for (qv::TypeInfo* type : {&PuzzleItemRotateBlendMesh::s_Type,
+                               &PuzzleItemRotateMultiple::s_Type,
+                               &PuzzleItemRotateDrumState::s_Type,
+                               &PuzzleItemRotateDrum::s_Type,
+                               &PuzzleItemRotateOpposingPlates::s_Type,
+                               &PuzzleItemRotateOpposingPlatesSolvedArgs::s_Type,
+                               &PuzzleItemRotateOpposingPlatesHandler::s_Type,
+                               &PuzzleItemSafeDial::s_Type,
+                               &PuzzleItemSafeDialStep::s_Type,
+                               &PuzzleItemSafeDialState::s_Type,
+                               &NotchedRotator::s_Type,
+                               &PuzzleItemSafeLock::s_Type,
+                               &PuzzleItemSafeHandle::s_Type,
+                               &PuzzleItemSpinToPoint::s_Type,
+                               &PuzzleItemSpringLever::s_Type,
+                               &PuzzleItemWindAnimationState::s_Type,
+                               &PuzzleItemWindAnimation::s_Type,
+                               &PuzzleItemWindMultipleAnimations::s_Type,
+                               &PuzzleItemWindMultipleAnimationsEntry::s_Type,
+                               &PuzzleItemUnscrew::s_Type,
+                               &RotationDrivenAnimation::s_Type,
+                               &RotationDrivenTranslation::s_Type,
+                               &OrbitRotator::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The switch, the rotate maze with its corners, token and record, the riddle tokens and rings, the
+    // ratchet dial and the spin lock with its record.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemSwitch::Handler::s_Type, &PuzzleItemSwitch::s_Type, &RotateMazeCorner::s_Type,
+          &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
+          &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
+          &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -410,4 +410,82 @@ inline constexpr char kMirrorMissing[] = "PuzzleItemLaserMirror: no ";
 inline constexpr char kMirrorBadTarget[] = "PuzzleItemLaserMirror: a target index outside targets, clamped, on ";
 inline constexpr char kTurnerNoPivot[] = ": no pivot, the rotation about it is skipped, on ";
 inline constexpr char kMissingOn[] = " on ";
+// The winders, drum, plates handle, safe dial and lock, small rotating items, wind-up items and
+// rotation followers: class and record names as scenes and saves write them, the drum's glow
+// properties (its two renderers', and the linked item's materials'), the wind-up done message and
+// the texts of the bad scene and save data reports (each followed by the object's name).
+inline constexpr char kPuzzleItemRotateBlendMeshClass[] = "PuzzleItemRotateBlendMesh";
+inline constexpr char kPuzzleItemRotateMultipleClass[] = "PuzzleItemRotateMultiple";
+inline constexpr char kPuzzleItemRotateDrumClass[] = "PuzzleItemRotateDrum";
+inline constexpr char kPuzzleItemRotateDrumStateRecord[] = "PuzzleItemRotateDrumState";
+inline constexpr char kRotateDrumGlowProperty[] = "_Glow";
+inline constexpr char kRotateDrumLinkedGlowProperty[] = "_DrumGlow";
+inline constexpr char kPuzzleItemRotateOpposingPlatesClass[] = "PuzzleItemRotateOpposingPlates";
+inline constexpr char kPuzzleItemSafeDialClass[] = "PuzzleItemSafeDial";
+inline constexpr char kPuzzleItemSafeLockClass[] = "PuzzleItemSafeLock";
+inline constexpr char kPuzzleItemSafeHandleClass[] = "PuzzleItemSafeHandle";
+inline constexpr char kPuzzleItemSpinToPointClass[] = "PuzzleItemSpinToPoint";
+inline constexpr char kPuzzleItemSpringLeverClass[] = "PuzzleItemSpringLever";
+inline constexpr char kPuzzleItemWindAnimationClass[] = "PuzzleItemWindAnimation";
+inline constexpr char kPuzzleItemWindAnimationStateRecord[] = "PuzzleItemWindAnimationState";
+inline constexpr char kPuzzleItemWindMultipleAnimationsClass[] = "PuzzleItemWindMultipleAnimations";
+inline constexpr char kPuzzleItemUnscrewClass[] = "PuzzleItemUnscrew";
+inline constexpr char kWindAnimationDoneMessage[] = "OnWindAnimationDone";
+inline constexpr char kRotationDrivenAnimationClass[] = "RotationDrivenAnimation";
+inline constexpr char kRotationDrivenTranslationClass[] = "RotationDrivenTranslation";
+inline constexpr char kNotchedRotatorClass[] = "NotchedRotator";
+inline constexpr char kOrbitRotatorClass[] = "OrbitRotator";
+inline constexpr char kWinderBadMaxAngle[] = "a maxAngle of 0 or not finite; the item is switched off,";
+inline constexpr char kWinderNoBlendTarget[] = "no blendTarget; no weight is written";
+inline constexpr char kWinderBadBlendIndex[] = "a blendIndex outside the blend target's weights; no weight is written";
+inline constexpr char kDrumBadGearRatio[] = "a gearRatio of 0 or not finite; the item is switched off,";
+inline constexpr char kDrumNoLinkedItem[] = "no linkedItem; the item is switched off,";
+inline constexpr char kDrumBadSavedValue[] = "a saved drumAngle or glow that is not a number, kept as it was";
+inline constexpr char kPlatesNoPlate[] = "a missing plateA or plateB; that side drives nothing";
+inline constexpr char kSafeDialNoAnimation[] = "a step without an animation; it is skipped";
+inline constexpr char kSafeDialBadProgress[] = "a saved progress outside its steps, clamped";
+inline constexpr char kSafeLockBadSegments[] =
+    "a segmentCount below 1 or a gearRatio not finite; the item is switched off,";
+inline constexpr char kSafeHandleNoLock[] = "no lockItem; the handle stays frozen";
+inline constexpr char kWindBadTarget[] = "a targetAngle of 0 or not finite; the item is switched off,";
+inline constexpr char kWindNoClip[] = "an entry without an animation or a clip; it is skipped";
+inline constexpr char kDrivenAnimationBadRate[] =
+    "RotationDrivenAnimation: a degreesPerSecond of 0 or not finite; disabled: ";
+inline constexpr char kDrivenTranslationBadRange[] =
+    "RotationDrivenTranslation: an angleRange of 0 or not finite; disabled: ";
+inline constexpr char kNotchedRotatorBadData[] = "NotchedRotator: a notchCount below 1, an axisIndex outside 0-2 or a "
+                                                 "speed not finite; disabled: ";
+// The riddle tokens and their rings, the switch, the spin lock and the rotate maze: class and
+// record names as scenes and saves write them, and the texts their assertions report (each is
+// followed by the object's name).
+inline constexpr char kRiddleSpinnerClass[] = "RiddleSpinner";
+inline constexpr char kRotateSegmentsRatchetClass[] = "RotateSegmentsRatchet";
+inline constexpr char kRiddleSpinnersClass[] = "PuzzleItemShipChestRiddleSpinners";
+inline constexpr char kPuzzleItemSwitchClass[] = "PuzzleItemSwitch";
+inline constexpr char kPuzzleItemSpinLockClass[] = "PuzzleItemSpinLock";
+inline constexpr char kPuzzleItemSpinLockStateRecord[] = "State";
+inline constexpr char kRotateMazeCornerClass[] = "RotateMazeCorner";
+inline constexpr char kRotateMazeTokenClass[] = "RotateMazeToken";
+inline constexpr char kPuzzleItemRotateMazeClass[] = "PuzzleItemRotateMaze";
+inline constexpr char kPuzzleItemRotateMazeStateRecord[] = "PuzzleItemRotateMazeState";
+inline constexpr char kRiddleSpinnerBadSlotCount[] = "a slotCount below 1; the item is switched off,";
+inline constexpr char kRiddleSpinnersBadSlotCount[] =
+    "PuzzleItemShipChestRiddleSpinners: a slotCount below 1; switched off, on ";
+inline constexpr char kRiddleSpinnersSlotOutside[] =
+    "PuzzleItemShipChestRiddleSpinners: a token slot outside the slot table counts as taken, on ";
+inline constexpr char kSpinLockMissingPart[] =
+    "a slider, keyItem or middleObject is missing; the item is switched off,";
+inline constexpr char kSpinLockBadRecord[] = "PuzzleItemSpinLock: a saved mode or detent out of range, clamped, on ";
+inline constexpr char kRotateMazeNoBoard[] = "PuzzleItemRotateMaze: no board among the children; switched off, on ";
+inline constexpr char kRotateMazeNoToken[] =
+    "PuzzleItemRotateMaze: no RotateMazeToken among the children; switched off, on ";
+inline constexpr char kRotateMazeMissingCorner[] =
+    "PuzzleItemRotateMaze: a saved corner name is not among the children; the token stays, on ";
+inline constexpr char kRotateMazeBadPosition[] =
+    "PuzzleItemRotateMaze: a saved position that is not a number or outside 0-1; kept or clamped, on ";
+inline constexpr char kRotateMazeTokenNoSegment[] = "RotateMazeToken: from or to is missing; switched off, on ";
+inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segment whose ends coincide, on ";
+inline constexpr char kRotateMazeTokenNoPlane[] =
+    "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
+inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
 } // namespace Game::Names

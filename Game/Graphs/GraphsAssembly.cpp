@@ -3,6 +3,7 @@
 #include "Game/Graphs/Check/BoxSpinnerCheck.h"
 #include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/CheckLogNode.h"
+#include "Game/Graphs/Check/DialsMazeCheck.h"
 #include "Game/Graphs/Check/EffectsRoomCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GridTracksCheck.h"
@@ -53,6 +54,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, LabDoorCompassCheck::s_Type);
     qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);
     qv::RegisterType(assembly, MechanismsBCheck::s_Type);
+    qv::RegisterType(assembly, DialsMazeCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

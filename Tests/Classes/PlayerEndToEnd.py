@@ -5167,6 +5167,90 @@ def case_mechanisms_b_broken(args):
         check(len(lines) == 1 and text in lines[0], "MechB.%s: %r" % (name, lines), output)
 
 
+def dials_run(args, folder, home, name, *extra):
+    # 400 frames at 1/30 s with every frame written; the log (paths replaced) and the frames.
+    frames = os.path.join(args.work, name + "-frames")
+    output = game_room_run(args, folder, home, name, *extra, frames=400, frame_time="1/30", frames_out=frames)
+    pictures = []
+    for entry in sorted(os.listdir(frames)):
+        with open(os.path.join(frames, entry), "rb") as f:
+            pictures.append(f.read())
+    return output.replace(home, "HOME").replace(frames, "FRAMES"), pictures
+
+
+def dials_report(output):
+    # The dials check's report: {object: text after it} for the switch and the token.
+    return dict(re.findall(r"\[Graphs\] dials check: (Dials\.\w+) ((?:at|from) [^\n]*)\n", output))
+
+
+DIALS_EVENTS = r"\[Graphs\] dials check: ((?:switch|maze) [^\n]*)\n"
+
+
+def case_dials_and_maze(args):
+    # A switch and a rotate maze of three segments, played by the replay tarvo-datagen writes: the
+    # switch turned 70 degrees from off and let go (it runs on to 90, raising one change, and
+    # solves), then the token dragged from the first corner through the other two to the goal (the
+    # maze's collider hands the touch to the token; the goal solves the maze, whose check saves).
+    # The save holds the switch at 90 and the token's corners by name; two runs give the same frames
+    # and slot file; a run continuing from the slot shows the same poses and raises nothing again.
+    folder = generate(args, "dials-and-maze")
+    replay = os.path.join(folder, "dials.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "dials-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, pictures = dials_run(args, folder, home, "dials-%d" % n, "--touches", replay)
+        events = re.findall(DIALS_EVENTS, output)
+        check(events == ["switch changed", "switch solved", "maze solved"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check(output.index("maze solved") < output.index("SaveManager: saving slot -1"), "the save came first", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        check(re.search(r" on Dials\.(Switch|Maze|Board|Token|Corner|SafeDial)", output) is None,
+              "a warning named a good object", output)
+        report = dials_report(output)
+        check(report.get("Dials.Switch") == "at 90.00", "the switch stands at %r" % report, output)
+        token = re.match(r"from Dials\.Corner2 to Dials\.Corner3 at ([\d.]+)$", report.get("Dials.Token", ""))
+        check(token is not None and float(token.group(1)) >= 0.99, "the token stands at %r" % report, output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((output, pictures, f.read()))
+    check(len(runs[0][1]) == 400, "%d frames written" % len(runs[0][1]))
+    check(runs[0][1] == runs[1][1], "two runs drew different frames")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "dials-home-0", "tarvo3d", "Documents", "default.save"))
+    maze = re.search(r'<SavedState xsi:type="PuzzleItemRotateMazeState">(.*?)</SavedState>', state, re.S)
+    check(maze is not None, "no maze record", state)
+    for field, value in (("fromCorner", "Dials.Corner2"), ("toCorner", "Dials.Corner3")):
+        check("<%s>%s</%s>" % (field, value, field) in maze.group(1), "%s is not %s" % (field, value), maze.group(1))
+    lever = re.search(r"<objectName>Dials\.Switch</objectName>(.*?)</SavedState>", state, re.S)
+    check(lever is not None and "<angle>90</angle>" in lever.group(1), "the switch was not saved at 90", state)
+    dial = re.search(r"<objectName>Dials\.SafeDial</objectName>(.*?)</SavedState>", state, re.S)
+    check(dial is not None and "<progress>3</progress>" in dial.group(1), "the safe dial was not saved at 3", state)
+
+    home = os.path.join(args.work, "dials-home-0")
+    output, _ = dials_run(args, folder, home, "dials-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(re.findall(DIALS_EVENTS, output) == [], "a restored item raised an event again", output)
+    check(dials_report(output) == dials_report(runs[0][0]), "the continued run shows %r, not %r"
+          % (dials_report(output), dials_report(runs[0][0])), output)
+
+
+def case_dials_and_maze_broken(args):
+    # The dials room with a maze corner whose world place is not finite, joined to the second
+    # corner: one warning naming it, and the replay plays through as in the good room.
+    folder = generate(args, "dials-and-maze-broken")
+    home = os.path.join(args.work, "dials-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = dials_run(args, folder, home, "dials-broken", "--touches", os.path.join(folder, "dials.replay"))
+    for name, text in (("BadCorner", "not finite"), ("BadLock", "segmentCount"), ("BadDrum", "linkedItem")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Dials." + name)]
+        check(len(lines) == 1 and text in lines[0], "Dials.%s: %r" % (name, lines), output)
+    events = re.findall(DIALS_EVENTS, output)
+    check(events == ["switch changed", "switch solved", "maze solved"], "broken: the check logged %r" % events, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

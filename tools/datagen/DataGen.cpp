@@ -134,6 +134,7 @@
 #include "tools/datagen/content/BoatRoom.h"
 #include "tools/datagen/content/BoxSpinnerRoom.h"
 #include "tools/datagen/content/CardTableRoom.h"
+#include "tools/datagen/content/DialsMazeRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
@@ -388,6 +389,10 @@ const Variant kVariants[] = {
                      "and the room's check, which saves at a fixed frame; its replay in mechanisms-b.touches"},
     {"mechanisms-b-broken", "mechanisms-b plus a segment combination watcher whose combination is shorter than its "
                             "dials"},
+    {"dials-and-maze", "a main camera before a switch and a rotate maze of three segments on a turning board "
+                       "(tools/datagen/content/DialsMazeRoom.h), the touch-screen controls, the save path's services "
+                       "and the dials check, which saves at the maze's solve; its replay in dials.replay"},
+    {"dials-and-maze-broken", "dials-and-maze plus a maze corner whose world place is not finite"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2710,6 +2715,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-b" || v == "mechanisms-b-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "dials-and-maze" || v == "dials-and-maze-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4617,6 +4624,16 @@ int Generate(const Options& options)
         BoxSpinnerRoom::Built built;
         if (!buildTouchRoom("box spinner", options.preset == "broken", BoxSpinnerRoom::BuildShapes,
                             BoxSpinnerRoom::ScriptClasses(), BoxSpinnerRoom::Build, BoxSpinnerRoom::WritePlaythrough,
+                            built))
+            return 1;
+    }
+
+    // The dials and the maze (tools/datagen/content/DialsMazeRoom.h).
+    if (v == "dials-and-maze" || v == "dials-and-maze-broken")
+    {
+        DialsMazeRoom::Built built;
+        if (!buildTouchRoom("dials and maze", v == "dials-and-maze-broken", DialsMazeRoom::BuildShapes,
+                            DialsMazeRoom::ScriptClasses(), DialsMazeRoom::Build, DialsMazeRoom::WritePlaythrough,
                             built))
             return 1;
     }
