@@ -95,6 +95,18 @@ void SoundPool::Play(qv::Ref<TarvoEngine::AudioSource> source, qv::Ref<TarvoEngi
     source->Play();
 }
 
+qv::Ref<TarvoEngine::AudioSource> SoundPool::AddLoopSource(qv::Ref<TarvoEngine::GameObject> on,
+                                                           qv::Ref<TarvoEngine::AudioClip> clip)
+{
+    if (clip.IsNull() || !qv::IsLive(on.get()))
+        return nullptr;
+    qv::Ref<TarvoEngine::AudioSource> source = on->AddComponent<TarvoEngine::AudioSource>();
+    source->set_clip(clip);
+    source->set_loop(true);
+    source->set_playOnAwake(false);
+    return source;
+}
+
 qv::Ref<TarvoEngine::AudioSource> SoundPool::PlayClip(qv::Ref<TarvoEngine::AudioClip> clip,
                                                       qv::Ref<TarvoEngine::Audio::AudioMixerGroup> group, float volume)
 {

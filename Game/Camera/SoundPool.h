@@ -33,6 +33,9 @@ class SoundPool final : public System::Object
     // Moves an idle positioned source's object there; the sound is not panned (spatial blend 0).
     static void PlayClipAt(qv::Ref<TarvoEngine::AudioClip> clip, qv::Ref<TarvoEngine::Audio::AudioMixerGroup> group,
                            TarvoEngine::Vector3 position, float volume);
+    // A looping source of the clip on an item's own object, not playing; null without a clip.
+    static qv::Ref<TarvoEngine::AudioSource> AddLoopSource(qv::Ref<TarvoEngine::GameObject> on,
+                                                           qv::Ref<TarvoEngine::AudioClip> clip);
     // The pool's object, or null before the first request (tests).
     static qv::Ref<TarvoEngine::GameObject> Root() { return S().s_Root; }
 

@@ -365,10 +365,9 @@ inline constexpr char kEyeCompassBadLetter[] = "PuzzleItemEyeCompass: a letter i
 inline constexpr char kFlickSliderNoVisibility[] =
     "PuzzleItemFlickSlider: no requiredVisible, every fast push counts as hidden, on ";
 // The pause-animation item, the traced strokes and their board, the light chain, the segment
-// combination watcher and the plank: the watcher's text when nothing matches and the class of its
-// output, and the reports (each followed by the object's name).
+// combination watcher and the plank: the watcher's text when nothing matches (its output is a
+// LabelWidget field), and the reports (each followed by the object's name).
 inline constexpr char kSegmentCombinationNoMatch[] = "-";
-inline constexpr char kSegmentCombinationOutputClass[] = "LabelWidget";
 inline constexpr char kPauseAnimNoState[] = "PuzzleItemPauseAnim: no animation state to drive on ";
 inline constexpr char kPauseAnimBadRecord[] = "PuzzleItemPauseAnim: a saved time or speed that is not a number, kept: ";
 inline constexpr char kTraceStrokeNoReceiver[] = "PuzzleItemTraceStroke: no TouchReceiver on ";

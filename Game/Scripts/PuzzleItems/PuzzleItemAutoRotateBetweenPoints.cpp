@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemAutoRotateBetweenPoints.h"
 
+#include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameNames.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -24,26 +25,11 @@ QV_DEFINE_TYPE(Game::PuzzleItemShipWheelHandle, "", Game::Names::kPuzzleItemShip
 
 namespace Game
 {
-namespace
-{
-qv::Ref<TarvoEngine::AudioSource> MakeRunningLoop(PuzzleItemAutoRotateBetweenPoints& item,
-                                                  const qv::Ref<TarvoEngine::AudioClip>& clip)
-{
-    if (clip.IsNull())
-        return nullptr;
-    qv::Ref<TarvoEngine::AudioSource> source = item.get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-    source->set_clip(clip);
-    source->set_loop(true);
-    source->set_playOnAwake(false);
-    return source;
-}
-} // namespace
-
 void PuzzleItemAutoRotateBetweenPoints::Start()
 {
     PuzzleItemRotateBetweenPoints::Start();
-    runningSourceA = MakeRunningLoop(*this, runningClipA);
-    runningSourceB = MakeRunningLoop(*this, runningClipB);
+    runningSourceA = SoundPool::AddLoopSource(get_gameObject(), runningClipA);
+    runningSourceB = SoundPool::AddLoopSource(get_gameObject(), runningClipB);
 }
 
 void PuzzleItemAutoRotateBetweenPoints::FixedUpdate()

@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemHingedDrawerHandle.h"
 
+#include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
@@ -36,17 +37,6 @@ using TarvoEngine::Vector3;
 
 namespace
 {
-qv::Ref<TarvoEngine::AudioSource> DrawerLoop(PuzzleItemHingedDrawerHandle& item,
-                                             const qv::Ref<TarvoEngine::AudioClip>& clip)
-{
-    if (clip.IsNull())
-        return nullptr;
-    qv::Ref<TarvoEngine::AudioSource> source = item.get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-    source->set_clip(clip);
-    source->set_loop(true);
-    source->set_playOnAwake(false);
-    return source;
-}
 
 void StartLoopSilent(const qv::Ref<TarvoEngine::AudioSource>& source)
 {
@@ -117,8 +107,8 @@ void PuzzleItemHingedDrawerHandle::Start()
     set_enabled(false);
     if (qv::IsLive(drawer.get()))
         drawerStart = drawer->get_localPosition();
-    handleAudio = DrawerLoop(*this, handleSound);
-    drawerAudio = DrawerLoop(*this, drawerSound);
+    handleAudio = SoundPool::AddLoopSource(get_gameObject(), handleSound);
+    drawerAudio = SoundPool::AddLoopSource(get_gameObject(), drawerSound);
 }
 
 void PuzzleItemHingedDrawerHandle::ApplyLimits(float dt)

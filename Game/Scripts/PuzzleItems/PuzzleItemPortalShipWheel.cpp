@@ -1,6 +1,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPortalShipWheel.h"
 
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
@@ -42,16 +43,13 @@ void ReportMissingShipWheelPart(PuzzleItemPortalShipWheel& wheel, const char* fi
         go);
 }
 
+// Silent until the wheel turns.
 qv::Ref<TarvoEngine::AudioSource> MakeShipWheelLoop(PuzzleItemPortalShipWheel& wheel,
                                                     const qv::Ref<TarvoEngine::AudioClip>& clip)
 {
-    if (clip.IsNull())
-        return nullptr;
-    qv::Ref<TarvoEngine::AudioSource> source = wheel.get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-    source->set_clip(clip);
-    source->set_loop(true);
-    source->set_playOnAwake(false);
-    source->set_volume(0.0f);
+    qv::Ref<TarvoEngine::AudioSource> source = SoundPool::AddLoopSource(wheel.get_gameObject(), clip);
+    if (!source.IsNull())
+        source->set_volume(0.0f);
     return source;
 }
 } // namespace
