@@ -96,7 +96,7 @@ void SoundPool::Play(qv::Ref<TarvoEngine::AudioSource> source, qv::Ref<TarvoEngi
 }
 
 qv::Ref<TarvoEngine::AudioSource> SoundPool::AddLoopSource(qv::Ref<TarvoEngine::GameObject> on,
-                                                           qv::Ref<TarvoEngine::AudioClip> clip)
+                                                           qv::Ref<TarvoEngine::AudioClip> clip, float volume)
 {
     if (clip.IsNull() || !qv::IsLive(on.get()))
         return nullptr;
@@ -104,6 +104,7 @@ qv::Ref<TarvoEngine::AudioSource> SoundPool::AddLoopSource(qv::Ref<TarvoEngine::
     source->set_clip(clip);
     source->set_loop(true);
     source->set_playOnAwake(false);
+    source->set_volume(volume);
     return source;
 }
 

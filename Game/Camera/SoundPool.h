@@ -35,7 +35,7 @@ class SoundPool final : public System::Object
                            TarvoEngine::Vector3 position, float volume);
     // A looping source of the clip on an item's own object, not playing; null without a clip.
     static qv::Ref<TarvoEngine::AudioSource> AddLoopSource(qv::Ref<TarvoEngine::GameObject> on,
-                                                           qv::Ref<TarvoEngine::AudioClip> clip);
+                                                           qv::Ref<TarvoEngine::AudioClip> clip, float volume = 1.0f);
     // The pool's object, or null before the first request (tests).
     static qv::Ref<TarvoEngine::GameObject> Root() { return S().s_Root; }
 

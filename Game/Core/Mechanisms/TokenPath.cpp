@@ -347,12 +347,7 @@ void PathMover::Start()
 {
     queue = qv::New<ComponentList>();
     startParent = get_transform()->get_parent();
-    if (moveClip.IsNull())
-        return;
-    loop = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-    loop->set_playOnAwake(false);
-    loop->set_loop(true);
-    loop->set_clip(moveClip);
+    loop = SoundPool::AddLoopSource(get_gameObject(), moveClip);
 }
 
 void PathMover::ReportNullTarget()

@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemBoatHandle.h"
 
+#include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -42,13 +43,9 @@ void PuzzleItemBoatHandle::Start()
         weightRest = weight->get_localPosition();
     auto loop = [this](const qv::Ref<TarvoEngine::AudioClip>& clip) -> qv::Ref<TarvoEngine::AudioSource>
     {
-        if (clip.IsNull())
-            return nullptr;
-        qv::Ref<TarvoEngine::AudioSource> source = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-        source->set_clip(clip);
-        source->set_loop(true);
-        source->set_volume(0.0f);
-        source->Play();
+        qv::Ref<TarvoEngine::AudioSource> source = SoundPool::AddLoopSource(get_gameObject(), clip, 0.0f);
+        if (!source.IsNull())
+            source->Play();
         return source;
     };
     weightSource = loop(weightSound);

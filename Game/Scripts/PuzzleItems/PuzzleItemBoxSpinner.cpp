@@ -65,14 +65,7 @@ void PuzzleItemBoxSpinnerSlider::Start()
     receiver = get_gameObject()->GetComponent<TouchReceiver>();
     if (!qv::IsLive(receiver.get()))
         ReportBoxData(this, Names::kBoxSliderNoReceiver);
-    if (!slideSound.IsNull())
-    {
-        slideSource = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-        slideSource->set_playOnAwake(false);
-        slideSource->set_loop(true);
-        slideSource->set_clip(slideSound);
-        slideSource->set_volume(0.0f);
-    }
+    slideSource = SoundPool::AddLoopSource(get_gameObject(), slideSound, 0.0f);
     if (!probes.IsNull() && probes->get_Length() > 0)
     {
         probePositions = BoxSliderPointArray::New(probes->get_Length());

@@ -7,7 +7,6 @@
 #include "Game/Objects/HUD.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/TarvoEngine/Attributes.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -238,11 +237,9 @@ void PuzzleItemHingedDrawerHandle::OnTouchAdded(qv::Ref<TouchInfo> touch)
 void PuzzleItemHingedDrawerHandle::OnTouchUpdate(qv::Ref<TouchInfo> touch)
 {
     const float dt = TarvoEngine::Time::get_deltaTime();
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (dt <= 0.0f || !qv::IsLive(camera.get()))
+    TarvoEngine::Ray ray{};
+    if (dt <= 0.0f || !MainCameraRay(touch, ray))
         return; // no time: the velocities stay as they are
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
     float enter = 0.0f;
     if (!dragPlane.Raycast(ray, enter))
     {

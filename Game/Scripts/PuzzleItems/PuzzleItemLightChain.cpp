@@ -40,13 +40,7 @@ void PuzzleItemLightChain::Start()
     PuzzleItem::Start();
     PassStateToDials(state);
     ApplyState();
-    if (humClip.IsNull())
-        return;
-    humSource = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-    humSource->set_clip(humClip);
-    humSource->set_volume(1.0f);
-    humSource->set_playOnAwake(false);
-    humSource->set_loop(true);
+    humSource = SoundPool::AddLoopSource(get_gameObject(), humClip);
 }
 
 void PuzzleItemLightChain::OnStateChanged(int32_t newState)

@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 
+#include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Camera.h"
@@ -63,14 +64,7 @@ void PuzzleItemPointSlider::OnEnable()
     endPosition = startPosition + parentSpaceAxis * length;
     if (!(length > 0.0f))
         GameDebug::AssertAndWarn(Names::kPointSliderNoLength, get_gameObject());
-    if (!slideSound.IsNull())
-    {
-        audioSource = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-        audioSource->set_playOnAwake(false);
-        audioSource->set_loop(true);
-        audioSource->set_clip(slideSound);
-        audioSource->set_volume(0.0f);
-    }
+    audioSource = SoundPool::AddLoopSource(get_gameObject(), slideSound, 0.0f);
 }
 
 bool PuzzleItemPointSlider::get_IsTouched() const

@@ -4,7 +4,6 @@
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/TarvoEngine/Attributes.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
@@ -165,11 +164,9 @@ namespace
 {
 bool TarotCardPlaneHit(const qv::Ref<TouchInfo>& touch, const TarvoEngine::Plane& plane, Vector3& hit)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(camera.get()))
+    TarvoEngine::Ray ray{};
+    if (!MainCameraRay(touch, ray))
         return false;
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
     float enter = 0.0f;
     if (!plane.Raycast(ray, enter))
         return false;

@@ -1,5 +1,6 @@
 #include "Game/Scripts/Scene/Scales.h"
 
+#include "Game/Camera/SoundPool.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -26,13 +27,7 @@ void Scales::Start()
 {
     axis = Vector3::Normalize(axis);
     restRotation = get_transform()->get_localRotation();
-    if (qv::IsLive(creakSound.get()))
-    {
-        creakSource = get_gameObject()->AddComponent<TarvoEngine::AudioSource>();
-        creakSource->set_clip(creakSound);
-        creakSource->set_loop(true);
-        creakSource->set_volume(0.0f);
-    }
+    creakSource = SoundPool::AddLoopSource(get_gameObject(), creakSound, 0.0f);
 }
 
 void Scales::AddWeight(float& pan, float amount)
