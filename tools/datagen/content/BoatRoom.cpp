@@ -39,6 +39,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -92,14 +93,6 @@ const Box kBoxes[] = {
     {kEndBackdropName, kEndBackdropAt, {1.6f, 0.5f, 0.2f}, {1.0f, 1.0f, 1.0f}, false},
     {kKeyShapeName, kKeyModelAt, {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, false},
 };
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const char* name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && std::strcmp(go->GetName(), name) == 0)
-            return go;
-    return nullptr;
-}
 
 ScriptingObjectPtr Wrap(Object* o)
 {

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,14 +56,6 @@ const Shape kBrokenShapes[] = {
     {"Box.BadGaugeWinder", {0.0f, -4.6f, 0.0f}, kTurnerSize * 0.4f, {0.5f, 0.5f, 0.5f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 
 template <class T> qv::Ref<T> Wrap(GameObject& go)
 {
@@ -117,59 +110,29 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("Box.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.1f, 0.08f, 0.14f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("Box.Camera", ColorRGBAf(0.1f, 0.08f, 0.14f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no item, and the box check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::BoxSpinnerCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::BoxSpinnerCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
     controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
-    pick->raycastMask = 1;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
-        add(*go, kTouchReceiver);
-        auto* made = static_cast<Game::PuzzleItem*>(add(*go, script));
+        room.Add(*go, kTouchReceiver);
+        auto* made = room.Add<Game::PuzzleItem>(*go, script);
         if (made != nullptr)
             made->SetState(2);
         return made;
@@ -178,7 +141,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* sliderA = static_cast<Game::PuzzleItemBoxSpinnerSlider*>(item("Box.SliderA", kSlider));
     auto* sliderB = static_cast<Game::PuzzleItemBoxSpinnerSlider*>(item("Box.SliderB", kSlider));
     auto* lever = static_cast<Game::PuzzleItemSnapLever*>(item("Box.Lever", kLever));
-    if (!ok)
+    if (!room.Ok())
         return false;
 
     // Each slider runs 2 units along x; its own place is its marker, an empty object at its end
@@ -196,7 +159,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
         slider->length = kSliderTravel;
         slider->maxSpeed = 2.0f;
-        slider->markerA = Wrap<TarvoEngine::Transform>(*shape(s.name));
+        slider->markerA = Wrap<TarvoEngine::Transform>(*room.Shape(s.name));
         slider->markerB = Wrap<TarvoEngine::Transform>(target);
         (*box->sliders)[i] = qv::AsObject<Game::PuzzleItemBoxSpinnerSlider>(slider);
         (*box->sliderTargets)[i] = slider->markerB;
@@ -217,7 +180,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (broken)
     {
         auto* ring = static_cast<Game::PuzzleItemZoomRing*>(item("Box.BadZoomRing", kZoomRing));
-        if (!ok)
+        if (!room.Ok())
             return false;
         ring->lowerAngle = 30.0f;
         ring->upperAngle = 30.0f;
@@ -226,18 +189,18 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         auto* noSteps = static_cast<Game::PuzzleItemHandleWinder*>(item("Box.BadStepWinder", kWinder));
         auto* gauge = static_cast<Game::PuzzleItemHandleWinderGauge*>(item("Box.BadStepGauge", kWinderGauge));
         auto* noGauge = static_cast<Game::PuzzleItemHandleWinder*>(item("Box.BadGaugeWinder", kWinder));
-        if (!ok)
+        if (!room.Ok())
             return false;
         for (Game::PuzzleItemHandleWinder* winder : {noSteps, noGauge})
         {
-            winder->drum =
-                Wrap<TarvoEngine::Transform>(*shape(winder == noSteps ? "Box.BadStepWinder" : "Box.BadGaugeWinder"));
+            winder->drum = Wrap<TarvoEngine::Transform>(
+                *room.Shape(winder == noSteps ? "Box.BadStepWinder" : "Box.BadGaugeWinder"));
             winder->weight = winder->drum;
         }
         noSteps->stepCount = 0;
         noSteps->gauge = qv::AsObject<Game::PuzzleItemHandleWinderGauge>(gauge);
     }
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -23,6 +23,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cstdio>
 
@@ -59,14 +60,6 @@ const Shape kShapes[] = {
     {"Card.Key2", kKeyAt[1], {1.5f, 0.2f, 1.5f}, {0.9f, 0.8f, 0.3f}, true},
     {"Card.Key3", kKeyAt[2], {1.5f, 0.2f, 1.5f}, {0.9f, 0.8f, 0.3f}, true},
 };
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 
 // Looking straight down, the screen's up along +z.
 Quaternionf LookingDown()
@@ -121,29 +114,8 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-    auto transformOf = [&](GameObject& go) { return qv::AsObject<TarvoEngine::Transform>(wrap(go.QueryTransform())); };
     // A transform-only object with a box collider of `size` (the slots' volumes).
     auto volume = [&](const char* name, Vector3f at, Vector3f size) -> qv::Ref<TarvoEngine::BoxCollider>
     {
@@ -165,8 +137,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     mainCamera.QueryTransform()->SetRotation(LookingDown());
     sink.addComponent(main);
     built.mainCamera = &mainCamera;
-    add(mainCamera, kTouchReceiver);
-    add(mainCamera, kCameraController);
+    room.Add(mainCamera, kTouchReceiver);
+    room.Add(mainCamera, kCameraController);
 
     // The one face, whose fixed view is where the main camera already stands.
     GameObject& faceObject = CreateGameObject("Card.Face", {"Transform"});
@@ -178,40 +150,35 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     Camera* viewCamera = view.QueryComponent<Camera>();
     viewCamera->SetEnabled(false);
     sink.addComponent(viewCamera);
-    add(view, kCameraLimits);
-    add(view, kFaceView);
-    auto* face = static_cast<Game::Face*>(add(faceObject, kFace));
+    room.Add(view, kCameraLimits);
+    room.Add(view, kFaceView);
+    auto* face = room.Add<Game::Face>(faceObject, kFace);
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check of
     // touches that reach no item, and the card table check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::CardTableCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::CardTableCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
-    controller->mainCamera = transformOf(mainCamera);
     controller->startFace = face;
     controller->faceLayerMask = 1;
     controller->examineLayerMask = 1;
     controller->levelName = System::String::FromUtf8("CardTable");
-    pick->raycastMask = 1;
     face->Locked = false;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
-        add(*go, kTouchReceiver);
-        auto* made = static_cast<Game::PuzzleItem*>(add(*go, script));
+        room.Add(*go, kTouchReceiver);
+        auto* made = room.Add<Game::PuzzleItem>(*go, script);
         if (made != nullptr)
         {
             made->SetState(2);
-            face->Items->Add(transformOf(*go));
+            face->Items->Add(ManagedTransform(*go));
         }
         return made;
     };
@@ -222,8 +189,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     SphereCollider* sphere = areaObject.QueryComponent<SphereCollider>();
     sphere->SetRadius(kAreaRadius);
     sink.addComponent(sphere);
-    auto* area = static_cast<Game::PuzzleItemTarotCardArea*>(add(areaObject, kArea));
-    if (!ok)
+    auto* area = room.Add<Game::PuzzleItemTarotCardArea>(areaObject, kArea);
+    if (!room.Ok())
         return false;
     area->SetState(2);
     area->dragHeight = kCardHeight;
@@ -238,7 +205,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     {
         const std::string name = "Card.Card" + std::to_string(i + 1);
         cards[i] = static_cast<Game::PuzzleItemTarotCard*>(item(name.c_str(), kCard));
-        if (!ok)
+        if (!room.Ok())
             return false;
         cards[i]->area = area;
         cards[i]->dragHeight = kCardHeight;
@@ -250,9 +217,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* receiver = static_cast<Game::PuzzleItemTarotCardReceiver*>(item("Card.Receiver", kReceiver));
     GameObject& token = CreateGameObject("Card.Token", {"Transform"});
     sink.place(token, Vector3f(0.0f, 100.0f, 0.0f));
-    auto* tokenItem = static_cast<Game::InventoryItem*>(add(token, kInventoryItem));
+    auto* tokenItem = room.Add<Game::InventoryItem>(token, kInventoryItem);
     token.SetActive(false);
-    if (!ok)
+    if (!room.Ok())
         return false;
     receiver->items->Add(tokenItem);
     auto entry = qv::New<Game::PuzzleItemTarotCardReceiver::Entry>();
@@ -262,16 +229,16 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
 
     // The keypad: its three keys are its solution, made available.
     auto* keypad = static_cast<Game::PuzzleItemKeypad*>(item("Card.Keypad", kKeypad));
-    if (!ok)
+    if (!room.Ok())
         return false;
     for (int i = 0; i < 3; ++i)
     {
         const std::string name = "Card.Key" + std::to_string(i + 1);
-        GameObject* key = shape(name.c_str());
-        if (!ok)
+        GameObject* key = room.Shape(name.c_str());
+        if (!room.Ok())
             return false;
-        keypad->keys->Add(transformOf(*key));
-        keypad->solution->Add(transformOf(*key));
+        keypad->keys->Add(ManagedTransform(*key));
+        keypad->solution->Add(ManagedTransform(*key));
         built.keys[i] = kKeyAt[i];
     }
     keypad->pressDirection = TarvoEngine::Vector3{0.0f, -1.0f, 0.0f};
@@ -287,26 +254,26 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         // Far below the table: an area whose first slot has no box, a keypad whose key has no collider.
         GameObject& badArea = CreateGameObject("Card.BadArea", {"Transform"});
         sink.place(badArea, Vector3f(0.0f, -40.0f, 0.0f));
-        auto* bad = static_cast<Game::PuzzleItemTarotCardArea*>(add(badArea, kArea));
+        auto* bad = room.Add<Game::PuzzleItemTarotCardArea>(badArea, kArea);
         GameObject& badPanel = CreateGameObject("Card.BadKeypad", {"Transform"});
         sink.place(badPanel, Vector3f(4.0f, -40.0f, 0.0f));
-        add(badPanel, kTouchReceiver);
-        auto* badKeypad = static_cast<Game::PuzzleItemKeypad*>(add(badPanel, kKeypad));
+        room.Add(badPanel, kTouchReceiver);
+        auto* badKeypad = room.Add<Game::PuzzleItemKeypad>(badPanel, kKeypad);
         GameObject& badKey = CreateGameObject("Card.BadKey", {"Transform"});
         sink.place(badKey, Vector3f(4.0f, -40.0f, 1.0f));
-        if (!ok)
+        if (!room.Ok())
             return false;
         bad->secondSlot->bounds = volume("Card.BadSlot2", Vector3f(-2.0f, -40.0f, 0.0f), kSlotSize);
         bad->thirdSlot->bounds = volume("Card.BadSlot3", Vector3f(2.0f, -40.0f, 0.0f), kSlotSize);
-        badKeypad->keys->Add(transformOf(badKey));
+        badKeypad->keys->Add(ManagedTransform(badKey));
 
         // A dial-stop button of no segments: reported at its start, it only spins.
         GameObject& badDial = CreateGameObject("Card.BadDial", {"Transform"});
         sink.place(badDial, Vector3f(8.0f, -40.0f, 0.0f));
-        auto* dialStop = static_cast<Game::PuzzleItemDialStopButton*>(add(badDial, kDialStop));
+        auto* dialStop = room.Add<Game::PuzzleItemDialStopButton>(badDial, kDialStop);
         // A maze of two tiles, its solution and home, its plate and token: sound in the scene, its
         // save is what the player case breaks.
-        GameObject* mazeTiles[2] = {shape(kMazeTiles[0].name), shape(kMazeTiles[1].name)};
+        GameObject* mazeTiles[2] = {room.Shape(kMazeTiles[0].name), room.Shape(kMazeTiles[1].name)};
         GameObject& mazeObject = CreateGameObject("Card.BadMaze", {"Transform"});
         sink.place(mazeObject, Vector3f(-4.0f, -40.0f, 0.0f));
         GameObject& plateObject = CreateGameObject("Card.MazeEnter", {"Transform"});
@@ -317,24 +284,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         sink.place(solutionObject, Vector3f(-4.0f, -40.0f, 6.0f));
         GameObject& homeObject = CreateGameObject("Card.MazeHome", {"Transform"});
         sink.place(homeObject, Vector3f(-4.0f, -40.0f, 6.0f));
-        if (!ok)
+        if (!room.Ok())
             return false;
         dialStop->segmentCount = 0;
-        dialStop->dial = transformOf(badDial);
+        dialStop->dial = ManagedTransform(badDial);
         Game::TurnToken* tiles[2] = {};
         for (int i = 0; i < 2; ++i)
         {
-            tiles[i] = static_cast<Game::TurnToken*>(add(*mazeTiles[i], kTurnToken));
-            if (!ok)
+            tiles[i] = room.Add<Game::TurnToken>(*mazeTiles[i], kTurnToken);
+            if (!room.Ok())
                 return false;
             tiles[i]->neighbours = Game::GameObjectArray::New(1);
             tiles[i]->neighbours->Data()[0] = qv::AsObject<TarvoEngine::GameObject>(wrap(mazeTiles[1 - i]));
         }
-        auto* maze = static_cast<Game::PuzzleItemButtonMaze*>(add(mazeObject, kMaze));
-        auto* plate = static_cast<Game::PushPlate*>(add(plateObject, kPushPlate));
-        auto* mover = static_cast<Game::PathMover*>(add(moverObject, kPathMover));
-        auto* links = static_cast<Game::LinkSet*>(add(solutionObject, kLinkSet));
-        if (!ok)
+        auto* maze = room.Add<Game::PuzzleItemButtonMaze>(mazeObject, kMaze);
+        auto* plate = room.Add<Game::PushPlate>(plateObject, kPushPlate);
+        auto* mover = room.Add<Game::PathMover>(moverObject, kPathMover);
+        auto* links = room.Add<Game::LinkSet>(solutionObject, kLinkSet);
+        if (!room.Ok())
             return false;
         links->anchor = qv::AsObject<TarvoEngine::GameObject>(wrap(&homeObject));
         links->links = Game::GameObjectArray::New(2);
@@ -348,7 +315,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         maze->solution = links;
         maze->token = mover;
     }
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -21,6 +21,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -74,14 +75,6 @@ const Shape kBrokenShapes[] = {
     {"Dials.BadLock", {-5.4f, -3.2f, 0.0f}, {0.8f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, false},
     {"Dials.BadDrum", {-3.6f, -3.2f, 0.0f}, {0.8f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, false},
 };
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 
 template <class T> qv::Ref<T> Wrap(GameObject& go)
 {
@@ -155,59 +148,29 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("Dials.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.12f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("Dials.Camera", ColorRGBAf(0.08f, 0.1f, 0.12f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls, the controller, the check of touches
     // that reach no item, and the dials check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::DialsMazeCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::DialsMazeCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
     controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
-    pick->raycastMask = 1;
 
     // The switch: a quarter-turn throw, face-on.
-    GameObject* switchObject = shape("Dials.Switch");
-    if (!ok)
+    GameObject* switchObject = room.Shape("Dials.Switch");
+    if (!room.Ok())
         return false;
-    add(*switchObject, kTouchReceiver);
-    auto* lever = static_cast<Game::PuzzleItemSwitch*>(add(*switchObject, kSwitch));
-    if (!ok)
+    room.Add(*switchObject, kTouchReceiver);
+    auto* lever = room.Add<Game::PuzzleItemSwitch>(*switchObject, kSwitch);
+    if (!room.Ok())
         return false;
     lever->maxSpeed = 720.0f;
     lever->SetState(2);
@@ -220,19 +183,19 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     BoxCollider* mazeCollider = mazeObject.QueryComponent<BoxCollider>();
     mazeCollider->SetSize(Vector3f(3.4f, 3.4f, 0.1f));
     sink.addComponent(mazeCollider);
-    add(mazeObject, kTouchReceiver);
-    auto* maze = static_cast<Game::PuzzleItemRotateMaze*>(add(mazeObject, kMaze));
-    GameObject* boardObject = shape("Dials.Board");
-    GameObject* tokenObject = shape("Dials.Token");
-    if (!ok)
+    room.Add(mazeObject, kTouchReceiver);
+    auto* maze = room.Add<Game::PuzzleItemRotateMaze>(mazeObject, kMaze);
+    GameObject* boardObject = room.Shape("Dials.Board");
+    GameObject* tokenObject = room.Shape("Dials.Token");
+    if (!room.Ok())
         return false;
     boardObject->QueryTransform()->SetParent(mazeObject.QueryTransform(), Transform::kWorldPositionStays);
     tokenObject->QueryTransform()->SetParent(mazeObject.QueryTransform(), Transform::kWorldPositionStays);
-    add(*boardObject, kTouchReceiver);
-    auto* board = static_cast<Game::PuzzleItemFreeRotate*>(add(*boardObject, kBoard));
-    add(*tokenObject, kTouchReceiver);
-    auto* token = static_cast<Game::RotateMazeToken*>(add(*tokenObject, kToken));
-    if (!ok)
+    room.Add(*boardObject, kTouchReceiver);
+    auto* board = room.Add<Game::PuzzleItemFreeRotate>(*boardObject, kBoard);
+    room.Add(*tokenObject, kTouchReceiver);
+    auto* token = room.Add<Game::RotateMazeToken>(*tokenObject, kToken);
+    if (!room.Ok())
         return false;
     maze->SetState(2);
     board->SetState(2);
@@ -243,14 +206,14 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         GameObject& go = CreateGameObject(name, {"Transform"});
         sink.place(go, at);
         go.QueryTransform()->SetParent(boardObject->QueryTransform(), Transform::kWorldPositionStays);
-        return static_cast<Game::RotateMazeCorner*>(add(go, kCorner));
+        return room.Add<Game::RotateMazeCorner>(go, kCorner);
     };
     for (int i = 0; i < kCornerCount; ++i)
     {
         built.corners[i] = kBoardAt + kCornerOffsets[i] + Vector3f(0.0f, 0.0f, kTrackZ);
         corners[i] = corner(kCornerNames[i], built.corners[i]);
     }
-    if (!ok)
+    if (!room.Ok())
         return false;
     auto link = [](Game::RotateMazeCorner* a, Game::RotateMazeCorner* b)
     {
@@ -268,24 +231,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         sink.place(badObject, kBoardAt);
         badObject.QueryTransform()->SetParent(boardObject->QueryTransform(), Transform::kLocalPositionStays);
         badObject.QueryTransform()->SetLocalPosition(Vector3f(std::numeric_limits<float>::max(), 0.0f, 0.0f));
-        auto* bad = static_cast<Game::RotateMazeCorner*>(add(badObject, kCorner));
-        if (!ok)
+        auto* bad = room.Add<Game::RotateMazeCorner>(badObject, kCorner);
+        if (!room.Ok())
             return false;
         link(corners[1], bad);
     }
     // The safe dial: face-on, its steps' bolts slide up as they are reached in order.
-    GameObject* dialObject = shape("Dials.SafeDial");
-    if (!ok)
+    GameObject* dialObject = room.Shape("Dials.SafeDial");
+    if (!room.Ok())
         return false;
-    add(*dialObject, kTouchReceiver);
-    auto* dial = static_cast<Game::PuzzleItemSafeDial*>(add(*dialObject, kSafeDial));
-    if (!ok)
+    room.Add(*dialObject, kTouchReceiver);
+    auto* dial = room.Add<Game::PuzzleItemSafeDial>(*dialObject, kSafeDial);
+    if (!room.Ok())
         return false;
     dial->maxSpeed = 720.0f;
     for (int i = 0; i < 3; ++i)
     {
-        GameObject* bolt = shape(kBoltNames[i]);
-        if (!ok)
+        GameObject* bolt = room.Shape(kBoltNames[i]);
+        if (!room.Ok())
             return false;
         qv::Ref<Game::PuzzleItemSafeDial::Step> step = qv::New<Game::PuzzleItemSafeDial::Step>();
         step->angle = kSafeDialSteps[i];
@@ -299,15 +262,15 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     {
         // A wheel lock of no segments and a drum without its linked item: each switched off at its
         // start with one warning naming it.
-        GameObject* badLock = shape("Dials.BadLock");
-        GameObject* badDrum = shape("Dials.BadDrum");
-        if (!ok)
+        GameObject* badLock = room.Shape("Dials.BadLock");
+        GameObject* badDrum = room.Shape("Dials.BadDrum");
+        if (!room.Ok())
             return false;
-        add(*badLock, kTouchReceiver);
-        auto* lock = static_cast<Game::PuzzleItemSafeLock*>(add(*badLock, kSafeLock));
-        add(*badDrum, kTouchReceiver);
-        add(*badDrum, kDrum);
-        if (!ok)
+        room.Add(*badLock, kTouchReceiver);
+        auto* lock = room.Add<Game::PuzzleItemSafeLock>(*badLock, kSafeLock);
+        room.Add(*badDrum, kTouchReceiver);
+        room.Add(*badDrum, kDrum);
+        if (!room.Ok())
             return false;
         lock->segmentCount = 0;
     }
@@ -321,7 +284,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     check->maze = qv::AsObject<Game::PuzzleItemRotateMaze>(maze);
     check->checkpoint = System::String::FromUtf8("Maze solved");
     check->reportFrame = kReportFrame;
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

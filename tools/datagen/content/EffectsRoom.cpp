@@ -30,6 +30,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/MirrorRoom.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -117,14 +118,6 @@ Texture2D* FrameTexture(const char* name, int width, int height, const unsigned 
         for (int x = 1; x + 1 < width; ++x)
             texels[(y * width + x) * 4 + 3] = 0;
     return t;
-}
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
 }
 
 bool AddSign(SmokeRoom::Content& out, const char* name, Vector3f at, Mesh* quad, Material* material)
@@ -410,27 +403,7 @@ bool AddMirrorLampAndSwitcherScripts(Sink& sink, const SmokeRoom::Content& shape
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const std::string& name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = "no shape is named " + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
 
     // The resources: the sign a language, the two frames and the logo.
@@ -476,9 +449,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     sink.place(cameraObject, Vector3f(0.0f, 0.0f, -kCameraDistance));
     sink.addComponent(camera);
     built.mainCamera = &cameraObject;
-    auto* overlay = static_cast<Game::ScreenOverlayEffect*>(add(cameraObject, kScreenOverlay));
-    auto* corner = static_cast<Game::LogoOverlay*>(add(cameraObject, kLogo));
-    if (!ok)
+    auto* overlay = room.Add<Game::ScreenOverlayEffect>(cameraObject, kScreenOverlay);
+    auto* corner = room.Add<Game::LogoOverlay>(cameraObject, kLogo);
+    if (!room.Ok())
         return false;
     // The bad room's overlay has no shader: the camera image passes unchanged.
     if (!bad)
@@ -488,11 +461,11 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
 
     GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
     sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* check = static_cast<Game::EffectsRoomCheck*>(add(controls, kCheck));
-    if (!ok)
+    room.Add(controls, kTouchReceiver);
+    room.Add(controls, kControlManager);
+    auto* controller = room.Add<Game::GameController>(controls, kController);
+    auto* check = room.Add<Game::EffectsRoomCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
     controller->mainCamera =
         qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
@@ -500,11 +473,11 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     // The signs, inactive while their localisers are added.
     auto sign = [&](const char* name, const char* texture) -> Game::LocalizeTexture*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
         go->SetActive(false);
-        auto* localizer = static_cast<Game::LocalizeTexture*>(add(*go, kLocalizeTexture));
+        auto* localizer = room.Add<Game::LocalizeTexture>(*go, kLocalizeTexture);
         go->SetSelfActiveFromData(true);
         if (localizer != nullptr)
             localizer->baseTextureName = System::String::FromUtf8(texture);
@@ -513,13 +486,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     Game::LocalizeTexture* mainSign = sign("EffectsRoom.Sign", kSignTexture);
     if (bad)
         sign("EffectsRoom.BadSign", kMissingTexture);
-    GameObject* fountain = shape("EffectsRoom.Fountain");
-    if (!ok)
+    GameObject* fountain = room.Shape("EffectsRoom.Fountain");
+    if (!room.Ok())
         return false;
     GameObject& playerObject = CreateGameObject("EffectsRoom.ParticlePlayer", {"Transform"});
     sink.place(playerObject, kFountainAt);
-    auto* particles = static_cast<Game::ParticlePlayer*>(add(playerObject, kParticlePlayer));
-    if (!ok)
+    auto* particles = room.Add<Game::ParticlePlayer>(playerObject, kParticlePlayer);
+    if (!room.Ok())
         return false;
     particles->PlayOnStart = true;
     particles->Systems->Add(

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/GridFlipbookPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,24 +62,6 @@ std::string CellName(const char* prefix, int row, int column)
 {
     return std::string(prefix) + std::to_string(row) + std::to_string(column);
 }
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
-template <class T> T* Managed(ScriptingObjectPtr p)
-{
-    return static_cast<T*>(p);
-}
-
-qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -115,51 +98,20 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("Grid.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.12f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("Grid.Camera", ColorRGBAf(0.08f, 0.1f, 0.12f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no piece, and the grid check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = Managed<Game::GameController>(add(controls, kController));
-    auto* pick = Managed<PlayerCheck::TouchPickCheck>(add(controls, kTouchPick));
-    auto* check = Managed<Game::GridTracksCheck>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::GridTracksCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
-    controller->mainCamera = TransformOf(mainCamera);
-    pick->raycastMask = 1;
 
     // The cells, turned so that local +z is world up and local +y faces the camera; each is linked
     // to the neighbour its local frame sees in that direction (0 -z, 1 +z, 2 -x, 3 +x).
@@ -173,8 +125,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
             go.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(-1.5707964f, 0.0f, 0.0f)));
             sink.place(go, CellAt(row, column));
             cellObjects[row][column] = &go;
-            cells[row][column] = Managed<Game::GridCell>(add(go, kGridCell));
-            if (!ok)
+            cells[row][column] = room.Add<Game::GridCell>(go, kGridCell);
+            if (!room.Ok())
                 return false;
             cells[row][column]->blocked = row == kShutRow && column == kShutColumn;
             cellList->Data()[row * kGridSize + column] = cells[row][column];
@@ -208,13 +160,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
         const auto& b = blockTable[i];
         GameObject& go = CreateGameObject(b.name, {"Transform"});
         sink.place(go, CellAt(b.row, b.column));
-        GameObject* face = shape(b.face);
-        if (!ok)
+        GameObject* face = room.Shape(b.face);
+        if (!room.Ok())
             return false;
         face->QueryTransform()->SetParent(go.QueryTransform(), Transform::kWorldPositionStays);
-        add(go, kTouchReceiver);
-        auto* block = Managed<Game::GridBlock>(add(go, kGridBlock));
-        if (!ok)
+        room.Add(go, kTouchReceiver);
+        auto* block = room.Add<Game::GridBlock>(go, kGridBlock);
+        if (!room.Ok())
             return false;
         block->extentRight = b.extentRight;
         block->dragPlaneNormal = TarvoEngine::Vector3{0.0f, 0.0f, -1.0f};
@@ -229,18 +181,18 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     sink.place(branchTrack, Vector3f(0.0f, 0.0f, 0.0f));
     auto node = [&](const char* name, GameObject& under) -> Game::TrackNode*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
         go->QueryTransform()->SetParent(under.QueryTransform(), Transform::kWorldPositionStays);
-        return Managed<Game::TrackNode>(add(*go, kTrackNode));
+        return room.Add<Game::TrackNode>(*go, kTrackNode);
     };
     Game::TrackNode* l = node("Track.L", mainTrack);
     Game::TrackNode* j = node("Track.J", mainTrack);
     Game::TrackNode* r = node("Track.R", mainTrack);
     Game::TrackNode* u = node("Track.U", branchTrack);
-    GameObject* blockerObject = shape("Track.Blocker");
-    if (!ok)
+    GameObject* blockerObject = room.Shape("Track.Blocker");
+    if (!room.Ok())
         return false;
     l->Neighbours->Add(j);
     j->Neighbours->Add(l);
@@ -249,8 +201,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     r->Neighbours->Add(j);
     u->Neighbours->Add(j);
     blockerObject->QueryTransform()->SetParent(mainTrack.QueryTransform(), Transform::kWorldPositionStays);
-    auto* blocker = Managed<Game::TrackBlocker>(add(*blockerObject, kTrackBlocker));
-    if (!ok)
+    auto* blocker = room.Add<Game::TrackBlocker>(*blockerObject, kTrackBlocker);
+    if (!room.Ok())
         return false;
 
     // The tokens, on L -> J and J -> R, pulled down gently when let go.
@@ -262,13 +214,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     qv::Ref<Game::TrackTokenCheckArray> tokens = Game::TrackTokenCheckArray::New(2);
     for (int i = 0; i < 2; ++i)
     {
-        GameObject* go = shape(tokenTable[i].name);
-        if (!ok)
+        GameObject* go = room.Shape(tokenTable[i].name);
+        if (!room.Ok())
             return false;
         go->QueryTransform()->SetParent(mainTrack.QueryTransform(), Transform::kWorldPositionStays);
-        add(*go, kTouchReceiver);
-        auto* token = Managed<Game::TrackSliderToken>(add(*go, kTrackToken));
-        if (!ok)
+        room.Add(*go, kTouchReceiver);
+        auto* token = room.Add<Game::TrackSliderToken>(*go, kTrackToken);
+        if (!room.Ok())
             return false;
         token->InitialFrom = tokenTable[i].from;
         token->InitialTo = tokenTable[i].to;
@@ -288,10 +240,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     check->earlyFrame = kEarlyFrame;
     check->saveFrame = kSaveFrame;
     check->reportFrame = kReportFrame;
-    if (ok && !GridFlipbookPart::Build(
-                  shape, [&](GameObject& go) { return add(go, kFlipbook); }, bad, error))
+    if (room.Ok() && !GridFlipbookPart::Build([&](const char* name) { return room.Shape(name); },
+                                              [&](GameObject& go) { return room.Add(go, kFlipbook); }, bad, error))
         return false;
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/LabNotchedSliderPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,18 +46,6 @@ const PartShape kBadPartShapes[] = {
 // The dial's letters by notch: one turn forwards from rest passes notches 1, 2 and 3.
 const char16_t* const kLetters[] = {u"E", u"O", u"W", u"L", u"S", u"T", u"A", u"R"};
 
-GameObject* FindPartShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
-qv::Ref<TarvoEngine::Transform> PartTransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
 } // namespace
 
 bool BuildShapes(SmokeRoom::Content& out, bool bad)
@@ -74,32 +63,19 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
 bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool bad, std::string& error)
 {
     using namespace LabMechanismsRoom;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && error.empty())
-            error = std::string("a script cannot be added to ") + go.GetName();
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindPartShape(shapes, name);
-        if (go == nullptr && error.empty())
-            error = std::string("no shape is named ") + name;
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
     // The door turns about the hinge's z: opening is anticlockwise on the screen, upwards.
-    GameObject* doorObject = shape("Lab.Door");
+    GameObject* doorObject = room.Shape("Lab.Door");
     GameObject& hinge = CreateGameObject("Lab.DoorHinge", {"Transform"});
     sink.place(hinge, kHinge);
     if (doorObject == nullptr)
         return false;
-    add(*doorObject, kTouchReceiver);
-    auto* door = static_cast<Game::PuzzleItemDoor*>(add(*doorObject, kDoor));
+    room.Add(*doorObject, kTouchReceiver);
+    auto* door = room.Add<Game::PuzzleItemDoor>(*doorObject, kDoor);
     if (door == nullptr)
         return false;
-    door->axisTransform = PartTransformOf(hinge);
+    door->axisTransform = ManagedTransform(hinge);
     door->axis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
     door->SetState(2);
 
@@ -109,18 +85,18 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
     GameObject& viewObject = CreateGameObject("Lab.CompassView", {"Transform"});
     sink.place(viewObject, Vector3f(-4.5f, -2.0f, -5.0f));
     viewObject.QueryTransform()->SetParent(faceObject.QueryTransform(), Transform::kWorldPositionStays);
-    auto* face = static_cast<Game::Face*>(add(faceObject, kFace));
-    add(viewObject, kFaceView);
-    GameObject* dialObject = shape("Lab.Dial");
-    GameObject* eyeObject = shape("Lab.Eye");
+    auto* face = room.Add<Game::Face>(faceObject, kFace);
+    room.Add(viewObject, kFaceView);
+    GameObject* dialObject = room.Shape("Lab.Dial");
+    GameObject* eyeObject = room.Shape("Lab.Eye");
     GameObject& compassObject = CreateGameObject("Lab.Compass", {"Transform"});
     sink.place(compassObject, kDialCentre);
     if (!error.empty() || dialObject == nullptr || eyeObject == nullptr)
         return false;
-    add(*dialObject, kTouchReceiver);
-    auto* dial = static_cast<Game::PuzzleItemCompassDial*>(add(*dialObject, kCompassDial));
-    auto* eye = static_cast<Game::Eye*>(add(*eyeObject, kEye));
-    auto* compass = static_cast<Game::PuzzleItemEyeCompass*>(add(compassObject, kEyeCompass));
+    room.Add(*dialObject, kTouchReceiver);
+    auto* dial = room.Add<Game::PuzzleItemCompassDial>(*dialObject, kCompassDial);
+    auto* eye = room.Add<Game::Eye>(*eyeObject, kEye);
+    auto* compass = room.Add<Game::PuzzleItemEyeCompass>(compassObject, kEyeCompass);
     if (!error.empty())
         return false;
     dial->axis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
@@ -139,10 +115,10 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
     compass->letterSpinners = Game::LetterWheelArray::New(3);
     for (int32_t i = 0; i < 3; ++i)
     {
-        GameObject* go = shape(("Lab.Wheel" + std::to_string(i + 1)).c_str());
+        GameObject* go = room.Shape(("Lab.Wheel" + std::to_string(i + 1)).c_str());
         if (go == nullptr)
             return false;
-        auto* wheel = static_cast<Game::LetterWheel*>(add(*go, kLetterWheel));
+        auto* wheel = room.Add<Game::LetterWheel>(*go, kLetterWheel);
         if (wheel == nullptr)
             return false;
         wheel->step = 45.0f;
@@ -150,7 +126,7 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
     }
     compass->SetState(2);
 
-    auto* check = static_cast<Game::LabDoorCompassCheck*>(add(compassObject, kCompassCheck));
+    auto* check = room.Add<Game::LabDoorCompassCheck>(compassObject, kCompassCheck);
     if (check == nullptr)
         return false;
     check->door = door;
@@ -161,20 +137,20 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
 
     if (bad)
     {
-        GameObject* clockObject = shape("Lab.BadClock");
+        GameObject* clockObject = room.Shape("Lab.BadClock");
         if (clockObject == nullptr)
             return false;
-        auto* clock = static_cast<Game::PuzzleItemClock*>(add(*clockObject, kClock));
+        auto* clock = room.Add<Game::PuzzleItemClock>(*clockObject, kClock);
         GameObject& stray = CreateGameObject("Lab.BadCompass", {"Transform"});
         sink.place(stray, Vector3f(-7.0f, -4.4f, 0.0f));
-        auto* badCompass = static_cast<Game::PuzzleItemEyeCompass*>(add(stray, kEyeCompass));
+        auto* badCompass = room.Add<Game::PuzzleItemEyeCompass>(stray, kEyeCompass);
         if (!error.empty())
             return false;
         clock->startHours = std::nanf("");
         // Inactive and with an eye of its own, it never takes the dial's letters or solves.
         GameObject& strayEye = CreateGameObject("Lab.BadCompassEye", {"Transform"});
         sink.place(strayEye, Vector3f(-7.0f, -4.4f, 0.0f));
-        auto* badEye = static_cast<Game::Eye*>(add(strayEye, kEye));
+        auto* badEye = room.Add<Game::Eye>(strayEye, kEye);
         if (badEye == nullptr)
             return false;
         badCompass->dial = dial;

@@ -22,6 +22,7 @@
 #include "tools/datagen/content/LabNotchedSliderPart.h"
 #include "tools/datagen/content/LabRotorsPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,24 +66,6 @@ constexpr float kBoltLength = 4.0f;
 const Vector3f kBoltGoal{3.0f, -2.0f, 0.0f};
 // The finger's end beyond C (the token stops on C).
 const Vector3f kTokenFingerEnd{-2.5f, 3.0f, 0.0f};
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
-template <class T> T* Managed(ScriptingObjectPtr p)
-{
-    return static_cast<T*>(p);
-}
-
-qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -139,69 +122,38 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("Lab.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.1f, 0.08f, 0.12f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("Lab.Camera", ColorRGBAf(0.1f, 0.08f, 0.12f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no item, and the lab check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = Managed<Game::GameController>(add(controls, kController));
-    auto* pick = Managed<PlayerCheck::TouchPickCheck>(add(controls, kTouchPick));
-    auto* check = Managed<Game::LabMechanismsCheck>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::LabMechanismsCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
-    controller->mainCamera = TransformOf(mainCamera);
-    pick->raycastMask = 1;
 
     // The track: A - B, B - C, B - S, with S on the bridge (its section) driven by the handle.
     auto point = [&](GameObject* go, size_t script) -> Game::PathPoint*
-    { return go == nullptr ? nullptr : Managed<Game::PathPoint>(add(*go, script)); };
-    GameObject* bridge = shape("Lab.Bridge");
+    { return go == nullptr ? nullptr : room.Add<Game::PathPoint>(*go, script); };
+    GameObject* bridge = room.Shape("Lab.Bridge");
     GameObject& pointS = CreateGameObject("Lab.PointS", {"Transform"});
     sink.place(pointS, Vector3f(-3.0f, 0.5f, 0.0f));
     GameObject& bridgeEnd = CreateGameObject("Lab.BridgeEnd", {"Transform"});
     sink.place(bridgeEnd, Vector3f(-3.0f, -0.5f, 0.2f));
     if (bridge != nullptr)
         pointS.QueryTransform()->SetParent(bridge->QueryTransform(), Transform::kWorldPositionStays);
-    Game::PathPoint* a = point(shape("Lab.PointA"), kPathPoint);
-    Game::PathPoint* b = point(shape("Lab.PointB"), kPathPoint);
-    Game::PathPoint* c = point(shape("Lab.PointC"), kPathPoint);
+    Game::PathPoint* a = point(room.Shape("Lab.PointA"), kPathPoint);
+    Game::PathPoint* b = point(room.Shape("Lab.PointB"), kPathPoint);
+    Game::PathPoint* c = point(room.Shape("Lab.PointC"), kPathPoint);
     auto* s = static_cast<Game::SlidingPathPoint*>(point(&pointS, kSlidingPathPoint));
-    GameObject* handle = shape("Lab.Handle");
-    GameObject* tokenObject = shape("Lab.Token");
-    if (!ok)
+    GameObject* handle = room.Shape("Lab.Handle");
+    GameObject* tokenObject = room.Shape("Lab.Token");
+    if (!room.Ok())
         return false;
     a->Neighbours->Add(b);
     b->Neighbours->Add(a);
@@ -209,22 +161,22 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     b->Neighbours->Add(s);
     c->Neighbours->Add(b);
     s->Neighbours->Add(b);
-    add(*handle, kTouchReceiver);
-    auto* driver = Managed<Game::PuzzleItemSlider>(add(*handle, kDriver));
-    if (!ok)
+    room.Add(*handle, kTouchReceiver);
+    auto* driver = room.Add<Game::PuzzleItemSlider>(*handle, kDriver);
+    if (!room.Ok())
         return false;
     driver->slideAxis = TarvoEngine::Vector3{0.0f, -1.0f, 0.0f};
     driver->slideLength = 1.0f;
     driver->SetState(2);
     s->Driver = driver;
-    s->EndMarker = TransformOf(bridgeEnd);
+    s->EndMarker = ManagedTransform(bridgeEnd);
 
     // The token on A -> B, hosted by its puzzle item on the same object, with the relay.
-    add(*tokenObject, kTouchReceiver);
-    auto* token = Managed<Game::PathSlider>(add(*tokenObject, kPathSlider));
-    auto* tokenItem = Managed<Game::PuzzleItemPathSlider>(add(*tokenObject, kPathSliderItem));
-    auto* relay = Managed<Game::PuzzleItemPathSliderSlidOverPointEvent>(add(*tokenObject, kSlidOverPointEvent));
-    if (!ok)
+    room.Add(*tokenObject, kTouchReceiver);
+    auto* token = room.Add<Game::PathSlider>(*tokenObject, kPathSlider);
+    auto* tokenItem = room.Add<Game::PuzzleItemPathSlider>(*tokenObject, kPathSliderItem);
+    auto* relay = room.Add<Game::PuzzleItemPathSliderSlidOverPointEvent>(*tokenObject, kSlidOverPointEvent);
+    if (!room.Ok())
         return false;
     token->InitialFrom = a;
     token->InitialTo = b;
@@ -233,12 +185,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     tokenItem->SetState(2);
 
     // The bolt with its two chained lamps, both needing its second mark.
-    GameObject* boltObject = shape("Lab.Bolt");
-    if (!ok)
+    GameObject* boltObject = room.Shape("Lab.Bolt");
+    if (!room.Ok())
         return false;
-    add(*boltObject, kTouchReceiver);
-    auto* bolt = Managed<Game::PuzzleItemPointSlider>(add(*boltObject, kPointSlider));
-    if (!ok)
+    room.Add(*boltObject, kTouchReceiver);
+    auto* bolt = room.Add<Game::PuzzleItemPointSlider>(*boltObject, kPointSlider);
+    if (!room.Ok())
         return false;
     bolt->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     bolt->length = kBoltLength;
@@ -252,12 +204,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     Game::SliderPointIndicator* previous = nullptr;
     for (int32_t i = 0; i < 2; ++i)
     {
-        GameObject* go = shape(i == 0 ? "Lab.Lamp1" : "Lab.Lamp2");
+        GameObject* go = room.Shape(i == 0 ? "Lab.Lamp1" : "Lab.Lamp2");
         if (go == nullptr)
             return false;
-        auto* visibility = Managed<Game::VisibilityController>(add(*go, kVisibility));
-        auto* lamp = Managed<Game::SliderPointIndicator>(add(*go, kIndicator));
-        if (!ok)
+        auto* visibility = room.Add<Game::VisibilityController>(*go, kVisibility);
+        auto* lamp = room.Add<Game::SliderPointIndicator>(*go, kIndicator);
+        if (!room.Ok())
             return false;
         visibility->visible = false;
         lamp->slider = bolt;
@@ -271,9 +223,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
 
     check->token = token;
     check->tokenRelay = relay;
-    check->tokenGoal = TransformOf(*shape("Lab.PointC"));
+    check->tokenGoal = ManagedTransform(*room.Shape("Lab.PointC"));
     check->bolt = bolt;
-    check->boltGoal = TransformOf(boltGoal);
+    check->boltGoal = ManagedTransform(boltGoal);
     check->indicators = lamps;
     check->checkpoint = System::String::FromUtf8("Lab mechanisms");
     check->saveFrame = kSaveFrame;
@@ -281,24 +233,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
 
     if (bad)
     {
-        GameObject* badToken = shape("Lab.BadToken");
-        GameObject* badPlate = shape("Lab.BadPlate");
-        if (!ok)
+        GameObject* badToken = room.Shape("Lab.BadToken");
+        GameObject* badPlate = room.Shape("Lab.BadPlate");
+        if (!room.Ok())
             return false;
-        auto* stray = Managed<Game::PathSlider>(add(*badToken, kPathSlider));
-        auto* plate = Managed<Game::OpposingPlate>(add(*badPlate, kPlate));
-        if (!ok)
+        auto* stray = room.Add<Game::PathSlider>(*badToken, kPathSlider);
+        auto* plate = room.Add<Game::OpposingPlate>(*badPlate, kPlate);
+        if (!room.Ok())
             return false;
         stray->InitialFrom = a; // and no InitialTo
         plate->Segments = 0;
     }
-    if (ok && !LabRotorsPart::Build(sink, bad, error))
+    if (room.Ok() && !LabRotorsPart::Build(sink, bad, error))
         return false;
-    if (ok && !LabDoorCompassPart::Build(sink, shapes, bad, error))
+    if (room.Ok() && !LabDoorCompassPart::Build(sink, shapes, bad, error))
         return false;
-    if (ok && !LabNotchedSliderPart::Build(sink, shapes, bad, error))
+    if (room.Ok() && !LabNotchedSliderPart::Build(sink, shapes, bad, error))
         return false;
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

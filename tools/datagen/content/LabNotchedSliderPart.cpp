@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/LabDoorCompassPart.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 namespace LabNotchedSliderPart
 {
@@ -31,18 +32,6 @@ const SliderShape kBadSliderShapes[] = {
     {"Lab.BadCrossbow", {1.0f, -4.4f, 0.0f}, {0.3f, 0.3f, 0.3f}, {0.5f, 0.5f, 0.5f}, true},
 };
 
-GameObject* FindSliderShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
-qv::Ref<TarvoEngine::Transform> SliderTransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
 } // namespace
 
 bool BuildShapes(SmokeRoom::Content& out, bool bad)
@@ -60,26 +49,13 @@ bool BuildShapes(SmokeRoom::Content& out, bool bad)
 bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool bad, std::string& error)
 {
     using namespace LabMechanismsRoom;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && error.empty())
-            error = std::string("a script cannot be added to ") + go.GetName();
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindSliderShape(shapes, name);
-        if (go == nullptr && error.empty())
-            error = std::string("no shape is named ") + name;
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject* sliderObject = shape("Lab.Notched");
+    GameObject* sliderObject = room.Shape("Lab.Notched");
     if (sliderObject == nullptr)
         return false;
-    add(*sliderObject, kTouchReceiver);
-    auto* slider = static_cast<Game::PuzzleItemNotchedSlider*>(add(*sliderObject, kNotchedSlider));
+    room.Add(*sliderObject, kTouchReceiver);
+    auto* slider = room.Add<Game::PuzzleItemNotchedSlider>(*sliderObject, kNotchedSlider);
     if (slider == nullptr)
         return false;
     slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
@@ -93,7 +69,7 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
     slider->SetState(2);
     GameObject& checkObject = CreateGameObject("Lab.NotchedCheck", {"Transform"});
     sink.place(checkObject, kTrackStart);
-    auto* check = static_cast<Game::LabNotchedSliderCheck*>(add(checkObject, kNotchedSliderCheck));
+    auto* check = room.Add<Game::LabNotchedSliderCheck>(checkObject, kNotchedSliderCheck);
     if (check == nullptr)
         return false;
     check->slider = slider;
@@ -102,22 +78,22 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
         return error.empty();
 
     // One notch: reported at Start, the slider disabled.
-    GameObject* badSliderObject = shape("Lab.BadNotched");
-    GameObject* badCrossbowObject = shape("Lab.BadCrossbow");
+    GameObject* badSliderObject = room.Shape("Lab.BadNotched");
+    GameObject* badCrossbowObject = room.Shape("Lab.BadCrossbow");
     if (badSliderObject == nullptr || badCrossbowObject == nullptr)
         return false;
-    add(*badSliderObject, kTouchReceiver);
-    auto* badSlider = static_cast<Game::PuzzleItemNotchedSlider*>(add(*badSliderObject, kNotchedSlider));
+    room.Add(*badSliderObject, kTouchReceiver);
+    auto* badSlider = room.Add<Game::PuzzleItemNotchedSlider>(*badSliderObject, kNotchedSlider);
     // No anchor: reported at Start, the target disabled.
     GameObject& badTargetObject = CreateGameObject("Lab.BadTarget", {"Transform"});
     sink.place(badTargetObject, Vector3f(0.0f, -4.4f, 0.0f));
-    add(badTargetObject, kSwingingTarget);
+    room.Add(badTargetObject, kSwingingTarget);
     // No bolt, everything else in place: it never fires.
-    add(*badCrossbowObject, kTouchReceiver);
-    auto* badCrossbow = static_cast<Game::PuzzleItemCrossbow*>(add(*badCrossbowObject, kCrossbow));
+    room.Add(*badCrossbowObject, kTouchReceiver);
+    auto* badCrossbow = room.Add<Game::PuzzleItemCrossbow>(*badCrossbowObject, kCrossbow);
     GameObject& limbs = CreateGameObject("Lab.BadLimbs", {"Transform"});
     sink.place(limbs, Vector3f(1.0f, -4.4f, 0.0f));
-    auto* blend = static_cast<Game::MeshBlender*>(add(limbs, kMeshBlender));
+    auto* blend = room.Add<Game::MeshBlender>(limbs, kMeshBlender);
     GameObject& follower = CreateGameObject("Lab.BadFollower", {"Transform"});
     sink.place(follower, Vector3f(1.0f, -4.4f, 0.0f));
     if (!error.empty() || badSlider == nullptr || badCrossbow == nullptr || blend == nullptr)
@@ -129,7 +105,7 @@ bool Build(LabMechanismsRoom::Sink& sink, const SmokeRoom::Content& shapes, bool
     badCrossbow->slideLength = 0.5f;
     badCrossbow->springStrength = 0.5f;
     badCrossbow->blendTarget = blend;
-    badCrossbow->follower = SliderTransformOf(follower);
+    badCrossbow->follower = ManagedTransform(follower);
     badCrossbow->linkedItem = badSlider;
     badCrossbow->SetState(2);
     return error.empty();

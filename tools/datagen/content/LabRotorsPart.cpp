@@ -5,17 +5,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 namespace LabRotorsPart
 {
-namespace
-{
-qv::Ref<TarvoEngine::Transform> RotorsTransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
-} // namespace
-
 bool Build(LabMechanismsRoom::Sink& sink, bool bad, std::string& error)
 {
     using namespace LabMechanismsRoom;
@@ -71,7 +64,7 @@ bool Build(LabMechanismsRoom::Sink& sink, bool bad, std::string& error)
             GameObject& cog = CreateGameObject("Lab.BadCog", {"Transform"});
             sink.place(cog, Vector3f(20.0f, -4.0f, 0.0f));
             qv::Ref<Game::LabCog> entry = qv::New<Game::LabCog>();
-            entry->transform = RotorsTransformOf(cog);
+            entry->transform = ManagedTransform(cog);
             entry->teeth = teeth;
             train->gears->Add(entry);
         }

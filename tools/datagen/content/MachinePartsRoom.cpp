@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,14 +128,6 @@ Mesh* MakeGrid(const char* name, int n)
                      kMeshIndices16Bit);
     mesh->RecalculateBounds();
     return mesh;
-}
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
 }
 
 std::string NodeName(const char* rope, int i)
@@ -271,53 +264,20 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const std::string& name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = "no shape is named " + name;
-            ok = false;
-        }
-        return go;
-    };
-    auto managed = [](GameObject& go) -> qv::Ref<TarvoEngine::Transform>
-    { return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform())); };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("Machine.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("Machine.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check of
     // touches that reach no item, and the machine check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::MachinePartsCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::MachinePartsCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
-    controller->mainCamera = managed(mainCamera);
-    pick->raycastMask = 1;
 
     // A rope: its object at the origin, its nodes below it in order, each node but the last carrying
     // the link to the next; the first node hangs from `anchor` when there is one.
@@ -326,19 +286,19 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     {
         GameObject& ropeObject = CreateGameObject(name, {"Transform"});
         sink.place(ropeObject, Vector3f(0.0f, 0.0f, 0.0f));
-        auto* made = static_cast<Game::VerletRope*>(add(ropeObject, kRope));
+        auto* made = room.Add<Game::VerletRope>(ropeObject, kRope);
         std::vector<Game::VerletRopeNode*> list;
-        for (int i = 0; i < nodes && ok; ++i)
+        for (int i = 0; i < nodes && room.Ok(); ++i)
         {
-            GameObject* go = shape(NodeName(name, i));
+            GameObject* go = room.Shape(NodeName(name, i));
             if (go == nullptr)
                 break;
             go->QueryTransform()->SetParent(ropeObject.QueryTransform(), Transform::kWorldPositionStays);
-            list.push_back(static_cast<Game::VerletRopeNode*>(add(*go, kRopeNode)));
+            list.push_back(room.Add<Game::VerletRopeNode>(*go, kRopeNode));
         }
-        for (int i = 0; i + 1 < nodes && ok; ++i)
+        for (int i = 0; i + 1 < nodes && room.Ok(); ++i)
         {
-            auto* link = static_cast<Game::VerletRopeLink*>(add(*shape(NodeName(name, i)), kRopeLink));
+            auto* link = static_cast<Game::VerletRopeLink*>(room.Add(*room.Shape(NodeName(name, i)), kRopeLink));
             if (link == nullptr)
                 break;
             link->nodeA = list[size_t(i)];
@@ -346,13 +306,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             link->length = kLinkLength;
             links.push_back(link);
         }
-        if (ok && anchor != nullptr)
-            list[0]->anchor = managed(*anchor);
-        return ok ? made : nullptr;
+        if (room.Ok() && anchor != nullptr)
+            list[0]->anchor = ManagedTransform(*anchor);
+        return room.Ok() ? made : nullptr;
     };
-    GameObject* anchor = shape("Machine.RopeAnchor");
+    GameObject* anchor = room.Shape("Machine.RopeAnchor");
     Game::VerletRope* hanging = rope("Machine.Rope", kRopeNodes, anchor);
-    if (!ok)
+    if (!room.Ok())
         return false;
     hanging->gravity = TarvoEngine::Vector3{0.0f, -9.8f, 0.0f};
     hanging->damping = 0.99f;
@@ -361,13 +321,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     // messages reach the dent.
     auto surface = [&](const char* name) -> Game::TouchDentMesh*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
-        add(*go, kTouchReceiver);
-        auto* item = static_cast<Game::PuzzleItem*>(add(*go, kSurfaceItem));
-        auto* dent = static_cast<Game::TouchDentMesh*>(add(*go, kDentMesh));
-        if (!ok)
+        room.Add(*go, kTouchReceiver);
+        auto* item = room.Add<Game::PuzzleItem>(*go, kSurfaceItem);
+        auto* dent = room.Add<Game::TouchDentMesh>(*go, kDentMesh);
+        if (!room.Ok())
             return nullptr;
         item->SetState(2);
         dent->depthPerSpeed = 0.03f;
@@ -377,8 +337,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         return dent;
     };
     Game::TouchDentMesh* dent = surface("Machine.DentSurface");
-    GameObject* dust = shape("Machine.Dust");
-    if (!ok)
+    GameObject* dust = room.Shape("Machine.Dust");
+    if (!room.Ok())
         return false;
     dent->particleObject = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(dust));
     dent->particleHeight = 0.2f;
@@ -390,7 +350,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     {
         Game::VerletRope* bad = rope("Machine.BrokenRope", 2, nullptr);
         Game::TouchDentMesh* badSurface = surface("Machine.BadSurface");
-        if (!ok)
+        if (!room.Ok())
             return false;
         bad->gravity = TarvoEngine::Vector3{0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f};
         bad->iterations = 1000000000;
@@ -422,7 +382,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
                                                   return sink.addScript(go, i);
                                           return nullptr;
                                       }};
-    return ok && TypewriterPreset::Build(typewriter, shapes, broken, built.typewriter, error);
+    return room.Ok() && TypewriterPreset::Build(typewriter, shapes, broken, built.typewriter, error);
 }
 
 bool WriteRub(const Built& built, const std::string& folder, std::string& error)

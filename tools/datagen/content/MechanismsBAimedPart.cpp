@@ -81,22 +81,22 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     return true;
 }
 
-bool Build(MechanismsBRoom::Sink& sink, const SmokeRoom::Content& shapes, bool broken, MechanismsBRoom::Built& built,
-           const AddScript& add, const FindShape& shape, Game::MechanismsBCheck& check, std::string& error)
+bool Build(MechanismsBRoom::Sink& sink, TouchRoomBuilder& room, const SmokeRoom::Content& shapes, bool broken,
+           MechanismsBRoom::Built& built, Game::MechanismsBCheck& check)
 {
     using namespace MechanismsBRoom;
-    GameObject* handleObject = shape("MechB.DrawerHandle");
-    GameObject* drawerObject = shape("MechB.Drawer");
-    GameObject* lampObject = shape("MechB.Lamp");
-    GameObject* gyroObject = shape("MechB.Gyro");
+    GameObject* handleObject = room.Shape("MechB.DrawerHandle");
+    GameObject* drawerObject = room.Shape("MechB.Drawer");
+    GameObject* lampObject = room.Shape("MechB.Lamp");
+    GameObject* gyroObject = room.Shape("MechB.Gyro");
     if (handleObject == nullptr || drawerObject == nullptr || lampObject == nullptr || gyroObject == nullptr)
         return false;
 
     // The handle (off the room's middle, where the player's own check casts a ray from above) hinged
     // about z on its centre, the drawer sliding right, the anchor straight below
     // the hinge (no pull): a drag from the grip to the right pulls the drawer open.
-    add(*handleObject, kTouchReceiver);
-    auto* handle = static_cast<Game::PuzzleItemHingedDrawerHandle*>(add(*handleObject, kDrawerHandle));
+    room.Add(*handleObject, kTouchReceiver);
+    auto* handle = room.Add<Game::PuzzleItemHingedDrawerHandle>(*handleObject, kDrawerHandle);
     GameObject& anchor = CreateGameObject("MechB.DrawerAnchor", {"Transform"});
     sink.place(anchor, Vector3f(-1.2f, 1.5f, 0.0f));
     if (handle == nullptr)
@@ -111,19 +111,19 @@ bool Build(MechanismsBRoom::Sink& sink, const SmokeRoom::Content& shapes, bool b
     built.drawerPull = Vector3f(0.3f, 2.6f, -0.25f);
 
     // The lamp turns about y; its pointer is a child looking along +z.
-    add(*lampObject, kTouchReceiver);
-    auto* lamp = static_cast<Game::PuzzleItemLampTurner*>(add(*lampObject, kLampTurner));
+    room.Add(*lampObject, kTouchReceiver);
+    auto* lamp = room.Add<Game::PuzzleItemLampTurner>(*lampObject, kLampTurner);
     GameObject& pointer = CreateGameObject("MechB.LampPointer", {"Transform"});
     sink.place(pointer, Vector3f(-1.5f, -2.5f, 0.0f));
     pointer.QueryTransform()->SetParent(lampObject->QueryTransform(), Transform::kWorldPositionStays);
-    if (lamp == nullptr || add(pointer, kLampPointer) == nullptr)
+    if (lamp == nullptr || room.Add(pointer, kLampPointer) == nullptr)
         return false;
     lamp->SetState(2);
     built.lamp = Vector3f(-1.5f, -2.5f, 0.0f);
 
     // The gyro item tilted about x: a reading tilted the other way levels it.
     gyroObject->QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(kGyroTilt * 0.017453292f, 0.0f, 0.0f)));
-    auto* gyro = static_cast<Game::PuzzleItemGyro*>(add(*gyroObject, kGyro));
+    auto* gyro = room.Add<Game::PuzzleItemGyro>(*gyroObject, kGyro);
     if (gyro == nullptr)
         return false;
     gyro->SetState(2);
@@ -135,19 +135,16 @@ bool Build(MechanismsBRoom::Sink& sink, const SmokeRoom::Content& shapes, bool b
     if (!broken)
         return true;
 
-    GameObject* noAtlas = shape("MechB.NoAtlasFluid");
-    GameObject* badSet = shape("MechB.BadSetFluid");
-    GameObject* noDrawer = shape("MechB.NoDrawer");
-    GameObject* noPoints = shape("MechB.NoPointsMirror");
+    GameObject* noAtlas = room.Shape("MechB.NoAtlasFluid");
+    GameObject* badSet = room.Shape("MechB.BadSetFluid");
+    GameObject* noDrawer = room.Shape("MechB.NoDrawer");
+    GameObject* noPoints = room.Shape("MechB.NoPointsMirror");
     Texture2D* atlas = FindAtlas(shapes);
     if (noAtlas == nullptr || badSet == nullptr || noDrawer == nullptr || noPoints == nullptr || atlas == nullptr)
-    {
-        error = "the broken variant's shapes were not made";
-        return false;
-    }
+        return room.Fail("the broken variant's shapes were not made");
     auto pool = [&](GameObject& go, Texture2D* texture) -> Game::PuzzleItemFerroFluid*
     {
-        auto* made = static_cast<Game::PuzzleItemFerroFluid*>(add(go, kFerroFluid));
+        auto* made = room.Add<Game::PuzzleItemFerroFluid>(go, kFerroFluid);
         if (made == nullptr)
             return nullptr;
         qv::Ref<Game::PuzzleItemFerroFluidShapeSet> set = qv::New<Game::PuzzleItemFerroFluidShapeSet>();
@@ -162,15 +159,15 @@ bool Build(MechanismsBRoom::Sink& sink, const SmokeRoom::Content& shapes, bool b
         return false;
     bad->shapeSetIndex = 9; // clamped, with a report, at Start
 
-    add(*noDrawer, kTouchReceiver);
-    auto* orphan = static_cast<Game::PuzzleItemHingedDrawerHandle*>(add(*noDrawer, kDrawerHandle));
+    room.Add(*noDrawer, kTouchReceiver);
+    auto* orphan = room.Add<Game::PuzzleItemHingedDrawerHandle>(*noDrawer, kDrawerHandle);
     if (orphan == nullptr)
         return false;
     orphan->anchor = WrapTransform<TarvoEngine::Transform>(anchor);
 
     // The mirror has its beam and its view camera; only the points are missing.
-    add(*noPoints, kTouchReceiver);
-    auto* mirror = static_cast<Game::PuzzleItemLaserMirror*>(add(*noPoints, kLaserMirror));
+    room.Add(*noPoints, kTouchReceiver);
+    auto* mirror = room.Add<Game::PuzzleItemLaserMirror>(*noPoints, kLaserMirror);
     GameObject& beam = CreateGameObject("MechB.MirrorBeam", {"Transform"});
     sink.place(beam, Vector3f(-3.6f, 4.6f, 0.5f));
     GameObject& view = CreateGameObject("MechB.MirrorView", {"Transform", "Camera"});

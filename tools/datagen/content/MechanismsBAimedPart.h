@@ -6,8 +6,7 @@
 // replay's touches, a ferrofluid pool whose set has no atlas, one whose shapeSetIndex is 9, a drawer
 // handle without its drawer and a laser mirror without its points.
 #include "tools/datagen/content/MechanismsBRoom.h"
-
-#include <functional>
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 namespace Game
 {
@@ -19,9 +18,7 @@ namespace MechanismsBAimedPart
 // The boxes and the atlas texture, into the room's content.
 bool BuildShapes(SmokeRoom::Content& out, bool broken);
 
-using AddScript = std::function<ScriptingObjectPtr(GameObject&, size_t)>;
-using FindShape = std::function<GameObject*(const char*)>;
 // The items on their boxes, their positions into `built`; the check is given the three items.
-bool Build(MechanismsBRoom::Sink& sink, const SmokeRoom::Content& shapes, bool broken, MechanismsBRoom::Built& built,
-           const AddScript& add, const FindShape& shape, Game::MechanismsBCheck& check, std::string& error);
+bool Build(MechanismsBRoom::Sink& sink, TouchRoomBuilder& room, const SmokeRoom::Content& shapes, bool broken,
+           MechanismsBRoom::Built& built, Game::MechanismsBCheck& check);
 } // namespace MechanismsBAimedPart

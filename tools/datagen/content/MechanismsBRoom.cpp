@@ -23,6 +23,7 @@
 #include "tools/datagen/content/MechanismsBAimedPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cstdio>
 #include <functional>
@@ -62,14 +63,6 @@ const Shape kBrokenShapes[] = {
     {"MechB.BadDialA", {-5.2f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
     {"MechB.BadDialB", {-4.4f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
 };
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 
 AnimationClip* FindClip(const SmokeRoom::Content& shapes)
 {
@@ -149,59 +142,29 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("MechB.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.12f, 0.1f, 0.08f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("MechB.Camera", ColorRGBAf(0.12f, 0.1f, 0.08f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no item, and the room's check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::MechanismsBCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::MechanismsBCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
     controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
-    pick->raycastMask = 1;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
-        add(*go, kTouchReceiver);
-        auto* made = static_cast<Game::PuzzleItem*>(add(*go, script));
+        room.Add(*go, kTouchReceiver);
+        auto* made = room.Add<Game::PuzzleItem>(*go, script);
         if (made != nullptr)
             made->SetState(2);
         return made;
@@ -209,14 +172,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
 
     // The pause item: pressed in along +z; it drives the marker's looping Animation.
     auto* pause = static_cast<Game::PuzzleItemPauseAnim*>(item("MechB.PauseItem", kPauseItem));
-    GameObject* marker = shape("MechB.PauseMarker");
+    GameObject* marker = room.Shape("MechB.PauseMarker");
     AnimationClip* clip = FindClip(shapes);
-    if (!ok || clip == nullptr)
-    {
-        if (ok)
-            error = "the marker's clip was not made";
-        return false;
-    }
+    if (!room.Ok() || clip == nullptr)
+        return room.Fail("the marker's clip was not made");
     auto* animation = static_cast<Animation*>(AddComponent(*marker, TypeOf<Animation>()));
     if (animation == nullptr)
     {
@@ -247,8 +206,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* lever = static_cast<Game::PuzzleItemButtonLevered*>(item("MechB.Lever", kLever));
     GameObject& symbolObject = CreateGameObject("MechB.Symbol", {"Transform"});
     sink.place(symbolObject, kBoardAt);
-    auto* symbol = static_cast<Game::TraceSymbolDefinition*>(add(symbolObject, kTraceDefinition));
-    if (!ok)
+    auto* symbol = room.Add<Game::TraceSymbolDefinition>(symbolObject, kTraceDefinition);
+    if (!room.Ok())
         return false;
     auto strokeRef = [&](int i) { return qv::AsObject<Game::PuzzleItemTraceStroke>(strokes[i]); };
     board->strokes = Game::TraceStrokeArray::New(3);
@@ -283,7 +242,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     check->checkpoint = System::String::FromUtf8("Mechanisms B");
     check->saveFrame = kSaveFrame;
     check->reportFrame = kReportFrame;
-    if (!MechanismsBAimedPart::Build(sink, shapes, broken, built, add, shape, *check, error))
+    if (!MechanismsBAimedPart::Build(sink, room, shapes, broken, built, *check))
     {
         if (error.empty())
             error = "the drawer, lamp or gyro item cannot be built";
@@ -293,26 +252,26 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (broken)
     {
         // A watcher over two 8-segment dials (its children) whose one combination names one dial.
-        GameObject* watcherObject = shape("MechB.BadCombination");
-        GameObject* dialObjects[] = {shape("MechB.BadDialA"), shape("MechB.BadDialB")};
-        if (!ok)
+        GameObject* watcherObject = room.Shape("MechB.BadCombination");
+        GameObject* dialObjects[] = {room.Shape("MechB.BadDialA"), room.Shape("MechB.BadDialB")};
+        if (!room.Ok())
             return false;
         for (GameObject* dialObject : dialObjects)
         {
             dialObject->QueryTransform()->SetParent(watcherObject->QueryTransform(), Transform::kWorldPositionStays);
-            add(*dialObject, kTouchReceiver);
-            auto* dial = static_cast<Game::PuzzleItemRotateSegments*>(add(*dialObject, kRotateSegments));
+            room.Add(*dialObject, kTouchReceiver);
+            auto* dial = room.Add<Game::PuzzleItemRotateSegments>(*dialObject, kRotateSegments);
             if (dial != nullptr)
                 dial->segmentCount = 8;
         }
-        auto* watcher = static_cast<Game::PuzzleItemSegmentCombination*>(add(*watcherObject, kSegmentCombination));
-        if (!ok)
+        auto* watcher = room.Add<Game::PuzzleItemSegmentCombination>(*watcherObject, kSegmentCombination);
+        if (!room.Ok())
             return false;
         qv::Ref<Game::SegmentCombination> shortOne = qv::New<Game::SegmentCombination>();
         shortOne->segments->Add(3);
         watcher->combinations->Add(shortOne);
     }
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,14 +69,6 @@ const Shape kBrokenShapes[] = {
     {"Mech.BadHolder", {6.0f, -4.6f, 0.0f}, {0.4f, 0.4f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
 };
 
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
 Material* FindMaterial(const SmokeRoom::Content& shapes, const char* name)
 {
     for (Object* o : shapes.assets)
@@ -113,41 +106,14 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-    auto transformOf = [&](GameObject& go) { return qv::AsObject<TarvoEngine::Transform>(wrap(go.QueryTransform())); };
 
-    GameObject& mainCamera = CreateGameObject("Mech.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        room.MainCamera("Mech.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
-    add(mainCamera, kTouchReceiver);
-    add(mainCamera, kCameraController);
+    room.Add(mainCamera, kTouchReceiver);
+    room.Add(mainCamera, kCameraController);
 
     // The one face, whose fixed view is where the main camera already stands.
     GameObject& faceObject = CreateGameObject("Mech.Face", {"Transform"});
@@ -158,47 +124,42 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     Camera* viewCamera = view.QueryComponent<Camera>();
     viewCamera->SetEnabled(false);
     sink.addComponent(viewCamera);
-    add(view, kCameraLimits);
-    add(view, kFaceView);
-    auto* face = static_cast<Game::Face*>(add(faceObject, kFace));
+    room.Add(view, kCameraLimits);
+    room.Add(view, kFaceView);
+    auto* face = room.Add<Game::Face>(faceObject, kFace);
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no item, and the mechanisms check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::MechanismsCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::MechanismsCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
-    controller->mainCamera = transformOf(mainCamera);
     controller->startFace = face;
     controller->faceLayerMask = 1;
     controller->examineLayerMask = 1;
     controller->levelName = System::String::FromUtf8("Mechanisms");
-    pick->raycastMask = 1;
     face->Locked = false;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
-        add(*go, kTouchReceiver);
-        auto* made = static_cast<Game::PuzzleItem*>(add(*go, script));
+        room.Add(*go, kTouchReceiver);
+        auto* made = room.Add<Game::PuzzleItem>(*go, script);
         if (made != nullptr)
         {
             made->SetState(2);
-            face->Items->Add(transformOf(*go));
+            face->Items->Add(ManagedTransform(*go));
         }
         return made;
     };
     auto* slider = static_cast<Game::NotchedSlider*>(item("Mech.Slider", kNotchedSlider));
     GameObject& group = CreateGameObject("Mech.Combination", {"Transform"});
     sink.place(group, Vector3f(0.0f, -2.0f, 0.0f));
-    auto* combination = static_cast<Game::ToggleCombination*>(add(group, kCombination));
+    auto* combination = room.Add<Game::ToggleCombination>(group, kCombination);
     Game::MaterialToggleButton* toggles[3] = {};
     for (int i = 0; i < 3; ++i)
     {
@@ -208,12 +169,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             go->QueryTransform()->SetParent(group.QueryTransform(), Transform::kWorldPositionStays);
     }
     Material* onColour = FindMaterial(shapes, kToggleOnName);
-    if (!ok || onColour == nullptr)
-    {
-        if (ok)
-            error = "no material for the toggles' on colour";
-        return false;
-    }
+    if (!room.Ok() || onColour == nullptr)
+        return room.Fail("no material for the toggles' on colour");
     slider->slideDirection = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     slider->length = kSliderLength;
     slider->notchCount = 3;
@@ -232,17 +189,16 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     combination->SetState(2);
     // The track slider and the panel that follows it along x.
     auto* panelSlider = static_cast<Game::PuzzleItemSlider*>(item("Mech.PanelSlider", kPanelSlider));
-    GameObject* panelObject = shape("Mech.Panel");
-    auto* panel =
-        panelObject == nullptr ? nullptr : static_cast<Game::DrivenPosition*>(add(*panelObject, kDrivenPosition));
-    if (!ok)
+    GameObject* panelObject = room.Shape("Mech.Panel");
+    auto* panel = panelObject == nullptr ? nullptr : room.Add<Game::DrivenPosition>(*panelObject, kDrivenPosition);
+    if (!room.Ok())
         return false;
     panelSlider->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     panelSlider->slideLength = kPanelTrack;
     panel->driver = panelSlider;
     panel->axisIndex = 0;
-    check->panelSlider = transformOf(*shape("Mech.PanelSlider"));
-    check->panel = transformOf(*panelObject);
+    check->panelSlider = ManagedTransform(*room.Shape("Mech.PanelSlider"));
+    check->panel = ManagedTransform(*panelObject);
     built.panelSlider = kPanelSliderAt;
     check->slider = slider;
     check->combination = combination;
@@ -256,33 +212,33 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (broken)
     {
         auto* badNotches = static_cast<Game::NotchedSlider*>(item("Mech.BadNotches", kNotchedSlider));
-        if (!ok)
+        if (!room.Ok())
             return false;
         badNotches->slideDirection = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
         badNotches->length = 1.0f;
         badNotches->notchCount = 1;
         auto* badWheel = static_cast<Game::GearWheel*>(item("Mech.BadTeethWheel", kGearWheel));
-        GameObject* cogObjects[2] = {shape("Mech.LoopCogA"), shape("Mech.LoopCogB")};
-        GameObject* badAxis = shape("Mech.BadAxisPanel");
-        if (!ok)
+        GameObject* cogObjects[2] = {room.Shape("Mech.LoopCogA"), room.Shape("Mech.LoopCogB")};
+        GameObject* badAxis = room.Shape("Mech.BadAxisPanel");
+        if (!room.Ok())
             return false;
         badWheel->teeth = 0;
         badWheel->maxSpeed = 720.0f;
-        Game::DrivenCog* cogs[2] = {static_cast<Game::DrivenCog*>(add(*cogObjects[0], kDrivenCog)),
-                                    static_cast<Game::DrivenCog*>(add(*cogObjects[1], kDrivenCog))};
-        auto* badFollower = static_cast<Game::DrivenPosition*>(add(*badAxis, kDrivenPosition));
+        Game::DrivenCog* cogs[2] = {room.Add<Game::DrivenCog>(*cogObjects[0], kDrivenCog),
+                                    room.Add<Game::DrivenCog>(*cogObjects[1], kDrivenCog)};
+        auto* badFollower = room.Add<Game::DrivenPosition>(*badAxis, kDrivenPosition);
         // The holder has its driven element and an item to accept (on an object that stays off, so
         // it never starts), but no visibility controller.
         auto* holder = static_cast<Game::ItemHolder*>(item("Mech.BadHolder", kItemHolder));
-        GameObject* holderObject = shape("Mech.BadHolder");
-        if (!ok)
+        GameObject* holderObject = room.Shape("Mech.BadHolder");
+        if (!room.Ok())
             return false;
-        add(*holderObject, kDrivenSlide);
+        room.Add(*holderObject, kDrivenSlide);
         GameObject& key = CreateGameObject("Mech.HolderKey", {"Transform"});
         sink.place(key, Vector3f(0.0f, 100.0f, 0.0f));
-        auto* keyItem = static_cast<Game::InventoryItem*>(add(key, kInventoryItem));
+        auto* keyItem = room.Add<Game::InventoryItem>(key, kInventoryItem);
         key.SetActive(false);
-        if (!ok)
+        if (!room.Ok())
             return false;
         for (int i = 0; i < 2; ++i)
             cogs[i]->drivenElements->Add(cogs[1 - i]);
@@ -291,7 +247,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         holder->items->Add(keyItem);
         holder->acceptedItems->Add(keyItem);
     }
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,13 +56,6 @@ const Shape kBrokenShapes[] = {
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
 
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -106,60 +100,30 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
 
-    GameObject& mainCamera = CreateGameObject("Rotating.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera = room.MainCamera("Rotating.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
+                                             Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no item, and the rotating check.
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(add(controls, kTouchPick));
-    auto* check = static_cast<Game::RotatingItemsCheck*>(add(controls, kCheck));
-    if (!ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::RotatingItemsCheck>(controls, kCheck);
+    if (!room.Ok())
         return false;
     controller->mainCamera =
         qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(mainCamera.QueryTransform()));
-    pick->raycastMask = 1;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItemRotate*
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return nullptr;
-        add(*go, kTouchReceiver);
-        auto* made = static_cast<Game::PuzzleItemRotate*>(add(*go, script));
+        room.Add(*go, kTouchReceiver);
+        auto* made = room.Add<Game::PuzzleItemRotate>(*go, script);
         if (made != nullptr)
             made->SetState(2);
         return made;
@@ -168,7 +132,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* wheel = static_cast<Game::PuzzleItemFreeRotate*>(item("Rotating.Wheel", kWheel));
     auto* lever = static_cast<Game::PuzzleItemRotateBetweenPoints*>(item("Rotating.Lever", kLever));
     auto* key = static_cast<Game::PuzzleItemTurnKey*>(item("Rotating.Key", kKey));
-    if (!ok)
+    if (!room.Ok())
         return false;
     // Face-on for every item (the view is along their axes); the dial's solution is a segment the
     // replay does not reach, so the lever and the key are the two solves.
@@ -195,7 +159,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         auto* badSpeed = static_cast<Game::PuzzleItemTurnKey*>(item("Rotating.BadSpeedKey", kKey));
         auto* badLever = static_cast<Game::PuzzleItemRotateBetweenPoints*>(item("Rotating.BadLever", kLever));
         auto* badWeight = static_cast<Game::PuzzleItemFreeRotate*>(item("Rotating.BadWeightWheel", kWheel));
-        if (!ok)
+        if (!room.Ok())
             return false;
         badDial->segmentCount = 0;
         badAxis->axis = TarvoEngine::Vector3{0.0f, 0.0f, 0.0f};
@@ -203,7 +167,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         (void)badLever; // its box has no collider
         badWeight->useGravity = true;
     }
-    return ok;
+    return room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -1,0 +1,61 @@
+#pragma once
+// The steps every touch room's builder shares: scripts added and shapes found with the first
+// failure kept as the reason, the main camera, and the controller's object with its touch scripts.
+#include "Platform/Qorvex/Object.h"
+#include "Runtime/Core/Math/Color.h"
+#include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
+
+#include <cstddef>
+#include <string>
+
+namespace Game
+{
+class GameController;
+}
+namespace TarvoEngine
+{
+class Transform;
+}
+
+// The shape of that name among a room's objects, or null.
+GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name);
+// The managed transform of an object the generator made.
+qv::Ref<TarvoEngine::Transform> ManagedTransform(GameObject& go);
+
+class TouchRoomBuilder
+{
+  public:
+    TouchRoomBuilder(const TouchRoomSink& sink, const SmokeRoom::Content& shapes, std::string& error)
+        : m_Sink(sink), m_Shapes(shapes), m_Error(error)
+    {
+    }
+
+    // The room's script of that index on the object, or null (the reason kept).
+    ScriptingObjectPtr Add(GameObject& go, size_t script);
+    template <class T> T* Add(GameObject& go, size_t script) { return static_cast<T*>(Add(go, script)); }
+    // The room's shape of that name, or null (the reason kept).
+    GameObject* Shape(const std::string& name);
+    // Keeps the reason unless an earlier one is kept; false, for `return room.Fail(...)`.
+    bool Fail(const std::string& reason);
+    bool Ok() const { return m_Ok; }
+
+    // Tagged "MainCamera", clearing to the colour over the whole screen, at `at` facing +z.
+    GameObject& MainCamera(const char* name, const ColorRGBAf& background, Vector3f at);
+
+    // The indices, in the room's script list, of the scripts the controller's object carries.
+    struct ControlScripts
+    {
+        size_t touchReceiver, controlManager, controller, touchPick;
+    };
+    // "Game Controller" at the origin: the touch-screen controls, the controller looking through the
+    // main camera, and the check of touches that reach no item (ray mask 1), in that order; the
+    // room adds its own check after them. `controller` is null on a failure.
+    GameObject& AddControls(const ControlScripts& scripts, GameObject& mainCamera, Game::GameController*& controller);
+
+  private:
+    const TouchRoomSink& m_Sink;
+    const SmokeRoom::Content& m_Shapes;
+    std::string& m_Error;
+    bool m_Ok = true;
+};
