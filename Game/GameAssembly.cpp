@@ -330,6 +330,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
 
 namespace Game
 {
@@ -967,6 +969,11 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The notched trigger slider and the pull rod, with their records.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
+          &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
