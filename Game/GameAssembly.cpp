@@ -330,6 +330,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+
+// The notched trigger slider and the pull rod.
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
 
@@ -971,9 +973,8 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
         qv::RegisterType(assembly, *type);
     // The notched trigger slider and the pull rod, with their records.
-    for (qv::TypeInfo* type :
-         {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
-          &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
+    for (qv::TypeInfo* type : {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
+                               &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

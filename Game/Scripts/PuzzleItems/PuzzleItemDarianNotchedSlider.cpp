@@ -11,9 +11,7 @@
 
 #include <cmath>
 
-QV_DEFINE_TYPE(Game::PuzzleItemDarianNotchedSliderState, "", Game::Names::kPuzzleItemDarianNotchedSliderStateRecord)
-{
-}
+QV_DEFINE_TYPE(Game::PuzzleItemDarianNotchedSliderState, "", Game::Names::kPuzzleItemDarianNotchedSliderStateRecord) {}
 QV_DEFINE_TYPE(Game::PuzzleItemDarianNotchedSlider, "", Game::Names::kPuzzleItemDarianNotchedSliderClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Darian Notched Slider");

@@ -140,8 +140,7 @@ void PuzzleItemMultiSlider::Update()
     const float d = Travel();
     const bool held = IsTouchHeld();
 
-    const bool springs =
-        returning || (!hold && TarvoEngine::Application::get_platform() == kSpringBackPlatform);
+    const bool springs = returning || (!hold && TarvoEngine::Application::get_platform() == kSpringBackPlatform);
     if (!held && springs)
     {
         if (d >= kHomeZone)
