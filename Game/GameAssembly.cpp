@@ -331,6 +331,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
 
+// The path chase, the path turntable and the junction set.
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathChase.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathJunctions.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -967,6 +971,11 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The path chase with its record, the path turntable with its arm markers and the junction set.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemPathChaseState::s_Type, &PuzzleItemPathChase::s_Type, &PathTurntableArmMarker::s_Type,
+          &PathLinkTable::s_Type, &PuzzleItemPathTurntable::s_Type, &PuzzleItemPathJunctions::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -487,4 +487,25 @@ inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segme
 inline constexpr char kRotateMazeTokenNoPlane[] =
     "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
 inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
+inline constexpr char kPuzzleItemPathChaseClass[] = "PuzzleItemPathChase";
+inline constexpr char kPuzzleItemPathChaseStateRecord[] = "PuzzleItemPathChaseState";
+inline constexpr char kPathChaseNoCurrentPoint[] = "PuzzleItemPathChase: no currentPoint; switched off, on ";
+inline constexpr char kPathChaseNoChaserPoint[] = "PuzzleItemPathChase: no chaserPoint; switched off, on ";
+inline constexpr char kPathChaseNoChaser[] = "PuzzleItemPathChase: no chaser; switched off, on ";
+inline constexpr char kPathChaseNoGatePoint[] = "PuzzleItemPathChase: no gatePoint; switched off, on ";
+inline constexpr char kPathChaseNoMover[] =
+    "PuzzleItemPathChase: the pathSlider is not an EndSnappingMover; switched off, on ";
+inline constexpr char kPathChaseLostPoint[] =
+    "PuzzleItemPathChase: a saved point key that finds no PathPoint; the current point stays, on ";
+inline constexpr char kPathChaseBadState[] = "PuzzleItemPathChase: a saved chase state outside 0-2, clamped, on ";
+inline constexpr char kPathChaseWalkStuck[] =
+    "PuzzleItemPathChase: the walk home came back to a point or found no connection; put home, on ";
+inline constexpr char kPathChaseMoveNotIdle[] = "PuzzleItemPathChase: the chaser's move starts while not idle, on ";
+inline constexpr char kPathChaseMoveEndNotMoving[] = "PuzzleItemPathChase: the chaser's move ends while not moving, on ";
+inline constexpr char kPuzzleItemPathTurntableClass[] = "PuzzleItemPathTurntable";
+inline constexpr char kPuzzleItemPathJunctionsClass[] = "PuzzleItemPathJunctions";
+inline constexpr char kPathTurntableArmMarkerClass[] = "PathTurntableArmMarker";
+inline constexpr char kPathTurntableNoToken[] =
+    "PuzzleItemPathTurntable: the pathSlider is not a TrackSliderToken; switched off, on ";
+inline constexpr char kPathTurntableNoJunction[] = "PuzzleItemPathTurntable: no junction; switched off, on ";
 } // namespace Game::Names
