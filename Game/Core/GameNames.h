@@ -501,7 +501,8 @@ inline constexpr char kPathChaseBadState[] = "PuzzleItemPathChase: a saved chase
 inline constexpr char kPathChaseWalkStuck[] =
     "PuzzleItemPathChase: the walk home came back to a point or found no connection; put home, on ";
 inline constexpr char kPathChaseMoveNotIdle[] = "PuzzleItemPathChase: the chaser's move starts while not idle, on ";
-inline constexpr char kPathChaseMoveEndNotMoving[] = "PuzzleItemPathChase: the chaser's move ends while not moving, on ";
+inline constexpr char kPathChaseMoveEndNotMoving[] =
+    "PuzzleItemPathChase: the chaser's move ends while not moving, on ";
 inline constexpr char kPuzzleItemPathTurntableClass[] = "PuzzleItemPathTurntable";
 inline constexpr char kPuzzleItemPathJunctionsClass[] = "PuzzleItemPathJunctions";
 inline constexpr char kPathTurntableArmMarkerClass[] = "PathTurntableArmMarker";

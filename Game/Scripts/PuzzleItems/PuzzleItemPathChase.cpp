@@ -169,8 +169,7 @@ void PuzzleItemPathChase::StartChaserMove()
 
 void PuzzleItemPathChase::EndChaserMove()
 {
-    GameDebug::AssertWithContext(chaseState == 1, System::String::FromUtf8(Names::kPathChaseMoveEndNotMoving),
-                                 this);
+    GameDebug::AssertWithContext(chaseState == 1, System::String::FromUtf8(Names::kPathChaseMoveEndNotMoving), this);
     StopSource(moveSource);
     chaseState = 0;
     SetGateBusy(false);

@@ -97,7 +97,7 @@ bool PuzzleItemPathTurntable::IsFree()
         if (!qv::IsLive(marker))
             continue;
         const Vector3 at = marker->get_transform()->get_position();
-        TrackSliderToken* nearest = nullptr;
+        qv::Ref<TrackSliderToken> nearest;
         float best = 0.0f;
         for (int32_t i = 0; i < allSliders->get_Count(); ++i)
         {
@@ -105,13 +105,13 @@ bool PuzzleItemPathTurntable::IsFree()
             if (!qv::IsLive(token))
                 continue;
             const float d = (token->get_transform()->get_position() - at).get_magnitude();
-            if (nearest == nullptr || d < best)
+            if (nearest.IsNull() || d < best)
             {
                 nearest = token;
                 best = d;
             }
         }
-        if (nearest != nullptr && best < nearest->radius * blockFactor)
+        if (!nearest.IsNull() && best < nearest->radius * blockFactor)
             return false;
     }
     return true;

@@ -33,7 +33,7 @@ using RotateSegmentsList = System::Collections::Generic::List<qv::Ref<PuzzleItem
 // length (so the frame allocates nothing on the managed heap once they fit).
 #define GAME_PATH_LINK_TABLE_FIELDS(F)                                                                                 \
     F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, m_Places, )                                     \
-    F(private_nonserialized, qv::Ref<qv::Array<uint64_t>>, m_Sorted, )                                                \
+    F(private_nonserialized, qv::Ref<qv::Array<uint64_t>>, m_Sorted, )                                                 \
     F(private_nonserialized, int32_t, m_Count, )
 class PathLinkTable final : public System::Object
 {

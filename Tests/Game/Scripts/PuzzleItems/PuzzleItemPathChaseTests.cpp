@@ -133,8 +133,11 @@ TEST_F(PathChaseTest, CandidatesCostByDistanceAheadAndBehind)
     {
         Vector3 candidate;
         float behindWeight, cost;
-    } rows[] = {{{1, 0, 1}, 1, 2.41421f}, {{0, 0, -1.5f}, 1, 1.5f}, {{0, 0, -1.5f}, 2, 3},
-                {{1, 0, 0}, 2, 2}, {{0, 0, 2}, 2, 2}};
+    } rows[] = {{{1, 0, 1}, 1, 2.41421f},
+                {{0, 0, -1.5f}, 1, 1.5f},
+                {{0, 0, -1.5f}, 2, 3},
+                {{1, 0, 0}, 2, 2},
+                {{0, 0, 2}, 2, 2}};
     for (const auto& row : rows)
     {
         item->behindWeight = row.behindWeight;

@@ -185,7 +185,7 @@ TEST_F(TurntableTest, PointsWithinTheLinkRadiusLinkBothWaysOnCentringAndEveryFra
     qv::Ref<Game::PathPoint> foreign = Point("Not listed", {1, 0.02f, 0}, nullptr);
     for (const auto& point : {onDial, outer, lone})
         table->linkPoints->Add(point);
-    onDial->AddNeighbour(lone); // a stale link among the listed points
+    onDial->AddNeighbour(lone);    // a stale link among the listed points
     onDial->AddNeighbour(foreign); // a link to a point the table does not manage
     Begin(table);
     table->Update();
