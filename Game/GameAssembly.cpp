@@ -335,6 +335,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
 
+// The path chase, the path turntable and the junction set.
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathChase.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathJunctions.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -975,6 +979,11 @@ qv::Assembly* RegisterGameAssembly()
     // The notched trigger slider and the pull rod, with their records.
     for (qv::TypeInfo* type : {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
                                &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The path chase with its record, the path turntable with its arm markers and the junction set.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemPathChaseState::s_Type, &PuzzleItemPathChase::s_Type, &PathTurntableArmMarker::s_Type,
+          &PathLinkTable::s_Type, &PuzzleItemPathTurntable::s_Type, &PuzzleItemPathJunctions::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

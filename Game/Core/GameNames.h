@@ -502,4 +502,26 @@ inline constexpr char kMultiSliderBadTrack[] =
 inline constexpr char kMultiSliderNoReceiver[] = "PuzzleItemMultiSlider: no TouchReceiver; it cannot be moved, on ";
 inline constexpr char kMultiSliderBadRecord[] =
     "PuzzleItemMultiSlider: a saved position that is not finite or a solvedPosition outside 0-1; kept or clamped, on ";
+inline constexpr char kPuzzleItemPathChaseClass[] = "PuzzleItemPathChase";
+inline constexpr char kPuzzleItemPathChaseStateRecord[] = "PuzzleItemPathChaseState";
+inline constexpr char kPathChaseNoCurrentPoint[] = "PuzzleItemPathChase: no currentPoint; switched off, on ";
+inline constexpr char kPathChaseNoChaserPoint[] = "PuzzleItemPathChase: no chaserPoint; switched off, on ";
+inline constexpr char kPathChaseNoChaser[] = "PuzzleItemPathChase: no chaser; switched off, on ";
+inline constexpr char kPathChaseNoGatePoint[] = "PuzzleItemPathChase: no gatePoint; switched off, on ";
+inline constexpr char kPathChaseNoMover[] =
+    "PuzzleItemPathChase: the pathSlider is not an EndSnappingMover; switched off, on ";
+inline constexpr char kPathChaseLostPoint[] =
+    "PuzzleItemPathChase: a saved point key that finds no PathPoint; the current point stays, on ";
+inline constexpr char kPathChaseBadState[] = "PuzzleItemPathChase: a saved chase state outside 0-2, clamped, on ";
+inline constexpr char kPathChaseWalkStuck[] =
+    "PuzzleItemPathChase: the walk home came back to a point or found no connection; put home, on ";
+inline constexpr char kPathChaseMoveNotIdle[] = "PuzzleItemPathChase: the chaser's move starts while not idle, on ";
+inline constexpr char kPathChaseMoveEndNotMoving[] =
+    "PuzzleItemPathChase: the chaser's move ends while not moving, on ";
+inline constexpr char kPuzzleItemPathTurntableClass[] = "PuzzleItemPathTurntable";
+inline constexpr char kPuzzleItemPathJunctionsClass[] = "PuzzleItemPathJunctions";
+inline constexpr char kPathTurntableArmMarkerClass[] = "PathTurntableArmMarker";
+inline constexpr char kPathTurntableNoToken[] =
+    "PuzzleItemPathTurntable: the pathSlider is not a TrackSliderToken; switched off, on ";
+inline constexpr char kPathTurntableNoJunction[] = "PuzzleItemPathTurntable: no junction; switched off, on ";
 } // namespace Game::Names

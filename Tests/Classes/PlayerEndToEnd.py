@@ -5259,6 +5259,9 @@ def slides_run(args, folder, home, name, *extra):
 
 
 SLIDES_EVENTS = r"\[Graphs\] slides check: ((?:rod|trigger) (?:solved|unsolved))\n"
+CHASE_EVENTS = r"\[Graphs\] slides check: (chase (?:step|caught|home))\n"
+# Both chase tokens home after the catch (the player's token on P0, the chaser on P4), idle.
+CHASE_HOME = "on Slides.ChaseP0 chaser Slides.ChaseP4 state 0 at 2.000 2.000 chaser at 6.000 2.000"
 
 
 def slides_report(output):
@@ -5307,6 +5310,10 @@ def case_slides_and_paths(args):
               output)
         for name, shown in (("LampA", "shown"), ("CoverA", "hidden"), ("LampB", "shown"), ("CoverB", "hidden")):
             check(report.get("Slides." + name) == shown, "Slides.%s is not %s: %r" % (name, shown, report), output)
+        chase = re.findall(CHASE_EVENTS, output)
+        check(chase == ["chase step", "chase step", "chase caught", "chase home"], "the chase logged %r" % chase, output)
+        check(report.get("Slides.ChaseToken") == CHASE_HOME, "the chase stands at %r" % report, output)
+        check(re.search(r" on Slides\.Chase\w*\n", output) is None, "a warning named the chase", output)
         pictures = sorted(os.listdir(frames))
         check(len(pictures) == 330, "%d frames written" % len(pictures))
         if has_egl(output):
@@ -5340,11 +5347,18 @@ def case_slides_and_paths(args):
     check(trigger is not None, "no trigger slider record", state)
     for field in ("Solved", "reachedA", "reachedB"):
         check("<%s>true</%s>" % (field, field) in trigger.group(1), "%s was not saved" % field, trigger.group(1))
+    chase = re.search(r'<SavedState xsi:type="PuzzleItemPathChaseState">(.*?)</SavedState>', state, re.S)
+    check(chase is not None, "no chase record", state)
+    for field, point in (("currentPoint", "Slides.ChaseP0"), ("chaserPoint", "Slides.ChaseP4")):
+        check(re.search(r"<%s>[^<]*%s[^<]*</%s>" % (field, re.escape(point), field), chase.group(1)) is not None,
+              "%s is not saved as %s" % (field, point), chase.group(1))
+    check("<chaseState>0</chaseState>" in chase.group(1), "the chase state was not saved idle", chase.group(1))
 
     home = os.path.join(args.work, "slides-home-0")
     output, _ = slides_run(args, folder, home, "slides-continued")
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(re.findall(SLIDES_EVENTS, output) == [], "a restored item raised an event again", output)
+    check(re.findall(CHASE_EVENTS, output) == [], "the restored chase moved again", output)
     check(slides_report(output) == slides_report(runs[0][0]), "the continued run shows %r, not %r"
           % (slides_report(output), slides_report(runs[0][0])), output)
 
@@ -5362,6 +5376,19 @@ def case_slides_and_paths_broken(args):
         check(len(lines) == 1 and text in lines[0], "Slides.%s: %r" % (name, lines), output)
     events = re.findall(SLIDES_EVENTS, output)
     check(events == ["rod solved", "rod unsolved", "trigger solved"], "broken: the check logged %r" % events, output)
+    # A slot saved by the good room, read by the broken one, whose chase home point has another name:
+    # the saved key finds no point, one warning naming the chase, and the chase stays where it is.
+    good = generate(args, "slides-and-paths")
+    home = os.path.join(args.work, "slides-chase-home")
+    shutil.rmtree(home, ignore_errors=True)
+    slides_run(args, good, home, "slides-chase-saved")
+    output, _ = slides_run(args, folder, home, "slides-chase-lost")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    lines = [l for l in output.split("\n") if l.endswith(" on Slides.ChaseToken")]
+    check(len(lines) == 1 and "finds no PathPoint" in lines[0], "Slides.ChaseToken: %r" % lines, output)
+    report = slides_report(output)
+    check(report.get("Slides.ChaseToken") == CHASE_HOME.replace("ChaseP0", "ChaseStart"),
+          "the chase stands at %r" % report, output)
 
 
 def main():

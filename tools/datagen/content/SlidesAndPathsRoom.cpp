@@ -4,6 +4,7 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
+#include "Game/Graphs/Check/SlidesChaseCheck.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
@@ -226,7 +227,7 @@ struct Stroke
 std::vector<Stroke> SlideStrokes(const Built& built)
 {
     const Vector3f pulled = built.rodGrip + Vector3f(built.rodTravel + 0.05f, 0.0f, 0.0f);
-    return {
+    std::vector<Stroke> strokes = {
         {{{20, built.rodGrip}, {50, pulled}, {60, pulled}}},
         {{{90, built.triggerNotch[1]},
           {110, built.triggerNotch[2]},
@@ -234,6 +235,9 @@ std::vector<Stroke> SlideStrokes(const Built& built)
           {150, built.triggerNotch[0]},
           {155, built.triggerNotch[0]}}},
     };
+    for (auto& keys : ChaseStrokes(built.chase))
+        strokes.push_back({std::move(keys)});
+    return strokes;
 }
 } // namespace
 
@@ -249,6 +253,11 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::PuzzleItemButton::s_Type,
         &Game::PuzzleItemMultiSlider::s_Type,
         &Game::PuzzleItemDarianNotchedSlider::s_Type,
+        &Game::PathPoint::s_Type,
+        &Game::PathGatePoint::s_Type,
+        &Game::EndSnappingMover::s_Type,
+        &Game::PuzzleItemPathChase::s_Type,
+        &Game::SlidesChaseCheck::s_Type,
     };
     return classes;
 }
@@ -261,6 +270,8 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     for (const Shape& s : shapes)
         if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
             return false;
+    if (!AddChaseShapes(out))
+        return false;
     return true;
 }
 
@@ -273,6 +284,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (!BuildPullRod(make, *check, built) || !BuildTriggerSlider(make, *check, built))
         return false;
     if (broken && !BuildBrokenItems(make))
+        return false;
+    if (!BuildChase(sink, shapes, broken,
+                    {kTouchReceiver, kPathPoint, kGatePoint, kSnappingMover, kPathChase, kChaseCheck}, kReportFrame,
+                    built.chase, error))
         return false;
     return make.ok;
 }
