@@ -331,6 +331,9 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
 
+// The track slider on linked segments and the coupling lever with its notch links.
+#include "Game/Scripts/PuzzleItems/PuzzleItemCouplingSlider.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -967,6 +970,11 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The track slider, its segments, record and handler, the coupling lever and its notch links.
+    for (qv::TypeInfo* type :
+         {&SliderTrackSegment::s_Type, &PuzzleItemTrackSliderState::s_Type, &PuzzleItemTrackSliderHandler::s_Type,
+          &PuzzleItemTrackSlider::s_Type, &NotchLink::s_Type, &PuzzleItemCouplingSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
