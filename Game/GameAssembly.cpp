@@ -331,6 +331,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
 
+// The notched trigger slider and the pull rod.
+#include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
+
 // The track slider on linked segments and the coupling lever with its notch links.
 #include "Game/Scripts/PuzzleItems/PuzzleItemCouplingSlider.h"
 
@@ -970,6 +974,10 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The notched trigger slider and the pull rod, with their records.
+    for (qv::TypeInfo* type : {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
+                               &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
         qv::RegisterType(assembly, *type);
     // The track slider, its segments, record and handler, the coupling lever and its notch links.
     for (qv::TypeInfo* type :

@@ -487,6 +487,21 @@ inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segme
 inline constexpr char kRotateMazeTokenNoPlane[] =
     "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
 inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
+// The notched trigger slider and the pull rod: class and record names as scenes and saves write
+// them, and the texts their assertions report (each followed by the object's name).
+inline constexpr char kPuzzleItemDarianNotchedSliderClass[] = "PuzzleItemDarianNotchedSlider";
+inline constexpr char kPuzzleItemDarianNotchedSliderStateRecord[] = "PuzzleItemDarianNotchedSliderState";
+inline constexpr char kPuzzleItemMultiSliderClass[] = "PuzzleItemMultiSlider";
+inline constexpr char kPuzzleItemMultiSliderStateRecord[] = "State";
+inline constexpr char kTriggerSliderBadTrack[] =
+    "PuzzleItemDarianNotchedSlider: a notchCount below 2 or a length of 0 or less or not finite; disabled, on ";
+inline constexpr char kTriggerSliderBadRecord[] =
+    "PuzzleItemDarianNotchedSlider: a saved position that is not finite, kept as it is, on ";
+inline constexpr char kMultiSliderBadTrack[] =
+    "PuzzleItemMultiSlider: a length of 0 or less or not finite; disabled, on ";
+inline constexpr char kMultiSliderNoReceiver[] = "PuzzleItemMultiSlider: no TouchReceiver; it cannot be moved, on ";
+inline constexpr char kMultiSliderBadRecord[] =
+    "PuzzleItemMultiSlider: a saved position that is not finite or a solvedPosition outside 0-1; kept or clamped, on ";
 // The track slider on linked segments, its segments, the coupling lever and its notch links:
 // class and record names as scenes and saves write them, and their reports (each followed by the
 // object's name).
