@@ -5259,6 +5259,7 @@ def slides_run(args, folder, home, name, *extra):
 
 
 SLIDES_EVENTS = r"\[Graphs\] slides check: ((?:rod|trigger) (?:solved|unsolved))\n"
+TRACK_EVENTS = r"\[Graphs\] slides check: (track (?:solved|segment changed))\n"
 
 
 def slides_report(output):
@@ -5307,6 +5308,14 @@ def case_slides_and_paths(args):
               output)
         for name, shown in (("LampA", "shown"), ("CoverA", "hidden"), ("LampB", "shown"), ("CoverB", "hidden")):
             check(report.get("Slides." + name) == shown, "Slides.%s is not %s: %r" % (name, shown, report), output)
+        # The track slider pushed to its far end moves onto the right segment (solved at once, held)
+        # and, let go, goes under the right block.
+        track_events = re.findall(TRACK_EVENTS, output)
+        check(track_events == ["track solved", "track segment changed"], "the track check logged %r" % track_events,
+              output)
+        check(report.get("Slides.Track") == "on Slides.Track.RightSegment under Slides.Track.RightBlock at 1.000",
+              "the track slider stands at %r" % report, output)
+        check(re.search(r" on Slides\.Track[\w.]*\n", output) is None, "a warning named the track slider", output)
         pictures = sorted(os.listdir(frames))
         check(len(pictures) == 330, "%d frames written" % len(pictures))
         if has_egl(output):
@@ -5340,11 +5349,17 @@ def case_slides_and_paths(args):
     check(trigger is not None, "no trigger slider record", state)
     for field in ("Solved", "reachedA", "reachedB"):
         check("<%s>true</%s>" % (field, field) in trigger.group(1), "%s was not saved" % field, trigger.group(1))
+    track = re.search(r'<SavedState xsi:type="PuzzleItemTrackSlider\.State">(.*?)</SavedState>', state, re.S)
+    check(track is not None, "no track slider record", state)
+    for field, value in (("segmentKey", "/Slides.Track.RightBlock/Slides.Track.RightSegment#SliderTrackSegment"),
+                         ("parentPath", "/Slides.Track.RightBlock"), ("Solved", "true")):
+        check("<%s>%s</%s>" % (field, value, field) in track.group(1), "%s is not %s" % (field, value), track.group(1))
 
     home = os.path.join(args.work, "slides-home-0")
     output, _ = slides_run(args, folder, home, "slides-continued")
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(re.findall(SLIDES_EVENTS, output) == [], "a restored item raised an event again", output)
+    check(re.findall(TRACK_EVENTS, output) == [], "the restored track slider raised an event again", output)
     check(slides_report(output) == slides_report(runs[0][0]), "the continued run shows %r, not %r"
           % (slides_report(output), slides_report(runs[0][0])), output)
 
@@ -5362,6 +5377,12 @@ def case_slides_and_paths_broken(args):
         check(len(lines) == 1 and text in lines[0], "Slides.%s: %r" % (name, lines), output)
     events = re.findall(SLIDES_EVENTS, output)
     check(events == ["rod solved", "rod unsolved", "trigger solved"], "broken: the check logged %r" % events, output)
+    # A track slider without currentSegment: one warning naming it; the good one plays as before.
+    lines = [l for l in output.split("\n") if l.endswith(" on Slides.BadTrack")]
+    check(len(lines) == 1 and "no currentSegment" in lines[0], "Slides.BadTrack: %r" % lines, output)
+    track_events = re.findall(TRACK_EVENTS, output)
+    check(track_events == ["track solved", "track segment changed"], "broken: the track check logged %r" % track_events,
+          output)
 
 
 def main():

@@ -4,9 +4,11 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
+#include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTrackSlider.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -233,6 +235,7 @@ std::vector<Stroke> SlideStrokes(const Built& built)
           {120, built.triggerNotch[2]},
           {150, built.triggerNotch[0]},
           {155, built.triggerNotch[0]}}},
+        {TrackStroke(built.track)},
     };
 }
 } // namespace
@@ -249,6 +252,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::PuzzleItemButton::s_Type,
         &Game::PuzzleItemMultiSlider::s_Type,
         &Game::PuzzleItemDarianNotchedSlider::s_Type,
+        &Game::SliderTrackSegment::s_Type,
+        &Game::PuzzleItemTrackSlider::s_Type,
+        &Game::SlidesTrackCheck::s_Type,
     };
     return classes;
 }
@@ -261,6 +267,8 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
     for (const Shape& s : shapes)
         if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
             return false;
+    if (!AddTrackShapes(out, broken))
+        return false;
     return true;
 }
 
@@ -273,6 +281,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (!BuildPullRod(make, *check, built) || !BuildTriggerSlider(make, *check, built))
         return false;
     if (broken && !BuildBrokenItems(make))
+        return false;
+    if (!BuildTrackSlider(sink, shapes, broken, {kTouchReceiver, kTrackSegment, kTrackSlider, kTrackCheck},
+                          kReportFrame, built.track, error))
         return false;
     return make.ok;
 }

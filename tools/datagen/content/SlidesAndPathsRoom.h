@@ -9,9 +9,11 @@
 // fixed frame and report the poses. The broken variant adds, in the lower left corner away from the
 // replay's touches, a trigger slider of one notch (switched off with one warning naming it).
 // Tests/Classes/PlayerEndToEnd.py (cases slides_and_paths, slides_and_paths_broken) plays it with the
-// replay of WritePlaythrough. Each group of objects is built by a function of its own.
+// replay of WritePlaythrough. Each group of objects is built by a function of its own. The track
+// slider group (lower left) is tools/datagen/content/SlidesTrackPart.h.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "tools/datagen/content/SlidesTrackPart.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 
@@ -38,6 +40,9 @@ enum Script : size_t
     kButton,
     kPullRod,
     kTriggerSlider,
+    kTrackSegment,
+    kTrackSlider,
+    kTrackCheck,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -59,6 +64,7 @@ struct Built
     Vector3f rodGrip;         // the rod's centre at rest
     float rodTravel = 0.0f;   // how far it can be pulled (along +x)
     Vector3f triggerNotch[3]; // the trigger slider's centre at each notch
+    TrackBuilt track;         // the track slider (tools/datagen/content/SlidesTrackPart.h)
 };
 
 // False with the reason.

@@ -8,6 +8,8 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
+#include <string>
+
 namespace GameTest
 {
 namespace CouplingSliderTests
@@ -18,8 +20,8 @@ class CouplingSliderTest : public PuzzleFixture
 {
   protected:
     // The lever at the origin in notch 0, links "Link A" and "Link B" among its children, each
-    // with candidates X0-X2 (outside it); one gating slider (1 long, at rest mid-track on a lone
-    // segment) unless asked for none.
+    // with candidates "<link> X0" to "X2" of its own (outside the lever); one gating slider (1 long, at rest mid-track
+    // on a lone segment) unless asked for none.
     void Build(bool gated = true)
     {
         qv::Ref<TarvoEngine::GameObject> go = Make("Lever");
@@ -31,16 +33,17 @@ class CouplingSliderTest : public PuzzleFixture
         lever->solutionNotch = 2;
         lever->snapRate = 0.0f;
         const char* linkNames[] = {"Link A", "Link B"};
-        const char* candidateNames[] = {"X0", "X1", "X2"};
-        for (int i = 0; i < 3; ++i)
-            candidates[i] = Add<Game::NotchLink>(Make(candidateNames[i]));
         for (int i = 0; i < 2; ++i)
         {
             qv::Ref<TarvoEngine::GameObject> l = Make(linkNames[i]);
             l->get_transform()->SetParent(go->get_transform());
             children[i] = Add<Game::NotchLink>(l);
             for (int c = 0; c < 3; ++c)
-                children[i]->candidates->Add(candidates[c]);
+            {
+                const std::string name = std::string(linkNames[i]) + " X" + std::to_string(c);
+                candidates[i][c] = Add<Game::NotchLink>(Make(name.c_str()));
+                children[i]->candidates->Add(candidates[i][c]);
+            }
         }
         gate = nullptr;
         if (gated)
@@ -99,7 +102,7 @@ class CouplingSliderTest : public PuzzleFixture
     Vector3 finger;
     qv::Ref<Game::TouchReceiver> receiver;
     qv::Ref<Game::PuzzleItemCouplingSlider> lever;
-    qv::Ref<Game::NotchLink> candidates[3];
+    qv::Ref<Game::NotchLink> candidates[2][3];
     qv::Ref<Game::NotchLink> children[2];
     qv::Ref<Game::SliderTrackSegment> gateSegment;
     qv::Ref<Game::PuzzleItemTrackSlider> gate;
@@ -170,30 +173,26 @@ TEST_F(CouplingSliderTest, ChildLinksTakeTheNotchsCandidateAndHoldNothingBetween
     for (const float x : {1.0f, 0.5f, 2.0f, 0.0f})
     {
         // Stale ends left by someone else: the step clears the listed link every frame.
-        listed->next = candidates[0];
-        listed->previous = candidates[1];
+        listed->next = candidates[0][0];
+        listed->previous = candidates[1][1];
         PlaceLever(x);
         Frame();
         const bool inNotch = x == 0.0f || x == 1.0f || x == 2.0f;
         ASSERT_EQ(lever->IsInNotch(), inNotch) << x;
-        for (const auto& link : children)
+        for (int i = 0; i < 2; ++i)
         {
             if (inNotch)
             {
                 const int32_t n = int32_t(x);
-                EXPECT_EQ(link->next.get(), candidates[n].get()) << x;
+                EXPECT_EQ(children[i]->next.get(), candidates[i][n].get()) << x;
+                EXPECT_EQ(candidates[i][n]->previous.get(), children[i].get()) << x;
             }
             else
-                EXPECT_TRUE(Disconnected(link)) << x;
-        }
-        if (inNotch)
-        {
-            const int32_t n = int32_t(x);
-            EXPECT_EQ(candidates[n]->previous.get(), children[1].get()) << "the last link in list order";
+                EXPECT_TRUE(Disconnected(children[i])) << x;
         }
         EXPECT_TRUE(Disconnected(listed)) << x << ": listed, no child";
     }
-    EXPECT_EQ(candidates[1]->previous.get(), children[1].get()) << "a candidate's own ends are not cleared";
+    EXPECT_EQ(candidates[0][1]->previous.get(), children[0].get()) << "a candidate's own ends are not cleared";
 }
 
 TEST_F(CouplingSliderTest, ItIsSolvedOnceEveryGatingSliderIsAndNotByItsOwnNotch)
@@ -227,7 +226,7 @@ TEST_F(CouplingSliderTest, ALinkToldANotchWithoutACandidateHoldsNothingAndIsRepo
         Build(false);
         PlaceLever(1.0f);
         Frame();
-        ASSERT_EQ(children[0]->next.get(), candidates[1].get());
+        ASSERT_EQ(children[0]->next.get(), candidates[0][1].get());
         row.spoil(*children[0]);
         row.spoil(*children[1]);
         FailedAsserts asserted;
