@@ -339,6 +339,9 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathChase.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathJunctions.h"
 
+// The track slider on linked segments and the coupling lever with its notch links.
+#include "Game/Scripts/PuzzleItems/PuzzleItemCouplingSlider.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -984,6 +987,11 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PuzzleItemPathChaseState::s_Type, &PuzzleItemPathChase::s_Type, &PathTurntableArmMarker::s_Type,
           &PathLinkTable::s_Type, &PuzzleItemPathTurntable::s_Type, &PuzzleItemPathJunctions::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The track slider, its segments, record and handler, the coupling lever and its notch links.
+    for (qv::TypeInfo* type :
+         {&SliderTrackSegment::s_Type, &PuzzleItemTrackSliderState::s_Type, &PuzzleItemTrackSliderHandler::s_Type,
+          &PuzzleItemTrackSlider::s_Type, &NotchLink::s_Type, &PuzzleItemCouplingSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -524,4 +524,21 @@ inline constexpr char kPathTurntableArmMarkerClass[] = "PathTurntableArmMarker";
 inline constexpr char kPathTurntableNoToken[] =
     "PuzzleItemPathTurntable: the pathSlider is not a TrackSliderToken; switched off, on ";
 inline constexpr char kPathTurntableNoJunction[] = "PuzzleItemPathTurntable: no junction; switched off, on ";
+// The track slider on linked segments, its segments, the coupling lever and its notch links:
+// class and record names as scenes and saves write them, and their reports (each followed by the
+// object's name).
+inline constexpr char kSliderTrackSegmentClass[] = "SliderTrackSegment";
+inline constexpr char kPuzzleItemTrackSliderClass[] = "PuzzleItemTrackSlider";
+inline constexpr char kPuzzleItemTrackSliderStateRecord[] = "State";
+inline constexpr char kPuzzleItemCouplingSliderClass[] = "PuzzleItemCouplingSlider";
+inline constexpr char kNotchLinkClass[] = "NotchLink";
+inline constexpr char kTrackSliderNoSegment[] = "PuzzleItemTrackSlider: no currentSegment, switched off, on ";
+inline constexpr char kTrackSliderLostSegment[] =
+    "PuzzleItemTrackSlider: a saved segment key that is not a SliderTrackSegment, the current one kept, on ";
+inline constexpr char kTrackSliderLostParent[] =
+    "PuzzleItemTrackSlider: a saved parent that is not in the scene, the current one kept, on ";
+inline constexpr char kTrackSliderBadFrame[] =
+    "PuzzleItemTrackSlider: a saved track frame that is not a number, the current one kept, on ";
+inline constexpr char kNotchLinkNoCandidate[] =
+    "NotchLink: no candidate for the lever's notch, next and previous cleared, on ";
 } // namespace Game::Names

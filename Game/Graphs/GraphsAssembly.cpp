@@ -22,6 +22,7 @@
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
+#include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -59,6 +60,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, DialsMazeCheck::s_Type);
     qv::RegisterType(assembly, SlidesAndPathsCheck::s_Type);
     qv::RegisterType(assembly, SlidesChaseCheck::s_Type);
+    qv::RegisterType(assembly, SlidesTrackCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

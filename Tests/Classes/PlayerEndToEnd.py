@@ -5262,6 +5262,7 @@ SLIDES_EVENTS = r"\[Graphs\] slides check: ((?:rod|trigger) (?:solved|unsolved))
 CHASE_EVENTS = r"\[Graphs\] slides check: (chase (?:step|caught|home))\n"
 # Both chase tokens home after the catch (the player's token on P0, the chaser on P4), idle.
 CHASE_HOME = "on Slides.ChaseP0 chaser Slides.ChaseP4 state 0 at 2.000 2.000 chaser at 6.000 2.000"
+TRACK_EVENTS = r"\[Graphs\] slides check: (track (?:solved|segment changed))\n"
 
 
 def slides_report(output):
@@ -5314,6 +5315,14 @@ def case_slides_and_paths(args):
         check(chase == ["chase step", "chase step", "chase caught", "chase home"], "the chase logged %r" % chase, output)
         check(report.get("Slides.ChaseToken") == CHASE_HOME, "the chase stands at %r" % report, output)
         check(re.search(r" on Slides\.Chase\w*\n", output) is None, "a warning named the chase", output)
+        # The track slider pushed to its far end moves onto the right segment (solved at once, held)
+        # and, let go, goes under the right block.
+        track_events = re.findall(TRACK_EVENTS, output)
+        check(track_events == ["track solved", "track segment changed"], "the track check logged %r" % track_events,
+              output)
+        check(report.get("Slides.Track") == "on Slides.Track.RightSegment under Slides.Track.RightBlock at 1.000",
+              "the track slider stands at %r" % report, output)
+        check(re.search(r" on Slides\.Track[\w.]*\n", output) is None, "a warning named the track slider", output)
         pictures = sorted(os.listdir(frames))
         check(len(pictures) == 330, "%d frames written" % len(pictures))
         if has_egl(output):
@@ -5353,12 +5362,18 @@ def case_slides_and_paths(args):
         check(re.search(r"<%s>[^<]*%s[^<]*</%s>" % (field, re.escape(point), field), chase.group(1)) is not None,
               "%s is not saved as %s" % (field, point), chase.group(1))
     check("<chaseState>0</chaseState>" in chase.group(1), "the chase state was not saved idle", chase.group(1))
+    track = re.search(r'<SavedState xsi:type="PuzzleItemTrackSlider\.State">(.*?)</SavedState>', state, re.S)
+    check(track is not None, "no track slider record", state)
+    for field, value in (("segmentKey", "/Slides.Track.RightBlock/Slides.Track.RightSegment#SliderTrackSegment"),
+                         ("parentPath", "/Slides.Track.RightBlock"), ("Solved", "true")):
+        check("<%s>%s</%s>" % (field, value, field) in track.group(1), "%s is not %s" % (field, value), track.group(1))
 
     home = os.path.join(args.work, "slides-home-0")
     output, _ = slides_run(args, folder, home, "slides-continued")
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     check(re.findall(SLIDES_EVENTS, output) == [], "a restored item raised an event again", output)
     check(re.findall(CHASE_EVENTS, output) == [], "the restored chase moved again", output)
+    check(re.findall(TRACK_EVENTS, output) == [], "the restored track slider raised an event again", output)
     check(slides_report(output) == slides_report(runs[0][0]), "the continued run shows %r, not %r"
           % (slides_report(output), slides_report(runs[0][0])), output)
 
@@ -5389,6 +5404,12 @@ def case_slides_and_paths_broken(args):
     report = slides_report(output)
     check(report.get("Slides.ChaseToken") == CHASE_HOME.replace("ChaseP0", "ChaseStart"),
           "the chase stands at %r" % report, output)
+    # A track slider without currentSegment: one warning naming it; the good one plays as before.
+    lines = [l for l in output.split("\n") if l.endswith(" on Slides.BadTrack")]
+    check(len(lines) == 1 and "no currentSegment" in lines[0], "Slides.BadTrack: %r" % lines, output)
+    track_events = re.findall(TRACK_EVENTS, output)
+    check(track_events == ["track solved", "track segment changed"], "broken: the track check logged %r" % track_events,
+          output)
 
 
 def main():

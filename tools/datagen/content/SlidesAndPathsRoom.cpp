@@ -5,9 +5,11 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
+#include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTrackSlider.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -234,6 +236,7 @@ std::vector<Stroke> SlideStrokes(const Built& built)
           {120, built.triggerNotch[2]},
           {150, built.triggerNotch[0]},
           {155, built.triggerNotch[0]}}},
+        {TrackStroke(built.track)},
     };
     for (auto& keys : ChaseStrokes(built.chase))
         strokes.push_back({std::move(keys)});
@@ -258,6 +261,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::EndSnappingMover::s_Type,
         &Game::PuzzleItemPathChase::s_Type,
         &Game::SlidesChaseCheck::s_Type,
+        &Game::SliderTrackSegment::s_Type,
+        &Game::PuzzleItemTrackSlider::s_Type,
+        &Game::SlidesTrackCheck::s_Type,
     };
     return classes;
 }
@@ -271,6 +277,8 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
         if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
             return false;
     if (!AddChaseShapes(out))
+        return false;
+    if (!AddTrackShapes(out, broken))
         return false;
     return true;
 }
@@ -288,6 +296,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (!BuildChase(sink, shapes, broken,
                     {kTouchReceiver, kPathPoint, kGatePoint, kSnappingMover, kPathChase, kChaseCheck}, kReportFrame,
                     built.chase, error))
+        return false;
+    if (!BuildTrackSlider(sink, shapes, broken, {kTouchReceiver, kTrackSegment, kTrackSlider, kTrackCheck},
+                          kReportFrame, built.track, error))
         return false;
     return make.ok;
 }

@@ -10,10 +10,12 @@
 // replay's touches, a trigger slider of one notch (switched off with one warning naming it).
 // Tests/Classes/PlayerEndToEnd.py (cases slides_and_paths, slides_and_paths_broken) plays it with the
 // replay of WritePlaythrough. Each group of objects is built by a function of its own. The path
-// chase group (right half) is tools/datagen/content/SlidesChasePart.h.
+// chase group (right half) is tools/datagen/content/SlidesChasePart.h, the track slider group (lower
+// left) tools/datagen/content/SlidesTrackPart.h.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SlidesChasePart.h"
+#include "tools/datagen/content/SlidesTrackPart.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 
@@ -45,6 +47,9 @@ enum Script : size_t
     kSnappingMover,
     kPathChase,
     kChaseCheck,
+    kTrackSegment,
+    kTrackSlider,
+    kTrackCheck,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -67,6 +72,7 @@ struct Built
     float rodTravel = 0.0f;   // how far it can be pulled (along +x)
     Vector3f triggerNotch[3]; // the trigger slider's centre at each notch
     ChaseBuilt chase;
+    TrackBuilt track;         // the track slider (tools/datagen/content/SlidesTrackPart.h)
 };
 
 // False with the reason.
