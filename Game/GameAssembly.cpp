@@ -331,6 +331,17 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
 
+// The notched trigger slider and the pull rod.
+#include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
+
+// The path chase, the path turntable and the junction set.
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathChase.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemPathJunctions.h"
+
+// The track slider on linked segments and the coupling lever with its notch links.
+#include "Game/Scripts/PuzzleItems/PuzzleItemCouplingSlider.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -967,6 +978,20 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The notched trigger slider and the pull rod, with their records.
+    for (qv::TypeInfo* type : {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
+                               &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The path chase with its record, the path turntable with its arm markers and the junction set.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemPathChaseState::s_Type, &PuzzleItemPathChase::s_Type, &PathTurntableArmMarker::s_Type,
+          &PathLinkTable::s_Type, &PuzzleItemPathTurntable::s_Type, &PuzzleItemPathJunctions::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The track slider, its segments, record and handler, the coupling lever and its notch links.
+    for (qv::TypeInfo* type :
+         {&SliderTrackSegment::s_Type, &PuzzleItemTrackSliderState::s_Type, &PuzzleItemTrackSliderHandler::s_Type,
+          &PuzzleItemTrackSlider::s_Type, &NotchLink::s_Type, &PuzzleItemCouplingSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

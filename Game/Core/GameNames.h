@@ -487,4 +487,58 @@ inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segme
 inline constexpr char kRotateMazeTokenNoPlane[] =
     "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
 inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
+// The notched trigger slider and the pull rod: class and record names as scenes and saves write
+// them, and the texts their assertions report (each followed by the object's name).
+inline constexpr char kPuzzleItemDarianNotchedSliderClass[] = "PuzzleItemDarianNotchedSlider";
+inline constexpr char kPuzzleItemDarianNotchedSliderStateRecord[] = "PuzzleItemDarianNotchedSliderState";
+inline constexpr char kPuzzleItemMultiSliderClass[] = "PuzzleItemMultiSlider";
+inline constexpr char kPuzzleItemMultiSliderStateRecord[] = "State";
+inline constexpr char kTriggerSliderBadTrack[] =
+    "PuzzleItemDarianNotchedSlider: a notchCount below 2 or a length of 0 or less or not finite; disabled, on ";
+inline constexpr char kTriggerSliderBadRecord[] =
+    "PuzzleItemDarianNotchedSlider: a saved position that is not finite, kept as it is, on ";
+inline constexpr char kMultiSliderBadTrack[] =
+    "PuzzleItemMultiSlider: a length of 0 or less or not finite; disabled, on ";
+inline constexpr char kMultiSliderNoReceiver[] = "PuzzleItemMultiSlider: no TouchReceiver; it cannot be moved, on ";
+inline constexpr char kMultiSliderBadRecord[] =
+    "PuzzleItemMultiSlider: a saved position that is not finite or a solvedPosition outside 0-1; kept or clamped, on ";
+inline constexpr char kPuzzleItemPathChaseClass[] = "PuzzleItemPathChase";
+inline constexpr char kPuzzleItemPathChaseStateRecord[] = "PuzzleItemPathChaseState";
+inline constexpr char kPathChaseNoCurrentPoint[] = "PuzzleItemPathChase: no currentPoint; switched off, on ";
+inline constexpr char kPathChaseNoChaserPoint[] = "PuzzleItemPathChase: no chaserPoint; switched off, on ";
+inline constexpr char kPathChaseNoChaser[] = "PuzzleItemPathChase: no chaser; switched off, on ";
+inline constexpr char kPathChaseNoGatePoint[] = "PuzzleItemPathChase: no gatePoint; switched off, on ";
+inline constexpr char kPathChaseNoMover[] =
+    "PuzzleItemPathChase: the pathSlider is not an EndSnappingMover; switched off, on ";
+inline constexpr char kPathChaseLostPoint[] =
+    "PuzzleItemPathChase: a saved point key that finds no PathPoint; the current point stays, on ";
+inline constexpr char kPathChaseBadState[] = "PuzzleItemPathChase: a saved chase state outside 0-2, clamped, on ";
+inline constexpr char kPathChaseWalkStuck[] =
+    "PuzzleItemPathChase: the walk home came back to a point or found no connection; put home, on ";
+inline constexpr char kPathChaseMoveNotIdle[] = "PuzzleItemPathChase: the chaser's move starts while not idle, on ";
+inline constexpr char kPathChaseMoveEndNotMoving[] =
+    "PuzzleItemPathChase: the chaser's move ends while not moving, on ";
+inline constexpr char kPuzzleItemPathTurntableClass[] = "PuzzleItemPathTurntable";
+inline constexpr char kPuzzleItemPathJunctionsClass[] = "PuzzleItemPathJunctions";
+inline constexpr char kPathTurntableArmMarkerClass[] = "PathTurntableArmMarker";
+inline constexpr char kPathTurntableNoToken[] =
+    "PuzzleItemPathTurntable: the pathSlider is not a TrackSliderToken; switched off, on ";
+inline constexpr char kPathTurntableNoJunction[] = "PuzzleItemPathTurntable: no junction; switched off, on ";
+// The track slider on linked segments, its segments, the coupling lever and its notch links:
+// class and record names as scenes and saves write them, and their reports (each followed by the
+// object's name).
+inline constexpr char kSliderTrackSegmentClass[] = "SliderTrackSegment";
+inline constexpr char kPuzzleItemTrackSliderClass[] = "PuzzleItemTrackSlider";
+inline constexpr char kPuzzleItemTrackSliderStateRecord[] = "State";
+inline constexpr char kPuzzleItemCouplingSliderClass[] = "PuzzleItemCouplingSlider";
+inline constexpr char kNotchLinkClass[] = "NotchLink";
+inline constexpr char kTrackSliderNoSegment[] = "PuzzleItemTrackSlider: no currentSegment, switched off, on ";
+inline constexpr char kTrackSliderLostSegment[] =
+    "PuzzleItemTrackSlider: a saved segment key that is not a SliderTrackSegment, the current one kept, on ";
+inline constexpr char kTrackSliderLostParent[] =
+    "PuzzleItemTrackSlider: a saved parent that is not in the scene, the current one kept, on ";
+inline constexpr char kTrackSliderBadFrame[] =
+    "PuzzleItemTrackSlider: a saved track frame that is not a number, the current one kept, on ";
+inline constexpr char kNotchLinkNoCandidate[] =
+    "NotchLink: no candidate for the lever's notch, next and previous cleared, on ";
 } // namespace Game::Names

@@ -20,6 +20,9 @@
 #include "Game/Graphs/Check/MechanismsCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
+#include "Game/Graphs/Check/SlidesAndPathsCheck.h"
+#include "Game/Graphs/Check/SlidesChaseCheck.h"
+#include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -55,6 +58,9 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);
     qv::RegisterType(assembly, MechanismsBCheck::s_Type);
     qv::RegisterType(assembly, DialsMazeCheck::s_Type);
+    qv::RegisterType(assembly, SlidesAndPathsCheck::s_Type);
+    qv::RegisterType(assembly, SlidesChaseCheck::s_Type);
+    qv::RegisterType(assembly, SlidesTrackCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -109,6 +109,12 @@ void GameDebug::AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, c
         System::String::Concat(System::String::FromUtf16(std::u16string_view(text)), go->get_name()), go);
 }
 
+void GameDebug::AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, const char* text)
+{
+    qv::Ref<TarvoEngine::GameObject> go = on->get_gameObject();
+    AssertAndWarnWithContext(System::String::Concat(System::String::FromUtf8(text), go->get_name()), go);
+}
+
 void GameDebug::DrawCross(Vector3 position, float size, float duration)
 {
     const float h = size * 0.5f;

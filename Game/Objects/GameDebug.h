@@ -60,6 +60,7 @@ class GameDebug final : public System::Object
     static void AssertAndWarnWithContext(qv::Ref<System::String> message, qv::Ref<TarvoEngine::Object> context);
     // The same with "<text><the component's object name>" on that object.
     static void AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, const char16_t* text);
+    static void AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, const char* text);
 };
 #undef GAME_DEBUG_STATICS
 

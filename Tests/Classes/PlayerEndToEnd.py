@@ -5251,6 +5251,167 @@ def case_dials_and_maze_broken(args):
     check(events == ["switch changed", "switch solved", "maze solved"], "broken: the check logged %r" % events, output)
 
 
+def slides_run(args, folder, home, name, *extra):
+    # 330 frames at 1/30 s with every frame written; the log (paths replaced) and the frames folder.
+    frames = os.path.join(args.work, name + "-frames")
+    output = game_room_run(args, folder, home, name, *extra, frames=330, frame_time="1/30", frames_out=frames)
+    return output.replace(home, "HOME").replace(frames, "FRAMES"), frames
+
+
+SLIDES_EVENTS = r"\[Graphs\] slides check: ((?:rod|trigger) (?:solved|unsolved))\n"
+CHASE_EVENTS = r"\[Graphs\] slides check: (chase (?:step|caught|home))\n"
+# Both chase tokens home after the catch (the player's token on P0, the chaser on P4), idle.
+CHASE_HOME = "on Slides.ChaseP0 chaser Slides.ChaseP4 state 0 at 2.000 2.000 chaser at 6.000 2.000"
+TRACK_EVENTS = r"\[Graphs\] slides check: (track (?:solved|segment changed))\n"
+
+
+def slides_report(output):
+    # The slides check's report: {object: text after it}.
+    return dict(re.findall(r"\[Graphs\] slides check: (Slides\.\w+) ([^\n]*)\n", output))
+
+
+def slides_pixel(x, y):
+    # The pixel showing world point (x, y, 0) through the room's camera (at z = -10, 60 degrees
+    # upright, on 640 x 360), counted from the bottom row as frame_reader counts.
+    scale = 180.0 / (10.0 * math.tan(math.radians(30.0)))
+    return int(round(320.0 + x * scale)), int(round(180.0 + y * scale))
+
+
+def slides_is_rod(pixel):
+    # The rod's unlit colour (0.7, 0.5, 0.3).
+    r, g, b = pixel
+    return abs(r - 178) <= 6 and abs(g - 127) <= 6 and abs(b - 76) <= 6
+
+
+def case_slides_and_paths(args):
+    # A pull rod linked to an unpressed button and a notched trigger slider, played by the replay
+    # tarvo-datagen writes: the rod pulled to its far end is solved while held there, then let go it
+    # springs back to rest on the player's platform and unsolves; the trigger slider dragged to
+    # notch 2 and back to notch 0 solves there, its lamps shown and covers hidden. The frames show
+    # the rod out while held and home at the save; the save holds the rod at rest, unsolved and not
+    # held, and the trigger slider at notch 0 with both flags; two runs give the same frames and slot
+    # file; a run continuing from the slot shows the same poses and raises nothing again.
+    folder = generate(args, "slides-and-paths")
+    replay = os.path.join(folder, "slides-and-paths.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "slides-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, frames = slides_run(args, folder, home, "slides-%d" % n, "--touches", replay)
+        events = re.findall(SLIDES_EVENTS, output)
+        check(events == ["rod solved", "rod unsolved", "trigger solved"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        check(re.search(r" on Slides\.(Rod|Button|Trigger|Lamp|Cover)", output) is None,
+              "a warning named a good object", output)
+        report = slides_report(output)
+        check(report.get("Slides.Rod") == "at 0.000 hold 0", "the rod stands at %r" % report, output)
+        check(report.get("Slides.Trigger") == "at 0.000 reached 1 1", "the trigger slider stands at %r" % report,
+              output)
+        for name, shown in (("LampA", "shown"), ("CoverA", "hidden"), ("LampB", "shown"), ("CoverB", "hidden")):
+            check(report.get("Slides." + name) == shown, "Slides.%s is not %s: %r" % (name, shown, report), output)
+        chase = re.findall(CHASE_EVENTS, output)
+        check(chase == ["chase step", "chase step", "chase caught", "chase home"], "the chase logged %r" % chase, output)
+        check(report.get("Slides.ChaseToken") == CHASE_HOME, "the chase stands at %r" % report, output)
+        check(re.search(r" on Slides\.Chase\w*\n", output) is None, "a warning named the chase", output)
+        # The track slider pushed to its far end moves onto the right segment (solved at once, held)
+        # and, let go, goes under the right block.
+        track_events = re.findall(TRACK_EVENTS, output)
+        check(track_events == ["track solved", "track segment changed"], "the track check logged %r" % track_events,
+              output)
+        check(report.get("Slides.Track") == "on Slides.Track.RightSegment under Slides.Track.RightBlock at 1.000",
+              "the track slider stands at %r" % report, output)
+        check(re.search(r" on Slides\.Track[\w.]*\n", output) is None, "a warning named the track slider", output)
+        pictures = sorted(os.listdir(frames))
+        check(len(pictures) == 330, "%d frames written" % len(pictures))
+        if has_egl(output):
+            read = frame_reader(frames)
+            # Held out at frame 58 the rod covers a point right of its rest place; at the save it is
+            # back over its rest place and that point shows the background.
+            out_point, rest_point = slides_pixel(-5.2, 3.0), slides_pixel(-7.3, 3.0)
+            for frame, at_out, at_rest in ((58, True, False), (300, False, True)):
+                _, _, pixel = read(frame)
+                check(slides_is_rod(pixel(*out_point)) == at_out and slides_is_rod(pixel(*rest_point)) == at_rest,
+                      "frame %d: the rod shows %r out and %r at rest" % (frame, pixel(*out_point),
+                                                                         pixel(*rest_point)))
+        blobs = []
+        for picture in pictures:
+            with open(os.path.join(frames, picture), "rb") as f:
+                blobs.append(f.read())
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((output, blobs, f.read()))
+    check(runs[0][1] == runs[1][1], "two runs drew different frames")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "slides-home-0", "tarvo3d", "Documents", "default.save"))
+    rod = re.search(r'<SavedState xsi:type="PuzzleItemMultiSlider\.State">(.*?)</SavedState>', state, re.S)
+    check(rod is not None, "no rod record", state)
+    for field, value in (("Solved", "false"), ("hold", "false"), ("returning", "false"), ("solvedPosition", "1")):
+        check("<%s>%s</%s>" % (field, value, field) in rod.group(1), "%s is not %s" % (field, value), rod.group(1))
+    check(re.search(r"<localPosition>\s*<x>-7</x>\s*<y>3</y>", rod.group(1)) is not None, "the rod was not saved at rest",
+          rod.group(1))
+    trigger = re.search(r'<SavedState xsi:type="PuzzleItemDarianNotchedSliderState">(.*?)</SavedState>', state, re.S)
+    check(trigger is not None, "no trigger slider record", state)
+    for field in ("Solved", "reachedA", "reachedB"):
+        check("<%s>true</%s>" % (field, field) in trigger.group(1), "%s was not saved" % field, trigger.group(1))
+    chase = re.search(r'<SavedState xsi:type="PuzzleItemPathChaseState">(.*?)</SavedState>', state, re.S)
+    check(chase is not None, "no chase record", state)
+    for field, point in (("currentPoint", "Slides.ChaseP0"), ("chaserPoint", "Slides.ChaseP4")):
+        check(re.search(r"<%s>[^<]*%s[^<]*</%s>" % (field, re.escape(point), field), chase.group(1)) is not None,
+              "%s is not saved as %s" % (field, point), chase.group(1))
+    check("<chaseState>0</chaseState>" in chase.group(1), "the chase state was not saved idle", chase.group(1))
+    track = re.search(r'<SavedState xsi:type="PuzzleItemTrackSlider\.State">(.*?)</SavedState>', state, re.S)
+    check(track is not None, "no track slider record", state)
+    for field, value in (("segmentKey", "/Slides.Track.RightBlock/Slides.Track.RightSegment#SliderTrackSegment"),
+                         ("parentPath", "/Slides.Track.RightBlock"), ("Solved", "true")):
+        check("<%s>%s</%s>" % (field, value, field) in track.group(1), "%s is not %s" % (field, value), track.group(1))
+
+    home = os.path.join(args.work, "slides-home-0")
+    output, _ = slides_run(args, folder, home, "slides-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(re.findall(SLIDES_EVENTS, output) == [], "a restored item raised an event again", output)
+    check(re.findall(CHASE_EVENTS, output) == [], "the restored chase moved again", output)
+    check(re.findall(TRACK_EVENTS, output) == [], "the restored track slider raised an event again", output)
+    check(slides_report(output) == slides_report(runs[0][0]), "the continued run shows %r, not %r"
+          % (slides_report(output), slides_report(runs[0][0])), output)
+
+
+def case_slides_and_paths_broken(args):
+    # The room with a trigger slider of one notch: one warning naming it, no crash, and the replay
+    # plays through as in the good room.
+    folder = generate(args, "slides-and-paths-broken")
+    home = os.path.join(args.work, "slides-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = slides_run(args, folder, home, "slides-broken", "--touches",
+                           os.path.join(folder, "slides-and-paths.touches"))
+    for name, text in (("BadTrigger", "notchCount below 2"),):
+        lines = [l for l in output.split("\n") if l.endswith(" on Slides." + name)]
+        check(len(lines) == 1 and text in lines[0], "Slides.%s: %r" % (name, lines), output)
+    events = re.findall(SLIDES_EVENTS, output)
+    check(events == ["rod solved", "rod unsolved", "trigger solved"], "broken: the check logged %r" % events, output)
+    # A slot saved by the good room, read by the broken one, whose chase home point has another name:
+    # the saved key finds no point, one warning naming the chase, and the chase stays where it is.
+    good = generate(args, "slides-and-paths")
+    home = os.path.join(args.work, "slides-chase-home")
+    shutil.rmtree(home, ignore_errors=True)
+    slides_run(args, good, home, "slides-chase-saved")
+    output, _ = slides_run(args, folder, home, "slides-chase-lost")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    lines = [l for l in output.split("\n") if l.endswith(" on Slides.ChaseToken")]
+    check(len(lines) == 1 and "finds no PathPoint" in lines[0], "Slides.ChaseToken: %r" % lines, output)
+    report = slides_report(output)
+    check(report.get("Slides.ChaseToken") == CHASE_HOME.replace("ChaseP0", "ChaseStart"),
+          "the chase stands at %r" % report, output)
+    # A track slider without currentSegment: one warning naming it; the good one plays as before.
+    lines = [l for l in output.split("\n") if l.endswith(" on Slides.BadTrack")]
+    check(len(lines) == 1 and "no currentSegment" in lines[0], "Slides.BadTrack: %r" % lines, output)
+    track_events = re.findall(TRACK_EVENTS, output)
+    check(track_events == ["track solved", "track segment changed"], "broken: the track check logged %r" % track_events,
+          output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

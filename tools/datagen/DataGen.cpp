@@ -145,6 +145,7 @@
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
+#include "tools/datagen/content/SlidesAndPathsRoom.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TitleScene.h"
 #include "tools/datagen/content/TouchRoomSink.h"
@@ -393,6 +394,11 @@ const Variant kVariants[] = {
                        "(tools/datagen/content/DialsMazeRoom.h), the touch-screen controls, the save path's services "
                        "and the dials check, which saves at the maze's solve; its replay in dials.replay"},
     {"dials-and-maze-broken", "dials-and-maze plus a maze corner whose world place is not finite"},
+    {"slides-and-paths", "a main camera before a pull rod linked to a button item and a notched trigger slider "
+                         "(tools/datagen/content/SlidesAndPathsRoom.h), the touch-screen controls, the save path's "
+                         "services and the slides check, which saves at a fixed frame; its replay in "
+                         "slides-and-paths.touches"},
+    {"slides-and-paths-broken", "slides-and-paths plus a trigger slider of one notch"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2717,6 +2723,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "dials-and-maze" || v == "dials-and-maze-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "slides-and-paths" || v == "slides-and-paths-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4635,6 +4643,16 @@ int Generate(const Options& options)
         if (!buildTouchRoom("dials and maze", v == "dials-and-maze-broken", DialsMazeRoom::BuildShapes,
                             DialsMazeRoom::ScriptClasses(), DialsMazeRoom::Build, DialsMazeRoom::WritePlaythrough,
                             built))
+            return 1;
+    }
+
+    // The slides and paths (tools/datagen/content/SlidesAndPathsRoom.h).
+    if (v == "slides-and-paths" || v == "slides-and-paths-broken")
+    {
+        SlidesAndPathsRoom::Built built;
+        if (!buildTouchRoom("slides and paths", v == "slides-and-paths-broken", SlidesAndPathsRoom::BuildShapes,
+                            SlidesAndPathsRoom::ScriptClasses(), SlidesAndPathsRoom::Build,
+                            SlidesAndPathsRoom::WritePlaythrough, built))
             return 1;
     }
 

@@ -67,13 +67,17 @@ class SlidingPathPoint final : public PathPoint
 };
 #undef GAME_SLIDING_PATH_POINT_FIELDS
 
-// The special end point of a track.
+// The special end point of a track; the path chase keeps its occupant (the token standing on it)
+// and its busy flag (a token passes it) for the scene to read.
+#define GAME_PATH_GATE_POINT_FIELDS(F)                                                                                 \
+    F(public, qv::Ref<TarvoEngine::GameObject>, occupant, )                                                            \
+    F(public, bool, busy, )
 class PathGatePoint final : public PathPoint
 {
     QV_CLASS(PathGatePoint, PathPoint)
-  public:
-    PathGatePoint() = default;
+    QV_FIELDS(PathGatePoint, GAME_PATH_GATE_POINT_FIELDS)
 };
+#undef GAME_PATH_GATE_POINT_FIELDS
 
 struct PathSliderReachedPoint final : qv::DelegateOf<void(qv::Ref<PathPoint>)>
 {
