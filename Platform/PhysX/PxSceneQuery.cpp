@@ -52,15 +52,16 @@ template <typename HitType> class PxQueryCollector
     }
 
     // A hit as far as the block replaces it only when asked (the scene's order breaks the tie).
-    void addBlock(const HitType& hit, bool replaceOnTie = false)
+    // True when the hit became the block.
+    bool addBlock(const HitType& hit, bool replaceOnTie = false)
     {
         if (m_Callback.hasBlock && (!m_HasDistance || distanceOf(hit) > distanceOf(m_Callback.block) ||
                                     (distanceOf(hit) == distanceOf(m_Callback.block) && !replaceOnTie)))
-            return;
+            return false;
         m_Callback.block = hit;
         m_Callback.hasBlock = true;
         if (!m_HasDistance)
-            return;
+            return true;
         // Touches beyond the new block are behind it.
         HitType* touches = m_Callback.touches;
         const PxU32 count = m_Callback.nbTouches;
@@ -69,6 +70,7 @@ template <typename HitType> class PxQueryCollector
             if (distanceOf(touches[i]) < distanceOf(hit))
                 touches[kept++] = touches[i];
         m_Callback.nbTouches = kept;
+        return true;
     }
 
     void addTouch(const HitType& hit)
@@ -134,7 +136,11 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
     // first and no further than the closest hit so far.
     const bool closestOnly = std::is_base_of_v<PxLocationHit, HitType> && !filterCall &&
                              !(flags & (PxQueryFlag::eNO_BLOCK | PxQueryFlag::eANY_HIT));
-    HitType hits[kQueryMeshHitsPerShape];
+    // One hit a shape, unless a shape asks for several mesh hits: the full buffer is made then.
+    HitType single[1];
+    std::vector<HitType> several;
+    // The scene's place of the current block: of two blocks as far, the one earlier in the scene
+    // wins, whichever the walk meets first.
     PxU64 blockOrder = ~PxU64(0);
     // Tests one candidate; answers false once the query is done.
     auto visit = [&](const SceneQueryTree::Entry* entry) -> bool
@@ -143,8 +149,6 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
         PxRigidActor* rigid = entry->actor;
         if (!PxQueryWordsPass(filterData.data, shape->getQueryFilterData()))
             return true;
-        const PxGeometryHolder geometry = shape->getGeometry();
-        const PxTransform pose = shape->getGlobalPose();
         PxHitFlags shapeFlags = hitFlags;
         PxQueryHitType::Enum shapeType = PxQueryHitType::eBLOCK;
         if (preFilter)
@@ -153,6 +157,12 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
             if (shapeType == PxQueryHitType::eNONE)
                 return true;
         }
+        // The shape's geometry and pose only for the shapes the filters let through.
+        const PxGeometryHolder geometry = shape->getGeometry();
+        const PxTransform pose = shape->getGlobalPose();
+        if ((shapeFlags & PxHitFlag::eMESH_MULTIPLE) && several.empty())
+            several.resize(kQueryMeshHitsPerShape);
+        HitType* hits = (shapeFlags & PxHitFlag::eMESH_MULTIPLE) ? several.data() : single;
         const PxU32 count = test(geometry, pose, shapeFlags, collector.limit(distance), hits);
         const bool isTriangleMesh = geometry.getType() == PxGeometryType::eTRIANGLEMESH;
         for (PxU32 i = 0; i < count; ++i)
@@ -176,8 +186,8 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
                 type = PxQueryHitType::eTOUCH;
             if (type == PxQueryHitType::eBLOCK)
             {
-                collector.addBlock(hit, closestOnly && entry->order() < blockOrder);
-                blockOrder = std::min(blockOrder, entry->order());
+                if (collector.addBlock(hit, closestOnly && entry->order() < blockOrder))
+                    blockOrder = entry->order();
             }
             else
                 collector.addTouch(hit);
@@ -195,8 +205,10 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
             scene, statics, dynamics, treeTest, [&] { return collector.limit(distance); }, visit);
         return;
     }
-    // Otherwise every box the query meets, in the scene's order.
-    std::vector<const SceneQueryTree::Entry*> candidates; // a filter may query again
+    // Otherwise every box the query meets, in the scene's order. A filter may query again: each query
+    // keeps to its own end of the thread's list (by index: a nested query may grow it).
+    thread_local std::vector<const SceneQueryTree::Entry*> candidates;
+    const size_t base = candidates.size();
     scene.m_QueryTree->nearest(
         scene, statics, dynamics, treeTest, [&] { return distance; },
         [&](const SceneQueryTree::Entry* entry)
@@ -204,11 +216,13 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
             candidates.push_back(entry);
             return true;
         });
-    std::sort(candidates.begin(), candidates.end(),
+    const size_t end = candidates.size();
+    std::sort(candidates.begin() + std::ptrdiff_t(base), candidates.begin() + std::ptrdiff_t(end),
               [](const auto* a, const auto* b) { return a->order() < b->order(); });
-    for (const SceneQueryTree::Entry* entry : candidates)
-        if (!visit(entry))
-            return;
+    for (size_t i = base; i < end; ++i)
+        if (!visit(candidates[i]))
+            break;
+    candidates.resize(base);
 }
 
 bool PxQueryDistanceIsValid(PxReal distance)
@@ -280,6 +294,8 @@ PxU32 SceneQueryTree::add(Set& set, const Entry& entry, const PxBounds3& bounds,
     {
         const PxBounds3 grown(bounds.minimum - PxVec3(margin), bounds.maximum + PxVec3(margin));
         set.entries[slot].leaf = set.tree.insert(bullet::ToBt(grown), reinterpret_cast<void*>(std::uintptr_t(slot)));
+        if (&set == &m_Sets[0])
+            ++m_StaticChanges;
     }
     return slot;
 }
@@ -319,6 +335,8 @@ void SceneQueryTree::place(const PxRigidActor& actor)
         const PxReal margin = marginOf(bounds);
         btDbvtVolume grown = bullet::ToBt(PxBounds3(bounds.minimum - PxVec3(margin), bounds.maximum + PxVec3(margin)));
         set.tree.update(entry.leaf, grown);
+        if (isStatic)
+            ++m_StaticChanges;
     }
     if (same && kept == slots.size())
         return;
@@ -355,6 +373,13 @@ void SceneQueryTree::update(const PxScene& scene)
     m_Dirty.clear();
     // A few passes a query keep the moving bodies' tree in shape without rebuilding it.
     m_Sets[1].tree.optimizeIncremental(1);
+    // Statics arrive one insertion at a time (a scene loading), which leaves a tree that rays
+    // cross deep: after many changes it is built again from the top (the leaves stay).
+    if (m_StaticChanges >= std::max(kStaticRebuildChanges, PxU32(m_Sets[0].tree.m_leaves) / 4))
+    {
+        m_Sets[0].tree.optimizeTopDown(kStaticRebuildLeaves);
+        m_StaticChanges = 0;
+    }
     m_Built.store(version, std::memory_order_release);
 }
 

@@ -409,7 +409,7 @@ void Collider::CreateShapeOnActor(const physx::PxGeometry& geometry, physx::PxRi
                      dynamic ? collider_detail::kDynamicActorBits : collider_detail::kStaticActorBits,
                      collider_detail::AddressHigh(this)));
     shape->setQueryFilterData(
-        PxFilterData(word0, collider_detail::AddressLow(this), 0, collider_detail::AddressHigh(this)));
+        PxFilterData(word0, collider_detail::AddressLow(this), LayerQueryBit(), collider_detail::AddressHigh(this)));
     shape->setFlags(flags);
     shape->setRestOffset(0);
     // A collider made before any physics manager existed has offset 0, which the kit refuses (the
@@ -567,6 +567,7 @@ void Collider::OnLayersChanged()
     simulation.word0 = query.word0 = word0;
     simulation.word1 = query.word1 = collider_detail::AddressLow(this);
     simulation.word3 = query.word3 = collider_detail::AddressHigh(this);
+    query.word2 = LayerQueryBit();
     m_Shape->setSimulationFilterData(simulation);
     m_Shape->setQueryFilterData(query);
 }

@@ -98,6 +98,8 @@ class Collider : public Component
 
     // Contact-report bits of filter word 0 for a message mask (0x21C00, 0x21400 or 0).
     static uint32_t ContactReportBits(uint32_t messageMask);
+    // Query word 2: the layer's bit, which the kit's word test matches against a layer mask.
+    uint32_t LayerQueryBit() const { return 1u << (static_cast<uint32_t>(GetGameObject().GetLayer()) & 31u); }
 
     // Message handlers the class init registers ("OnLayersChanged", "ForceRecreateCollider",
     // "OnTransformChanged").

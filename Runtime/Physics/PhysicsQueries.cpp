@@ -161,6 +161,29 @@ bool BlockingRaycast(const Vector3f& origin, const Vector3f& direction, float ma
     if (scene == nullptr)
         return false;
     CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    // With a filter the kit tests every shape on the whole ray. The mask alone, as query word 2
+    // against each shape's layer bit, lets it stop at the closest hit of those layers; that hit is
+    // the answer unless the filter skips it (a trigger, a body not detecting collisions, a start
+    // inside it), and any closer one the filter keeps would have been a closer hit of the layers.
+    // A kit shape no collider made has no layer bit and counts as layer 0: masks holding layer 0
+    // take the filtered walk.
+    if (!(queryFlags & physx::PxQueryFlag::eANY_HIT) && (layerMask & 1) == 0)
+    {
+        if (layerMask == 0)
+            return false;
+        const physx::PxQueryFlags unfiltered =
+            queryFlags & ~(physx::PxQueryFlag::ePREFILTER | physx::PxQueryFlag::ePOSTFILTER);
+        scene->raycast(
+            physics_math::ToPx(origin), physics_math::ToPx(direction), RayLength(maxDistance), buffer, hitFlags,
+            physx::PxQueryFilterData(physx::PxFilterData(0, 0, static_cast<uint32_t>(layerMask), 0), unfiltered));
+        if (!buffer.hasBlock)
+            return false;
+        physx::PxHitFlags shapeFlags = hitFlags;
+        if (filter.preFilter(physx::PxFilterData(), buffer.block.shape, buffer.block.actor, shapeFlags) ==
+                physx::PxQueryHitType::eBLOCK &&
+            filter.postFilter(physx::PxFilterData(), buffer.block) == physx::PxQueryHitType::eBLOCK)
+            return true;
+    }
     scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction), RayLength(maxDistance), buffer, hitFlags,
                    physx::PxQueryFilterData(physx::PxFilterData(), queryFlags), &filter);
     return buffer.hasBlock;

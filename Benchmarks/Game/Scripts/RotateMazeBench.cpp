@@ -3,11 +3,13 @@
 // under the board) plus one token drag (the camera's ray, the drag-plane cast, the projection onto
 // the segment); against a plain C++ loop doing the same squared-distance tests and the same drag
 // arithmetic on position arrays, with a counter of the managed bytes a frame allocates. Figures
-// (release preset, the median of 5 repetitions, 2 runs on a machine at load 23): 27.6-32.7 us
-// against 6.2-6.7 us, ratio 4.4-4.9 (goal 3; before the maze read each corner's place once a frame,
-// 99-104 us, ratio 14); 0 managed bytes a frame. The rest of the gap: the 400 world-position reads
-// through the hierarchy (about half of the frame) and the corners' fields scattered over the heap
-// (the plain loop reads two contiguous arrays).
+// (release preset, the median of 5 repetitions, 5 rounds at a load average of 30-34 on 13 cores,
+// CPU time): 10.2-15.1 us against 3.9-5.7 us, ratio 2.4-3.0 (best of the rounds 10.2 against 3.9 us,
+// 2.6; goal 3); 0 managed bytes a frame. Before the corners' places came from the board's matrix
+// (each corner's place in the board's frame, taken as the maze wakes) 22.2 us against 4.1 us, ratio
+// 5.4 at load 7: the walk up the hierarchy for each of the 400 places was over half of the frame.
+// The rest of the gap: the corners' fields scattered over the heap (the plain loop reads two
+// contiguous arrays).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"

@@ -122,7 +122,11 @@ void PuzzleItemLampTurner::Update()
     if (returning)
     {
         qv::Ref<TarvoEngine::Transform> self = get_transform();
-        const Quaternion now = Quaternion::Slerp(self->get_localRotation(), homeRotation, currentReturnSpeed * dt);
+        // A rate that never arrives (0, negative, NaN) would hold the lamp returning for good: it
+        // goes home at once instead.
+        const bool arrives = currentReturnSpeed > 0.0f && std::isfinite(currentReturnSpeed);
+        const float k = arrives ? currentReturnSpeed * dt : (dt > 0.0f ? 1.0f : 0.0f);
+        const Quaternion now = Quaternion::Slerp(self->get_localRotation(), homeRotation, k);
         self->set_localRotation(now);
         if (Quaternion::Angle(now, homeRotation) < 0.1f)
         {
@@ -289,5 +293,7 @@ void PuzzleItemLampTurner::LoadState(qv::Ref<SavedState> record, int32_t version
     powered = s->powered;
     humMode = ClampedHumMode(s->humMode);
     velocity = Vector2{0, 0};
+    // A return under way would pull the restored rotation home.
+    returning = false;
 }
 } // namespace Game

@@ -3,8 +3,9 @@
 // (AimedTurn): a swipe sets an angular velocity, capped, damped, stopped exactly at the limits.
 // PuzzleItemLampTurner must hold its pointer on the current target for aimHoldTime while the
 // eyepiece is on; three looping hum layers (one per mode) fade with the power and the eyepiece when
-// all three are set, and the graph can send it home. A target index or hum mode outside its range
-// (call or record) is clamped with an assertion; a missing pivot warns once.
+// all three are set, and the graph can send it home (a return rate that would never arrive goes home
+// at once; a load ends a return). A target index or hum mode outside its range (call or record) is
+// clamped with an assertion; a missing pivot warns once.
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 

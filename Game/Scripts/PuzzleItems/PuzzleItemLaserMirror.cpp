@@ -51,6 +51,17 @@ void ReportMirrorPart(PuzzleItemLaserMirror& mirror, const char* field)
         go);
 }
 
+bool SameVector(Vector3 a, Vector3 b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Equal components (the rotations' == is a tolerance).
+bool SameRotation(TarvoEngine::Quaternion a, TarvoEngine::Quaternion b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 void BackToParentFace()
 {
     if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
@@ -161,39 +172,62 @@ void PuzzleItemLaserMirror::UpdateBeam()
     const Vector3 out = incoming - normal * (2.0f * Vector3::Dot(incoming, normal));
     const bool hasBeam = qv::IsLive(beam.get());
     if (hasBeam)
-        beam->set_right(out);
+        LayBeamAlong(out);
     if (qv::IsLive(viewCamera.get()))
-    {
-        qv::Ref<TarvoEngine::Transform> view = viewCamera->get_transform();
-        view->LookAt(view->get_position() + out, Vector3{0, -1, 0});
-    }
+        TurnViewAlong(out);
+    bool hitTarget = false;
     TarvoEngine::RaycastHit hit{};
     if (targetMask != 0 && TarvoEngine::Physics::Linecast(from, from + out * kBeamReach, hit, targetMask))
     {
-        if (hasBeam)
-        {
-            Vector3 scale = beam->get_localScale();
-            scale.x = hit.get_distance() * 0.5f;
-            beam->set_localScale(scale);
-        }
+        float half = hit.get_distance() * 0.5f;
         qv::Ref<TarvoEngine::Transform> target = CurrentTarget();
         qv::Ref<TarvoEngine::Collider> collider = hit.get_collider();
         if (!target.IsNull() && qv::IsLive(collider.get()) && collider->get_transform().get() == target.get())
         {
             if (onTarget && hasBeam)
-            {
-                Vector3 scale = beam->get_localScale();
-                scale.x = (target->get_position() - beam->get_position()).get_magnitude() * 0.5f;
-                beam->set_localScale(scale);
-            }
-            if (laserOn)
-            {
-                onTarget = true;
-                return;
-            }
+                half = (target->get_position() - beam->get_position()).get_magnitude() * 0.5f;
+            hitTarget = laserOn;
         }
+        if (hasBeam)
+            SetBeamLength(half);
     }
-    onTarget = false;
+    onTarget = hitTarget;
+}
+
+// The beam and the view are written only when their values change: the beam is cast every frame
+// in the view, mostly with the mirror at rest. A value written by anyone else reads back different
+// and is written again.
+void PuzzleItemLaserMirror::LayBeamAlong(Vector3 out)
+{
+    if (m_BeamLaid && SameVector(out, m_BeamOut) && SameRotation(beam->get_rotation(), m_BeamRotation))
+        return;
+    beam->set_right(out);
+    m_BeamLaid = true;
+    m_BeamOut = out;
+    m_BeamRotation = beam->get_rotation();
+}
+
+void PuzzleItemLaserMirror::TurnViewAlong(Vector3 out)
+{
+    qv::Ref<TarvoEngine::Transform> view = viewCamera->get_transform();
+    const Vector3 at = view->get_position();
+    if (m_ViewTurned && SameVector(out, m_ViewOut) && SameVector(at, m_ViewPosition) &&
+        SameRotation(view->get_rotation(), m_ViewRotation))
+        return;
+    view->LookAt(at + out, Vector3{0, -1, 0});
+    m_ViewTurned = true;
+    m_ViewOut = out;
+    m_ViewPosition = at;
+    m_ViewRotation = view->get_rotation();
+}
+
+void PuzzleItemLaserMirror::SetBeamLength(float half)
+{
+    Vector3 scale = beam->get_localScale();
+    if (scale.x == half)
+        return;
+    scale.x = half;
+    beam->set_localScale(scale);
 }
 
 void PuzzleItemLaserMirror::LayBeamOnTarget()

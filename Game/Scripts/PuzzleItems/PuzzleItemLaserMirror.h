@@ -67,7 +67,14 @@ class PuzzleItemLaserMirrorState final : public PuzzleItemState
     F(private_nonserialized, bool, blocking, )                                                                         \
     F(private_nonserialized, bool, pivotReported, )                                                                    \
     F(private_nonserialized, int32_t, targetMask, )                                                                    \
-    F(private_nonserialized, qv::Ref<TarvoEngine::Renderer>, beamRenderer, )
+    F(private_nonserialized, qv::Ref<TarvoEngine::Renderer>, beamRenderer, )                                           \
+    F(private_nonserialized, bool, m_BeamLaid, )                                                                       \
+    F(private_nonserialized, TarvoEngine::Vector3, m_BeamOut, )                                                        \
+    F(private_nonserialized, TarvoEngine::Quaternion, m_BeamRotation, )                                                \
+    F(private_nonserialized, bool, m_ViewTurned, )                                                                     \
+    F(private_nonserialized, TarvoEngine::Vector3, m_ViewOut, )                                                        \
+    F(private_nonserialized, TarvoEngine::Vector3, m_ViewPosition, )                                                   \
+    F(private_nonserialized, TarvoEngine::Quaternion, m_ViewRotation, )
 class PuzzleItemLaserMirror : public PuzzleItem
 {
     QV_CLASS(PuzzleItemLaserMirror, PuzzleItem)
@@ -114,6 +121,9 @@ class PuzzleItemLaserMirror : public PuzzleItem
     qv::Ref<TarvoEngine::Transform> CurrentTarget();
     void ShowBeam(bool shown);
     void LayBeamOnTarget();
+    void LayBeamAlong(TarvoEngine::Vector3 out);
+    void TurnViewAlong(TarvoEngine::Vector3 out);
+    void SetBeamLength(float half);
     void EnterView();
     void LeaveView();
 };

@@ -101,7 +101,9 @@ void PuzzleItemRotateMaze::OnTouchAdded(qv::Ref<TouchInfo> touch)
         HandToCamera(touch);
         return;
     }
-    // Awake before the part hears the touch, so it starts from its own started state.
+    // Awake before the part hears the touch, so it starts from its own started state; the corners'
+    // places on the board are taken afresh.
+    m_PlacesTaken = false;
     set_enabled(true);
     token->set_enabled(true);
     board->WakeUp();
@@ -115,9 +117,22 @@ void PuzzleItemRotateMaze::Update()
     // counted over every maze, so a corner another maze remembered is never taken for one of this
     // pass.
     m_Stamp = g_MazePass = g_MazePass == std::numeric_limits<int32_t>::max() ? 1 : g_MazePass + 1;
+    // The places from one matrix of the board.
+    qv::Ref<TarvoEngine::Transform> frame = qv::IsLive(board.get()) ? board->get_transform() : nullptr;
+    if (!m_PlacesTaken)
+    {
+        m_PlacesTaken = true;
+        const TarvoEngine::Matrix4x4 worldToBoard =
+            frame.IsNull() ? TarvoEngine::Matrix4x4::get_identity() : frame->get_worldToLocalMatrix();
+        for (int32_t i = 0; i < n; ++i)
+            if (RotateMazeCorner* c = (*corners)[i].get(); qv::IsLive(c))
+                c->TakeBoardPlace(frame, worldToBoard);
+    }
+    const TarvoEngine::Matrix4x4 boardToWorld =
+        frame.IsNull() ? TarvoEngine::Matrix4x4::get_identity() : frame->get_localToWorldMatrix();
     for (int32_t i = 0; i < n; ++i)
         if (RotateMazeCorner* c = (*corners)[i].get(); qv::IsLive(c))
-            c->Remember(m_Stamp);
+            c->Remember(m_Stamp, boardToWorld);
     for (int32_t i = 0; i < n; ++i)
         if (RotateMazeCorner* c = (*corners)[i].get(); qv::IsLive(c))
             c->FindCoincidentCornersInPass(m_Stamp);

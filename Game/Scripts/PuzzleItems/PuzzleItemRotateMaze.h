@@ -29,7 +29,8 @@ class PuzzleItemRotateMazeState final : public PuzzleItemState
     F(protected_nonserialized, qv::Ref<RotateMazeToken>, token, )                                                      \
     F(protected_nonserialized, qv::Ref<TouchReceiver>, touchReceiver, )                                                \
     F(private_nonserialized, bool, m_Broken, )                                                                         \
-    F(private_nonserialized, int32_t, m_Stamp, )
+    F(private_nonserialized, int32_t, m_Stamp, )                                                                       \
+    F(private_nonserialized, bool, m_PlacesTaken, )
 class PuzzleItemRotateMaze final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemRotateMaze, PuzzleItem)

@@ -22,7 +22,9 @@ using RotateMazeCornerList = System::Collections::Generic::List<qv::Ref<RotateMa
     F(protected_nonserialized, qv::Ref<RotateMazeCornerList>, coincidentCorners, qv::New<RotateMazeCornerList>())      \
     F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Transform, )                                           \
     F(private_nonserialized, TarvoEngine::Vector3, m_Remembered, )                                                     \
-    F(private_nonserialized, int32_t, m_Stamp, )
+    F(private_nonserialized, int32_t, m_Stamp, )                                                                       \
+    F(private_nonserialized, TarvoEngine::Vector3, m_BoardPlace, )                                                     \
+    F(private_nonserialized, bool, m_OnBoard, )
 class RotateMazeCorner final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(RotateMazeCorner, TarvoEngine::GameBehaviour)
@@ -36,12 +38,21 @@ class RotateMazeCorner final : public TarvoEngine::GameBehaviour
     void Start();
     // Refilled in place.
     void FindCoincidentCorners() { FindCoincidentCornersInPass(-1); }
-    // The maze's pass over its corners (every awake frame): each corner's place is read once and
+    // The maze's pass over its corners (every awake frame): each corner's place is found once and
     // remembered with the pass's stamp (above 0), and the tests read remembered places of the
-    // same stamp (a nearby corner outside the pass is read afresh).
-    void Remember(int32_t stamp)
+    // same stamp (a nearby corner outside the pass is read afresh). A corner under the board finds
+    // it from the board's matrix and its place in the board's frame, taken as the maze wakes
+    // (turning the board turns the whole track, so the corners keep their places on it): no walk up
+    // the hierarchy per corner. Any other corner is read afresh.
+    void TakeBoardPlace(const qv::Ref<TarvoEngine::Transform>& board, const TarvoEngine::Matrix4x4& worldToBoard)
     {
-        m_Remembered = GetPosition();
+        m_OnBoard = !board.IsNull() && get_transform()->IsChildOf(board);
+        if (m_OnBoard)
+            m_BoardPlace = worldToBoard.MultiplyPoint3x4(GetPosition());
+    }
+    void Remember(int32_t stamp, const TarvoEngine::Matrix4x4& boardToWorld)
+    {
+        m_Remembered = m_OnBoard ? boardToWorld.MultiplyPoint3x4(m_BoardPlace) : GetPosition();
         m_Stamp = stamp;
     }
     void FindCoincidentCornersInPass(int32_t stamp);

@@ -99,6 +99,11 @@ class SceneQueryTree
         std::vector<PxU32> free, unbounded;
     };
     void drop(const PxActor& actor);
+    // Static leaves inserted or moved since the statics' tree was last built from the top.
+    PxU32 m_StaticChanges = 0;
+    static constexpr PxU32 kStaticRebuildChanges = 16;
+    // Subtrees this small are paired bottom up when the tree is built again.
+    static constexpr int kStaticRebuildLeaves = 8;
     void place(const PxRigidActor& actor);
     PxU32 add(Set& set, const Entry& entry, const PxBounds3& bounds, PxReal margin);
     Set m_Sets[2];                                                  // static, dynamic

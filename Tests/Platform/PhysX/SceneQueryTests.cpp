@@ -217,6 +217,24 @@ TEST_F(PhysXSceneQuery, ClosestBlockWinsWhateverTheActorOrder)
     EXPECT_NEAR(hit.block.distance, 13.5f, 1e-3f);
 }
 
+TEST_F(PhysXSceneQuery, OfBlocksAsFarTheOneEarlierInTheSceneWinsWhateverTheWalkMeetsFirst)
+{
+    TARVO_REQUIRE_NARROW_PHASE();
+    // The walk meets the statics first: the sphere (its box entered at 10.4, its surface at 11.34),
+    // then the later static box, and only then the dynamic box in the same place, as far (10.5).
+    Add(PxSphereGeometry(2.6f), PxVec3(3, 2, 0));
+    PxShape* earlier = Add(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(1, 0, 0), true);
+    PxShape* later = Add(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(1, 0, 0));
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(CastAlongX(hit));
+    EXPECT_NEAR(hit.block.distance, 10.5f, 1e-5f);
+    EXPECT_EQ(hit.block.shape, earlier) << (hit.block.shape == later ? "the later box" : "another shape");
+    // The filtered walk, in the scene's order, agrees.
+    ScriptedQueryFilter filter;
+    ASSERT_TRUE(CastAlongX(hit, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER), &filter));
+    EXPECT_EQ(hit.block.shape, earlier);
+}
+
 TEST_F(PhysXSceneQuery, TouchesCloserThanTheBlockInTheScenesOrder)
 {
     TARVO_REQUIRE_NARROW_PHASE();

@@ -42,7 +42,7 @@ TEST_F(ColliderTest, ColliderWithoutBodyGetsItsOwnStaticActorAndFilterData)
     const physx::PxFilterData query = shape->getQueryFilterData();
     EXPECT_EQ(7u, sim.word0 & 0xFFu);
     EXPECT_EQ(1u, sim.word2);
-    EXPECT_EQ(0u, query.word2);
+    EXPECT_EQ(1u << 7, query.word2) << "the layer's bit";
     EXPECT_EQ(sim.word0, query.word0);
     EXPECT_EQ(reinterpret_cast<uint64_t>(static_cast<Collider*>(box)), collider_tests::AddressOf(sim));
     EXPECT_EQ(collider_tests::AddressOf(sim), collider_tests::AddressOf(query));
@@ -51,10 +51,11 @@ TEST_F(ColliderTest, ColliderWithoutBodyGetsItsOwnStaticActorAndFilterData)
                   physx::PxShapeFlag::eVISUALIZATION,
               shape->getFlags());
 
-    // A layer change rewrites the layer byte of both records.
+    // A layer change rewrites the layer byte of both records and the query's layer bit.
     go->SetLayer(12);
     EXPECT_EQ(12u, shape->getSimulationFilterData().word0 & 0xFFu);
     EXPECT_EQ(12u, shape->getQueryFilterData().word0 & 0xFFu);
+    EXPECT_EQ(1u << 12, shape->getQueryFilterData().word2);
 }
 
 TEST_F(ColliderTest, ChildColliderAttachesToTheParentsBodyAndMovesToAStaticActorUnderABodylessParent)

@@ -133,6 +133,54 @@ TEST_F(QueryTest, LayerMaskExcludesColliders)
     EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), query_tests::kInfinity, 1, kQueryTriggerUseGlobal));
 }
 
+TEST_F(QueryTest, AMaskedRayFindsTheClosestColliderOfItsLayersPastTriggersOthersAndOneAroundItsStart)
+{
+    auto make = [&](const char* name, float z, int layer) -> Collider*
+    {
+        GameObject* go = MakeObject(name, nullptr, Vector3f(0, 0, z));
+        go->SetLayer(layer);
+        return z == 0 ? static_cast<Collider*>(Add<SphereCollider>(go)) : Add<BoxCollider>(go);
+    };
+    make("Around", 0, 9);
+    Collider* other = make("Other", 3, 3);
+    Collider* zone = make("Zone", 5, 9);
+    static_cast<BoxCollider*>(zone)->SetIsTrigger(true);
+    Collider* target = make("Target", 8, 9);
+    Collider* behind = make("Behind", 12, 9);
+    struct Case
+    {
+        const char* name;
+        int32_t mask;
+        QueryTriggerInteraction triggers;
+        Collider* expected;
+    };
+    auto check = [&](const Case& c)
+    {
+        PhysXRaycast raycast;
+        RaycastHit hit{};
+        const bool found =
+            raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity, c.mask, c.triggers);
+        EXPECT_EQ(found, c.expected != nullptr) << c.name;
+        if (found)
+        {
+            EXPECT_EQ(c.expected, hit.collider) << c.name << ": " << hit.collider->GetGameObject().GetName();
+        }
+    };
+    const Case cases[] = {
+        {"layer 9, triggers skipped", 1 << 9, kQueryTriggerIgnore, target},
+        {"layer 9, triggers hit", 1 << 9, kQueryTriggerCollide, zone},
+        {"layers 3 and 9", (1 << 3) | (1 << 9), kQueryTriggerIgnore, other},
+        {"layer 4: nothing there", 1 << 4, kQueryTriggerCollide, nullptr},
+        {"no layer", 0, kQueryTriggerCollide, nullptr},
+    };
+    for (const Case& c : cases)
+        check(c);
+    // The target moved to layer 4: found there, and layer 9 reaches the box behind it.
+    target->GetGameObject().SetLayer(4);
+    check({"layer 4 after the change", 1 << 4, kQueryTriggerIgnore, target});
+    check({"layer 9 after the change", 1 << 9, kQueryTriggerIgnore, behind});
+}
+
 TEST_F(QueryTest, BodiesThatDetectNoCollisionsAreInvisibleToEveryQuery)
 {
     GameObject* go = MakeObject("Ghost", nullptr, Vector3f(0, 0, 4));

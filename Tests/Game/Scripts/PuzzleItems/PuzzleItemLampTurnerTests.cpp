@@ -1,6 +1,7 @@
 // The aimed lamp and the laser mirror: the shared swipe motion (gain, cap, exact limits), the lamp's
-// aim hold with the eyepiece and its hum layers, the mirror's reflected beam against the target
-// layer, its view entered and left through the fader with one input block, and the clamped indices.
+// aim hold with the eyepiece and its hum layers, its return home, the mirror's reflected beam against
+// the target layer, its view entered and left through the fader with one input block, its sight
+// overlay, and the clamped indices.
 #include "Game/Camera/Goggles.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
@@ -8,13 +9,24 @@
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Event.h"
+#include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace GameTest
 {
@@ -185,6 +197,95 @@ TEST_F(AimedItemTest, TargetAndHumModeOutsideTheirRangesAreClampedInCallsAndReco
     }
 }
 
+// Degrees between the lamp's local rotation and `home`.
+float AwayFrom(const qv::Ref<PuzzleItemLampTurner>& lamp, Quaternion home)
+{
+    return Quaternion::Angle(lamp->get_transform()->get_localRotation(), home);
+}
+
+TEST_F(AimedItemTest, ReturningHomeEasesBackAtItsRateEndsExactlyThereAndNeitherTurnsNorAimsOnTheWay)
+{
+    qv::Ref<PuzzleItemLampTurner> lamp = Lamp();
+    const Quaternion home = lamp->get_transform()->get_localRotation();
+    lamp->set_Velocity(Vector2{-200, 0});
+    lamp->UpdateMovement(0.2f);
+    ASSERT_NEAR(AwayFrom(lamp, home), 40.0f, 1e-3f);
+    lamp->ReturnHome();
+    EXPECT_TRUE(lamp->get_IsReturning());
+    Frames(lamp, 1);
+    EXPECT_NEAR(AwayFrom(lamp, home), 36.0f, 1e-2f) << "a tenth of the way at rate 1 in 0.1 s";
+    lamp->set_Velocity(Vector2{-200, 0});
+    int frames = 1;
+    for (; lamp->get_IsReturning() && frames < 200; ++frames)
+        Frames(lamp, 1);
+    EXPECT_NEAR(frames, 57, 2) << "until less than 0.1 degrees remain (40 x 0.9^57)";
+    const Quaternion at = lamp->get_transform()->get_localRotation();
+    EXPECT_EQ(std::vector<float>({at.x, at.y, at.z, at.w}), std::vector<float>({home.x, home.y, home.z, home.w}))
+        << "exactly home";
+    EXPECT_EQ(lamp->get_Angles(), (Vector2{0, 0}));
+    EXPECT_EQ(lamp->get_Velocity(), (Vector2{0, 0})) << "the swipe given on the way is dropped";
+    EXPECT_EQ(lamp->get_AimTimer(), 0.0f);
+    EXPECT_FALSE(lamp->get_IsSolved()) << "over 3 s within 5 degrees of the target, but no aim test on the way";
+
+    lamp->set_Velocity(Vector2{-100, 0});
+    Frames(lamp, 1);
+    EXPECT_NEAR(lamp->get_Angles().x, 10.0f, 1e-4f) << "turning again once home";
+    lamp->SetHome();
+    const Quaternion newHome = lamp->get_transform()->get_localRotation();
+    lamp->set_Velocity(Vector2{-200, 0});
+    Frames(lamp, 1);
+    ASSERT_NEAR(AwayFrom(lamp, newHome), 20.0f, 1e-2f);
+    lamp->ReturnHomeSlowly();
+    Frames(lamp, 1);
+    EXPECT_NEAR(AwayFrom(lamp, newHome), 19.8f, 1e-2f) << "slowly: a hundredth of the way to the home SetHome took";
+}
+
+TEST_F(AimedItemTest, AReturnRateThatNeverArrivesGoesHomeAtOnceAndALoadEndsTheReturn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row
+    {
+        float rate;
+        bool slowly;
+    };
+    for (const Row& row : {Row{0.0f, false}, Row{-1.0f, false}, Row{nan, false}, Row{0.0f, true}, Row{nan, true}})
+    {
+        SCOPED_TRACE(testing::Message() << row.rate << (row.slowly ? " slowly" : ""));
+        qv::Ref<PuzzleItemLampTurner> lamp = Lamp(
+            [&](PuzzleItemLampTurner& l)
+            {
+                l.returnSpeed = row.rate;
+                l.slowReturnSpeed = row.rate;
+            });
+        const Quaternion home = lamp->get_transform()->get_localRotation();
+        lamp->set_Velocity(Vector2{-200, 0});
+        lamp->UpdateMovement(0.2f);
+        if (row.slowly)
+            lamp->ReturnHomeSlowly();
+        else
+            lamp->ReturnHome();
+        Frames(lamp, 1);
+        const Quaternion at = lamp->get_transform()->get_localRotation();
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) && std::isfinite(at.w));
+        EXPECT_NEAR(AwayFrom(lamp, home), 0.0f, 1e-3f);
+        EXPECT_FALSE(lamp->get_IsReturning()) << "a lamp left returning never turns or aims again";
+    }
+
+    qv::Ref<PuzzleItemLampTurner> lamp = Lamp();
+    const Quaternion home = lamp->get_transform()->get_localRotation();
+    lamp->set_Velocity(Vector2{-200, 0});
+    lamp->UpdateMovement(0.2f);
+    lamp->set_Velocity(Vector2{0, 0});
+    qv::Ref<PuzzleItemLampTurner::State> record = qv::As<PuzzleItemLampTurner::State>(lamp->CreateState());
+    lamp->SaveState(record);
+    lamp->ReturnHome();
+    Frames(lamp, 3);
+    lamp->LoadState(record, 1);
+    EXPECT_FALSE(lamp->get_IsReturning());
+    Frames(lamp, 3);
+    EXPECT_NEAR(AwayFrom(lamp, home), 40.0f, 1e-2f) << "the loaded rotation stays";
+}
+
 class LaserMirrorTest : public AimedItemTest
 {
   protected:
@@ -320,6 +421,132 @@ TEST_F(LaserMirrorTest, MissingPartsAreReportedAtStartAndTheBeamStepIsSkipped)
     mirror->Update();
     EXPECT_FALSE(mirror->get_OnTarget());
     EXPECT_EQ(asserts.size(), 2u);
+}
+// The textures the GUI pass drew, with their screen rectangles.
+struct DrawnSight
+{
+    TarvoEngine::Texture* texture;
+    TarvoEngine::Rect rect;
+};
+std::vector<DrawnSight> g_DrawnSights;
+void RecordSight(TarvoEngine::Internal_DrawTextureArguments& args)
+{
+    g_DrawnSights.push_back(DrawnSight{args.texture.get(), args.screenRect});
+}
+qv::Ref<TarvoEngine::Material> NoSightMaterial()
+{
+    return nullptr;
+}
+
+// The mirror's OnGUI in a repaint pass of display 0 on the fixture's 1000 x 500 screen; the drawn
+// textures are recorded, not drawn.
+class MirrorSightTest : public LaserMirrorTest
+{
+  protected:
+    void SetUp() override
+    {
+        LaserMirrorTest::SetUp();
+        CreateGUIStates();
+        TarvoEngine::Event::Internal_MakeMasterEventCurrent(0);
+        GetGUIState(0).onGUIDepth = 1;
+        TarvoEngine::Event::get_current()->set_type(TarvoEngine::EventType::Repaint);
+        draw.emplace(TarvoEngine::icall::Graphics_Internal_DrawTexture, &RecordSight);
+        material.emplace(TarvoEngine::icall::GUI_get_blendMaterial, &NoSightMaterial);
+        g_DrawnSights.clear();
+    }
+    void TearDown() override
+    {
+        draw.reset();
+        material.reset();
+        GetGUIState(0).onGUIDepth = 0;
+        DestroyGUIStates();
+        LaserMirrorTest::TearDown();
+        for (::Texture2D* t : textures)
+            DestroySingleObject(t);
+    }
+    qv::Ref<TarvoEngine::Texture2D> Texture(const char* name)
+    {
+        auto* t = static_cast<::Texture2D*>(
+            Object::Produce(::TypeOf<::Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        textures.push_back(t);
+        t->SetName(name);
+        t->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0);
+        return WrapperOf<TarvoEngine::Texture2D>(t);
+    }
+    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Graphics_Internal_DrawTexture)>> draw;
+    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::GUI_get_blendMaterial)>> material;
+    std::vector<::Texture2D*> textures;
+};
+
+TEST_F(MirrorSightTest, TheSightShowsWithTheLaserOnAndAReferenceSetOnOrOffTargetInACentredSquare)
+{
+    qv::Ref<TarvoEngine::Texture2D> off = Texture("Off target");
+    qv::Ref<TarvoEngine::Texture2D> on = Texture("On target");
+    enum Shown
+    {
+        kNone,
+        kOff,
+        kOn
+    };
+    struct Row
+    {
+        bool laser, reference, onTarget, offTexture;
+        Shown shown;
+    };
+    const Row rows[] = {
+        {false, true, false, true, kNone}, {true, false, true, true, kNone},  {true, true, true, true, kOn},
+        {true, true, false, true, kOff},   {true, true, false, false, kNone},
+    };
+    qv::Ref<PuzzleItemLaserMirror> previous;
+    // Each row's mirror has target boxes of its own in the same places: the last row's go first.
+    auto clear = [&]
+    {
+        if (previous.IsNull())
+            return;
+        for (int i = 0; i < previous->targets->Length(); ++i)
+            TarvoEngine::Object::DestroyImmediate(previous->targets->Data()[i]->get_gameObject());
+    };
+    for (const Row& row : rows)
+    {
+        clear();
+        SCOPED_TRACE(testing::Message() << "laser " << row.laser << ", reference " << row.reference << ", on target "
+                                        << row.onTarget << ", off texture " << row.offTexture);
+        qv::Ref<PuzzleItemLaserMirror> mirror = Mirror(
+            [&](PuzzleItemLaserMirror& m)
+            {
+                m.onTargetOverlay = on;
+                m.offTargetOverlay = row.offTexture ? off : nullptr;
+                m.overlayReference = row.reference ? qv::Ref<TarvoEngine::Object>(on) : nullptr;
+            });
+        previous = mirror;
+        if (row.laser)
+            mirror->TurnOnLaser();
+        if (!row.onTarget)
+            mirror->SetTarget(1);
+        ASSERT_EQ(mirror->get_OnTarget(), row.laser && row.onTarget);
+        g_DrawnSights.clear();
+        mirror->OnGUI();
+        if (row.shown == kNone)
+        {
+            EXPECT_TRUE(g_DrawnSights.empty());
+            continue;
+        }
+        ASSERT_EQ(g_DrawnSights.size(), 1u);
+        EXPECT_EQ(g_DrawnSights[0].texture, row.shown == kOn ? on.get() : off.get());
+        const TarvoEngine::Rect r = g_DrawnSights[0].rect;
+        EXPECT_EQ(std::vector<float>({r.m_XMin, r.m_YMin, r.m_Width, r.m_Height}),
+                  std::vector<float>({200.0f, -50.0f, 600.0f, 600.0f}))
+            << "0.6 of the width, centred";
+    }
+    // A layout pass draws nothing.
+    clear();
+    qv::Ref<PuzzleItemLaserMirror> mirror = Mirror([&](PuzzleItemLaserMirror& m) { m.overlayReference = on; });
+    mirror->onTargetOverlay = on;
+    mirror->TurnOnLaser();
+    TarvoEngine::Event::get_current()->set_type(TarvoEngine::EventType::Layout);
+    g_DrawnSights.clear();
+    mirror->OnGUI();
+    EXPECT_TRUE(g_DrawnSights.empty());
 }
 } // namespace LampTurnerTests
 } // namespace GameTest

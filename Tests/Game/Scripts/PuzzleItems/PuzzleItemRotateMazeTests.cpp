@@ -242,6 +242,52 @@ TEST_F(MazeTest, AtCoincidentCornersTheTokenTakesTheLinkPointingTowardsTheFinger
     }
 }
 
+TEST_F(MazeTest, TurningTheScaledBoardCarriesItsCornersIntoAndOutOfCoincidenceWithOneOffTheBoard)
+{
+    MakeMaze();
+    Track();
+    // Off the board, under the maze: it stays where the board's last corner rests.
+    qv::Ref<TarvoEngine::GameObject> go = Make("Fixed");
+    go->get_transform()->SetParent(maze->get_transform());
+    go->get_transform()->set_position(Vector3{1, -1, 0});
+    qv::Ref<Game::RotateMazeCorner> fixed = Add<Game::RotateMazeCorner>(go);
+    for (int i = 0; i < 4; ++i)
+    {
+        corners[size_t(i)]->nearbyCorners->Add(fixed);
+        fixed->nearbyCorners->Add(corners[size_t(i)]);
+    }
+    corners.push_back(fixed);
+    StartAll();
+    Land(At(token));
+    ASSERT_TRUE(maze->get_enabled());
+    // Which board corners the pass found at the fixed one's place, against fresh reads.
+    auto check = [&](const char* when)
+    {
+        std::vector<int> found, expected;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (corners[size_t(i)]->get_CoincidentCorners()->Contains(fixed))
+                found.push_back(i);
+            const Vector3 d = corners[size_t(i)]->GetPosition() - fixed->GetPosition();
+            if (d.get_sqrMagnitude() < Game::RotateMazeCorner::kCoincidentSqr)
+                expected.push_back(i);
+        }
+        EXPECT_EQ(found, expected) << when;
+        EXPECT_EQ(fixed->get_CoincidentCorners()->get_Count(), int32_t(expected.size())) << when;
+        return found;
+    };
+    Frame();
+    EXPECT_EQ(check("at rest"), std::vector<int>{3});
+    for (float degrees : {90.0f, 180.0f, 270.0f})
+    {
+        Place(board, degrees);
+        Frame();
+        const std::vector<int> found = check("turned");
+        ASSERT_EQ(found.size(), 1u) << degrees << ": a quarter turn brings the next corner there";
+        EXPECT_NE(found[0], 3) << degrees;
+    }
+}
+
 TEST_F(MazeTest, TheTokenFollowsTheFingerAtMostAtItsSpeedAndAFrameOfTimeZeroMovesNothing)
 {
     const struct
