@@ -3,8 +3,9 @@
 // arms: the free test (each marker against every token), the solve test (4 arms filled, the fifth
 // empty) and the relinking by squared distance of every point against every other, O(n^2); against
 // a plain C++ loop doing the same on position arrays and index lists that keep their capacity, with
-// a counter of the managed bytes a frame allocates. Figures: in the note of the change that added
-// this file (release preset, median of 5 repetitions).
+// a counter of the managed bytes a frame allocates. Figures (release preset, the median of 5
+// repetitions, 2 runs on a machine at load 45): 37.0-38.6 us against 19.7-20.3 us wall time, CPU time
+// 20.3-21.4 us against 11.0-11.5 us, ratio 1.9 (goal 3); 0 managed bytes a frame.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathJunctions.h"
