@@ -214,8 +214,8 @@ void PuzzleItemWipeSurface::Brush(qv::Ref<TouchInfo> touch)
     TarvoEngine::RaycastHit before{};
     if (qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main(); qv::IsLive(camera.get()))
     {
-        const TarvoEngine::Ray ray = camera->ScreenPointToRay(
-            Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
+        const TarvoEngine::Ray ray =
+            camera->ScreenPointToRay(Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
         if (m_Box->Raycast(ray, before, TarvoEngine::Mathf::Infinity) && MaskPixel(before.get_point(), p))
             previousWorld = before.get_point();
         else

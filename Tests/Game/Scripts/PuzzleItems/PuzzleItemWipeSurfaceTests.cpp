@@ -10,10 +10,10 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
@@ -118,7 +118,8 @@ class WipeSurfaceTest : public MaterialFixture
                 // The material declares the mask property, as the surface's material in a scene does.
                 shared = Mask(o.readable);
                 auto* native = static_cast<::Material*>(GetCachedNativePointer(r->get_sharedMaterial().get()));
-                native->GetSavedProperties().m_TexEnvs[FastPropertyName(Game::Names::kWipeSurfaceMaskProperty)]
+                native->GetSavedProperties()
+                    .m_TexEnvs[FastPropertyName(Game::Names::kWipeSurfaceMaskProperty)]
                     .m_Texture = PPtr<::Texture>(static_cast<::Texture*>(GetCachedNativePointer(shared.get())));
             }
         }
@@ -292,8 +293,8 @@ TEST_F(WipeSurfaceTest, MaskCoordinatesTakeTheFirstAxisFromLocalYAndRunAcrossThe
         float x, y;
         Vector2 uv;
     } rows[] = {
-        {1.5f, 1.75f, {0, 0}}, {-0.5f, -2.25f, {1, 1}}, {1.5f, -2.25f, {1, 0}}, {-0.5f, 1.75f, {0, 1}},
-        {0.5f, -0.25f, {0.5f, 0.5f}}, {1.0f, 0.75f, {0.25f, 0.25f}},
+        {1.5f, 1.75f, {0, 0}},  {-0.5f, -2.25f, {1, 1}},      {1.5f, -2.25f, {1, 0}},
+        {-0.5f, 1.75f, {0, 1}}, {0.5f, -0.25f, {0.5f, 0.5f}}, {1.0f, 0.75f, {0.25f, 0.25f}},
     };
     for (const auto& row : rows)
     {
@@ -330,8 +331,7 @@ TEST_F(WipeSurfaceTest, TheSurfaceSolvesOnceItsDistancePassesAndWipesOnAfterOnIt
 TEST_F(WipeSurfaceTest, TheParticlesFollowTheStrokeAndPlayOnlyWhereMuchIsRemovedAndUnsetOnesAreSkipped)
 {
     qv::Ref<TarvoEngine::GameObject> dust = Make("Dust");
-    ParticleSystem* ps =
-        ::AddComponent<ParticleSystem>(static_cast<::GameObject*>(GetCachedNativePointer(dust.get())));
+    ParticleSystem* ps = ::AddComponent<ParticleSystem>(static_cast<::GameObject*>(GetCachedNativePointer(dust.get())));
     ps->GetSettings().playOnAwake = false;
     qv::Ref<PuzzleItemWipeSurface> wipe = Surface("Wipe", {}, false);
     wipe->particles = dust;
