@@ -314,10 +314,10 @@ Game::PuzzleItemSlidingPieces* BuildBoard(Builder& b)
         const char* face;
         int column, row;
     } blocks[] = {{"MechC.BlockA", "MechC.BlockA.Face", 0, 0}, {"MechC.BlockB", "MechC.BlockB.Face", 2, 2}};
-    for (const auto& spec : blocks)
+    for (const auto& entry : blocks)
     {
-        GameObject& go = b.Box(spec.name, CellAt(spec.column, spec.row), kBlockSize);
-        GameObject* face = b.ShapeNamed(spec.face);
+        GameObject& go = b.Box(entry.name, CellAt(entry.column, entry.row), kBlockSize);
+        GameObject* face = b.ShapeNamed(entry.face);
         if (!b.ok)
             return nullptr;
         face->QueryTransform()->SetParent(go.QueryTransform(), Transform::kWorldPositionStays);
