@@ -292,6 +292,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTiltSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemViewFromAngle.h"
 
+// The wipe-clean surface and its scrape relay.
+#include "Game/Scripts/PuzzleItems/PuzzleItemScrapeRelay.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemWipeSurface.h"
+
 // The dial-stop button, the button-raised lid, the button maze and the pattern keypad.
 #include "Game/Scripts/PuzzleItems/PuzzleItemButtonMaze.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemDialStopButton.h"
@@ -992,6 +996,10 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&SliderTrackSegment::s_Type, &PuzzleItemTrackSliderState::s_Type, &PuzzleItemTrackSliderHandler::s_Type,
           &PuzzleItemTrackSlider::s_Type, &NotchLink::s_Type, &PuzzleItemCouplingSlider::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The wipe-clean surface and its record, and the scrape relay.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemWipeSurfaceState::s_Type, &PuzzleItemWipeSurface::s_Type, &PuzzleItemScrapeRelay::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

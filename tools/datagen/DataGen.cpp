@@ -141,6 +141,7 @@
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
+#include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
@@ -399,6 +400,11 @@ const Variant kVariants[] = {
                          "services and the slides check, which saves at a fixed frame; its replay in "
                          "slides-and-paths.touches"},
     {"slides-and-paths-broken", "slides-and-paths plus a trigger slider of one notch"},
+    {"mechanisms-c", "a main camera before a sliding board, a wipe surface with its scrape relay and a tilt slider "
+                     "(tools/datagen/content/MechanismsCRoom.h), the touch-screen controls, the save path's services "
+                     "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"},
+    {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
+                            "whose track has no length"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2725,6 +2731,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "slides-and-paths" || v == "slides-and-paths-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "mechanisms-c" || v == "mechanisms-c-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4653,6 +4661,16 @@ int Generate(const Options& options)
         if (!buildTouchRoom("slides and paths", v == "slides-and-paths-broken", SlidesAndPathsRoom::BuildShapes,
                             SlidesAndPathsRoom::ScriptClasses(), SlidesAndPathsRoom::Build,
                             SlidesAndPathsRoom::WritePlaythrough, built))
+            return 1;
+    }
+
+    // The third mechanisms room (tools/datagen/content/MechanismsCRoom.h).
+    if (v == "mechanisms-c" || v == "mechanisms-c-broken")
+    {
+        MechanismsCRoom::Built built;
+        if (!buildTouchRoom("mechanisms-c room", v == "mechanisms-c-broken", MechanismsCRoom::BuildShapes,
+                            MechanismsCRoom::ScriptClasses(), MechanismsCRoom::Build, MechanismsCRoom::WritePlaythrough,
+                            built))
             return 1;
     }
 
