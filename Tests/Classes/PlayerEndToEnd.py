@@ -2890,7 +2890,7 @@ def replay_frames(args, folder, replay, frames, name, settings=None):
     shutil.rmtree(out, ignore_errors=True)
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, settings=settings, timeout=480)
+                              str(frames), "--frames-out", out, settings=settings, timeout=720)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
@@ -2926,7 +2926,7 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
+    check(sorted(moments) == sorted(["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
                               "first-item", "first-line", "first-receiver", "fourth-box", "fourth-prompt",
                               "goggles-face", "item-state-box", "lock-early", "lock-early-again", "lock-face-box",
@@ -2937,7 +2937,7 @@ def case_tutorial_replay(args):
                               "second-pointer",
                               "second-prompt", "second-taken",
                               "staged-face", "start-face", "third-box", "third-prompt", "turned-face", "use-black",
-                              "use-examined"],
+                              "use-examined"] + SPINNER_MOMENTS),
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     # The campaign starts from no save: a slot left by an earlier run of the case would keep its
@@ -2961,7 +2961,8 @@ def case_tutorial_replay(args):
                  "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-early",
                  "lock-early-again", "lock-ready", "lock-wrong", "lock-wrong-again", "lock-open",
                  "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face",
-                 "release-instant", "release-face", "release-closed"):
+                 "release-instant", "release-face", "release-closed") + tuple(
+                     name for name in SPINNER_MOMENTS if name not in ("white-flash", "finale-black")):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3038,7 +3039,7 @@ def case_tutorial_replay(args):
     check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_03",
                           "tutorial_checkpoint_01", "tutorial_checkpoint_08", "tutorial_checkpoint_09",
                           "tutorial_checkpoint_02", "tutorial_checkpoint_05", "tutorial_checkpoint_10",
-                          "tutorial_checkpoint_04"],
+                          "tutorial_checkpoint_04", "tutorial_checkpoint_11", "tutorial_checkpoint_12"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3232,6 +3233,7 @@ def case_tutorial_replay(args):
     emptied = [(x, y) for y in range(292, 350, 2) for x in range(84, 140, 2)
                if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
     check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
+    tutorial_spinner_to_end(args, pixels, output, moments)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
@@ -3258,6 +3260,68 @@ def case_tutorial_replay(args):
     for name in listed[0]:
         check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
               "the save file %s differs between two runs" % name)
+
+
+# The playthrough's moments from the release's last face to the level's end, in their order.
+SPINNER_MOMENTS = ["bar-again", "spinner-face", "first-solve", "first-cutscene", "first-returned", "first-back",
+                   "second-solve", "second-cutscene", "second-returned", "second-back", "white-flash",
+                   "third-cutscene", "lens-face", "lens-shown", "lens-white", "lens-cutscene", "finale-face",
+                   "finale-cutscene", "finale-black"]
+
+
+def tutorial_spinner_to_end(args, pixels, output, moments):
+    # From the release's last face two pinches zoom out, onto the bar face and from there onto the
+    # spinner's face (the first face, its red marker centred). Each of the three drags that turn the
+    # spinner onto its target solves it: the first two each play a cutscene (its camera's view, not
+    # the spinner face's) whose camera comes back onto the face beside (checkpoints 11 and 12, as
+    # each ends), and a spread takes the camera back. The third's white flash is white in at least
+    # 90 % of the pixels; after its cutscene the camera moves onto the lens face, the lens item's
+    # reveal whitens the screen again and its cut cutscene ends on the finale's face; the finale's
+    # item plays the last cutscene, and 15 s on the screen has faded to black and the level ended,
+    # once. Slot 0 then holds no current level and no checkpoints.
+    check([name for name, _ in sorted(moments.items(), key=lambda m: m[1])][-len(SPINNER_MOMENTS):] ==
+          SPINNER_MOMENTS, "the moments after release-closed come in another order", output)
+
+    def centre(name):
+        return pixels(moments[name])(320, 180)
+
+    def changed(a, b):
+        at, before = pixels(moments[a]), pixels(moments[b])
+        return sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+    for name, colour, previous in (("bar-again", TUTORIAL_FACE, "release-closed"),
+                                   ("spinner-face", TUTORIAL_MARKER, "bar-again"),
+                                   ("first-returned", TUTORIAL_FACE, "first-solve"),
+                                   ("first-back", TUTORIAL_MARKER, "first-returned"),
+                                   ("second-returned", TUTORIAL_FACE, "second-solve"),
+                                   ("second-back", TUTORIAL_MARKER, "second-returned"),
+                                   ("lens-face", TUTORIAL_FACE, "second-back"),
+                                   ("finale-face", TUTORIAL_FACE, "lens-face")):
+        check(near(centre(name), colour, 8), "the centre at %s is %r" % (name, centre(name)), output)
+        check(changed(name, previous) > 500, "the view at %s is that of %s (%d spots changed)" %
+              (name, previous, changed(name, previous)), output)
+    for solve, cutscene in (("first-solve", "first-cutscene"), ("second-solve", "second-cutscene")):
+        check(near(centre(solve), TUTORIAL_MARKER, 8), "the centre at %s is %r" % (solve, centre(solve)), output)
+        check(changed(cutscene, solve) > 500, "no cutscene view at %s" % cutscene, output)
+    spots = [(x, y) for y in range(0, 360, 2) for x in range(0, 640, 2)]
+    for name in ("white-flash", "lens-white"):
+        at = pixels(moments[name])
+        white = sum(1 for x, y in spots if min(at(x, y)) >= 240) / len(spots)
+        check(white >= 0.9, "the white frame at %s is white in %.1f %% of the pixels" % (name, 100 * white), output)
+    before = pixels(moments["white-flash"] - 18)
+    check(sum(1 for x, y in spots if min(before(x, y)) >= 240) / len(spots) < 0.1,
+          "the screen is white before the third solve's flash", output)
+    black = pixels(moments["finale-black"])
+    worst = max(max(black(x, y)) for x, y in spots)
+    check(worst <= 2, "the finale's last frame is not black (a pixel of %d)" % worst, output)
+    faded = pixels(moments["finale-cutscene"] + 830)
+    check(share_differing(faded, (0, 0, 0)) > 0.5, "the finale is black before its 15 s are up", output)
+    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    ended = re.search(r"checkpoint tutorial_checkpoint_12\n(?:.*\n)*?GameController: the level ends", output)
+    check(ended is not None, "the level ended before checkpoint 12", output)
+    record, _ = read_slot_file(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "after the level's end slot 0 is not without level and checkpoints", record)
 
 
 def case_tutorial_resume(args):
@@ -3296,8 +3360,9 @@ def tutorial_checkpoints_saved(args):
     shutil.rmtree(home, ignore_errors=True)
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    # Stopped on the finale's face: the level's end clears the slot's checkpoints.
     code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(bundle, "tutorial.touches"), "--frames", str(max(moments.values()) + 10),
+                              os.path.join(bundle, "tutorial.touches"), "--frames", str(moments["finale-face"]),
                               settings={"XDG_DATA_HOME": home}, timeout=480)
     check(code == 0, "the playthrough's run: exit status %d" % code, output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
