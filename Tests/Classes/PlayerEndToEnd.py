@@ -5456,6 +5456,12 @@ def case_slides_and_paths_broken(args):
         check(len(lines) == 1 and text in lines[0], "Slides.%s: %r" % (name, lines), output)
     events = re.findall(SLIDES_EVENTS, output)
     check(events == ["rod solved", "rod unsolved", "trigger solved"], "broken: the check logged %r" % events, output)
+    # A track slider without currentSegment: one warning naming it; the good one plays as before.
+    lines = [l for l in output.split("\n") if l.endswith(" on Slides.BadTrack")]
+    check(len(lines) == 1 and "no currentSegment" in lines[0], "Slides.BadTrack: %r" % lines, output)
+    track_events = re.findall(TRACK_EVENTS, output)
+    check(track_events == ["track solved", "track segment changed"], "broken: the track check logged %r" % track_events,
+          output)
     # A slot saved by the good room, read by the broken one, whose chase home point has another name:
     # the saved key finds no point, one warning naming the chase, and the chase stays where it is.
     good = generate(args, "slides-and-paths")
@@ -5469,12 +5475,6 @@ def case_slides_and_paths_broken(args):
     report = slides_report(output)
     check(report.get("Slides.ChaseToken") == CHASE_HOME.replace("ChaseP0", "ChaseStart"),
           "the chase stands at %r" % report, output)
-    # A track slider without currentSegment: one warning naming it; the good one plays as before.
-    lines = [l for l in output.split("\n") if l.endswith(" on Slides.BadTrack")]
-    check(len(lines) == 1 and "no currentSegment" in lines[0], "Slides.BadTrack: %r" % lines, output)
-    track_events = re.findall(TRACK_EVENTS, output)
-    check(track_events == ["track solved", "track segment changed"], "broken: the track check logged %r" % track_events,
-          output)
 
 
 def mechanisms_c_run(args, folder, home, name, *extra):

@@ -72,7 +72,7 @@ struct Built
     float rodTravel = 0.0f;   // how far it can be pulled (along +x)
     Vector3f triggerNotch[3]; // the trigger slider's centre at each notch
     ChaseBuilt chase;
-    TrackBuilt track;         // the track slider (tools/datagen/content/SlidesTrackPart.h)
+    TrackBuilt track; // the track slider (tools/datagen/content/SlidesTrackPart.h)
 };
 
 // False with the reason.
