@@ -330,6 +330,9 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+// The typewriter and its keys.
+#include "Game/Scripts/PuzzleItems/PuzzleItemTypewriter.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTypewriterButton.h"
 
 namespace Game
 {
@@ -967,6 +970,11 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The typewriter, its word entry and handlers, and its keys with their callback.
+    for (qv::TypeInfo* type : {&PuzzleItemTypewriterButtonCallback::s_Type, &PuzzleItemTypewriterButton::s_Type,
+                               &PuzzleItemTypewriterHammerButton::s_Type, &PuzzleItemTypewriterWord::s_Type,
+                               &PuzzleItemTypewriterWordHandler::s_Type, &PuzzleItemTypewriter::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -487,4 +487,22 @@ inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segme
 inline constexpr char kRotateMazeTokenNoPlane[] =
     "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
 inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
+// The typewriter and its keys: class names as scenes write them and the reports (the object's name
+// follows).
+inline constexpr char kPuzzleItemTypewriterClass[] = "PuzzleItemTypewriter";
+inline constexpr char kPuzzleItemTypewriterButtonClass[] = "PuzzleItemTypewriterButton";
+inline constexpr char kPuzzleItemTypewriterHammerButtonClass[] = "PuzzleItemTypewriterHammerButton";
+inline constexpr char kTypewriterHammerKeyNoHammer[] =
+    "PuzzleItemTypewriterHammerButton: no hammer, presses swing nothing, on ";
+inline constexpr char kTypewriterNoHammerKey[] = "PuzzleItemTypewriter: no hammerKey on ";
+inline constexpr char kTypewriterNoReturnKey[] = "PuzzleItemTypewriter: no returnKey on ";
+inline constexpr char kTypewriterNoDaisyWheel[] = "PuzzleItemTypewriter: no daisyWheel on ";
+inline constexpr char kTypewriterNoHammer[] = "PuzzleItemTypewriter: no hammer on ";
+inline constexpr char kTypewriterNoCarriage[] = "PuzzleItemTypewriter: no carriage on ";
+inline constexpr char kTypewriterNoPaperGears[] =
+    "PuzzleItemTypewriter: paperGears is empty, the paper counts as never moving, on ";
+inline constexpr char kTypewriterNoPaper[] = "PuzzleItemTypewriter: no paper on ";
+inline constexpr char kTypewriterNoRelay[] =
+    "PuzzleItemTypewriter: no MessageRelay, the machine's answers are dropped, on the part ";
+inline constexpr char kTypewriterNullPaperGear[] = "PuzzleItemTypewriter: an empty entry in paperGears on ";
 } // namespace Game::Names
