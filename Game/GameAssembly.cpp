@@ -292,6 +292,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTiltSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemViewFromAngle.h"
 
+// The wipe-clean surface and its scrape relay.
+#include "Game/Scripts/PuzzleItems/PuzzleItemScrapeRelay.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemWipeSurface.h"
+
 // The dial-stop button, the button-raised lid, the button maze and the pattern keypad.
 #include "Game/Scripts/PuzzleItems/PuzzleItemButtonMaze.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemDialStopButton.h"
@@ -970,6 +974,10 @@ qv::Assembly* RegisterGameAssembly()
           &RotateMazeToken::s_Type, &PuzzleItemRotateMazeState::s_Type, &PuzzleItemRotateMaze::s_Type,
           &RiddleSpinner::Callback::s_Type, &RiddleSpinner::s_Type, &RotateSegmentsRatchet::s_Type,
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The wipe-clean surface and its record, and the scrape relay.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemWipeSurfaceState::s_Type, &PuzzleItemWipeSurface::s_Type, &PuzzleItemScrapeRelay::s_Type})
         qv::RegisterType(assembly, *type);
     // The typewriter, its word entry and handlers, and its keys with their callback.
     for (qv::TypeInfo* type : {&PuzzleItemTypewriterButtonCallback::s_Type, &PuzzleItemTypewriterButton::s_Type,

@@ -487,6 +487,21 @@ inline constexpr char kRotateMazeTokenShortSegment[] = "RotateMazeToken: a segme
 inline constexpr char kRotateMazeTokenNoPlane[] =
     "RotateMazeToken: no third corner for the drag plane; world up is used, on ";
 inline constexpr char kRotateMazeCornerNotFinite[] = "RotateMazeCorner: a position that is not finite, on ";
+// The wipe-clean surface and its scrape relay: class and record names as scenes and saves write
+// them, the material property holding the mask (tools/datagen's surface shader samples it) and the
+// reports (each followed by the object's name).
+inline constexpr char kPuzzleItemWipeSurfaceClass[] = "PuzzleItemWipeSurface";
+inline constexpr char kPuzzleItemScrapeRelayClass[] = "PuzzleItemScrapeRelay";
+inline constexpr char kWipeSurfaceMaskProperty[] = "_WipeMask";
+inline constexpr char kWipeSurfaceNoMask[] =
+    "PuzzleItemWipeSurface: no surface renderer or no mask texture, nothing is wiped, on ";
+inline constexpr char kWipeSurfaceUnreadableMask[] =
+    "PuzzleItemWipeSurface: the mask texture is not readable, nothing is wiped, on ";
+inline constexpr char kWipeSurfaceNoBox[] = "PuzzleItemWipeSurface: no box collider of a size, nothing is wiped, on ";
+inline constexpr char kWipeSurfaceBadRecord[] =
+    "PuzzleItemWipeSurface: a saved wipedDistance that is negative or not a number, taken as 0, on ";
+inline constexpr char kScrapeRelayNoScraper[] = "PuzzleItemScrapeRelay: no scraper to hand touches to, on ";
+inline constexpr char kScrapeRelayNoSurface[] = "PuzzleItemScrapeRelay: no wipe surface to hand touches to, on ";
 // The typewriter and its keys: class names as scenes write them and the reports (the object's name
 // follows).
 inline constexpr char kPuzzleItemTypewriterClass[] = "PuzzleItemTypewriter";

@@ -17,6 +17,7 @@
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MachinePartsCheck.h"
 #include "Game/Graphs/Check/MechanismsBCheck.h"
+#include "Game/Graphs/Check/MechanismsCCheck.h"
 #include "Game/Graphs/Check/MechanismsCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
@@ -55,6 +56,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);
     qv::RegisterType(assembly, MechanismsBCheck::s_Type);
     qv::RegisterType(assembly, DialsMazeCheck::s_Type);
+    qv::RegisterType(assembly, MechanismsCCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

@@ -5251,6 +5251,121 @@ def case_dials_and_maze_broken(args):
     check(events == ["switch changed", "switch solved", "maze solved"], "broken: the check logged %r" % events, output)
 
 
+def mechanisms_c_run(args, folder, home, name, *extra):
+    # 280 frames at 1/30 s with every frame written; the log (paths replaced) and the frames' bytes.
+    frames = os.path.join(args.work, name + "-frames")
+    output = game_room_run(args, folder, home, name, *extra, frames=280, frame_time="1/30", frames_out=frames)
+    pictures = []
+    for picture in sorted(os.listdir(frames)):
+        with open(os.path.join(frames, picture), "rb") as f:
+            pictures.append(f.read())
+    return output.replace(home, "HOME").replace(frames, "FRAMES"), pictures
+
+
+MECHANISMS_C_EVENTS = r"\[Graphs\] mechanisms-c check: ((?:board|wipe|tilt) solved)\n"
+
+
+def mechanisms_c_report(output):
+    # The check's report: the blocks' cells, the wiped distance, the surface's centre on the screen
+    # (pixels from the bottom left) and the bead's place.
+    blocks = dict(re.findall(r"mechanisms-c check: block (MechC\.\w+) on ([^\n]+)\n", output))
+    wiped = re.search(r"mechanisms-c check: wiped ([\d.]+)\n", output)
+    screen = re.search(r"mechanisms-c check: wipe on screen (\d+) (\d+)\n", output)
+    bead = re.search(r"mechanisms-c check: bead at (-?[\d.]+)\n", output)
+    check(wiped is not None and screen is not None and bead is not None, "no report", output)
+    return blocks, float(wiped.group(1)), (int(screen.group(1)), int(screen.group(2))), float(bead.group(1))
+
+
+def mechanisms_c_surface(picture, centre):
+    # Nine pixels over the middle of the wipe surface in a frame (RGB).
+    width, height, rows = decode_png_rgba(picture)
+    x, y = centre[0], height - 1 - centre[1]
+    return [tuple(rows[y + dy][(x + dx) * 4:(x + dx) * 4 + 3]) for dy in (-20, 0, 20) for dx in (-20, 0, 20)]
+
+
+MECHANISMS_C_CLEAN = (230, 220, 90)
+MECHANISMS_C_GRIME = (70, 50, 40)
+
+
+def case_mechanisms_c(args):
+    # A sliding board, a wipe surface rubbed through its scrape relay and a tilt slider, played by the
+    # replay tarvo-datagen writes: both blocks dragged off their targets (the board solves), the
+    # surface rubbed in five passes (it solves) and the bead run to its target by the replay's
+    # accelerometer line. The check saves at a fixed frame: the save read back holds the wiped
+    # distance and the blocks' cells; two runs give the same frames and slot file; a run continuing
+    # from the slot raises nothing again, finds the blocks on their saved cells and shows the whole
+    # surface clear.
+    folder = generate(args, "mechanisms-c")
+    replay = os.path.join(folder, "mechanisms-c.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "mechanisms-c-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output, pictures = mechanisms_c_run(args, folder, home, "mechanisms-c-%d" % n, "--touches", replay)
+        events = re.findall(MECHANISMS_C_EVENTS, output)
+        check(sorted(events) == ["board solved", "tilt solved", "wipe solved"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        named = [l for l in output.split("\n") if " on MechC." in l and not l.startswith("GameController: no camera")]
+        check(not named, "a warning named a good object: %r" % named, output)
+        blocks, wiped, centre, bead = mechanisms_c_report(output)
+        check(blocks == {"MechC.BlockA": "Cell 1,0", "MechC.BlockB": "Cell 2,1"}, "the blocks: %r" % blocks, output)
+        check(wiped > 150.0, "wiped only %.2f pixels" % wiped, output)
+        check(abs(bead - 0.8) <= 0.05, "the bead stands at %.3f" % bead, output)
+        check(len(pictures) == 280, "%d frames written" % len(pictures))
+        first = mechanisms_c_surface(pictures[0], centre)
+        check(all(max(abs(a - b) for a, b in zip(p, MECHANISMS_C_GRIME)) <= 8 for p in first),
+              "the surface did not start whole: %r" % first)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((pictures, f.read(), output, wiped))
+    check(runs[0][0] == runs[1][0], "two runs wrote different frames")
+    check(runs[0][1] == runs[1][1], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "mechanisms-c-home-0", "tarvo3d", "Documents",
+                                              "default.save"))
+    wipe = re.search(r'<SavedState xsi:type="PuzzleItemWipeSurface\.State">(.*?)</SavedState>', state, re.S)
+    check(wipe is not None and "<Solved>true</Solved>" in wipe.group(1), "no solved wipe surface record", state)
+    distance = re.search(r"<wipedDistance>([^<]*)</wipedDistance>", wipe.group(1))
+    check(distance is not None and abs(float(distance.group(1)) - runs[0][3]) < 0.01,
+          "the wiped distance was not saved", wipe.group(1))
+    for block, cell in (("MechC.BlockA", "Cell 1,0"), ("MechC.BlockB", "Cell 2,1")):
+        record = re.search(r'<SavedState xsi:type="GridBlockState">\s*<objectName>%s</objectName>(.*?)</SavedState>'
+                           % re.escape(block), state, re.S)
+        check(record is not None and "<AnchorKey>/MechC.Board/Grid Cells/%s#GridCell</AnchorKey>" % cell
+              in record.group(1), "no record of %s on %s" % (block, cell), state)
+
+    home = os.path.join(args.work, "mechanisms-c-home-0")
+    output, pictures = mechanisms_c_run(args, folder, home, "mechanisms-c-continued")
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    check(re.findall(MECHANISMS_C_EVENTS, output) == [], "a restored item raised an event again", output)
+    blocks, wiped, centre, _ = mechanisms_c_report(output)
+    check(blocks == {"MechC.BlockA": "Cell 1,0", "MechC.BlockB": "Cell 2,1"}, "continued, the blocks: %r" % blocks,
+          output)
+    check(abs(wiped - runs[0][3]) < 0.01, "continued, wiped %.2f" % wiped, output)
+    for frame in (pictures[1], pictures[-1]):
+        shown = mechanisms_c_surface(frame, centre)
+        check(all(max(abs(a - b) for a, b in zip(p, MECHANISMS_C_CLEAN)) <= 8 for p in shown),
+              "the loaded surface is not clear: %r" % shown)
+
+
+def case_mechanisms_c_broken(args):
+    # The room plus a board of one column, a wipe surface without a mask and a tilt slider whose track
+    # has no length: one warning each naming it; the rest of the face plays the replay as before, and
+    # the run ends normally.
+    folder = generate(args, "mechanisms-c-broken")
+    home = os.path.join(args.work, "mechanisms-c-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output, _ = mechanisms_c_run(args, folder, home, "mechanisms-c-broken", "--touches",
+                                 os.path.join(folder, "mechanisms-c.touches"))
+    for name, text in (("BadBoard", "fewer than 2 columns"), ("NoMaskWipe", "no mask"), ("FlatBead", "no length")):
+        lines = [l for l in output.split("\n") if l.endswith(" on MechC." + name)]
+        check(len(lines) == 1 and text in lines[0], "MechC.%s: %r" % (name, lines), output)
+    events = re.findall(MECHANISMS_C_EVENTS, output)
+    check(sorted(events) == ["board solved", "tilt solved", "wipe solved"], "broken: the check logged %r" % events,
+          output)
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

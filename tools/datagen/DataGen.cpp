@@ -141,6 +141,7 @@
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
+#include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
@@ -393,6 +394,11 @@ const Variant kVariants[] = {
                        "(tools/datagen/content/DialsMazeRoom.h), the touch-screen controls, the save path's services "
                        "and the dials check, which saves at the maze's solve; its replay in dials.replay"},
     {"dials-and-maze-broken", "dials-and-maze plus a maze corner whose world place is not finite"},
+    {"mechanisms-c", "a main camera before a sliding board, a wipe surface with its scrape relay and a tilt slider "
+                     "(tools/datagen/content/MechanismsCRoom.h), the touch-screen controls, the save path's services "
+                     "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"},
+    {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
+                            "whose track has no length"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2717,6 +2723,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "dials-and-maze" || v == "dials-and-maze-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "mechanisms-c" || v == "mechanisms-c-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4634,6 +4642,16 @@ int Generate(const Options& options)
         DialsMazeRoom::Built built;
         if (!buildTouchRoom("dials and maze", v == "dials-and-maze-broken", DialsMazeRoom::BuildShapes,
                             DialsMazeRoom::ScriptClasses(), DialsMazeRoom::Build, DialsMazeRoom::WritePlaythrough,
+                            built))
+            return 1;
+    }
+
+    // The third mechanisms room (tools/datagen/content/MechanismsCRoom.h).
+    if (v == "mechanisms-c" || v == "mechanisms-c-broken")
+    {
+        MechanismsCRoom::Built built;
+        if (!buildTouchRoom("mechanisms-c room", v == "mechanisms-c-broken", MechanismsCRoom::BuildShapes,
+                            MechanismsCRoom::ScriptClasses(), MechanismsCRoom::Build, MechanismsCRoom::WritePlaythrough,
                             built))
             return 1;
     }

@@ -14,7 +14,11 @@
 #include <limits>
 #include <string>
 
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemSlidingPiecesTarget, Game::PuzzleItemSlidingPieces, "Target") {}
+// Serializable, so scenes carry the targets.
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemSlidingPiecesTarget, "", "Target", &Game::PuzzleItemSlidingPieces::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::PuzzleItemSlidingPieces, "", Game::Names::kPuzzleItemSlidingPiecesClass)
 {
     t.Method<&PuzzleItemSlidingPieces::Start>("Start");
