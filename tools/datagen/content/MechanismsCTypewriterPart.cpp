@@ -71,6 +71,25 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
     return classes;
 }
 
+std::vector<const qv::TypeInfo*> WithScriptClasses(const std::vector<const qv::TypeInfo*>& room)
+{
+    std::vector<const qv::TypeInfo*> all = room;
+    for (const qv::TypeInfo* type : ScriptClasses())
+        if (std::find(all.begin(), all.end(), type) == all.end())
+            all.push_back(type);
+    return all;
+}
+
+std::vector<std::pair<int, Vector3f>> Taps(const Built& built)
+{
+    std::vector<std::pair<int, Vector3f>> taps;
+    int frame = kFirstTapFrame;
+    for (int i = 0; i < kTypedCount; ++i, frame += kTapSpacing)
+        taps.emplace_back(frame, built.hammerKey);
+    taps.emplace_back(frame, built.returnKey);
+    return taps;
+}
+
 bool BuildShapes(SmokeRoom::Content& out, bool working, bool broken)
 {
     return (!working || AddShapes(out, kWorkingName, kWorkingOrigin, 1.0f)) &&
