@@ -510,4 +510,21 @@ TEST_F(TypewriterTest, WithoutARelayAnAnswerIsDroppedAndItsEndRaisedAndAnEmptyPa
     Input("C");
     EXPECT_EQ(Str(paper->firstText), "AB\nC");
 }
+TEST_F(TypewriterTest, TheWritingLoopPlaysOnlyWhileAnAnswerIsPending)
+{
+    Build("GO", "", false);
+    typewriter->writingLoop = Clip("Writing", 1.0f);
+    StartAll();
+    qv::Ref<TarvoEngine::AudioSource> loop = typewriter->get_gameObject()->GetComponent<TarvoEngine::AudioSource>();
+    ASSERT_TRUE(qv::IsLive(loop.get()));
+    Input("AB|");
+    EXPECT_FALSE(loop->get_isPlaying()) << "a line that is no word starts nothing";
+    Input("INK|");
+    EXPECT_TRUE(loop->get_isPlaying()) << "from the word on, while its answer is pending";
+    typewriter->ContinueWriting();
+    ASSERT_TRUE(Settle(true));
+    Frames(1);
+    EXPECT_FALSE(loop->get_isPlaying());
+    EXPECT_EQ(Str(paper->firstText), "AB\nINK\nGO\n");
+}
 } // namespace GameTest::TypewriterSuite
