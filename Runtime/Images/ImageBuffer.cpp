@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -691,6 +692,23 @@ static bool ReadImageRectangle(const uint8_t* data, int width, int height, int f
     }
     const int bpp = GetBytesPerPixel(format);
     const ptrdiff_t rowBytes = GetRowBytes(width, format);
+    // The common byte layout is read without the per-pixel format switch, which dominated the
+    // scripts' block reads; the values are the switch's own.
+    if (format == kTexFormatRGBA32)
+    {
+        for (int row = 0; row < blockHeight; ++row)
+        {
+            const uint8_t* p = data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * 4;
+            for (int column = 0; column < blockWidth; ++column, p += 4)
+            {
+                if constexpr (std::is_same_v<Color, ColorRGBAf>)
+                    *colors++ = ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+                else
+                    *colors++ = ColorRGBA32(p[0], p[1], p[2], p[3]);
+            }
+        }
+        return true;
+    }
     for (int row = 0; row < blockHeight; ++row)
     {
         const uint8_t* p = data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * bpp;
@@ -741,6 +759,20 @@ bool SetImagePixels(uint8_t* data, int width, int height, int format, int x, int
     }
     const int bpp = GetBytesPerPixel(format);
     const ptrdiff_t rowBytes = GetRowBytes(width, format);
+    // As in the reads: the common byte layout without the per-pixel switch, the same bytes.
+    if (format == kTexFormatRGBA32)
+    {
+        for (int row = 0; row < blockHeight; ++row)
+        {
+            uint8_t* p = data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * 4;
+            for (int column = 0; column < blockWidth; ++column, p += 4)
+            {
+                const ColorRGBA32 c = (colors++)->ToColorRGBA32();
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        }
+        return true;
+    }
     for (int row = 0; row < blockHeight; ++row)
     {
         uint8_t* p = data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * bpp;

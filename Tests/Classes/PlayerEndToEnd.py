@@ -5262,7 +5262,7 @@ def mechanisms_c_run(args, folder, home, name, *extra):
     return output.replace(home, "HOME").replace(frames, "FRAMES"), pictures
 
 
-MECHANISMS_C_EVENTS = r"\[Graphs\] mechanisms-c check: ((?:board|wipe|tilt) solved)\n"
+MECHANISMS_C_EVENTS = r"\[Graphs\] mechanisms-c check: ((?:board|wipe|tilt) solved) at frame \d+\n"
 
 
 def mechanisms_c_report(output):
@@ -5305,6 +5305,9 @@ def case_mechanisms_c(args):
         output, pictures = mechanisms_c_run(args, folder, home, "mechanisms-c-%d" % n, "--touches", replay)
         events = re.findall(MECHANISMS_C_EVENTS, output)
         check(sorted(events) == ["board solved", "tilt solved", "wipe solved"], "the check logged %r" % events, output)
+        # The board's targets come with the scene: it solves only once the second drag (frame 65) is under way.
+        solved = re.search(r"mechanisms-c check: board solved at frame (\d+)\n", output)
+        check(solved is not None and int(solved.group(1)) > 65, "the board solved early", output)
         check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
         check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
         named = [l for l in output.split("\n") if " on MechC." in l and not l.startswith("GameController: no camera")]

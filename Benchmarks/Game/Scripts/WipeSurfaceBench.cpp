@@ -1,10 +1,13 @@
 // One wipe stroke on a 512 x 512 mask: a 30-pixel stroke with brushRadius 20 (hardRadius 15), the
-// surface's erasure (the block read, the distance loop over its 70 x 40 pixels and the write-back)
+// surface's erasure (the block read, the distance loop over its 71 x 41 pixels and the write-back)
 // against a plain C++ loop doing the same on a std::vector<Color> (the block copied out, the same
 // loop, copied back), with a counter of the managed bytes a stroke allocates (one block array);
 // the texture's Apply (the upload) and the whole Brush through the camera's rays are reported
-// beside. Every stroke after the first does the same work (the alpha is already 0 there).
-// Figures: see the note.
+// beside, with the block read and the block write alone. Every stroke after the first does the same
+// work (the alpha is already 0 there). Figures (release preset, 2 x 3 runs at a load average of 40
+// on 13 cores; medians of CPU time): the erasure 33-35 us against 14-18 us, ratio 1.9-2.5 (goal 2),
+// one block array (46.6 kB) a stroke; beside it the block read 13-15 us (the array included), the
+// block write 7 us, the whole Brush 36-40 us and Apply 70-76 ns (the null device uploads nothing).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/GameNames.h"
@@ -182,7 +185,7 @@ void BM_WipeSurfaceErase512(benchmark::State& state)
     }
     state.counters["managed_bytes_per_stroke"] =
         strokes > 0 ? double(GC_get_total_bytes() - before) / double(strokes) : 0.0;
-    state.counters["block_bytes"] = double(sizeof(Color)) * 61 * 41;
+    state.counters["block_bytes"] = double(sizeof(Color)) * 71 * 41;
     state.SetLabel("vs BM_PlainWipeLoop512");
 }
 BENCHMARK(BM_WipeSurfaceErase512);
@@ -241,6 +244,37 @@ void BM_WipeSurfaceApply512(benchmark::State& state)
     state.SetLabel("beside: the upload");
 }
 BENCHMARK(BM_WipeSurfaceApply512);
+
+// The stroke's block (71 x 41 pixels) read into a new managed array and written back: the engine's
+// conversions between the mask's bytes and the script's colours.
+void BM_WipeSurfaceBlockRead512(benchmark::State& state)
+{
+    Wipe& w = World();
+    if (w.wipe.IsNull())
+    {
+        state.SkipWithError("the bench world cannot make the wipe surface");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.wipe->get_Mask()->GetPixels(221, 236, 71, 41, 0));
+    state.SetLabel("beside: the block read");
+}
+BENCHMARK(BM_WipeSurfaceBlockRead512);
+
+void BM_WipeSurfaceBlockWrite512(benchmark::State& state)
+{
+    Wipe& w = World();
+    if (w.wipe.IsNull())
+    {
+        state.SkipWithError("the bench world cannot make the wipe surface");
+        return;
+    }
+    qv::Ref<qv::Array<Color>> block = w.wipe->get_Mask()->GetPixels(221, 236, 71, 41, 0);
+    for (auto _ : state)
+        w.wipe->get_Mask()->SetPixels(221, 236, 71, 41, block, 0);
+    state.SetLabel("beside: the block write");
+}
+BENCHMARK(BM_WipeSurfaceBlockWrite512);
 
 void BM_WipeSurfaceBrush512(benchmark::State& state)
 {

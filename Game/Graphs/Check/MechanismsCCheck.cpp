@@ -38,17 +38,17 @@ void MechanismsCCheck::Start()
 
 void MechanismsCCheck::OnBoardSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
-    MechanismsCLog("board solved");
+    MechanismsCLog("board solved at frame " + std::to_string(TarvoEngine::Time::get_frameCount()));
 }
 
 void MechanismsCCheck::OnWipeSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
-    MechanismsCLog("wipe solved");
+    MechanismsCLog("wipe solved at frame " + std::to_string(TarvoEngine::Time::get_frameCount()));
 }
 
 void MechanismsCCheck::OnTiltSolved(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
-    MechanismsCLog("tilt solved");
+    MechanismsCLog("tilt solved at frame " + std::to_string(TarvoEngine::Time::get_frameCount()));
 }
 
 void MechanismsCCheck::Update()

@@ -1,6 +1,6 @@
 #pragma once
 // The player's check of the mechanisms-c room: it logs the sliding board's, the wipe surface's and
-// the tilt slider's solves ("board solved", "wipe solved", "tilt solved"); at its first frame it
+// the tilt slider's solves ("board solved at frame <n>", and "wipe", "tilt"); at its first frame it
 // focuses faceItems (standing in for the face they sit on); at frame saveFrame it asks
 // the checkpoint-save node for a save (at `checkpoint`); at frame reportFrame it logs each block's
 // anchor cell ("block <name> on <cell>"), the wiped distance ("wiped <distance>"), the surface's

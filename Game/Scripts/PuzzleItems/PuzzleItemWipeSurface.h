@@ -7,8 +7,10 @@
 // finger slower than minSpeed or a stroke whose previous point misses the box erases nothing. A
 // missing or unreadable mask or a collider that is not a box of a size is reported at Start, and the
 // surface then edits nothing.
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Managed/TarvoEngine/ParticleSystem.h"
+#include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Texture.h"
 

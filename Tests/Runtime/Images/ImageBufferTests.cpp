@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 TEST(ImageReference, DataOnlyForPlainFormatsAndClipping)
@@ -82,6 +83,38 @@ TEST(ImagePixels, RoundTripPerFormat)
     ConsoleCapture console;
     EXPECT_EQ(GetPixelColor32(rgb565, 12), ColorRGBA32(255, 255, 255, 255));
     EXPECT_TRUE(console.Contains("Unsupported texture format - needs to be ARGB32"));
+}
+
+// The 8-bit layouts' block forms give exactly the per-pixel forms' values, inside the block only:
+// RGBA32 takes its own path, ARGB32 the general one.
+TEST(ImagePixels, BlockReadsAndWritesMatchThePixelForms)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ColorRGBAf written[] = {{0.0f, 0.25f, 0.5f, 1.0f}, {0.2f, 0.7f, 0.999f, 0.001f},
+                                  {-1.0f, 2.0f, nan, 0.5f},  {1.0f / 255.0f, 0.5f, 0.501f, 0.3f},
+                                  {0.75f, 0.0f, 1.0f, 0.0f}, {0.1f, 0.9f, 0.4f, 0.6f}};
+    for (const int format : {4, 5})
+    {
+        SCOPED_TRACE(format);
+        std::vector<uint8_t> block(4 * 3 * 4, 7), single(4 * 3 * 4, 7);
+        ASSERT_TRUE(SetImagePixels(block.data(), 4, 3, format, 1, 1, 3, 2, 6, written));
+        for (int i = 0; i < 6; ++i)
+            SetPixelColor(&single[((1 + i / 3) * 4 + 1 + i % 3) * 4], format, written[i]);
+        EXPECT_EQ(block, single);
+        std::vector<ColorRGBAf> read(12);
+        ASSERT_TRUE(GetImagePixels(block.data(), 4, 3, format, 0, 0, 4, 3, read.data()));
+        std::vector<ColorRGBA32> read32(12);
+        ASSERT_TRUE(GetImagePixels32(block.data(), 4, 3, format, 0, 0, 4, 3, read32.data()));
+        for (int i = 0; i < 12; ++i)
+        {
+            const ColorRGBAf one = GetPixelColor(&block[i * 4], format);
+            EXPECT_EQ(read[i].r, one.r) << i;
+            EXPECT_EQ(read[i].g, one.g) << i;
+            EXPECT_EQ(read[i].b, one.b) << i;
+            EXPECT_EQ(read[i].a, one.a) << i;
+            EXPECT_EQ(read32[i], GetPixelColor32(&block[i * 4], format)) << i;
+        }
+    }
 }
 
 TEST(ImagePixels, RectangleAccessChecks)
