@@ -334,6 +334,9 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSpinLock.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/RiddleSpinner.h"
+// The typewriter and its keys.
+#include "Game/Scripts/PuzzleItems/PuzzleItemTypewriter.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTypewriterButton.h"
 
 // The notched trigger slider and the pull rod.
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
@@ -1000,6 +1003,11 @@ qv::Assembly* RegisterGameAssembly()
     // The wipe-clean surface and its record, and the scrape relay.
     for (qv::TypeInfo* type :
          {&PuzzleItemWipeSurfaceState::s_Type, &PuzzleItemWipeSurface::s_Type, &PuzzleItemScrapeRelay::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The typewriter, its word entry and handlers, and its keys with their callback.
+    for (qv::TypeInfo* type : {&PuzzleItemTypewriterButtonCallback::s_Type, &PuzzleItemTypewriterButton::s_Type,
+                               &PuzzleItemTypewriterHammerButton::s_Type, &PuzzleItemTypewriterWord::s_Type,
+                               &PuzzleItemTypewriterWordHandler::s_Type, &PuzzleItemTypewriter::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

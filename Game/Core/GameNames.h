@@ -556,4 +556,22 @@ inline constexpr char kWipeSurfaceBadRecord[] =
     "PuzzleItemWipeSurface: a saved wipedDistance that is negative or not a number, taken as 0, on ";
 inline constexpr char kScrapeRelayNoScraper[] = "PuzzleItemScrapeRelay: no scraper to hand touches to, on ";
 inline constexpr char kScrapeRelayNoSurface[] = "PuzzleItemScrapeRelay: no wipe surface to hand touches to, on ";
+// The typewriter and its keys: class names as scenes write them and the reports (the object's name
+// follows).
+inline constexpr char kPuzzleItemTypewriterClass[] = "PuzzleItemTypewriter";
+inline constexpr char kPuzzleItemTypewriterButtonClass[] = "PuzzleItemTypewriterButton";
+inline constexpr char kPuzzleItemTypewriterHammerButtonClass[] = "PuzzleItemTypewriterHammerButton";
+inline constexpr char kTypewriterHammerKeyNoHammer[] =
+    "PuzzleItemTypewriterHammerButton: no hammer, presses swing nothing, on ";
+inline constexpr char kTypewriterNoHammerKey[] = "PuzzleItemTypewriter: no hammerKey on ";
+inline constexpr char kTypewriterNoReturnKey[] = "PuzzleItemTypewriter: no returnKey on ";
+inline constexpr char kTypewriterNoDaisyWheel[] = "PuzzleItemTypewriter: no daisyWheel on ";
+inline constexpr char kTypewriterNoHammer[] = "PuzzleItemTypewriter: no hammer on ";
+inline constexpr char kTypewriterNoCarriage[] = "PuzzleItemTypewriter: no carriage on ";
+inline constexpr char kTypewriterNoPaperGears[] =
+    "PuzzleItemTypewriter: paperGears is empty, the paper counts as never moving, on ";
+inline constexpr char kTypewriterNoPaper[] = "PuzzleItemTypewriter: no paper on ";
+inline constexpr char kTypewriterNoRelay[] =
+    "PuzzleItemTypewriter: no MessageRelay, the machine's answers are dropped, on the part ";
+inline constexpr char kTypewriterNullPaperGear[] = "PuzzleItemTypewriter: an empty entry in paperGears on ";
 } // namespace Game::Names

@@ -5564,6 +5564,11 @@ def case_mechanisms_c(args):
                            % re.escape(block), state, re.S)
         check(record is not None and "<AnchorKey>/MechC.Board/Grid Cells/%s#GridCell</AnchorKey>" % cell
               in record.group(1), "no record of %s on %s" % (block, cell), state)
+    # The typewriter: the replay struck the hammer key twice (the wheel left on H) and the return key;
+    # the saved paper holds the printed line and its end.
+    paper = re.findall(r"<objectName>MechC\.Typewriter\.Paper</objectName>\s*<typeName>\w+</typeName>\s*"
+                       r"<fieldValues>.*?<name>firstText</name>\s*<value[^>]*>([^<]*)</value>", state, re.S)
+    check(paper == ["HH\n"], "the typewriter's saved paper: %r" % paper, state)
 
     home = os.path.join(args.work, "mechanisms-c-home-0")
     output, pictures = mechanisms_c_run(args, folder, home, "mechanisms-c-continued")
@@ -5594,6 +5599,10 @@ def case_mechanisms_c_broken(args):
     events = re.findall(MECHANISMS_C_EVENTS, output)
     check(sorted(events) == ["board solved", "tilt solved", "wipe solved"], "broken: the check logged %r" % events,
           output)
+    # A typewriter whose paperGears is empty: one warning naming it, and nothing else about it.
+    lines = [l for l in output.split("\n") if "MechC.GearlessTypewriter" in l]
+    check(len(lines) == 1 and lines[0].endswith("paperGears is empty, the paper counts as never moving, on "
+                                                "MechC.GearlessTypewriter"), "the typewriter: %r" % lines, output)
 
 def main():
     parser = argparse.ArgumentParser()

@@ -402,9 +402,11 @@ const Variant kVariants[] = {
     {"slides-and-paths-broken", "slides-and-paths plus a trigger slider of one notch"},
     {"mechanisms-c", "a main camera before a sliding board, a wipe surface with its scrape relay and a tilt slider "
                      "(tools/datagen/content/MechanismsCRoom.h), the touch-screen controls, the save path's services "
-                     "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"},
+                     "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"
+                     "; a typewriter whose keys the replay taps"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
-                            "whose track has no length"},
+                            "whose track has no length"
+                            "; a typewriter without paper gears"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.

@@ -42,6 +42,7 @@ QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPointsWithSegments, "",
     t.Method<&PuzzleItemRotateBetweenPointsWithSegments::GetSegment>("GetSegment");
     t.Method<&PuzzleItemRotateBetweenPointsWithSegments::get_CurrentSegment>("get_CurrentSegment");
     t.Method<&PuzzleItemRotateBetweenPointsWithSegments::SetSegment>("SetSegment");
+    t.Method<&PuzzleItemRotateBetweenPointsWithSegments::OnRelayValue>("OnRelayValue", qv::kMethodAttrPrivate);
     t.Method<&PuzzleItemRotateBetweenPointsWithSegments::GetTravelFraction>("GetTravelFraction");
     t.Method<&PuzzleItemRotateBetweenPointsWithSegments::add_HitUpperLimit>("add_HitUpperLimit");
     t.Method<&PuzzleItemRotateBetweenPointsWithSegments::remove_HitUpperLimit>("remove_HitUpperLimit");
@@ -190,6 +191,13 @@ void PuzzleItemRotateBetweenPointsWithSegments::SetSegment(int32_t index)
         set_enabled(true);
     targetAngle = float(index) * (upperAngle - lowerAngle) / float(segmentCount);
     movingToSegment = true;
+}
+
+void PuzzleItemRotateBetweenPointsWithSegments::OnRelayValue(float index)
+{
+    // A value that is no whole segment number (or not finite) ends the move at once, as any index
+    // outside the segments does.
+    SetSegment(std::isfinite(index) && std::fabs(index) < 1e9f ? TarvoEngine::Mathf::RoundToInt(index) : -1);
 }
 
 float PuzzleItemRotateBetweenPointsWithSegments::GetTravelFraction()

@@ -112,6 +112,8 @@ class PuzzleItemRotateBetweenPointsWithSegments : public PuzzleItemRotate
     // Inside [0, segmentCount): a spring move there (the item switched on without OnWake);
     // any other index ends at once without moving. Without a MessageRelay the end goes unreported.
     void SetSegment(int32_t index);
+    // The relay's value message (a typewriter turning its wheel to a letter): SetSegment.
+    void OnRelayValue(float index);
     // 0 with an upper stop at 0.
     float GetTravelFraction();
     bool get_IsMovingToSegment() const { return movingToSegment; }

@@ -414,12 +414,13 @@ bool BuildBroken(Builder& b, Game::MechanismsCCheck& check)
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
-    static const std::vector<const qv::TypeInfo*> classes = {
+    static const std::vector<const qv::TypeInfo*> own = {
         &Game::TouchReceiver::s_Type,    &Game::ControlManagerIOS::s_Type,     &Game::GameController::s_Type,
         &Game::MechanismsCCheck::s_Type, &PlayerCheck::TouchPickCheck::s_Type, &Game::PuzzleItemSlidingPieces::s_Type,
         &Game::GridBlock::s_Type,        &Game::PuzzleItemWipeSurface::s_Type, &Game::PuzzleItemScrapeRelay::s_Type,
         &Game::TouchDentMesh::s_Type,    &Game::PuzzleItemTiltSlider::s_Type,
     };
+    static const std::vector<const qv::TypeInfo*> classes = MechanismsCTypewriterPart::WithScriptClasses(own);
     return classes;
 }
 
@@ -432,6 +433,8 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
         for (const Shape& s : kBrokenShapes)
             if (SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
                 return false;
+    if (!MechanismsCTypewriterPart::BuildShapes(out, true, broken))
+        return false;
     return DressWipeSurface(out);
 }
 
@@ -483,6 +486,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             error = "the broken items cannot be built";
         return false;
     }
+    if (b.ok && !MechanismsCTypewriterPart::Build(sink, ScriptClasses(), shapes, true, broken, built.typewriter, error))
+        return false;
     return b.ok;
 }
 
@@ -520,6 +525,9 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         rub.frames.push_back(8);
     }
     strokes.push_back(rub);
+    // The typewriter's taps, each a finger held still.
+    for (const auto& [first, at] : MechanismsCTypewriterPart::Taps(built.typewriter))
+        strokes.push_back({first, {at, at}, {MechanismsCTypewriterPart::kTapFrames}});
 
     // The device tilted about its long axis, before the first touch: the bead runs towards its end.
     std::string lines;

@@ -8,10 +8,13 @@
 // (Game/Graphs/Check/MechanismsCCheck.h) log the solves, focus the slider, save at a fixed frame and
 // report the blocks' cells, the wiped distance and the bead's place. The broken preset adds, along
 // the top edge away from the replay's touches, a board of one column, a wipe surface without a mask
-// and a tilt slider whose track has no length: one warning each. Tests/Classes/PlayerEndToEnd.py
+// and a tilt slider whose track has no length: one warning each. The typewriter on the right (and the
+// broken preset's one without paper gears) is tools/datagen/content/MechanismsCTypewriterPart.h's.
+// Tests/Classes/PlayerEndToEnd.py
 // (cases mechanisms_c, mechanisms_c_broken) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "tools/datagen/content/MechanismsCTypewriterPart.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 
@@ -66,6 +69,7 @@ struct Built
     Vector3f blockB, blockBStop; // block B's (one cell down)
     Vector3f wipeCentre;         // the wipe surface's face centre
     float wipeHalf = 0.0f;       // half its side
+    MechanismsCTypewriterPart::Built typewriter;
 };
 
 // False with the reason.

@@ -1,0 +1,57 @@
+#pragma once
+// The mechanisms-c room's typewriter (variants "mechanisms-c", "mechanisms-c-broken"). The working
+// room has a typewriter on the right: a daisy wheel left on kWheelLetter, the hammer key and the
+// return key (each with its relay), the type bar, carriage, platen and the paper with its two
+// ribbon labels; the replay's taps strike the hammer key kTypedCount times and then the return key,
+// which prints kTypedLine and ends the line (the paper's texts are saved). The broken variant adds, small along the
+// bottom edge away from the replay's touches, a whole second typewriter whose paperGears is empty (one warning naming
+// it; it counts its paper as never moving).
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class GameObject;
+namespace qv
+{
+struct TypeInfo;
+}
+
+namespace MechanismsCTypewriterPart
+{
+// The classes the part adds.
+const std::vector<const qv::TypeInfo*>& ScriptClasses();
+// The room's classes followed by those of the part's it lacks: the list the room's scripts are made
+// from and Build finds its indices in.
+std::vector<const qv::TypeInfo*> WithScriptClasses(const std::vector<const qv::TypeInfo*>& room);
+
+constexpr char kWheelLetter = 'H';
+constexpr int kTypedCount = 2;
+constexpr char kTypedLine[] = "HH";
+constexpr char kWorkingName[] = "MechC.Typewriter";
+constexpr char kBrokenName[] = "MechC.GearlessTypewriter";
+
+// The boxes (the working typewriter's when `working`, the broken one's when `broken`).
+bool BuildShapes(SmokeRoom::Content& out, bool working, bool broken);
+
+struct Built
+{
+    Vector3f hammerKey; // the hammer key's centre (working room)
+    Vector3f returnKey; // the return key's centre
+};
+
+// False with the reason.
+bool Build(TouchRoomSink& sink, const std::vector<const qv::TypeInfo*>& roomClasses, const SmokeRoom::Content& shapes,
+           bool working, bool broken, Built& built, std::string& error);
+
+// The replay's taps (first frame, finger point), each held kTapFrames: the hammer key kTypedCount
+// times, then the return key.
+constexpr int kFirstTapFrame = 160;
+constexpr int kTapFrames = 3;
+constexpr int kTapSpacing = 10;
+std::vector<std::pair<int, Vector3f>> Taps(const Built& built);
+} // namespace MechanismsCTypewriterPart
