@@ -22,6 +22,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -204,24 +205,6 @@ bool DressWipeSurface(SmokeRoom::Content& out)
     return true;
 }
 
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
-template <class T> qv::Ref<T> WrapTransform(GameObject& go)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
-
-template <class T> T* Managed(ScriptingObjectPtr p)
-{
-    return static_cast<T*>(p);
-}
-
 template <class T> qv::Ref<T> Ref(T* p)
 {
     return qv::AsObject<T>(p);
@@ -234,28 +217,8 @@ struct Builder
     const SmokeRoom::Content& shapes;
     Built& built;
     std::string& error;
-    bool ok = true;
+    TouchRoomBuilder room{sink, shapes, error};
 
-    ScriptingObjectPtr Add(GameObject& go, size_t index)
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    }
-    GameObject* ShapeNamed(const char* name)
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    }
     GameObject& Plain(const char* name, Vector3f at)
     {
         GameObject& go = CreateGameObject(name, {"Transform"});
@@ -276,8 +239,8 @@ struct Builder
     template <class T> T* Item(GameObject& go, size_t script, bool receiver = true)
     {
         if (receiver)
-            Add(go, kTouchReceiver);
-        auto* item = Managed<T>(Add(go, script));
+            room.Add(go, kTouchReceiver);
+        auto* item = room.Add<T>(go, script);
         if (item != nullptr)
             item->SetState(2);
         return item;
@@ -294,10 +257,10 @@ Game::PuzzleItemSlidingPieces* BuildBoard(Builder& b)
     origin.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(-kPi / 2.0f, 0.0f, 0.0f)));
     GameObject& corner = b.Plain("MechC.BoardCorner", CellAt(kBoardSize - 1, kBoardSize - 1));
     auto* board = b.Item<Game::PuzzleItemSlidingPieces>(boardObject, kSlidingPieces);
-    if (!b.ok)
+    if (!b.room.Ok())
         return nullptr;
-    board->board = WrapTransform<TarvoEngine::Transform>(origin);
-    board->farCorner = WrapTransform<TarvoEngine::Transform>(corner);
+    board->board = ManagedTransform(origin);
+    board->farCorner = ManagedTransform(corner);
     board->columns = kBoardSize;
     board->rows = kBoardSize;
     board->blockingLayers = 0;
@@ -317,13 +280,13 @@ Game::PuzzleItemSlidingPieces* BuildBoard(Builder& b)
     for (const auto& entry : blocks)
     {
         GameObject& go = b.Box(entry.name, CellAt(entry.column, entry.row), kBlockSize);
-        GameObject* face = b.ShapeNamed(entry.face);
-        if (!b.ok)
+        GameObject* face = b.room.Shape(entry.face);
+        if (!b.room.Ok())
             return nullptr;
         face->QueryTransform()->SetParent(go.QueryTransform(), Transform::kWorldPositionStays);
-        b.Add(go, kTouchReceiver);
-        auto* block = Managed<Game::GridBlock>(b.Add(go, kGridBlock));
-        if (!b.ok)
+        b.room.Add(go, kTouchReceiver);
+        auto* block = b.room.Add<Game::GridBlock>(go, kGridBlock);
+        if (!b.room.Ok())
             return nullptr;
         board->pieces->Add(Ref(block));
     }
@@ -338,15 +301,15 @@ Game::PuzzleItemSlidingPieces* BuildBoard(Builder& b)
 // relay whose collider before it takes the touches.
 Game::PuzzleItemWipeSurface* BuildWipe(Builder& b)
 {
-    GameObject* surface = b.ShapeNamed("MechC.Wipe");
-    if (!b.ok)
+    GameObject* surface = b.room.Shape("MechC.Wipe");
+    if (!b.room.Ok())
         return nullptr;
     surface->QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(0.0f, kPi, 0.0f)));
     auto* wipe = b.Item<Game::PuzzleItemWipeSurface>(*surface, kWipeSurface, false);
-    auto* dent = Managed<Game::TouchDentMesh>(b.Add(*surface, kDentMesh));
+    auto* dent = b.room.Add<Game::TouchDentMesh>(*surface, kDentMesh);
     GameObject& relayObject = b.Box("MechC.WipeRelay", kRelayAt, Vector3f(kWipeSide, kWipeSide, 0.05f));
     auto* relay = b.Item<Game::PuzzleItemScrapeRelay>(relayObject, kScrapeRelay);
-    if (!b.ok)
+    if (!b.room.Ok())
         return nullptr;
     wipe->surface = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(surface));
     wipe->brushRadius = 7.0f;
@@ -370,15 +333,15 @@ Game::PuzzleItemTiltSlider* BuildTilt(Builder& b)
     GameObject& start = b.Plain("MechC.TrackStart", kTrackStart);
     GameObject& end = b.Plain("MechC.TrackEnd", kTrackEnd);
     GameObject& target = b.Plain("MechC.TrackTarget", kTrackTarget);
-    GameObject* bead = b.ShapeNamed("MechC.Bead");
-    if (!b.ok)
+    GameObject* bead = b.room.Shape("MechC.Bead");
+    if (!b.room.Ok())
         return nullptr;
     auto* slider = b.Item<Game::PuzzleItemTiltSlider>(*bead, kTiltSlider, false);
-    if (!b.ok)
+    if (!b.room.Ok())
         return nullptr;
-    slider->trackStart = WrapTransform<TarvoEngine::Transform>(start);
-    slider->trackEnd = WrapTransform<TarvoEngine::Transform>(end);
-    slider->target = WrapTransform<TarvoEngine::Transform>(target);
+    slider->trackStart = ManagedTransform(start);
+    slider->trackEnd = ManagedTransform(end);
+    slider->target = ManagedTransform(target);
     slider->damping = 0.7f;
     slider->tiltAcceleration = 6.0f;
     return slider;
@@ -388,25 +351,25 @@ Game::PuzzleItemTiltSlider* BuildTilt(Builder& b)
 // has no mask, a tilt slider whose track ends coincide.
 bool BuildBroken(Builder& b, Game::MechanismsCCheck& check)
 {
-    GameObject* badBoard = b.ShapeNamed("MechC.BadBoard");
-    GameObject* noMask = b.ShapeNamed("MechC.NoMaskWipe");
-    GameObject* flatBead = b.ShapeNamed("MechC.FlatBead");
-    if (!b.ok)
+    GameObject* badBoard = b.room.Shape("MechC.BadBoard");
+    GameObject* noMask = b.room.Shape("MechC.NoMaskWipe");
+    GameObject* flatBead = b.room.Shape("MechC.FlatBead");
+    if (!b.room.Ok())
         return false;
     auto* board = b.Item<Game::PuzzleItemSlidingPieces>(*badBoard, kSlidingPieces);
     auto* wipe = b.Item<Game::PuzzleItemWipeSurface>(*noMask, kWipeSurface, false);
     auto* slider = b.Item<Game::PuzzleItemTiltSlider>(*flatBead, kTiltSlider, false);
     GameObject& flatEnd = b.Plain("MechC.FlatTrackEnd", Vector3f(-3.0f, 4.8f, 0.0f));
-    if (!b.ok)
+    if (!b.room.Ok())
         return false;
-    board->board = WrapTransform<TarvoEngine::Transform>(*badBoard);
-    board->farCorner = WrapTransform<TarvoEngine::Transform>(*badBoard);
+    board->board = ManagedTransform(*badBoard);
+    board->farCorner = ManagedTransform(*badBoard);
     board->columns = 1;
     board->rows = kBoardSize;
     wipe->surface = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(noMask));
-    slider->trackStart = WrapTransform<TarvoEngine::Transform>(flatEnd);
-    slider->trackEnd = WrapTransform<TarvoEngine::Transform>(flatEnd);
-    slider->target = WrapTransform<TarvoEngine::Transform>(flatEnd);
+    slider->trackStart = ManagedTransform(flatEnd);
+    slider->trackEnd = ManagedTransform(flatEnd);
+    slider->target = ManagedTransform(flatEnd);
     check.faceItems->Add(Ref<Game::PuzzleItem>(slider));
     return true;
 }
@@ -441,33 +404,23 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
     Builder b{sink, shapes, built, error};
-    GameObject& mainCamera = CreateGameObject("MechC.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.1f, 0.12f, 0.14f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    sink.addComponent(main);
+    GameObject& mainCamera =
+        b.room.MainCamera("MechC.Camera", ColorRGBAf(0.1f, 0.12f, 0.14f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
     // The controller's object: the touch-screen controls (ray mask 1), the controller, the check
     // of touches that reach no item, and the room's check.
-    GameObject& controls = b.Plain("Game Controller", Vector3f(0.0f, 0.0f, 0.0f));
-    b.Add(controls, kTouchReceiver);
-    b.Add(controls, kControlManager);
-    auto* controller = Managed<Game::GameController>(b.Add(controls, kController));
-    auto* pick = Managed<PlayerCheck::TouchPickCheck>(b.Add(controls, kTouchPick));
-    auto* check = Managed<Game::MechanismsCCheck>(b.Add(controls, kCheck));
-    if (!b.ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        b.room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = b.room.Add<Game::MechanismsCCheck>(controls, kCheck);
+    if (!b.room.Ok())
         return false;
-    controller->mainCamera = WrapTransform<TarvoEngine::Transform>(mainCamera);
-    pick->raycastMask = 1;
 
     Game::PuzzleItemSlidingPieces* board = BuildBoard(b);
-    Game::PuzzleItemWipeSurface* wipe = b.ok ? BuildWipe(b) : nullptr;
-    Game::PuzzleItemTiltSlider* slider = b.ok ? BuildTilt(b) : nullptr;
-    if (!b.ok || board == nullptr || wipe == nullptr || slider == nullptr)
+    Game::PuzzleItemWipeSurface* wipe = b.room.Ok() ? BuildWipe(b) : nullptr;
+    Game::PuzzleItemTiltSlider* slider = b.room.Ok() ? BuildTilt(b) : nullptr;
+    if (!b.room.Ok() || board == nullptr || wipe == nullptr || slider == nullptr)
     {
         if (error.empty())
             error = "an item cannot be built";
@@ -486,9 +439,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             error = "the broken items cannot be built";
         return false;
     }
-    if (b.ok && !MechanismsCTypewriterPart::Build(sink, ScriptClasses(), shapes, true, broken, built.typewriter, error))
+    if (b.room.Ok() &&
+        !MechanismsCTypewriterPart::Build(sink, ScriptClasses(), shapes, true, broken, built.typewriter, error))
         return false;
-    return b.ok;
+    return b.room.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <algorithm>
 
@@ -34,14 +35,6 @@ const Vector3f kWorkingOrigin(5.0f, -1.5f, 0.0f);
 // The broken one: small, in the bottom left corner, away from every touch.
 const Vector3f kBrokenOrigin(-6.5f, -4.4f, 0.0f);
 constexpr float kBrokenScale = 0.3f;
-
-GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 
 bool AddShapes(SmokeRoom::Content& out, const char* name, Vector3f origin, float scale)
 {

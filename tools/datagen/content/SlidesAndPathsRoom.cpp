@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,74 +64,20 @@ const Shape kBrokenShapes[] = {
     {"Slides.BadTrigger", {-8.0f, -4.5f, 0.0f}, {0.5f, 0.5f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
 };
 
-GameObject* FindSlidesShape(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
-
-template <class T> qv::Ref<T> WrapSlides(GameObject& go)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
-
-// Adds scripts and finds shapes, keeping the first failure's reason.
-struct Maker
-{
-    Sink& sink;
-    const SmokeRoom::Content& shapes;
-    std::string& error;
-    bool ok = true;
-
-    ScriptingObjectPtr Add(GameObject& go, size_t index)
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    }
-    GameObject* Shape(const char* name)
-    {
-        GameObject* go = FindSlidesShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    }
-};
-
 // The camera and the controller's object: the touch-screen controls, the controller, the check of
 // touches that reach no item, and the room's check.
-Game::SlidesAndPathsCheck* BuildControls(Maker& make, Built& built)
+Game::SlidesAndPathsCheck* BuildControls(TouchRoomBuilder& make, Built& built)
 {
-    GameObject& mainCamera = CreateGameObject("Slides.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.1f, 0.08f, 0.12f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    make.sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
-    make.sink.addComponent(main);
+    GameObject& mainCamera =
+        make.MainCamera("Slides.Camera", ColorRGBAf(0.1f, 0.08f, 0.12f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
     built.mainCamera = &mainCamera;
 
-    GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
-    make.sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    make.Add(controls, kTouchReceiver);
-    make.Add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(make.Add(controls, kController));
-    auto* pick = static_cast<PlayerCheck::TouchPickCheck*>(make.Add(controls, kTouchPick));
-    auto* check = static_cast<Game::SlidesAndPathsCheck*>(make.Add(controls, kCheck));
-    if (!make.ok)
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        make.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = make.Add<Game::SlidesAndPathsCheck>(controls, kCheck);
+    if (!make.Ok())
         return nullptr;
-    controller->mainCamera = WrapSlides<TarvoEngine::Transform>(mainCamera);
-    pick->raycastMask = 1;
     check->checkpoint = System::String::FromUtf8("Slides saved");
     check->saveFrame = kSaveFrame;
     check->reportFrame = kReportFrame;
@@ -138,17 +85,17 @@ Game::SlidesAndPathsCheck* BuildControls(Maker& make, Built& built)
 }
 
 // The pull rod, linked to the button below it (never pressed, so the rod springs back).
-bool BuildPullRod(Maker& make, Game::SlidesAndPathsCheck& check, Built& built)
+bool BuildPullRod(TouchRoomBuilder& make, Game::SlidesAndPathsCheck& check, Built& built)
 {
     GameObject* rodObject = make.Shape("Slides.Rod");
     GameObject* buttonObject = make.Shape("Slides.Button");
-    if (!make.ok)
+    if (!make.Ok())
         return false;
     make.Add(*buttonObject, kTouchReceiver);
-    auto* button = static_cast<Game::PuzzleItemButton*>(make.Add(*buttonObject, kButton));
+    auto* button = make.Add<Game::PuzzleItemButton>(*buttonObject, kButton);
     make.Add(*rodObject, kTouchReceiver);
-    auto* rod = static_cast<Game::PuzzleItemMultiSlider*>(make.Add(*rodObject, kPullRod));
-    if (!make.ok)
+    auto* rod = make.Add<Game::PuzzleItemMultiSlider>(*rodObject, kPullRod);
+    if (!make.Ok())
         return false;
     button->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
     button->pressDistance = 0.1f;
@@ -165,14 +112,14 @@ bool BuildPullRod(Maker& make, Game::SlidesAndPathsCheck& check, Built& built)
 
 // A trigger slider on `name` over three notches from its place; with `notches` other than 3 (the
 // broken preset's) it is switched off at its start.
-Game::PuzzleItemDarianNotchedSlider* AddTriggerSlider(Maker& make, const char* name, int32_t notches)
+Game::PuzzleItemDarianNotchedSlider* AddTriggerSlider(TouchRoomBuilder& make, const char* name, int32_t notches)
 {
     GameObject* sliderObject = make.Shape(name);
-    if (!make.ok)
+    if (!make.Ok())
         return nullptr;
     make.Add(*sliderObject, kTouchReceiver);
-    auto* slider = static_cast<Game::PuzzleItemDarianNotchedSlider*>(make.Add(*sliderObject, kTriggerSlider));
-    if (!make.ok)
+    auto* slider = make.Add<Game::PuzzleItemDarianNotchedSlider>(*sliderObject, kTriggerSlider);
+    if (!make.Ok())
         return nullptr;
     slider->notchCount = notches;
     slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
@@ -185,7 +132,7 @@ Game::PuzzleItemDarianNotchedSlider* AddTriggerSlider(Maker& make, const char* n
 }
 
 // The trigger slider with its lamps (shown at their notch) and covers (hidden there).
-bool BuildTriggerSlider(Maker& make, Game::SlidesAndPathsCheck& check, Built& built)
+bool BuildTriggerSlider(TouchRoomBuilder& make, Game::SlidesAndPathsCheck& check, Built& built)
 {
     Game::PuzzleItemDarianNotchedSlider* slider = AddTriggerSlider(make, "Slides.Trigger", 3);
     if (slider == nullptr)
@@ -195,7 +142,7 @@ bool BuildTriggerSlider(Maker& make, Game::SlidesAndPathsCheck& check, Built& bu
         GameObject* go = make.Shape(name);
         if (go == nullptr)
             return nullptr;
-        auto* visibility = static_cast<Game::VisibilityController*>(make.Add(*go, kVisibility));
+        auto* visibility = make.Add<Game::VisibilityController>(*go, kVisibility);
         if (visibility == nullptr)
             return nullptr;
         visibility->visible = visible;
@@ -205,7 +152,7 @@ bool BuildTriggerSlider(Maker& make, Game::SlidesAndPathsCheck& check, Built& bu
     slider->hideAtA = marker("Slides.CoverA", true);
     slider->showAtB = marker("Slides.LampB", false);
     slider->hideAtB = marker("Slides.CoverB", true);
-    if (!make.ok)
+    if (!make.Ok())
         return false;
     check.trigger = qv::AsObject<Game::PuzzleItemDarianNotchedSlider>(slider);
     for (int i = 0; i < 3; ++i)
@@ -214,7 +161,7 @@ bool BuildTriggerSlider(Maker& make, Game::SlidesAndPathsCheck& check, Built& bu
 }
 
 // The broken preset's items, each switched off at its start with one warning naming it.
-bool BuildBrokenItems(Maker& make)
+bool BuildBrokenItems(TouchRoomBuilder& make)
 {
     return AddTriggerSlider(make, "Slides.BadTrigger", 1) != nullptr;
 }
@@ -285,7 +232,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
-    Maker make{sink, shapes, error};
+    TouchRoomBuilder make(sink, shapes, error);
     Game::SlidesAndPathsCheck* check = BuildControls(make, built);
     if (check == nullptr)
         return false;
@@ -300,7 +247,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     if (!BuildTrackSlider(sink, shapes, broken, {kTouchReceiver, kTrackSegment, kTrackSlider, kTrackCheck},
                           kReportFrame, built.track, error))
         return false;
-    return make.ok;
+    return make.Ok();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)

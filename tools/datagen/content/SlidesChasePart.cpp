@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 namespace SlidesAndPathsRoom
 {
@@ -30,14 +31,6 @@ const ChaseShape kChaseShapes[] = {
     {"Slides.ChaseGoal", kGoalAt, {0.3f, 0.3f, 0.2f}, {0.9f, 0.9f, 0.9f}, false},
 };
 
-GameObject* FindChaseShape(const SmokeRoom::Content& shapes, const char* name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && std::string(name) == go->GetName())
-            return go;
-    return nullptr;
-}
-
 template <class T> qv::Ref<T> ChaseRef(ScriptingObjectPtr made)
 {
     return qv::AsObject<T>(made);
@@ -55,22 +48,12 @@ bool AddChaseShapes(SmokeRoom::Content& out)
 bool BuildChase(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, const ChaseScripts& scripts,
                 int32_t reportFrame, ChaseBuilt& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     auto point = [&](const std::string& name, Vector3f at, size_t script) -> ScriptingObjectPtr
     {
         GameObject& go = CreateGameObject(name.c_str(), {"Transform"});
         sink.place(go, at);
-        return add(go, script);
+        return room.Add(go, script);
     };
     Game::PathPoint* points[5] = {};
     for (int i = 0; i < 5; ++i)
@@ -81,20 +64,20 @@ bool BuildChase(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool brok
     }
     auto* goal = static_cast<Game::PathPoint*>(point("Slides.ChaseGoalPoint", kGoalAt, scripts.point));
     auto* gate = static_cast<Game::PathGatePoint*>(point("Slides.ChaseGate", kGateAt, scripts.gate));
-    GameObject* tokenObject = FindChaseShape(shapes, "Slides.ChaseToken");
-    GameObject* chaserObject = FindChaseShape(shapes, "Slides.Chaser");
+    GameObject* tokenObject = FindShape(shapes, "Slides.ChaseToken");
+    GameObject* chaserObject = FindShape(shapes, "Slides.Chaser");
     if (tokenObject == nullptr || chaserObject == nullptr)
     {
         error = "no chase token or chaser shape";
         return false;
     }
-    add(*tokenObject, scripts.receiver);
-    auto* mover = static_cast<Game::EndSnappingMover*>(add(*tokenObject, scripts.mover));
-    auto* chase = static_cast<Game::PuzzleItemPathChase*>(add(*tokenObject, scripts.chase));
+    room.Add(*tokenObject, scripts.receiver);
+    auto* mover = room.Add<Game::EndSnappingMover>(*tokenObject, scripts.mover);
+    auto* chase = room.Add<Game::PuzzleItemPathChase>(*tokenObject, scripts.chase);
     GameObject& checkObject = CreateGameObject("Slides.ChaseCheck", {"Transform"});
     sink.place(checkObject, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* check = static_cast<Game::SlidesChaseCheck*>(add(checkObject, scripts.check));
-    if (!ok)
+    auto* check = room.Add<Game::SlidesChaseCheck>(checkObject, scripts.check);
+    if (!room.Ok())
         return false;
     auto ref = [](Game::PathPoint* p) { return qv::AsObject<Game::PathPoint>(p); };
     auto link = [&](Game::PathPoint* a, Game::PathPoint* b)

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 namespace SlidesAndPathsRoom
 {
@@ -42,13 +43,6 @@ const TrackShape kBrokenTrackShapes[] = {
     {"Slides.BadTrack", kBadTrackAt, {0.5f, 0.5f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
 };
 
-GameObject* FindTrackShape(const SmokeRoom::Content& shapes, const char* name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && std::string(name) == go->GetName())
-            return go;
-    return nullptr;
-}
 } // namespace
 
 bool AddTrackShapes(SmokeRoom::Content& out, bool broken)
@@ -66,33 +60,13 @@ bool AddTrackShapes(SmokeRoom::Content& out, bool broken)
 bool BuildTrackSlider(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, const TrackScripts& scripts,
                       int32_t reportFrame, TrackBuilt& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindTrackShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
-        return go;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     // A slider along +x over the track's length, with the solved point of its own never matching:
     // its segment alone solves it.
     auto slider = [&](GameObject& go) -> Game::PuzzleItemTrackSlider*
     {
-        add(go, scripts.receiver);
-        auto* made = static_cast<Game::PuzzleItemTrackSlider*>(add(go, scripts.slider));
+        room.Add(go, scripts.receiver);
+        auto* made = room.Add<Game::PuzzleItemTrackSlider>(go, scripts.slider);
         if (made == nullptr)
             return nullptr;
         made->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
@@ -114,10 +88,10 @@ bool BuildTrackSlider(TouchRoomSink& sink, const SmokeRoom::Content& shapes, boo
         GameObject& s = CreateGameObject(kSegmentNames[i], {"Transform"});
         sink.place(s, Vector3f(kBlockX[i], kTrackY, 0.0f));
         s.QueryTransform()->SetParent(blocks[i]->QueryTransform(), Transform::kWorldPositionStays);
-        segments[i] = static_cast<Game::SliderTrackSegment*>(add(s, scripts.segment));
+        segments[i] = room.Add<Game::SliderTrackSegment>(s, scripts.segment);
     }
-    GameObject* trackObject = shape("Slides.Track");
-    if (!ok)
+    GameObject* trackObject = room.Shape("Slides.Track");
+    if (!room.Ok())
         return false;
     auto ref = [](Game::SliderTrackSegment* s) { return qv::AsObject<Game::SliderTrackSegment>(s); };
     for (int i = 0; i + 1 < 3; ++i)
@@ -127,28 +101,28 @@ bool BuildTrackSlider(TouchRoomSink& sink, const SmokeRoom::Content& shapes, boo
     }
     trackObject->QueryTransform()->SetParent(blocks[1]->QueryTransform(), Transform::kWorldPositionStays);
     Game::PuzzleItemTrackSlider* track = slider(*trackObject);
-    if (!ok)
+    if (!room.Ok())
         return false;
     track->currentSegment = ref(segments[1]);
     track->solutionSegment = ref(segments[2]);
 
     if (broken)
     {
-        GameObject* bad = shape("Slides.BadTrack");
-        if (!ok || slider(*bad) == nullptr)
+        GameObject* bad = room.Shape("Slides.BadTrack");
+        if (!room.Ok() || slider(*bad) == nullptr)
             return false;
     }
 
     GameObject& controls = CreateGameObject("Slides.Track.Check", {"Transform"});
     sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-    auto* check = static_cast<Game::SlidesTrackCheck*>(add(controls, scripts.check));
-    if (!ok)
+    auto* check = room.Add<Game::SlidesTrackCheck>(controls, scripts.check);
+    if (!room.Ok())
         return false;
     check->track = qv::AsObject<Game::PuzzleItemTrackSlider>(track);
     check->reportFrame = reportFrame;
     built.grip = kTrackStart + Vector3f(kTrackLength * 0.5f, 0.0f, 0.0f);
     built.end = kTrackStart + Vector3f(kTrackLength, 0.0f, 0.0f);
-    return ok;
+    return room.Ok();
 }
 
 std::vector<std::pair<int, Vector3f>> TrackStroke(const TrackBuilt& built)

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,14 +40,6 @@ const Box kBrokenBoxes[] = {
 };
 // The finger goes round the spinner's pivot inside its box.
 constexpr float kDragRadius = 0.45f;
-
-GameObject* FindBox(const SmokeRoom::Content& shapes, const std::string& name)
-{
-    for (Object* o : shapes.scene)
-        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
-            return go;
-    return nullptr;
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -86,7 +79,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     };
     auto box = [&](const char* name) -> GameObject*
     {
-        GameObject* go = FindBox(shapes, name);
+        GameObject* go = FindShape(shapes, name);
         if (go == nullptr && ok)
         {
             error = std::string("no box is named ") + name;
