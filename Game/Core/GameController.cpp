@@ -794,6 +794,8 @@ void GameController::OnCutsceneFinished()
 void GameController::EndLevel()
 {
     ++m_LevelsEnded;
+    // One line a level end: a replay's log tells a level that ended from one that stopped short.
+    TarvoEngine::Debug::Log(QV_STR(u"GameController: the level ends"));
     qv::Ref<LevelLoader> loader = LevelLoader::get_Instance();
     if (!levelEndScreen.IsNull())
     {

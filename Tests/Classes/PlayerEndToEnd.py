@@ -2890,7 +2890,7 @@ def replay_frames(args, folder, replay, frames, name, settings=None):
     shutil.rmtree(out, ignore_errors=True)
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, settings=settings, timeout=480)
+                              str(frames), "--frames-out", out, settings=settings, timeout=720)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
@@ -2926,7 +2926,7 @@ def case_tutorial_replay(args):
     # of the pixels away from the clear colour). The first line shows after the opening until the tap.
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
-    check(sorted(moments) == ["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
+    check(sorted(moments) == sorted(["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
                               "first-item", "first-line", "first-receiver", "fourth-box", "fourth-prompt",
                               "goggles-face", "item-state-box", "lock-early", "lock-early-again", "lock-face-box",
@@ -2937,7 +2937,7 @@ def case_tutorial_replay(args):
                               "second-pointer",
                               "second-prompt", "second-taken",
                               "staged-face", "start-face", "third-box", "third-prompt", "turned-face", "use-black",
-                              "use-examined"],
+                              "use-examined"] + SPINNER_MOMENTS),
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
     # The campaign starts from no save: a slot left by an earlier run of the case would keep its
@@ -2969,7 +2969,8 @@ def case_tutorial_replay(args):
                  "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-early",
                  "lock-early-again", "lock-ready", "lock-wrong", "lock-wrong-again", "lock-open",
                  "third-prompt", "third-box", "mechanism-face", "fourth-prompt", "fourth-box", "turned-face",
-                 "release-instant", "release-face", "release-closed"):
+                 "release-instant", "release-face", "release-closed") + tuple(
+                     name for name in SPINNER_MOMENTS if name not in ("white-flash", "finale-black")):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
@@ -3046,7 +3047,7 @@ def case_tutorial_replay(args):
     check(checkpoints == ["tutorial_checkpoint_06", "tutorial_checkpoint_07", "tutorial_checkpoint_03",
                           "tutorial_checkpoint_01", "tutorial_checkpoint_08", "tutorial_checkpoint_09",
                           "tutorial_checkpoint_02", "tutorial_checkpoint_05", "tutorial_checkpoint_10",
-                          "tutorial_checkpoint_04"],
+                          "tutorial_checkpoint_04", "tutorial_checkpoint_11", "tutorial_checkpoint_12"],
           "the checkpoints passed are %r" % checkpoints, output)
 
     def band_spots(at, top):
@@ -3240,6 +3241,7 @@ def case_tutorial_replay(args):
     emptied = [(x, y) for y in range(292, 350, 2) for x in range(84, 140, 2)
                if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
     check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
+    tutorial_spinner_to_end(args, pixels, output, moments)
     # Nothing logged an error but the device-profile download, whose address never resolves here.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
@@ -3272,9 +3274,12 @@ def case_tutorial_replay(args):
 # the opening's black (three, as at a level start that replaces no fade: the fade of the level the
 # campaign's load ended gives the new controller nothing) and its cutscene, still playing while the
 # start face's box is up; the examined item between the use's black fades, the glide onto the face
-# the use unlocked, the release's animations. Every other moment has none.
+# the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
+# flash, the lens reveal and its cutscene, the finale's cutscene. Every other moment has none.
 TUTORIAL_BLOCKED_MOMENTS = {"opening-black": 3, "opening-clear": 1, "first-box": 1, "use-examined": 1,
-                            "goggles-face": 1, "release-instant": 1}
+                            "goggles-face": 1, "release-instant": 1, "first-solve": 2, "first-cutscene": 1,
+                            "second-solve": 2, "second-cutscene": 1, "white-flash": 1, "third-cutscene": 2,
+                            "lens-shown": 1, "lens-white": 3, "lens-cutscene": 2, "finale-cutscene": 2}
 
 
 def input_blocks_at(output):
@@ -3328,13 +3333,14 @@ def case_tutorial_resume_mid_level(args):
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%d errors were logged" % errors, output)
     # The checkpoints after the resume moment are saved again in the table's order, and the slot's
-    # record ends as the uninterrupted run's does.
+    # record ends as the uninterrupted run's does (the level's end, if the table reaches it, once).
     later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(later == passed[len(early):], "the continued run passed %r, not %r" % (later, passed[len(early):]), output)
+    check(output.count("GameController: the level ends") == reference.count("GameController: the level ends") <= 1,
+          "the level ended %d times" % output.count("GameController: the level ends"), output)
     record, _ = read_slot_file(save)
-    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
-    saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
-    check(saved == [checkpoint_id(name) for name in passed], "slot 0 holds the checkpoints %r" % saved, record)
+    ended, _ = read_slot_file(os.path.join(reference_home, "tarvo3d", "Documents", "slot0.save"))
+    check(record == ended, "slot 0's record is not the uninterrupted run's:\n%s\n%s" % (record, ended))
     # The input blocks at each later moment are the uninterrupted run's; no fade replaces another.
     blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
     check(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),),
@@ -3367,10 +3373,77 @@ def case_tutorial_resume_mid_level(args):
     # At the checkpoint's moment the uninterrupted run still showed the face's first-look line.
     changed = differing(settled, pixels(moments[resume]), lambda x, y: button(x, y) or 288 <= y < 312)
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
+    # Not yet alike: on the lens face the continued run shows a text line the uninterrupted one does
+    # not (the eyepiece's state after the load, whose button shows again, brings it).
+    def line(x, y):
+        return button(x, y) or 288 <= y < 312
     for name in tail:
-        changed = differing(resumed(continued[name]), pixels(moments[name]), button)
+        skip = line if name in ("lens-face", "lens-shown") else button
+        changed = differing(resumed(continued[name]), pixels(moments[name]), skip)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
+
+
+# The playthrough's moments from the release's last face to the level's end, in their order.
+SPINNER_MOMENTS = ["bar-again", "spinner-face", "first-solve", "first-cutscene", "first-returned", "first-back",
+                   "second-solve", "second-cutscene", "second-returned", "second-back", "white-flash",
+                   "third-cutscene", "lens-face", "lens-shown", "lens-white", "lens-cutscene", "finale-face",
+                   "finale-cutscene", "finale-black"]
+
+
+def tutorial_spinner_to_end(args, pixels, output, moments):
+    # From the release's last face two pinches zoom out, onto the bar face and from there onto the
+    # spinner's face (the first face, its red marker centred). Each of the three drags that turn the
+    # spinner onto its target solves it: the first two each play a cutscene (its camera's view, not
+    # the spinner face's) whose camera comes back onto the face beside (checkpoints 11 and 12, as
+    # each ends), and a spread takes the camera back. The third's white flash is white in at least
+    # 90 % of the pixels; after its cutscene the camera moves onto the lens face, the lens item's
+    # reveal whitens the screen again and its cut cutscene ends on the finale's face; the finale's
+    # item plays the last cutscene, and 15 s on the screen has faded to black and the level ended,
+    # once. Slot 0 then holds no current level and no checkpoints.
+    check([name for name, _ in sorted(moments.items(), key=lambda m: m[1])][-len(SPINNER_MOMENTS):] ==
+          SPINNER_MOMENTS, "the moments after release-closed come in another order", output)
+
+    def centre(name):
+        return pixels(moments[name])(320, 180)
+
+    def changed(a, b):
+        at, before = pixels(moments[a]), pixels(moments[b])
+        return sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+    for name, colour, previous in (("bar-again", TUTORIAL_FACE, "release-closed"),
+                                   ("spinner-face", TUTORIAL_MARKER, "bar-again"),
+                                   ("first-returned", TUTORIAL_FACE, "first-solve"),
+                                   ("first-back", TUTORIAL_MARKER, "first-returned"),
+                                   ("second-returned", TUTORIAL_FACE, "second-solve"),
+                                   ("second-back", TUTORIAL_MARKER, "second-returned"),
+                                   ("lens-face", TUTORIAL_FACE, "second-back"),
+                                   ("finale-face", TUTORIAL_FACE, "lens-face")):
+        check(near(centre(name), colour, 8), "the centre at %s is %r" % (name, centre(name)), output)
+        check(changed(name, previous) > 500, "the view at %s is that of %s (%d spots changed)" %
+              (name, previous, changed(name, previous)), output)
+    for solve, cutscene in (("first-solve", "first-cutscene"), ("second-solve", "second-cutscene")):
+        check(near(centre(solve), TUTORIAL_MARKER, 8), "the centre at %s is %r" % (solve, centre(solve)), output)
+        check(changed(cutscene, solve) > 500, "no cutscene view at %s" % cutscene, output)
+    spots = [(x, y) for y in range(0, 360, 2) for x in range(0, 640, 2)]
+    for name in ("white-flash", "lens-white"):
+        at = pixels(moments[name])
+        white = sum(1 for x, y in spots if min(at(x, y)) >= 240) / len(spots)
+        check(white >= 0.9, "the white frame at %s is white in %.1f %% of the pixels" % (name, 100 * white), output)
+    before = pixels(moments["white-flash"] - 18)
+    check(sum(1 for x, y in spots if min(before(x, y)) >= 240) / len(spots) < 0.1,
+          "the screen is white before the third solve's flash", output)
+    black = pixels(moments["finale-black"])
+    worst = max(max(black(x, y)) for x, y in spots)
+    check(worst <= 2, "the finale's last frame is not black (a pixel of %d)" % worst, output)
+    faded = pixels(moments["finale-cutscene"] + 830)
+    check(share_differing(faded, (0, 0, 0)) > 0.5, "the finale is black before its 15 s are up", output)
+    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    ended = re.search(r"checkpoint tutorial_checkpoint_12\n(?:.*\n)*?GameController: the level ends", output)
+    check(ended is not None, "the level ended before checkpoint 12", output)
+    record, _ = read_slot_file(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "after the level's end slot 0 is not without level and checkpoints", record)
 
 
 def case_tutorial_resume(args):
@@ -3409,8 +3482,9 @@ def tutorial_checkpoints_saved(args):
     shutil.rmtree(home, ignore_errors=True)
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    # Stopped on the finale's face: the level's end clears the slot's checkpoints.
     code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(bundle, "tutorial.touches"), "--frames", str(max(moments.values()) + 10),
+                              os.path.join(bundle, "tutorial.touches"), "--frames", str(moments["finale-face"]),
                               settings={"XDG_DATA_HOME": home}, timeout=480)
     check(code == 0, "the playthrough's run: exit status %d" % code, output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)

@@ -150,6 +150,7 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             break;
         }
         case StepKind::Spread:
+        case StepKind::Pinch:
         {
             Point at;
             if (!Locate(scene, s.target, s.face, at, error))
@@ -160,13 +161,43 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             const int moving = s.frames > 0 ? s.frames : kDragFrames;
             for (int k = 0; k <= moving; ++k)
             {
-                const float apart = kSpreadStart + kSpreadTravel * float(k) / float(moving);
+                // A pinch is a spread played backwards.
+                const float share = float(s.kind == StepKind::Spread ? k : moving - k) / float(moving);
+                const float apart = kSpreadStart + kSpreadTravel * share;
                 const char* phase = k == 0 ? "began" : k == moving ? "ended" : "moved";
                 out.touches += TouchLine(scene, frame + k, id, phase, Point{at.x - apart, at.y});
                 out.touches += TouchLine(scene, frame + k, id + 1, phase, Point{at.x + apart, at.y});
             }
             frame += moving;
             id += 2;
+            break;
+        }
+        case StepKind::DragBy:
+        {
+            Point from;
+            if (!Locate(scene, s.target, s.face, from, error))
+            {
+                error = where + error;
+                return false;
+            }
+            const Point to{from.x + s.dx, from.y + s.dy};
+            if (!OnScreen(scene, to))
+            {
+                error = where + "the drag from '" + s.target + "' leaves the screen";
+                return false;
+            }
+            const int moving = s.frames > 0 ? s.frames : kDragFrames;
+            out.touches += TouchLine(scene, frame, id, "began", from);
+            for (int k = 1; k <= moving; ++k)
+            {
+                const float t = float(k) / float(moving);
+                const Point p{from.x + s.dx * t, from.y + s.dy * t};
+                out.touches += TouchLine(scene, frame + 1 + k, id, "moved", p);
+            }
+            // Let go a frame after the last move: a touch's end carries no move of its own.
+            out.touches += TouchLine(scene, frame + 2 + moving, id, "ended", to);
+            frame += moving + 2;
+            ++id;
             break;
         }
         }

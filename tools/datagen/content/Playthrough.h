@@ -1,6 +1,6 @@
 #pragma once
-// A playthrough as a table of steps (tap, drag, HUD tap, HUD drag, spread, wait, named moment,
-// message to a scene object),
+// A playthrough as a table of steps (tap, drag, HUD tap, HUD drag, spread, pinch, drag by pixels,
+// wait, named moment, message to a scene object),
 // and the replay the
 // player runs from it: touch lines at each touched object's collider centre projected through the
 // fixed camera of the face it lies on, and the frame of each named moment. The room answers where
@@ -25,6 +25,10 @@ enum class StepKind
     Wait,    // `frames` frames pass
     Moment,  // the frame reached is named `target`
     Message, // the control line "message `target`" (OBJECT METHOD [ARGUMENT]) run before the frame reached
+    Pinch,   // two fingers moving together over `target` on `face` for `frames` (0: kDragFrames)
+    DragBy,  // from `target` on `face`, one frame still, then moved by (`dx`, `dy`) pixels over `frames` (0:
+             // kDragFrames) and let go a frame later: the still frame lets the touch age, so that the item
+             // it lands on is handed it before the first move, and the release carries no move
 };
 
 struct Step
@@ -34,6 +38,8 @@ struct Step
     std::string face;
     std::string to;
     int frames = 0;
+    float dx = 0.0f; // DragBy's move, in pixels (y down)
+    float dy = 0.0f;
 };
 
 constexpr int kTapFrames = 4;
@@ -61,6 +67,14 @@ inline Step HudDrag(std::string point, std::string to, std::string face, int fra
 inline Step Spread(std::string target, std::string face, int frames = 0)
 {
     return {StepKind::Spread, std::move(target), std::move(face), {}, frames};
+}
+inline Step Pinch(std::string target, std::string face, int frames = 0)
+{
+    return {StepKind::Pinch, std::move(target), std::move(face), {}, frames};
+}
+inline Step DragBy(std::string target, std::string face, float dx, float dy, int frames = 0)
+{
+    return {StepKind::DragBy, std::move(target), std::move(face), {}, frames, dx, dy};
 }
 inline Step Wait(int frames)
 {
@@ -115,7 +129,8 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 
 // The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
 // run just before that frame); false with the reason (an unknown name, a point off the screen, a
-// step of no frames, a moment named twice, a message without its object and method).
+// step of no frames, a moment named twice, a message without its object and method, a drag by pixels
+// that leaves the screen).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
 // Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines); false with the reason.

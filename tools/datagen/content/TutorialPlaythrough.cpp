@@ -312,6 +312,80 @@ std::vector<Playthrough::Step> ReleaseSteps()
             Wait(40),  Moment("release-closed")};
 }
 
+// Back from the release's last face: a pinch zooms out onto the bar face, whose second look (the
+// bar face's line answered before) unlocks the spinner's face with a line; a pinch there zooms out
+// onto it.
+std::vector<Playthrough::Step> SpinnerWaySteps()
+{
+    using namespace Playthrough;
+    const std::string releaseFace = NameOf(45);
+    const std::string barFace = NameOf(50);
+    return {Wait(20),  Pinch(releaseFace, releaseFace), Wait(100), Moment("bar-again"), Pinch(barFace, barFace),
+            Wait(100), Moment("spinner-face")};
+}
+
+// One of the spinner's three solves: a drag turns it from its rest onto the stage's target; let go
+// there, it is solved.
+std::vector<Playthrough::Step> SpinnerSolveSteps(int stage)
+{
+    using namespace Playthrough;
+    const std::string spinnerFace = NameOf(TutorialRoom::kMarkerFace);
+    const float pixels = TutorialRoom::kSpinnerTargets[stage] / TutorialRoom::kSpinnerDegreesPerPixel;
+    return {DragBy(NameOf(39), spinnerFace, pixels, 0.0f, 12)};
+}
+
+// Stages one and two: the animation (half a second) and the return to rest, two seconds, the
+// cutscene, whose camera comes back onto the face beside the spinner's over its two seconds of
+// blend (checkpoints 11 and 12 saved as each ends, input free again); a spread over the spinner's
+// face moves the camera back there.
+std::vector<Playthrough::Step> SpinnerStageSteps(int stage)
+{
+    using namespace Playthrough;
+    const std::string spinnerFace = NameOf(TutorialRoom::kMarkerFace);
+    const std::string returnFace = NameOf(36);
+    const std::string name = stage == 0 ? "first" : "second";
+    std::vector<Step> steps = SpinnerSolveSteps(stage);
+    for (Step& step : std::vector<Step>{Wait(20), Moment(name + "-solve"), Wait(150), Moment(name + "-cutscene"),
+                                        Wait(150), Moment(name + "-returned"), Spread(spinnerFace, returnFace),
+                                        Wait(100), Moment(name + "-back")})
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+// The third solve: its animations (half a second), the white flash that takes the eyepiece off (its
+// white frame, 0.3 s on), the third cutscene's cut; after it the camera moves onto the lens face
+// (its item takes a tap once the camera has arrived).
+std::vector<Playthrough::Step> SpinnerFlashSteps()
+{
+    using namespace Playthrough;
+    std::vector<Step> steps = SpinnerSolveSteps(2);
+    for (Step& step : std::vector<Step>{Wait(50), Moment("white-flash"), Wait(33), Moment("third-cutscene"), Wait(200),
+                                        Moment("lens-face")})
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+// The lens reveal: the lens item's tap shows three objects and plays its animations; two seconds
+// on, behind white (its white frame 170 frames after the tap), the eyepiece goes on; the cut
+// cutscene ends on the finale's face, whose item takes touches once the 1.5 s delay that started
+// with the cutscene has let input go.
+std::vector<Playthrough::Step> LensSteps()
+{
+    using namespace Playthrough;
+    const std::string lensFace = NameOf(68);
+    return {Tap(NameOf(90), lensFace), Wait(60),  Moment("lens-shown"), Wait(110), Moment("lens-white"), Wait(20),
+            Moment("lens-cutscene"),   Wait(130), Moment("finale-face")};
+}
+
+// The finale: the last item's tap plays the blended cutscene; fifteen seconds on the screen fades
+// to black over a second and the level ends (black from then on).
+std::vector<Playthrough::Step> FinaleSteps()
+{
+    using namespace Playthrough;
+    const std::string finaleFace = NameOf(70);
+    return {Tap(NameOf(75), finaleFace), Wait(60), Moment("finale-cutscene"), Wait(908), Moment("finale-black")};
+}
+
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot
 // 0 made and chosen, a new game begun; the level then loads again, and its controller's first
 // frame (kCampaignLoadedFrame) is the opening's.
@@ -426,6 +500,17 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : MechanismFaceSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : ReleaseSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : SpinnerWaySteps())
+            steps.push_back(std::move(step));
+        for (int stage = 0; stage < 2; ++stage)
+            for (Playthrough::Step& step : SpinnerStageSteps(stage))
+                steps.push_back(std::move(step));
+        for (Playthrough::Step& step : SpinnerFlashSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : LensSteps())
+            steps.push_back(std::move(step));
+        for (Playthrough::Step& step : FinaleSteps())
             steps.push_back(std::move(step));
     }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error) ||

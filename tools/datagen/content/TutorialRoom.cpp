@@ -279,9 +279,16 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {81, 11, Vector3f(0.0f, -1.0f, -1.2f)},
                           {15, 73, Vector3f(-0.9f, 0.0f, -1.2f)},
                           {35, 73, Vector3f(0.9f, 0.0f, -1.2f)},
-                          {14, 80, Vector3f(-0.9f, 0.0f, -1.2f)}};
+                          {14, 80, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {39, 16, Vector3f(-0.9f, -1.0f, -1.2f)},
+                          {36, 16, Vector3f(1.5f, 1.5f, 0.0f)},
+                          {90, 68, Vector3f(0.9f, 0.0f, -1.2f)},
+                          {75, 70, Vector3f(0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}};
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}, {36, kMarkerFace}};
+// The face a pinch on a face zooms out to (face, its link): from the release's last face back to
+// the bar face, and from there to the staged spinner's face.
+const std::pair<int, int> kFaceLinks[] = {{45, 50}, {50, kMarkerFace}};
 // Faces open from the start besides the start face: no chain unlocks them.
 const int kOpenAtStart[] = {50};
 // The items a face offers once the camera is on it (face, item, starts active); a locked one waits
@@ -297,7 +304,8 @@ const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},         
                                {12, 27, false},         {kResumeFace, 31, false}, {kResumeFace, 26, true},
                                {kResumeFace, 30, true}, {kResumeFace, 19, false}, {11, 21, false},
                                {11, 23, false},         {11, 4, false},           {11, 81, true},
-                               {73, 15, false},         {73, 35, false},          {80, 14, true}};
+                               {73, 15, false},         {73, 35, false},          {80, 14, true},
+                               {kMarkerFace, 39, true}, {68, 90, false},          {70, 75, false}};
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -490,7 +498,15 @@ bool Build(Sink& sink, Built& built, std::string& error)
             sink.addComponent(go.QueryComponent<Camera>());
         }
         if (role & kSpinner)
-            script(go, kSpinnerScript);
+            if (auto* spinner = static_cast<Game::SoundLayerItem*>(script(go, kSpinnerScript)))
+            {
+                // Its three stages' targets, reached by horizontal drags.
+                spinner->degreesPerPixel = kSpinnerDegreesPerPixel;
+                spinner->targets = Game::SoundLayerTargets::New(int32_t(std::size(kSpinnerTargets)));
+                for (size_t i = 0; i < std::size(kSpinnerTargets); ++i)
+                    spinner->targets->Data()[i] = kSpinnerTargets[i];
+                puzzles[n] = spinner;
+            }
         if (role & kCodeLock)
             if (auto* lock = static_cast<Game::SymbolCodePuzzle*>(script(go, kCodeLockScript)))
             {
@@ -639,6 +655,15 @@ bool Build(Sink& sink, Built& built, std::string& error)
             return false;
         }
         faces[face]->AdjacentFaces->Add(transformOf(neighbour));
+    }
+    for (const auto& [face, link] : kFaceLinks)
+    {
+        if (faces[face] == nullptr || faces[link] == nullptr)
+        {
+            error = "the face " + std::to_string(face) + " or its link " + std::to_string(link) + " is missing";
+            return false;
+        }
+        faces[face]->FaceLink = faces[link];
     }
     for (int n : kOpenAtStart)
     {

@@ -85,6 +85,11 @@ inline std::string LockKeyName(int k)
     return "Tutorial Code Lock Key " + std::to_string(k);
 }
 
+// The staged spinner's (lookup name 39's) targets, one a stage, in degrees from its rest, and the
+// degrees a pixel of horizontal drag turns it.
+constexpr float kSpinnerTargets[] = {45.0f, 90.0f, 135.0f};
+constexpr float kSpinnerDegreesPerPixel = 0.5f;
+
 struct Built
 {
     GameObject* controller = nullptr; // the game controller's object (lookup name 3)

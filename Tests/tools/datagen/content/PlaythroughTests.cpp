@@ -107,6 +107,22 @@ TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
                               "3 touch 3 moved 460 260\n"
                               "4 touch 3 ended 320 180\n");
     EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"end", 4}}));
+    // A pinch moves two fingers together around the point. A drag by pixels rests a frame on its
+    // point before it moves and lets go a frame after, so that the item it lands on gets every move.
+    ASSERT_TRUE(Write({Pinch("Lid", "Front", 2), DragBy("Lid", "Front", -30.0f, 10.0f, 2), Moment("end")}, SmallRoom(),
+                      0, replay, error))
+        << error;
+    EXPECT_EQ(replay.touches, "0 touch 1 began 220 180\n"
+                              "0 touch 2 began 420 180\n"
+                              "1 touch 1 moved 260 180\n"
+                              "1 touch 2 moved 380 180\n"
+                              "2 touch 1 ended 300 180\n"
+                              "2 touch 2 ended 340 180\n"
+                              "2 touch 3 began 320 180\n"
+                              "4 touch 3 moved 305 185\n"
+                              "5 touch 3 moved 290 190\n"
+                              "6 touch 3 ended 290 190\n");
+    EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"end", 6}}));
     // A message is a control line before its frame and takes none.
     ASSERT_TRUE(Write({Message("Loader NewGame"), Wait(2), Message("Loader Play 1"), Tap("Lid", "Front", 1)}, slower, 3,
                       replay, error))
@@ -139,6 +155,9 @@ TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
         {{HudDrag("Pocket", "Lid", "Front")}, "step 1: no HUD point 'Pocket'"},
         {{HudDrag("Bag", "Far Away", "Front")}, "step 1: 'Far Away' is off the screen"},
         {{Spread("Nothing", "Front")}, "step 1: no collider for 'Nothing'"},
+        {{Pinch("Lid", "Side")}, "step 1: no fixed camera for the face 'Side'"},
+        {{DragBy("Far Away", "Front", 1.0f, 0.0f)}, "step 1: 'Far Away' is off the screen"},
+        {{DragBy("Lid", "Front", 0.0f, -200.0f)}, "step 1: the drag from 'Lid' leaves the screen"},
         {{Wait(0)}, "step 1: a wait of no frames"},
         {{Moment("x"), Wait(1), Moment("x")}, "step 3: the moment 'x'"},
         {{Moment("")}, "step 1: the moment ''"},
