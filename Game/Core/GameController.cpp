@@ -158,7 +158,10 @@ void GameController::Start()
         GameDebug::AssertAndWarnWithContext(QV_STR(u"GameController: no start face"), this);
         return;
     }
-    FocusOnFaceInstant(startFace->get_gameObject());
+    qv::Ref<LevelLoader> loader = LevelLoader::get_Instance();
+    m_FocusStartAfterLoad = !m_CreatedLevelLoader && !loader.IsNull() && loader->WillRestoreLevelState();
+    if (!m_FocusStartAfterLoad)
+        FocusOnFaceInstant(startFace->get_gameObject());
     m_Inventory = InventoryManager::get_Instance();
     m_Goggles = Goggles::get_Instance();
     GameDebug::Assert(!m_Inventory.IsNull(), QV_STR(u"GameController: no inventory manager"));
@@ -218,6 +221,9 @@ void GameController::Update()
                 loader->FindCurrentLevel();
             loader->ApplyPendingLoad();
         }
+        if (m_FocusStartAfterLoad && qv::IsLive(startFace.get()))
+            FocusOnFaceInstant(startFace->get_gameObject());
+        m_FocusStartAfterLoad = false;
         RaiseEvent(GameLoaded, this);
     }
     const int32_t platform = TarvoEngine::Application::get_platform();

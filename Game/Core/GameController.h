@@ -95,7 +95,8 @@ struct CutsceneFinishedHandler final : qv::DelegateOf<void(qv::Ref<Cutscene>)>
     F(private_nonserialized, qv::Ref<CutsceneFinishedHandler>, m_CutsceneFinished, )                                   \
     F(private_nonserialized, qv::Ref<Cutscene>, m_Cutscene, )                                                          \
     F(private_nonserialized, qv::Ref<DebugMenuPage>, m_DebugPage, )                                                    \
-    F(private_nonserialized, qv::Ref<DebugMenuPage>, m_ActionsPage, )
+    F(private_nonserialized, qv::Ref<DebugMenuPage>, m_ActionsPage, )                                                  \
+    F(private_nonserialized, bool, m_FocusStartAfterLoad, )
 class GameController final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GameController, TarvoEngine::GameBehaviour)
@@ -115,6 +116,8 @@ class GameController final : public TarvoEngine::GameBehaviour
 
     void Awake();
     // Stops at the first missing requirement (camera controller, start face, HUD, text manager).
+    // A level whose saved state the first frame restores focuses its start face there, after the
+    // restore: the face's first-look reactions then see the saved flags and run no gate again.
     void Start();
     void Update();
     // The saver's per-frame step, then a requested advance.

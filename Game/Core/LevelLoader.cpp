@@ -2,6 +2,7 @@
 
 #include "Game/Core/GameController.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
@@ -35,6 +36,7 @@ QV_DEFINE_TYPE(Game::LevelLoader, "", "LevelLoader")
     t.Method<&LevelLoader::RestartLevel>("RestartLevel");
     t.Method<&LevelLoader::SkipLevel>("SkipLevel");
     t.Method<&LevelLoader::AdvanceAfterLevelEnd>("AdvanceAfterLevelEnd");
+    t.Method<&LevelLoader::LogInputBlocks>("LogInputBlocks");
 }
 
 namespace Game
@@ -460,7 +462,7 @@ void LevelLoader::ApplyPendingLoad()
         saver->CollectSaveables();
     if (singleLevelMode != 0 && singleLevelMode != 1)
         return;
-    if (singleLevelMode == 0 && loadKind != kLoadLevelAfresh && !newGame && !saver.IsNull())
+    if (WillRestoreLevelState() && !saver.IsNull())
         saver->LoadCurrentLevelState();
     newGame = false;
     qv::Ref<GameController> controller = GameController::get_Instance();
@@ -472,6 +474,16 @@ void LevelLoader::ApplyPendingLoad()
         GameDebug::Warn(
             LoaderText("the level list's scene \"" + System::Utf8OrEmpty(scene) + "\" is not the controller's level"),
             controller.IsNull() ? nullptr : controller->get_gameObject());
+}
+
+void LevelLoader::LogInputBlocks(qv::Ref<System::String> moment)
+{
+    qv::Ref<GameController> controller = GameController::get_Instance();
+    qv::Ref<ScreenFader> fader = ScreenFader::get_Instance();
+    const int32_t blocks = qv::IsLive(controller.get()) ? controller->InputBlockCount() : -1;
+    const int32_t replaced = qv::IsLive(fader.get()) ? fader->get_ReplacedFades() : 0;
+    TarvoEngine::Debug::Log(LoaderText("input blocks " + std::to_string(blocks) + ", fades replaced " +
+                                       std::to_string(replaced) + " at " + System::Utf8OrEmpty(moment)));
 }
 
 void LevelLoader::FindCurrentLevel()

@@ -84,6 +84,9 @@ class LevelLoader final : public TarvoEngine::GameBehaviour
     bool get_IsLoading() const { return loadKind != kLoadNothing; }
     int32_t get_LoadKind() const { return loadKind; }
     bool get_IsNewGame() const { return newGame; }
+    // Whether ApplyPendingLoad will load the slot's saved state of this level (the campaign, a level
+    // not loaded afresh, no new game); the game controller's own lookup of the level comes first.
+    bool WillRestoreLevelState() const { return singleLevelMode == 0 && loadKind != kLoadLevelAfresh && !newGame; }
     qv::Ref<System::String> get_TargetScene() const { return targetScene; }
     bool get_IsLoadingLoaderScene() const { return loadingLoaderScene; }
 
@@ -106,6 +109,9 @@ class LevelLoader final : public TarvoEngine::GameBehaviour
     void StartCampaignAt(int32_t index);
     // Restarts from the slot's progress (the game controller's developer item).
     void RestartFromProgress();
+    // A replay's look at a moment it names: "LevelLoader: input blocks N, fades replaced M at
+    // MOMENT" (the game controller's block count, -1 without one; the fader's replaced fades).
+    void LogInputBlocks(qv::Ref<System::String> moment);
 
     // The selected load (loadKind) begins: the loader scene first.
     void StartLoad();

@@ -26,26 +26,22 @@ QV_DEFINE_TYPE(Game::FadeScreenNode, "", "FadeScreenNode")
 
 namespace Game
 {
-namespace
-{
-// The fader, or NullReferenceException; then the block, taken before the fade starts so that a fade
-// ending at once gives back a block it holds.
-qv::Ref<ScreenFader> FaderAndBlock()
+qv::Ref<ScreenFader> FadeScreenNode::FaderAndBlock()
 {
     qv::Ref<ScreenFader> fader = ScreenFader::get_Instance();
     if (!qv::IsLive(fader.get()))
         qv::ThrowNullReference();
-    if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
-        controller->BlockInput();
+    m_BlockedController = GameController::get_Instance();
+    if (qv::IsLive(m_BlockedController.get()))
+        m_BlockedController->BlockInput();
     return fader;
 }
 
-void GiveBackBlock()
+void FadeScreenNode::GiveBackBlock()
 {
-    if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
-        controller->UnblockInput();
+    if (qv::IsLive(m_BlockedController.get()))
+        m_BlockedController->UnblockInput();
 }
-} // namespace
 
 void FadeScreenNode::FadeIn(float Time, TarvoEngine::Color)
 {

@@ -2,7 +2,9 @@
 // "Fade Screen Action": a graph fades the screen out to a colour or back in through the one fader,
 // holding one input block per firing until that fade ends. FadedIn or FadedOut comes from the
 // fader's update when the fade ends; a fade replaced by another one before its end raises nothing
-// and only gives its block back, so every block taken is given back once.
+// and only gives its block back, so every block taken is given back once, to the game controller
+// that took it (a fade of an unloaded level replaced by the next level's gives the new one nothing).
+#include "Game/Core/GameController.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 
@@ -10,7 +12,8 @@ namespace Game
 {
 #define GAME_FADE_SCREEN_NODE_FIELDS(F)                                                                                \
     F(private_nonserialized, qv::Ref<Handler>, FadedIn, )                                                              \
-    F(private_nonserialized, qv::Ref<Handler>, FadedOut, )
+    F(private_nonserialized, qv::Ref<Handler>, FadedOut, )                                                             \
+    F(private_nonserialized, qv::Ref<GameController>, m_BlockedController, )
 class FadeScreenNode final : public LogicNode
 {
     QV_CLASS(FadeScreenNode, LogicNode)
@@ -28,6 +31,12 @@ class FadeScreenNode final : public LogicNode
     void OnFadedIn();
     void OnFadedOut();
     void OnFadeDropped();
+
+  private:
+    // The fader, or NullReferenceException; then the block, taken before the fade starts so that a
+    // fade ending at once gives back a block it holds.
+    qv::Ref<ScreenFader> FaderAndBlock();
+    void GiveBackBlock();
 };
 #undef GAME_FADE_SCREEN_NODE_FIELDS
 } // namespace Game

@@ -64,6 +64,7 @@ void ScreenFader::DropPending()
 {
     if (!IsFading())
         return;
+    ++ReplacedFades;
     qv::Ref<Callback> dropped = OnDropped;
     OnDropped = nullptr;
     OnComplete = nullptr;

@@ -32,7 +32,8 @@ namespace Game
     F(private_nonserialized, float, SavedVolume, 1.0f)                                                                 \
     F(private_nonserialized, qv::Ref<TarvoEngine::Texture>, OverlayTexture, )                                          \
     F(private_nonserialized, float, OverlayWidth, )                                                                    \
-    F(private_nonserialized, float, OverlayHeight, )
+    F(private_nonserialized, float, OverlayHeight, )                                                                   \
+    F(private_nonserialized, int32_t, ReplacedFades, )
 #define GAME_SCREEN_FADER_STATICS(F) F(private, qv::Ref<ScreenFader>, s_Instance, )
 class ScreenFader final : public TarvoEngine::GameBehaviour
 {
@@ -76,6 +77,8 @@ class ScreenFader final : public TarvoEngine::GameBehaviour
     TarvoEngine::Color get_CurrentColour() const { return CurrentColour; }
     bool get_FadeAudio() const { return FadeAudio; }
     float get_SavedVolume() const { return SavedVolume; }
+    // How many running fades another fade (or SetCovered) replaced since the fader was made.
+    int32_t get_ReplacedFades() const { return ReplacedFades; }
 
   private:
     // Tells a pending fade's holder that its completion will not come.

@@ -2945,6 +2945,14 @@ def case_tutorial_replay(args):
     shutil.rmtree(os.path.join(args.work, "home", "data", "tarvo3d"), ignore_errors=True)
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
                                    max(moments.values()) + 10, "tutorial-frames")
+    # Each moment's look at the input blocks: none but inside the chains that hold them, and the
+    # fader never replaces a running fade after the campaign's load (which replaced the fade-in of
+    # the level start it unloaded).
+    blocks = input_blocks_at(output)
+    check(sorted(blocks) == sorted(moments), "the moments looked at are %r" % sorted(blocks), output)
+    for name in moments:
+        check(blocks[name] == (TUTORIAL_BLOCKED_MOMENTS.get(name, 0), 1),
+              "at %s the input blocks and replaced fades are %r" % (name, blocks[name]), output)
     if pixels is None:
         return
     black = pixels(moments["opening-black"])
@@ -3260,6 +3268,120 @@ def case_tutorial_replay(args):
     for name in listed[0]:
         check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
               "the save file %s differs between two runs" % name)
+
+
+# The moments of the playthrough that lie inside a chain holding input blocks, with their count:
+# the opening's black (three, as at a level start that replaces no fade: the fade of the level the
+# campaign's load ended gives the new controller nothing) and its cutscene, still playing while the
+# start face's box is up; the examined item between the use's black fades, the glide onto the face
+# the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
+# flash, the lens reveal and its cutscene, the finale's cutscene. Every other moment has none.
+TUTORIAL_BLOCKED_MOMENTS = {"opening-black": 3, "opening-clear": 1, "first-box": 1, "use-examined": 1,
+                            "goggles-face": 1, "release-instant": 1, "first-solve": 2, "first-cutscene": 1,
+                            "second-solve": 2, "second-cutscene": 1, "white-flash": 1, "third-cutscene": 2,
+                            "lens-shown": 1, "lens-white": 3, "lens-cutscene": 2, "finale-cutscene": 2}
+
+
+def input_blocks_at(output):
+    # The replay's look at each moment it names: name -> (input blocks, fades the fader replaced).
+    return dict((name, (int(blocks), int(replaced))) for blocks, replaced, name in
+                re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output))
+
+
+def case_tutorial_resume_mid_level(args):
+    # The playthrough on a fresh home up to the moment after a mid-level checkpoint, then on that
+    # home the continued run (written beside the playthrough from its table): slot 0 selected and
+    # continued once the default data's opening has faded in, then the table's steps after that
+    # moment. Compared with an uninterrupted run: from the load on no frame is black and no box or
+    # prompt shows before the first step, the camera is on object82's face as at the checkpoint,
+    # every later moment shows what the uninterrupted run shows there, the later checkpoints are
+    # saved in the same order and the input blocks match.
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    continued = read_moments(os.path.join(bundle, "tutorial-continue.moments"))
+    ordered = sorted(moments, key=lambda name: moments[name])
+    tail = sorted((name for name in continued if not name.startswith("continue-")), key=lambda name: continued[name])
+    check(tail and tail[0] in ordered and ordered.index(tail[0]) > 0 and tail == ordered[ordered.index(tail[0]):],
+          "the continued run's moments %r are not the table's last ones" % tail)
+    resume = ordered[ordered.index(tail[0]) - 1]
+    shift = continued["continue-settled"] - moments[resume]
+    check(all(continued[name] == moments[name] + shift for name in tail),
+          "the continued run's steps are not the table's, shifted by %d frames" % shift)
+    reference_home = os.path.join(args.work, "reference-home")
+    shutil.rmtree(reference_home, ignore_errors=True)
+    pixels, reference = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"), max(moments.values()) + 10,
+                                      "mid-reference-frames", settings={"XDG_DATA_HOME": reference_home})
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    # The playthrough to just after the resume moment on the case's own home.
+    home = os.path.join(args.work, "mid-home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, before = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(bundle, "tutorial.touches"), "--frames", str(moments[resume] + 10),
+                              settings={"XDG_DATA_HOME": home}, timeout=480)
+    check(code == 0, "the run to the checkpoint: exit status %d" % code, before)
+    early = re.findall(r"GameProgress: checkpoint (\S+)\n", before)
+    check(early and early == passed[:len(early)] and len(early) < len(passed),
+          "the run to %s passed the checkpoints %r of %r" % (resume, early, passed), before)
+    resumed, output = replay_frames(args, None, os.path.join(bundle, "tutorial-continue.touches"),
+                                    max(continued.values()) + 10, "mid-resumed-frames",
+                                    settings={"XDG_DATA_HOME": home})
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "Tutorial" is in at frame (\d+)', output)]
+    check(len(loaded) == 1 and loaded[0] < continued["continue-first"], "the level was loaded at %r" % loaded, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%d errors were logged" % errors, output)
+    # The checkpoints after the resume moment are saved again in the table's order, and the slot's
+    # record ends as the uninterrupted run's does (the level's end, if the table reaches it, once).
+    later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(later == passed[len(early):], "the continued run passed %r, not %r" % (later, passed[len(early):]), output)
+    check(output.count("GameController: the level ends") == reference.count("GameController: the level ends") <= 1,
+          "the level ended %d times" % output.count("GameController: the level ends"), output)
+    record, _ = read_slot_file(save)
+    ended, _ = read_slot_file(os.path.join(reference_home, "tarvo3d", "Documents", "slot0.save"))
+    check(record == ended, "slot 0's record is not the uninterrupted run's:\n%s\n%s" % (record, ended))
+    # The input blocks at each later moment are the uninterrupted run's; no fade replaces another.
+    blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
+    check(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),),
+          output)
+    for name in tail:
+        check(blocks.get(name, (None,))[0] == reference_blocks.get(name, (-2,))[0] and blocks[name][1] == 0,
+              "at %s the input blocks are %r, uninterrupted %r" % (name, blocks.get(name), reference_blocks.get(name)),
+              output)
+    if resumed is None:
+        return
+
+    def differing(at, other, skip):
+        return sum(1 for y in range(0, 360, 4) for x in range(0, 640, 4)
+                   if not skip(x, y) and not near(at(x, y), other(x, y), 8))
+
+    # The eyepiece button (bottom right) shows again on the continued level; the uninterrupted run's
+    # first put-on had hidden it.
+    def button(x, y):
+        return x >= 560 and y >= 300
+    for n in range(loaded[0] + 1, continued["continue-settled"] + 1):
+        at = resumed(n)
+        check(share_differing(at, (0, 0, 0)) > 0.5, "frame %d after the continue is black" % n, output)
+        check(not any(near(at(x, y), TUTORIAL_HIDDEN, 8) for y in range(0, 360, 4) for x in range(0, 640, 4)),
+              "object153 shows in frame %d after the continue" % n, output)
+        white = sum(1 for y in range(52, 128, 2) for x in range(0, 640, 2) if min(at(x, y)) >= 200)
+        check(white <= 50, "a box or prompt shows in frame %d after the continue (%d spots)" % (n, white), output)
+    settled = resumed(continued["continue-settled"])
+    check(near(settled(320, 180), TUTORIAL_FACE, 8), "after the continue the centre is %r" % (settled(320, 180),),
+          output)
+    # At the checkpoint's moment the uninterrupted run still showed the face's first-look line.
+    changed = differing(settled, pixels(moments[resume]), lambda x, y: button(x, y) or 288 <= y < 312)
+    check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
+    # Not yet alike: on the lens face the continued run shows a text line the uninterrupted one does
+    # not (the eyepiece's state after the load, whose button shows again, brings it).
+    def line(x, y):
+        return button(x, y) or 288 <= y < 312
+    for name in tail:
+        skip = line if name in ("lens-face", "lens-shown") else button
+        changed = differing(resumed(continued[name]), pixels(moments[name]), skip)
+        check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
+              (name, changed), output)
 
 
 # The playthrough's moments from the release's last face to the level's end, in their order.

@@ -454,6 +454,30 @@ TEST_F(GameControllerTest, TheFirstFrameHandsOverThenRaisesGameLoadedOnce)
     EXPECT_EQ(System::Utf8OrEmpty(loader->get_TargetScene()), "FrontEnd");
 }
 
+TEST_F(GameControllerTest, ALevelWhoseSaveTheFirstFrameRestoresFocusesItsStartFaceAfterTheRestore)
+{
+    // A loader the scene brought, in the campaign and no new game: the first frame restores the
+    // slot's state. The start face's first-look chains must see it, so its focus waits for that
+    // frame and comes before GameLoaded; Start focuses nothing.
+    GameTest::FrameClock clock;
+    qv::Ref<Game::LevelLoader> loader = Add<Game::LevelLoader>(Make("Level Loader"));
+    ASSERT_TRUE(loader->WillRestoreLevelState());
+    std::vector<std::string> order;
+    faceA->add_Focused(qv::MakeDelegateFromLambda<Face::Handler>(
+        [&order](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { order.push_back("focused"); }));
+    controller->add_GameLoaded(qv::MakeDelegateFromLambda<GameController::Handler>(
+        [&order](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { order.push_back("loaded"); }));
+    controller->Start();
+    EXPECT_TRUE(order.empty()) << "focused in Start, before the saved state is in";
+    EXPECT_EQ(controller->get_CurrentFace().get(), nullptr);
+    controller->Update();
+    EXPECT_EQ(order, (std::vector<std::string>{"focused", "loaded"}));
+    EXPECT_EQ(controller->get_CurrentFace(), faceA);
+    EXPECT_EQ(cameraController->get_TargetCamera(), faceA->GetCameraTarget());
+    controller->Update();
+    EXPECT_EQ(order.size(), 2u) << "once";
+}
+
 TEST_F(GameControllerTest, AReturnFaceWithoutTargetFinishesTheCutsceneAtOnceAndBlocksNothing)
 {
     Begin();

@@ -1,7 +1,7 @@
 // The screen fader on frames of 1/8 s (exact in binary): the linear ramp and its callback in the first
 // frame after the time, the colour blend while covered, time scale 0, fades of 0 or fewer seconds,
-// replaced fades (told they were dropped), the listener's volume; and the fade node's input block,
-// given back once whatever replaces its fade.
+// replaced fades (told they were dropped, and counted), the listener's volume; and the fade node's
+// input block, given back once whatever replaces its fade, and only to the controller that lent it.
 #include "Game/Core/GameController.h"
 #include "Game/Objects/FadeScreenNode.h"
 #include "Managed/TarvoEngine/Audio.h"
@@ -302,5 +302,35 @@ TEST_F(ScreenFaderTest, TheNodeWithoutAFaderFailsBeforeBlocking)
         EXPECT_STREQ(e->GetClass()->name, "NullReferenceException");
         EXPECT_EQ(controller->InputBlockCount(), 0);
     }
+}
+
+TEST_F(ScreenFaderTest, AFadeOfAnUnloadedLevelReplacedByTheNextLevelsGivesTheNewControllerNothing)
+{
+    // The old level's node fades under its controller; the level goes (its controller with it) while
+    // the fade runs, and the next level's node replaces it under the new controller.
+    qv::Ref<GameController> old = Controller();
+    qv::Ref<FadeScreenNode> leaving = qv::New<FadeScreenNode>();
+    leaving->FadeIn(2.0f, kBlack);
+    EXPECT_EQ(old->InputBlockCount(), 1);
+    Frames(2);
+    TarvoEngine::Object::DestroyImmediate(old->get_gameObject());
+    old = nullptr;
+    qv::Ref<GameController> next = Controller();
+    GameTest::FailedAsserts asserts;
+    EXPECT_EQ(fader->get_ReplacedFades(), 0);
+    qv::Ref<FadeScreenNode> arriving = qv::New<FadeScreenNode>();
+    arriving->FadeOut(0.0f, kBlack);
+    EXPECT_EQ(fader->get_ReplacedFades(), 1);
+    EXPECT_EQ(next->InputBlockCount(), 1) << "the dropped fade gave its block to a controller that never lent it";
+    Frames(1);
+    EXPECT_EQ(next->InputBlockCount(), 0);
+    EXPECT_TRUE(asserts.empty());
+    // A fade that ends by itself is no replacement.
+    arriving->FadeIn(0.25f, kBlack);
+    Frames(3);
+    arriving->FadeOut(0.25f, kBlack);
+    EXPECT_EQ(fader->get_ReplacedFades(), 1);
+    Frames(3);
+    EXPECT_EQ(next->InputBlockCount(), 0);
 }
 } // namespace ScreenFaderTests

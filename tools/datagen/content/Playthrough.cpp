@@ -86,6 +86,9 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
                 return false;
             }
             out.moments.emplace_back(s.target, frame);
+            if (!scene.momentMessage.empty())
+                out.touches += std::to_string(frame * scene.ticksPerFrame) + " message " + scene.momentMessage + " " +
+                               s.target + "\n";
             break;
         case StepKind::Message:
             // OBJECT METHOD [ARGUMENT], one line.

@@ -114,6 +114,8 @@ struct Scene
     std::function<bool(const std::string& object, Vector3f& centre)> colliderCentre;
     std::function<bool(const std::string& face, FixedCamera& camera)> faceCamera;
     std::function<bool(const std::string& point, Point& at)> hudPoint;
+    // When set ("OBJECT METHOD"): each moment also sends it, with the moment's name, in its frame.
+    std::string momentMessage;
 };
 
 struct Replay

@@ -2,6 +2,7 @@
 
 #include "tools/datagen/content/PlaythroughObjects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -397,6 +398,23 @@ std::vector<Playthrough::Step> CampaignSteps()
             Message(loader + " NewGame"),           Wait(kCampaignLoadedFrame - kGameLoadedFrame - 2)};
 }
 
+// A second run on the default data continues slot 0 once its own opening has faded in: the level
+// loads again, its saved state is restored and the resume branch puts the camera on the resume's
+// face; a second on, the table goes on from the moment after the checkpoint the save holds.
+std::vector<Playthrough::Step> ContinueSteps()
+{
+    using namespace Playthrough;
+    const std::string loader = std::string(kLevelLoaderObject) + "(Clone)";
+    return {Wait(kContinueFrame - kGameLoadedFrame),
+            Message(loader + " SetCurrentSlot 0"),
+            Wait(1),
+            Message(loader + " ContinueGame"),
+            Wait(kContinueLoadFrames),
+            Moment("continue-first"),
+            Wait(60),
+            Moment("continue-settled")};
+}
+
 // The resume: the first frame already on the resume's face, and a second later.
 std::vector<Playthrough::Step> ResumeSteps()
 {
@@ -447,6 +465,7 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
             }
         return false;
     };
+    scene.momentMessage = std::string(kLevelLoaderObject) + "(Clone) LogInputBlocks";
     Playthrough::Replay replay;
     std::vector<Playthrough::Step> steps = ResumeSteps();
     if (opening)
@@ -494,8 +513,23 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FinaleSteps())
             steps.push_back(std::move(step));
     }
-    if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error))
+    if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error) ||
+        !Playthrough::Save(replay, folder, opening ? "tutorial" : "tutorial-resume", error))
         return false;
-    return Playthrough::Save(replay, folder, opening ? "tutorial" : "tutorial-resume", error);
+    if (!opening)
+        return true;
+    // The continued run: the table's steps after the resume moment, on from the continue's.
+    auto resume = std::find_if(steps.begin(), steps.end(),
+                               [](const Playthrough::Step& s)
+                               { return s.kind == Playthrough::StepKind::Moment && s.target == kResumeMoment; });
+    if (resume == steps.end())
+    {
+        error = std::string("the table has no moment '") + kResumeMoment + "'";
+        return false;
+    }
+    std::vector<Playthrough::Step> continued = ContinueSteps();
+    continued.insert(continued.end(), std::next(resume), steps.end());
+    return Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) &&
+           Playthrough::Save(replay, folder, "tutorial-continue", error);
 }
 } // namespace TutorialPlaythrough

@@ -1,7 +1,8 @@
 #pragma once
 // The tutorial's playthrough table (a campaign started on slot 0, then the opening, the first line
 // and its tap, the glide to the first face; or the resume) and its replay, written beside the
-// room's Data folder as "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*").
+// room's Data folder as "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*"), with the
+// continued run's "tutorial-continue.*" beside the playthrough's.
 #include "tools/datagen/content/TutorialRoom.h"
 
 #include <string>
@@ -12,6 +13,13 @@ namespace TutorialPlaythrough
 constexpr int kGameLoadedFrame = 1;
 // The frame the level, loaded again for the campaign the replay starts, begins in (its opening's).
 constexpr int kCampaignLoadedFrame = 7;
+// The continued run ("tutorial-continue.*"): the frame it selects slot 0 in (the default data's
+// opening has faded in), the frames from its ContinueGame to the continued level's first, and the
+// moment of the table whose checkpoint the save it continues holds (the latest the table reaches
+// whose next step starts on the face the resume lands on).
+constexpr int kContinueFrame = 200;
+constexpr int kContinueLoadFrames = 4;
+constexpr const char* kResumeMoment = "receivers-joined";
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);

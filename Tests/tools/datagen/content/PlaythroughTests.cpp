@@ -129,6 +129,14 @@ TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
         << error;
     EXPECT_EQ(replay.touches, "6 message Loader NewGame\n10 message Loader Play 1\n10 touch 1 began 320 180\n"
                               "12 touch 1 ended 320 180\n");
+    // With a moment message each moment sends it with its name in its own frame, taking none.
+    slower.momentMessage = "Loader Look";
+    ASSERT_TRUE(Write({Moment("first"), Tap("Lid", "Front", 1), Moment("tapped"), Wait(1), Moment("later")}, slower, 3,
+                      replay, error))
+        << error;
+    EXPECT_EQ(replay.touches, "6 message Loader Look first\n6 touch 1 began 320 180\n8 touch 1 ended 320 180\n"
+                              "8 message Loader Look tapped\n10 message Loader Look later\n");
+    EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"first", 3}, {"tapped", 4}, {"later", 5}}));
 }
 
 TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
