@@ -75,7 +75,7 @@ class PuzzleItemLaserMirrorState final : public PuzzleItemState
     F(private_nonserialized, bool, m_ViewTurned, )                                                                     \
     F(private_nonserialized, TarvoEngine::Vector3, m_ViewOut, )                                                        \
     F(private_nonserialized, TarvoEngine::Vector3, m_ViewPosition, )                                                   \
-    F(private_nonserialized, TarvoEngine::Quaternion, m_ViewRotation, )                                            \
+    F(private_nonserialized, TarvoEngine::Quaternion, m_ViewRotation, )                                                \
     F(private_nonserialized, qv::Ref<TarvoEngine::Behaviour>, m_ViewOf, )                                              \
     F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_ViewTransform, )                                       \
     F(private_nonserialized, qv::Ref<TarvoEngine::Collider>, m_HitCollider, )                                          \

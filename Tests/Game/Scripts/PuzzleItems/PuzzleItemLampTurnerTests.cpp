@@ -439,17 +439,29 @@ TEST_F(LaserMirrorTest, TheBeamAndViewFollowTargetsAndViewsChangedBetweenUpdates
         bool onTarget;
         float half; // the beam's length to the box face met
     } steps[] = {
-        {"moved aside", [&] { target->set_position(Vector3{3, 5, 0}); }, false, 4.25f},
-        {"moved back", [&] { target->set_position(Vector3{0, 5, 0}); }, true, 2.25f},
+        {"moved aside",
+         [&] {
+             target->set_position(Vector3{3, 5, 0});
+         },
+         false, 4.25f},
+        {"moved back",
+         [&] {
+             target->set_position(Vector3{0, 5, 0});
+         },
+         true, 2.25f},
         {"re-parented under a moved holder", [&] { target->SetParent(holder, false); }, false, 4.25f},
-        {"the holder moved under the beam", [&] { holder->set_position(Vector3{0, -2, 0}); }, true, 1.25f},
-        {"collider disabled",
-         [&] { target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_enabled(false); }, false,
-         4.25f},
-        {"collider enabled", [&] { target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_enabled(true); },
+        {"the holder moved under the beam",
+         [&] {
+             holder->set_position(Vector3{0, -2, 0});
+         },
          true, 1.25f},
+        {"collider disabled",
+         [&] { target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_enabled(false); }, false, 4.25f},
+        {"collider enabled",
+         [&] { target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_enabled(true); }, true, 1.25f},
         {"collider destroyed",
-         [&] { TarvoEngine::Object::DestroyImmediate(target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()); },
+         [&]
+         { TarvoEngine::Object::DestroyImmediate(target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()); },
          false, 4.25f},
         {"a new collider", [&] { target->get_gameObject()->AddComponent<TarvoEngine::BoxCollider>(); }, true, 1.25f},
         {"the target switched to the box behind", [&] { mirror->SetTarget(1); }, false, 1.25f},
