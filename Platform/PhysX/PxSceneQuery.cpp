@@ -383,25 +383,18 @@ void SceneQueryTree::update(const PxScene& scene)
     m_Built.store(version, std::memory_order_release);
 }
 
-PxReal SceneQueryTree::entry(const btDbvtVolume& box, const Test& test, PxReal limit)
+SceneQueryTree::Slabs SceneQueryTree::slabsOf(const Test& test)
 {
-    PxReal enter = 0, leave = limit;
-    for (int axis = 0; axis < 3; ++axis)
+    Slabs slabs{};
+    for (unsigned axis = 0; axis < 3; ++axis)
     {
-        const PxReal d = test.direction[static_cast<unsigned>(axis)], o = test.origin[static_cast<unsigned>(axis)];
-        const PxReal lo = box.Mins()[axis] - test.extents[static_cast<unsigned>(axis)];
-        const PxReal hi = box.Maxs()[axis] + test.extents[static_cast<unsigned>(axis)];
-        if (d == 0)
-        {
-            if (o < lo || o > hi)
-                return PX_MAX_F32;
-            continue;
-        }
-        const PxReal t0 = (lo - o) / d, t1 = (hi - o) / d;
-        enter = std::max(enter, std::min(t0, t1));
-        leave = std::min(leave, std::max(t0, t1));
+        const PxReal d = test.direction[axis];
+        slabs.origin[axis] = test.origin[axis];
+        slabs.direction[axis] = d;
+        slabs.extents[axis] = test.extents[axis];
+        slabs.inverse[axis] = d != 0 ? 1 / d : 0;
     }
-    return enter <= leave ? enter : PX_MAX_F32;
+    return slabs;
 }
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,

@@ -2,14 +2,16 @@
 // ring of targets around the mirror, the rest scattered elsewhere): the reflection, the beam and
 // view-camera turns and the line cast against the target layer, against a plain C++ loop reflecting
 // the beam and slab-testing the 16 boxes, with a counter of the managed bytes a call allocates.
-// Figures (release preset, the median of 5 repetitions, 5 rounds at a load average of 30-34 on 13
-// cores, CPU time): 516-757 ns against 76-102 ns, ratio 6.1-7.4 (best of the rounds 516 against
-// 76 ns, 6.8; goal 4: missed), no managed bytes a call. Before: 1.32 us against 90 ns, ratio 15 at
-// load 7, most of it the line cast (the filtered walk tested every box on the 1000-unit ray, in a
-// deep tree of statics) and the four transform writes. Now the cast asks the kit for the closest
-// box of the target layer first (the layer's bit in the query words), the statics' tree is rebuilt
-// from the top after the boxes are added, and the beam and view are written only when they change;
-// what remains is the eight transform reads and the cast's fixed cost.
+// Figures (release preset, the median of 5 repetitions, 5 rounds at a load average of 15-19 on 13
+// cores, CPU time): 506-703 ns against 71-85 ns, ratio 6.0-9.9 (best of the rounds 506 against
+// 78 ns, 6.5; goal 4: missed), no managed bytes a call. Before: 516-757 ns against 76-102 ns at load
+// 30-34, and 1.32 us against 90 ns at load 7 before that, most of it the line cast (the filtered
+// walk tested every box on the 1000-unit ray, in a deep tree of statics) and the four transform
+// writes. The cast asks the kit for the closest box of the target layer first (the layer's bit in
+// the query words), the statics' tree is rebuilt from the top after the boxes are added, the tree
+// walk multiplies by the ray's reciprocal rather than dividing at each box, the beam and view are
+// written only when they change, and the view's and hit collider's transforms are asked once each;
+// what remains is about half the kit's walk and half the transform reads (nine a call on target).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/GameNames.h"

@@ -182,7 +182,7 @@ void PuzzleItemLaserMirror::UpdateBeam()
         float half = hit.get_distance() * 0.5f;
         qv::Ref<TarvoEngine::Transform> target = CurrentTarget();
         qv::Ref<TarvoEngine::Collider> collider = hit.get_collider();
-        if (!target.IsNull() && qv::IsLive(collider.get()) && collider->get_transform().get() == target.get())
+        if (!target.IsNull() && qv::IsLive(collider.get()) && OwnerOf(collider).get() == target.get())
         {
             if (onTarget && hasBeam)
                 half = (target->get_position() - beam->get_position()).get_magnitude() * 0.5f;
@@ -207,9 +207,26 @@ void PuzzleItemLaserMirror::LayBeamAlong(Vector3 out)
     m_BeamRotation = beam->get_rotation();
 }
 
+// A component's transform is its game object's for the component's whole life, so each is asked
+// once per component met (the references held keep another object from taking its place).
+qv::Ref<TarvoEngine::Transform> PuzzleItemLaserMirror::OwnerOf(qv::Ref<TarvoEngine::Collider> collider)
+{
+    if (collider.get() != m_HitCollider.get())
+    {
+        m_HitCollider = collider;
+        m_HitTransform = collider->get_transform();
+    }
+    return m_HitTransform;
+}
+
 void PuzzleItemLaserMirror::TurnViewAlong(Vector3 out)
 {
-    qv::Ref<TarvoEngine::Transform> view = viewCamera->get_transform();
+    if (viewCamera.get() != m_ViewOf.get())
+    {
+        m_ViewOf = viewCamera;
+        m_ViewTransform = viewCamera->get_transform();
+    }
+    const qv::Ref<TarvoEngine::Transform>& view = m_ViewTransform;
     const Vector3 at = view->get_position();
     if (m_ViewTurned && SameVector(out, m_ViewOut) && SameVector(at, m_ViewPosition) &&
         SameRotation(view->get_rotation(), m_ViewRotation))

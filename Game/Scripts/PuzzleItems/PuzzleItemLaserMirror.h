@@ -8,6 +8,7 @@
 // references are reported at Start and the steps needing them skipped; SetTarget and a restored
 // target index are clamped.
 #include "Game/Scripts/PuzzleItems/PuzzleItemLampTurner.h"
+#include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Texture.h"
 
@@ -74,7 +75,11 @@ class PuzzleItemLaserMirrorState final : public PuzzleItemState
     F(private_nonserialized, bool, m_ViewTurned, )                                                                     \
     F(private_nonserialized, TarvoEngine::Vector3, m_ViewOut, )                                                        \
     F(private_nonserialized, TarvoEngine::Vector3, m_ViewPosition, )                                                   \
-    F(private_nonserialized, TarvoEngine::Quaternion, m_ViewRotation, )
+    F(private_nonserialized, TarvoEngine::Quaternion, m_ViewRotation, )                                                \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Behaviour>, m_ViewOf, )                                              \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_ViewTransform, )                                       \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Collider>, m_HitCollider, )                                          \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_HitTransform, )
 class PuzzleItemLaserMirror : public PuzzleItem
 {
     QV_CLASS(PuzzleItemLaserMirror, PuzzleItem)
@@ -123,6 +128,7 @@ class PuzzleItemLaserMirror : public PuzzleItem
     void LayBeamOnTarget();
     void LayBeamAlong(TarvoEngine::Vector3 out);
     void TurnViewAlong(TarvoEngine::Vector3 out);
+    qv::Ref<TarvoEngine::Transform> OwnerOf(qv::Ref<TarvoEngine::Collider> collider);
     void SetBeamLength(float half);
     void EnterView();
     void LeaveView();

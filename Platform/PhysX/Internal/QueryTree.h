@@ -7,7 +7,9 @@
 #include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/PxScene.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,12 +56,13 @@ class SceneQueryTree
         };
         thread_local std::vector<Item> stack;
         const size_t base = stack.size(); // a visit may query again
+        const Slabs slabs = slabsOf(test);
         for (int s = 0; s < 2; ++s)
         {
             const btDbvt& tree = m_Sets[s].tree;
             if (!(s == 0 ? statics : dynamics) || !tree.m_root)
                 continue;
-            stack.push_back({tree.m_root, entry(tree.m_root->volume, test, limit())});
+            stack.push_back({tree.m_root, entry(tree.m_root->volume, slabs, limit())});
             while (stack.size() > base)
             {
                 const Item item = stack.back();
@@ -76,8 +79,8 @@ class SceneQueryTree
                     continue;
                 }
                 const PxReal l = limit();
-                Item near{item.node->childs[0], entry(item.node->childs[0]->volume, test, l)};
-                Item far{item.node->childs[1], entry(item.node->childs[1]->volume, test, l)};
+                Item near{item.node->childs[0], entry(item.node->childs[0]->volume, slabs, l)};
+                Item far{item.node->childs[1], entry(item.node->childs[1]->volume, slabs, l)};
                 if (far.enter < near.enter)
                     std::swap(near, far);
                 if (far.enter <= l)
@@ -90,8 +93,41 @@ class SceneQueryTree
 
   private:
     void update(const PxScene& scene);
+    // A test made ready for many boxes: per axis the reciprocal of the direction, so that each box
+    // costs products rather than quotients. A reciprocal too large to be finite gives infinite
+    // products (or NaN, which the min and max pass over) where the quotients overflow alike.
+    struct Slabs
+    {
+        PxReal origin[3], direction[3], inverse[3], extents[3];
+    };
+    static Slabs slabsOf(const Test& test);
     // Where the ray grown by the test's extents enters the box, PX_MAX_F32 when not before `limit`.
-    static PxReal entry(const btDbvtVolume& box, const Test& test, PxReal limit);
+    // Never later than the exact quotients give (a box they enter is never skipped; a box touching
+    // the ray within rounding may be visited, and its exact test decides).
+    [[gnu::always_inline]] static PxReal entry(const btDbvtVolume& box, const Slabs& slabs, PxReal limit)
+    {
+        PxReal enter = 0, leave = limit;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const PxReal d = slabs.direction[axis], o = slabs.origin[axis];
+            const PxReal lo = box.Mins()[axis] - slabs.extents[axis];
+            const PxReal hi = box.Maxs()[axis] + slabs.extents[axis];
+            if (d == 0)
+            {
+                if (o < lo || o > hi)
+                    return PX_MAX_F32;
+                continue;
+            }
+            const PxReal t0 = (lo - o) * slabs.inverse[axis], t1 = (hi - o) * slabs.inverse[axis];
+            enter = std::max(enter, std::min(t0, t1));
+            leave = std::min(leave, std::max(t0, t1));
+        }
+        // The products lie within a few units in the last place of the quotients.
+        constexpr PxReal kSlack = 1e-6f;
+        enter -= std::fabs(enter) * kSlack;
+        leave += std::fabs(leave) * kSlack;
+        return enter <= leave ? enter : PX_MAX_F32;
+    }
     struct Set
     {
         btDbvt tree;

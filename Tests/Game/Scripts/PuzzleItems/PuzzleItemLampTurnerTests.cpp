@@ -422,6 +422,82 @@ TEST_F(LaserMirrorTest, MissingPartsAreReportedAtStartAndTheBeamStepIsSkipped)
     EXPECT_FALSE(mirror->get_OnTarget());
     EXPECT_EQ(asserts.size(), 2u);
 }
+// What the beam step remembers between updates (the hit collider's owner, the view's transform) must
+// follow a target or view moved, re-parented, disabled, destroyed or replaced in between.
+TEST_F(LaserMirrorTest, TheBeamAndViewFollowTargetsAndViewsChangedBetweenUpdates)
+{
+    qv::Ref<PuzzleItemLaserMirror> mirror = Mirror();
+    mirror->TurnOnLaser();
+    ASSERT_TRUE(mirror->get_OnTarget());
+    qv::Ref<TarvoEngine::Transform> target = mirror->targets->Data()[0];
+    qv::Ref<TarvoEngine::Transform> holder = Make("Holder")->get_transform();
+    holder->set_position(Vector3{3, 0, 0});
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        bool onTarget;
+        float half; // the beam's length to the box face met
+    } steps[] = {
+        {"moved aside",
+         [&] {
+             target->set_position(Vector3{3, 5, 0});
+         },
+         false, 4.25f},
+        {"moved back",
+         [&] {
+             target->set_position(Vector3{0, 5, 0});
+         },
+         true, 2.25f},
+        {"re-parented under a moved holder", [&] { target->SetParent(holder, false); }, false, 4.25f},
+        {"the holder moved under the beam",
+         [&] {
+             holder->set_position(Vector3{0, -2, 0});
+         },
+         true, 1.25f},
+        {"collider disabled",
+         [&] { target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_enabled(false); }, false, 4.25f},
+        {"collider enabled",
+         [&] { target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()->set_enabled(true); }, true, 1.25f},
+        {"collider destroyed",
+         [&]
+         { TarvoEngine::Object::DestroyImmediate(target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()); },
+         false, 4.25f},
+        {"a new collider", [&] { target->get_gameObject()->AddComponent<TarvoEngine::BoxCollider>(); }, true, 1.25f},
+        {"the target switched to the box behind", [&] { mirror->SetTarget(1); }, false, 1.25f},
+        {"the first box destroyed", [&] { TarvoEngine::Object::DestroyImmediate(target->get_gameObject()); }, true,
+         4.25f},
+    };
+    for (const auto& step : steps)
+    {
+        step.apply();
+        mirror->UpdateBeam();
+        EXPECT_EQ(mirror->get_OnTarget(), step.onTarget) << step.change;
+        EXPECT_NEAR(mirror->beam->get_localScale().x, step.half, 1e-4f) << step.change;
+    }
+
+    qv::Ref<TarvoEngine::Transform> view = mirror->viewCamera->get_transform();
+    auto looksUp = [](qv::Ref<TarvoEngine::Transform> t) { return std::fabs(t->get_forward().y - 1.0f) < 1e-5f; };
+    view->set_position(Vector3{2, 0, 0});
+    view->set_rotation(Quaternion::get_identity());
+    mirror->UpdateBeam();
+    EXPECT_TRUE(looksUp(view)) << "moved";
+    EXPECT_NEAR(view->get_position().x, 2.0f, 1e-6f) << "turned in place";
+    view->SetParent(holder, true);
+    holder->Rotate(Vector3{0, 0, 1}, 30.0f, TarvoEngine::Space::World);
+    mirror->UpdateBeam();
+    EXPECT_TRUE(looksUp(view)) << "re-parented, the holder turned";
+    mirror->viewCamera->set_enabled(false);
+    view->set_rotation(Quaternion::get_identity());
+    mirror->UpdateBeam();
+    EXPECT_TRUE(looksUp(view)) << "the camera disabled (the view is turned all the same)";
+    TarvoEngine::Object::DestroyImmediate(mirror->viewCamera);
+    mirror->UpdateBeam();
+    qv::Ref<TarvoEngine::GameObject> second = Make("Second view");
+    mirror->viewCamera = Add<TarvoEngine::Camera>(second);
+    mirror->UpdateBeam();
+    EXPECT_TRUE(looksUp(second->get_transform())) << "a new view camera";
+}
 // The textures the GUI pass drew, with their screen rectangles.
 struct DrawnSight
 {
