@@ -5,6 +5,7 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/FixedFrameClock.h"
+#include "Classes/Host/FrameFileWriter.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/Movie/FullScreenMovie.h"
@@ -56,6 +57,7 @@ struct HostLoop
     int64_t framesEvery = 1;
     uint64_t framesPresented = 0;
     int64_t framesWritten = 0;
+    FrameFileWriter frameFiles;
     bool outputFailed = false;
     bool readControlAtStart = false;
     // The application's state as the platform reports it: events that change nothing are dropped.
@@ -159,7 +161,7 @@ void WritePresentedFrame(HostLoop& loop)
         return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(loop.framesRun));
-    if (!GetGLESFrameSink().WriteLastFramePNG((loop.framesOut + name).c_str()))
+    if (!loop.frameFiles.QueueLastFrame(GetGLESFrameSink(), loop.framesOut + name))
     {
         loop.outputFailed = true;
         loop.stop = true;
@@ -635,6 +637,9 @@ int RunLinuxHost(const HostOptions& options)
             AdvanceTicks(loop, 1);
     }
     PrintToConsole("tarvo-player: ran %lld frames\n", static_cast<long long>(loop.framesRun));
+    // The frames still being written, before anything reads the folder or the clean-up frees memory.
+    if (!loop.frameFiles.Finish())
+        loop.outputFailed = true;
     failed = failed || loop.outputFailed;
     // The last presented frame; the null device and batch mode present nothing, and the sink says so.
     if (!options.screenshotFile.empty() && !failed)

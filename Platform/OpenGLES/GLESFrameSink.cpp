@@ -84,6 +84,16 @@ uint64_t GLESFrameSink::GetFrameCount() const
     return m_Frames;
 }
 
+namespace
+{
+bool EncodeFramePNG(const uint8_t* rgba, int width, int height, dynamic_array<uint8_t>& png)
+{
+    // Unfiltered: written for every frame of a long replay and read back by its checks.
+    return EncodePNGToMemory(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                             static_cast<uint32_t>(width) * 4, kPngRGBA32, png, false, kPngFiltersNone);
+}
+} // namespace
+
 bool GLESFrameSink::EncodeLastFramePNG(dynamic_array<uint8_t>& png) const
 {
     dynamic_array<uint8_t> rgba(kMemTempAlloc);
@@ -93,20 +103,27 @@ bool GLESFrameSink::EncodeLastFramePNG(dynamic_array<uint8_t>& png) const
         png.clear();
         return false;
     }
-    return EncodePNGToMemory(rgba.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                             static_cast<uint32_t>(width) * 4, kPngRGBA32, png);
+    return EncodeFramePNG(rgba.data(), width, height, png);
 }
 
 bool GLESFrameSink::WriteLastFramePNG(const char* path) const
 {
-    dynamic_array<uint8_t> png(kMemTempAlloc);
-    if (!EncodeLastFramePNG(png))
+    dynamic_array<uint8_t> rgba(kMemTempAlloc);
+    int width = 0, height = 0;
+    if (!GetLastFrame(rgba, width, height))
     {
         ErrorFormat("Frame sink: no frame to write to '%s'", path);
         return false;
     }
-    FILE* file = fopen(path, "wb");
-    bool ok = file != nullptr && fwrite(png.data(), 1, png.size(), file) == png.size();
+    return WriteFramePNG(path, rgba.data(), width, height);
+}
+
+bool GLESFrameSink::WriteFramePNG(const char* path, const uint8_t* rgba, int width, int height)
+{
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    FILE* file = nullptr;
+    bool ok = EncodeFramePNG(rgba, width, height, png) && (file = fopen(path, "wb")) != nullptr &&
+              fwrite(png.data(), 1, png.size(), file) == png.size();
     if (file != nullptr && fclose(file) != 0)
         ok = false;
     if (!ok)

@@ -24,9 +24,13 @@ class GLESFrameSink
     // Copies the last frame out; false when none was presented.
     bool GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const;
     uint64_t GetFrameCount() const;
+    // Unfiltered rows: the cheapest PNG to write and to read back.
     bool EncodeLastFramePNG(dynamic_array<uint8_t>& png) const;
     // False (logged) when there is no frame or the file cannot be written.
     bool WriteLastFramePNG(const char* path) const;
+    // RGBA8 rows given top row first, encoded as EncodeLastFramePNG does, into `path`; false (logged)
+    // when the file cannot be written, which is then removed. Any thread.
+    static bool WriteFramePNG(const char* path, const uint8_t* rgba, int width, int height);
     // Forgets the last frame and frees its memory (the display that fed it is gone).
     void Reset();
 

@@ -768,7 +768,8 @@ def decode_png_rgba(data):
     raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
+        # The frame sink writes unfiltered rows: taken as they are, not byte by byte.
+        for x in range(stride if kind else 0):
             a = line[x - 4] if x >= 4 else 0
             b, c = previous[x], previous[x - 4] if x >= 4 else 0
             if kind == 1:

@@ -23,12 +23,14 @@ void FlushNothing(png_structp) {}
 
 // libpng leaves through longjmp on errors: only plain data lives in this frame.
 bool WritePng(png_structp png, png_infop info, png_bytep const* rows, uint32_t width, uint32_t height, int colorType,
-              dynamic_array<uint8_t>& out)
+              PngRowFilters filters, dynamic_array<uint8_t>& out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &out, &AppendPngBytes, &FlushNothing);
     png_set_compression_level(png, 1);
+    if (filters == kPngFiltersNone)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -40,7 +42,7 @@ bool WritePng(png_structp png, png_infop info, png_bytep const* rows, uint32_t w
 } // namespace
 
 bool EncodePNGToMemory(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowBytes, PngPixelFormat format,
-                       dynamic_array<uint8_t>& out, bool bottomRowFirst)
+                       dynamic_array<uint8_t>& out, bool bottomRowFirst, PngRowFilters filters)
 {
     out.clear();
     const uint64_t minimumRow = static_cast<uint64_t>(width) * static_cast<uint32_t>(format);
@@ -63,7 +65,7 @@ bool EncodePNGToMemory(const uint8_t* pixels, uint32_t width, uint32_t height, u
         }
         out.reserve(4096);
         ok = WritePng(png, info, rows, width, height,
-                      format == kPngRGBA32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, out);
+                      format == kPngRGBA32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, filters, out);
     }
     delete[] rows;
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);

@@ -12,6 +12,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -302,4 +303,64 @@ TEST(PngEncoder, EncodesRowsWithStridesAndRefusesBadInput)
     EXPECT_FALSE(EncodePNGToMemory(rgba.data(), w, 0, stride, kPngRGBA32, png));
     EXPECT_FALSE(EncodePNGToMemory(rgba.data(), w, h, w * 4 - 1, kPngRGBA32, png)) << "rows shorter than the width";
     EXPECT_TRUE(png.empty());
+}
+
+namespace
+{
+// The rows as stored in the file: each one's filter byte, then its bytes (IDAT inflated).
+std::vector<uint8_t> InflatedRows(const dynamic_array<uint8_t>& png, size_t rawSize)
+{
+    std::vector<uint8_t> deflated;
+    for (size_t at = 8; at + 12 <= png.size();)
+    {
+        const uint32_t length = (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
+                                (uint32_t{png[at + 2]} << 8) | uint32_t{png[at + 3]};
+        if (memcmp(&png[at + 4], "IDAT", 4) == 0)
+            deflated.insert(deflated.end(), &png[at + 8], &png[at + 8] + length);
+        at += 12 + length;
+    }
+    std::vector<uint8_t> raw(rawSize + 1);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, deflated.data(), deflated.size()), Z_OK);
+    EXPECT_EQ(size, rawSize);
+    raw.resize(size);
+    return raw;
+}
+} // namespace
+
+TEST(PngEncoder, RowFilterChoiceKeepsThePixelsAndUnfilteredRowsAreStoredAsGiven)
+{
+    // A gradient: libpng's own choice filters its rows; unfiltered, each row is stored as given.
+    const uint32_t w = 40, h = 12;
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<uint8_t>(3 * i + i / (w * 4));
+    for (const PngRowFilters filters : {kPngFiltersAdaptive, kPngFiltersNone})
+    {
+        SCOPED_TRACE(filters == kPngFiltersNone ? "none" : "adaptive");
+        dynamic_array<uint8_t> png(kMemTempAlloc);
+        ASSERT_TRUE(EncodePNGToMemory(rgba.data(), w, h, w * 4, kPngRGBA32, png, false, filters));
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> back(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+        EXPECT_EQ(back, rgba);
+
+        const std::vector<uint8_t> raw = InflatedRows(png, h * (w * 4 + 1));
+        ASSERT_EQ(raw.size(), h * (w * 4 + 1));
+        int filtered = 0;
+        for (uint32_t y = 0; y < h; ++y)
+        {
+            const uint8_t* row = &raw[y * (w * 4 + 1)];
+            filtered += row[0] != 0;
+            if (filters == kPngFiltersNone)
+            {
+                EXPECT_EQ(0, memcmp(row + 1, &rgba[y * w * 4], w * 4)) << y;
+            }
+        }
+        EXPECT_EQ(filtered == 0, filters == kPngFiltersNone) << filtered << " rows filtered";
+    }
 }
