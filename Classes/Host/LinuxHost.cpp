@@ -5,7 +5,7 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/FixedFrameClock.h"
-#include "Classes/Host/FrameFileWriter.h"
+#include "Platform/OpenGLES/FrameFileWriter.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/Movie/FullScreenMovie.h"

@@ -1,4 +1,4 @@
-#include "Classes/Host/FrameFileWriter.h"
+#include "Platform/OpenGLES/FrameFileWriter.h"
 
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Core/Logging/Log.h"
