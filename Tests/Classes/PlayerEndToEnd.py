@@ -3258,10 +3258,12 @@ def case_tutorial_replay(args):
                if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
     check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
     tutorial_spinner_to_end(args, pixels, output, moments)
-    # Nothing logged an error but the device-profile download, whose address never resolves here.
+    # Nothing logged an error but the device-profile download, whose address never resolves here;
+    # the level-end panel found its widget panel and rate button.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%d errors were logged" % errors, output)
+    check("LevelEndPanel: no" not in output, "the level-end panel misses its data", output)
     # A second run on a home of its own: every frame the same bytes (SHA-1), the save folders alike.
     home = os.path.join(args.work, "home", "data")
     again = os.path.join(args.work, "second-home")
