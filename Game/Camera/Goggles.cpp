@@ -131,6 +131,9 @@ void Goggles::Start()
     GameDebug::AssertWithContext(qv::IsLive(m_NullSymbol.get()), QV_STR(u"Goggles: the HUD has no null symbol"), this);
     if (m_OverlayAspect == 1.5f && qv::IsLive(m_NullSymbol.get()))
         m_NullSymbol->ApplyWidePose();
+    // Put on by a save loaded before Start: the lens effects and the depth of field just found.
+    if (m_On)
+        ApplyLens();
 }
 
 void Goggles::OnDestroy()
@@ -183,44 +186,54 @@ void Goggles::Play(qv::Ref<TarvoEngine::AudioClip> clip)
 
 void Goggles::TurnOn()
 {
-    if (m_On)
-        return;
-    m_On = true;
-    if (!m_LensEffects.IsNull())
-        for (const qv::Ref<GogglesFX>& fx : *m_LensEffects)
-            if (qv::IsLive(fx.get()))
-                fx->set_enabled(true);
-    TarvoEngine::RenderSettings::set_ambientLight(
-        GogglesDetail::Scaled(TarvoEngine::RenderSettings::get_ambientLight(), ambientFactor > 0 ? ambientFactor : 1));
-    Raise(TurnedOn, System::String::Empty());
-    if (m_SymbolIndex != -1)
-        Raise(SymbolShown, SymbolName(m_SymbolIndex));
-    Play(turnOnSound);
-    if (qv::IsLive(m_DepthOfField.get()))
-        m_DepthOfField->SetGogglesOff(true);
-    if (m_OverlayMode && qv::IsLive(m_NullSymbol.get()))
-        m_NullSymbol->Show();
+    Switch(true, true);
 }
 
 void Goggles::TurnOff()
 {
-    if (!m_On)
+    Switch(false, true);
+}
+
+void Goggles::Switch(bool on, bool announce)
+{
+    if (m_On == on)
         return;
-    m_On = false;
+    m_On = on;
     if (!m_LensEffects.IsNull())
         for (const qv::Ref<GogglesFX>& fx : *m_LensEffects)
             if (qv::IsLive(fx.get()))
-                fx->set_enabled(false);
-    TarvoEngine::RenderSettings::set_ambientLight(GogglesDetail::Scaled(
-        TarvoEngine::RenderSettings::get_ambientLight(), 1.0f / (ambientFactor > 0 ? ambientFactor : 1)));
-    Raise(TurnedOff, System::String::Empty());
-    if (m_SymbolIndex != -1)
-        Raise(SymbolHidden, SymbolName(m_SymbolIndex));
-    Play(turnOffSound);
+                fx->set_enabled(on);
+    const float factor = ambientFactor > 0 ? ambientFactor : 1;
+    TarvoEngine::RenderSettings::set_ambientLight(
+        GogglesDetail::Scaled(TarvoEngine::RenderSettings::get_ambientLight(), on ? factor : 1.0f / factor));
+    if (announce)
+    {
+        Raise(on ? TurnedOn : TurnedOff, System::String::Empty());
+        if (m_SymbolIndex != -1)
+            Raise(on ? SymbolShown : SymbolHidden, SymbolName(m_SymbolIndex));
+        Play(on ? turnOnSound : turnOffSound);
+    }
     if (qv::IsLive(m_DepthOfField.get()))
-        m_DepthOfField->SetGogglesOff(false);
+        m_DepthOfField->SetGogglesOff(on);
     if (qv::IsLive(m_NullSymbol.get()))
-        m_NullSymbol->Hide();
+    {
+        if (!on)
+            m_NullSymbol->Hide();
+        else if (m_OverlayMode)
+            m_NullSymbol->Show();
+    }
+}
+
+void Goggles::ApplyLens()
+{
+    if (!m_LensEffects.IsNull())
+        for (const qv::Ref<GogglesFX>& fx : *m_LensEffects)
+            if (qv::IsLive(fx.get()))
+                fx->set_enabled(m_On);
+    if (qv::IsLive(m_DepthOfField.get()))
+        m_DepthOfField->SetGogglesOff(m_On);
+    if (m_On && m_OverlayMode && qv::IsLive(m_NullSymbol.get()))
+        m_NullSymbol->Show();
 }
 
 void Goggles::SetSymbol(int32_t index)
@@ -291,6 +304,7 @@ void Goggles::LockSymbol(qv::Ref<System::String> name)
 
 void Goggles::SetButtonHidden(bool hidden)
 {
+    m_ButtonHeld = hidden;
     if (hidden)
         ShowHudButton(false);
     else if (m_Available)
@@ -403,6 +417,10 @@ void Goggles::SaveState(qv::Ref<SavedState> state)
     if (record.IsNull())
         return;
     record->Available = m_Available;
+    record->On = m_On;
+    qv::Ref<HUD> hud = HUD::get_Instance();
+    record->ButtonShown =
+        m_ButtonHeld || hud.IsNull() || !qv::IsLive(hud->GogglesButton.get()) || hud->GogglesButton->get_activeSelf();
     record->SymbolIndex = m_SymbolIndex;
     record->UnlockedSymbols = qv::New<GogglesNameList>();
     const int32_t count = symbols.IsNull() ? 0 : symbols->get_Count();
@@ -433,6 +451,8 @@ void Goggles::LoadState(qv::Ref<SavedState> state, int32_t)
                 unlocked = qv::StringEquals(record->UnlockedSymbols->get_Item(j), s->name);
         s->unlocked = unlocked;
     }
-    ShowHudButton(m_Available);
+    // Before Start the lens effects are not yet found: Start applies the on state to them.
+    Switch(record->On, false);
+    ShowHudButton(m_Available && record->ButtonShown);
 }
 } // namespace Game

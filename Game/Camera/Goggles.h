@@ -3,7 +3,8 @@
 // is selected, and the lens the camera draws while it is on. Turning it on enables the lens
 // effects, scales the ambient light, plays a sound, holds the depth of field off and raises the
 // events the visibility components and graphs hear; its lens mapping filters touch positions. The
-// state (available, symbol, unlocked symbols) is saved.
+// state (available, on, symbol, unlocked symbols, the HUD button shown) is saved: a game resumed
+// with the eyepiece on and its button taken away goes on as the saved one would.
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Managed/TarvoEngine/Audio.h"
@@ -49,7 +50,9 @@ using GogglesNameList = System::Collections::Generic::List<qv::Ref<System::Strin
 #define GAME_GOGGLES_STATE_FIELDS(F)                                                                                   \
     F(public, bool, Available, )                                                                                       \
     F(public, int32_t, SymbolIndex, )                                                                                  \
-    F(public, qv::Ref<GogglesNameList>, UnlockedSymbols, qv::New<GogglesNameList>())
+    F(public, qv::Ref<GogglesNameList>, UnlockedSymbols, qv::New<GogglesNameList>())                                   \
+    F(public, bool, On, )                                                                                              \
+    F(public, bool, ButtonShown, true)
 class GogglesState final : public SavedState
 {
     QV_CLASS(GogglesState, SavedState)
@@ -76,6 +79,7 @@ class GogglesState final : public SavedState
     F(private_nonserialized, qv::Ref<Handler>, FramesFinished, )                                                       \
     F(private_nonserialized, bool, m_Available, )                                                                      \
     F(private_nonserialized, bool, m_On, )                                                                             \
+    F(private_nonserialized, bool, m_ButtonHeld, )                                                                     \
     F(private_nonserialized, int32_t, m_SymbolIndex, -1)                                                               \
     F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<GogglesFX>>>, m_LensEffects, )                                  \
     F(private_nonserialized, qv::Ref<TarvoEngine::Material>, m_MainMaterial, )                                         \
@@ -153,8 +157,11 @@ class Goggles final : public SaveableBehaviour
     qv::Ref<TarvoEngine::Material> get_MainMaterial() const { return m_MainMaterial; }
 
     qv::Ref<SavedState> CreateState() override { return qv::New<GogglesState>(); }
+    // The button counts as shown while only an examined item or the overlay holds it hidden: those
+    // give it back when they end.
     void SaveState(qv::Ref<SavedState> state) override;
-    // No events, no sound; the on state is untouched.
+    // No events, no sound: the eyepiece is put on or off as saved (lens effects, ambient light,
+    // depth of field) without its listeners hearing it, and the button shown as saved when available.
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
   private:
@@ -163,6 +170,10 @@ class Goggles final : public SaveableBehaviour
     void Raise(qv::Ref<EventHandler>& list, qv::Ref<System::String> value);
     void Play(qv::Ref<TarvoEngine::AudioClip> clip);
     void ShowHudButton(bool shown);
+    // Puts the eyepiece on or off; `announce`: with its events and sound.
+    void Switch(bool on, bool announce);
+    // The lens effects, the depth of field and the null symbol for the on state.
+    void ApplyLens();
 };
 #undef GAME_GOGGLES_FIELDS
 #undef GAME_GOGGLES_STATICS

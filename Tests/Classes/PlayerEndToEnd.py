@@ -2874,13 +2874,21 @@ def case_tutorial(args):
 
 
 def read_moments(path):
-    # A playthrough's named moments ("NAME FRAME" lines beside its replay): name -> frame.
+    # A playthrough's named frames ("NAME FRAME" lines beside its replay, "NAME FRAME look" for a look
+    # inside a chain): name -> frame, moments and looks alike.
     moments = {}
     with open(path) as f:
         for line in f:
-            name, frame = line.split()
+            name, frame = line.split()[:2]
             moments[name] = int(frame)
     return moments
+
+
+def read_looks(path):
+    # The names of a playthrough's looks: frames inside a chain that holds input, not points where
+    # the player may act.
+    with open(path) as f:
+        return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
 def replay_frames(args, folder, replay, frames, name, settings=None):
@@ -2930,8 +2938,8 @@ def case_tutorial_replay(args):
     check(sorted(moments) == sorted(["bar-line", "bar-shown", "checkpoint-face", "eyepiece-box", "eyepiece-line",
                               "eyepiece-mood", "eyepiece-on", "eyepiece-prompt", "first-box", "first-face",
                               "first-item", "first-line", "first-receiver", "fourth-box", "fourth-prompt",
-                              "goggles-face", "item-state-box", "lock-early", "lock-early-again", "lock-face-box",
-                              "lock-open",
+                              "goggles-face", "goggles-line", "item-state-box", "lock-early", "lock-early-again",
+                              "lock-face-box", "lock-open",
                               "lock-ready", "lock-wrong", "lock-wrong-again", "mechanism-face",
                               "opening-black", "opening-clear", "pickup-box", "pickup-prompt", "pointer-face",
                               "pointer-item", "receivers-joined", "release-closed", "release-face", "release-instant",
@@ -2946,13 +2954,16 @@ def case_tutorial_replay(args):
     shutil.rmtree(os.path.join(args.work, "home", "data", "tarvo3d"), ignore_errors=True)
     pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
                                    max(moments.values()) + 10, "tutorial-frames")
-    # Each moment's look at the input blocks: none but inside the chains that hold them, and the
-    # fader never replaces a running fade after the campaign's load (which replaced the fade-in of
-    # the level start it unloaded).
+    # The input blocks at each named frame: none at every moment (a point where the player may act,
+    # so each chain has given its block back by the moment after it), the chain's own at each look
+    # inside one; the fader never replaces a running fade after the campaign's load (which replaced
+    # the fade-in of the level start it unloaded).
+    looks = read_looks(os.path.join(bundle, "tutorial.moments"))
+    check(sorted(looks) == sorted(TUTORIAL_LOOK_BLOCKS), "the looks are %r" % sorted(looks))
     blocks = input_blocks_at(output)
     check(sorted(blocks) == sorted(moments), "the moments looked at are %r" % sorted(blocks), output)
     for name in moments:
-        check(blocks[name] == (TUTORIAL_BLOCKED_MOMENTS.get(name, 0), 1),
+        check(blocks[name] == (TUTORIAL_LOOK_BLOCKS.get(name, 0), 1),
               "at %s the input blocks and replaced fades are %r" % (name, blocks[name]), output)
     if pixels is None:
         return
@@ -2965,7 +2976,7 @@ def case_tutorial_replay(args):
           (clear(320, 180), later(320, 180)), output)
     for name in ("opening-clear", "first-box", "first-line", "first-face", "pointer-face", "start-face", "bar-line",
                  "bar-shown", "first-item", "pickup-prompt", "pickup-box", "use-examined", "goggles-face",
-                 "staged-face", "item-state-box", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
+                 "goggles-line", "staged-face", "item-state-box", "second-pointer", "pointer-item", "eyepiece-prompt", "eyepiece-box",
                  "eyepiece-line", "eyepiece-on", "eyepiece-mood", "checkpoint-face", "second-prompt",
                  "second-taken", "first-receiver", "receivers-joined", "lock-face-box", "lock-early",
                  "lock-early-again", "lock-ready", "lock-wrong", "lock-wrong-again", "lock-open",
@@ -3082,6 +3093,11 @@ def case_tutorial_replay(args):
         changed = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
         check(changed > 500, "the view at %s is that of %s (%d spots changed)" % (name, previous, changed), output)
         previous = name
+    # Once the glide has let input go, the face's line still waits for the touch, the view settled.
+    at, before = pixels(moments["goggles-line"]), pixels(moments["goggles-face"])
+    moved = sum(1 for y in range(0, 280, 4) for x in range(0, 640, 4) if not near(at(x, y), before(x, y), 8))
+    check(line_spots(at) > 0 and moved <= 20, "at goggles-line the line is gone or the view moved (%d spots)" % moved,
+          output)
     # The staged face's item: its mechanism's end gives the mechanism face's pickup its new state with
     # a box (checkpoint 3 saved as it closes, below); the view stays.
     at, before = pixels(moments["item-state-box"]), pixels(moments["staged-face"])
@@ -3243,10 +3259,12 @@ def case_tutorial_replay(args):
                if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
     check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
     tutorial_spinner_to_end(args, pixels, output, moments)
-    # Nothing logged an error but the device-profile download, whose address never resolves here.
+    # Nothing logged an error but the device-profile download, whose address never resolves here;
+    # the level-end panel found its widget panel and rate button.
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%d errors were logged" % errors, output)
+    check("LevelEndPanel: no" not in output, "the level-end panel misses its data", output)
     # A second run on a home of its own: every frame the same bytes (SHA-1), the save folders alike.
     home = os.path.join(args.work, "home", "data")
     again = os.path.join(args.work, "second-home")
@@ -3271,16 +3289,16 @@ def case_tutorial_replay(args):
               "the save file %s differs between two runs" % name)
 
 
-# The moments of the playthrough that lie inside a chain holding input blocks, with their count:
+# The playthrough's looks, frames inside a chain holding input blocks, with the chain's count:
 # the opening's black (three, as at a level start that replaces no fade: the fade of the level the
 # campaign's load ended gives the new controller nothing) and its cutscene, still playing while the
 # start face's box is up; the examined item between the use's black fades, the glide onto the face
 # the use unlocked, the release's animations; the spinner's solves and their cutscenes, the white
-# flash, the lens reveal and its cutscene, the finale's cutscene. Every other moment has none.
-TUTORIAL_BLOCKED_MOMENTS = {"opening-black": 3, "opening-clear": 1, "first-box": 1, "use-examined": 1,
-                            "goggles-face": 1, "release-instant": 1, "first-solve": 2, "first-cutscene": 1,
-                            "second-solve": 2, "second-cutscene": 1, "white-flash": 1, "third-cutscene": 2,
-                            "lens-shown": 1, "lens-white": 3, "lens-cutscene": 2, "finale-cutscene": 2}
+# flash, the lens reveal and its cutscene, the finale's cutscene. Every moment has none.
+TUTORIAL_LOOK_BLOCKS = {"opening-black": 3, "opening-clear": 1, "first-box": 1, "use-examined": 1,
+                        "goggles-face": 1, "release-instant": 1, "first-solve": 2, "first-cutscene": 1,
+                        "second-solve": 2, "second-cutscene": 1, "white-flash": 1, "third-cutscene": 2,
+                        "lens-shown": 1, "lens-white": 3, "lens-cutscene": 2, "finale-cutscene": 2}
 
 
 def input_blocks_at(output):
@@ -3357,10 +3375,6 @@ def case_tutorial_resume_mid_level(args):
         return sum(1 for y in range(0, 360, 4) for x in range(0, 640, 4)
                    if not skip(x, y) and not near(at(x, y), other(x, y), 8))
 
-    # The eyepiece button (bottom right) shows again on the continued level; the uninterrupted run's
-    # first put-on had hidden it.
-    def button(x, y):
-        return x >= 560 and y >= 300
     for n in range(loaded[0] + 1, continued["continue-settled"] + 1):
         at = resumed(n)
         check(share_differing(at, (0, 0, 0)) > 0.5, "frame %d after the continue is black" % n, output)
@@ -3371,16 +3385,12 @@ def case_tutorial_resume_mid_level(args):
     settled = resumed(continued["continue-settled"])
     check(near(settled(320, 180), TUTORIAL_FACE, 8), "after the continue the centre is %r" % (settled(320, 180),),
           output)
-    # At the checkpoint's moment the uninterrupted run still showed the face's first-look line.
-    changed = differing(settled, pixels(moments[resume]), lambda x, y: button(x, y) or 288 <= y < 312)
+    # At the checkpoint's moment the uninterrupted run still showed the face's first-look line. The
+    # eyepiece is on again as saved, its button (bottom right) hidden as the first put-on left it.
+    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312)
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
-    # Not yet alike: on the lens face the continued run shows a text line the uninterrupted one does
-    # not (the eyepiece's state after the load, whose button shows again, brings it).
-    def line(x, y):
-        return button(x, y) or 288 <= y < 312
     for name in tail:
-        skip = line if name in ("lens-face", "lens-shown") else button
-        changed = differing(resumed(continued[name]), pixels(moments[name]), skip)
+        changed = differing(resumed(continued[name]), pixels(moments[name]), lambda x, y: False)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
 

@@ -4185,6 +4185,17 @@ int Generate(const Options& options)
         if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
             return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        // The level-end panel's widget panel and rate button below it, which its Awake asks for.
+        GameObject& endContent = CreateGameObject("Tutorial Level End Content", {"Transform"});
+        endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& rateButton = CreateGameObject("Tutorial Rate Button", {"Transform"});
+        rateButton.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
+        room.Place(rateButton, Vector3f(0.0f, 0.0f, 0.0f));
+        if (addTutorialScript(endContent, TutorialRoom::kPanelScript) == nullptr)
+            return 1;
+        static_cast<Game::LevelEndPanel*>(added[4])->RateButton =
+            qv::AsObject<TarvoEngine::GameObject>(wrap(&rateButton));
         // The HUD's inventory strip (the graph shows and hides it).
         GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});
         room.Place(viewerObject, Vector3f(0.0f, 0.0f, 0.0f));

@@ -231,4 +231,72 @@ TEST_F(GogglesTest, LoadingAStateRaisesNothingAndRestoresTheUnlockedSymbols)
     goggles->UnlockSymbol(QV_STR(u"Violet"), nullptr);
     EXPECT_EQ(failed.size(), 1u) << "an unknown name is asserted";
 }
+
+// A game saved with the eyepiece on and its button taken away by a direct HUD call resumes so: put
+// on quietly (lens, ambient once, depth of field; no event, no sound), the button hidden. A button
+// held hidden only by an examined item counts as shown; a record saved off puts it off quietly.
+TEST_F(GogglesTest, TheOnStateAndTheButtonAreSavedAndRestoredWithoutEvents)
+{
+    qv::Ref<Game::HUD> hud = Game::HUD::get_Instance();
+    ASSERT_FALSE(hud.IsNull());
+    hud->GogglesButton = Make("Goggles Button");
+    goggles->turnOnSound = Clip("on", 0.5f);
+    goggles->turnOffSound = Clip("off", 0.5f);
+    goggles->Start();
+    goggles->MakeAvailable(nullptr);
+    goggles->TurnOn();
+    hud->ShowGogglesButton(false);
+    qv::Ref<Game::GogglesState> onHidden = qv::As<Game::GogglesState>(goggles->CreateState());
+    goggles->SaveState(onHidden);
+    EXPECT_TRUE(onHidden->On);
+    EXPECT_FALSE(onHidden->ButtonShown);
+    goggles->SetButtonHidden(true); // an item examined
+    qv::Ref<Game::GogglesState> held = qv::As<Game::GogglesState>(goggles->CreateState());
+    goggles->SaveState(held);
+    EXPECT_TRUE(held->ButtonShown) << "the examined item gives the button back when it ends";
+    goggles->SetButtonHidden(false);
+    goggles->TurnOff();
+    qv::Ref<Game::GogglesState> off = qv::As<Game::GogglesState>(goggles->CreateState());
+    goggles->SaveState(off);
+    EXPECT_FALSE(off->On);
+    EXPECT_TRUE(off->ButtonShown);
+    ASSERT_TRUE(hud->GogglesButton->get_activeSelf());
+    events.clear();
+    const int onSounds = PooledWith(goggles->turnOnSound);
+    const int offSounds = PooledWith(goggles->turnOffSound);
+
+    goggles->LoadState(onHidden, 0);
+    EXPECT_TRUE(goggles->IsOn());
+    EXPECT_TRUE(fx->get_enabled());
+    EXPECT_NEAR(g_Ambient.r, 0.1f, 1e-6f) << "scaled once";
+    EXPECT_FALSE(hud->GogglesButton->get_activeSelf());
+    goggles->LoadState(onHidden, 0);
+    EXPECT_NEAR(g_Ambient.r, 0.1f, 1e-6f) << "already on: not scaled again";
+    goggles->LoadState(held, 0);
+    EXPECT_TRUE(hud->GogglesButton->get_activeSelf());
+    goggles->LoadState(off, 0);
+    EXPECT_FALSE(goggles->IsOn());
+    EXPECT_FALSE(fx->get_enabled());
+    EXPECT_NEAR(g_Ambient.r, 0.5f, 1e-6f);
+    EXPECT_TRUE(events.empty()) << "no TurnedOn or TurnedOff";
+    EXPECT_EQ(PooledWith(goggles->turnOnSound), onSounds);
+    EXPECT_EQ(PooledWith(goggles->turnOffSound), offSounds);
+    // A record saved before its button state was kept shows the button by availability alone.
+    EXPECT_TRUE(qv::New<Game::GogglesState>()->ButtonShown);
+}
+
+// A save loaded before the eyepiece's Start: the lens effects Start finds are put on.
+TEST_F(GogglesTest, AStateLoadedBeforeStartPutsOnTheLensStartFinds)
+{
+    qv::Ref<Game::GogglesState> saved = qv::New<Game::GogglesState>();
+    saved->Available = true;
+    saved->On = true;
+    goggles->LoadState(saved, 0);
+    EXPECT_FALSE(fx->get_enabled()) << "not yet found";
+    goggles->Start();
+    EXPECT_TRUE(goggles->IsOn());
+    EXPECT_TRUE(fx->get_enabled());
+    EXPECT_NEAR(g_Ambient.r, 0.1f, 1e-6f);
+    EXPECT_TRUE(events.empty());
+}
 } // namespace GogglesTests

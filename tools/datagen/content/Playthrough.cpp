@@ -1,5 +1,6 @@
 #include "tools/datagen/content/Playthrough.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -65,6 +66,7 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
     int frame = first;
     int id = 1;
     std::set<std::string> named;
+    size_t openLook = steps.size(); // the last look with no moment after it yet
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const Step& s = steps[i];
@@ -80,12 +82,21 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
             frame += s.frames;
             break;
         case StepKind::Moment:
+        case StepKind::Look:
             if (s.target.empty() || !named.insert(s.target).second)
             {
-                error = where + "the moment '" + s.target + "' has no name or is named twice";
+                error = where + "the " + (s.kind == StepKind::Look ? "look" : "moment") + " '" + s.target +
+                        "' has no name or is named twice";
                 return false;
             }
             out.moments.emplace_back(s.target, frame);
+            if (s.kind == StepKind::Look)
+            {
+                out.looks.push_back(s.target);
+                openLook = i;
+            }
+            else
+                openLook = steps.size();
             if (!scene.momentMessage.empty())
                 out.touches += std::to_string(frame * scene.ticksPerFrame) + " message " + scene.momentMessage + " " +
                                s.target + "\n";
@@ -202,6 +213,13 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
         }
         }
     }
+    if (openLook < steps.size())
+    {
+        // Its chain's end would never be looked at: a block it kept would go unseen.
+        error = "step " + std::to_string(openLook + 1) + ": the look '" + steps[openLook].target +
+                "' has no moment after it";
+        return false;
+    }
     return true;
 }
 
@@ -209,7 +227,10 @@ bool Save(const Replay& replay, const std::string& folder, const std::string& na
 {
     std::string moments;
     for (const auto& [moment, frame] : replay.moments)
-        moments += moment + " " + std::to_string(frame) + "\n";
+    {
+        const bool look = std::find(replay.looks.begin(), replay.looks.end(), moment) != replay.looks.end();
+        moments += moment + " " + std::to_string(frame) + (look ? " look\n" : "\n");
+    }
     for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{".touches", &replay.touches},
                                        std::pair<const char*, const std::string*>{".moments", &moments}})
     {

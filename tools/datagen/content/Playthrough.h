@@ -1,6 +1,6 @@
 #pragma once
 // A playthrough as a table of steps (tap, drag, HUD tap, HUD drag, spread, pinch, drag by pixels,
-// wait, named moment, message to a scene object),
+// wait, named moment, named look inside a chain, message to a scene object),
 // and the replay the
 // player runs from it: touch lines at each touched object's collider centre projected through the
 // fixed camera of the face it lies on, and the frame of each named moment. The room answers where
@@ -29,6 +29,9 @@ enum class StepKind
     DragBy,  // from `target` on `face`, one frame still, then moved by (`dx`, `dy`) pixels over `frames` (0:
              // kDragFrames) and let go a frame later: the still frame lets the touch age, so that the item
              // it lands on is handed it before the first move, and the release carries no move
+    Look,    // the frame reached is named `target`, a frame inside a chain that holds input (a fade, a
+             // cutscene): looked at for its pixels, not a point where the player may act; a moment
+             // must follow it, where the chain has given its block back
 };
 
 struct Step
@@ -84,6 +87,10 @@ inline Step Moment(std::string name)
 {
     return {StepKind::Moment, std::move(name), {}, {}, 0};
 }
+inline Step Look(std::string name)
+{
+    return {StepKind::Look, std::move(name), {}, {}, 0};
+}
 inline Step Message(std::string line)
 {
     return {StepKind::Message, std::move(line), {}, {}, 0};
@@ -121,7 +128,8 @@ struct Scene
 struct Replay
 {
     std::string touches;                              // "TICK touch ID PHASE X Y" lines, in frame order
-    std::vector<std::pair<std::string, int>> moments; // in the table's order
+    std::vector<std::pair<std::string, int>> moments; // moments and looks, in the table's order
+    std::vector<std::string> looks;                   // the names of those that are looks
 };
 
 // The point through the camera on a width x height screen; false behind the camera.
@@ -129,10 +137,11 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 
 // The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
 // run just before that frame); false with the reason (an unknown name, a point off the screen, a
-// step of no frames, a moment named twice, a message without its object and method, a drag by pixels
-// that leaves the screen).
+// step of no frames, a moment or look named twice, a look with no moment after it, a message without
+// its object and method, a drag by pixels that leaves the screen).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
-// Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines); false with the reason.
+// Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines, "NAME FRAME look" for a
+// look); false with the reason.
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error);
 } // namespace Playthrough

@@ -39,11 +39,11 @@ std::vector<Playthrough::Step> OpeningSteps()
 {
     using namespace Playthrough;
     const std::string endFace = NameOf(TutorialRoom::kOpeningEndFace);
-    return {Moment("opening-black"),
+    return {Look("opening-black"),
             Wait(120),
-            Moment("opening-clear"),
+            Look("opening-clear"),
             Wait(10),
-            Moment("first-box"),
+            Look("first-box"),
             Tap(endFace, endFace),
             Wait(59),
             Moment("first-line"),
@@ -102,22 +102,23 @@ std::vector<Playthrough::Step> FirstUseSteps()
 {
     using namespace Playthrough;
     const std::string barFace = NameOf(50);
-    return {Wait(60), Tap(barFace, barFace),  Wait(27),  Moment("use-black"),
-            Wait(69), Moment("use-examined"), Wait(170), Moment("goggles-face")};
+    return {Wait(60), Tap(barFace, barFace), Wait(27),  Moment("use-black"),
+            Wait(69), Look("use-examined"),  Wait(170), Look("goggles-face")};
 }
 
-// Back on the bar face the use had left, its first-look line waited for a touch again; a tap
-// answers it. A spread over the neighbour the use unlocked moves the camera there, and a second on
-// its line comes (the item beside it is now active). That item's tap plays a mechanism whose end
-// gives the mechanism face's pickup the state the first receiver asks, with a box; closed (a second
-// after it showed), checkpoint 3. A tap on the other item beside it plays its animation, the camera
-// moves on to another face and a second later its line comes.
+// Back on the bar face the use had left, its first-look line waited for a touch again; once the
+// glide has let input go, a tap answers it. A spread over the neighbour the use unlocked moves the camera there, and a
+// second on its line comes (the item beside it is now active). That item's tap plays a mechanism whose end gives the
+// mechanism face's pickup the state the first receiver asks, with a box; closed (a second after it showed),
+// checkpoint 3. A tap on the other item beside it plays its animation, the camera moves on to another face and a second
+// later its line comes.
 std::vector<Playthrough::Step> StagedFaceSteps()
 {
     using namespace Playthrough;
     const std::string gogglesFace = NameOf(53);
     const std::string stagedFace = NameOf(18);
     return {Wait(30),
+            Moment("goggles-line"),
             Tap(gogglesFace, gogglesFace),
             Wait(30),
             Spread(stagedFace, gogglesFace),
@@ -306,7 +307,7 @@ std::vector<Playthrough::Step> ReleaseSteps()
     const std::string turnedFace = NameOf(80);
     const std::string nextFace = NameOf(45);
     return {Wait(20),  HudDrag("slot1", NameOf(14), turnedFace),
-            Wait(45),  Moment("release-instant"),
+            Wait(45),  Look("release-instant"),
             Wait(150), Moment("release-face"),
             Wait(10),  Tap(nextFace, nextFace),
             Wait(40),  Moment("release-closed")};
@@ -345,9 +346,9 @@ std::vector<Playthrough::Step> SpinnerStageSteps(int stage)
     const std::string returnFace = NameOf(36);
     const std::string name = stage == 0 ? "first" : "second";
     std::vector<Step> steps = SpinnerSolveSteps(stage);
-    for (Step& step : std::vector<Step>{Wait(20), Moment(name + "-solve"), Wait(150), Moment(name + "-cutscene"),
-                                        Wait(150), Moment(name + "-returned"), Spread(spinnerFace, returnFace),
-                                        Wait(100), Moment(name + "-back")})
+    for (Step& step : std::vector<Step>{Wait(20), Look(name + "-solve"), Wait(150), Look(name + "-cutscene"), Wait(150),
+                                        Moment(name + "-returned"), Spread(spinnerFace, returnFace), Wait(100),
+                                        Moment(name + "-back")})
         steps.push_back(std::move(step));
     return steps;
 }
@@ -359,7 +360,7 @@ std::vector<Playthrough::Step> SpinnerFlashSteps()
 {
     using namespace Playthrough;
     std::vector<Step> steps = SpinnerSolveSteps(2);
-    for (Step& step : std::vector<Step>{Wait(50), Moment("white-flash"), Wait(33), Moment("third-cutscene"), Wait(200),
+    for (Step& step : std::vector<Step>{Wait(50), Look("white-flash"), Wait(33), Look("third-cutscene"), Wait(200),
                                         Moment("lens-face")})
         steps.push_back(std::move(step));
     return steps;
@@ -373,8 +374,8 @@ std::vector<Playthrough::Step> LensSteps()
 {
     using namespace Playthrough;
     const std::string lensFace = NameOf(68);
-    return {Tap(NameOf(90), lensFace), Wait(60),  Moment("lens-shown"), Wait(110), Moment("lens-white"), Wait(20),
-            Moment("lens-cutscene"),   Wait(130), Moment("finale-face")};
+    return {Tap(NameOf(90), lensFace), Wait(60),  Look("lens-shown"),   Wait(110), Look("lens-white"), Wait(20),
+            Look("lens-cutscene"),     Wait(130), Moment("finale-face")};
 }
 
 // The finale: the last item's tap plays the blended cutscene; fifteen seconds on the screen fades
@@ -383,7 +384,7 @@ std::vector<Playthrough::Step> FinaleSteps()
 {
     using namespace Playthrough;
     const std::string finaleFace = NameOf(70);
-    return {Tap(NameOf(75), finaleFace), Wait(60), Moment("finale-cutscene"), Wait(908), Moment("finale-black")};
+    return {Tap(NameOf(75), finaleFace), Wait(60), Look("finale-cutscene"), Wait(908), Moment("finale-black")};
 }
 
 // The campaign's start through the copy the controller made of the room's level-loader prefab: slot

@@ -3,7 +3,9 @@
 #include "tools/datagen/content/Playthrough.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 namespace PlaythroughTests
@@ -137,6 +139,20 @@ TEST(PlaythroughTest, ATableGivesTouchLinesAtItsFramesAndTheFrameOfEachMoment)
     EXPECT_EQ(replay.touches, "6 message Loader Look first\n6 touch 1 began 320 180\n8 touch 1 ended 320 180\n"
                               "8 message Loader Look tapped\n10 message Loader Look later\n");
     EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"first", 3}, {"tapped", 4}, {"later", 5}}));
+    EXPECT_TRUE(replay.looks.empty());
+    // A look is a moment inside a chain: it sends the message too and is listed apart; the moments
+    // file marks it.
+    ASSERT_TRUE(Write({Look("flash"), Wait(1), Look("cutscene"), Wait(2), Moment("free")}, slower, 3, replay, error))
+        << error;
+    EXPECT_EQ(replay.touches, "6 message Loader Look flash\n8 message Loader Look cutscene\n"
+                              "12 message Loader Look free\n");
+    EXPECT_EQ(replay.moments, (std::vector<std::pair<std::string, int>>{{"flash", 3}, {"cutscene", 4}, {"free", 6}}));
+    EXPECT_EQ(replay.looks, (std::vector<std::string>{"flash", "cutscene"}));
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(Save(replay, folder, "playthrough-looks", error)) << error;
+    std::ifstream file(folder + "/playthrough-looks.moments");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+              "flash 3 look\ncutscene 4 look\nfree 6\n");
 }
 
 TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
@@ -161,6 +177,9 @@ TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
         {{Wait(0)}, "step 1: a wait of no frames"},
         {{Moment("x"), Wait(1), Moment("x")}, "step 3: the moment 'x'"},
         {{Moment("")}, "step 1: the moment ''"},
+        {{Moment("x"), Look("x"), Moment("y")}, "step 2: the look 'x' has no name or is named twice"},
+        // A chain's look with no moment after it: the block it holds would never be checked.
+        {{Moment("x"), Look("y"), Wait(1), Look("z"), Wait(1)}, "step 4: the look 'z' has no moment after it"},
         {{Wait(1), Message("NewGame")}, "step 2: the message 'NewGame' names no object"},
     };
     for (const auto& c : cases)
