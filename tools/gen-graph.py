@@ -86,8 +86,14 @@ fields (SetParent, the saver's walk) and in its Start, OnEnable, Update and OnDe
 OnDisable.
 
 Usage: gen-graph.py --out DIR --root DIR FILE.graph...
-       gen-graph.py --dump FILE.graph      (the listing above, on standard output)
+       gen-graph.py --dump FILE.graph [--expect FIXTURE]   a stable listing of the graph (nodes with
+                                        their relays and links, nested graphs, calls, look-ups with
+                                        the counts of names and shadows, chains, properties, accessors,
+                                        inputs, events, scene and node subscriptions with their
+                                        handlers, the delays' first arguments); with --expect it must
+                                        equal FIXTURE (the difference is printed, exit 1)
 """
+import difflib
 import os
 import re
 import sys
@@ -1233,21 +1239,31 @@ def dump(g):
         out.append(f"  {node}.{event}" + (f" -> {', '.join(ts)}" if ts else ""))
     delays = [r.args[0] for nname, cls, _, _ in g.nodes if cls.split("::")[-1] == "DelayNode"
               for r in relays_of.get(nname, []) if r.socket == "In" and r.args]
-    out.append(f"delays {', '.join(delays)}")
+    out.append("delays" + (" " + ", ".join(delays) if delays else ""))
     return "\n".join(out) + "\n"
 
 
 def main(argv):
     args = argv[1:]
-    if len(args) == 2 and args[0] == "--dump":
+    if len(args) in (2, 4) and args[0] == "--dump" and (len(args) == 2 or args[2] == "--expect"):
         try:
             g = Graph(args[1], args[1])
             g.parse()
         except GraphError as e:
             print(f"gen-graph: {e}", file=sys.stderr)
             return 1
-        sys.stdout.write(dump(g))
-        return 0
+        listing = dump(g)
+        if len(args) == 2:
+            sys.stdout.write(listing)
+            return 0
+        # --expect FIXTURE: the listing must equal the fixture; the difference is printed.
+        with open(args[3], encoding="utf-8") as f:
+            expected = f.read()
+        if listing == expected:
+            return 0
+        sys.stdout.writelines(difflib.unified_diff(expected.splitlines(True), listing.splitlines(True),
+                                                   args[3], "--dump " + args[1]))
+        return 1
     if len(args) < 4 or args[0] != "--out" or args[2] != "--root":
         print("usage: gen-graph.py --out DIR --root DIR FILE.graph...", file=sys.stderr)
         return 2

@@ -72,7 +72,8 @@ template <class C, class T, class Get> T ReadComponentField(const qv::Ref<TarvoE
 }
 // A property read with a property cache: the field of the object's component C, kept in `cache`; the
 // last value read when the component is missing. A null object ends the chain (NullReferenceException).
-template <class C, class T, class Get> T ReadComponentFieldCached(const qv::Ref<TarvoEngine::GameObject>& object, T& cache, Get&& get)
+template <class C, class T, class Get>
+T ReadComponentFieldCached(const qv::Ref<TarvoEngine::GameObject>& object, T& cache, Get&& get)
 {
     if (object == nullptr)
         qv::ThrowNullReference();
