@@ -233,7 +233,7 @@ TEST_F(GogglesTest, LoadingAStateRaisesNothingAndRestoresTheUnlockedSymbols)
 }
 
 // A game saved with the eyepiece on and its button taken away by a direct HUD call resumes so: put
-// on quietly (lens, ambient once, depth of field; no event, no sound), the button hidden. A button
+// on quietly with its symbol (lens, ambient once; no event, no sound), the button hidden. A button
 // held hidden only by an examined item counts as shown; a record saved off puts it off quietly.
 TEST_F(GogglesTest, TheOnStateAndTheButtonAreSavedAndRestoredWithoutEvents)
 {
@@ -245,6 +245,7 @@ TEST_F(GogglesTest, TheOnStateAndTheButtonAreSavedAndRestoredWithoutEvents)
     goggles->Start();
     goggles->MakeAvailable(nullptr);
     goggles->TurnOn();
+    goggles->SetSymbol(0);
     hud->ShowGogglesButton(false);
     qv::Ref<Game::GogglesState> onHidden = qv::As<Game::GogglesState>(goggles->CreateState());
     goggles->SaveState(onHidden);
@@ -264,6 +265,7 @@ TEST_F(GogglesTest, TheOnStateAndTheButtonAreSavedAndRestoredWithoutEvents)
     events.clear();
     const int onSounds = PooledWith(goggles->turnOnSound);
     const int offSounds = PooledWith(goggles->turnOffSound);
+    const int symbolSounds = PooledWith(symbolSound);
 
     goggles->LoadState(onHidden, 0);
     EXPECT_TRUE(goggles->IsOn());
@@ -278,9 +280,10 @@ TEST_F(GogglesTest, TheOnStateAndTheButtonAreSavedAndRestoredWithoutEvents)
     EXPECT_FALSE(goggles->IsOn());
     EXPECT_FALSE(fx->get_enabled());
     EXPECT_NEAR(g_Ambient.r, 0.5f, 1e-6f);
-    EXPECT_TRUE(events.empty()) << "no TurnedOn or TurnedOff";
+    EXPECT_TRUE(events.empty()) << "no TurnedOn, TurnedOff, SymbolShown or SymbolHidden";
     EXPECT_EQ(PooledWith(goggles->turnOnSound), onSounds);
     EXPECT_EQ(PooledWith(goggles->turnOffSound), offSounds);
+    EXPECT_EQ(PooledWith(symbolSound), symbolSounds);
     // A record saved before its button state was kept shows the button by availability alone.
     EXPECT_TRUE(qv::New<Game::GogglesState>()->ButtonShown);
 }
