@@ -262,4 +262,18 @@ TEST_F(LabFerroFluidGraphTest, WithoutThePoolObjectEachDialTurnLogsOneNullRefere
     Turn(placedDial, 4);
     EXPECT_EQ(NullReferences(), 3u) << "the second value";
 }
+TEST_F(LabFerroFluidGraphTest, AfterDisableAndEnableEachTurnIsHandledOnce)
+{
+    // Without the pool every handled turn logs one null-reference, which counts the handlers.
+    BuildScene(Pool::Renamed);
+    Place();
+    for (int round = 1; round <= 2; ++round)
+    {
+        graph->OnDisable();
+        graph->OnEnable();
+        Turn(fixedDial, round);
+        Turn(placedDial, round);
+        EXPECT_EQ(NullReferences(), size_t(2 * round)) << round;
+    }
+}
 } // namespace GameTest::LabFerroFluidGraph
