@@ -271,9 +271,23 @@ TEST_F(LabFerroFluidGraphTest, AfterDisableAndEnableEachTurnIsHandledOnce)
     {
         graph->OnDisable();
         graph->OnEnable();
+        graph->Update(); // the frame step binds the fixed dial's listener again
         Turn(fixedDial, round);
         Turn(placedDial, round);
         EXPECT_EQ(NullReferences(), size_t(2 * round)) << round;
     }
+}
+TEST_F(LabFerroFluidGraphTest, ADestroyedFixedDialIsBoundAgainInTheNextFrameOnce)
+{
+    BuildScene(Pool::Renamed);
+    Place();
+    TarvoEngine::Object::DestroyImmediate(fixedDial->get_gameObject());
+    qv::Ref<Game::PuzzleItemRotateSegments> again = Dial(Make(kFixedDialObject));
+    Turn(again, 1);
+    EXPECT_EQ(NullReferences(), 0u) << "not heard before the frame";
+    graph->Update();
+    graph->Update();
+    Turn(again, 2);
+    EXPECT_EQ(NullReferences(), 1u) << "heard once";
 }
 } // namespace GameTest::LabFerroFluidGraph
