@@ -5744,6 +5744,211 @@ def case_mechanisms_c_broken(args):
     check(len(lines) == 1 and lines[0].endswith("paperGears is empty, the paper counts as never moving, on "
                                                 "MechC.GearlessTypewriter"), "the typewriter: %r" % lines, output)
 
+LAB_FERROFLUID_CHECKPOINTS = ("FerroFluidDialPlaced", "FerroFluidSolved")
+
+
+def lab_ferrofluid_graph_literals():
+    # The graph's own literal table: its object names and checkpoint names.
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Lab",
+                         "Lab_FerroFluid.graph")
+    with open(graph, encoding="utf-8") as f:
+        text = f.read()
+    return (re.findall(r'^literal \w+ "([^"]*)" object', text, re.M),
+            re.findall(r'^literal \w+ "([^"]*)" checkpoint', text, re.M))
+
+
+def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=None):
+    # One run of the room with a replay on its own home; the output.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    expect_good_run(output, frames)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("another runtime version" not in output, "%s: the graph's version did not match" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def lab_ferrofluid_save(home):
+    # The default record's checkpoints and the level state's records by object and type.
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    check(os.path.isfile(save), "no save file at %s" % save)
+    _, record, state = lab_save_state(save)
+    found = re.search(rb"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    checkpoints = [int(n) for n in re.findall(rb"<int>(-?\d+)</int>", found.group(1))] if found else []
+    records = {}
+    for m in re.finditer(r"<objectName>(.*?)</objectName>\s*<typeName>(.*?)</typeName>(.*?)</SavedState>", state,
+                         re.S):
+        records[(m.group(1), m.group(2))] = m.group(3)
+    return checkpoints, records
+
+
+def lab_ferrofluid_moments(folder, name):
+    with open(os.path.join(folder, name + ".moments")) as f:
+        return {n: int(v) for n, v in (line.split() for line in f if line.strip())}
+
+
+def case_lab_ferrofluid(args):
+    # The Lab ferrofluid room (objects named from the graph's own literal table), generated twice to
+    # the same bytes and played by the replay tarvo-datagen writes beside it: the fixed dial turned
+    # a segment, the dial piece taken and dropped from the strip on its receiver (checkpoint 2), the
+    # placed dial turned until the pool holds its solution (checkpoint 1), the revealed item tapped,
+    # after which the fixed dial turns again. Two runs give every frame the same SHA-1 and the same
+    # save folder; the save holds both checkpoints in that order, the pool solved at stage 1 with the
+    # dials' values, the piece out of the inventory and the receiver locked.
+    objects, checkpoints = lab_ferrofluid_graph_literals()
+    check(len(objects) == 6 and tuple(checkpoints) == LAB_FERROFLUID_CHECKPOINTS[::-1],
+          "the graph names %r and %r" % (objects, checkpoints))
+    first = os.path.join(args.work, "first")
+    second = os.path.join(args.work, "second")
+    run_datagen(args, "lab-ferrofluid", first)
+    run_datagen(args, "lab-ferrofluid", second)
+    for root, _, files in os.walk(first):
+        for name in files:
+            a = os.path.join(root, name)
+            b = os.path.join(second, os.path.relpath(a, first))
+            check(os.path.exists(b) and filecmp.cmp(a, b, shallow=False), "%s differs between two runs" % name)
+    moments = lab_ferrofluid_moments(first, "lab-ferrofluid")
+    check(list(moments) == ["dial-placed", "pool-solved", "revealed-solved", "dial-freed"], "moments %r" % moments)
+    frames = moments["dial-freed"] + 10
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = lab_ferrofluid_run(args, first, "run %d" % n, "lab-ferrofluid.touches", frames, home, out)
+        check("Exception" not in output, "a chain failed", output)
+        lines = output.split("\n")
+        warned = [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
+        # The two warnings of the save path's services: no save file yet, and a level loader that lists
+        # no level (the room is played alone).
+        check(len(warned) == 2 and warned[0].startswith("SaveManager: cannot read save file") and
+              warned[1].startswith("LevelLoader: the level list's scene"), "warnings: %r" % warned, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and output.count("SaveManager: no level state in") == 1 and errors == downloads + 1,
+              "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
+        check(tuple(reached) == LAB_FERROFLUID_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        runs.append((home, out))
+    names = sorted(os.listdir(runs[0][1]))
+    check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
+
+    def sha1(path):
+        with open(path, "rb") as f:
+            return hashlib.sha1(f.read()).hexdigest()
+    for name in names:
+        check(sha1(os.path.join(runs[0][1], name)) == sha1(os.path.join(runs[1][1], name)),
+              "%s differs between two runs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
+    listed = [sorted(os.listdir(d)) for d in saves]
+    check(listed[0] == listed[1] and listed[0], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in LAB_FERROFLUID_CHECKPOINTS], "slot checkpoints %r" % ids)
+    pool = records.get(("Lab.FerroFluid.Pool", "PuzzleItemFerroFluid"), "")
+    for field in ("<Solved>true</Solved>", "<shapeSetIndex>1</shapeSetIndex>", "<magnetA>1</magnetA>",
+                  "<magnetB>2</magnetB>"):
+        check(field in pool, "the pool's record lacks %s" % field, pool)
+    check("<State>0</State>" in records.get(("Lab.FerroFluid.DialReceiver", "PuzzleItemReceiveInventory"), ""),
+          "the receiver is not saved locked", repr(records))
+    check(re.search(r"<Items>\s*</Items>", records.get(("Game Controller", "InventoryManager"), "")) is not None,
+          "the piece is still in the inventory", repr(records))
+    check("<shown>true</shown>" in records.get(("Lab.FerroFluid.Revealed", "VisibilityController"), ""),
+          "the revealed item is not saved shown", repr(records))
+
+    # The revealed item's solve made the dials active again: the fixed dial, locked since the pool's
+    # solve, turns after it (its box on the screen changes), the placed one stays.
+    def picture(frame):
+        with open(os.path.join(runs[0][1], "frame-%06d.png" % frame), "rb") as f:
+            return decode_png_rgba(f.read())
+    before, after = picture(moments["revealed-solved"]), picture(moments["dial-freed"])
+
+    def changed(x0, x1, y0, y1):
+        return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2)
+                   if before[2][y][x * 4:x * 4 + 3] != after[2][y][x * 4:x * 4 + 3])
+    check(changed(150, 245, 85, 175) > 50, "the fixed dial did not turn after the revealed item's solve")
+    check(changed(400, 490, 85, 175) == 0, "the placed dial moved")
+
+
+def case_lab_ferrofluid_continue(args):
+    # A run stopped after checkpoint 2 and a second run on its home that continues the saved game with
+    # the rest of the replay: the level state is read back (the piece placed, the receiver locked, the
+    # pool at stage 1 with its first value) and the rest ends as the uninterrupted run does.
+    folder = generate(args, "lab-ferrofluid")
+    moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    lab_ferrofluid_run(args, folder, "uninterrupted", "lab-ferrofluid.touches", moments["dial-freed"] + 10, whole)
+    home = os.path.join(args.work, "home-continued")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_ferrofluid_run(args, folder, "to checkpoint 2", "lab-ferrofluid.touches", moments["dial-placed"] + 10,
+                                home)
+    ids, records = lab_ferrofluid_save(home)
+    check(ids == [checkpoint_id(LAB_FERROFLUID_CHECKPOINTS[0])], "checkpoints after the first run %r" % ids, output)
+    check("<shapeSetIndex>1</shapeSetIndex>" in records.get(("Lab.FerroFluid.Pool", "PuzzleItemFerroFluid"), ""),
+          "the pool is not saved at stage 1", repr(records))
+    later = lab_ferrofluid_moments(folder, "lab-ferrofluid-continue")
+    output = lab_ferrofluid_run(args, folder, "continued", "lab-ferrofluid-continue.touches",
+                                later["dial-freed"] + 10, home)
+    check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+    check("Exception" not in output, "a chain failed", output)
+    reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
+    check(reached == [LAB_FERROFLUID_CHECKPOINTS[1]], "the continued run reached %r" % reached, output)
+    # The default record a room played alone saves to is written, not read back at the next start:
+    # the continued run's record begins anew and holds checkpoint 1 only.
+    continued_ids, continued = lab_ferrofluid_save(home)
+    whole_ids, uninterrupted = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids[1:], "checkpoints %r after %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_lab_ferrofluid_bad_pool(args):
+    # Bad scene data, each played by the room's replay. The pool's object named otherwise: every dial
+    # turn logs one null-reference (four segment steps: the fixed dial's two, the placed one's two),
+    # the piece's chain one at the stage step and ends there (no checkpoint, so nothing is saved). The
+    # pool without its script: the stage step is skipped and checkpoint 2 is reached; the pool never
+    # solves. Neither crashes.
+    folder = generate(args, "lab-ferrofluid-renamed-pool")
+    moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_ferrofluid_run(args, folder, "renamed pool", "lab-ferrofluid.touches", moments["dial-freed"] + 10,
+                                home)
+    check(output.count("NullReferenceException: Exception") == 5, "null-references logged", output)
+    for relay, count in (("setFirstValue", 2), ("setSecondValue", 2), ("setStage", 1)):
+        check(output.count("Game.Lab_FerroFluid:Relay_%s_Call()" % relay) == count,
+              "%s failed other than %d times" % (relay, count), output)
+    check(output.count("Relay_setHintAvailable1_In") == 0, "the chain went on past the stage step", output)
+    check("GameProgress: checkpoint" not in output, "a checkpoint was reached", output)
+    check(not os.path.exists(os.path.join(home, "tarvo3d", "Documents", "default.save")), "a save was written")
+
+    folder = generate(args, "lab-ferrofluid-no-pool-script")
+    home = os.path.join(args.work, "home-no-script")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_ferrofluid_run(args, folder, "pool without its script", "lab-ferrofluid.touches",
+                                moments["dial-freed"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
+    check(reached == [LAB_FERROFLUID_CHECKPOINTS[0]], "the checkpoints reached: %r" % reached, output)
+    ids, records = lab_ferrofluid_save(home)
+    check(ids == [checkpoint_id(LAB_FERROFLUID_CHECKPOINTS[0])], "slot checkpoints %r" % ids)
+    pool = records.get(("Lab.FerroFluid.Pool", "PuzzleItemButton"), "")
+    check("<State>2</State>" in pool and "<HintAvailable>true</HintAvailable>" in pool,
+          "the pool is not saved active with its hint", pool)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -138,6 +138,7 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
+#include "tools/datagen/content/LabFerroFluidRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
@@ -407,6 +408,13 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
+    {"lab-ferrofluid",
+     "the Lab ferrofluid room (tools/datagen/content/LabFerroFluidRoom.h): the Lab_FerroFluid graph's "
+     "six objects on one face, the HUD's strip and prompt, the inventory and the save path's "
+     "services; its replay in lab-ferrofluid.touches, lab-ferrofluid.moments and "
+     "lab-ferrofluid-continue.touches"},
+    {"lab-ferrofluid-renamed-pool", "lab-ferrofluid with the pool's object named otherwise"},
+    {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2735,6 +2743,10 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    const bool labFerroFluid =
+        v == "lab-ferrofluid" || v == "lab-ferrofluid-renamed-pool" || v == "lab-ferrofluid-no-pool-script";
+    if (labFerroFluid)
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4684,6 +4696,32 @@ int Generate(const Options& options)
         if (!buildTouchRoom("mechanisms-c room", v == "mechanisms-c-broken", MechanismsCRoom::BuildShapes,
                             MechanismsCRoom::ScriptClasses(), MechanismsCRoom::Build, MechanismsCRoom::WritePlaythrough,
                             built))
+            return 1;
+    }
+
+    // The Lab ferrofluid room (tools/datagen/content/LabFerroFluidRoom.h) and its bad scene data.
+    if (labFerroFluid)
+    {
+        using LabFerroFluidRoom::Fault;
+        using Build =
+            bool (*)(TouchRoomSink&, const SmokeRoom::Content&, bool, LabFerroFluidRoom::Built&, std::string&);
+        const Build build =
+            v == "lab-ferrofluid-renamed-pool"
+                ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
+                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::RenamedPool, b, e); })
+            : v == "lab-ferrofluid-no-pool-script"
+                ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
+                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::NoPoolScript, b, e); })
+                : Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
+                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::None, b, e); });
+        LabFerroFluidRoom::Built built;
+        if (!buildTouchRoom("lab ferrofluid room", false, LabFerroFluidRoom::BuildShapes,
+                            LabFerroFluidRoom::ScriptClasses(), build, LabFerroFluidRoom::WritePlaythrough, built))
+            return 1;
+        auto* tagManager = static_cast<TagManager*>(tags);
+        tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
+        tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }
 

@@ -39,6 +39,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
@@ -385,108 +386,23 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     if (!ok)
         return false;
 
-    // The HUD: the UI camera (orthographic over the screen's pixels) and its panel, the strip of
-    // two slots along the bottom with the drag icon, the back button and the item prompt.
-    GameObject& uiCamera = CreateGameObject("Boat.UICamera", {"Transform", "Camera"});
-    Camera* ui = uiCamera.QueryComponent<Camera>();
-    ui->SetClearFlags(kCameraClearDepthOnly);
-    ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    ui->SetOrthographic(true);
-    ui->SetOrthographicSize(kScreenHeight / 2.0f);
-    ui->SetCullingMask(1u << kHudLayer);
-    ui->SetDepth(1.0f);
-    sink.place(uiCamera, Vector3f(kScreenWidth / 2.0f, kScreenHeight / 2.0f, -10.0f));
-    sink.addComponent(ui);
-    add(uiCamera, kEventCamera);
-    GameObject& panelObject = CreateGameObject("Boat.Panel", {"Transform"});
-    panelObject.SetLayer(kHudLayer);
-    sink.place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
-    add(panelObject, kPanel);
-    // A child of `parent` on the HUD layer, centred at (x, y), w x h pixels.
-    auto child = [&](GameObject& parent, const char* name, float x, float y, float w, float h,
-                     bool collider) -> GameObject&
-    {
-        GameObject& go =
-            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
-        go.SetLayer(kHudLayer);
-        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
-        go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
-        sink.place(go, Vector3f(x, y, 0.0f));
-        if (collider)
-            sink.addComponent(&go.GetComponentAtIndex(1));
-        return go;
-    };
+    // The HUD: the strip of two slots along the bottom with the drag icon, the back button and the
+    // item prompt (tools/datagen/content/HudStripPart.h).
     auto* grey = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (grey == nullptr || (grey->ResetDefaults(), !grey->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0)))
         return false;
     grey->SetName("Boat.Grey");
     std::memset(grey->GetCPUImage()->GetData(), 160, 4 * 4 * 4);
     sink.addAsset(grey);
-    auto texture = [&](GameObject& go, Texture2D* t, int depth) -> Game::TextureWidget*
-    {
-        auto* w = static_cast<Game::TextureWidget*>(add(go, kTexture));
-        if (w != nullptr)
-        {
-            if (t != nullptr)
-                w->texture = qv::AsObject<TarvoEngine::Texture>(Wrap(t));
-            w->set_Depth(depth);
-        }
-        return w;
-    };
-    GameObject& stripObject = child(panelObject, "Boat.Strip", 0.0f, 0.0f, 1, 1, false);
-    qv::Ref<Game::InventorySlotList> slots = qv::New<Game::InventorySlotList>();
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::string name = "Boat.Slot" + std::to_string(i);
-        GameObject& slotObject = child(stripObject, name.c_str(), 60.0f + 80.0f * float(i), 40.0f, 64, 64, true);
-        Game::TextureWidget* icon = texture(slotObject, nullptr, 1);
-        auto* flash = static_cast<Game::HUDFlash*>(add(slotObject, kFlash));
-        auto* slot = static_cast<Game::InventorySlot*>(add(slotObject, kSlot));
-        if (!ok)
-            return false;
-        flash->set_enabled(false);
-        slot->Icon = icon;
-        slot->Flash = flash;
-        slots->Add(slot);
-        slotObject.SetActive(false);
-    }
-    built.slotCentre = Vector3f(60.0f, 40.0f, 0.0f);
-    GameObject& dragObject = child(stripObject, "Boat.DragIcon", 60.0f, 40.0f, 96, 96, false);
-    // Left active: it wakes with the scene, and the strip hides it in its first update.
-    Game::TextureWidget* dragIcon = texture(dragObject, nullptr, 10);
-    auto* viewer = static_cast<Game::InventoryViewer*>(add(stripObject, kViewer));
-    GameObject& back = child(panelObject, "Boat.Back", 600.0f, 320.0f, 48, 48, true);
-    texture(back, grey, 1);
-    auto* backRelay = static_cast<Game::HUDButton*>(add(back, kHudButton));
-    if (!ok)
+    HudStripPart::Built hudPlaces;
+    if (!HudStripPart::Build(
+            {sink.place, sink.addComponent, add},
+            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Boat", grey,
+            {kScreenWidth, kScreenHeight, kHudLayer, 2}, hudPlaces) ||
+        !ok)
         return false;
-    viewer->Slots = slots;
-    viewer->DragIcon = dragIcon;
-    viewer->UICamera = qv::AsObject<TarvoEngine::Camera>(Wrap(ui));
-    backRelay->Action = Game::HUDButton::kBack;
-    const float cx = kScreenWidth / 2.0f, cy = kScreenHeight / 2.0f;
-    built.promptCentre = Vector3f(cx, cy, 0.0f);
-    GameObject& promptObject = child(panelObject, "Boat.Prompt", cx, cy, 1, 1, false);
-    texture(child(promptObject, "Boat.PromptBackdrop", cx, cy, 220, 220, false), grey, 2);
-    Game::TextureWidget* picture =
-        texture(child(promptObject, "Boat.PromptPicture", cx, cy, 200, 200, false), nullptr, 3);
-    auto* nameLabel =
-        static_cast<Game::LabelWidget*>(add(child(promptObject, "Boat.PromptName", cx, 60.0f, 1, 1, false), kLabel));
-    auto* tapFlash =
-        static_cast<Game::HUDFlash*>(add(child(promptObject, "Boat.PromptTap", cx, 40.0f, 1, 1, false), kFlash));
-    auto* prompt = static_cast<Game::ItemPrompt*>(add(promptObject, kPrompt));
-    GameObject& hudObject = plain("Boat.HUD", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* hud = static_cast<Game::HUD*>(add(hudObject, kHud));
-    if (!ok)
-        return false;
-    prompt->NameLabel = nameLabel;
-    prompt->PictureTarget = picture;
-    prompt->TapIndicator = tapFlash;
-    hud->InputHost = qv::AsObject<TarvoEngine::Camera>(Wrap(ui));
-    hud->BackButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&back));
-    hud->Viewer = viewer;
-    hud->ItemPrompt = prompt;
-    hud->HudLayer = kHudLayer;
+    built.slotCentre = hudPlaces.slotCentre;
+    built.promptCentre = hudPlaces.promptCentre;
 
     // The level's end and its loader (the campaign's one level).
     GameObject& endPanel = plain("Boat.LevelEndPanel", Vector3f(0.0f, 0.0f, 0.0f));

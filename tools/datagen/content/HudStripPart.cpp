@@ -1,0 +1,129 @@
+#include "tools/datagen/content/HudStripPart.h"
+
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace HudStripPart
+{
+bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, Texture2D* grey, const Layout& layout,
+           Built& built)
+{
+    bool ok = true;
+    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr made = sink.add(go, index);
+        ok = ok && made != nullptr;
+        return made;
+    };
+    auto named = [&](const char* part) { return prefix + "." + part; };
+    const float width = float(layout.width), height = float(layout.height);
+    const int hudLayer = layout.hudLayer;
+
+    GameObject& uiCamera = CreateGameObject(named("UICamera").c_str(), {"Transform", "Camera"});
+    Camera* ui = uiCamera.QueryComponent<Camera>();
+    ui->SetClearFlags(kCameraClearDepthOnly);
+    ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    ui->SetOrthographic(true);
+    ui->SetOrthographicSize(height / 2.0f);
+    ui->SetCullingMask(1u << hudLayer);
+    ui->SetDepth(1.0f);
+    sink.place(uiCamera, Vector3f(width / 2.0f, height / 2.0f, -10.0f));
+    sink.addComponent(ui);
+    add(uiCamera, scripts.eventCamera);
+    GameObject& panelObject = CreateGameObject(named("Panel").c_str(), {"Transform"});
+    panelObject.SetLayer(hudLayer);
+    sink.place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
+    add(panelObject, scripts.panel);
+    // A child of `parent` on the HUD layer, centred at (x, y), w x h pixels.
+    auto child = [&](GameObject& parent, const char* part, float x, float y, float w, float h,
+                     bool collider) -> GameObject&
+    {
+        const std::string name = named(part);
+        GameObject& go = collider ? CreateGameObject(name.c_str(), {"Transform", "BoxCollider"})
+                                  : CreateGameObject(name.c_str(), {"Transform"});
+        go.SetLayer(hudLayer);
+        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
+        sink.place(go, Vector3f(x, y, 0.0f));
+        if (collider)
+            sink.addComponent(&go.GetComponentAtIndex(1));
+        return go;
+    };
+    auto texture = [&](GameObject& go, Texture2D* t, int depth) -> Game::TextureWidget*
+    {
+        auto* w = static_cast<Game::TextureWidget*>(add(go, scripts.texture));
+        if (w != nullptr)
+        {
+            if (t != nullptr)
+                w->texture = qv::AsObject<TarvoEngine::Texture>(GetOrCreateScriptingWrapper(t));
+            w->set_Depth(depth);
+        }
+        return w;
+    };
+    GameObject& stripObject = child(panelObject, "Strip", 0.0f, 0.0f, 1, 1, false);
+    qv::Ref<Game::InventorySlotList> slots = qv::New<Game::InventorySlotList>();
+    for (int i = 0; i < layout.slots; ++i)
+    {
+        const std::string part = "Slot" + std::to_string(i);
+        GameObject& slotObject = child(stripObject, part.c_str(), 60.0f + 80.0f * float(i), 40.0f, 64, 64, true);
+        Game::TextureWidget* icon = texture(slotObject, nullptr, 1);
+        auto* flash = static_cast<Game::HUDFlash*>(add(slotObject, scripts.flash));
+        auto* slot = static_cast<Game::InventorySlot*>(add(slotObject, scripts.slot));
+        if (!ok)
+            return false;
+        flash->set_enabled(false);
+        slot->Icon = icon;
+        slot->Flash = flash;
+        slots->Add(slot);
+        slotObject.SetActive(false);
+    }
+    built.slotCentre = Vector3f(60.0f, 40.0f, 0.0f);
+    GameObject& dragObject = child(stripObject, "DragIcon", 60.0f, 40.0f, 96, 96, false);
+    // Left active: it wakes with the scene, and the strip hides it in its first update.
+    Game::TextureWidget* dragIcon = texture(dragObject, nullptr, 10);
+    auto* viewer = static_cast<Game::InventoryViewer*>(add(stripObject, scripts.viewer));
+    GameObject& back = child(panelObject, "Back", width - 40.0f, height - 40.0f, 48, 48, true);
+    texture(back, grey, 1);
+    auto* backRelay = static_cast<Game::HUDButton*>(add(back, scripts.hudButton));
+    if (!ok)
+        return false;
+    viewer->Slots = slots;
+    viewer->DragIcon = dragIcon;
+    viewer->UICamera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(ui));
+    backRelay->Action = Game::HUDButton::kBack;
+    const float cx = width / 2.0f, cy = height / 2.0f;
+    built.promptCentre = Vector3f(cx, cy, 0.0f);
+    GameObject& promptObject = child(panelObject, "Prompt", cx, cy, 1, 1, false);
+    texture(child(promptObject, "PromptBackdrop", cx, cy, 220, 220, false), grey, 2);
+    Game::TextureWidget* picture = texture(child(promptObject, "PromptPicture", cx, cy, 200, 200, false), nullptr, 3);
+    auto* nameLabel =
+        static_cast<Game::LabelWidget*>(add(child(promptObject, "PromptName", cx, 60.0f, 1, 1, false), scripts.label));
+    auto* tapFlash =
+        static_cast<Game::HUDFlash*>(add(child(promptObject, "PromptTap", cx, 40.0f, 1, 1, false), scripts.flash));
+    auto* prompt = static_cast<Game::ItemPrompt*>(add(promptObject, scripts.prompt));
+    GameObject& hudObject = CreateGameObject(named("HUD").c_str(), {"Transform"});
+    sink.place(hudObject, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* hud = static_cast<Game::HUD*>(add(hudObject, scripts.hud));
+    if (!ok)
+        return false;
+    prompt->NameLabel = nameLabel;
+    prompt->PictureTarget = picture;
+    prompt->TapIndicator = tapFlash;
+    hud->InputHost = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(ui));
+    hud->BackButton = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(&back));
+    hud->Viewer = viewer;
+    hud->ItemPrompt = prompt;
+    hud->HudLayer = hudLayer;
+    return true;
+}
+} // namespace HudStripPart

@@ -1,0 +1,49 @@
+#pragma once
+// The HUD a room played by touches needs for its inventory: the UI camera (orthographic over the
+// screen's pixels) with its panel, a strip of slots along the bottom with the drag icon, the back
+// button and the item prompt, all on the HUD layer and named "<prefix>.<part>". The room hands in
+// its own script indices and its grey texture (the back button's and the prompt's backdrop).
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class GameObject;
+class Object;
+class Texture2D;
+
+namespace HudStripPart
+{
+// The indices, in the room's script list, of the HUD's scripts.
+struct Scripts
+{
+    size_t eventCamera, panel, texture, flash, slot, viewer, hudButton, label, prompt, hud;
+};
+
+struct Sink
+{
+    std::function<void(GameObject&, Vector3f)> place;
+    std::function<void(Object*)> addComponent;
+    // The room's script of that index on the object, or null (the room keeps the reason).
+    std::function<ScriptingObjectPtr(GameObject&, size_t)> add;
+};
+
+struct Layout
+{
+    int width = 640, height = 360; // the screen, in pixels
+    int hudLayer = 5;
+    int slots = 2;
+};
+
+struct Built
+{
+    Vector3f slotCentre;   // the strip's first slot, in screen pixels from the bottom left
+    Vector3f promptCentre; // the item prompt
+};
+
+// False when a script cannot be added.
+bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, Texture2D* grey, const Layout& layout,
+           Built& built);
+} // namespace HudStripPart
