@@ -106,7 +106,9 @@ TEST_F(MechanismNodesTest, ANamedAudioStepWithoutItsSourceAssertsOnceNamingTheSt
         ASSERT_EQ(asserts.size(), c.asserts) << c.what;
         EXPECT_EQ(Warnings() - warnings, int(c.asserts)) << c.what;
         if (c.asserts != 0)
+        {
             EXPECT_NE(asserts[0].find("controlAudio2"), std::string::npos) << asserts[0];
+        }
     }
     EXPECT_FALSE(source->get_isPlaying()) << "played, then stopped";
 }
