@@ -138,6 +138,7 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
+#include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
@@ -407,6 +408,9 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
+    {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
+                  "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
+                  "laser faces with views, three sound sources and the graph's host with its state saver"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2735,6 +2739,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "lab-bench")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4673,6 +4679,15 @@ int Generate(const Options& options)
         if (!buildTouchRoom("mechanisms-c room", v == "mechanisms-c-broken", MechanismsCRoom::BuildShapes,
                             MechanismsCRoom::ScriptClasses(), MechanismsCRoom::Build, MechanismsCRoom::WritePlaythrough,
                             built))
+            return 1;
+    }
+
+    // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
+    if (v == "lab-bench")
+    {
+        LabBenchRoom::Built built;
+        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
+                            LabBenchRoom::Build, nullptr, built))
             return 1;
     }
 
