@@ -20,17 +20,33 @@ A file holds one declaration a line (`#` starts a comment):
     literal ID "TEXT" ROLE              a literal (ROLE: object, text, message, clip, key, ...)
     [public] var TYPE NAME = VALUE      a graph variable; a public one is a serialized field of the
                                         component, copied into `logic` in Awake, and a property
-    shown var TYPE NAME = VALUE         a graph variable the component shows as a property over the
-                                        logic's field, neither serialized nor saved
-    object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable)
-    component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null
-                                        without the object or the component); no shadow
+    shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
+                                        logic's (public, so saved) field, not serialized
+    object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable) with
+                                        a shadow: the object last bound
+    lookup NAME LITERAL                 a look-up-only scene object: no shadow, no subscription;
+                                        RebindSceneObjects skips it
+    component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null when
+                                        the object lacks it; kept when no object is found); no shadow
+    chain NAME                          a game-object variable with a shadow that is not looked up
+                                        (written by `out NAME` or `keep NAME = FIELD`); it may carry
+                                        subscriptions, which the next relay passing it moves
+    source NAME LITERAL                 a listener source bound by name in the frame step (Start and
+                                        every Update) while it is null: its subscriptions are made
+                                        there, after the handlers are taken off the object bound before
     node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
                                         `update bool`: driven while its active flag is set
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME)
-    property NAME TYPE OBJECT CLASS.FIELD  a variable bound to the field of OBJECT's CLASS component:
-                                        read when passed (the default without object or component:
-                                        an empty text, else zero), written back when `out`/`ref`
+    property NAME TYPE OBJECT CLASS.FIELD [cached]  a variable bound to the field of OBJECT's CLASS
+                                        component: read when passed (the default without object or
+                                        component: an empty text, else zero), written back when
+                                        `out`/`ref`. `cached`: a missing component gives the last value
+                                        read, a null OBJECT fails the chain (NullReferenceException)
+    accessor NAME VAR OBJECT CLASS.FIELD  a property-accessor pair of the logic class: get_NAME() reads
+                                        the field of the `object` OBJECT's CLASS component (an empty
+                                        text, else zero, without either), set_NAME() stores VAR there;
+                                        passing NAME reads the getter. OBJECT's shadow step runs in the
+                                        frame step
     input NAME -> NODE.INPUT            an exposed input socket: the method NAME() runs the relays
     event NAME                          an exposed event (add_NAME/remove_NAME, GraphEventHandler);
                                         its relay NAME.Raise raises it
@@ -48,18 +64,36 @@ A file holds one declaration a line (`#` starts a comment):
     on NODE.EVENT -> NODE.INPUT         a node's event runs the relay; without '-> ...' the handler
                                         is subscribed and runs nothing
     subscribe master|OBJECT CLASS.EVENT -> NODE.INPUT   an event of a component on the master
-                                        object or on a bound scene object runs the relay; a missing
-                                        event component (an EventNode) is added, a missing game
-                                        script is not (its events are not heard); without
-                                        '-> ...' the handler runs nothing. `keep VAR = FIELD, ...`
-                                        before the arrow first stores fields of the event's
-                                        arguments into variables (null arguments: the chain fails)
-Links, handlers and subscriptions keep the file's order. A relay that passes a scene object with
-subscriptions first moves them when the object changed. Every entry point (handler, subscription,
-exposed input, driven update) logs a managed exception of its chain once and returns.
+                                        object or on a bound scene object (`object`, `chain`, `source`)
+                                        runs the relay; a missing event component (an EventNode) is
+                                        added, a missing game script is not (its events are not
+                                        heard); without '-> ...' the handler runs nothing.
+                                        `keep VAR = FIELD, ...` before the arrow first stores fields of
+                                        the event's arguments into variables (null arguments: the
+                                        chain fails). A graph nested in another subscribes nothing
+                                        on master: its master does
+    handler NAME [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]   a scene handler method of its own
+    subscribe SOURCE CLASS.EVENT handler NAME   pairs a subscription with its handler. Once a file
+                                        has a `handler` line, every subscription names exactly one
+                                        (none or two fail at the subscribe line) and carries no
+                                        `keep`/`->` itself, and every handler serves exactly one
+Links, handlers and subscriptions keep the file's order (a master's handlers of its sub-graphs'
+events before those of its own nodes). A relay that passes a reference with a shadow first takes
+its shadow step: one comparison when unchanged, its subscriptions moved when it changed. Every
+entry point (handler, subscription, exposed input, driven update) logs a managed exception of its
+chain once and returns. A graph with `nested` lines is a master: its sub-graphs come first in its
+fields (SetParent, the saver's walk) and in its Start, OnEnable, Update and OnDestroy, last in its
+OnDisable.
 
 Usage: gen-graph.py --out DIR --root DIR FILE.graph...
+       gen-graph.py --dump FILE.graph [--expect FIXTURE]   a stable listing of the graph (nodes with
+                                        their relays and links, nested graphs, calls, look-ups with
+                                        the counts of names and shadows, chains, properties, accessors,
+                                        inputs, events, scene and node subscriptions with their
+                                        handlers, the delays' first arguments); with --expect it must
+                                        equal FIXTURE (the difference is printed, exit 1)
 """
+import difflib
 import os
 import re
 import sys
@@ -123,6 +157,14 @@ class Graph:
         self.events = []  # (name, line)
         self.shown = []  # variables the component shows as properties
         self.kept = {}  # subscription index -> [(variable, args field)]
+        self.lookups = []  # look-up-only references: (name, literal, line)
+        self.chains = []  # chain references: (name, line)
+        self.sources = []  # frame-bound listener sources: (name, literal, line)
+        self.accessors = {}  # name -> (variable, object, class, field, line)
+        self.cached = set()  # properties with a property cache
+        self.named_handlers = []  # (name, kept, targets, line)
+        self.sub_handler = {}  # subscription index -> handler names named by its `handler` clause
+        self.references = []  # (kind, name, line) of every scene reference, in file order
 
     def where(self, n):
         return f"{self.rel}:{n}"
@@ -186,18 +228,40 @@ class Graph:
                 self.vars.append((public, m.group(1).strip(), m.group(2), m.group(3).strip(), n))
                 if word == "shown":
                     self.shown.append(m.group(2))
-            elif word == "object":
+            elif word in ("object", "lookup", "source"):
                 m = re.fullmatch(rf"({IDENT})\s+({IDENT})", rest)
                 if not m:
-                    self.fail(n, "expected 'object NAME LITERAL'")
-                declare(m.group(1), "object", n)
-                self.objects.append((m.group(1), m.group(2), n))
+                    self.fail(n, f"expected '{word} NAME LITERAL'")
+                declare(m.group(1), word, n)
+                {"object": self.objects, "lookup": self.lookups, "source": self.sources}[word].append(
+                    (m.group(1), m.group(2), n))
+                self.references.append((word, m.group(1), n))
+            elif word == "chain":
+                if not re.fullmatch(IDENT, rest):
+                    self.fail(n, "expected 'chain NAME'")
+                declare(rest, "chain reference", n)
+                self.chains.append((rest, n))
+                self.references.append(("chain", rest, n))
+            elif word == "accessor":
+                m = re.fullmatch(rf"({IDENT})\s+({IDENT})\s+({IDENT})\s+({QUALIFIED})\.({IDENT})", rest)
+                if not m:
+                    self.fail(n, "expected 'accessor NAME VARIABLE OBJECT CLASS.FIELD'")
+                declare(m.group(1), "accessor", n)
+                self.accessors[m.group(1)] = (m.group(2), m.group(3), m.group(4), m.group(5), n)
+            elif word == "handler":
+                m = re.fullmatch(rf"({IDENT})(?:\s+keep\s+([^>]+?))?\s*(?:->\s*(.+))?", rest)
+                if not m:
+                    self.fail(n, "expected 'handler NAME [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]'")
+                declare(m.group(1), "handler", n)
+                self.named_handlers.append((m.group(1), parse_kept(self, m.group(2), n),
+                                            targets(self, m.group(3), n) if m.group(3) is not None else [], n))
             elif word == "component":
                 m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\s+({IDENT})", rest)
                 if not m:
                     self.fail(n, "expected 'component NAME CLASS LITERAL'")
                 declare(m.group(1), "component", n)
                 self.components.append((m.group(1), m.group(2), m.group(3), n))
+                self.references.append(("component", m.group(1), n))
             elif word == "node":
                 m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})(?:\s+(update(?:\s+bool)?))?", rest)
                 if not m:
@@ -224,11 +288,13 @@ class Graph:
                 self.add_relay(Relay(m.group(1), "Call", split_args(self, m.group(6), n), n, "call",
                                      (m.group(2), m.group(4), m.group(5), m.group(3) is not None)), n)
             elif word == "property":
-                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT})", rest)
+                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT})(\s+cached)?", rest)
                 if not m:
-                    self.fail(n, "expected 'property NAME TYPE OBJECT CLASS.FIELD'")
+                    self.fail(n, "expected 'property NAME TYPE OBJECT CLASS.FIELD [cached]'")
                 declare(m.group(1), "property", n)
                 self.properties[m.group(1)] = (m.group(2), m.group(3), m.group(4), m.group(5), n)
+                if m.group(6):
+                    self.cached.add(m.group(1))
             elif word == "input":
                 m = re.fullmatch(rf"({IDENT})\s*->\s*(.+)", rest)
                 if not m:
@@ -265,24 +331,57 @@ class Graph:
                 ts = targets(self, m.group(3), n) if m.group(3) is not None else []
                 self.handlers.append((m.group(1), m.group(2), ts, n))
             elif word == "subscribe":
-                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\.({IDENT})(?:\s+keep\s+([^>]+?))?\s*(?:->\s*(.+))?",
-                                 rest)
+                m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\.({IDENT})((?:\s+handler\s+[^>]*?)*)"
+                                 rf"(?:\s+keep\s+([^>]+?))?\s*(?:->\s*(.+))?", rest)
                 if not m:
-                    self.fail(n, "expected 'subscribe master|OBJECT CLASS.EVENT [keep VAR = FIELD] [-> NODE.INPUT]'")
-                kept = []
-                for item in (m.group(4).split(",") if m.group(4) else []):
-                    km = re.fullmatch(rf"\s*({IDENT})\s*=\s*({IDENT})\s*", item)
-                    if not km:
-                        self.fail(n, f"'{item.strip()}' is not VAR = FIELD")
-                    kept.append((km.group(1), km.group(2)))
-                ts = targets(self, m.group(5), n) if m.group(5) is not None else []
+                    self.fail(n, "expected 'subscribe master|OBJECT CLASS.EVENT [handler NAME | "
+                                 "[keep VAR = FIELD] [-> NODE.INPUT]]'")
+                kept = parse_kept(self, m.group(5), n)
+                ts = targets(self, m.group(6), n) if m.group(6) is not None else []
                 self.subscriptions.append((m.group(1), m.group(2), m.group(3), ts, n))
                 self.kept[len(self.subscriptions) - 1] = kept
+                if m.group(4).strip():
+                    names_given = [h.strip() for part in re.split(r"\bhandler\b", m.group(4))
+                                   for h in part.split(",") if h.strip()]
+                    self.sub_handler[len(self.subscriptions) - 1] = names_given
             else:
                 self.fail(n, f"unknown declaration '{word}'")
         if self.name is None:
             raise GraphError(f"{self.rel}:1: no 'graph NAME' line")
+        self.pair_handlers()
         self.check(literal_ids)
+
+    def pair_handlers(self):
+        """Once a file names its handlers, every subscription names exactly one, and every handler
+        serves exactly one subscription: the pairing is the file's, never the generator's guess."""
+        if not self.named_handlers:
+            for i, (_, _, _, _, n) in enumerate(self.subscriptions):
+                if i in self.sub_handler:
+                    self.fail(n, f"handler '{', '.join(self.sub_handler[i])}' has no 'handler' line")
+            return
+        by_name = {h[0]: h for h in self.named_handlers}
+        used = {}
+        for i, (source, cls, event, ts, n) in enumerate(self.subscriptions):
+            given = self.sub_handler.get(i, [])
+            if not given:
+                self.fail(n, f"subscription {source} {cls}.{event} names no handler ('handler NAME')")
+            if len(given) > 1:
+                self.fail(n, f"subscription {source} {cls}.{event} names {len(given)} handlers "
+                             f"({', '.join(given)}): it takes one")
+            if ts or self.kept.get(i):
+                self.fail(n, "a subscription with a handler takes no 'keep' or '->': its handler line does")
+            hname = given[0]
+            if hname not in by_name:
+                self.fail(n, f"handler '{hname}' has no 'handler' line")
+            if hname in used:
+                self.fail(n, f"handler '{hname}' already serves the subscription at line {used[hname]}")
+            used[hname] = n
+            _, kept, hts, _ = by_name[hname]
+            self.subscriptions[i] = (source, cls, event, hts, n)
+            self.kept[i] = kept
+        for hname, _, _, n in self.named_handlers:
+            if hname not in used:
+                self.fail(n, f"handler '{hname}' serves no subscription")
 
     def add_relay(self, relay, n):
         if relay.key() in self.relays:
@@ -294,21 +393,33 @@ class Graph:
         nodes = {name: (cls, kind) for name, cls, kind, _ in self.nodes}
         nested = {name for name, _, _ in self.nested}
         objects = {name for name, _, _ in self.objects}
+        lookups = {name for name, _, _ in self.lookups}
+        chains = {name for name, _ in self.chains}
+        sources = {name for name, _, _ in self.sources}
         variables = {name for _, _, name, _, _ in self.vars} | objects | set(self.properties)
-        variables |= {name for name, _, _, _ in self.components}
-        for name, literal, n in self.objects:
-            if literal not in literal_ids:
-                self.fail(n, f"object {name} names the literal '{literal}', which no literal line declares")
+        variables |= {name for name, _, _, _ in self.components} | lookups | chains | sources | set(self.accessors)
+        # Every scene object a call or property may name: each holds a GameObject.
+        holders = objects | lookups | chains | sources
+        for kind, refs in (("object", self.objects), ("lookup", self.lookups), ("source", self.sources)):
+            for name, literal, n in refs:
+                if literal not in literal_ids:
+                    self.fail(n, f"{kind} {name} names the literal '{literal}', which no literal line declares")
+        var_names = {name for _, _, name, _, _ in self.vars}
+        for name, (var, obj, _, _, n) in self.accessors.items():
+            if var not in var_names:
+                self.fail(n, f"accessor {name}: '{var}' is no variable")
+            if obj not in objects:
+                self.fail(n, f"accessor {name}: '{obj}' is no looked-up object with a shadow ('object')")
         for name, _, literal, n in self.components:
             if literal not in literal_ids:
                 self.fail(n, f"component {name} names the literal '{literal}', which no literal line declares")
         for name, (_, obj, _, _, n) in self.properties.items():
-            if obj not in objects:
+            if obj not in holders:
                 self.fail(n, f"property {name}: '{obj}' is no scene object")
         for relay in self.relay_order:
             if relay.kind == "node" and relay.node not in nodes and relay.node not in nested:
                 self.fail(relay.line, f"relay of '{relay.node}', which no node line declares")
-            if relay.kind == "call" and relay.target[0] not in objects:
+            if relay.kind == "call" and relay.target[0] not in holders:
                 self.fail(relay.line, f"call {relay.node}: '{relay.target[0]}' is no scene object")
             for a in relay.args:
                 kind, value = classify(a)
@@ -344,12 +455,24 @@ class Graph:
             if node not in nodes and node not in nested:
                 self.fail(n, f"'{node}' is no node")
         for source, _, _, _, n in self.subscriptions:
-            if source != "master" and source not in objects:
+            if source in lookups:
+                self.fail(n, f"'{source}' is a look-up-only reference: it has no shadow to carry a subscription")
+            if source != "master" and source not in objects | chains | sources:
                 self.fail(n, f"'{source}' is neither master nor a scene object")
         for i, kept in self.kept.items():
             for var, _ in kept:
                 if var not in variables:
                     self.fail(self.subscriptions[i][4], f"keep: '{var}' names no variable")
+
+
+def parse_kept(graph, text, n):
+    kept = []
+    for item in (text.split(",") if text else []):
+        km = re.fullmatch(rf"\s*({IDENT})\s*=\s*({IDENT})\s*", item)
+        if not km:
+            graph.fail(n, f"'{item.strip()}' is not VAR = FIELD")
+        kept.append((km.group(1), km.group(2)))
+    return kept
 
 
 def strip_comment(raw):
@@ -456,10 +579,12 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
 
     # Socket fields: one per relay argument that is not out/ref.
     var_types = {vname: vtype for _, vtype, vname, _, _ in g.vars}
-    for oname, _, _ in g.objects:
+    for _, oname, _ in g.references:
         var_types[oname] = "qv::Ref<TarvoEngine::GameObject>"
     for pname, (ptype, _, _, _, _) in g.properties.items():
         var_types[pname] = ptype
+    for aname, (avar, _, _, _, _) in g.accessors.items():
+        var_types[aname] = var_types[avar]
     for cname, ccls, _, _ in g.components:
         var_types[cname] = f"qv::Ref<{ccls}>"
     socket_fields = []  # (field, type, init)
@@ -491,26 +616,34 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     # Each node's class under a name of its own, at its graph line: an unknown class fails there.
     for nname, cls, kind, n in g.nodes:
         h.at(n, f"using {name}_{nname}_Node = {cls};")
+    # A master's sub-graphs come first: it creates them before its own nodes, and SetParent and the
+    # saver's walk follow the field order.
     fields = []
+    for nname, other, n in g.nested:
+        fields.append(("private_nonserialized", f"qv::Ref<{other}>", nname, f"qv::New<{other}>()", n))
     for nname, cls, kind, n in g.nodes:
         alias = f"{name}_{nname}_Node"
         fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
-    for nname, other, n in g.nested:
-        fields.append(("private_nonserialized", f"qv::Ref<{other}>", nname, f"qv::New<{other}>()", n))
     # Only the exposed variables are public: a saver stores public fields, and a restored binding
     # state (objects, shadows, flags) would corrupt the graph.
     for public, vtype, vname, value, n in g.vars:
-        fields.append(("public" if public else "private_nonserialized", vtype, vname, value, n))
-    for oname, _, n in g.objects:
-        fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", oname, "", n))
-    for cname, ccls, _, n in g.components:
-        fields.append(("private_nonserialized", f"qv::Ref<{ccls}>", cname, "", n))
+        exposed = public or vname in g.shown
+        fields.append(("public" if exposed else "private_nonserialized", vtype, vname, value, n))
+    components = {cname: ccls for cname, ccls, _, _ in g.components}
+    shadowed = [oname for kind, oname, _ in g.references if kind in ("object", "chain")]
+    for kind, oname, n in g.references:
+        rtype = f"qv::Ref<{components[oname]}>" if kind == "component" else "qv::Ref<TarvoEngine::GameObject>"
+        fields.append(("private_nonserialized", rtype, oname, "", n))
+    for pname in sorted(g.cached):
+        ptype, _, _, _, n = g.properties[pname]
+        fields.append(("private_nonserialized", ptype, f"{pname}_cache", f"PropertyDefault<{ptype}>()", n))
     for ename, n in g.events:
         fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
-    object_subs = [s for s in g.subscriptions if s[0] != "master"]
+    source_names = [sname for sname, _, _ in g.sources]
+    object_subs = [s for s in g.subscriptions if s[0] != "master" and s[0] not in source_names]
     sub_classes = []  # (source, class): one cached component each
     for source, cls, _, _, _ in g.subscriptions:
         if (source, cls) not in sub_classes:
@@ -519,13 +652,23 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     def cache_field(source, cls):
         return f"m_{source}_{cls.split('::')[-1]}"
 
+    def sub_method(i):
+        given = g.sub_handler.get(i)
+        return given[0] if given else f"Subscribed{i}"
+
+    if g.named_handlers:
+        by_handler = {g.sub_handler[i][0]: i for i in range(len(g.subscriptions))}
+        handler_order = [by_handler[hname] for hname, _, _, _ in g.named_handlers]
+    else:
+        handler_order = list(range(len(g.subscriptions)))
+
     fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", "m_Parent", "", None))
     fields.append(("private_nonserialized", "bool", "registered", "", None))
     if master_subs:
         fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", "m_master", "", None))
     for source, cls in sub_classes:
         fields.append(("private_nonserialized", f"qv::Ref<{cls}>", cache_field(source, cls), "", None))
-    for oname in sorted({s[0] for s in object_subs}):
+    for oname in shadowed:
         fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", f"m_{oname}_bound", "", None))
     for nname, _, kind, _ in g.nodes:
         if kind == "bool":
@@ -555,14 +698,21 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for iname, _, n in g.inputs:
         h.add(f"    void {iname}();")
     for public, vtype, vname, _, n in g.vars:
-        if not public:
+        if not public and vname not in g.shown:
             h.add(f"    {vtype} Value_{vname}() const\n    {{\n        return {vname};\n    }}")
-        if vname in g.shown:
-            h.add(f"    void Set_{vname}({vtype} value)\n    {{\n        {vname} = value;\n    }}")
-    for oname, _, n in g.objects:
-        h.add(f"    qv::Ref<TarvoEngine::GameObject> Value_{oname}() const\n    {{\n        return {oname};\n    }}")
-    for cname, ccls, _, n in g.components:
-        h.add(f"    qv::Ref<{ccls}> Value_{cname}() const\n    {{\n        return {cname};\n    }}")
+    for kind, oname, n in g.references:
+        rtype = f"qv::Ref<{components[oname]}>" if kind == "component" else "qv::Ref<TarvoEngine::GameObject>"
+        h.add(f"    {rtype} Value_{oname}() const\n    {{\n        return {oname};\n    }}")
+    for cname in sorted(g.cached):
+        h.add(f"    {var_types[cname]} Value_{cname}_cache() const\n    {{\n        return {cname}_cache;\n    }}")
+    # Property-accessor pairs: the component's field on the target, the type's default (an empty
+    # text) without the target or the component; the setter stores the graph's variable there.
+    for aname, (avar, aobj, acls, afield, n) in g.accessors.items():
+        atype = var_types[avar]
+        h.at(n, f"    {atype} get_{aname}()\n    {{\n        return ReadComponentField<{acls}, {atype}>({aobj}, "
+                f"[](const qv::Ref<{acls}>& component) {{ return component->{afield}; }});\n    }}")
+        h.at(n, f"    void set_{aname}()\n    {{\n        WriteComponentField<{acls}>({aobj}, "
+                f"[this](const qv::Ref<{acls}>& component) {{ component->{afield} = {avar}; }});\n    }}")
     h.add("    // The runtime version this graph was generated for.")
     h.add("    static qv::Ref<System::String> Version()\n    {\n        return Literal_Version();\n    }")
     h.add("    static qv::Ref<System::String> Literal_Version();")
@@ -577,13 +727,15 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for i, (node, event, _, n) in enumerate(g.handlers):
         h.at(n, f"    void Handle{i}(qv::Ref<System::Object> sender, "
                 f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{nodes[node][0]}::add_{event}>>> args);")
-    for i, (source, cls, event, _, n) in enumerate(g.subscriptions):
-        h.at(n, f"    void Subscribed{i}(qv::Ref<System::Object> sender, "
+    # Scene handlers in the order of their `handler` lines, else of their subscriptions.
+    for i in handler_order:
+        source, cls, event, _, n = g.subscriptions[i]
+        h.at(n, f"    void {sub_method(i)}(qv::Ref<System::Object> sender, "
                 f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{cls}::add_{event}>>> args);")
     h.add("\n  private:")
     h.add("    void BindSceneObjects();\n    void BindMasterEvents();\n    void RebindSceneObjects();")
     h.add("    void UnbindSceneObjects();")
-    for oname in sorted({s[0] for s in g.subscriptions if s[0] != "master"}):
+    for oname in shadowed:
         h.add(f"    void Rebind_{oname}();")
     h.add("};")
     h.add(f"#undef {macro}_FIELDS")
@@ -607,8 +759,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic.IsNull() ? {vtype}{{}} : logic->{vname};\n    }}")
             h.add(f"    void set_{vname}({vtype} value)\n    {{\n        if (!logic.IsNull())\n            logic->{vname} = value;\n    }}")
         elif vname in g.shown:
-            h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic.IsNull() ? {vtype}{{}} : logic->Value_{vname}();\n    }}")
-            h.add(f"    void set_{vname}({vtype} value)\n    {{\n        if (!logic.IsNull())\n            logic->Set_{vname}(value);\n    }}")
+            h.add(f"    {vtype} get_{vname}()\n    {{\n        return logic.IsNull() ? {vtype}{{}} : logic->{vname};\n    }}")
+            h.add(f"    void set_{vname}({vtype} value)\n    {{\n        if (!logic.IsNull())\n            logic->{vname} = value;\n    }}")
     h.add("};")
     h.add(f"#undef {macro}_COMPONENT_FIELDS")
     h.add("} // namespace Game")
@@ -670,62 +822,98 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.at(n, f"{indent}try\n{indent}{{\n{indent}    {body}\n{indent}}}\n{indent}catch (System::Exception* failure)\n"
                 f"{indent}{{\n{indent}    ReportChainFailure(m_Parent, failure);\n{indent}}}")
 
-    subscribed_objects = sorted({s[0] for s in object_subs})
+    subscribed_objects = [o for o in shadowed if any(s[0] == o for s in object_subs)]
 
-    # SetParent
+    def sub_delegate(i, s):
+        return (f"qv::MakeDelegate<AddedHandlerOf<&{s[1]}::add_{s[2]}>, &{name}::{sub_method(i)}>(this)")
+
+    def subscribe_lines(source, cls, verb, indent):
+        for i, s in enumerate(g.subscriptions):
+            if s[0] == source and s[1] == cls:
+                c.at(s[4], f"{indent}{cache_field(source, cls)}->{verb}_{s[2]}({sub_delegate(i, s)});")
+
+    # SetParent: the sub-graphs, then the nodes, in field order.
     c.add(f"void {name}::SetParent(qv::Ref<TarvoEngine::GameObject> parent)\n{{")
     c.add("    m_Parent = parent;")
-    for nname, _, _, n in g.nodes:
-        c.add(f"    {nname}->SetParent(parent);")
     for nname, _, n in g.nested:
         c.add(f"    {nname}->SetParent(parent);")
+    for nname, _, _, n in g.nodes:
+        c.add(f"    {nname}->SetParent(parent);")
     c.add("}\n")
-    # Awake wiring: node events (and the nested graphs' own wiring).
+    # Awake wiring: the sub-graphs' own wiring, then the handlers of their events, then the node
+    # events (each group in file order).
+    nested_names = {nname for nname, _, _ in g.nested}
+    node_handler_order = [i for i, hd in enumerate(g.handlers) if hd[0] in nested_names]
+    node_handler_order += [i for i, hd in enumerate(g.handlers) if hd[0] not in nested_names]
     c.add(f"void {name}::Awake()\n{{")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->Awake();")
-    for i, (node, event, _, n) in enumerate(g.handlers):
+    for i in node_handler_order:
+        node, event, _, n = g.handlers[i]
         c.at(n, f"    {node}->add_{event}(qv::MakeDelegate<AddedHandlerOf<&{nodes[node][0]}::add_{event}>, "
                 f"&{name}::Handle{i}>(this));")
     c.add("}\n")
-    # Scene objects by name.
+    # Look-ups by name, in file order: only a reference that is null, or every one while the graph
+    # is not registered. A component reference keeps its value when no object is found.
     c.add(f"void {name}::BindSceneObjects()\n{{")
-    for oname, literal, n in g.objects:
-        c.add(f"    if ({oname} == nullptr || !registered)")
-        c.add(f"        {oname} = TarvoEngine::GameObject::Find(Literal_{literal}());")
-    for cname, ccls, literal, n in g.components:
-        c.add(f"    if ({cname} == nullptr || !registered)\n    {{")
-        c.add(f"        qv::Ref<TarvoEngine::GameObject> found = TarvoEngine::GameObject::Find(Literal_{literal}());")
-        c.at(n, f"        {cname} = found == nullptr ? qv::Ref<{ccls}>() : found->GetComponent<{ccls}>();")
-        c.add("    }")
+    literal_of = {nm: lit for nm, lit, _ in g.objects + g.lookups}
+    for kind, oname, n in g.references:
+        if kind in ("object", "lookup"):
+            c.add(f"    if ({oname} == nullptr || !registered)")
+            c.add(f"        {oname} = TarvoEngine::GameObject::Find(Literal_{literal_of[oname]}());")
+        elif kind == "component":
+            ccls = components[oname]
+            literal = next(lit for cn, _, lit, _ in g.components if cn == oname)
+            c.add(f"    if ({oname} == nullptr || !registered)\n    {{")
+            c.add(f"        qv::Ref<TarvoEngine::GameObject> found = TarvoEngine::GameObject::Find(Literal_{literal}());")
+            c.add("        if (found != nullptr)")
+            c.at(n, f"            {oname} = found->GetComponent<{ccls}>();")
+            c.add("    }")
     c.add("}\n")
-    # Master-object events.
+    # The frame step (Start and every Update): the accessor targets' shadows, the listener sources
+    # bound by name, and in a master the master object's events.
     c.add(f"void {name}::BindMasterEvents()\n{{")
+    for target in dict.fromkeys(a[1] for a in g.accessors.values()):
+        c.add(f"    Rebind_{target}();")
+    for sname, literal, n in g.sources:
+        c.add(f"    if ({sname} == nullptr || !registered)\n    {{")
+        # Rebinding to another object first takes the handlers off the one bound before.
+        for source, cls in sub_classes:
+            if source != sname:
+                continue
+            c.add(f"        if (!{cache_field(source, cls)}.IsNull())\n        {{")
+            subscribe_lines(source, cls, "remove", "            ")
+            c.add(f"            {cache_field(source, cls)} = nullptr;\n        }}")
+        c.add(f"        {sname} = TarvoEngine::GameObject::Find(Literal_{literal}());")
+        c.add(f"        if ({sname} != nullptr)\n        {{")
+        for source, cls in sub_classes:
+            if source != sname:
+                continue
+            c.add(f"            {cache_field(source, cls)} = BindEventSource<{cls}>({sname});")
+            c.add(f"            if (!{cache_field(source, cls)}.IsNull())\n            {{")
+            subscribe_lines(source, cls, "add", "                ")
+            c.add("            }")
+        c.add("        }\n    }")
     if master_subs:
-        c.add("    if (m_master != nullptr && registered)\n        return;")
-        c.add("    m_master = GraphRuntime::GetMasterGameObject();")
-        c.add("    if (m_master == nullptr)\n        return;")
+        c.add("    if (m_master == nullptr || !registered)\n    {")
+        c.add("        m_master = GraphRuntime::GetMasterGameObject();")
         for source, cls in sub_classes:
             if source != "master":
                 continue
             cf = cache_field(source, cls)
-            c.add(f"    if (!{cf}.IsNull())\n    {{")
-            for i, s in enumerate(g.subscriptions):
-                if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"        {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
-                               f"&{name}::Subscribed{i}>(this));")
-            c.add("    }")
-            c.add(f"    {cf} = BindEventSource<{cls}>(m_master);")
-            c.add(f"    if (!{cf}.IsNull())\n    {{")
-            for i, s in enumerate(g.subscriptions):
-                if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"        {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
-                               f"&{name}::Subscribed{i}>(this));")
-            c.add("    }")
+            c.add(f"        if (!{cf}.IsNull())\n        {{")
+            subscribe_lines(source, cls, "remove", "            ")
+            c.add(f"            {cf} = nullptr;\n        }}")
+            c.add(f"        if (m_master != nullptr)\n        {{")
+            c.add(f"            {cf} = BindEventSource<{cls}>(m_master);")
+            c.add(f"            if (!{cf}.IsNull())\n            {{")
+            subscribe_lines(source, cls, "add", "                ")
+            c.add("            }\n        }")
+        c.add("    }")
     c.add("}\n")
-    # Events of bound scene objects: moved when the object changes (the shadow differs) or on the
-    # first binding after enable.
-    for oname in subscribed_objects:
+    # The shadow step of each reference with a shadow: one engine-object comparison when nothing
+    # changed; a changed reference that carries events moves its handlers to the new object.
+    for oname in shadowed:
         c.add(f"void {name}::Rebind_{oname}()\n{{")
         c.add(f"    if ({oname} == m_{oname}_bound && registered)\n        return;")
         for source, cls in sub_classes:
@@ -733,59 +921,54 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                 continue
             cf = cache_field(source, cls)
             c.add(f"    if (!{cf}.IsNull())\n    {{")
-            for i, s in enumerate(g.subscriptions):
-                if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"        {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
-                               f"&{name}::Subscribed{i}>(this));")
+            subscribe_lines(source, cls, "remove", "        ")
             c.add(f"        {cf} = nullptr;\n    }}")
             c.add(f"    if ({oname} != nullptr)\n    {{")
             c.add(f"        {cf} = BindEventSource<{cls}>({oname});")
             c.add(f"        if (!{cf}.IsNull())\n        {{")
-            for i, s in enumerate(g.subscriptions):
-                if s[0] == source and s[1] == cls:
-                    c.at(s[4], f"            {cf}->add_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
-                               f"&{name}::Subscribed{i}>(this));")
+            subscribe_lines(source, cls, "add", "            ")
             c.add("        }")
             c.add("    }")
         c.add(f"    m_{oname}_bound = {oname};\n}}\n")
+    # Every shadowed reference in file order; look-up-only and component references are skipped.
     c.add(f"void {name}::RebindSceneObjects()\n{{")
-    for oname in subscribed_objects:
+    for oname in shadowed:
         c.add(f"    Rebind_{oname}();")
     c.add("}\n")
-    # Unbinding (disable): the event components forget this graph's handlers.
+    # Unbinding (disable): the event components forget this graph's handlers; the frame step binds
+    # the master object and the listener sources again.
     c.add(f"void {name}::UnbindSceneObjects()\n{{")
     for source, cls in sub_classes:
         cf = cache_field(source, cls)
         c.add(f"    if (!{cf}.IsNull())\n    {{")
-        for i, s in enumerate(g.subscriptions):
-            if s[0] == source and s[1] == cls:
-                c.at(s[4], f"        {cf}->remove_{s[2]}(qv::MakeDelegate<AddedHandlerOf<&{cls}::add_{s[2]}>, "
-                           f"&{name}::Subscribed{i}>(this));")
+        subscribe_lines(source, cls, "remove", "        ")
         c.add(f"        {cf} = nullptr;\n    }}")
     if master_subs:
         c.add("    m_master = nullptr;")
+    for sname in source_names:
+        c.add(f"    {sname} = nullptr;")
     for oname in subscribed_objects:
         c.add(f"    m_{oname}_bound = nullptr;")
     c.add("}\n")
-    # Lifecycle.
+    # Lifecycle, with the master's fan-out: its own step first, the sub-graphs' after (OnDisable:
+    # theirs first); in Update its frame step, the sub-graphs, then its own nodes.
     c.add(f"void {name}::Start()\n{{")
     c.add("    BindMasterEvents();\n    BindSceneObjects();\n    RebindSceneObjects();\n    registered = true;")
     for nname, _, _ in g.nested:
-        c.add(f"    {nname}->Start();\n    {nname}->SetRegistered(true);")
+        c.add(f"    {nname}->Start();")
     c.add("}\n")
     c.add(f"void {name}::OnEnable()\n{{")
-    c.add("    RebindSceneObjects();")
+    c.add("    RebindSceneObjects();\n    registered = true;")
     for nname, _, _ in g.nested:
-        c.add(f"    {nname}->OnEnable();\n    {nname}->SetRegistered(true);")
+        c.add(f"    {nname}->OnEnable();")
     c.add("}\n")
     c.add(f"void {name}::OnDisable()\n{{")
     for nname, _, _ in g.nested:
-        c.add(f"    {nname}->OnDisable();\n    {nname}->SetRegistered(false);")
+        c.add(f"    {nname}->OnDisable();")
     c.add("    UnbindSceneObjects();\n    registered = false;\n}\n")
     # Each driven update is an entry point of its own: a failing chain leaves the others running.
     c.add(f"void {name}::Update()\n{{")
-    if master_subs:
-        c.add("    BindMasterEvents();")
+    c.add("    BindMasterEvents();")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->Update();")
     for nname, cls, kind, n in g.nodes:
@@ -810,18 +993,25 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f"    {nname}->OnDestroy();")
     for nname, _, _, n in g.nodes:
         c.at(n, f"    ForwardOnDestroy({nname});")
-    for i, (node, event, _, n) in enumerate(g.handlers):
+    for i in node_handler_order:
+        node, event, _, n = g.handlers[i]
         c.at(n, f"    {node}->remove_{event}(qv::MakeDelegate<AddedHandlerOf<&{nodes[node][0]}::add_{event}>, "
                 f"&{name}::Handle{i}>(this));")
     c.add("}\n")
 
     def pass_variable(r, value, target):
-        """Stores a variable into a socket target: a subscribed object first moves its handlers, a
-        property reads its component field."""
-        if value in subscribed_objects:
+        """Stores a variable into a socket target: a shadowed reference first takes its shadow step
+        (moving its handlers when it changed), a property reads its component field, an accessor
+        its getter."""
+        if value in shadowed:
             c.at(r.line, f"    Rebind_{value}();")
+        if value in g.accessors:
+            return f"get_{value}()"
         if value in g.properties:
             ptype, pobj, pcls, pfield, _ = g.properties[value]
+            if value in g.cached:
+                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {value}_cache, [](const qv::Ref<{pcls}>& component) "
+                        f"{{ return component->{pfield}; }})")
             return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, [](const qv::Ref<{pcls}>& component) "
                     f"{{ return component->{pfield}; }})")
         return value
@@ -877,9 +1067,12 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if ts:
             guarded(n, " ".join(relay_call(t) for t in ts))
         c.add("}\n")
-    for i, (source, cls, event, ts, n) in enumerate(g.subscriptions):
+    handler_lines = {hname: hn for hname, _, _, hn in g.named_handlers}
+    for i in handler_order:
+        source, cls, event, ts, n = g.subscriptions[i]
+        n = handler_lines.get(sub_method(i), n)
         kept = g.kept.get(i, [])
-        c.add(f"void {name}::Subscribed{i}(qv::Ref<System::Object>, "
+        c.add(f"void {name}::{sub_method(i)}(qv::Ref<System::Object>, "
               f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{cls}::add_{event}>>> {'args' if kept else ''})\n{{")
         body = "if (args.IsNull()) qv::ThrowNullReference(); " if kept else ""
         body += " ".join(f"{var} = args->{field};" for var, field in kept)
@@ -939,6 +1132,7 @@ def generate(root, out, paths):
             raise GraphError(f"{rel}:1: graph {g.name} is already declared in {graphs[g.name][0].rel}")
         graphs[g.name] = (g, os.path.dirname(rel))
         parsed.append(g)
+    check_masters(graphs)
     written = set()
     lists = {r: [] for r in LIST_ROOTS}
     for g in parsed:
@@ -963,8 +1157,113 @@ def generate(root, out, paths):
                     os.remove(p)
 
 
+def check_masters(graphs):
+    """Only a master binds the master object: a graph that another nests gets its start from it."""
+    for g, _ in graphs.values():
+        for _, other, n in g.nested:
+            if other not in graphs:
+                g.fail(n, f"nested graph '{other}' has no .graph file")
+            inner = graphs[other][0]
+            for source, cls, event, _, sn in inner.subscriptions:
+                if source == "master":
+                    inner.fail(sn, f"{other} is nested in {g.name} (line {n}): a sub-graph subscribes to no "
+                                   f"master-object event; its master does")
+
+
+def dump(g):
+    """A stable listing of what the graph holds, in file order, with the counts first."""
+    out = [f"graph {g.name}"]
+    relays_of = {}
+    for r in g.relay_order:
+        relays_of.setdefault(r.node, []).append(r)
+    out.append(f"nodes {len(g.nodes)}")
+    for nname, cls, kind, _ in g.nodes:
+        out.append(f"  {nname} {cls}" + {None: "", "void": " update", "bool": " update bool"}[kind])
+        for r in relays_of.get(nname, []):
+            out.append(f"    relay {r.socket}({', '.join(r.args)})")
+            for output, target, _ in r.links:
+                out.append(f"      link {output} -> {target}")
+        for output, target, _ in g.update_links.get(nname, []):
+            out.append(f"    update link {output} -> {target}")
+    out.append(f"nested {len(g.nested)}")
+    for nname, other, _ in g.nested:
+        out.append(f"  {nname} {other}")
+        for r in relays_of.get(nname, []):
+            out.append(f"    relay {r.socket}({', '.join(r.args)})")
+    steps = [r for r in g.relay_order if r.kind == "call"]
+    out.append(f"calls {len(steps)}")
+    for r in steps:
+        obj, cls, method, if_present = r.target
+        out.append(f"  {r.node} {obj}{'?' if if_present else ''} {cls}.{method}({', '.join(r.args)})")
+        for output, target, _ in r.links:
+            out.append(f"    link {output} -> {target}")
+    texts = {lid: text for lid, text, _, _ in g.literals}
+    literal_of = {nm: lit for nm, lit, _ in g.objects + g.lookups + g.sources}
+    literal_of.update({nm: lit for nm, _, lit, _ in g.components})
+    looked = [(k, nm) for k, nm, _ in g.references if k != "chain"]
+    names = {literal_of[nm] for _, nm in looked}
+    out.append(f"lookups {len(looked)} of {len(names)} names ({len(g.objects)} shadowed)")
+    components = {nm: cls for nm, cls, _, _ in g.components}
+    for kind, nm in looked:
+        what = {"object": "object", "lookup": "lookup", "source": "source"}.get(kind, f"component {components.get(nm)}")
+        lit = literal_of[nm]
+        out.append(f'  {what} {nm} {lit} "{texts[lit]}"')
+    out.append(f"chains {len(g.chains)}")
+    for nm, _ in g.chains:
+        out.append(f"  {nm}")
+    out.append(f"properties {len(g.properties)}")
+    for nm, (ptype, obj, cls, field, _) in g.properties.items():
+        out.append(f"  {nm} {ptype} {obj} {cls}.{field}{' cached' if nm in g.cached else ''}")
+    out.append(f"accessors {len(g.accessors)}")
+    for nm, (var, obj, cls, field, _) in g.accessors.items():
+        out.append(f"  {nm} {var} {obj} {cls}.{field}")
+    out.append(f"inputs {len(g.inputs)}")
+    for iname, ts, _ in g.inputs:
+        out.append(f"  {iname} -> {', '.join(ts)}")
+    out.append(f"events {len(g.events)}")
+    for ename, _ in g.events:
+        out.append(f"  {ename}")
+    pairs = list(dict.fromkeys((s[0], s[1]) for s in g.subscriptions))
+    out.append(f"scene subscriptions {len(g.subscriptions)} on {len(pairs)} sources")
+    for i, (source, cls, event, ts, _) in enumerate(g.subscriptions):
+        handler = g.sub_handler.get(i)
+        kept = g.kept.get(i, [])
+        line = f"  {source} {cls}.{event}"
+        if handler:
+            line += f" handler {handler[0]}"
+        if kept:
+            line += " keep " + ", ".join(f"{v} = {f}" for v, f in kept)
+        out.append(line + (f" -> {', '.join(ts)}" if ts else ""))
+    out.append(f"node subscriptions {len(g.handlers)}")
+    for node, event, ts, _ in g.handlers:
+        out.append(f"  {node}.{event}" + (f" -> {', '.join(ts)}" if ts else ""))
+    delays = [r.args[0] for nname, cls, _, _ in g.nodes if cls.split("::")[-1] == "DelayNode"
+              for r in relays_of.get(nname, []) if r.socket == "In" and r.args]
+    out.append("delays" + (" " + ", ".join(delays) if delays else ""))
+    return "\n".join(out) + "\n"
+
+
 def main(argv):
     args = argv[1:]
+    if len(args) in (2, 4) and args[0] == "--dump" and (len(args) == 2 or args[2] == "--expect"):
+        try:
+            g = Graph(args[1], args[1])
+            g.parse()
+        except GraphError as e:
+            print(f"gen-graph: {e}", file=sys.stderr)
+            return 1
+        listing = dump(g)
+        if len(args) == 2:
+            sys.stdout.write(listing)
+            return 0
+        # --expect FIXTURE: the listing must equal the fixture; the difference is printed.
+        with open(args[3], encoding="utf-8") as f:
+            expected = f.read()
+        if listing == expected:
+            return 0
+        sys.stdout.writelines(difflib.unified_diff(expected.splitlines(True), listing.splitlines(True),
+                                                   args[3], "--dump " + args[1]))
+        return 1
     if len(args) < 4 or args[0] != "--out" or args[2] != "--root":
         print("usage: gen-graph.py --out DIR --root DIR FILE.graph...", file=sys.stderr)
         return 2

@@ -20,6 +20,15 @@ node rec GameTest::RecordNode
 relay rec.In(@Label)
 """
 
+# A file that names its handlers: one subscription (line 6) with its handler (line 5).
+HANDLED = """graph G
+literal D "d" object
+object door D
+node r GameTest::RecordNode
+handler h
+subscribe door Some::E.OnX handler h
+"""
+
 # (what is wrong, file text, line named, words of the message)
 MALFORMED = [
     ("no graph line", "node rec GameTest::RecordNode\n", 1, "no 'graph NAME' line"),
@@ -57,6 +66,26 @@ MALFORMED = [
      "keep: 'ghost' names no variable"),
     ("a kept argument that is no assignment", "graph G\nsubscribe master Some::E.OnX keep Item\n", 2,
      "'Item' is not VAR = FIELD"),
+    # Once a file names its handlers, each subscription has exactly one and each handler one subscription.
+    ("a subscription without its handler", HANDLED + "subscribe door Some::E.OnY\n", 7, "names no handler"),
+    ("a subscription with two handlers", HANDLED + "subscribe door Some::E.OnY handler h, h2\n", 7,
+     "names 2 handlers (h, h2)"),
+    ("a subscription with two handler clauses", HANDLED + "subscribe door Some::E.OnY handler h handler h2\n", 7,
+     "names 2 handlers"),
+    ("a handler serving two subscriptions", HANDLED + "subscribe door Some::E.OnY handler h\n", 7,
+     "already serves the subscription at line 6"),
+    ("a handler serving none", HANDLED + "handler h3\n", 7, "handler 'h3' serves no subscription"),
+    ("a handler of no handler line", HANDLED + "handler h2\nsubscribe door Some::E.OnY handler ghost\n", 8,
+     "handler 'ghost' has no 'handler' line"),
+    ("a paired subscription with its own steps", HANDLED.replace("handler h\n", "handler h -> r.In\n", 1) +
+     "handler h2\nsubscribe door Some::E.OnY handler h2 -> r.In\n", 8, "takes no 'keep' or '->'"),
+    ("a subscription on a look-up-only object", 'graph G\nliteral D "d" object\nlookup door D\n'
+     "subscribe door Some::E.OnX\n", 4, "is a look-up-only reference"),
+    ("an accessor on no shadowed object", 'graph G\nliteral D "d" object\nlookup door D\n'
+     "var int32_t v = 0\naccessor a v door Some::C.f\n", 5, "'door' is no looked-up object with a shadow"),
+    ("an accessor of no variable", 'graph G\nliteral D "d" object\nobject door D\naccessor a v door Some::C.f\n', 4,
+     "accessor a: 'v' is no variable"),
+    ("a listener source of no literal", "graph G\nsource dial Nope\n", 2, "which no literal line declares"),
 ]
 
 
@@ -159,9 +188,35 @@ def main():
             expected = f"Tests/Game/Sample.graph:{line}: "
             if p.returncode == 0 or expected not in p.stderr or words not in p.stderr:
                 failures.append(f"{what}: expected '{expected}... {words}', got rc {p.returncode}: {p.stderr.strip()}")
+        # A graph nested in another binds no master object: that is its master's.
+        inner = os.path.join(tmp, "Tests", "Game", "Inner.graph")
+        with open(inner, "w") as f:
+            f.write("graph Inner\nnode r GameTest::RecordNode\nrelay r.In()\nsubscribe master Some::E.OnX -> r.In\n")
+        with open(path, "w") as f:
+            f.write("graph Sample\nnested inner Inner\n")
+        p = generate(tmp, out, [path, inner])
+        if p.returncode == 0 or "Tests/Game/Inner.graph:4: " not in p.stderr or "nested in Sample" not in p.stderr:
+            failures.append(f"a nested graph's master subscription is not refused: rc {p.returncode}: {p.stderr}")
+    check_master_lookups(root, graphs, failures)
     for f in failures:
         print(f)
     return 1 if failures else 0
+
+
+def check_master_lookups(root, graphs, failures):
+    """Only a master (or a graph that hears the master object's events) asks for the master object;
+    the test master's sub-graphs and the standalone form graph never do."""
+    with tempfile.TemporaryDirectory() as tmp:
+        p = generate(root, tmp, graphs)
+        if p.returncode != 0:
+            return
+        form = os.path.join(tmp, "Tests", "Game", "Graphs", "Form")
+        for name, expected in (("FormMaster", True), ("FormFirst", False), ("FormSecond", False),
+                               ("FormGraph", False)):
+            with open(os.path.join(form, f"{name}.graph.cpp")) as f:
+                calls = "GetMasterGameObject" in f.read()
+            if calls != expected:
+                failures.append(f"{name} {'does not call' if expected else 'calls'} GetMasterGameObject")
 
 
 if __name__ == "__main__":

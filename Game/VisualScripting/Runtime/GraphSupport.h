@@ -70,6 +70,18 @@ template <class C, class T, class Get> T ReadComponentField(const qv::Ref<TarvoE
     qv::Ref<C> component = object->GetComponent<C>();
     return component == nullptr ? PropertyDefault<T>() : get(component);
 }
+// A property read with a property cache: the field of the object's component C, kept in `cache`; the
+// last value read when the component is missing. A null object ends the chain (NullReferenceException).
+template <class C, class T, class Get>
+T ReadComponentFieldCached(const qv::Ref<TarvoEngine::GameObject>& object, T& cache, Get&& get)
+{
+    if (object == nullptr)
+        qv::ThrowNullReference();
+    qv::Ref<C> component = object->GetComponent<C>();
+    if (component != nullptr)
+        cache = get(component);
+    return cache;
+}
 // Writes only when both exist.
 template <class C, class Set> void WriteComponentField(const qv::Ref<TarvoEngine::GameObject>& object, Set&& set)
 {

@@ -6,6 +6,7 @@
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Camera/SaverProbeGraph.graph.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -44,41 +45,7 @@ QV_DEFINE_TYPE(GameTest::GraphStateSaverCases::SaverDerivedLogic, "GameTest", "S
 
 namespace GameTest::GraphStateSaverCases
 {
-using Entry = std::tuple<std::string, std::string, std::string>; // path, name, value as text
-
-std::string Utf8Of(const qv::Ref<System::String>& s)
-{
-    return s.IsNull() ? std::string("<null>") : s->ToUtf8();
-}
-
-// Every entry of the record, booleans first, then texts, then integers, each list in its order.
-std::vector<Entry> EntriesOf(const qv::Ref<Game::GraphStateSaverState>& record)
-{
-    std::vector<Entry> out;
-    for (int32_t i = 0; i < record->boolFields->get_Count(); ++i)
-    {
-        auto e = record->boolFields->get_Item(i);
-        out.emplace_back(Utf8Of(e->path), Utf8Of(e->name), e->value ? "true" : "false");
-    }
-    for (int32_t i = 0; i < record->stringFields->get_Count(); ++i)
-    {
-        auto e = record->stringFields->get_Item(i);
-        out.emplace_back(Utf8Of(e->path), Utf8Of(e->name), Utf8Of(e->value));
-    }
-    for (int32_t i = 0; i < record->intFields->get_Count(); ++i)
-    {
-        auto e = record->intFields->get_Item(i);
-        out.emplace_back(Utf8Of(e->path), Utf8Of(e->name), std::to_string(e->value));
-    }
-    return out;
-}
-
-template <class T> T& FieldOf(System::Object* object, const char* name)
-{
-    const qv::FieldInfo* field = object->GetClass()->FindField(name);
-    EXPECT_NE(field, nullptr) << name;
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
-}
+using Entry = GraphRecordEntry;
 
 class GraphStateSaverTest : public GameFixture
 {
