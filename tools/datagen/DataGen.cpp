@@ -410,7 +410,8 @@ const Variant kVariants[] = {
                             "; a typewriter without paper gears"},
     {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
                   "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
-                  "laser faces with views, three sound sources and the graph's host with its state saver"},
+                  "laser faces with views, three sound sources and the graph's host with its state saver; its "
+                  "replay in lab-bench.touches (--preset broken renames the spring's sound object)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -4686,8 +4687,8 @@ int Generate(const Options& options)
     if (v == "lab-bench")
     {
         LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
-                            LabBenchRoom::Build, nullptr, built))
+        if (!buildTouchRoom("lab-bench room", options.preset == "broken", LabBenchRoom::BuildShapes,
+                            LabBenchRoom::ScriptClasses(), LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
             return 1;
     }
 

@@ -7,6 +7,7 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Lab/LAB_Bench.graph.h"
+#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
@@ -27,6 +28,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <string>
@@ -40,6 +43,7 @@ namespace
 #undef GRAPH_LITERAL
 
 constexpr float kCameraDistance = 10.0f;
+constexpr const char* kRenamedSpringSound = "LabBench.SpringSound.Renamed";
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
 
@@ -136,8 +140,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::CameraController::s_Type,
         &Game::LAB_BenchComponent::s_Type,
         &Game::GraphStateSaver::s_Type,
+        &Game::AnimationSaver::s_Type,
     };
-    static_assert(kScriptCount == 22);
+    static_assert(kScriptCount == 23);
     return classes;
 }
 
@@ -168,7 +173,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     auto plain = [&](const char* name, Vector3f at) -> GameObject&
@@ -191,6 +196,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         return false;
     rig->moveRate = 8.0f;
     rig->startRate = 8.0f;
+    controller->levelName = System::String::FromUtf8("LabBench");
     controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera.QueryTransform());
 
     auto shape = [&](const char* name) -> GameObject* { return room.Shape(name); };
@@ -239,7 +245,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
     if (!room.Ok())
         return false;
 
-    // The clip targets, each with its clip, played by the graph only.
+    // The clip targets, each with its clip (its plays saved), played by the graph only.
     for (const auto& [target, name] : kClips)
     {
         GameObject* go = shape(target);
@@ -255,6 +261,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         animation->SetClips(clips);
         animation->SetPlayAutomatically(false);
         sink.addComponent(animation);
+        room.Add(*go, kAnimationSaver);
     }
     // The two particle systems, still until the graph plays them.
     for (const char* name : {kPoweredParticlesObject, kSpringParticlesObject})
@@ -276,10 +283,11 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         sink.addComponent(system);
         sink.addComponent(renderer);
     }
-    // The sounds: sources the graph starts and stops.
+    // The sounds: sources the graph starts and stops (the broken room renames the spring's).
     for (const char* name : {kRunningSound1Object, kRunningSound2Object, kSpringSoundObject})
     {
-        GameObject& go = plain(name, Vector3f(0.0f, 0.0f, 0.0f));
+        const bool renamed = broken && std::string(name) == kSpringSoundObject;
+        GameObject& go = plain(renamed ? kRenamedSpringSound : name, Vector3f(0.0f, 0.0f, 0.0f));
         core::string why;
         Component* source = AddComponentByName(go, "AudioSource", &why);
         if (source == nullptr)
@@ -308,5 +316,39 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
     room.Add(host, kGraph);
     room.Add(host, kStateSaver);
     return room.Ok();
+}
+
+bool WritePlaythrough(const Built&, const std::string& folder, std::string& error)
+{
+    using namespace Playthrough;
+    Scene scene;
+    scene.width = float(kScreenWidth);
+    scene.height = float(kScreenHeight);
+    scene.ticksPerFrame = kDefaultTicksPerFrame;
+    auto solve = [](const char* name) { return Message(std::string(name) + " Solve"); };
+    // Each wait covers its chain: two clips; one clip; one clip, the half second and the camera's
+    // move; the half second and the camera's move.
+    const std::vector<Step> steps = {Moment("start"),
+                                     solve(kReceiver1ShownObject),
+                                     Wait(60),
+                                     Moment("bench"),
+                                     solve(kPickupObject),
+                                     Wait(4),
+                                     solve(kReleaseItemObject),
+                                     Wait(40),
+                                     Moment("release"),
+                                     solve(kKeyItem2Object),
+                                     Wait(4),
+                                     solve(kSpringHandleObject),
+                                     Wait(120),
+                                     Moment("first-face"),
+                                     solve(kAlignItemObject),
+                                     Wait(120),
+                                     Moment("second-face"),
+                                     solve(kLaserEmitterObject),
+                                     Wait(4),
+                                     Moment("end")};
+    Replay replay;
+    return Write(steps, scene, 40, replay, error) && Save(replay, folder, "lab-bench", error);
 }
 } // namespace LabBenchRoom

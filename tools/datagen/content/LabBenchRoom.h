@@ -4,7 +4,9 @@
 // main camera at (0, 0, -10) facing +z on the 640 x 360 screen. The receivers start active; the
 // five clip targets carry their clips; the two laser faces have views; the three sounds are
 // sources without clips; the graph's host carries a GraphStateSaver. The touch-screen controls, the
-// controller, the inventory and the save path's services complete it.
+// controller, the inventory and the save path's services complete it. The broken preset renames
+// the spring's sound object, so the graph finds no source for its sound step.
+// Tests/Classes/PlayerEndToEnd.py (case lab_bench) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
@@ -45,6 +47,7 @@ enum Script : size_t
     kCameraController,
     kGraph,
     kStateSaver,
+    kAnimationSaver,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -65,4 +68,9 @@ struct Built
 
 // False with the reason: a name of the graph's table on no object, a script that cannot be added.
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
+
+// FOLDER/lab-bench.touches and lab-bench.moments: the chains from the shown item's solve to the
+// emitter's, each solve a "message OBJECT Solve" line once the chain before it has ended (the
+// drops on the two receivers are not in it), with a moment after each.
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace LabBenchRoom
