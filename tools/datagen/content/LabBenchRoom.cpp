@@ -55,31 +55,17 @@ struct Shape
     bool collider;
 };
 const Shape kShapes[] = {
-    {kReceiver1Object, {-5.0f, 3.0f, 0.0f}, true},
-    {kKeyItem1Object, {-4.0f, 3.0f, 0.0f}, true},
-    {kReceiver1ShownObject, {-3.0f, 3.0f, 0.0f}, true},
-    {kReceiver1PartnerObject, {-2.0f, 3.0f, 0.0f}, false},
-    {kAnimTarget1Object, {-1.0f, 3.0f, 0.0f}, false},
-    {kAnimTarget2Object, {0.0f, 3.0f, 0.0f}, false},
-    {kAnimTarget3Object, {1.0f, 3.0f, 0.0f}, false},
-    {kAnimTarget4Object, {2.0f, 3.0f, 0.0f}, false},
-    {kAnimTarget5Object, {3.0f, 3.0f, 0.0f}, false},
-    {kPickupObject, {-5.0f, 1.0f, 0.0f}, true},
-    {kReleaseItemObject, {-4.0f, 1.0f, 0.0f}, true},
-    {kKeyItem2Object, {-3.0f, 1.0f, 0.0f}, true},
-    {kHintItemObject, {-2.0f, 1.0f, 0.0f}, true},
-    {kReceiver2Object, {-1.0f, 1.0f, 0.0f}, true},
-    {kReceiver2ShownObject, {0.0f, 1.0f, 0.0f}, true},
-    {kReceiverGaugeObject, {1.0f, 1.0f, 0.0f}, false},
-    {kSwitchAObject, {2.0f, 1.0f, 0.0f}, false},
-    {kSwitchBObject, {3.0f, 1.0f, 0.0f}, false},
-    {kPoweredParticlesObject, {-5.0f, -1.0f, 0.0f}, false},
-    {kSpringParticlesObject, {-4.0f, -1.0f, 0.0f}, false},
-    {kSpringHandleObject, {-3.0f, -1.0f, 0.0f}, true},
-    {kLaserGaugeObject, {-2.0f, -1.0f, 0.0f}, false},
-    {kPickupFlickerObject, {-1.0f, -1.0f, 0.0f}, false},
-    {kAlignItemObject, {-3.0f, -3.0f, 0.0f}, true},
-    {kLaserEmitterObject, {3.0f, -3.0f, 0.0f}, true},
+    {kReceiver1Object, {-5.0f, 3.0f, 0.0f}, true},         {kKeyItem1Object, {-4.0f, 3.0f, 0.0f}, true},
+    {kReceiver1ShownObject, {-3.0f, 3.0f, 0.0f}, true},    {kReceiver1PartnerObject, {-2.0f, 3.0f, 0.0f}, false},
+    {kAnimTarget1Object, {-1.0f, 3.0f, 0.0f}, false},      {kAnimTarget2Object, {0.0f, 3.0f, 0.0f}, false},
+    {kAnimTarget3Object, {1.0f, 3.0f, 0.0f}, false},       {kAnimTarget4Object, {2.0f, 3.0f, 0.0f}, false},
+    {kAnimTarget5Object, {3.0f, 3.0f, 0.0f}, false},       {kPickupObject, {-5.0f, 1.0f, 0.0f}, true},
+    {kReleaseItemObject, {-4.0f, 1.0f, 0.0f}, true},       {kKeyItem2Object, {-3.0f, 1.0f, 0.0f}, true},
+    {kHintItemObject, {-2.0f, 1.0f, 0.0f}, true},          {kReceiver2Object, {-1.0f, 1.0f, 0.0f}, true},
+    {kReceiver2ShownObject, {0.0f, 1.0f, 0.0f}, true},     {kSwitchAObject, {2.0f, 1.0f, 0.0f}, false},
+    {kSwitchBObject, {3.0f, 1.0f, 0.0f}, false},           {kPoweredParticlesObject, {-5.0f, -1.0f, 0.0f}, false},
+    {kSpringParticlesObject, {-4.0f, -1.0f, 0.0f}, false}, {kSpringHandleObject, {-3.0f, -1.0f, 0.0f}, true},
+    {kAlignItemObject, {-3.0f, -3.0f, 0.0f}, true},        {kLaserEmitterObject, {3.0f, -3.0f, 0.0f}, true},
 };
 // The laser faces, each looked at from 5 units before its item.
 const Shape kFaces[] = {
@@ -234,11 +220,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     item(kKeyItem2Object, kButton, false);
     item(kReleaseItemObject, kButton, false);
     item(kHintItemObject, kButton, false);
+    // The gauges and the flicker move on their own noise, which is not the same from run to run:
+    // they are not drawn.
     for (const char* name : {kReceiverGaugeObject, kLaserGaugeObject})
-        room.Add(*shape(name), kGauge);
+        room.Add(plain(name, Vector3f(0.0f, 0.0f, 0.0f)), kGauge);
     for (const char* name : {kSwitchAObject, kSwitchBObject})
         room.Add(*shape(name), kSwitch);
-    room.Add(*shape(kPickupFlickerObject), kCorruption);
+    room.Add(plain(kPickupFlickerObject, Vector3f(0.0f, 0.0f, 0.0f)), kCorruption);
     item(kSpringHandleObject, kLever, false);
     item(kAlignItemObject, kLens, false);
     item(kLaserEmitterObject, kMirror, false);
@@ -263,7 +251,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         sink.addComponent(animation);
         room.Add(*go, kAnimationSaver);
     }
-    // The two particle systems, still until the graph plays them.
+    // The two particle systems, still until the graph plays them; not drawn (they have no material).
     for (const char* name : {kPoweredParticlesObject, kSpringParticlesObject})
     {
         GameObject* go = shape(name);
@@ -280,6 +268,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         system->GetSettings().autoRandomSeed = false;
         system->GetSettings().randomSeed = 17;
         system->GetSettings().playOnAwake = false;
+        renderer->SetEnabled(false);
         sink.addComponent(system);
         sink.addComponent(renderer);
     }
