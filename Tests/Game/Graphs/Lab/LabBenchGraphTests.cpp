@@ -331,14 +331,18 @@ TEST_F(LabBenchGraphTest, ThePickupTheReleaseItemAndTheSecondKeyItemEachMoveTheB
     Item(kReceiver1ShownObject)->Solve();
     FramesUntil([&] { return Item(kPickupObject)->get_IsActive(); });
     Saved();
-    // The pickup's solve (as it is touched) makes the release item active at once; its PickedUp
-    // (after the presentation) stops the running sounds and saves checkpoint 3.
-    Hold(On<Game::InventoryItem>(kPickupObject));
-    Item(kPickupObject)->Solve();
+    // The pickup taken (its touch): in the inventory, locked and solved, so the release item is
+    // active in the same call; PickedUp comes when its presentation is dismissed, and stops the
+    // running sounds and saves checkpoint 3.
+    qv::Ref<Game::InventoryItemPickup> pickup = On<Game::InventoryItemPickup>(kPickupObject);
+    pickup->TakeItem();
+    EXPECT_TRUE(Holds(kPickupObject));
     EXPECT_TRUE(Item(kReleaseItemObject)->get_IsActive());
     EXPECT_TRUE(Sounding(kRunningSound1Object));
     EXPECT_FALSE(Saved());
-    Raise(On<Game::InventoryItemPickup>(kPickupObject).get(), "PickedUp", qv::New<System::EventArgs>());
+    Frame();
+    EXPECT_TRUE(Sounding(kRunningSound1Object)) << "the presentation is still up";
+    pickup->OnMessageDismissed();
     EXPECT_FALSE(Sounding(kRunningSound1Object));
     EXPECT_TRUE(Saved());
     // The release item: clip 5, then the second key item active and checkpoint 4.
