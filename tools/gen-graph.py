@@ -930,10 +930,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add("        }")
             c.add("    }")
         c.add(f"    m_{oname}_bound = {oname};\n}}\n")
-    # Every shadowed reference in file order; look-up-only and component references are skipped.
+    # Every shadowed reference in file order; look-up-only and component references are skipped. The
+    # unchanged case stays one inline comparison per reference.
     c.add(f"void {name}::RebindSceneObjects()\n{{")
     for oname in shadowed:
-        c.add(f"    Rebind_{oname}();")
+        c.add(f"    if (!({oname} == m_{oname}_bound && registered))\n        Rebind_{oname}();")
     c.add("}\n")
     # Unbinding (disable): the event components forget this graph's handlers; the frame step binds
     # the master object and the listener sources again.
@@ -1170,6 +1171,15 @@ def check_masters(graphs):
                                    f"master-object event; its master does")
 
 
+def number_text(arg):
+    """A numeric constant as a reader writes it (0.5f and 0.50 are 0.5, 0.0f is 0); others as written."""
+    try:
+        value = float(arg.rstrip("fF"))
+    except ValueError:
+        return arg
+    return str(int(value)) if value.is_integer() else repr(value)
+
+
 def dump(g):
     """A stable listing of what the graph holds, in file order, with the counts first."""
     out = [f"graph {g.name}"]
@@ -1239,7 +1249,7 @@ def dump(g):
         out.append(f"  {node}.{event}" + (f" -> {', '.join(ts)}" if ts else ""))
     delays = [r.args[0] for nname, cls, _, _ in g.nodes if cls.split("::")[-1] == "DelayNode"
               for r in relays_of.get(nname, []) if r.socket == "In" and r.args]
-    out.append("delays" + (" " + ", ".join(delays) if delays else ""))
+    out.append("delays" + (" " + ", ".join(number_text(d) for d in delays) if delays else ""))
     return "\n".join(out) + "\n"
 
 

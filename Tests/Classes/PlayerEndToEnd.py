@@ -3849,6 +3849,13 @@ def case_boat(args):
         return found.group(1)
     check("<Solved>true</Solved>" in record("Boat.Receiver"), "the receiver is not saved solved", state)
     check("<Locked>true</Locked>" in record("Boat.FocusFace"), "the face is not saved locked", state)
+    # The graph host's saver keeps the exposed flag (the opening played) and nothing of the bindings.
+    graph_record = re.search(r'<SavedState xsi:type="GraphStateSaverState">(.*?)</SavedState>', state, re.S)
+    check(graph_record is not None and "<objectName>Boat Graph</objectName>" in graph_record.group(1),
+          "the level state holds no record of the graph's host", state)
+    entries = re.findall(r"<path>([^<]*)</path>\s*<name>([^<]*)</name>\s*<value>([^<]*)</value>",
+                         graph_record.group(1))
+    check(entries == [("(graph)", "IntroDone", "true")], "the graph's saved fields: %r" % entries, state)
     code, output = run_player(args, folder, "--frames", "5", "--fixed-frame-time", "1/60",
                               settings={"XDG_DATA_HOME": runs[0][2]})
     check(code == 0, "read-back run: exit status %d" % code, output)

@@ -3,6 +3,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
@@ -141,8 +142,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::LevelLoader::s_Type,
         &Game::Goggles::s_Type,
         &Game::AnimationSaver::s_Type,
+        &Game::GraphStateSaver::s_Type,
     };
-    static_assert(kScriptCount == 32);
+    static_assert(kScriptCount == 33);
     return classes;
 }
 
@@ -501,7 +503,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     sink.place(rate, Vector3f(0.0f, 0.0f, 0.0f));
     GameObject* backdrop = shape(kEndBackdropName);
     auto* loader = static_cast<Game::LevelLoader*>(add(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader));
-    add(plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f)), kGraph);
+    // The graph's host keeps its exposed flag (the opening played) in the saves.
+    GameObject& graphHost = plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f));
+    add(graphHost, kGraph);
+    add(graphHost, kGraphSaver);
     if (!ok)
         return false;
     panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));

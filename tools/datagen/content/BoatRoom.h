@@ -60,6 +60,7 @@ enum Script : size_t
     kLoader,
     kGoggles,
     kSaver,
+    kGraphSaver,
     kScriptCount
 };
 // The game script classes the room uses (their scripts join the assets in this order).
