@@ -5949,6 +5949,90 @@ def case_lab_ferrofluid_bad_pool(args):
           "the pool is not saved active with its hint", pool)
 
 
+# The workbench room (objects named from LAB_Bench's literal table) played by the replay tarvo-datagen
+# writes beside it: each chain's solve a message once the chain before it has ended. The bench's clips,
+# the pickup, the release item, the second key item, the spring handle, the lens and the emitter each
+# run their chain to its checkpoint, in order, the camera moving to each laser face. The generator
+# writes the same bytes twice; two runs give every frame the same SHA-1 and the same save folder.
+LAB_BENCH_CHECKPOINTS = ["LabBench.PickupActive", "LabBench.SecondKeyActive", "LabBench.SecondKeySolved",
+                         "LabBench.FirstLaserFace", "LabBench.SecondLaserFace"]
+
+
+def lab_bench_runs(args, variant, preset):
+    folders = []
+    for n in range(2):
+        folder = os.path.join(args.work, "%s-%s-%d" % (variant, preset, n))
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant, "--preset", preset],
+                                capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
+        folders.append(folder)
+    compared = filecmp.dircmp(folders[0], folders[1])
+    check(not compared.diff_files and not compared.left_only and not compared.right_only,
+          "two generations differ: %r" % (compared.diff_files + compared.left_only + compared.right_only))
+    for sub in compared.subdirs.values():
+        check(not sub.diff_files and not sub.left_only and not sub.right_only,
+              "two generations differ in %s: %r" % (sub.left, sub.diff_files + sub.left_only + sub.right_only))
+    replay = os.path.join(folders[0], "lab-bench.touches")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    with open(os.path.join(folders[0], "lab-bench.moments"), encoding="utf-8") as f:
+        moments = dict((name, int(frame)) for name, frame in (line.split() for line in f if line.strip()))
+    frames_run = moments["end"] + 20
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "%s-home-%d" % (preset, n))
+        frames = os.path.join(args.work, "%s-frames-%d" % (preset, n))
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folders[0], "--frames", str(frames_run), "--fixed-frame-time", "1/60",
+                                  "--touches", replay, "--frames-out", frames, settings={"XDG_DATA_HOME": home},
+                                  timeout=300)
+        check(code == 0, "exit status %d" % code, output)
+        check("tarvo-player: ran %d frames\n" % frames_run in output, "the player did not run its frames", output)
+        check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
+        check("Exception" not in output, "a script failed", output)
+        check("SendMessage:" not in output, "a solve reached no item", output)
+        reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        check(reached == LAB_BENCH_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        # The errors allowed: the device-profile download, whose address never resolves here, and the
+        # level state of the save file the run has not written yet.
+        errors = output.count("TarvoEngine.Debug:LogError")
+        check(errors == output.count("Device profiles: the download brought nothing") +
+              output.count("SaveManager: no level state in"), "%d errors were logged" % errors, output)
+        runs.append((output, frames, home))
+    names = sorted(os.listdir(runs[0][1])) if os.path.isdir(runs[0][1]) else []
+    check(names == (sorted(os.listdir(runs[1][1])) if os.path.isdir(runs[1][1]) else []),
+          "the runs wrote other frames")
+
+    def sha1(path):
+        with open(path, "rb") as f:
+            return hashlib.sha1(f.read()).hexdigest()
+    for name in names:
+        check(sha1(os.path.join(runs[0][1], name)) == sha1(os.path.join(runs[1][1], name)),
+              "%s differs between the runs" % name)
+    saves = [os.path.join(run[2], "tarvo3d", "Documents") for run in runs]
+    listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
+    return runs[0][0]
+
+
+def case_lab_bench(args):
+    output = lab_bench_runs(args, "lab-bench", "good")
+    check("no audio source in" not in output, "a sound step found no source", output)
+
+
+def case_lab_bench_broken(args):
+    # The spring's sound object renamed: its step asserts once, naming the node, and its chain goes on
+    # (the spring's particles, the camera to the first face and the checkpoints after it).
+    output = lab_bench_runs(args, "lab-bench", "broken")
+    named = output.count("Audio source control: no audio source in controlAudio2\n")
+    check(named == 1, "the missing spring sound was reported %d times" % named, output)
+    check(output.count("no audio source in") == 1, "another sound step found no source", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -138,6 +138,7 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
+#include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabFerroFluidRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -415,6 +416,10 @@ const Variant kVariants[] = {
      "lab-ferrofluid-continue.touches"},
     {"lab-ferrofluid-renamed-pool", "lab-ferrofluid with the pool's object named otherwise"},
     {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
+    {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
+                  "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
+                  "laser faces with views, three sound sources and the graph's host with its state saver; its "
+                  "replay in lab-bench.touches (--preset broken renames the spring's sound object)"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2747,6 +2752,8 @@ int Generate(const Options& options)
         v == "lab-ferrofluid" || v == "lab-ferrofluid-renamed-pool" || v == "lab-ferrofluid-no-pool-script";
     if (labFerroFluid)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "lab-bench")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
                       static_cast<Object*>(graphics), static_cast<Object*>(quality)})
@@ -4722,6 +4729,15 @@ int Generate(const Options& options)
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+            return 1;
+    }
+
+    // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
+    if (v == "lab-bench")
+    {
+        LabBenchRoom::Built built;
+        if (!buildTouchRoom("lab-bench room", options.preset == "broken", LabBenchRoom::BuildShapes,
+                            LabBenchRoom::ScriptClasses(), LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
             return 1;
     }
 

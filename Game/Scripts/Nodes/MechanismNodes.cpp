@@ -40,15 +40,29 @@ void PuzzleItemFlagNode::In(qv::Ref<TarvoEngine::GameObject> Object)
         flag = holder->get_DriveWhenHeld();
 }
 
-void AudioSourceControlNode::Play(qv::Ref<TarvoEngine::AudioSource> source)
+namespace
+{
+// A sound step without its source: scene data at fault, reported under the step's name.
+bool SourcePresent(const qv::Ref<TarvoEngine::AudioSource>& source, const qv::Ref<System::String>& node)
 {
     if (qv::IsLive(source.get()))
+        return true;
+    if (!node.IsNull())
+        GameDebug::AssertAndWarnWithContext(
+            System::String::Concat(QV_STR(u"Audio source control: no audio source in "), node), nullptr);
+    return false;
+}
+} // namespace
+
+void AudioSourceControlNode::Play(qv::Ref<TarvoEngine::AudioSource> source, qv::Ref<System::String> node)
+{
+    if (SourcePresent(source, node))
         source->Play();
 }
 
-void AudioSourceControlNode::Stop(qv::Ref<TarvoEngine::AudioSource> source)
+void AudioSourceControlNode::Stop(qv::Ref<TarvoEngine::AudioSource> source, qv::Ref<System::String> node)
 {
-    if (qv::IsLive(source.get()))
+    if (SourcePresent(source, node))
         source->Stop();
 }
 

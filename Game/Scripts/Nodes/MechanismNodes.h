@@ -26,9 +26,10 @@ class AudioSourceControlNode final : public LogicNode
     QV_CLASS(AudioSourceControlNode, LogicNode)
   public:
     AudioSourceControlNode() = default;
-    // A null or destroyed source is skipped.
-    static void Play(qv::Ref<TarvoEngine::AudioSource> source);
-    static void Stop(qv::Ref<TarvoEngine::AudioSource> source);
+    // A null or destroyed source is skipped; when the graph names the step (`node`), the skip is
+    // also asserted once and warned about with that name, and the graph's chain goes on.
+    static void Play(qv::Ref<TarvoEngine::AudioSource> source, qv::Ref<System::String> node = nullptr);
+    static void Stop(qv::Ref<TarvoEngine::AudioSource> source, qv::Ref<System::String> node = nullptr);
     bool get_Out() const { return true; }
 };
 

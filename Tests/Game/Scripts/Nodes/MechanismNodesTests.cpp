@@ -1,5 +1,6 @@
 // The small mechanism nodes: the holder's flag (kept on an object without a holder), the audio
-// source switch (a missing source skipped), the pose copy in
+// source switch (a missing source skipped; asserted once under the step's name when the graph names
+// it), the pose copy in
 // local and world values between objects of different parents (a missing object asserted, nothing
 // copied). The zoom-gesture node is tried on the camera controller's pinch.
 #include "Game/Core/Mechanisms/ItemHolder.h"
@@ -73,6 +74,43 @@ TEST_F(MechanismNodesTest, TheAudioSourceNodePlaysAndStopsItsSourceAndSkipsAMiss
     }
     EXPECT_TRUE(qv::New<Game::AudioSourceControlNode>()->get_Out());
     EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(MechanismNodesTest, ANamedAudioStepWithoutItsSourceAssertsOnceNamingTheStep)
+{
+    qv::Ref<TarvoEngine::AudioSource> source = Make("Radio")->AddComponent<TarvoEngine::AudioSource>();
+    source->set_clip(Clip("tune.wav", 2.0f));
+    qv::Ref<TarvoEngine::AudioSource> gone = Make("Gone")->AddComponent<TarvoEngine::AudioSource>();
+    TarvoEngine::Object::DestroyImmediate(gone);
+    struct Case
+    {
+        const char* what;
+        qv::Ref<TarvoEngine::AudioSource> source;
+        bool play;
+        size_t asserts;
+    };
+    const Case cases[] = {
+        {"a live source played", source, true, 0},
+        {"a live source stopped", source, false, 0},
+        {"no source played", nullptr, true, 1},
+        {"a destroyed source stopped", gone, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        FailedAsserts asserts;
+        const int warnings = Warnings();
+        if (c.play)
+            Game::AudioSourceControlNode::Play(c.source, Text("controlAudio2"));
+        else
+            Game::AudioSourceControlNode::Stop(c.source, Text("controlAudio2"));
+        ASSERT_EQ(asserts.size(), c.asserts) << c.what;
+        EXPECT_EQ(Warnings() - warnings, int(c.asserts)) << c.what;
+        if (c.asserts != 0)
+        {
+            EXPECT_NE(asserts[0].find("controlAudio2"), std::string::npos) << asserts[0];
+        }
+    }
+    EXPECT_FALSE(source->get_isPlaying()) << "played, then stopped";
 }
 
 TEST_F(MechanismNodesTest, TheTransformNodeCopiesLocalOrWorldValuesAcrossParents)

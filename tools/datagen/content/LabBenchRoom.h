@@ -1,0 +1,76 @@
+#pragma once
+// The workbench room (variant "lab-bench"): every object the workbench graph looks up by name (its
+// literal table, Game/Graphs/Lab/LAB_Bench.graph) with the components its chains reach, before a
+// main camera at (0, 0, -10) facing +z on the 640 x 360 screen. The receivers start active; the
+// five clip targets carry their clips; the two laser faces have views; the three sounds are
+// sources without clips; the graph's host carries a GraphStateSaver. The touch-screen controls, the
+// controller, the inventory and the save path's services complete it. The broken preset renames
+// the spring's sound object, so the graph finds no source for its sound step.
+// Tests/Classes/PlayerEndToEnd.py (case lab_bench) plays it with the replay of WritePlaythrough.
+#include "Runtime/Core/Math/Vector3.h"
+#include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
+
+#include <string>
+#include <vector>
+
+class GameObject;
+namespace qv
+{
+struct TypeInfo;
+}
+
+namespace LabBenchRoom
+{
+// The indices of ScriptClasses().
+enum Script : size_t
+{
+    kTouchReceiver,
+    kControlManager,
+    kController,
+    kTouchPick,
+    kInventory,
+    kReceiver,
+    kItem,
+    kPickup,
+    kButton,
+    kVisibility,
+    kGauge,
+    kSwitch,
+    kLever,
+    kLens,
+    kMirror,
+    kCorruption,
+    kFace,
+    kFaceView,
+    kLimits,
+    kCameraController,
+    kGraph,
+    kStateSaver,
+    kAnimationSaver,
+    kScriptCount
+};
+const std::vector<const qv::TypeInfo*>& ScriptClasses();
+
+constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// Each bench clip's length, in seconds.
+constexpr float kClipSeconds = 0.5f;
+
+// The drawn boxes and the five clips: out.scene and out.assets for the caller to write.
+bool BuildShapes(SmokeRoom::Content& out, bool broken);
+
+using Sink = TouchRoomSink;
+
+struct Built
+{
+    GameObject* mainCamera = nullptr;
+};
+
+// False with the reason: a name of the graph's table on no object, a script that cannot be added.
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
+
+// FOLDER/lab-bench.touches and lab-bench.moments: the chains from the shown item's solve to the
+// emitter's, each solve a "message OBJECT Solve" line once the chain before it has ended (the
+// drops on the two receivers are not in it), with a moment after each.
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
+} // namespace LabBenchRoom
