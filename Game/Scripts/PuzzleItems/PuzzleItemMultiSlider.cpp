@@ -155,19 +155,11 @@ void PuzzleItemMultiSlider::Update()
             returning = false;
     }
 
-    const float v = Vector3::Dot(velocity, localAxis);
-    if (d > length && v > 0.0f)
-    {
-        t->set_localPosition(endPosition);
-        velocity = Vector3::get_zero();
-    }
-    else if (d < 0.0f && v < 0.0f)
-    {
-        t->set_localPosition(restPosition);
-        velocity = Vector3::get_zero();
-        if (!held)
-            set_enabled(false);
-    }
+    // Stopped at home and let go, it rests disabled.
+    if (NotchedSlider::StopAtEnds(t, localAxis, d, length, restPosition, endPosition, velocity) ==
+            NotchedSlider::EndStop::Start &&
+        !held)
+        set_enabled(false);
 
     if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
     {

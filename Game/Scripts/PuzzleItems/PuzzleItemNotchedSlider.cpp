@@ -177,17 +177,7 @@ void PuzzleItemNotchedSlider::Update()
     velocity = velocity * std::pow(1.0f - damping, dt);
 
     const float d = Vector3::Dot(position - minEnd, localAxis);
-    const float v = Vector3::Dot(velocity, localAxis);
-    if (d > length && v > 0.0f)
-    {
-        t->set_localPosition(maxEnd);
-        velocity = Vector3::get_zero();
-    }
-    else if (d < 0.0f && v < 0.0f)
-    {
-        t->set_localPosition(minEnd);
-        velocity = Vector3::get_zero();
-    }
+    NotchedSlider::StopAtEnds(t, localAxis, d, length, minEnd, maxEnd, velocity);
     // A non-finite damping or stiffness must not carry NaN into the transform next frame.
     if (!TarvoEngine::IsFinite(velocity))
         velocity = Vector3::get_zero();

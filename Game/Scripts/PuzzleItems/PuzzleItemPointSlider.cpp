@@ -1,6 +1,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Camera.h"
@@ -41,7 +42,7 @@ namespace
 bool PointSliderPlaneHit(const qv::Ref<TarvoEngine::Camera>& camera, const TarvoEngine::Plane& plane,
                          TarvoEngine::Vector2 pixel, Vector3& hit)
 {
-    TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{pixel.x, pixel.y, 0.0f});
+    TarvoEngine::Ray ray = ScreenPixelRay(camera, pixel);
     float enter = 0.0f;
     if (!plane.Raycast(ray, enter))
         return false;

@@ -99,11 +99,6 @@ ScriptingObjectPtr Wrap(Object* o)
     return GetOrCreateScriptingWrapper(o);
 }
 
-qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(Wrap(go.QueryTransform()));
-}
-
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -185,31 +180,11 @@ bool BuildShapes(SmokeRoom::Content& out)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     auto plain = [&](const char* name, Vector3f at) -> GameObject&
     {
         GameObject& go = CreateGameObject(name, {"Transform"});
         sink.place(go, at);
-        return go;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
         return go;
     };
     // A disabled camera at `at` facing +z (a view, the cutscene's camera); under `parent` when given.
@@ -227,30 +202,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     };
 
     // The main camera and its controller, moves that settle within a second.
-    GameObject& mainCamera = CreateGameObject("Boat.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    main->SetCullingMask(1u);
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kMainCameraDistance));
-    sink.addComponent(main);
-    add(mainCamera, kTouchReceiver);
-    auto* rig = static_cast<Game::CameraController*>(add(mainCamera, kCameraController));
-    if (!ok)
+    GameObject& mainCamera = room.MainCamera("Boat.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
+                                             Vector3f(0.0f, 0.0f, -kMainCameraDistance));
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
+    room.Add(mainCamera, kTouchReceiver);
+    auto* rig = room.Add<Game::CameraController>(mainCamera, kCameraController);
+    if (!room.Ok())
         return false;
     rig->moveRate = 8.0f;
     rig->startRate = 8.0f;
 
     // The controller's object: touches, the controller, the inventory and the eyepiece.
     GameObject& controls = plain(kControllerObject, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    add(controls, kInventory);
-    add(controls, kGoggles);
-    if (!ok)
+    room.Add(controls, kTouchReceiver);
+    room.Add(controls, kControlManager);
+    auto* controller = room.Add<Game::GameController>(controls, kController);
+    room.Add(controls, kInventory);
+    room.Add(controls, kGoggles);
+    if (!room.Ok())
         return false;
 
     // The faces, each with its view (a disabled camera under it with fixed limits).
@@ -271,46 +240,46 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     Game::Face* face[3] = {};
     for (int i = 0; i < 3; ++i)
     {
-        face[i] = static_cast<Game::Face*>(add(*faces[i].face, kFace));
+        face[i] = room.Add<Game::Face>(*faces[i].face, kFace);
         GameObject& view = camera(faces[i].view, faces[i].at, faces[i].face);
-        add(view, kFaceView);
-        add(view, kLimits);
+        room.Add(view, kFaceView);
+        room.Add(view, kLimits);
         if (i == 1)
             built.focusView = &view;
     }
-    if (!ok)
+    if (!room.Ok())
         return false;
     // Both puzzle faces start unlocked: the overview makes the focus face tappable.
     face[0]->Locked = false;
     face[1]->Locked = false;
-    face[0]->AdjacentFaces->Add(TransformOf(focus));
+    face[0]->AdjacentFaces->Add(ManagedTransform(focus));
 
     // The puzzle's items on the focus face.
-    GameObject* key = shape(kKeyItemObject);
-    GameObject* receiverObject = shape(kReceiverObject);
-    GameObject* placedObject = shape(kPlacedObject);
-    GameObject* spinner = shape(kSpinnerObject);
-    GameObject* keyModel = shape(kKeyModelName);
-    GameObject* keyIcon = shape(kKeyIconCameraName);
-    GameObject* keyExamine = shape(kKeyExamineCameraName);
-    if (!ok)
+    GameObject* key = room.Shape(kKeyItemObject);
+    GameObject* receiverObject = room.Shape(kReceiverObject);
+    GameObject* placedObject = room.Shape(kPlacedObject);
+    GameObject* spinner = room.Shape(kSpinnerObject);
+    GameObject* keyModel = room.Shape(kKeyModelName);
+    GameObject* keyIcon = room.Shape(kKeyIconCameraName);
+    GameObject* keyExamine = room.Shape(kKeyExamineCameraName);
+    if (!room.Ok())
         return false;
-    add(*keyExamine, kTouchReceiver);
-    add(*keyExamine, kCameraController);
-    add(*keyExamine, kLimits);
-    auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(*keyModel, kItemRenderer));
-    add(*key, kTouchReceiver);
-    add(*key, kPickup);
-    auto* keyItem = static_cast<Game::InventoryItem*>(add(*key, kItem));
-    add(*key, kVisibility);
-    add(*receiverObject, kTouchReceiver);
-    auto* receiver = static_cast<Game::PuzzleItemReceiveInventory*>(add(*receiverObject, kReceiver));
-    add(*placedObject, kTouchReceiver);
-    auto* push = static_cast<Game::PuzzleItemButton*>(add(*placedObject, kButton));
-    auto* placedVisibility = static_cast<Game::VisibilityController*>(add(*placedObject, kVisibility));
-    add(*spinner, kTouchReceiver);
-    add(*spinner, kPlank);
-    if (!ok)
+    room.Add(*keyExamine, kTouchReceiver);
+    room.Add(*keyExamine, kCameraController);
+    room.Add(*keyExamine, kLimits);
+    auto* renderer = room.Add<Game::InventoryItemRenderer>(*keyModel, kItemRenderer);
+    room.Add(*key, kTouchReceiver);
+    room.Add(*key, kPickup);
+    auto* keyItem = room.Add<Game::InventoryItem>(*key, kItem);
+    room.Add(*key, kVisibility);
+    room.Add(*receiverObject, kTouchReceiver);
+    auto* receiver = room.Add<Game::PuzzleItemReceiveInventory>(*receiverObject, kReceiver);
+    room.Add(*placedObject, kTouchReceiver);
+    auto* push = room.Add<Game::PuzzleItemButton>(*placedObject, kButton);
+    auto* placedVisibility = room.Add<Game::VisibilityController>(*placedObject, kVisibility);
+    room.Add(*spinner, kTouchReceiver);
+    room.Add(*spinner, kPlank);
+    if (!room.Ok())
         return false;
     renderer->IconCamera = qv::AsObject<TarvoEngine::Camera>(Wrap(keyIcon->QueryComponent<Camera>()));
     keyItem->Renderer = renderer;
@@ -320,23 +289,23 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     push->pressDistance = 0.1f;
     placedVisibility->visible = false;
     for (GameObject* item : {key, receiverObject, placedObject, spinner})
-        face[1]->Items->Add(TransformOf(*item));
+        face[1]->Items->Add(ManagedTransform(*item));
 
     // The shown and hidden marks; the intro and the last one to show start hidden. The intro plays
     // its clip (half a second in place) once.
     for (const char* name : {kIntroObject, kEndHiddenObject, kLastHiddenObject, kLastShownObject})
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return false;
-        auto* visibility = static_cast<Game::VisibilityController*>(add(*go, kVisibility));
+        auto* visibility = room.Add<Game::VisibilityController>(*go, kVisibility);
         if (visibility == nullptr)
             return false;
         if (name == kIntroObject || name == kLastShownObject)
             visibility->visible = false;
     }
-    add(*shape(kIntroObject), kSaver);
-    GameObject* intro = shape(kIntroObject);
+    room.Add(*room.Shape(kIntroObject), kSaver);
+    GameObject* intro = room.Shape(kIntroObject);
     auto* introClip =
         static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (introClip == nullptr)
@@ -353,10 +322,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     core::string why;
     Animation* introAnimation = static_cast<Animation*>(AddComponentByName(*intro, "Animation", &why));
     if (introAnimation == nullptr)
-    {
-        error = std::string("the intro's Animation cannot be added: ") + why.c_str();
-        return false;
-    }
+        return room.Fail(std::string("the intro's Animation cannot be added: ") + why.c_str());
     dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
     clips.push_back(PPtr<AnimationClip>(introClip));
     introAnimation->SetClips(clips);
@@ -367,7 +333,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     for (const char* name : {kCutsceneOneObject, kCutsceneTwoObject, kCutsceneThreeObject})
     {
         GameObject& go = plain(name, Vector3f(0.0f, 0.0f, 0.0f));
-        auto* cutscene = static_cast<Game::Cutscene*>(add(go, kCutscene));
+        auto* cutscene = room.Add<Game::Cutscene>(go, kCutscene);
         if (cutscene == nullptr)
             return false;
         qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
@@ -377,10 +343,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
         cutscene->tracks->Data()[0] = track;
     }
     camera(kCutsceneCameraObject, Vector3f(0.0f, 2.0f, -10.0f), nullptr);
-    add(plain(kRewindObject, Vector3f(0.0f, 0.0f, 0.0f)), kRewinder);
+    room.Add(plain(kRewindObject, Vector3f(0.0f, 0.0f, 0.0f)), kRewinder);
     for (const char* name : {kIntroParticlesAObject, kIntroParticlesBObject, kPushParticlesObject})
         plain(name, Vector3f(0.0f, -20.0f, 0.0f));
-    if (!ok)
+    if (!room.Ok())
         return false;
 
     // The HUD: the UI camera (orthographic over the screen's pixels) and its panel, the strip of
@@ -395,11 +361,11 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     ui->SetDepth(1.0f);
     sink.place(uiCamera, Vector3f(kScreenWidth / 2.0f, kScreenHeight / 2.0f, -10.0f));
     sink.addComponent(ui);
-    add(uiCamera, kEventCamera);
+    room.Add(uiCamera, kEventCamera);
     GameObject& panelObject = CreateGameObject("Boat.Panel", {"Transform"});
     panelObject.SetLayer(kHudLayer);
     sink.place(panelObject, Vector3f(0.0f, 0.0f, 0.0f));
-    add(panelObject, kPanel);
+    room.Add(panelObject, kPanel);
     // A child of `parent` on the HUD layer, centred at (x, y), w x h pixels.
     auto child = [&](GameObject& parent, const char* name, float x, float y, float w, float h,
                      bool collider) -> GameObject&
@@ -422,7 +388,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     sink.addAsset(grey);
     auto texture = [&](GameObject& go, Texture2D* t, int depth) -> Game::TextureWidget*
     {
-        auto* w = static_cast<Game::TextureWidget*>(add(go, kTexture));
+        auto* w = room.Add<Game::TextureWidget>(go, kTexture);
         if (w != nullptr)
         {
             if (t != nullptr)
@@ -438,9 +404,9 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
         const std::string name = "Boat.Slot" + std::to_string(i);
         GameObject& slotObject = child(stripObject, name.c_str(), 60.0f + 80.0f * float(i), 40.0f, 64, 64, true);
         Game::TextureWidget* icon = texture(slotObject, nullptr, 1);
-        auto* flash = static_cast<Game::HUDFlash*>(add(slotObject, kFlash));
-        auto* slot = static_cast<Game::InventorySlot*>(add(slotObject, kSlot));
-        if (!ok)
+        auto* flash = room.Add<Game::HUDFlash>(slotObject, kFlash);
+        auto* slot = room.Add<Game::InventorySlot>(slotObject, kSlot);
+        if (!room.Ok())
             return false;
         flash->set_enabled(false);
         slot->Icon = icon;
@@ -452,11 +418,11 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     GameObject& dragObject = child(stripObject, "Boat.DragIcon", 60.0f, 40.0f, 96, 96, false);
     // Left active: it wakes with the scene, and the strip hides it in its first update.
     Game::TextureWidget* dragIcon = texture(dragObject, nullptr, 10);
-    auto* viewer = static_cast<Game::InventoryViewer*>(add(stripObject, kViewer));
+    auto* viewer = room.Add<Game::InventoryViewer>(stripObject, kViewer);
     GameObject& back = child(panelObject, "Boat.Back", 600.0f, 320.0f, 48, 48, true);
     texture(back, grey, 1);
-    auto* backRelay = static_cast<Game::HUDButton*>(add(back, kHudButton));
-    if (!ok)
+    auto* backRelay = room.Add<Game::HUDButton>(back, kHudButton);
+    if (!room.Ok())
         return false;
     viewer->Slots = slots;
     viewer->DragIcon = dragIcon;
@@ -469,13 +435,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     Game::TextureWidget* picture =
         texture(child(promptObject, "Boat.PromptPicture", cx, cy, 200, 200, false), nullptr, 3);
     auto* nameLabel =
-        static_cast<Game::LabelWidget*>(add(child(promptObject, "Boat.PromptName", cx, 60.0f, 1, 1, false), kLabel));
-    auto* tapFlash =
-        static_cast<Game::HUDFlash*>(add(child(promptObject, "Boat.PromptTap", cx, 40.0f, 1, 1, false), kFlash));
-    auto* prompt = static_cast<Game::ItemPrompt*>(add(promptObject, kPrompt));
+        room.Add<Game::LabelWidget>(child(promptObject, "Boat.PromptName", cx, 60.0f, 1, 1, false), kLabel);
+    auto* tapFlash = room.Add<Game::HUDFlash>(child(promptObject, "Boat.PromptTap", cx, 40.0f, 1, 1, false), kFlash);
+    auto* prompt = room.Add<Game::ItemPrompt>(promptObject, kPrompt);
     GameObject& hudObject = plain("Boat.HUD", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* hud = static_cast<Game::HUD*>(add(hudObject, kHud));
-    if (!ok)
+    auto* hud = room.Add<Game::HUD>(hudObject, kHud);
+    if (!room.Ok())
         return false;
     prompt->NameLabel = nameLabel;
     prompt->PictureTarget = picture;
@@ -488,21 +453,21 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
 
     // The level's end and its loader (the campaign's one level).
     GameObject& endPanel = plain("Boat.LevelEndPanel", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* panel = static_cast<Game::LevelEndPanel*>(add(endPanel, kEndPanel));
+    auto* panel = room.Add<Game::LevelEndPanel>(endPanel, kEndPanel);
     // Its widget panel and rate button below it; its backdrop (a white bar over the end face's
     // mark) shows only once the level ends.
     GameObject& endContent = CreateGameObject("Boat.LevelEndContent", {"Transform"});
     endContent.SetLayer(kHudLayer);
     endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
     sink.place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
-    add(endContent, kPanel);
+    room.Add(endContent, kPanel);
     GameObject& rate = CreateGameObject("Boat.RateButton", {"Transform"});
     rate.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
     sink.place(rate, Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject* backdrop = shape(kEndBackdropName);
-    auto* loader = static_cast<Game::LevelLoader*>(add(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader));
-    add(plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f)), kGraph);
-    if (!ok)
+    GameObject* backdrop = room.Shape(kEndBackdropName);
+    auto* loader = room.Add<Game::LevelLoader>(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader);
+    room.Add(plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f)), kGraph);
+    if (!room.Ok())
         return false;
     panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));
     panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&rate));
@@ -513,7 +478,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     entry->label = System::String::FromUtf8("Boat");
     loader->levels->Data()[0] = entry;
 
-    controller->mainCamera = TransformOf(mainCamera);
+    controller->mainCamera = ManagedTransform(mainCamera);
     controller->startFace = face[0];
     controller->faceLayerMask = 1;
     controller->examineLayerMask = 1;
