@@ -190,6 +190,18 @@ NotchedSlider::EndStop NotchedSlider::StopAtEnds(const qv::Ref<TarvoEngine::Tran
     return EndStop::None;
 }
 
+void NotchedSlider::FollowSlideLoop(const qv::Ref<TarvoEngine::AudioSource>& loop, Vector3 velocity, bool held,
+                                    float fullVolumeSpeed)
+{
+    if (!qv::IsLive(loop.get()) || !loop->get_isPlaying())
+        return;
+    const float speed = velocity.get_magnitude();
+    if (speed < 0.01f && !held)
+        loop->Stop();
+    else
+        loop->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed) : 1.0f);
+}
+
 void NotchedSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
 {
     if (usable)
@@ -239,14 +251,7 @@ void NotchedSlider::Update()
     if (!TarvoEngine::IsFinite(velocity))
         velocity = Vector3::get_zero();
 
-    if (qv::IsLive(slideAudio.get()) && slideAudio->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideAudio->Stop();
-        else
-            slideAudio->set_volume(TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed));
-    }
+    FollowSlideLoop(slideAudio, velocity, held, fullVolumeSpeed);
     SolveTest();
 }
 

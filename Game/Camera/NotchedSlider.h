@@ -114,6 +114,10 @@ class NotchedSlider : public PuzzleItem
     static EndStop StopAtEnds(const qv::Ref<TarvoEngine::Transform>& moved, TarvoEngine::Vector3 axisInParent,
                               float along, float length, TarvoEngine::Vector3 start, TarvoEngine::Vector3 end,
                               TarvoEngine::Vector3& velocity);
+    // A slider's slide loop, while it plays: stopped once the slider is all but still and let go,
+    // else as loud as its speed over `fullVolumeSpeed` (full for a full-volume speed of 0 or less).
+    static void FollowSlideLoop(const qv::Ref<TarvoEngine::AudioSource>& loop, TarvoEngine::Vector3 velocity, bool held,
+                                float fullVolumeSpeed);
 
     qv::Ref<SavedState> CreateState() override;
     void SaveState(qv::Ref<SavedState> state) override;

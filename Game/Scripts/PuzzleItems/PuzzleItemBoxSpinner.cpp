@@ -145,14 +145,7 @@ void PuzzleItemBoxSpinnerSlider::Update()
 
     NotchedSlider::StopAtEnds(t, slideAxis, d, length, restPosition, endPosition, velocity);
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(Clamp01(speed / slideSoundSpeed));
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, slideSoundSpeed);
 
     TestSolved();
 }

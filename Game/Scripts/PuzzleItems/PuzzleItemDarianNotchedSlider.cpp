@@ -121,15 +121,7 @@ void PuzzleItemDarianNotchedSlider::Update()
             Vector3::Lerp(position, startPosition + slideAxis * (float(n) * notchSpacing), 10.0f * dt));
     NotchedSlider::StopAtEnds(t, slideAxis, d, length, startPosition, endPosition, velocity);
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(slideSoundSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / slideSoundSpeed)
-                                                           : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, slideSoundSpeed);
 
     if (std::fabs(d - float(n) * notchSpacing) <= notchTolerance)
     {

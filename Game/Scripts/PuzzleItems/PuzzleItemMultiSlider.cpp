@@ -161,14 +161,7 @@ void PuzzleItemMultiSlider::Update()
         !held)
         set_enabled(false);
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float s = velocity.get_magnitude();
-        if (s < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(s / fullVolumeSpeed) : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, fullVolumeSpeed);
 
     if (std::fabs(d - solvedPosition * length) < solveTolerance && !returning)
     {

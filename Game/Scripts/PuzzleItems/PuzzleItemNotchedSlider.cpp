@@ -182,14 +182,7 @@ void PuzzleItemNotchedSlider::Update()
     if (!TarvoEngine::IsFinite(velocity))
         velocity = Vector3::get_zero();
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float s = velocity.get_magnitude();
-        if (s < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(s / fullVolumeSpeed) : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, fullVolumeSpeed);
     CheckSolved();
 }
 

@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 
+#include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
@@ -160,15 +161,7 @@ void PuzzleItemPointSlider::Update()
         velocity = Vector3::get_zero();
     }
 
-    if (qv::IsLive(audioSource.get()) && audioSource->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !get_IsTouched())
-            audioSource->Stop();
-        else
-            audioSource->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed)
-                                                           : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(audioSource, velocity, get_IsTouched(), fullVolumeSpeed);
 }
 
 qv::Ref<SavedState> PuzzleItemPointSlider::CreateState()

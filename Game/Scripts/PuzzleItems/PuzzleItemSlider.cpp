@@ -201,15 +201,7 @@ void PuzzleItemSlider::Update()
 
     NotchedSlider::StopAtEnds(t, axisInParent, t1, slideLength, startPoint, endPoint, velocity);
 
-    if (qv::IsLive(slideAudio.get()) && slideAudio->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideAudio->Stop();
-        else
-            slideAudio->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed)
-                                                          : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideAudio, velocity, held, fullVolumeSpeed);
 
     if (!held && gravityScale != 0.0f)
         velocity =
