@@ -4,6 +4,7 @@
 // the camera rays through a pixel.
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 
