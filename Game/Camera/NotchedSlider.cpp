@@ -1,6 +1,7 @@
 #include "Game/Camera/NotchedSlider.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
@@ -152,7 +153,7 @@ bool NotchedSlider::AxisDragVelocity(const qv::Ref<TarvoEngine::Transform>& move
     const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(normal, moved->get_position());
     auto hit = [&](TarvoEngine::Vector2 pixel, Vector3& point)
     {
-        const TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{pixel.x, pixel.y, 0.0f});
+        const TarvoEngine::Ray ray = ScreenPixelRay(camera, pixel);
         float enter = 0.0f;
         if (!plane.Raycast(ray, enter))
             return false;
@@ -167,6 +168,38 @@ bool NotchedSlider::AxisDragVelocity(const qv::Ref<TarvoEngine::Transform>& move
         return false;
     velocity = v;
     return true;
+}
+
+NotchedSlider::EndStop NotchedSlider::StopAtEnds(const qv::Ref<TarvoEngine::Transform>& moved, Vector3 axisInParent,
+                                                 float along, float length, Vector3 start, Vector3 end,
+                                                 Vector3& velocity)
+{
+    const float heading = Vector3::Dot(velocity, axisInParent);
+    if (along > length && heading > 0.0f)
+    {
+        moved->set_localPosition(end);
+        velocity = Vector3::get_zero();
+        return EndStop::End;
+    }
+    if (along < 0.0f && heading < 0.0f)
+    {
+        moved->set_localPosition(start);
+        velocity = Vector3::get_zero();
+        return EndStop::Start;
+    }
+    return EndStop::None;
+}
+
+void NotchedSlider::FollowSlideLoop(const qv::Ref<TarvoEngine::AudioSource>& loop, Vector3 velocity, bool held,
+                                    float fullVolumeSpeed)
+{
+    if (!qv::IsLive(loop.get()) || !loop->get_isPlaying())
+        return;
+    const float speed = velocity.get_magnitude();
+    if (speed < 0.01f && !held)
+        loop->Stop();
+    else
+        loop->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed) : 1.0f);
 }
 
 void NotchedSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
@@ -214,28 +247,11 @@ void NotchedSlider::Update()
     }
     velocity = velocity * std::pow(1.0f - damping, dt);
 
-    const float heading = Vector3::Dot(velocity, axis);
-    if (along > length && heading > 0.0f)
-    {
-        t->set_localPosition(endPosition);
-        velocity = Vector3::get_zero();
-    }
-    else if (along < 0.0f && heading < 0.0f)
-    {
-        t->set_localPosition(startPosition);
-        velocity = Vector3::get_zero();
-    }
+    StopAtEnds(t, axis, along, length, startPosition, endPosition, velocity);
     if (!TarvoEngine::IsFinite(velocity))
         velocity = Vector3::get_zero();
 
-    if (qv::IsLive(slideAudio.get()) && slideAudio->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideAudio->Stop();
-        else
-            slideAudio->set_volume(TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed));
-    }
+    FollowSlideLoop(slideAudio, velocity, held, fullVolumeSpeed);
     SolveTest();
 }
 

@@ -102,6 +102,22 @@ class NotchedSlider : public PuzzleItem
     // looking along the axis, a ray missing the plane, a frame of time 0 or a non-finite result.
     static bool AxisDragVelocity(const qv::Ref<TarvoEngine::Transform>& moved, TarvoEngine::Vector3 axisInParent,
                                  const qv::Ref<TouchInfo>& touch, TarvoEngine::Vector3& velocity);
+    enum class EndStop
+    {
+        None,
+        Start,
+        End,
+    };
+    // The hard end stops of a slider along an axis of the parent's frame: with its travel `along`
+    // (the caller's own measure) beyond `length` or below 0 and the velocity still heading out, the
+    // moved object is put on `end` or `start` and the velocity zeroed. Which stop it met, if any.
+    static EndStop StopAtEnds(const qv::Ref<TarvoEngine::Transform>& moved, TarvoEngine::Vector3 axisInParent,
+                              float along, float length, TarvoEngine::Vector3 start, TarvoEngine::Vector3 end,
+                              TarvoEngine::Vector3& velocity);
+    // A slider's slide loop, while it plays: stopped once the slider is all but still and let go,
+    // else as loud as its speed over `fullVolumeSpeed` (full for a full-volume speed of 0 or less).
+    static void FollowSlideLoop(const qv::Ref<TarvoEngine::AudioSource>& loop, TarvoEngine::Vector3 velocity, bool held,
+                                float fullVolumeSpeed);
 
     qv::Ref<SavedState> CreateState() override;
     void SaveState(qv::Ref<SavedState> state) override;

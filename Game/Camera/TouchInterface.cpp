@@ -95,13 +95,23 @@ Vector2 TouchInterface::Filtered(Vector2 p)
     return m_PositionFilter ? m_PositionFilter->Invoke(p) : p;
 }
 
-bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray)
+TarvoEngine::Ray ScreenPixelRay(const qv::Ref<TarvoEngine::Camera>& camera, Vector2 pixel)
+{
+    return camera->ScreenPointToRay(Vector3{pixel.x, pixel.y, 0.0f});
+}
+
+bool MainCameraRay(Vector2 pixel, TarvoEngine::Ray& ray)
 {
     qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (touch.IsNull() || !qv::IsLive(camera.get()))
+    if (!qv::IsLive(camera.get()))
         return false;
-    ray = camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
+    ray = ScreenPixelRay(camera, pixel);
     return true;
+}
+
+bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray)
+{
+    return !touch.IsNull() && MainCameraRay(touch->pixelPosition, ray);
 }
 
 bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngine::Collider>& collider,

@@ -12,6 +12,7 @@
 
 namespace TarvoEngine
 {
+class Camera;
 class Collider;
 struct RaycastHit;
 } // namespace TarvoEngine
@@ -44,7 +45,11 @@ class TouchInfo final : public System::Object
 };
 #undef GAME_TOUCH_INFO_FIELDS
 
-// The main camera's ray through the touch's pixel position; false without a main camera.
+// The camera's ray through a pixel of the screen.
+TarvoEngine::Ray ScreenPixelRay(const qv::Ref<TarvoEngine::Camera>& camera, TarvoEngine::Vector2 pixel);
+// The main camera's ray through the pixel, or through the touch's pixel position; false without a
+// main camera (or a touch).
+bool MainCameraRay(TarvoEngine::Vector2 pixel, TarvoEngine::Ray& ray);
 bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray);
 // Whether that ray meets the collider, at any distance, and where; false without either.
 bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngine::Collider>& collider,

@@ -32,7 +32,7 @@ class AnimEventPlayClip final : public TarvoEngine::GameBehaviour
 };
 #undef GAME_ANIM_EVENT_PLAY_CLIP_FIELDS
 
-using AudioClipArray = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
+using TarvoEngine::AudioClipArray;
 using AudioClipList = System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioClip>>;
 
 #define GAME_ANIM_EVENT_PLAY_MULTI_CLIPS_FIELDS(F) F(public, qv::Ref<AudioClipArray>, Clips, )

@@ -22,7 +22,7 @@ QV_ENUM(Game::PropertyKind, "", "PropertyKind")
 
 namespace Game
 {
-using MaterialArray = qv::Array<qv::Ref<TarvoEngine::Material>>;
+using TarvoEngine::MaterialArray;
 
 #define GAME_MATERIAL_PROPERTY_DRIVER_FIELDS(F)                                                                        \
     F(public, qv::Ref<System::String>, PropertyName, )                                                                 \

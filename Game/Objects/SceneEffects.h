@@ -25,8 +25,8 @@ class AnimationRewinder final : public TarvoEngine::GameBehaviour
 };
 #undef GAME_ANIMATION_REWINDER_FIELDS
 
-using MaterialArray = qv::Array<qv::Ref<TarvoEngine::Material>>;
-using ColorArray = qv::Array<TarvoEngine::Color>;
+using TarvoEngine::ColorArray;
+using TarvoEngine::MaterialArray;
 
 #define GAME_PERLIN_LIGHT_FLICKER_FIELDS(F)                                                                            \
     F(public, float, intensityMin, 0.8f)                                                                               \

@@ -72,7 +72,7 @@ class ProgressiveBlurCapture final : public TarvoEngine::GameBehaviour
 };
 #undef GAME_PROGRESSIVE_BLUR_CAPTURE_FIELDS
 
-using ColorArray = qv::Array<TarvoEngine::Color>;
+using TarvoEngine::ColorArray;
 using HeightArray = qv::Array<int32_t>;
 #define GAME_RIPPLE_SURFACE_FIELDS(F)                                                                                  \
     F(public, int32_t, Resolution, 128)                                                                                \

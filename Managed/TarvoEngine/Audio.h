@@ -58,6 +58,8 @@ class AudioClip : public Object
 };
 #undef TARVO_AUDIOCLIP_FIELDS
 
+using AudioClipArray = qv::Array<qv::Ref<AudioClip>>;
+
 class AudioListener : public Behaviour
 {
     QV_CLASS(AudioListener, Behaviour)

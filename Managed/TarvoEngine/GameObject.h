@@ -66,4 +66,6 @@ class GameObject : public Object
 
     template <class T, class Self> friend qv::Ref<T> GetComponentThroughSlot(Self*, qv::Ref<System::Type>);
 };
+
+using GameObjectArray = qv::Array<qv::Ref<GameObject>>;
 } // namespace TarvoEngine

@@ -39,6 +39,8 @@ class Material : public Object
     static qv::Ref<System::String> MainColorName() { return QV_STR(u"_Color"); }
     static qv::Ref<System::String> MainTextureName() { return QV_STR(u"_MainTex"); }
 };
+
+using MaterialArray = qv::Array<qv::Ref<Material>>;
 } // namespace TarvoEngine
 
 namespace TarvoEngine

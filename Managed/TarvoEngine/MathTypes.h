@@ -440,6 +440,8 @@ struct Color
     qv::Ref<System::String> ToString() const;
 };
 
+using ColorArray = qv::Array<Color>;
+
 inline Color operator+(Color x, Color y)
 {
     return Color{x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};

@@ -4521,14 +4521,14 @@ int Generate(const Options& options)
         if (!room.MakeScripts("boat"))
             return 1;
         int64_t assetID = 9000 + int64_t(boatShapes.assets.size()) + 1;
-        BoatRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                            [&](Object* c) {
-                                level.objects.push_back({room.pathID++, c});
-                            },
+        BoatRoom::Sink sink{{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                             [&](Object* c) {
+                                 level.objects.push_back({room.pathID++, c});
+                             },
+                             [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }},
                             [&](Object* a) {
                                 shared.objects.push_back({assetID++, a});
-                            },
-                            [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                            }};
         BoatRoom::Built built;
         std::string why;
         if (!BoatRoom::Build(sink, boatShapes, built, why))

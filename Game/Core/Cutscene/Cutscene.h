@@ -35,7 +35,7 @@ class CutsceneTrackParameter final : public System::Object
 };
 #undef GAME_CUTSCENE_TRACK_PARAMETER_FIELDS
 
-using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+using TarvoEngine::GameObjectArray;
 using CutsceneTrackParameterArray = qv::Array<qv::Ref<CutsceneTrackParameter>>;
 using CutsceneValueArray = qv::Array<qv::Ref<CutsceneValue>>;
 

@@ -8,6 +8,8 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Renderer.h"
 
 namespace Game
@@ -45,8 +47,8 @@ struct MechanismCallback final : qv::DelegateOf<void()>
     QV_DELEGATE(MechanismCallback, void())
 };
 
-using AudioClipArray = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
-using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+using TarvoEngine::AudioClipArray;
+using TarvoEngine::GameObjectArray;
 
 #define GAME_TURN_TOKEN_FIELDS(F)                                                                                      \
     F(public, bool, pressEnabled, true)                                                                                \

@@ -1,8 +1,8 @@
 #include "Game/Scripts/PuzzleItems/GridBlock.h"
 
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -93,10 +93,9 @@ bool GridBlock::HasAnchor()
 
 bool GridBlock::DragPlaneRaycast(TarvoEngine::Vector2 screen, Vector3& hit)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(camera.get()))
+    TarvoEngine::Ray ray{};
+    if (!MainCameraRay(screen, ray))
         return false;
-    TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     TarvoEngine::Plane plane = TarvoEngine::Plane::Make(t->TransformDirection(dragPlaneNormal), t->get_position());
     float distance = 0.0f;

@@ -1,8 +1,8 @@
 #include "Game/Scripts/PuzzleItems/PathSlider.h"
 
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -183,10 +183,9 @@ void PathSlider::Start()
 bool PathSlider::DragPlaneRaycast(TarvoEngine::Vector2 screen, Vector3& hit)
 {
     hit = Vector3::get_zero();
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(camera.get()))
+    TarvoEngine::Ray ray{};
+    if (!MainCameraRay(screen, ray))
         return false;
-    TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
     TarvoEngine::Plane plane = TarvoEngine::Plane::Make(-ray.get_direction(), get_transform()->get_position());
     float distance = 0.0f;
     if (!plane.Raycast(ray, distance))

@@ -1,6 +1,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemBoxSpinner.h"
 
+#include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -107,10 +109,8 @@ void PuzzleItemBoxSpinnerSlider::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     if (normal.get_sqrMagnitude() < 1e-10f)
         return;
     const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(normal, get_transform()->get_position());
-    const TarvoEngine::Ray now =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
-    const TarvoEngine::Ray before =
-        camera->ScreenPointToRay(Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
+    const TarvoEngine::Ray now = ScreenPixelRay(camera, touch->pixelPosition);
+    const TarvoEngine::Ray before = ScreenPixelRay(camera, touch->previousPixelPosition);
     float e1 = 0.0f, e2 = 0.0f;
     if (!plane.Raycast(now, e1) || !plane.Raycast(before, e2))
         return;
@@ -143,26 +143,9 @@ void PuzzleItemBoxSpinnerSlider::Update()
 
     StopObstacles(d);
 
-    const float forward = Vector3::Dot(velocity, slideAxis);
-    if (d > length && forward > 0.0f)
-    {
-        t->set_localPosition(endPosition);
-        velocity = Vector3::get_zero();
-    }
-    else if (d < 0.0f && forward < 0.0f)
-    {
-        t->set_localPosition(restPosition);
-        velocity = Vector3::get_zero();
-    }
+    NotchedSlider::StopAtEnds(t, slideAxis, d, length, restPosition, endPosition, velocity);
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(Clamp01(speed / slideSoundSpeed));
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, slideSoundSpeed);
 
     TestSolved();
 }

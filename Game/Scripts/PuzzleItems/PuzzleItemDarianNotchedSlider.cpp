@@ -119,27 +119,9 @@ void PuzzleItemDarianNotchedSlider::Update()
     if (!held)
         t->set_localPosition(
             Vector3::Lerp(position, startPosition + slideAxis * (float(n) * notchSpacing), 10.0f * dt));
-    const float v = Vector3::Dot(velocity, slideAxis);
-    if (d > length && v > 0.0f)
-    {
-        t->set_localPosition(endPosition);
-        velocity = Vector3::get_zero();
-    }
-    else if (d < 0.0f && v < 0.0f)
-    {
-        t->set_localPosition(startPosition);
-        velocity = Vector3::get_zero();
-    }
+    NotchedSlider::StopAtEnds(t, slideAxis, d, length, startPosition, endPosition, velocity);
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(slideSoundSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / slideSoundSpeed)
-                                                           : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, slideSoundSpeed);
 
     if (std::fabs(d - float(n) * notchSpacing) <= notchTolerance)
     {

@@ -155,28 +155,13 @@ void PuzzleItemMultiSlider::Update()
             returning = false;
     }
 
-    const float v = Vector3::Dot(velocity, localAxis);
-    if (d > length && v > 0.0f)
-    {
-        t->set_localPosition(endPosition);
-        velocity = Vector3::get_zero();
-    }
-    else if (d < 0.0f && v < 0.0f)
-    {
-        t->set_localPosition(restPosition);
-        velocity = Vector3::get_zero();
-        if (!held)
-            set_enabled(false);
-    }
+    // Stopped at home and let go, it rests disabled.
+    if (NotchedSlider::StopAtEnds(t, localAxis, d, length, restPosition, endPosition, velocity) ==
+            NotchedSlider::EndStop::Start &&
+        !held)
+        set_enabled(false);
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float s = velocity.get_magnitude();
-        if (s < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(s / fullVolumeSpeed) : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, fullVolumeSpeed);
 
     if (std::fabs(d - solvedPosition * length) < solveTolerance && !returning)
     {

@@ -177,29 +177,12 @@ void PuzzleItemNotchedSlider::Update()
     velocity = velocity * std::pow(1.0f - damping, dt);
 
     const float d = Vector3::Dot(position - minEnd, localAxis);
-    const float v = Vector3::Dot(velocity, localAxis);
-    if (d > length && v > 0.0f)
-    {
-        t->set_localPosition(maxEnd);
-        velocity = Vector3::get_zero();
-    }
-    else if (d < 0.0f && v < 0.0f)
-    {
-        t->set_localPosition(minEnd);
-        velocity = Vector3::get_zero();
-    }
+    NotchedSlider::StopAtEnds(t, localAxis, d, length, minEnd, maxEnd, velocity);
     // A non-finite damping or stiffness must not carry NaN into the transform next frame.
     if (!TarvoEngine::IsFinite(velocity))
         velocity = Vector3::get_zero();
 
-    if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-    {
-        const float s = velocity.get_magnitude();
-        if (s < 0.01f && !held)
-            slideSource->Stop();
-        else
-            slideSource->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(s / fullVolumeSpeed) : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideSource, velocity, held, fullVolumeSpeed);
     CheckSolved();
 }
 

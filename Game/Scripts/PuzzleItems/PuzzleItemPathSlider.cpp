@@ -1,10 +1,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathSlider.h"
 
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -47,11 +47,9 @@ bool PuzzleItemPathSlider::HitsSlider(const TarvoEngine::Ray& ray)
 
 void PuzzleItemPathSlider::OnTouchAdded(qv::Ref<TouchInfo> touch)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(pathSlider.get()) || !qv::IsLive(touchReceiver.get()) || !qv::IsLive(camera.get()))
+    TarvoEngine::Ray ray{};
+    if (!qv::IsLive(pathSlider.get()) || !qv::IsLive(touchReceiver.get()) || !MainCameraRay(touch, ray))
         return;
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(TarvoEngine::Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
     qv::Ref<TouchReceiver> target;
     if (HitsSlider(ray))
         target = pathSlider->get_gameObject()->GetComponent<TouchReceiver>();

@@ -1,6 +1,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 
+#include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Camera.h"
@@ -41,7 +43,7 @@ namespace
 bool PointSliderPlaneHit(const qv::Ref<TarvoEngine::Camera>& camera, const TarvoEngine::Plane& plane,
                          TarvoEngine::Vector2 pixel, Vector3& hit)
 {
-    TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{pixel.x, pixel.y, 0.0f});
+    TarvoEngine::Ray ray = ScreenPixelRay(camera, pixel);
     float enter = 0.0f;
     if (!plane.Raycast(ray, enter))
         return false;
@@ -159,15 +161,7 @@ void PuzzleItemPointSlider::Update()
         velocity = Vector3::get_zero();
     }
 
-    if (qv::IsLive(audioSource.get()) && audioSource->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !get_IsTouched())
-            audioSource->Stop();
-        else
-            audioSource->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed)
-                                                           : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(audioSource, velocity, get_IsTouched(), fullVolumeSpeed);
 }
 
 qv::Ref<SavedState> PuzzleItemPointSlider::CreateState()

@@ -1,6 +1,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Camera.h"
@@ -270,7 +271,7 @@ void PuzzleItemRotate::OnTouchAdded(qv::Ref<TouchInfo> touch)
     TarvoEngine::Ray ray{};
     if (qv::IsLive(camera.get()) && !touch.IsNull())
     {
-        ray = camera->ScreenPointToRay(Vector3{touch->startPixelPosition.x, touch->startPixelPosition.y, 0.0f});
+        ray = ScreenPixelRay(camera, touch->startPixelPosition);
         qv::Ref<TarvoEngine::Collider> collider = get_gameObject()->GetComponent<TarvoEngine::Collider>();
         hitItem = qv::IsLive(collider.get()) && collider->Raycast(ray, hit, TarvoEngine::Mathf::Infinity);
     }
@@ -317,8 +318,7 @@ void PuzzleItemRotate::OnTouchUpdate(qv::Ref<TouchInfo> touch)
         return;
     const float dt = TarvoEngine::Time::get_deltaTime();
     const qv::Ref<TarvoEngine::Transform>& t = OwnTransform();
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
+    const TarvoEngine::Ray ray = ScreenPixelRay(camera, touch->pixelPosition);
     float turned = 0.0f; // radians, signed
     if (activeDragMode == 0)
     {
@@ -349,8 +349,7 @@ void PuzzleItemRotate::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     else
     {
         const Vector3 worldAxis = GetAxis();
-        const TarvoEngine::Ray previous =
-            camera->ScreenPointToRay(Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 0.0f});
+        const TarvoEngine::Ray previous = ScreenPixelRay(camera, touch->previousPixelPosition);
         const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(planeNormal, planePoint);
         float e1 = 0.0f, e2 = 0.0f;
         const float radius = (planePoint - GetPivot()).get_magnitude();

@@ -1,10 +1,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
 
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -81,12 +81,9 @@ void PuzzleItemRotateMaze::OnTouchAdded(qv::Ref<TouchInfo> touch)
         HandToCamera(touch);
         return;
     }
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
     qv::Ref<TarvoEngine::Component> part;
-    if (qv::IsLive(camera.get()))
+    if (TarvoEngine::Ray ray{}; MainCameraRay(touch, ray))
     {
-        const TarvoEngine::Ray ray =
-            camera->ScreenPointToRay(TarvoEngine::Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
         TarvoEngine::RaycastHit hit{};
         qv::Ref<TarvoEngine::Collider> tokenCollider = token->get_gameObject()->GetComponent<TarvoEngine::Collider>();
         qv::Ref<TarvoEngine::Collider> boardCollider = board->get_gameObject()->GetComponent<TarvoEngine::Collider>();

@@ -1,6 +1,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 
+#include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
@@ -94,7 +96,7 @@ bool PuzzleItemSlider::TouchPoint(const qv::Ref<TouchInfo>& touch, Vector3& poin
     if (normal.get_sqrMagnitude() < 1e-10f)
         return false;
     TarvoEngine::Plane plane = TarvoEngine::Plane::Make(normal, get_transform()->get_position());
-    TarvoEngine::Ray ray = camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
+    TarvoEngine::Ray ray = ScreenPixelRay(camera, touch->pixelPosition);
     float enter = 0.0f;
     if (!plane.Raycast(ray, enter))
         return false;
@@ -197,27 +199,9 @@ void PuzzleItemSlider::Update()
     else
         velocity = velocity * std::pow(1.0f - damping, dt);
 
-    const float outwards = Vector3::Dot(velocity, axisInParent);
-    if (t1 > slideLength && outwards > 0.0f)
-    {
-        t->set_localPosition(endPoint);
-        velocity = Vector3::get_zero();
-    }
-    else if (t1 < 0.0f && outwards < 0.0f)
-    {
-        t->set_localPosition(startPoint);
-        velocity = Vector3::get_zero();
-    }
+    NotchedSlider::StopAtEnds(t, axisInParent, t1, slideLength, startPoint, endPoint, velocity);
 
-    if (qv::IsLive(slideAudio.get()) && slideAudio->get_isPlaying())
-    {
-        const float speed = velocity.get_magnitude();
-        if (speed < 0.01f && !held)
-            slideAudio->Stop();
-        else
-            slideAudio->set_volume(fullVolumeSpeed > 0.0f ? TarvoEngine::Mathf::Clamp01(speed / fullVolumeSpeed)
-                                                          : 1.0f);
-    }
+    NotchedSlider::FollowSlideLoop(slideAudio, velocity, held, fullVolumeSpeed);
 
     if (!held && gravityScale != 0.0f)
         velocity =

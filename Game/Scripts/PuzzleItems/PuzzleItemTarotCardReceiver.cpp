@@ -1,9 +1,9 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCardReceiver.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Managed/TarvoEngine/Attributes.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Scene data: the receiver's entries.
@@ -42,13 +42,10 @@ void PuzzleItemTarotCardReceiver::DropItem(qv::Ref<TarvoEngine::Component> dropp
                 SoundPool::PlayClip(item->UseSound, nullptr, 1.0f);
             InventoryManager::RemoveItem(item);
         }
-        qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-        if (qv::IsLive(camera.get()))
+        if (TarvoEngine::Ray ray{}; MainCameraRay(screenPoint, ray))
         {
             qv::Ref<TarvoEngine::Transform> t = get_transform();
             const TarvoEngine::Plane plane = TarvoEngine::Plane::Make(t->get_forward(), t->get_position());
-            const TarvoEngine::Ray ray =
-                camera->ScreenPointToRay(TarvoEngine::Vector3{screenPoint.x, screenPoint.y, 0.0f});
             float enter = 0.0f;
             if (plane.Raycast(ray, enter))
             {

@@ -1,10 +1,10 @@
 #include "Game/Scripts/PuzzleItems/RotateMazeToken.h"
 
 #include "Game/Camera/SoundPool.h"
+#include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateMaze.h"
-#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -229,12 +229,10 @@ void RotateMazeToken::OnTouchRemoved(qv::Ref<TouchInfo>)
 void RotateMazeToken::OnTouchUpdate(qv::Ref<TouchInfo> touch)
 {
     const float dt = TarvoEngine::Time::get_deltaTime();
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (touch.IsNull() || !qv::IsLive(camera.get()) || !(dt > 0.0f) || SegmentIsShort())
+    TarvoEngine::Ray ray{};
+    if (!MainCameraRay(touch, ray) || !(dt > 0.0f) || SegmentIsShort())
         return;
     const Vector3 here = get_transform()->get_position();
-    const TarvoEngine::Ray ray =
-        camera->ScreenPointToRay(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 0.0f});
     float enter = 0.0f;
     if (!TarvoEngine::Plane::Make(planeNormal, here).Raycast(ray, enter))
         return;

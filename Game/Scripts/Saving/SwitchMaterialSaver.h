@@ -15,7 +15,7 @@ class SwitchMaterialSaverState final : public SavedState
 };
 #undef GAME_SWITCH_MATERIAL_SAVER_STATE_FIELDS
 
-using MaterialArray = qv::Array<qv::Ref<TarvoEngine::Material>>;
+using TarvoEngine::MaterialArray;
 
 #define GAME_SWITCH_MATERIAL_SAVER_FIELDS(F)                                                                           \
     F(public, qv::Ref<MaterialArray>, materials, )                                                                     \

@@ -18,7 +18,7 @@ class RandomClipPlayerState final : public SavedState
 };
 #undef GAME_RANDOM_CLIP_PLAYER_STATE_FIELDS
 
-using AudioClipArray = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
+using TarvoEngine::AudioClipArray;
 
 #define GAME_RANDOM_CLIP_PLAYER_FIELDS(F)                                                                              \
     F(public, qv::Ref<AudioClipArray>, clips0, )                                                                       \

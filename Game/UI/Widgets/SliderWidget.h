@@ -75,7 +75,7 @@ class SliderWidget final : public RealTimeBehaviour
 #undef GAME_SLIDER_WIDGET_FIELDS
 #undef GAME_SLIDER_WIDGET_STATICS
 
-using ColorArray = qv::Array<TarvoEngine::Color>;
+using TarvoEngine::ColorArray;
 inline qv::Ref<ColorArray> DefaultRampColours()
 {
     qv::Ref<ColorArray> a = ColorArray::New(3);

@@ -4,13 +4,14 @@
 // A listed source whose object is gone counts as stopped.
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 
 namespace Game
 {
 using AudioSourceList = System::Collections::Generic::List<qv::Ref<TarvoEngine::AudioSource>>;
-using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
-using AudioClipArray = qv::Array<qv::Ref<TarvoEngine::AudioClip>>;
+using TarvoEngine::AudioClipArray;
+using TarvoEngine::GameObjectArray;
 
 // "Play AudioSource".
 #define GAME_PLAY_AUDIO_SOURCE_FIELDS(F)                                                                               \

@@ -6,11 +6,12 @@
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Physics.h"
 
 namespace Game
 {
-using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+using TarvoEngine::GameObjectArray;
 
 // "Set Gravity" and "Set Gravity (2D)".
 class SetGravityNode final : public OutNode

@@ -10,7 +10,7 @@
 
 namespace Game
 {
-using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+using TarvoEngine::GameObjectArray;
 
 // The open transforms of a walk with the next child index and the child count of each (the
 // transforms in a managed array, so the collector sees them). A walk whose visits may change the

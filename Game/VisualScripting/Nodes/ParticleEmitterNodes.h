@@ -8,7 +8,7 @@
 
 namespace Game
 {
-using GameObjectArray = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+using TarvoEngine::GameObjectArray;
 
 // "Particle System" (the one the room graphs use) and "Particles": the same node under two names.
 #define GAME_DECLARE_PARTICLE_EMITTER_NODE_(Name)                                                                      \

@@ -1,7 +1,8 @@
 // The notched slider through its touch receiver, frames of a set time and the sound pool's count
 // of notch clicks: notches and the snap blend, the end stops, the lock and a new target, the
 // follower, the offset along the axis under a turned parent, the release event, the click of a
-// slider that does not snap, bad set-ups and the drags that must keep the velocity.
+// slider that does not snap, bad set-ups, the drags that must keep the velocity, and the end stops
+// and slide loop every straight slider shares.
 #include "Game/Camera/NotchedSlider.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -325,5 +326,83 @@ TEST_F(NotchedSliderTest, ADragInAFrameOfNoTimeOrOnAPlaneTheCameraLooksAlongKeep
         Frame(c.dt);
         EXPECT_TRUE(TarvoEngine::IsFinite(slider->get_transform()->get_localPosition())) << c.what;
     }
+}
+// The end stops every straight slider shares: only past an end and still heading out is the slider
+// put on that end and stopped; the travel is the caller's, so the object's own place does not count.
+TEST_F(NotchedSliderTest, TheEndStopsHoldOnlyPastAnEndWhileHeadingOut)
+{
+    using Stop = Game::NotchedSlider::EndStop;
+    const Vector3 start{1, 2, 0}, end{1, 5, 0}, away{7, 7, 7}, up{0, 1, 0};
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* what;
+        float along;
+        Vector3 velocity;
+        Stop stop;
+    } cases[] = {
+        {"past the end heading out", 3.5f, Vector3{0, 2, 0}, Stop::End},
+        {"past the end heading out, sideways too", 3.5f, Vector3{4, 0.5f, 0}, Stop::End},
+        {"past the end heading back", 3.5f, Vector3{0, -2, 0}, Stop::None},
+        {"past the end at rest", 3.5f, Vector3{0, 0, 0}, Stop::None},
+        {"past the end moving only across the axis", 3.5f, Vector3{3, 0, 0}, Stop::None},
+        {"on the end heading out", 3.0f, Vector3{0, 2, 0}, Stop::None},
+        {"before the start heading out", -0.5f, Vector3{0, -2, 0}, Stop::Start},
+        {"before the start heading back", -0.5f, Vector3{0, 2, 0}, Stop::None},
+        {"on the start heading out", 0.0f, Vector3{0, -2, 0}, Stop::None},
+        {"inside heading out", 1.5f, Vector3{0, 2, 0}, Stop::None},
+        {"a travel that is not a number", nan, Vector3{0, 2, 0}, Stop::None},
+    };
+    qv::Ref<TarvoEngine::Transform> moved = Make("End Stop")->get_transform();
+    for (const auto& c : cases)
+    {
+        moved->set_localPosition(away);
+        Vector3 velocity = c.velocity;
+        EXPECT_EQ(Game::NotchedSlider::StopAtEnds(moved, up, c.along, 3.0f, start, end, velocity), c.stop) << c.what;
+        const Vector3 at = moved->get_localPosition();
+        const Vector3 want = c.stop == Stop::End ? end : c.stop == Stop::Start ? start : away;
+        const Vector3 left = c.stop == Stop::None ? c.velocity : Vector3{0, 0, 0};
+        EXPECT_TRUE(at.x == want.x && at.y == want.y && at.z == want.z) << c.what;
+        EXPECT_TRUE(velocity.x == left.x && velocity.y == left.y && velocity.z == left.z) << c.what;
+    }
+}
+// The slide loop every straight slider shares: a playing loop stops only when all but still and let
+// go, else its volume follows the speed up to full; a full-volume speed of 0 or less plays it full
+// (never a volume that is not a number); a loop that does not play is left alone.
+TEST_F(NotchedSliderTest, TheSlideLoopStopsWhenStillAndLetGoElseFollowsTheSpeed)
+{
+    const struct
+    {
+        const char* what;
+        bool playing;
+        Vector3 velocity;
+        bool held;
+        float fullVolumeSpeed;
+        bool plays;
+        float volume;
+    } cases[] = {
+        {"still and let go", true, Vector3{0.005f, 0, 0}, false, 3.0f, false, 0.5f},
+        {"still but held", true, Vector3{0, 0, 0}, true, 3.0f, true, 0.0f},
+        {"slow and let go", true, Vector3{0, 0.6f, 0.8f}, false, 2.0f, true, 0.5f},
+        {"faster than full", true, Vector3{0, 0, -9}, true, 3.0f, true, 1.0f},
+        {"a full-volume speed of 0", true, Vector3{0, 0, 0}, true, 0.0f, true, 1.0f},
+        {"a negative full-volume speed", true, Vector3{1, 0, 0}, false, -2.0f, true, 1.0f},
+        {"not playing", false, Vector3{1, 0, 0}, false, 2.0f, false, 0.5f},
+    };
+    qv::Ref<TarvoEngine::AudioSource> loop = Make("Slide Loop")->AddComponent<TarvoEngine::AudioSource>();
+    loop->set_clip(Clip("slide.wav", 5.0f));
+    loop->set_loop(true);
+    for (const auto& c : cases)
+    {
+        loop->set_volume(0.5f);
+        if (c.playing)
+            loop->Play();
+        else
+            loop->Stop();
+        Game::NotchedSlider::FollowSlideLoop(loop, c.velocity, c.held, c.fullVolumeSpeed);
+        EXPECT_EQ(loop->get_isPlaying(), c.plays) << c.what;
+        EXPECT_FLOAT_EQ(loop->get_volume(), c.volume) << c.what;
+    }
+    Game::NotchedSlider::FollowSlideLoop(nullptr, Vector3{1, 0, 0}, false, 3.0f); // no loop: nothing to do
 }
 } // namespace GameTest::NotchedSliderSuite

@@ -1,7 +1,11 @@
 // Touch tracking on the base interface (tests call TouchBegan/Moved/Ended as the platform would),
 // the touch-screen and mouse pollers, capture, pause, filter, veto and the mended faults: a
-// destroyed receiver's touches dropped silently, a touch with no receiver anywhere not recorded.
+// destroyed receiver's touches dropped silently, a touch with no receiver anywhere not recorded;
+// the camera rays through a pixel.
 #include "Game/Objects/GameDebug.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Transform.h"
+#include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/TouchTestSupport.h"
 
 namespace
@@ -324,6 +328,49 @@ TEST_F(TouchInterfaceTest, TouchScreenPollerFollowsPhasesAndAveragesTenSamples)
 namespace
 {
 // Scene data and GetComponent(string) name the classes plainly: the assembly registers them.
+// The rays every touch-driven item casts (the puzzle suites' world: its main camera at (0, 0, -10)
+// on a 1000 x 500 screen): through the given pixel of the given camera (x across, y up), from the
+// touch's current pixel for the main camera, and none without a main camera or a touch.
+class CameraRayTest : public GameTest::PuzzleFixture
+{
+};
+
+TEST_F(CameraRayTest, TheCameraRaysPassThroughThePixelsTheyAreGiven)
+{
+    using TarvoEngine::Vector3;
+    qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main();
+    ASSERT_TRUE(qv::IsLive(main.get()));
+    qv::Ref<TarvoEngine::GameObject> sideObject = Make("Side Camera");
+    sideObject->get_transform()->set_position(Vector3{6, -1, -8});
+    qv::Ref<TarvoEngine::Camera> side = sideObject->AddComponent<TarvoEngine::Camera>();
+    // Where a ray meets the z = 0 plane.
+    auto onPlane = [](const TarvoEngine::Ray& ray)
+    { return ray.GetPoint(-ray.get_origin().z / ray.get_direction().z); };
+    auto near = [](Vector3 a, Vector3 b) { return (a - b).get_magnitude() < 1e-3f; };
+    const Vector3 points[] = {{0, 0, 0}, {3, 1, 0}, {-4, -2, 0}, {1.5f, -2.5f, 0}};
+    for (const Vector3& p : points)
+    {
+        const Vector3 mainPixel = main->WorldToScreenPoint(p);
+        const Vector3 sidePixel = side->WorldToScreenPoint(p);
+        EXPECT_TRUE(near(onPlane(Game::ScreenPixelRay(side, Vector2{sidePixel.x, sidePixel.y})), p)) << p.x;
+        TarvoEngine::Ray ray{};
+        ASSERT_TRUE(Game::MainCameraRay(Vector2{mainPixel.x, mainPixel.y}, ray));
+        EXPECT_TRUE(near(onPlane(ray), p)) << p.x;
+        qv::Ref<TouchInfo> touch = qv::New<TouchInfo>();
+        touch->pixelPosition = Vector2{mainPixel.x, mainPixel.y};
+        touch->previousPixelPosition = touch->startPixelPosition = Vector2{10, 10};
+        touch->position = Vector2{0.5f, 0.5f};
+        ray = TarvoEngine::Ray{};
+        ASSERT_TRUE(Game::MainCameraRay(touch, ray));
+        EXPECT_TRUE(near(onPlane(ray), p)) << "from the current pixel only: " << p.x;
+    }
+    TarvoEngine::Ray ray{};
+    EXPECT_FALSE(Game::MainCameraRay(qv::Ref<TouchInfo>(), ray)) << "no touch";
+    TarvoEngine::Object::DestroyImmediate(main->get_gameObject());
+    EXPECT_FALSE(Game::MainCameraRay(Vector2{500, 250}, ray)) << "no main camera";
+    EXPECT_FALSE(Game::MainCameraRay(qv::New<TouchInfo>(), ray)) << "no main camera";
+}
+
 TEST_F(TouchInterfaceTest, TheTouchClassesAreFoundByName)
 {
     qv::Ref<TarvoEngine::GameObject> go = Make("Named");

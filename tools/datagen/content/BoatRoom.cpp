@@ -101,11 +101,6 @@ ScriptingObjectPtr Wrap(Object* o)
     return GetOrCreateScriptingWrapper(o);
 }
 
-qv::Ref<TarvoEngine::Transform> TransformOf(GameObject& go)
-{
-    return qv::AsObject<TarvoEngine::Transform>(Wrap(go.QueryTransform()));
-}
-
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -188,31 +183,11 @@ bool BuildShapes(SmokeRoom::Content& out)
 
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
 {
-    bool ok = true;
-    auto add = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
-    {
-        ScriptingObjectPtr made = sink.addScript(go, index);
-        if (made == nullptr && ok)
-        {
-            error = std::string("a script cannot be added to ") + go.GetName();
-            ok = false;
-        }
-        return made;
-    };
+    TouchRoomBuilder room(sink, shapes, error);
     auto plain = [&](const char* name, Vector3f at) -> GameObject&
     {
         GameObject& go = CreateGameObject(name, {"Transform"});
         sink.place(go, at);
-        return go;
-    };
-    auto shape = [&](const char* name) -> GameObject*
-    {
-        GameObject* go = FindShape(shapes, name);
-        if (go == nullptr && ok)
-        {
-            error = std::string("no shape is named ") + name;
-            ok = false;
-        }
         return go;
     };
     // A disabled camera at `at` facing +z (a view, the cutscene's camera); under `parent` when given.
@@ -230,30 +205,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     };
 
     // The main camera and its controller, moves that settle within a second.
-    GameObject& mainCamera = CreateGameObject("Boat.Camera", {"Transform", "Camera"});
-    mainCamera.SetTag(5); // "MainCamera"
-    Camera* main = mainCamera.QueryComponent<Camera>();
-    main->SetClearFlags(kCameraClearSolidColor);
-    main->SetBackgroundColor(ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f));
-    main->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
-    main->SetCullingMask(1u);
-    sink.place(mainCamera, Vector3f(0.0f, 0.0f, -kMainCameraDistance));
-    sink.addComponent(main);
-    add(mainCamera, kTouchReceiver);
-    auto* rig = static_cast<Game::CameraController*>(add(mainCamera, kCameraController));
-    if (!ok)
+    GameObject& mainCamera = room.MainCamera("Boat.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
+                                             Vector3f(0.0f, 0.0f, -kMainCameraDistance));
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
+    room.Add(mainCamera, kTouchReceiver);
+    auto* rig = room.Add<Game::CameraController>(mainCamera, kCameraController);
+    if (!room.Ok())
         return false;
     rig->moveRate = 8.0f;
     rig->startRate = 8.0f;
 
     // The controller's object: touches, the controller, the inventory and the eyepiece.
     GameObject& controls = plain(kControllerObject, Vector3f(0.0f, 0.0f, 0.0f));
-    add(controls, kTouchReceiver);
-    add(controls, kControlManager);
-    auto* controller = static_cast<Game::GameController*>(add(controls, kController));
-    add(controls, kInventory);
-    add(controls, kGoggles);
-    if (!ok)
+    room.Add(controls, kTouchReceiver);
+    room.Add(controls, kControlManager);
+    auto* controller = room.Add<Game::GameController>(controls, kController);
+    room.Add(controls, kInventory);
+    room.Add(controls, kGoggles);
+    if (!room.Ok())
         return false;
 
     // The faces, each with its view (a disabled camera under it with fixed limits).
@@ -274,46 +243,46 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     Game::Face* face[3] = {};
     for (int i = 0; i < 3; ++i)
     {
-        face[i] = static_cast<Game::Face*>(add(*faces[i].face, kFace));
+        face[i] = room.Add<Game::Face>(*faces[i].face, kFace);
         GameObject& view = camera(faces[i].view, faces[i].at, faces[i].face);
-        add(view, kFaceView);
-        add(view, kLimits);
+        room.Add(view, kFaceView);
+        room.Add(view, kLimits);
         if (i == 1)
             built.focusView = &view;
     }
-    if (!ok)
+    if (!room.Ok())
         return false;
     // Both puzzle faces start unlocked: the overview makes the focus face tappable.
     face[0]->Locked = false;
     face[1]->Locked = false;
-    face[0]->AdjacentFaces->Add(TransformOf(focus));
+    face[0]->AdjacentFaces->Add(ManagedTransform(focus));
 
     // The puzzle's items on the focus face.
-    GameObject* key = shape(kKeyItemObject);
-    GameObject* receiverObject = shape(kReceiverObject);
-    GameObject* placedObject = shape(kPlacedObject);
-    GameObject* spinner = shape(kSpinnerObject);
-    GameObject* keyModel = shape(kKeyModelName);
-    GameObject* keyIcon = shape(kKeyIconCameraName);
-    GameObject* keyExamine = shape(kKeyExamineCameraName);
-    if (!ok)
+    GameObject* key = room.Shape(kKeyItemObject);
+    GameObject* receiverObject = room.Shape(kReceiverObject);
+    GameObject* placedObject = room.Shape(kPlacedObject);
+    GameObject* spinner = room.Shape(kSpinnerObject);
+    GameObject* keyModel = room.Shape(kKeyModelName);
+    GameObject* keyIcon = room.Shape(kKeyIconCameraName);
+    GameObject* keyExamine = room.Shape(kKeyExamineCameraName);
+    if (!room.Ok())
         return false;
-    add(*keyExamine, kTouchReceiver);
-    add(*keyExamine, kCameraController);
-    add(*keyExamine, kLimits);
-    auto* renderer = static_cast<Game::InventoryItemRenderer*>(add(*keyModel, kItemRenderer));
-    add(*key, kTouchReceiver);
-    add(*key, kPickup);
-    auto* keyItem = static_cast<Game::InventoryItem*>(add(*key, kItem));
-    add(*key, kVisibility);
-    add(*receiverObject, kTouchReceiver);
-    auto* receiver = static_cast<Game::PuzzleItemReceiveInventory*>(add(*receiverObject, kReceiver));
-    add(*placedObject, kTouchReceiver);
-    auto* push = static_cast<Game::PuzzleItemButton*>(add(*placedObject, kButton));
-    auto* placedVisibility = static_cast<Game::VisibilityController*>(add(*placedObject, kVisibility));
-    add(*spinner, kTouchReceiver);
-    add(*spinner, kPlank);
-    if (!ok)
+    room.Add(*keyExamine, kTouchReceiver);
+    room.Add(*keyExamine, kCameraController);
+    room.Add(*keyExamine, kLimits);
+    auto* renderer = room.Add<Game::InventoryItemRenderer>(*keyModel, kItemRenderer);
+    room.Add(*key, kTouchReceiver);
+    room.Add(*key, kPickup);
+    auto* keyItem = room.Add<Game::InventoryItem>(*key, kItem);
+    room.Add(*key, kVisibility);
+    room.Add(*receiverObject, kTouchReceiver);
+    auto* receiver = room.Add<Game::PuzzleItemReceiveInventory>(*receiverObject, kReceiver);
+    room.Add(*placedObject, kTouchReceiver);
+    auto* push = room.Add<Game::PuzzleItemButton>(*placedObject, kButton);
+    auto* placedVisibility = room.Add<Game::VisibilityController>(*placedObject, kVisibility);
+    room.Add(*spinner, kTouchReceiver);
+    room.Add(*spinner, kPlank);
+    if (!room.Ok())
         return false;
     renderer->IconCamera = qv::AsObject<TarvoEngine::Camera>(Wrap(keyIcon->QueryComponent<Camera>()));
     keyItem->Renderer = renderer;
@@ -323,23 +292,23 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     push->pressDistance = 0.1f;
     placedVisibility->visible = false;
     for (GameObject* item : {key, receiverObject, placedObject, spinner})
-        face[1]->Items->Add(TransformOf(*item));
+        face[1]->Items->Add(ManagedTransform(*item));
 
     // The shown and hidden marks; the intro and the last one to show start hidden. The intro plays
     // its clip (half a second in place) once.
     for (const char* name : {kIntroObject, kEndHiddenObject, kLastHiddenObject, kLastShownObject})
     {
-        GameObject* go = shape(name);
+        GameObject* go = room.Shape(name);
         if (go == nullptr)
             return false;
-        auto* visibility = static_cast<Game::VisibilityController*>(add(*go, kVisibility));
+        auto* visibility = room.Add<Game::VisibilityController>(*go, kVisibility);
         if (visibility == nullptr)
             return false;
         if (name == kIntroObject || name == kLastShownObject)
             visibility->visible = false;
     }
-    add(*shape(kIntroObject), kSaver);
-    GameObject* intro = shape(kIntroObject);
+    room.Add(*room.Shape(kIntroObject), kSaver);
+    GameObject* intro = room.Shape(kIntroObject);
     auto* introClip =
         static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (introClip == nullptr)
@@ -356,10 +325,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     core::string why;
     Animation* introAnimation = static_cast<Animation*>(AddComponentByName(*intro, "Animation", &why));
     if (introAnimation == nullptr)
-    {
-        error = std::string("the intro's Animation cannot be added: ") + why.c_str();
-        return false;
-    }
+        return room.Fail(std::string("the intro's Animation cannot be added: ") + why.c_str());
     dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
     clips.push_back(PPtr<AnimationClip>(introClip));
     introAnimation->SetClips(clips);
@@ -370,7 +336,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     for (const char* name : {kCutsceneOneObject, kCutsceneTwoObject, kCutsceneThreeObject})
     {
         GameObject& go = plain(name, Vector3f(0.0f, 0.0f, 0.0f));
-        auto* cutscene = static_cast<Game::Cutscene*>(add(go, kCutscene));
+        auto* cutscene = room.Add<Game::Cutscene>(go, kCutscene);
         if (cutscene == nullptr)
             return false;
         qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
@@ -380,10 +346,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
         cutscene->tracks->Data()[0] = track;
     }
     camera(kCutsceneCameraObject, Vector3f(0.0f, 2.0f, -10.0f), nullptr);
-    add(plain(kRewindObject, Vector3f(0.0f, 0.0f, 0.0f)), kRewinder);
+    room.Add(plain(kRewindObject, Vector3f(0.0f, 0.0f, 0.0f)), kRewinder);
     for (const char* name : {kIntroParticlesAObject, kIntroParticlesBObject, kPushParticlesObject})
         plain(name, Vector3f(0.0f, -20.0f, 0.0f));
-    if (!ok)
+    if (!room.Ok())
         return false;
 
     // The HUD: the strip of two slots along the bottom with the drag icon, the back button and the
@@ -396,34 +362,34 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     sink.addAsset(grey);
     HudStripPart::Built hudPlaces;
     if (!HudStripPart::Build(
-            {sink.place, sink.addComponent, add},
+            {sink.place, sink.addComponent, [&](GameObject& go, size_t script) { return room.Add(go, script); }},
             {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Boat", grey,
             {kScreenWidth, kScreenHeight, kHudLayer, 2}, hudPlaces) ||
-        !ok)
+        !room.Ok())
         return false;
     built.slotCentre = hudPlaces.slotCentre;
     built.promptCentre = hudPlaces.promptCentre;
 
     // The level's end and its loader (the campaign's one level).
     GameObject& endPanel = plain("Boat.LevelEndPanel", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* panel = static_cast<Game::LevelEndPanel*>(add(endPanel, kEndPanel));
+    auto* panel = room.Add<Game::LevelEndPanel>(endPanel, kEndPanel);
     // Its widget panel and rate button below it; its backdrop (a white bar over the end face's
     // mark) shows only once the level ends.
     GameObject& endContent = CreateGameObject("Boat.LevelEndContent", {"Transform"});
     endContent.SetLayer(kHudLayer);
     endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
     sink.place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
-    add(endContent, kPanel);
+    room.Add(endContent, kPanel);
     GameObject& rate = CreateGameObject("Boat.RateButton", {"Transform"});
     rate.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
     sink.place(rate, Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject* backdrop = shape(kEndBackdropName);
-    auto* loader = static_cast<Game::LevelLoader*>(add(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader));
+    GameObject* backdrop = room.Shape(kEndBackdropName);
+    auto* loader = room.Add<Game::LevelLoader>(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader);
     // The graph's host keeps its exposed flag (the opening played) in the saves.
     GameObject& graphHost = plain("Boat Graph", Vector3f(0.0f, 0.0f, 0.0f));
-    add(graphHost, kGraph);
-    add(graphHost, kGraphSaver);
-    if (!ok)
+    room.Add(graphHost, kGraph);
+    room.Add(graphHost, kGraphSaver);
+    if (!room.Ok())
         return false;
     panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));
     panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&rate));
@@ -434,7 +400,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     entry->label = System::String::FromUtf8("Boat");
     loader->levels->Data()[0] = entry;
 
-    controller->mainCamera = TransformOf(mainCamera);
+    controller->mainCamera = ManagedTransform(mainCamera);
     controller->startFace = face[0];
     controller->faceLayerMask = 1;
     controller->examineLayerMask = 1;

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
 
 #include <functional>
 #include <string>
@@ -78,14 +79,11 @@ constexpr Vector3f kEndBackdropAt{0.0f, 31.6f, -1.2f};
 // and out.assets for the caller to write before Build adds scripts to them.
 bool BuildShapes(SmokeRoom::Content& out);
 
-// Where the scripted objects go: the level (game objects with their transforms, and native
-// components), the shared assets (clips, textures), and script instances of ScriptClasses()[index].
-struct Sink
+// Where the scripted objects go: every touch room's sink (the level's objects and components,
+// script instances of ScriptClasses()[index]) and the shared assets (clips, textures).
+struct Sink : TouchRoomSink
 {
-    std::function<void(GameObject&, Vector3f)> place;
-    std::function<void(Object*)> addComponent;
     std::function<void(Object*)> addAsset;
-    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
 };
 
 struct Built

@@ -57,10 +57,6 @@ const Shape kBrokenShapes[] = {
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
 
-template <class T> qv::Ref<T> Wrap(GameObject& go)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -124,7 +120,6 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* check = room.Add<Game::BoxSpinnerCheck>(controls, kCheck);
     if (!room.Ok())
         return false;
-    controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
     {
@@ -159,8 +154,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
         slider->length = kSliderTravel;
         slider->maxSpeed = 2.0f;
-        slider->markerA = Wrap<TarvoEngine::Transform>(*room.Shape(s.name));
-        slider->markerB = Wrap<TarvoEngine::Transform>(target);
+        slider->markerA = ManagedTransform(*room.Shape(s.name));
+        slider->markerB = ManagedTransform(target);
         (*box->sliders)[i] = qv::AsObject<Game::PuzzleItemBoxSpinnerSlider>(slider);
         (*box->sliderTargets)[i] = slider->markerB;
         (i == 0 ? built.sliderA : built.sliderB) = s.at;
@@ -193,8 +188,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             return false;
         for (Game::PuzzleItemHandleWinder* winder : {noSteps, noGauge})
         {
-            winder->drum = Wrap<TarvoEngine::Transform>(
-                *room.Shape(winder == noSteps ? "Box.BadStepWinder" : "Box.BadGaugeWinder"));
+            winder->drum =
+                ManagedTransform(*room.Shape(winder == noSteps ? "Box.BadStepWinder" : "Box.BadGaugeWinder"));
             winder->weight = winder->drum;
         }
         noSteps->stepCount = 0;

@@ -76,10 +76,6 @@ const Shape kBrokenShapes[] = {
     {"Dials.BadDrum", {-3.6f, -3.2f, 0.0f}, {0.8f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, false},
 };
 
-template <class T> qv::Ref<T> Wrap(GameObject& go)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -162,7 +158,6 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* check = room.Add<Game::DialsMazeCheck>(controls, kCheck);
     if (!room.Ok())
         return false;
-    controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
 
     // The switch: a quarter-turn throw, face-on.
     GameObject* switchObject = room.Shape("Dials.Switch");

@@ -467,8 +467,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool bad, Built& built,
     auto* check = room.Add<Game::EffectsRoomCheck>(controls, kCheck);
     if (!room.Ok())
         return false;
-    controller->mainCamera =
-        qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(cameraObject.QueryTransform()));
+    controller->mainCamera = ManagedTransform(cameraObject);
 
     // The signs, inactive while their localisers are added.
     auto sign = [&](const char* name, const char* texture) -> Game::LocalizeTexture*

@@ -73,11 +73,6 @@ AnimationClip* FindClip(const SmokeRoom::Content& shapes)
     return nullptr;
 }
 
-template <class T> qv::Ref<T> Wrap(GameObject& go)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(go.QueryTransform()));
-}
-
 const Shape& ShapeNamed(const char* name)
 {
     for (const Shape& s : kShapes)
@@ -156,7 +151,6 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* check = room.Add<Game::MechanismsBCheck>(controls, kCheck);
     if (!room.Ok())
         return false;
-    controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera);
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
     {

@@ -114,8 +114,6 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     auto* check = room.Add<Game::RotatingItemsCheck>(controls, kCheck);
     if (!room.Ok())
         return false;
-    controller->mainCamera =
-        qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(mainCamera.QueryTransform()));
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItemRotate*
     {
