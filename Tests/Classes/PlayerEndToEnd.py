@@ -2202,6 +2202,18 @@ def case_failed_outputs(args):
     check(code == 1 and "--frame-stats: no frame was presented" in err, "frame statistics in batch mode (status %d)"
           % code, out + err)
     check(not os.path.exists(stats), "frame statistics appeared without a frame")
+    # A frame file that cannot be written (its name taken by a folder) fails the run: status 1, the
+    # reason on stderr, no count of written frames, and no frame after the failed one written (the
+    # files are written on their own thread, in order).
+    blocked = os.path.join(args.work, "blocked-frames")
+    shutil.rmtree(blocked, ignore_errors=True)
+    os.makedirs(os.path.join(blocked, "frame-000003.png"))
+    code, out, err = run_player_streams(args, folder, "--frames", "30", "--frames-out", blocked)
+    check(code == 1 and "Frame sink: cannot write '%s'" % os.path.join(blocked, "frame-000003.png") in err,
+          "a frame file that cannot be written (status %d)" % code, out + err)
+    check("frames into" not in out, "the failed frames were counted as written", out)
+    check(sorted(os.listdir(blocked)) == ["frame-000001.png", "frame-000002.png", "frame-000003.png"],
+          "the frames written are %r" % sorted(os.listdir(blocked)), out + err)
 
 
 def case_broken_archive(args):
