@@ -2,8 +2,10 @@
 
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Math/ColorRows.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -58,21 +60,67 @@ float Clamp01(float v)
 }
 } // namespace
 
+#if defined(__SSE2__)
+namespace
+{
+// Each channel as NormalizedFloatToByte, in 32-bit lanes: the maximum answers its second operand
+// (0) for NaN, so NaN and everything not above 0 give 0.
+inline __m128i QuantizeChannels(__m128 v)
+{
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+} // namespace
+#endif
+
 ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
 {
 #if defined(__SSE2__)
-    // The four channels at once, each as NormalizedFloatToByte: the maximum answers its second
-    // operand (0) for NaN, so NaN and everything not above 0 give 0. Called for every GUI colour.
-    __m128 v = _mm_loadu_ps(&r);
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
-    const __m128i i = _mm_cvttps_epi32(v);
+    // The four channels at once. Called for every GUI colour.
+    const __m128i i = QuantizeChannels(_mm_loadu_ps(&r));
     const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), i)));
     return std::bit_cast<ColorRGBA32>(packed); // little-endian: red in the lowest byte
 #else
     return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b),
                        NormalizedFloatToByte(a));
 #endif
+}
+
+void RGBA32BytesToColors(const uint8_t* bytes, ColorRGBAf* colors, size_t count)
+{
+    // Each byte's quotient made once (the compiler divides exactly as the processor does): a look-up
+    // per channel rather than a division, which held the block reads.
+    static constexpr std::array<float, 256> kUnit = []
+    {
+        std::array<float, 256> unit{};
+        for (int i = 0; i < 256; ++i)
+            unit[i] = static_cast<float>(i) / 255.0f;
+        return unit;
+    }();
+    for (size_t n = 0; n < count; ++n, bytes += 4)
+        colors[n] = ColorRGBAf(kUnit[bytes[0]], kUnit[bytes[1]], kUnit[bytes[2]], kUnit[bytes[3]]);
+}
+
+void ColorsToRGBA32Bytes(const ColorRGBAf* colors, uint8_t* bytes, size_t count)
+{
+    size_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= count; n += 4)
+    {
+        // The lanes hold 0..255, so the saturating packs change nothing.
+        const __m128i c0 = QuantizeChannels(_mm_loadu_ps(&colors[n].r));
+        const __m128i c1 = QuantizeChannels(_mm_loadu_ps(&colors[n + 1].r));
+        const __m128i c2 = QuantizeChannels(_mm_loadu_ps(&colors[n + 2].r));
+        const __m128i c3 = QuantizeChannels(_mm_loadu_ps(&colors[n + 3].r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n * 4),
+                         _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)));
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        const ColorRGBA32 c = colors[n].ToColorRGBA32();
+        std::memcpy(bytes + n * 4, &c, 4);
+    }
 }
 
 ColorRGBAf KelvinToColor(float kelvin)
