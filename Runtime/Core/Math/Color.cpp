@@ -5,7 +5,6 @@
 #include "Runtime/Core/Math/ColorRows.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -88,17 +87,34 @@ ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
 
 void RGBA32BytesToColors(const uint8_t* bytes, ColorRGBAf* colors, size_t count)
 {
-    // Each byte's quotient made once (the compiler divides exactly as the processor does): a look-up
-    // per channel rather than a division, which held the block reads.
-    static constexpr std::array<float, 256> kUnit = []
+    size_t n = 0;
+#if defined(__SSE2__)
+    // A byte times the double nearest 1/255, rounded to float, is the float quotient for all 256
+    // bytes (the exact quotient is never near a float's rounding boundary): no division.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d unit = _mm_set1_pd(1.0 / 255.0);
+    auto convert = [&](__m128i channels, float* out)
     {
-        std::array<float, 256> unit{};
-        for (int i = 0; i < 256; ++i)
-            unit[i] = static_cast<float>(i) / 255.0f;
-        return unit;
-    }();
-    for (size_t n = 0; n < count; ++n, bytes += 4)
-        colors[n] = ColorRGBAf(kUnit[bytes[0]], kUnit[bytes[1]], kUnit[bytes[2]], kUnit[bytes[3]]);
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(channels), unit));
+        const __m128 high =
+            _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(channels, _MM_SHUFFLE(1, 0, 3, 2))), unit));
+        _mm_storeu_ps(out, _mm_movelh_ps(low, high));
+    };
+    for (; n + 4 <= count; n += 4)
+    {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n * 4));
+        const __m128i low = _mm_unpacklo_epi8(in, zero), high = _mm_unpackhi_epi8(in, zero);
+        convert(_mm_unpacklo_epi16(low, zero), &colors[n].r);
+        convert(_mm_unpackhi_epi16(low, zero), &colors[n + 1].r);
+        convert(_mm_unpacklo_epi16(high, zero), &colors[n + 2].r);
+        convert(_mm_unpackhi_epi16(high, zero), &colors[n + 3].r);
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        const uint8_t* p = bytes + n * 4;
+        colors[n] = ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+    }
 }
 
 void ColorsToRGBA32Bytes(const ColorRGBAf* colors, uint8_t* bytes, size_t count)
