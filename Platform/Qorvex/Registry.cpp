@@ -1,5 +1,6 @@
 // Class registry, descriptors, type objects, casts and run-time object creation.
 #include "Platform/Qorvex/Array.h"
+#include "Platform/Qorvex/ArrayToFill.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Statics.h"
@@ -706,16 +707,15 @@ void qv::StoreElement(qv::Ref<System::Array> a, int32_t i, qv::Ref<System::Objec
     *static_cast<System::Object**>(a->ElementAddress(i, 8)) = value.get();
 }
 
-qv::Ref<System::Array> System::Array::CreateInstance(const qv::TypeInfo* elementClass, int32_t length)
+namespace
 {
-    int32_t size = elementClass->ArrayElementSize();
-    if (size <= 0)
-        qv::ThrowArgument("Array of a class without a value size");
-    const qv::TypeInfo* arrayClass = qv::ArrayClassOf(elementClass);
-    void* mem = qv::AllocArrayMemory(arrayClass, length, size_t(size), (arrayClass->flags & qv::kTypeAtomic) == 0);
+// An array of the class's recorded C++ type (any array type else: they share one layout), its
+// first `filled` elements left for the caller.
+System::Array* MakeArray(const qv::TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs,
+                         int32_t filled)
+{
+    void* mem = qv::AllocArrayMemory(arrayClass, length, elementSize, hasRefs, filled);
     ::qv::SetPendingClass(arrayClass);
-    // The C++ type the class's arrays have where compiled code names them; any array type else
-    // (they share one layout).
     const qv::Constructor construct =
         std::atomic_ref<qv::Constructor>(const_cast<qv::TypeInfo*>(arrayClass)->constructUninit)
             .load(std::memory_order_acquire);
@@ -729,6 +729,21 @@ qv::Ref<System::Array> System::Array::CreateInstance(const qv::TypeInfo* element
         a = ::new (mem) qv::Array<uint8_t>(qv::Uninit{});
     reinterpret_cast<int32_t*>(reinterpret_cast<char*>(a) + 24)[0] = length;
     return a;
+}
+} // namespace
+
+qv::Ref<System::Array> System::Array::CreateInstance(const qv::TypeInfo* elementClass, int32_t length)
+{
+    int32_t size = elementClass->ArrayElementSize();
+    if (size <= 0)
+        qv::ThrowArgument("Array of a class without a value size");
+    const qv::TypeInfo* arrayClass = qv::ArrayClassOf(elementClass);
+    return MakeArray(arrayClass, length, size_t(size), (arrayClass->flags & qv::kTypeAtomic) == 0, 0);
+}
+
+System::Array* qv::AllocArrayToFill(const TypeInfo* arrayClass, int32_t length, size_t elementSize)
+{
+    return MakeArray(arrayClass, length, elementSize, false, length);
 }
 
 const qv::TypeInfo* qv::RecordArrayConstructor(const TypeInfo* arrayClass, Constructor construct)

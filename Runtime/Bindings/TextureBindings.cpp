@@ -2,6 +2,7 @@
 // call: creation, the data size and texel size, the pixel calls (which first require a texture whose
 // pixels scripts may reach), and the render textures' pool, depth bits and active target.
 #include "Managed/TarvoEngine/Texture.h"
+#include "Platform/Qorvex/ArrayToFill.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Graphics/GraphicsScriptNatives.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureScriptNatives.h"
 
+#include <algorithm>
 #include <cstdint>
 
 static_assert(sizeof(TarvoEngine::Color) == sizeof(ColorRGBAf), "managed and native colours share a layout");
@@ -91,9 +93,12 @@ qv::Ref<qv::Array<TarvoEngine::Color>> Texture2D_GetPixels(qv::Ref<TarvoEngine::
         texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, &unused, 0);
         return qv::Array<TarvoEngine::Color>::New(0, arrayClass);
     }
-    qv::Ref<qv::Array<TarvoEngine::Color>> result =
-        qv::Array<TarvoEngine::Color>::New(static_cast<int32_t>(count), arrayClass);
-    texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, reinterpret_cast<ColorRGBAf*>(result->Data()), 0);
+    // The read writes every colour, so the heap need not clear them first; a refused read leaves
+    // them cleared.
+    qv::Ref<qv::Array<TarvoEngine::Color>> result = qv::NewArrayToFill<TarvoEngine::Color>(static_cast<int32_t>(count));
+    ColorRGBAf* colors = reinterpret_cast<ColorRGBAf*>(result->Data());
+    if (!texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, colors, 0))
+        std::fill_n(colors, count, ColorRGBAf());
     return result;
 }
 

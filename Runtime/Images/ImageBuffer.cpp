@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/ColorRows.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Images/ImageBlit.h"
@@ -693,19 +694,16 @@ static bool ReadImageRectangle(const uint8_t* data, int width, int height, int f
     const int bpp = GetBytesPerPixel(format);
     const ptrdiff_t rowBytes = GetRowBytes(width, format);
     // The common byte layout is read without the per-pixel format switch, which dominated the
-    // scripts' block reads; the values are the switch's own.
+    // scripts' block reads, a row at a time four pixels at once; the values are the switch's own.
     if (format == kTexFormatRGBA32)
     {
-        for (int row = 0; row < blockHeight; ++row)
+        for (int row = 0; row < blockHeight; ++row, colors += blockWidth)
         {
             const uint8_t* p = data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * 4;
-            for (int column = 0; column < blockWidth; ++column, p += 4)
-            {
-                if constexpr (std::is_same_v<Color, ColorRGBAf>)
-                    *colors++ = ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
-                else
-                    *colors++ = ColorRGBA32(p[0], p[1], p[2], p[3]);
-            }
+            if constexpr (std::is_same_v<Color, ColorRGBAf>)
+                RGBA32BytesToColors(p, colors, static_cast<size_t>(blockWidth));
+            else
+                std::memcpy(static_cast<void*>(colors), p, static_cast<size_t>(blockWidth) * 4);
         }
         return true;
     }
@@ -759,18 +757,13 @@ bool SetImagePixels(uint8_t* data, int width, int height, int format, int x, int
     }
     const int bpp = GetBytesPerPixel(format);
     const ptrdiff_t rowBytes = GetRowBytes(width, format);
-    // As in the reads: the common byte layout without the per-pixel switch, the same bytes.
+    // As in the reads: the common byte layout a row at a time without the per-pixel switch, the
+    // same bytes.
     if (format == kTexFormatRGBA32)
     {
-        for (int row = 0; row < blockHeight; ++row)
-        {
-            uint8_t* p = data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * 4;
-            for (int column = 0; column < blockWidth; ++column, p += 4)
-            {
-                const ColorRGBA32 c = (colors++)->ToColorRGBA32();
-                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
-            }
-        }
+        for (int row = 0; row < blockHeight; ++row, colors += blockWidth)
+            ColorsToRGBA32Bytes(colors, data + (y + row) * rowBytes + static_cast<ptrdiff_t>(x) * 4,
+                                static_cast<size_t>(blockWidth));
         return true;
     }
     for (int row = 0; row < blockHeight; ++row)

@@ -4,10 +4,15 @@
 // loop, copied back), with a counter of the managed bytes a stroke allocates (one block array);
 // the texture's Apply (the upload) and the whole Brush through the camera's rays are reported
 // beside, with the block read and the block write alone. Every stroke after the first does the same
-// work (the alpha is already 0 there). Figures (release preset, 2 x 3 runs at a load average of 40
-// on 13 cores; medians of CPU time): the erasure 33-35 us against 14-18 us, ratio 1.9-2.5 (goal 2),
-// one block array (46.6 kB) a stroke; beside it the block read 13-15 us (the array included), the
-// block write 7 us, the whole Brush 36-40 us and Apply 70-76 ns (the null device uploads nothing).
+// work (the alpha is already 0 there). Figures (release preset, pinned, load average 11-14 on 15
+// CPUs): five rounds of tools/run-benchmarks.sh --full, four runs, ratio medians 1.52-1.68 (the
+// erasure 25.9-37.2 us against 13.9-22.6 us; rounds 1.22-2.11: a process's heap and pages move
+// either side by a quarter); five repetitions in one process 27.3-31.9 us against 20.3-20.9 us,
+// 1.35-1.56, where the build before the block conversions gave 2.44-3.25. Goal 2; one block
+// array (46.6 kB) a stroke, from the heap uncleared. Beside it (medians): the block read 7.0 us
+// (14.0 before; the array's memory is fresh each stroke, so its cache misses are most of what is
+// left), the block write 3.1 us (10.7), the whole Brush 25 us and Apply 55-105 ns (the null device
+// uploads nothing).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/GameNames.h"

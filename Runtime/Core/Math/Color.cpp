@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Math/ColorRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,21 +59,84 @@ float Clamp01(float v)
 }
 } // namespace
 
+#if defined(__SSE2__)
+namespace
+{
+// Each channel as NormalizedFloatToByte, in 32-bit lanes: the maximum answers its second operand
+// (0) for NaN, so NaN and everything not above 0 give 0.
+inline __m128i QuantizeChannels(__m128 v)
+{
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+} // namespace
+#endif
+
 ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
 {
 #if defined(__SSE2__)
-    // The four channels at once, each as NormalizedFloatToByte: the maximum answers its second
-    // operand (0) for NaN, so NaN and everything not above 0 give 0. Called for every GUI colour.
-    __m128 v = _mm_loadu_ps(&r);
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
-    const __m128i i = _mm_cvttps_epi32(v);
+    // The four channels at once. Called for every GUI colour.
+    const __m128i i = QuantizeChannels(_mm_loadu_ps(&r));
     const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), i)));
     return std::bit_cast<ColorRGBA32>(packed); // little-endian: red in the lowest byte
 #else
     return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b),
                        NormalizedFloatToByte(a));
 #endif
+}
+
+void RGBA32BytesToColors(const uint8_t* bytes, ColorRGBAf* colors, size_t count)
+{
+    size_t n = 0;
+#if defined(__SSE2__)
+    // A byte times the double nearest 1/255, rounded to float, is the float quotient for all 256
+    // bytes (the exact quotient is never near a float's rounding boundary): no division.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d unit = _mm_set1_pd(1.0 / 255.0);
+    auto convert = [&](__m128i channels, float* out)
+    {
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(channels), unit));
+        const __m128 high =
+            _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(channels, _MM_SHUFFLE(1, 0, 3, 2))), unit));
+        _mm_storeu_ps(out, _mm_movelh_ps(low, high));
+    };
+    for (; n + 4 <= count; n += 4)
+    {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n * 4));
+        const __m128i low = _mm_unpacklo_epi8(in, zero), high = _mm_unpackhi_epi8(in, zero);
+        convert(_mm_unpacklo_epi16(low, zero), &colors[n].r);
+        convert(_mm_unpackhi_epi16(low, zero), &colors[n + 1].r);
+        convert(_mm_unpacklo_epi16(high, zero), &colors[n + 2].r);
+        convert(_mm_unpackhi_epi16(high, zero), &colors[n + 3].r);
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        const uint8_t* p = bytes + n * 4;
+        colors[n] = ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+    }
+}
+
+void ColorsToRGBA32Bytes(const ColorRGBAf* colors, uint8_t* bytes, size_t count)
+{
+    size_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= count; n += 4)
+    {
+        // The lanes hold 0..255, so the saturating packs change nothing.
+        const __m128i c0 = QuantizeChannels(_mm_loadu_ps(&colors[n].r));
+        const __m128i c1 = QuantizeChannels(_mm_loadu_ps(&colors[n + 1].r));
+        const __m128i c2 = QuantizeChannels(_mm_loadu_ps(&colors[n + 2].r));
+        const __m128i c3 = QuantizeChannels(_mm_loadu_ps(&colors[n + 3].r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n * 4),
+                         _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)));
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        const ColorRGBA32 c = colors[n].ToColorRGBA32();
+        std::memcpy(bytes + n * 4, &c, 4);
+    }
 }
 
 ColorRGBAf KelvinToColor(float kelvin)

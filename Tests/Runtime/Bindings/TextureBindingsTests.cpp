@@ -3,6 +3,7 @@
 // reach.
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Texture.h"
+#include "Platform/Qorvex/Heap.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -16,6 +17,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <algorithm>
 #include <string>
 
 using TarvoEngine::Color;
@@ -84,6 +86,44 @@ TEST_F(TextureBindings, ScriptTexturesHoldTheirSettingsSizesAndPixels)
     EXPECT_EQ(texture->get_width(), 4) << "sizes stay readable";
     TarvoEngine::Object::DestroyImmediate(texture);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { texture->get_width(); }).get()), "NullReferenceException: ");
+}
+
+// A block read's array is made without clearing (the read writes every colour): it is a colour
+// array holding exactly the texture's colours, and a read the engine refuses answers cleared
+// colours even in heap memory that held others just before.
+TEST_F(TextureBindings, BlockReadsAnswerTheirOwnColoursOrClearedOnesInReusedMemory)
+{
+    constexpr int32_t kSize = 64;
+    qv::Ref<TarvoEngine::Texture2D> texture =
+        TarvoEngine::Texture2D::Create(kSize, kSize, TextureFormat::RGBA32, false);
+    qv::Ref<qv::Array<Color>> written = qv::Array<Color>::New(kSize * kSize);
+    for (int32_t i = 0; i < kSize * kSize; ++i)
+        written->Data()[i] = Color{float(i % 256) / 255.0f, 0.0f, float(i / 256) / 255.0f, 1.0f};
+    texture->SetPixels(written);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Blocks of the read's size left full of other colours for the heap to hand out again.
+        for (int k = 0; k < 4; ++k)
+        {
+            qv::Ref<qv::Array<Color>> dirty = qv::Array<Color>::New(kSize * kSize);
+            std::fill_n(dirty->Data(), kSize * kSize, Color{0.5f, 0.25f, 0.75f, 0.125f});
+        }
+        qv::Heap::Collect();
+        qv::Ref<qv::Array<Color>> refused;
+        {
+            ConsoleCapture console;
+            refused = texture->GetPixels(0, 0, kSize, kSize, 3);
+            EXPECT_TRUE(console.Contains("Invalid mip level")) << console.Text();
+        }
+        ASSERT_EQ(refused->Length(), kSize * kSize);
+        EXPECT_TRUE(std::all_of(refused->begin(), refused->end(), [](const Color& c) { return c.Equals(Color{}); }));
+        qv::Ref<qv::Array<Color>> read = texture->GetPixels(0, 0, kSize, kSize, 0);
+        EXPECT_EQ(read->GetClass(), qv::ArrayClassOf(qv::TypeOf<Color>()));
+        ASSERT_EQ(read->Length(), kSize * kSize);
+        EXPECT_TRUE(std::equal(read->begin(), read->end(), written->begin(),
+                               [](const Color& a, const Color& b) { return a.Equals(b); }));
+    }
 }
 
 TEST_F(TextureBindings, RefusedParametersRaiseAfterTheEngineLoggedWhy)

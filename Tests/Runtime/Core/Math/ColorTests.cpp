@@ -1,9 +1,12 @@
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/ColorRows.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Tests/Common/ScopedGlobal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <vector>
@@ -50,6 +53,45 @@ TEST(Color, ByteConversionMatchesEachChannel)
             EXPECT_EQ(bytes, ColorRGBA32(NormalizedFloatToByte(c.r), NormalizedFloatToByte(c.g),
                                          NormalizedFloatToByte(c.b), NormalizedFloatToByte(c.a)))
                 << c.r << " " << c.g << " " << c.b << " " << c.a;
+        }
+    }
+}
+
+// Rows convert four pixels at once and the rest one by one: every length gives each pixel as the
+// colour's own conversion does, in its place and nothing past the row, and bytes read and written
+// back come out unchanged (channels a block edit leaves alone stay as they were).
+TEST(Color, RowConversionsMatchTheColourFormsAtEveryLength)
+{
+    std::vector<uint8_t> bytes(256 * 4);
+    for (int i = 0; i < 256 * 4; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 77 + i / 256) % 256); // every value in every channel
+    const float specials[] = {NAN, -INFINITY, INFINITY, -0.0f, 1e-45f, 0.5f / 255.0f, std::nextafter(1.0f, 0.0f)};
+    for (const size_t count :
+         {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(7), size_t(8), size_t(256)})
+    {
+        SCOPED_TRACE(count);
+        std::vector<ColorRGBAf> colors(count + 1, ColorRGBAf(9.0f, 9.0f, 9.0f, 9.0f));
+        RGBA32BytesToColors(bytes.data(), colors.data(), count);
+        for (size_t n = 0; n < count; ++n)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(colors[n][k], bytes[n * 4 + k] / 255.0f) << n << " " << k;
+        EXPECT_EQ(colors[count], ColorRGBAf(9.0f, 9.0f, 9.0f, 9.0f));
+
+        std::vector<uint8_t> back(count * 4 + 4, 0xAB);
+        ColorsToRGBA32Bytes(colors.data(), back.data(), count);
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + count * 4, bytes.begin()));
+        EXPECT_EQ(back[count * 4], 0xAB);
+
+        // Out of range, NaN and rounding edges land as ToColorRGBA32 puts them.
+        for (size_t n = 0; n < count; ++n)
+            colors[n] = ColorRGBAf(specials[n % 7], specials[(n + 2) % 7], float(n) / float(count) * 1.5f - 0.2f,
+                                   specials[(n + 5) % 7]);
+        ColorsToRGBA32Bytes(colors.data(), back.data(), count);
+        for (size_t n = 0; n < count; ++n)
+        {
+            ColorRGBA32 one;
+            std::memcpy(&one, &back[n * 4], 4);
+            ASSERT_EQ(one, colors[n].ToColorRGBA32()) << n;
         }
     }
 }
