@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace physx
@@ -390,9 +391,8 @@ SceneQueryTree::Slabs SceneQueryTree::slabsOf(const Test& test)
     {
         const PxReal d = test.direction[axis];
         slabs.origin[axis] = test.origin[axis];
-        slabs.direction[axis] = d;
         slabs.extents[axis] = test.extents[axis];
-        slabs.inverse[axis] = d != 0 ? 1 / d : 0;
+        slabs.inverse[axis] = d != 0 ? 1 / d : std::numeric_limits<PxReal>::infinity();
     }
     return slabs;
 }

@@ -1,5 +1,5 @@
 // The natives of Transform that do more than forward one engine call: parenting, children, paths,
-// matrices and LookAt.
+// matrices, LookAt, the position and rotation read together and the positions of several.
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Bindings/MathBindings.h"
@@ -35,6 +35,29 @@ TarvoEngine::Matrix4x4 TransformManagedMatrix(const Matrix4x4f& m)
     return out;
 }
 } // namespace
+
+void Transform_GetPositionAndRotation(ManagedTransform self, TarvoEngine::Vector3& position,
+                                      TarvoEngine::Quaternion& rotation)
+{
+    Vector3f p;
+    Quaternionf q;
+    NativeReceiverOf<Transform>(self).GetPositionAndRotation(p, q);
+    position = ManagedValueOf(p);
+    rotation = ManagedValueOf(q);
+}
+
+// A null or destroyed transform raises as its own read would; the places before it are written.
+void Transform_GetPositions(qv::Ref<qv::Array<ManagedTransform>> transforms,
+                            qv::Ref<qv::Array<TarvoEngine::Vector3>> positions)
+{
+    CheckArgumentNotNull(transforms.get());
+    CheckArgumentNotNull(positions.get());
+    const int32_t count = transforms->Length();
+    if (positions->Length() < count)
+        RaiseArgumentException("positions holds fewer places than there are transforms");
+    for (int32_t i = 0; i < count; ++i)
+        positions->Data()[i] = ManagedValueOf(NativeReceiverOf<Transform>(transforms->Data()[i]).GetPosition());
+}
 
 void Transform_INTERNAL_get_worldToLocalMatrix(ManagedTransform self, TarvoEngine::Matrix4x4& value)
 {

@@ -2,16 +2,21 @@
 // ring of targets around the mirror, the rest scattered elsewhere): the reflection, the beam and
 // view-camera turns and the line cast against the target layer, against a plain C++ loop reflecting
 // the beam and slab-testing the 16 boxes, with a counter of the managed bytes a call allocates.
-// Figures (release preset, the median of 5 repetitions, 5 rounds at a load average of 15-19 on 13
-// cores, CPU time): 506-703 ns against 71-85 ns, ratio 6.0-9.9 (best of the rounds 506 against
-// 78 ns, 6.5; goal 4: missed), no managed bytes a call. Before: 516-757 ns against 76-102 ns at load
-// 30-34, and 1.32 us against 90 ns at load 7 before that, most of it the line cast (the filtered
-// walk tested every box on the 1000-unit ray, in a deep tree of statics) and the four transform
-// writes. The cast asks the kit for the closest box of the target layer first (the layer's bit in
-// the query words), the statics' tree is rebuilt from the top after the boxes are added, the tree
-// walk multiplies by the ray's reciprocal rather than dividing at each box, the beam and view are
-// written only when they change, and the view's and hit collider's transforms are asked once each;
-// what remains is about half the kit's walk and half the transform reads (nine a call on target).
+// Figures (release preset, tools/run-benchmarks.sh --full, the median of 5 repetitions a round, CPU
+// time, pinned to an idle core): 9 rounds at a load average of 7 on 15 cores, 687-766 ns against
+// 93-134 ns, ratio 5.40-7.59 (median 5.58; goal 4: missed); no managed bytes a call. In the same
+// hour the baseline alone moved from 83 to 134 ns between processes. 3,640 instructions a call
+// (callgrind), from 4,280 with the walk's old box entry, most of the rest the tree walk (13 boxes
+// entered on the way to the target, about 1,100) and the one box tested exactly (about 700).
+// Before: 492-771 ns against 68-116 ns (6.6-7.9) on a quiet machine; 1.32 us against 90 ns
+// earlier still. The cast asks the kit for the closest box of the target layer first (the layer's
+// bit in the query words), the statics' tree is rebuilt from the top after the boxes are added, the
+// walk goes on into the nearer child at once (the farther ones on the call's own stack, where a
+// popped entry used to wait on a store it had just made) and enters a box on three axes at once
+// without a branch; the beam and view are written only when they change, the view's and hit
+// collider's transforms are asked once each, and an update on target reads transforms in five
+// engine calls where it made nine (the three beam points together, the beam's and the view's
+// position and rotation together, the target's position, the beam's scale).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/GameNames.h"

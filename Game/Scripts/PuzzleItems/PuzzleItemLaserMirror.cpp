@@ -166,15 +166,32 @@ void PuzzleItemLaserMirror::UpdateBeam()
 {
     if (!qv::IsLive(mirrorPoint.get()) || !qv::IsLive(laserSource.get()) || !qv::IsLive(normalPoint.get()))
         return; // reported at Start
-    const Vector3 from = mirrorPoint->get_position();
-    const Vector3 incoming = Vector3::Normalize(from - laserSource->get_position());
-    const Vector3 normal = Vector3::Normalize(normalPoint->get_position() - from);
+    // The three points in one engine call (the arrays made once, the references set every time:
+    // the fields may change).
+    if (m_BeamPoints.IsNull())
+    {
+        m_BeamPoints = qv::Array<qv::Ref<TarvoEngine::Transform>>::New(3);
+        m_BeamPointsAt = qv::Array<Vector3>::New(3);
+    }
+    m_BeamPoints->Data()[0] = mirrorPoint;
+    m_BeamPoints->Data()[1] = laserSource;
+    m_BeamPoints->Data()[2] = normalPoint;
+    TarvoEngine::Transform::GetPositions(m_BeamPoints, m_BeamPointsAt);
+    const Vector3 from = m_BeamPointsAt->Data()[0];
+    const Vector3 incoming = Vector3::Normalize(from - m_BeamPointsAt->Data()[1]);
+    const Vector3 normal = Vector3::Normalize(m_BeamPointsAt->Data()[2] - from);
     const Vector3 out = incoming - normal * (2.0f * Vector3::Dot(incoming, normal));
     const bool hasBeam = qv::IsLive(beam.get());
+    // The beam's position stays as read unless the view turned (it may carry the beam).
+    Vector3 beamAt{};
     if (hasBeam)
-        LayBeamAlong(out);
-    if (qv::IsLive(viewCamera.get()))
-        TurnViewAlong(out);
+    {
+        TarvoEngine::Quaternion beamRotation{};
+        beam->GetPositionAndRotation(beamAt, beamRotation);
+        LayBeamAlong(out, beamRotation);
+    }
+    if (qv::IsLive(viewCamera.get()) && TurnViewAlong(out) && hasBeam)
+        beamAt = beam->get_position();
     bool hitTarget = false;
     TarvoEngine::RaycastHit hit{};
     if (targetMask != 0 && TarvoEngine::Physics::Linecast(from, from + out * kBeamReach, hit, targetMask))
@@ -185,7 +202,7 @@ void PuzzleItemLaserMirror::UpdateBeam()
         if (!target.IsNull() && qv::IsLive(collider.get()) && OwnerOf(collider).get() == target.get())
         {
             if (onTarget && hasBeam)
-                half = (target->get_position() - beam->get_position()).get_magnitude() * 0.5f;
+                half = (target->get_position() - beamAt).get_magnitude() * 0.5f;
             hitTarget = laserOn;
         }
         if (hasBeam)
@@ -197,9 +214,9 @@ void PuzzleItemLaserMirror::UpdateBeam()
 // The beam and the view are written only when their values change: the beam is cast every frame
 // in the view, mostly with the mirror at rest. A value written by anyone else reads back different
 // and is written again.
-void PuzzleItemLaserMirror::LayBeamAlong(Vector3 out)
+void PuzzleItemLaserMirror::LayBeamAlong(Vector3 out, TarvoEngine::Quaternion rotation)
 {
-    if (m_BeamLaid && SameVector(out, m_BeamOut) && SameRotation(beam->get_rotation(), m_BeamRotation))
+    if (m_BeamLaid && SameVector(out, m_BeamOut) && SameRotation(rotation, m_BeamRotation))
         return;
     beam->set_right(out);
     m_BeamLaid = true;
@@ -219,7 +236,7 @@ qv::Ref<TarvoEngine::Transform> PuzzleItemLaserMirror::OwnerOf(qv::Ref<TarvoEngi
     return m_HitTransform;
 }
 
-void PuzzleItemLaserMirror::TurnViewAlong(Vector3 out)
+bool PuzzleItemLaserMirror::TurnViewAlong(Vector3 out)
 {
     if (viewCamera.get() != m_ViewOf.get())
     {
@@ -227,15 +244,18 @@ void PuzzleItemLaserMirror::TurnViewAlong(Vector3 out)
         m_ViewTransform = viewCamera->get_transform();
     }
     const qv::Ref<TarvoEngine::Transform>& view = m_ViewTransform;
-    const Vector3 at = view->get_position();
+    Vector3 at{};
+    TarvoEngine::Quaternion rotation{};
+    view->GetPositionAndRotation(at, rotation);
     if (m_ViewTurned && SameVector(out, m_ViewOut) && SameVector(at, m_ViewPosition) &&
-        SameRotation(view->get_rotation(), m_ViewRotation))
-        return;
+        SameRotation(rotation, m_ViewRotation))
+        return false;
     view->LookAt(at + out, Vector3{0, -1, 0});
     m_ViewTurned = true;
     m_ViewOut = out;
     m_ViewPosition = at;
     m_ViewRotation = view->get_rotation();
+    return true;
 }
 
 void PuzzleItemLaserMirror::SetBeamLength(float half)

@@ -79,7 +79,9 @@ class PuzzleItemLaserMirrorState final : public PuzzleItemState
     F(private_nonserialized, qv::Ref<TarvoEngine::Behaviour>, m_ViewOf, )                                              \
     F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_ViewTransform, )                                       \
     F(private_nonserialized, qv::Ref<TarvoEngine::Collider>, m_HitCollider, )                                          \
-    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_HitTransform, )
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_HitTransform, )                                        \
+    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>>, m_BeamPoints, )                      \
+    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, m_BeamPointsAt, )
 class PuzzleItemLaserMirror : public PuzzleItem
 {
     QV_CLASS(PuzzleItemLaserMirror, PuzzleItem)
@@ -126,8 +128,9 @@ class PuzzleItemLaserMirror : public PuzzleItem
     qv::Ref<TarvoEngine::Transform> CurrentTarget();
     void ShowBeam(bool shown);
     void LayBeamOnTarget();
-    void LayBeamAlong(TarvoEngine::Vector3 out);
-    void TurnViewAlong(TarvoEngine::Vector3 out);
+    void LayBeamAlong(TarvoEngine::Vector3 out, TarvoEngine::Quaternion rotation);
+    // True when the view was turned.
+    bool TurnViewAlong(TarvoEngine::Vector3 out);
     qv::Ref<TarvoEngine::Transform> OwnerOf(qv::Ref<TarvoEngine::Collider> collider);
     void SetBeamLength(float half);
     void EnterView();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,56 +50,113 @@ class SceneQueryTree
             for (const PxU32 slot : m_Sets[s].unbounded)
                 if ((s == 0 ? statics : dynamics) && !visit(&m_Sets[s].entries[slot]))
                     return;
-        struct Item
-        {
-            const btDbvtNode* node;
-            PxReal enter;
-        };
-        thread_local std::vector<Item> stack;
-        const size_t base = stack.size(); // a visit may query again
         const Slabs slabs = slabsOf(test);
         for (int s = 0; s < 2; ++s)
         {
             const btDbvt& tree = m_Sets[s].tree;
             if (!(s == 0 ? statics : dynamics) || !tree.m_root)
                 continue;
-            stack.push_back({tree.m_root, entry(tree.m_root->volume, slabs, limit())});
-            while (stack.size() > base)
+            // The nearer child is walked at once, the farther one waits on the call's own stack (a
+            // visit may query again).
+            FarChildren pending;
+            const btDbvtNode* node = tree.m_root;
+            PxReal enter = entry(node->volume, slabs, limit());
+            for (;;)
             {
-                const Item item = stack.back();
-                stack.pop_back();
-                if (item.enter > limit())
-                    continue;
-                if (item.node->isleaf())
+                if (enter <= limit())
                 {
-                    if (!visit(&m_Sets[s].entries[reinterpret_cast<std::uintptr_t>(item.node->data)]))
+                    if (node->isleaf())
                     {
-                        stack.resize(base);
-                        return;
+                        if (!visit(&m_Sets[s].entries[reinterpret_cast<std::uintptr_t>(node->data)]))
+                            return;
                     }
-                    continue;
+                    else
+                    {
+                        const PxReal l = limit();
+                        const btDbvtNode* near = node->childs[0];
+                        const btDbvtNode* far = node->childs[1];
+                        PxReal nearEnter = entry(near->volume, slabs, l), farEnter = entry(far->volume, slabs, l);
+                        if (farEnter < nearEnter)
+                        {
+                            std::swap(near, far);
+                            std::swap(nearEnter, farEnter);
+                        }
+                        if (farEnter <= l)
+                            pending.push(far, farEnter);
+                        if (nearEnter <= l)
+                        {
+                            node = near;
+                            enter = nearEnter;
+                            continue;
+                        }
+                    }
                 }
-                const PxReal l = limit();
-                Item near{item.node->childs[0], entry(item.node->childs[0]->volume, slabs, l)};
-                Item far{item.node->childs[1], entry(item.node->childs[1]->volume, slabs, l)};
-                if (far.enter < near.enter)
-                    std::swap(near, far);
-                if (far.enter <= l)
-                    stack.push_back(far);
-                if (near.enter <= l)
-                    stack.push_back(near);
+                if (!pending.pop(node, enter))
+                    break;
             }
         }
     }
 
   private:
+    // The boxes a walk still has to enter, last in first out: a few dozen in place, deeper trees
+    // (built one insertion at a time) on the heap. Node and distance apart, each read back as
+    // written.
+    class FarChildren
+    {
+      public:
+        void push(const btDbvtNode* node, PxReal enter)
+        {
+            if (m_Count < kInPlace)
+            {
+                m_Nodes[m_Count] = node;
+                m_Enters[m_Count++] = enter;
+            }
+            else
+                m_Deeper.push_back({node, enter});
+        }
+        bool pop(const btDbvtNode*& node, PxReal& enter)
+        {
+            if (!m_Deeper.empty())
+            {
+                node = m_Deeper.back().first;
+                enter = m_Deeper.back().second;
+                m_Deeper.pop_back();
+                return true;
+            }
+            if (m_Count == 0)
+                return false;
+            --m_Count;
+            node = m_Nodes[m_Count];
+            enter = m_Enters[m_Count];
+            return true;
+        }
+
+      private:
+        static constexpr unsigned kInPlace = 64;
+        unsigned m_Count = 0;
+        const btDbvtNode* m_Nodes[kInPlace];
+        PxReal m_Enters[kInPlace];
+        std::vector<std::pair<const btDbvtNode*, PxReal>> m_Deeper;
+    };
     void update(const PxScene& scene);
+    // A box's three axes at once (the fourth lane unused).
+    using Lanes = PxReal __attribute__((vector_size(16)));
+    static_assert(sizeof(btVector3) == sizeof(Lanes));
+    static Lanes lanesOf(const btVector3& v)
+    {
+        Lanes lanes;
+        std::memcpy(&lanes, &v, sizeof lanes);
+        return lanes;
+    }
     // A test made ready for many boxes: per axis the reciprocal of the direction, so that each box
-    // costs products rather than quotients. A reciprocal too large to be finite gives infinite
-    // products (or NaN, which the min and max pass over) where the quotients overflow alike.
+    // costs products rather than quotients and no branch. A reciprocal too large to be finite gives
+    // infinite products (or NaN, which the min and max pass over) where the quotients overflow alike;
+    // an axis the test does not move along has an infinite one, so that a box beside the test on it
+    // gives two infinities of one sign (entered never, or left before the start) and a box about it
+    // none that counts.
     struct Slabs
     {
-        PxReal origin[3], direction[3], inverse[3], extents[3];
+        Lanes origin, inverse, extents;
     };
     static Slabs slabsOf(const Test& test);
     // Where the ray grown by the test's extents enters the box, PX_MAX_F32 when not before `limit`.
@@ -106,23 +164,14 @@ class SceneQueryTree
     // the ray within rounding may be visited, and its exact test decides).
     [[gnu::always_inline]] static PxReal entry(const btDbvtVolume& box, const Slabs& slabs, PxReal limit)
     {
-        PxReal enter = 0, leave = limit;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const PxReal d = slabs.direction[axis], o = slabs.origin[axis];
-            const PxReal lo = box.Mins()[axis] - slabs.extents[axis];
-            const PxReal hi = box.Maxs()[axis] + slabs.extents[axis];
-            if (d == 0)
-            {
-                if (o < lo || o > hi)
-                    return PX_MAX_F32;
-                continue;
-            }
-            const PxReal t0 = (lo - o) * slabs.inverse[axis], t1 = (hi - o) * slabs.inverse[axis];
-            enter = std::max(enter, std::min(t0, t1));
-            leave = std::min(leave, std::max(t0, t1));
-        }
-        // The products lie within a few units in the last place of the quotients.
+        const Lanes t0 = (lanesOf(box.Mins()) - slabs.extents - slabs.origin) * slabs.inverse;
+        const Lanes t1 = (lanesOf(box.Maxs()) + slabs.extents - slabs.origin) * slabs.inverse;
+        // std::min(t0, t1) and std::max(t0, t1) lane by lane: a NaN lane gives t0.
+        const Lanes first = t1 < t0 ? t1 : t0, last = t0 < t1 ? t1 : t0;
+        PxReal enter = std::max(std::max(std::max(PxReal(0), first[0]), first[1]), first[2]);
+        PxReal leave = std::min(std::min(std::min(limit, last[0]), last[1]), last[2]);
+        // The products lie within a few units in the last place of the quotients. An infinite end
+        // becomes NaN here, which no comparison passes.
         constexpr PxReal kSlack = 1e-6f;
         enter -= std::fabs(enter) * kSlack;
         leave += std::fabs(leave) * kSlack;

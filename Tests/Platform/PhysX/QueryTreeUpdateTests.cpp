@@ -207,3 +207,66 @@ TEST_F(QueryTreeUpdateTest, AnActorMovedAgainAfterAQueryARemovalOrItsScenesRelea
     track(box);
 }
 } // namespace QueryTreeRelistTests
+
+namespace QueryTreeDepthTests
+{
+using namespace simtest;
+
+// Bodies added one by one along a line leave a tree far deeper than the boxes a walk keeps in place:
+// a ray along the line still meets every one, in the scene's order, and the closest of those that
+// pass the filter words, however deep it lies.
+TEST_F(QueryTreeUpdateTest, ARayAlongBodiesAddedInARowMeetsEveryOneOfThem)
+{
+    constexpr int kBodies = 300;
+    std::vector<PxShape*> shapes;
+    for (int i = 0; i < kBodies; ++i)
+        shapes.push_back(firstShape(addDynamic(PxVec3(float(i), 0, 0), PxBoxGeometry(PxVec3(0.2f)))));
+    const PxVec3 origin(-5, 0, 0), along(1, 0, 0);
+    struct Gathering : PxRaycastCallback
+    {
+        PxRaycastHit buffer[16];
+        std::vector<const PxShape*> shapes;
+        Gathering() : PxRaycastCallback(buffer, 16) {}
+        bool processTouches(const PxRaycastHit* hits, PxU32 count) override
+        {
+            for (PxU32 i = 0; i < count; ++i)
+                shapes.push_back(hits[i].shape);
+            return true;
+        }
+    } every;
+    ASSERT_TRUE(scene->raycast(origin, along, 1000, every, PxHitFlag::eDEFAULT,
+                               PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK)));
+    EXPECT_EQ(every.shapes, std::vector<const PxShape*>(shapes.begin(), shapes.end()));
+
+    const struct
+    {
+        int passing; // the one shape whose words pass, -1 for all
+        PxVec3 origin, direction;
+        int expected;
+    } cases[] = {
+        {-1, origin, along, 0},
+        {-1, PxVec3(kBodies + 5, 0, 0), -along, kBodies - 1},
+        {kBodies - 7, origin, along, kBodies - 7},
+        {3, PxVec3(kBodies + 5, 0, 0), -along, 3},
+    };
+    for (const auto& c : cases)
+    {
+        PxFilterData words;
+        if (c.passing >= 0)
+        {
+            words.word0 = 2;
+            for (int i = 0; i < kBodies; ++i)
+            {
+                PxFilterData own;
+                own.word0 = i == c.passing ? 2 : 1;
+                shapes[size_t(i)]->setQueryFilterData(own);
+            }
+        }
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(c.origin, c.direction, 1000, hit, PxHitFlag::eDEFAULT,
+                                   PxQueryFilterData(words, PxQueryFlag::eDYNAMIC)))
+            << "passing " << c.passing;
+        EXPECT_EQ(hit.block.shape, shapes[size_t(c.expected)]) << "passing " << c.passing;
+    }
+}
+} // namespace QueryTreeDepthTests

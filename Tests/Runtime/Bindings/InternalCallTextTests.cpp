@@ -170,6 +170,8 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.Transform::INTERNAL_set_rotation(TarvoEngine.Quaternion&)",
           "TarvoEngine.Transform::INTERNAL_get_localRotation(TarvoEngine.Quaternion&)",
           "TarvoEngine.Transform::INTERNAL_set_localRotation(TarvoEngine.Quaternion&)",
+          "TarvoEngine.Transform::GetPositionAndRotation(TarvoEngine.Vector3&,TarvoEngine.Quaternion&)",
+          "TarvoEngine.Transform::GetPositions(TarvoEngine.Transform[],TarvoEngine.Vector3[])",
           "TarvoEngine.Transform::INTERNAL_get_localScale(TarvoEngine.Vector3&)",
           "TarvoEngine.Transform::INTERNAL_set_localScale(TarvoEngine.Vector3&)",
           "TarvoEngine.Transform::INTERNAL_get_lossyScale(TarvoEngine.Vector3&)",

@@ -254,6 +254,36 @@ TEST_F(ManagedObjects, TransformsMoveTurnAndReparent)
     EXPECT_TRUE(t->get_root() == parent);
     EXPECT_TRUE(parent->Find(Text("Turned")) == t);
     EXPECT_TRUE(parent->TransformPoint(Vector3::get_zero()) == (Vector3{0, 10, 0}));
+    // Position and rotation in one call: to the bit what the two reads give, under a turned, scaled
+    // (mirrored) parent.
+    parent->set_rotation(TarvoEngine::Quaternion::Euler(10, 20, 30));
+    parent->set_localScale(Vector3{2, 1, -1});
+    Vector3 position{};
+    TarvoEngine::Quaternion rotation{};
+    t->GetPositionAndRotation(position, rotation);
+    const Vector3 p = t->get_position();
+    const TarvoEngine::Quaternion q = t->get_rotation();
+    EXPECT_EQ(std::memcmp(&position, &p, sizeof p), 0);
+    EXPECT_EQ(std::memcmp(&rotation, &q, sizeof q), 0);
+    EXPECT_FALSE(p == (Vector3{0, 0, -1}));
+    // Several positions in one call, each as its own read gives it; places beyond stay as they were.
+    auto transforms = qv::Array<qv::Ref<TarvoEngine::Transform>>::New(2);
+    transforms->Data()[0] = t;
+    transforms->Data()[1] = parent;
+    auto positions = qv::Array<Vector3>::New(3);
+    positions->Data()[2] = Vector3{7, 7, 7};
+    TarvoEngine::Transform::GetPositions(transforms, positions);
+    EXPECT_EQ(std::memcmp(&positions->Data()[0], &p, sizeof p), 0);
+    EXPECT_TRUE(positions->Data()[1] == (Vector3{0, 10, 0}));
+    EXPECT_TRUE(positions->Data()[2] == (Vector3{7, 7, 7}));
+    EXPECT_EQ(Raised([&] { TarvoEngine::Transform::GetPositions(transforms, qv::Array<Vector3>::New(1)); }),
+              "ArgumentException: positions holds fewer places than there are transforms");
+    EXPECT_EQ(Raised([&] { TarvoEngine::Transform::GetPositions(transforms, nullptr); }),
+              "NullReferenceException: (null)");
+    transforms->Data()[1] = nullptr;
+    EXPECT_EQ(Raised([&] { TarvoEngine::Transform::GetPositions(transforms, positions); }), "NullReferenceException: ");
+    parent->set_rotation(TarvoEngine::Quaternion::get_identity());
+    parent->set_localScale(Vector3{1, 1, 1});
 
     qv::Ref<TarvoEngine::Transform> second = Create("Second")->get_transform();
     second->SetParent(parent, false);
