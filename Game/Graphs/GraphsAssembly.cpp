@@ -68,6 +68,9 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, Graph##Component::s_Type);
     GAME_GRAPH_CLASSES(GAME_GRAPH_CLASS)
 #undef GAME_GRAPH_CLASS
+#define GAME_GRAPH_CLASS_EVENTS(Graph) qv::RegisterType(assembly, Graph::GraphEventArgs::s_Type);
+    GAME_GRAPH_EVENT_CLASSES(GAME_GRAPH_CLASS_EVENTS)
+#undef GAME_GRAPH_CLASS_EVENTS
     return assembly;
 }
 } // namespace Game

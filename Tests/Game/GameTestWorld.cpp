@@ -111,6 +111,9 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::RegisterType(a, Game::Graph##Component::s_Type);
     GAME_GRAPH_CLASSES(GAME_TEST_GRAPH_CLASS)
 #undef GAME_TEST_GRAPH_CLASS
+#define GAME_TEST_GRAPH_CLASS_EVENTS(Graph) qv::RegisterType(a, Game::Graph::GraphEventArgs::s_Type);
+    GAME_GRAPH_EVENT_CLASSES(GAME_TEST_GRAPH_CLASS_EVENTS)
+#undef GAME_TEST_GRAPH_CLASS_EVENTS
     return a;
 }
 
