@@ -943,10 +943,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add("    }")
         c.add(f"    m_{oname}_bound = {oname};\n}}\n")
     # Every shadowed reference in file order; look-up-only and component references are skipped. The
-    # unchanged case stays one inline comparison per reference.
+    # unchanged case stays one inline pointer comparison per reference (the shadow step itself makes
+    # the engine-object comparison: a destroyed object against null).
     c.add(f"void {name}::RebindSceneObjects()\n{{")
     for oname in shadowed:
-        c.add(f"    if (!({oname} == m_{oname}_bound && registered))\n        Rebind_{oname}();")
+        c.add(f"    if ({oname}.get() != m_{oname}_bound.get() || !registered)\n        Rebind_{oname}();")
     c.add("}\n")
     # Unbinding (disable): the event components forget this graph's handlers; the frame step binds
     # the master object and the listener sources again.
