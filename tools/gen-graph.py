@@ -47,7 +47,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         text, else zero, without either), set_NAME() stores VAR there;
                                         passing NAME reads the getter. OBJECT's shadow step runs in the
                                         frame step
-    input NAME -> NODE.INPUT            an exposed input socket: the method NAME() runs the relays
+    input NAME ["FRIENDLY"] -> NODE.INPUT   an exposed input socket: the method NAME() runs the relays;
+                                        its friendly name is FRIENDLY (default NAME). NAME may not be
+                                        one of the class's own steps (an input "Start": StartInput)
     event NAME                          an exposed event (add_NAME/remove_NAME, GraphEventHandler);
                                         its relay NAME.Raise raises it
     relay NODE.INPUT(ARGS)              the relay of one input socket; an argument is a variable, a
@@ -106,6 +108,11 @@ class GraphError(Exception):
     pass
 
 
+# The logic class's own methods, which no input may be named after.
+GRAPH_METHODS = {"Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy", "SetParent", "SetRegistered",
+                 "BindSceneObjects", "RebindSceneObjects", "BindMasterEvents", "UnbindSceneObjects", "Version"}
+
+
 def cxx_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -154,6 +161,7 @@ class Graph:
         self.subscriptions = []  # (source, class, event, [targets], line)
         self.properties = {}  # name -> (type, object, class, field, line)
         self.inputs = []  # (name, [targets], line)
+        self.input_friendly = {}  # input name -> its friendly name
         self.events = []  # (name, line)
         self.shown = []  # variables the component shows as properties
         self.kept = {}  # subscription index -> [(variable, args field)]
@@ -296,11 +304,15 @@ class Graph:
                 if m.group(6):
                     self.cached.add(m.group(1))
             elif word == "input":
-                m = re.fullmatch(rf"({IDENT})\s*->\s*(.+)", rest)
+                m = re.fullmatch(rf'({IDENT})(?:\s+"((?:[^"\\]|\\.)*)")?\s*->\s*(.+)', rest)
                 if not m:
-                    self.fail(n, "expected 'input NAME -> NODE.INPUT'")
+                    self.fail(n, "expected 'input NAME [\"FRIENDLY\"] -> NODE.INPUT'")
+                if m.group(1) in GRAPH_METHODS:
+                    self.fail(n, f"input '{m.group(1)}' would hide the graph's own {m.group(1)}: name the method "
+                                 f"otherwise and give the text as its friendly name (input NAME \"{m.group(1)}\" -> ...)")
                 declare(m.group(1), "input", n)
-                self.inputs.append((m.group(1), targets(self, m.group(2), n), n))
+                self.inputs.append((m.group(1), targets(self, m.group(3), n), n))
+                self.input_friendly[m.group(1)] = m.group(2) if m.group(2) is not None else m.group(1)
             elif word == "event":
                 if not re.fullmatch(IDENT, rest):
                     self.fail(n, "expected 'event NAME'")
@@ -783,7 +795,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f'    t.FieldAttr("{ename}", &MetaFriendlyName::s_Type, "{ename}");')
     for iname, _, _ in g.inputs:
         c.add(f'    t.Method<&{name}::{iname}>("{iname}");')
-        c.add(f'    t.Attr(&MetaFriendlyName::s_Type, "{iname}");')
+        c.add(f'    t.Attr(&MetaFriendlyName::s_Type, {cxx_string(g.input_friendly[iname])});')
         c.add('    t.Attr(&MetaDescription::s_Type, "");')
     c.add("}")
     if g.events:
@@ -931,10 +943,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add("    }")
         c.add(f"    m_{oname}_bound = {oname};\n}}\n")
     # Every shadowed reference in file order; look-up-only and component references are skipped. The
-    # unchanged case stays one inline comparison per reference.
+    # unchanged case stays one inline pointer comparison per reference (the shadow step itself makes
+    # the engine-object comparison: a destroyed object against null).
     c.add(f"void {name}::RebindSceneObjects()\n{{")
     for oname in shadowed:
-        c.add(f"    if (!({oname} == m_{oname}_bound && registered))\n        Rebind_{oname}();")
+        c.add(f"    if ({oname}.get() != m_{oname}_bound.get() || !registered)\n        Rebind_{oname}();")
     c.add("}\n")
     # Unbinding (disable): the event components forget this graph's handlers; the frame step binds
     # the master object and the listener sources again.
@@ -1231,7 +1244,8 @@ def dump(g):
         out.append(f"  {nm} {var} {obj} {cls}.{field}")
     out.append(f"inputs {len(g.inputs)}")
     for iname, ts, _ in g.inputs:
-        out.append(f"  {iname} -> {', '.join(ts)}")
+        friendly = g.input_friendly[iname]
+        out.append(f"  {iname}{'' if friendly == iname else ' ' + chr(34) + friendly + chr(34)} -> {', '.join(ts)}")
     out.append(f"events {len(g.events)}")
     for ename, _ in g.events:
         out.append(f"  {ename}")

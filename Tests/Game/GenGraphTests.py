@@ -86,6 +86,8 @@ MALFORMED = [
     ("an accessor of no variable", 'graph G\nliteral D "d" object\nobject door D\naccessor a v door Some::C.f\n', 4,
      "accessor a: 'v' is no variable"),
     ("a listener source of no literal", "graph G\nsource dial Nope\n", 2, "which no literal line declares"),
+    ("an input named after a lifecycle step", "graph G\nnode r GameTest::RecordNode\nrelay r.In()\n"
+     "input Start -> r.In\n", 4, "input 'Start' would hide the graph's own Start"),
 ]
 
 
@@ -217,6 +219,11 @@ def check_master_lookups(root, graphs, failures):
                 calls = "GetMasterGameObject" in f.read()
             if calls != expected:
                 failures.append(f"{name} {'does not call' if expected else 'calls'} GetMasterGameObject")
+        # An input's method and its friendly name.
+        with open(os.path.join(form, "FormGraph.graph.cpp")) as f:
+            text = f.read()
+        if 't.Method<&FormGraph::StartInput>("StartInput");\n    t.Attr(&MetaFriendlyName::s_Type, "Start");' not in text:
+            failures.append("the input StartInput does not carry the friendly name Start")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 // A generated graph's shadow pass (its OnEnable step) over 120 bound references that did not change
 // against a plain loop of 120 pointer comparisons; and a graph event raised with no subscriber, which
 // must allocate nothing on the managed heap (counted in bytes per raise).
-// Figures (5 rounds of 0.5 s pinned to one CPU with taskset, machine load 52-60 on 15 CPUs; the two
-// files built at -O2 into the ci tree's bench binary, the release tree could not be built for lack of
-// disk): shadow pass 452-545 ns, comparisons 213-295 ns, ratio 1.71-2.12 (median 1.78); a raise
-// without subscribers 4.8-6.1 ns and 0 bytes.
+// Figures (release preset, 5 rounds of 0.5 s pinned to one CPU with taskset, machine load average
+// 5-6 on 15 CPUs): shadow pass 74-177 ns, comparisons 131-312 ns, ratio 0.44-0.57 (median 0.57): the
+// unchanged reference costs one pointer test and a flag; a raise without subscribers 3.8-5.9 ns and
+// 0 bytes.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Benchmarks/Game/VisualScripting/ShadowBenchGraph.graph.h"
 #include "Managed/TarvoEngine/GameObject.h"
