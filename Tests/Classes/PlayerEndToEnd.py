@@ -5914,13 +5914,26 @@ def case_lab_ferrofluid_continue(args):
               "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
 
 
+def generate_renamed(args, variant, name):
+    # The case's own folder of a variant with the object a name of its room's graph looks up renamed
+    # (tarvo-datagen --rename-object).
+    folder = os.path.join(args.work, "%s-renamed-%s" % (variant, name))
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", variant, "--rename-object", name],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "tarvo-datagen --variant %s --rename-object %s failed:\n%s%s"
+          % (variant, name, result.stdout, result.stderr))
+    return folder
+
+
 def case_lab_ferrofluid_bad_pool(args):
-    # Bad scene data, each played by the room's replay. The pool's object named otherwise: every dial
+    # Bad scene data, each played by the room's replay. The pool's object named otherwise (the
+    # generator's --rename-object with the graph's name of it): every dial
     # turn logs one null-reference (four segment steps: the fixed dial's two, the placed one's two),
     # the piece's chain one at the stage step and ends there (no checkpoint, so nothing is saved). The
     # pool without its script: the stage step is skipped and checkpoint 2 is reached; the pool never
     # solves. Neither crashes.
-    folder = generate(args, "lab-ferrofluid-renamed-pool")
+    folder = generate_renamed(args, "lab-ferrofluid", "ferroFluidObject")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
@@ -5958,12 +5971,13 @@ LAB_BENCH_CHECKPOINTS = ["LabBench.PickupActive", "LabBench.SecondKeyActive", "L
                          "LabBench.FirstLaserFace", "LabBench.SecondLaserFace"]
 
 
-def lab_bench_runs(args, variant, preset):
+def lab_bench_runs(args, variant, preset, *datagen_args):
+    # preset names the case's folders; datagen_args go to both generations.
     folders = []
     for n in range(2):
         folder = os.path.join(args.work, "%s-%s-%d" % (variant, preset, n))
         shutil.rmtree(folder, ignore_errors=True)
-        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant, "--preset", preset],
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant] + list(datagen_args),
                                 capture_output=True, text=True, timeout=60)
         check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
         folders.append(folder)
@@ -6025,9 +6039,16 @@ def case_lab_bench(args):
 
 
 def case_lab_bench_broken(args):
-    # The spring's sound object renamed: its step asserts once, naming the node, and its chain goes on
-    # (the spring's particles, the camera to the first face and the checkpoints after it).
-    output = lab_bench_runs(args, "lab-bench", "broken")
+    # The spring's sound object renamed by the graph's name of it (tarvo-datagen --rename-object): its
+    # step asserts once, naming the node, and its chain goes on (the spring's particles, the camera to
+    # the first face and the checkpoints after it). A name the graph does not have is refused.
+    folder = os.path.join(args.work, "unknown-name")
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", "lab-bench", "--rename-object",
+                             "benchSpeaker"], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 1 and "no object of the graph is named 'benchSpeaker'" in result.stderr and
+          not os.path.exists(folder), "an unknown name: status %d\n%s" % (result.returncode, result.stderr))
+    output = lab_bench_runs(args, "lab-bench", "broken", "--rename-object", "benchSpringSound")
     named = output.count("Audio source control: no audio source in controlAudio2\n")
     check(named == 1, "the missing spring sound was reported %d times" % named, output)
     check(output.count("no audio source in") == 1, "another sound step found no source", output)

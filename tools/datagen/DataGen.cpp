@@ -146,6 +146,7 @@
 #include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
+#include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SlidesAndPathsRoom.h"
@@ -414,12 +415,11 @@ const Variant kVariants[] = {
      "six objects on one face, the HUD's strip and prompt, the inventory and the save path's "
      "services; its replay in lab-ferrofluid.touches, lab-ferrofluid.moments and "
      "lab-ferrofluid-continue.touches"},
-    {"lab-ferrofluid-renamed-pool", "lab-ferrofluid with the pool's object named otherwise"},
     {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
     {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
                   "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
                   "laser faces with views, three sound sources and the graph's host with its state saver; its "
-                  "replay in lab-bench.touches (--preset broken renames the spring's sound object)"},
+                  "replay in lab-bench.touches"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -446,12 +446,16 @@ struct Options
     std::string variant = "good";
     // "broken": bad scene data in the variants that describe it.
     std::string preset = "good";
+    // --rename-object: a name of the room's graph whose object is named otherwise.
+    std::string renameObject;
 };
 
 void PrintUsage(FILE* to)
 {
-    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken]\n"
+    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
                      "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
+                     "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
+                     "room's graph, looks up (rooms lab-bench, lab-ferrofluid*), so the graph finds nothing.\n"
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
@@ -2566,9 +2570,38 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
+#include "Game/Graphs/Lab/LAB_Bench.literals.inc"
+};
+const std::vector<ObjectRename::Literal> kLabFerroFluidLiterals = {
+#include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
+};
+#undef GRAPH_LITERAL
+
+// The object text --rename-object names in the literal table of the variant's room graph; false
+// with the reason logged.
+bool ResolveRenamedObject(const Options& options, std::string& text)
+{
+    const std::string& v = options.variant;
+    const std::vector<ObjectRename::Literal>* table = v == "lab-bench" ? &kLabBenchLiterals
+                                                      : v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
+                                                          ? &kLabFerroFluidLiterals
+                                                          : nullptr;
+    std::string why = "the variant '" + v + "' has no room graph to rename an object of";
+    if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
+        return true;
+    std::fprintf(stderr, "tarvo-datagen: --rename-object: %s\n", why.c_str());
+    return false;
+}
+
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
+    // A bad name writes nothing.
+    std::string renamedText;
+    if (!options.renameObject.empty() && !ResolveRenamedObject(options, renamedText))
+        return 1;
     const std::string dataFolder = options.out + "/Data";
     if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
         return 1;
@@ -2748,8 +2781,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    const bool labFerroFluid =
-        v == "lab-ferrofluid" || v == "lab-ferrofluid-renamed-pool" || v == "lab-ferrofluid-no-pool-script";
+    const bool labFerroFluid = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script";
     if (labFerroFluid)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "lab-bench")
@@ -4713,10 +4745,7 @@ int Generate(const Options& options)
         using Build =
             bool (*)(TouchRoomSink&, const SmokeRoom::Content&, bool, LabFerroFluidRoom::Built&, std::string&);
         const Build build =
-            v == "lab-ferrofluid-renamed-pool"
-                ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
-                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::RenamedPool, b, e); })
-            : v == "lab-ferrofluid-no-pool-script"
+            v == "lab-ferrofluid-no-pool-script"
                 ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
                            std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::NoPoolScript, b, e); })
                 : Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
@@ -4736,8 +4765,8 @@ int Generate(const Options& options)
     if (v == "lab-bench")
     {
         LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", options.preset == "broken", LabBenchRoom::BuildShapes,
-                            LabBenchRoom::ScriptClasses(), LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
+        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
+                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
             return 1;
     }
 
@@ -4847,6 +4876,22 @@ int Generate(const Options& options)
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;
 
+    // --rename-object: the one object of the graph's name renamed, after the room and its replay.
+    if (!renamedText.empty())
+    {
+        std::vector<GameObject*> named;
+        for (const auto& entry : level.objects)
+            if (auto* go = dynamic_cast<GameObject*>(entry.second); go != nullptr && renamedText == go->GetName())
+                named.push_back(go);
+        if (named.size() != 1)
+        {
+            std::fprintf(stderr, "tarvo-datagen: --rename-object: '%s' names %zu objects of the room\n",
+                         renamedText.c_str(), named.size());
+            return 1;
+        }
+        named.front()->SetName(ObjectRename::RenamedText(renamedText).c_str());
+    }
+
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)
             pm.BindForWrite(object->GetInstanceID(), f->stream, pathID);
@@ -4896,6 +4941,11 @@ int main(int argc, char** argv)
         {
             (std::strcmp(argv[i], "--out") == 0 ? options.out : options.variant) = argv[i + 1];
             ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--rename-object") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')
+        {
+            options.renameObject = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc &&

@@ -43,7 +43,6 @@ namespace
 #undef GRAPH_LITERAL
 
 constexpr float kCameraDistance = 10.0f;
-constexpr const char* kRenamedSpringSound = "LabBench.SpringSound.Renamed";
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
 
@@ -159,7 +158,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     auto plain = [&](const char* name, Vector3f at) -> GameObject&
@@ -272,11 +271,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         sink.addComponent(system);
         sink.addComponent(renderer);
     }
-    // The sounds: sources the graph starts and stops (the broken room renames the spring's).
+    // The sounds: sources the graph starts and stops.
     for (const char* name : {kRunningSound1Object, kRunningSound2Object, kSpringSoundObject})
     {
-        const bool renamed = broken && std::string(name) == kSpringSoundObject;
-        GameObject& go = plain(renamed ? kRenamedSpringSound : name, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& go = plain(name, Vector3f(0.0f, 0.0f, 0.0f));
         core::string why;
         Component* source = AddComponentByName(go, "AudioSource", &why);
         if (source == nullptr)

@@ -52,7 +52,6 @@ namespace
 
 constexpr float kCameraDistance = 10.0f;
 constexpr const char* kFaceName = "Lab.FerroFluid.Face";
-constexpr const char* kRenamedPoolName = "Lab.FerroFluid.OtherPool";
 constexpr const char* kPieceModelName = "Lab.FerroFluid.PieceModel";
 constexpr const char* kPieceShapeName = "Lab.FerroFluid.PieceShape";
 constexpr const char* kPieceIconCameraName = "Lab.FerroFluid.PieceIconCamera";
@@ -306,8 +305,6 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Fault fault, B
     poolItem->SetState(0);
     poolItem->hints->Add(System::String::FromUtf8("LAB_FERROFLUID_HINT"));
     poolItem->hintAvailable = false;
-    if (fault == Fault::RenamedPool)
-        pool->SetName(kRenamedPoolName);
 
     // The dials turn about the view axis in five segments; the placed one waits hidden and locked.
     for (GameObject* dialObject : {fixed, placed})
