@@ -569,6 +569,54 @@ struct TouchRoom
     }
 };
 
+// A loader's level list of the one level, the scene `name` (its label too).
+qv::Ref<Game::LevelEntryArray> OneLevelList(const char* name)
+{
+    qv::Ref<Game::LevelEntryArray> levels = Game::LevelEntryArray::New(1);
+    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
+    entry->sceneName = System::String::FromUtf8(name);
+    entry->label = System::String::FromUtf8(name);
+    levels->Data()[0] = entry;
+    return levels;
+}
+
+// A touch room as a campaign level: its loader (the object `loaderObjectID`, its script two IDs on)
+// made the prefab its game controller copies at the level's start, under an inactive holder where
+// it never wakes, named as the game names the loader and listing the one level `levelName`, which
+// must be the controller's. False with the reason logged.
+bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectID, const char* levelName)
+{
+    auto objectOf = [&](int64_t id) -> Object*
+    {
+        for (const auto& entry : level.objects)
+            if (entry.first == id)
+                return entry.second;
+        return nullptr;
+    };
+    auto* loaderObject = dynamic_cast<GameObject*>(objectOf(loaderObjectID));
+    auto* loaderScript = dynamic_cast<GameBehaviour*>(objectOf(loaderObjectID + 2));
+    qv::Ref<Game::LevelLoader> loader =
+        loaderScript == nullptr ? nullptr : qv::AsObject<Game::LevelLoader>(loaderScript->GetInstance());
+    qv::Ref<Game::GameController> controller;
+    for (const auto& entry : level.objects)
+        if (auto* behaviour = dynamic_cast<GameBehaviour*>(entry.second); behaviour != nullptr && controller.IsNull())
+            controller = qv::AsObject<Game::GameController>(behaviour->GetInstance());
+    if (loaderObject == nullptr || loader.IsNull() || controller.IsNull() ||
+        System::Utf8OrEmpty(controller->levelName) != levelName)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the level %s has no loader or no controller of its name\n", levelName);
+        return false;
+    }
+    GameObject& holder = CreateGameObject((std::string(levelName) + " Prefabs").c_str(), {"Transform"});
+    holder.SetActive(false);
+    room.Place(holder, Vector3f(0.0f, 0.0f, 0.0f));
+    loaderObject->SetName(kRuntimeLevelLoaderObject);
+    loaderObject->QueryTransform()->SetParent(holder.QueryTransform(), Transform::kLocalPositionStays);
+    loader->levels = OneLevelList(levelName);
+    controller->levelLoaderPrefab = loader;
+    return true;
+}
+
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
 {
     // Variants pick their path IDs by hand: two objects on one ID would write a file whose second
@@ -2408,15 +2456,16 @@ void OpenSceneFile(FileToWrite& scene, FileToWrite& sharedFile, const char* name
     scene.externals = {assets.stream};
 }
 
-// The tutorial's further scenes: the empty loader scene (level1) and the front end (level2) with
-// the level loader listing the tutorial. `loaderScriptID` is the loader script's path ID in assets.
-bool AddTutorialLevels(const FileToWrite& assets, int64_t loaderScriptID, BuildSettings& build,
+// The one-level campaign's further scenes after its level (level0, the scene `levelName`): the
+// empty loader scene (level1) and the front end (level2) with the level loader listing the level.
+// `loaderScriptID` is the loader script's path ID in assets.
+bool AddCampaignLevels(const FileToWrite& assets, int64_t loaderScriptID, const char* levelName, BuildSettings& build,
                        PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
 {
     static_assert(std::string_view(kRuntimeFrontEndScene) == "FrontEnd" &&
                   std::string_view(kRuntimeLoaderScene) == "Loader");
     build.scenes.clear();
-    for (const char* name : {"Tutorial", kRuntimeLoaderScene, kRuntimeFrontEndScene})
+    for (const char* name : {levelName, kRuntimeLoaderScene, kRuntimeFrontEndScene})
         build.scenes.push_back(core::string("Scenes/") + name + ".level");
     files.resize(4);
     FileToWrite& loaderScene = files[0];
@@ -2435,11 +2484,7 @@ bool AddTutorialLevels(const FileToWrite& assets, int64_t loaderScriptID, BuildS
         return false;
     }
     auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
-    instance->levels = Game::LevelEntryArray::New(1);
-    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
-    entry->sceneName = System::String::FromUtf8("Tutorial");
-    entry->label = System::String::FromUtf8("Tutorial");
-    instance->levels->Data()[0] = entry;
+    instance->levels = OneLevelList(levelName);
     frontEnd.objects.push_back({1, &loaderObject});
     frontEnd.objects.push_back({2, loaderObject.QueryTransform()});
     frontEnd.objects.push_back({3, loader});
@@ -4450,11 +4495,7 @@ int Generate(const Options& options)
         auto* loaderCopy = static_cast<Game::LevelLoader*>(addTutorialScript(loaderPrefab, services + 5));
         if (loaderCopy == nullptr)
             return 1;
-        loaderCopy->levels = Game::LevelEntryArray::New(1);
-        qv::Ref<Game::LevelEntry> tutorialEntry = qv::New<Game::LevelEntry>();
-        tutorialEntry->sceneName = System::String::FromUtf8("Tutorial");
-        tutorialEntry->label = System::String::FromUtf8("Tutorial");
-        loaderCopy->levels->Data()[0] = tutorialEntry;
+        loaderCopy->levels = OneLevelList("Tutorial");
         controller->levelLoaderPrefab = loaderCopy;
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
@@ -4584,14 +4625,19 @@ int Generate(const Options& options)
     // A touch room on the game's save path: the save path's services, the room's shapes (shared
     // assets and scene objects from 9000), its scripts from 7001, its placed objects from 7110 and,
     // when the room has one, its replay next to the Data folder. The variants never meet, so they
-    // share one content.
+    // share one content. A campaign level (`campaignLevel`, its scene's and its controller's level
+    // name) keeps the services' loader as the controller's prefab under an inactive holder, named so
+    // that a replay's lines reach its copy, listing the level; the loader and front-end scenes
+    // follow the level in the build.
     SmokeRoom::Content touchShapes;
+    const char* campaignLevel = nullptr;
+    constexpr int64_t kTouchLoaderScriptID = 81, kTouchLoaderObjectID = 309;
     auto buildTouchRoom =
         [&]<typename Built>(const char* what, bool bad, bool (*buildShapes)(SmokeRoom::Content&, bool),
                             const std::vector<const qv::TypeInfo*>& classes,
                             bool (*build)(TouchRoomSink&, const SmokeRoom::Content&, bool, Built&, std::string&),
                             std::type_identity_t<bool (*)(const Built&, const std::string&, std::string&)> writeReplay,
-                            Built& built) -> bool
+                            Built& built, const char* levelName = nullptr) -> bool
     {
         const struct
         {
@@ -4600,14 +4646,17 @@ int Generate(const Options& options)
             int64_t scriptID, objectID;
         } services[] = {
             {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Level Loader", &Game::LevelLoader::s_Type, kTouchLoaderScriptID, kTouchLoaderObjectID},
             {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
             {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
             {"Hints", &Game::HintManager::s_Type, 84, 318},
         };
+        // A campaign level's progress is the loader's own (on its object, which a replay's lines reach).
         for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+            if ((levelName == nullptr || o.type != &Game::GameProgress::s_Type) &&
+                !addScriptObject(o.name, o.type, o.scriptID, o.objectID))
                 return false;
+        campaignLevel = levelName;
         if (!buildShapes(touchShapes, bad))
             return false;
         placeRoom(touchShapes, 9000);
@@ -4629,6 +4678,8 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the %s: %s (%s)\n", what, why.c_str(), room.error.c_str());
             return false;
         }
+        if (levelName != nullptr && !MakeLoaderPrefab(level, room, kTouchLoaderObjectID, levelName))
+            return false;
         WriteAddedComponents(level, room.pathID);
         if (writeReplay != nullptr && !writeReplay(built, options.out, why))
         {
@@ -4752,7 +4803,8 @@ int Generate(const Options& options)
                            std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::None, b, e); });
         LabFerroFluidRoom::Built built;
         if (!buildTouchRoom("lab ferrofluid room", false, LabFerroFluidRoom::BuildShapes,
-                            LabFerroFluidRoom::ScriptClasses(), build, LabFerroFluidRoom::WritePlaythrough, built))
+                            LabFerroFluidRoom::ScriptClasses(), build, LabFerroFluidRoom::WritePlaythrough, built,
+                            LabFerroFluidRoom::kLevelName))
             return 1;
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
@@ -4766,7 +4818,7 @@ int Generate(const Options& options)
     {
         LabBenchRoom::Built built;
         if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
-                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
+                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
             return 1;
     }
 
@@ -4870,7 +4922,10 @@ int Generate(const Options& options)
     if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
         return 1;
     if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
-        !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
+        !AddCampaignLevels(assets, tutorialLoaderScript, "Tutorial", *build, pm, levelFiles))
+        return 1;
+    if (campaignLevel != nullptr &&
+        !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
         return 1;
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))

@@ -181,7 +181,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         return false;
     rig->moveRate = 8.0f;
     rig->startRate = 8.0f;
-    controller->levelName = System::String::FromUtf8("LabBench");
+    controller->levelName = System::String::FromUtf8(kLevelName);
     controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera.QueryTransform());
 
     auto shape = [&](const char* name) -> GameObject* { return room.Shape(name); };
@@ -335,7 +335,7 @@ bool WritePlaythrough(const Built&, const std::string& folder, std::string& erro
                                      solve(kLaserEmitterObject),
                                      Wait(4),
                                      Moment("end")};
-    Replay replay;
-    return Write(steps, scene, 40, replay, error) && Save(replay, folder, "lab-bench", error);
+    // On slot 0's campaign; the continued run goes on from checkpoint 4.
+    return WriteCampaign(steps, scene, 39, "release", folder, "lab-bench", error);
 }
 } // namespace LabBenchRoom

@@ -53,6 +53,8 @@ enum Script : size_t
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The campaign level the room is (its scene's and its controller's name).
+constexpr const char* kLevelName = "LabBench";
 // Each bench clip's length, in seconds.
 constexpr float kClipSeconds = 0.5f;
 

@@ -60,6 +60,8 @@ enum Script : size_t
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The campaign level the room is (its scene's and its controller's name).
+constexpr const char* kLevelName = "LabFerroFluid";
 // The HUD's layer; the piece's model and its icon camera's layer (the inventory's shown and hidden
 // layers are the icon layer and the next).
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
