@@ -152,6 +152,7 @@
 #include "tools/datagen/content/SlidesAndPathsRoom.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TitleScene.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
@@ -569,17 +570,6 @@ struct TouchRoom
     }
 };
 
-// A loader's level list of the one level, the scene `name` (its label too).
-qv::Ref<Game::LevelEntryArray> OneLevelList(const char* name)
-{
-    qv::Ref<Game::LevelEntryArray> levels = Game::LevelEntryArray::New(1);
-    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
-    entry->sceneName = System::String::FromUtf8(name);
-    entry->label = System::String::FromUtf8(name);
-    levels->Data()[0] = entry;
-    return levels;
-}
-
 // A touch room as a campaign level: its loader (the object `loaderObjectID`, its script two IDs on)
 // made the prefab its game controller copies at the level's start, under an inactive holder where
 // it never wakes, named as the game names the loader and listing the one level `levelName`, which
@@ -612,7 +602,7 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
     room.Place(holder, Vector3f(0.0f, 0.0f, 0.0f));
     loaderObject->SetName(kRuntimeLevelLoaderObject);
     loaderObject->QueryTransform()->SetParent(holder.QueryTransform(), Transform::kLocalPositionStays);
-    loader->levels = OneLevelList(levelName);
+    ListOneLevel(*loader, levelName);
     controller->levelLoaderPrefab = loader;
     return true;
 }
@@ -2484,7 +2474,7 @@ bool AddCampaignLevels(const FileToWrite& assets, int64_t loaderScriptID, const 
         return false;
     }
     auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
-    instance->levels = OneLevelList(levelName);
+    ListOneLevel(*instance, levelName);
     frontEnd.objects.push_back({1, &loaderObject});
     frontEnd.objects.push_back({2, loaderObject.QueryTransform()});
     frontEnd.objects.push_back({3, loader});
@@ -4495,7 +4485,7 @@ int Generate(const Options& options)
         auto* loaderCopy = static_cast<Game::LevelLoader*>(addTutorialScript(loaderPrefab, services + 5));
         if (loaderCopy == nullptr)
             return 1;
-        loaderCopy->levels = OneLevelList("Tutorial");
+        ListOneLevel(*loaderCopy, "Tutorial");
         controller->levelLoaderPrefab = loaderCopy;
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
