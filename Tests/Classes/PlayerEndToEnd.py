@@ -128,13 +128,14 @@ def counts(pattern, output):
     return [int(m) for m in re.findall(pattern, output)]
 
 
-def expect_good_run(output, frames):
+def expect_good_run(output, frames, updates=None):
+    # updates: the scene script's updates when not every frame's (a scene loaded again counts anew).
     check("FrameCounter: Start\n" in output, "the scene's script did not start", output)
     check("FrameCounter: a ray from above hits a collider at distance 4.50\n" in output,
           "the scene's box collider is not in the physics scene", output)
     check("tarvo-player: ran %d frames\n" % frames in output, "the player did not run %d frames" % frames, output)
-    check("FrameCounter: OnApplicationQuit after %d updates\n" % frames in output, "Update did not run every frame",
-          output)
+    check("FrameCounter: OnApplicationQuit after %d updates\n" % (frames if updates is None else updates) in output,
+          "Update did not run every frame", output)
     check(output.count("OnApplicationQuit") == 1, "the quit message was sent more than once", output)
     for name in ("Standard", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent"):
         check('FrameCounter: Shader.Find("%s") finds it\n' % name in output, "Shader.Find misses %s" % name, output)
@@ -5778,7 +5779,11 @@ def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=Non
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
     check(code == 0, "%s: exit status %d" % (name, code), output)
-    expect_good_run(output, frames)
+    # A campaign level: its replay's first lines start or continue slot 0, and the level loads again
+    # (the scene's counter with it).
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "LabFerroFluid" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
     check("could not be loaded" not in output, "%s: a component was not written" % name, output)
     check("another runtime version" not in output, "%s: the graph's version did not match" % name, output)
@@ -5787,8 +5792,8 @@ def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=Non
 
 
 def lab_ferrofluid_save(home):
-    # The default record's checkpoints and the level state's records by object and type.
-    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+    # Slot 0's checkpoints and the level state's records by object and type.
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(os.path.isfile(save), "no save file at %s" % save)
     _, record, state = lab_save_state(save)
     found = re.search(rb"<checkpoints>(.*?)</checkpoints>", record, re.S)
@@ -5837,14 +5842,11 @@ def case_lab_ferrofluid(args):
         check("Exception" not in output, "a chain failed", output)
         lines = output.split("\n")
         warned = [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
-        # The two warnings of the save path's services: no save file yet, and a level loader that lists
-        # no level (the room is played alone).
-        check(len(warned) == 2 and warned[0].startswith("SaveManager: cannot read save file") and
-              warned[1].startswith("LevelLoader: the level list's scene"), "warnings: %r" % warned, output)
+        check(not warned, "warnings: %r" % warned, output)
+        # The one error allowed: the device-profile download, whose address never resolves here.
         errors = output.count("TarvoEngine.Debug:LogError")
         downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and output.count("SaveManager: no level state in") == 1 and errors == downloads + 1,
-              "%d errors were logged" % errors, output)
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
         reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
         check(tuple(reached) == LAB_FERROFLUID_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
         runs.append((home, out))
@@ -5892,9 +5894,10 @@ def case_lab_ferrofluid(args):
 
 
 def case_lab_ferrofluid_continue(args):
-    # A run stopped after checkpoint 2 and a second run on its home that continues the saved game with
-    # the rest of the replay: the level state is read back (the piece placed, the receiver locked, the
-    # pool at stage 1 with its first value) and the rest ends as the uninterrupted run does.
+    # A run stopped after checkpoint 2 and a second run on its home that continues slot 0 with the
+    # rest of the replay: the level state is read back (the piece placed, the receiver locked, the
+    # pool at stage 1 with its first value) and the rest ends as the uninterrupted run does, slot 0
+    # holding checkpoints 2 then 1.
     folder = generate(args, "lab-ferrofluid")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
     whole = os.path.join(args.work, "home-whole")
@@ -5915,24 +5918,36 @@ def case_lab_ferrofluid_continue(args):
     check("Exception" not in output, "a chain failed", output)
     reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
     check(reached == [LAB_FERROFLUID_CHECKPOINTS[1]], "the continued run reached %r" % reached, output)
-    # The default record a room played alone saves to is written, not read back at the next start:
-    # the continued run's record begins anew and holds checkpoint 1 only.
     continued_ids, continued = lab_ferrofluid_save(home)
     whole_ids, uninterrupted = lab_ferrofluid_save(whole)
-    check(continued_ids == whole_ids[1:], "checkpoints %r after %r" % (continued_ids, whole_ids))
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in LAB_FERROFLUID_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
     check(sorted(continued) == sorted(uninterrupted), "other records: %r" % sorted(continued))
     for key, value in uninterrupted.items():
         check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
               "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
 
 
+def generate_renamed(args, variant, name):
+    # The case's own folder of a variant with the object a name of its room's graph looks up renamed
+    # (tarvo-datagen --rename-object).
+    folder = os.path.join(args.work, "%s-renamed-%s" % (variant, name))
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", variant, "--rename-object", name],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "tarvo-datagen --variant %s --rename-object %s failed:\n%s%s"
+          % (variant, name, result.stdout, result.stderr))
+    return folder
+
+
 def case_lab_ferrofluid_bad_pool(args):
-    # Bad scene data, each played by the room's replay. The pool's object named otherwise: every dial
+    # Bad scene data, each played by the room's replay. The pool's object named otherwise (the
+    # generator's --rename-object with the graph's name of it): every dial
     # turn logs one null-reference (four segment steps: the fixed dial's two, the placed one's two),
     # the piece's chain one at the stage step and ends there (no checkpoint, so nothing is saved). The
     # pool without its script: the stage step is skipped and checkpoint 2 is reached; the pool never
     # solves. Neither crashes.
-    folder = generate(args, "lab-ferrofluid-renamed-pool")
+    folder = generate_renamed(args, "lab-ferrofluid", "ferroFluidObject")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
@@ -5944,7 +5959,8 @@ def case_lab_ferrofluid_bad_pool(args):
               "%s failed other than %d times" % (relay, count), output)
     check(output.count("Relay_setHintAvailable1_In") == 0, "the chain went on past the stage step", output)
     check("GameProgress: checkpoint" not in output, "a checkpoint was reached", output)
-    check(not os.path.exists(os.path.join(home, "tarvo3d", "Documents", "default.save")), "a save was written")
+    ids, _ = lab_ferrofluid_save(home)
+    check(ids == [], "slot 0 holds the checkpoints %r" % ids)
 
     folder = generate(args, "lab-ferrofluid-no-pool-script")
     home = os.path.join(args.work, "home-no-script")
@@ -5970,12 +5986,13 @@ LAB_BENCH_CHECKPOINTS = ["LabBench.PickupActive", "LabBench.SecondKeyActive", "L
                          "LabBench.FirstLaserFace", "LabBench.SecondLaserFace"]
 
 
-def lab_bench_runs(args, variant, preset):
+def lab_bench_runs(args, variant, preset, *datagen_args):
+    # preset names the case's folders; datagen_args go to both generations.
     folders = []
     for n in range(2):
         folder = os.path.join(args.work, "%s-%s-%d" % (variant, preset, n))
         shutil.rmtree(folder, ignore_errors=True)
-        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant, "--preset", preset],
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant] + list(datagen_args),
                                 capture_output=True, text=True, timeout=60)
         check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
         folders.append(folder)
@@ -6006,6 +6023,8 @@ def lab_bench_runs(args, variant, preset):
         check("SendMessage:" not in output, "a solve reached no item", output)
         reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
         check(reached == LAB_BENCH_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        saved = lab_bench_slot(home)[0]
+        check(saved == [checkpoint_id(c) for c in reached], "slot 0 holds the checkpoints %r" % saved, output)
         # The errors allowed: the device-profile download, whose address never resolves here, and the
         # level state of the save file the run has not written yet.
         errors = output.count("TarvoEngine.Debug:LogError")
@@ -6031,15 +6050,88 @@ def lab_bench_runs(args, variant, preset):
     return runs[0][0]
 
 
+def lab_bench_slot(home):
+    # Slot 0's checkpoints, its record and its level state (the replay's first lines start a campaign
+    # on it).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    return [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else [], record, state
+
+
+def case_lab_bench_continue(args):
+    # A run stopped after checkpoint 4 ("release"), then a run on its home continuing slot 0 with the
+    # rest of the table (lab-bench-continue.touches): the level state is read back, the rest reaches
+    # the uninterrupted run's later checkpoints, and slot 0 ends as the uninterrupted run's does
+    # (checkpoints, items, inventory). Two such pairs give every frame the same SHA-1 and the same
+    # save folder.
+    folder = generate(args, "lab-bench")
+    moments = read_moments(os.path.join(folder, "lab-bench.moments"))
+    later = read_moments(os.path.join(folder, "lab-bench-continue.moments"))
+
+    def run(name, touches, frames, home, frames_out=None):
+        extra = ["--frames-out", frames_out] if frames_out else []
+        code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                                  timeout=300)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("Exception" not in output and "SendMessage:" not in output, "%s: a script failed" % name, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+              "%s: %d errors were logged" % (name, errors), output)
+        return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    passed, _ = run("uninterrupted", "lab-bench.touches", moments["end"] + 20, whole)
+    ended = lab_bench_slot(whole)
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-%d" % n)
+        frames = os.path.join(args.work, "frames-%d" % n)
+        for path in (home, frames):
+            shutil.rmtree(path, ignore_errors=True)
+        early, _ = run("to checkpoint 4", "lab-bench.touches", moments["release"] - 1, home)
+        check(early == LAB_BENCH_CHECKPOINTS[:2] and lab_bench_slot(home)[0] == [checkpoint_id(c) for c in early],
+              "the run to checkpoint 4 passed %r" % early)
+        rest, output = run("continued", "lab-bench-continue.touches", later["end"] + 20, home, frames)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+              output)
+        check(rest == passed[len(early):], "the continued run passed %r, not %r" % (rest, passed[len(early):]),
+              output)
+        check(lab_bench_slot(home) == ended, "slot 0 is not the uninterrupted run's:\n%r\n%r" %
+              (lab_bench_slot(home), ended))
+        runs.append((home, frames))
+    names = sorted(os.listdir(runs[0][1]))
+    check(names and names == sorted(os.listdir(runs[1][1])), "the continued runs wrote other frames")
+    for name in names:
+        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
+            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
+                  "%s differs between two continued runs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
+    listed = [sorted(os.listdir(d)) for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two continued runs" % name)
+
+
 def case_lab_bench(args):
     output = lab_bench_runs(args, "lab-bench", "good")
     check("no audio source in" not in output, "a sound step found no source", output)
 
 
 def case_lab_bench_broken(args):
-    # The spring's sound object renamed: its step asserts once, naming the node, and its chain goes on
-    # (the spring's particles, the camera to the first face and the checkpoints after it).
-    output = lab_bench_runs(args, "lab-bench", "broken")
+    # The spring's sound object renamed by the graph's name of it (tarvo-datagen --rename-object): its
+    # step asserts once, naming the node, and its chain goes on (the spring's particles, the camera to
+    # the first face and the checkpoints after it). A name the graph does not have is refused.
+    folder = os.path.join(args.work, "unknown-name")
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", "lab-bench", "--rename-object",
+                             "benchSpeaker"], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 1 and "no object of the graph is named 'benchSpeaker'" in result.stderr and
+          not os.path.exists(folder), "an unknown name: status %d\n%s" % (result.returncode, result.stderr))
+    output = lab_bench_runs(args, "lab-bench", "broken", "--rename-object", "benchSpringSound")
     named = output.count("Audio source control: no audio source in controlAudio2\n")
     check(named == 1, "the missing spring sound was reported %d times" % named, output)
     check(output.count("no audio source in") == 1, "another sound step found no source", output)

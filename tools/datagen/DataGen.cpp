@@ -146,11 +146,13 @@
 #include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
+#include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SlidesAndPathsRoom.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TitleScene.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
@@ -414,12 +416,11 @@ const Variant kVariants[] = {
      "six objects on one face, the HUD's strip and prompt, the inventory and the save path's "
      "services; its replay in lab-ferrofluid.touches, lab-ferrofluid.moments and "
      "lab-ferrofluid-continue.touches"},
-    {"lab-ferrofluid-renamed-pool", "lab-ferrofluid with the pool's object named otherwise"},
     {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
     {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
                   "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
                   "laser faces with views, three sound sources and the graph's host with its state saver; its "
-                  "replay in lab-bench.touches (--preset broken renames the spring's sound object)"},
+                  "replay in lab-bench.touches"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -446,12 +447,16 @@ struct Options
     std::string variant = "good";
     // "broken": bad scene data in the variants that describe it.
     std::string preset = "good";
+    // --rename-object: a name of the room's graph whose object is named otherwise.
+    std::string renameObject;
 };
 
 void PrintUsage(FILE* to)
 {
-    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken]\n"
+    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME] [--preset good|broken] [--rename-object NAME]\n"
                      "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
+                     "--rename-object NAME names otherwise the object that NAME, a reference or literal of the\n"
+                     "room's graph, looks up (rooms lab-bench, lab-ferrofluid*), so the graph finds nothing.\n"
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
@@ -564,6 +569,43 @@ struct TouchRoom
         return box;
     }
 };
+
+// A touch room as a campaign level: its loader (the object `loaderObjectID`, its script two IDs on)
+// made the prefab its game controller copies at the level's start, under an inactive holder where
+// it never wakes, named as the game names the loader and listing the one level `levelName`, which
+// must be the controller's. False with the reason logged.
+bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectID, const char* levelName)
+{
+    auto objectOf = [&](int64_t id) -> Object*
+    {
+        for (const auto& entry : level.objects)
+            if (entry.first == id)
+                return entry.second;
+        return nullptr;
+    };
+    auto* loaderObject = dynamic_cast<GameObject*>(objectOf(loaderObjectID));
+    auto* loaderScript = dynamic_cast<GameBehaviour*>(objectOf(loaderObjectID + 2));
+    qv::Ref<Game::LevelLoader> loader =
+        loaderScript == nullptr ? nullptr : qv::AsObject<Game::LevelLoader>(loaderScript->GetInstance());
+    qv::Ref<Game::GameController> controller;
+    for (const auto& entry : level.objects)
+        if (auto* behaviour = dynamic_cast<GameBehaviour*>(entry.second); behaviour != nullptr && controller.IsNull())
+            controller = qv::AsObject<Game::GameController>(behaviour->GetInstance());
+    if (loaderObject == nullptr || loader.IsNull() || controller.IsNull() ||
+        System::Utf8OrEmpty(controller->levelName) != levelName)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the level %s has no loader or no controller of its name\n", levelName);
+        return false;
+    }
+    GameObject& holder = CreateGameObject((std::string(levelName) + " Prefabs").c_str(), {"Transform"});
+    holder.SetActive(false);
+    room.Place(holder, Vector3f(0.0f, 0.0f, 0.0f));
+    loaderObject->SetName(kRuntimeLevelLoaderObject);
+    loaderObject->QueryTransform()->SetParent(holder.QueryTransform(), Transform::kLocalPositionStays);
+    ListOneLevel(*loader, levelName);
+    controller->levelLoaderPrefab = loader;
+    return true;
+}
 
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
 {
@@ -2404,15 +2446,16 @@ void OpenSceneFile(FileToWrite& scene, FileToWrite& sharedFile, const char* name
     scene.externals = {assets.stream};
 }
 
-// The tutorial's further scenes: the empty loader scene (level1) and the front end (level2) with
-// the level loader listing the tutorial. `loaderScriptID` is the loader script's path ID in assets.
-bool AddTutorialLevels(const FileToWrite& assets, int64_t loaderScriptID, BuildSettings& build,
+// The one-level campaign's further scenes after its level (level0, the scene `levelName`): the
+// empty loader scene (level1) and the front end (level2) with the level loader listing the level.
+// `loaderScriptID` is the loader script's path ID in assets.
+bool AddCampaignLevels(const FileToWrite& assets, int64_t loaderScriptID, const char* levelName, BuildSettings& build,
                        PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
 {
     static_assert(std::string_view(kRuntimeFrontEndScene) == "FrontEnd" &&
                   std::string_view(kRuntimeLoaderScene) == "Loader");
     build.scenes.clear();
-    for (const char* name : {"Tutorial", kRuntimeLoaderScene, kRuntimeFrontEndScene})
+    for (const char* name : {levelName, kRuntimeLoaderScene, kRuntimeFrontEndScene})
         build.scenes.push_back(core::string("Scenes/") + name + ".level");
     files.resize(4);
     FileToWrite& loaderScene = files[0];
@@ -2431,11 +2474,7 @@ bool AddTutorialLevels(const FileToWrite& assets, int64_t loaderScriptID, BuildS
         return false;
     }
     auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
-    instance->levels = Game::LevelEntryArray::New(1);
-    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
-    entry->sceneName = System::String::FromUtf8("Tutorial");
-    entry->label = System::String::FromUtf8("Tutorial");
-    instance->levels->Data()[0] = entry;
+    ListOneLevel(*instance, levelName);
     frontEnd.objects.push_back({1, &loaderObject});
     frontEnd.objects.push_back({2, loaderObject.QueryTransform()});
     frontEnd.objects.push_back({3, loader});
@@ -2566,9 +2605,38 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
+#include "Game/Graphs/Lab/LAB_Bench.literals.inc"
+};
+const std::vector<ObjectRename::Literal> kLabFerroFluidLiterals = {
+#include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
+};
+#undef GRAPH_LITERAL
+
+// The object text --rename-object names in the literal table of the variant's room graph; false
+// with the reason logged.
+bool ResolveRenamedObject(const Options& options, std::string& text)
+{
+    const std::string& v = options.variant;
+    const std::vector<ObjectRename::Literal>* table = v == "lab-bench" ? &kLabBenchLiterals
+                                                      : v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
+                                                          ? &kLabFerroFluidLiterals
+                                                          : nullptr;
+    std::string why = "the variant '" + v + "' has no room graph to rename an object of";
+    if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
+        return true;
+    std::fprintf(stderr, "tarvo-datagen: --rename-object: %s\n", why.c_str());
+    return false;
+}
+
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
+    // A bad name writes nothing.
+    std::string renamedText;
+    if (!options.renameObject.empty() && !ResolveRenamedObject(options, renamedText))
+        return 1;
     const std::string dataFolder = options.out + "/Data";
     if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
         return 1;
@@ -2748,8 +2816,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    const bool labFerroFluid =
-        v == "lab-ferrofluid" || v == "lab-ferrofluid-renamed-pool" || v == "lab-ferrofluid-no-pool-script";
+    const bool labFerroFluid = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script";
     if (labFerroFluid)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "lab-bench")
@@ -4418,11 +4485,7 @@ int Generate(const Options& options)
         auto* loaderCopy = static_cast<Game::LevelLoader*>(addTutorialScript(loaderPrefab, services + 5));
         if (loaderCopy == nullptr)
             return 1;
-        loaderCopy->levels = Game::LevelEntryArray::New(1);
-        qv::Ref<Game::LevelEntry> tutorialEntry = qv::New<Game::LevelEntry>();
-        tutorialEntry->sceneName = System::String::FromUtf8("Tutorial");
-        tutorialEntry->label = System::String::FromUtf8("Tutorial");
-        loaderCopy->levels->Data()[0] = tutorialEntry;
+        ListOneLevel(*loaderCopy, "Tutorial");
         controller->levelLoaderPrefab = loaderCopy;
         // The inventory's icon layers and the fader's white texture.
         static_cast<TagManager*>(tags)->RegisterLayer(SmokeRoom::kHudIconLayer, kRuntimeInventoryShownLayer);
@@ -4552,14 +4615,19 @@ int Generate(const Options& options)
     // A touch room on the game's save path: the save path's services, the room's shapes (shared
     // assets and scene objects from 9000), its scripts from 7001, its placed objects from 7110 and,
     // when the room has one, its replay next to the Data folder. The variants never meet, so they
-    // share one content.
+    // share one content. A campaign level (`campaignLevel`, its scene's and its controller's level
+    // name) keeps the services' loader as the controller's prefab under an inactive holder, named so
+    // that a replay's lines reach its copy, listing the level; the loader and front-end scenes
+    // follow the level in the build.
     SmokeRoom::Content touchShapes;
+    const char* campaignLevel = nullptr;
+    constexpr int64_t kTouchLoaderScriptID = 81, kTouchLoaderObjectID = 309;
     auto buildTouchRoom =
         [&]<typename Built>(const char* what, bool bad, bool (*buildShapes)(SmokeRoom::Content&, bool),
                             const std::vector<const qv::TypeInfo*>& classes,
                             bool (*build)(TouchRoomSink&, const SmokeRoom::Content&, bool, Built&, std::string&),
                             std::type_identity_t<bool (*)(const Built&, const std::string&, std::string&)> writeReplay,
-                            Built& built) -> bool
+                            Built& built, const char* levelName = nullptr) -> bool
     {
         const struct
         {
@@ -4568,14 +4636,17 @@ int Generate(const Options& options)
             int64_t scriptID, objectID;
         } services[] = {
             {kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 60, 300},
-            {"Level Loader", &Game::LevelLoader::s_Type, 81, 309},
+            {"Level Loader", &Game::LevelLoader::s_Type, kTouchLoaderScriptID, kTouchLoaderObjectID},
             {"Game Progress", &Game::GameProgress::s_Type, 82, 312},
             {"Save Manager", &Game::SaveManager::s_Type, 83, 315},
             {"Hints", &Game::HintManager::s_Type, 84, 318},
         };
+        // A campaign level's progress is the loader's own (on its object, which a replay's lines reach).
         for (const auto& o : services)
-            if (!addScriptObject(o.name, o.type, o.scriptID, o.objectID))
+            if ((levelName == nullptr || o.type != &Game::GameProgress::s_Type) &&
+                !addScriptObject(o.name, o.type, o.scriptID, o.objectID))
                 return false;
+        campaignLevel = levelName;
         if (!buildShapes(touchShapes, bad))
             return false;
         placeRoom(touchShapes, 9000);
@@ -4597,6 +4668,8 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the %s: %s (%s)\n", what, why.c_str(), room.error.c_str());
             return false;
         }
+        if (levelName != nullptr && !MakeLoaderPrefab(level, room, kTouchLoaderObjectID, levelName))
+            return false;
         WriteAddedComponents(level, room.pathID);
         if (writeReplay != nullptr && !writeReplay(built, options.out, why))
         {
@@ -4713,17 +4786,15 @@ int Generate(const Options& options)
         using Build =
             bool (*)(TouchRoomSink&, const SmokeRoom::Content&, bool, LabFerroFluidRoom::Built&, std::string&);
         const Build build =
-            v == "lab-ferrofluid-renamed-pool"
-                ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
-                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::RenamedPool, b, e); })
-            : v == "lab-ferrofluid-no-pool-script"
+            v == "lab-ferrofluid-no-pool-script"
                 ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
                            std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::NoPoolScript, b, e); })
                 : Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
                            std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::None, b, e); });
         LabFerroFluidRoom::Built built;
         if (!buildTouchRoom("lab ferrofluid room", false, LabFerroFluidRoom::BuildShapes,
-                            LabFerroFluidRoom::ScriptClasses(), build, LabFerroFluidRoom::WritePlaythrough, built))
+                            LabFerroFluidRoom::ScriptClasses(), build, LabFerroFluidRoom::WritePlaythrough, built,
+                            LabFerroFluidRoom::kLevelName))
             return 1;
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
@@ -4736,8 +4807,8 @@ int Generate(const Options& options)
     if (v == "lab-bench")
     {
         LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", options.preset == "broken", LabBenchRoom::BuildShapes,
-                            LabBenchRoom::ScriptClasses(), LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
+        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
+                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
             return 1;
     }
 
@@ -4841,11 +4912,30 @@ int Generate(const Options& options)
     if (v == "levels" && !AddLevelScenes(assets, level, *scripts, *build, pm, levelFiles))
         return 1;
     if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
-        !AddTutorialLevels(assets, tutorialLoaderScript, *build, pm, levelFiles))
+        !AddCampaignLevels(assets, tutorialLoaderScript, "Tutorial", *build, pm, levelFiles))
+        return 1;
+    if (campaignLevel != nullptr &&
+        !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
         return 1;
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;
+
+    // --rename-object: the one object of the graph's name renamed, after the room and its replay.
+    if (!renamedText.empty())
+    {
+        std::vector<GameObject*> named;
+        for (const auto& entry : level.objects)
+            if (auto* go = dynamic_cast<GameObject*>(entry.second); go != nullptr && renamedText == go->GetName())
+                named.push_back(go);
+        if (named.size() != 1)
+        {
+            std::fprintf(stderr, "tarvo-datagen: --rename-object: '%s' names %zu objects of the room\n",
+                         renamedText.c_str(), named.size());
+            return 1;
+        }
+        named.front()->SetName(ObjectRename::RenamedText(renamedText).c_str());
+    }
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)
@@ -4896,6 +4986,11 @@ int main(int argc, char** argv)
         {
             (std::strcmp(argv[i], "--out") == 0 ? options.out : options.variant) = argv[i + 1];
             ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--rename-object") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')
+        {
+            options.renameObject = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc &&

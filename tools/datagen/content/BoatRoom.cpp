@@ -394,11 +394,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));
     panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&rate));
     backdrop->SetActive(false);
-    loader->levels = Game::LevelEntryArray::New(1);
-    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
-    entry->sceneName = System::String::FromUtf8("Boat");
-    entry->label = System::String::FromUtf8("Boat");
-    loader->levels->Data()[0] = entry;
+    ListOneLevel(*loader, "Boat");
 
     controller->mainCamera = ManagedTransform(mainCamera);
     controller->startFace = face[0];

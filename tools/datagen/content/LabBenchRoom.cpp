@@ -43,7 +43,6 @@ namespace
 #undef GRAPH_LITERAL
 
 constexpr float kCameraDistance = 10.0f;
-constexpr const char* kRenamedSpringSound = "LabBench.SpringSound.Renamed";
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
 
@@ -159,7 +158,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     auto plain = [&](const char* name, Vector3f at) -> GameObject&
@@ -182,7 +181,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         return false;
     rig->moveRate = 8.0f;
     rig->startRate = 8.0f;
-    controller->levelName = System::String::FromUtf8("LabBench");
+    controller->levelName = System::String::FromUtf8(kLevelName);
     controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera.QueryTransform());
 
     auto shape = [&](const char* name) -> GameObject* { return room.Shape(name); };
@@ -272,11 +271,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         sink.addComponent(system);
         sink.addComponent(renderer);
     }
-    // The sounds: sources the graph starts and stops (the broken room renames the spring's).
+    // The sounds: sources the graph starts and stops.
     for (const char* name : {kRunningSound1Object, kRunningSound2Object, kSpringSoundObject})
     {
-        const bool renamed = broken && std::string(name) == kSpringSoundObject;
-        GameObject& go = plain(renamed ? kRenamedSpringSound : name, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& go = plain(name, Vector3f(0.0f, 0.0f, 0.0f));
         core::string why;
         Component* source = AddComponentByName(go, "AudioSource", &why);
         if (source == nullptr)
@@ -337,7 +335,7 @@ bool WritePlaythrough(const Built&, const std::string& folder, std::string& erro
                                      solve(kLaserEmitterObject),
                                      Wait(4),
                                      Moment("end")};
-    Replay replay;
-    return Write(steps, scene, 40, replay, error) && Save(replay, folder, "lab-bench", error);
+    // On slot 0's campaign; the continued run goes on from checkpoint 4.
+    return WriteCampaign(steps, scene, 39, "release", folder, "lab-bench", error);
 }
 } // namespace LabBenchRoom

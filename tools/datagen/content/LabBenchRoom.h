@@ -4,8 +4,8 @@
 // main camera at (0, 0, -10) facing +z on the 640 x 360 screen. The receivers start active; the
 // five clip targets carry their clips; the two laser faces have views; the three sounds are
 // sources without clips; the graph's host carries a GraphStateSaver. The touch-screen controls, the
-// controller, the inventory and the save path's services complete it. The broken preset renames
-// the spring's sound object, so the graph finds no source for its sound step.
+// controller, the inventory and the save path's services complete it. "--rename-object
+// benchSpringSound" (the generator's) leaves the graph no source for the spring's sound step.
 // Tests/Classes/PlayerEndToEnd.py (case lab_bench) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -53,11 +53,13 @@ enum Script : size_t
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The campaign level the room is (its scene's and its controller's name).
+constexpr const char* kLevelName = "LabBench";
 // Each bench clip's length, in seconds.
 constexpr float kClipSeconds = 0.5f;
 
 // The drawn boxes and the five clips: out.scene and out.assets for the caller to write.
-bool BuildShapes(SmokeRoom::Content& out, bool broken);
+bool BuildShapes(SmokeRoom::Content& out, bool unused);
 
 using Sink = TouchRoomSink;
 
@@ -67,7 +69,7 @@ struct Built
 };
 
 // False with the reason: a name of the graph's table on no object, a script that cannot be added.
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool unused, Built& built, std::string& error);
 
 // FOLDER/lab-bench.touches and lab-bench.moments: the chains from the shown item's solve to the
 // emitter's, each solve a "message OBJECT Solve" line once the chain before it has ended (the

@@ -52,7 +52,6 @@ namespace
 
 constexpr float kCameraDistance = 10.0f;
 constexpr const char* kFaceName = "Lab.FerroFluid.Face";
-constexpr const char* kRenamedPoolName = "Lab.FerroFluid.OtherPool";
 constexpr const char* kPieceModelName = "Lab.FerroFluid.PieceModel";
 constexpr const char* kPieceShapeName = "Lab.FerroFluid.PieceShape";
 constexpr const char* kPieceIconCameraName = "Lab.FerroFluid.PieceIconCamera";
@@ -306,8 +305,6 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Fault fault, B
     poolItem->SetState(0);
     poolItem->hints->Add(System::String::FromUtf8("LAB_FERROFLUID_HINT"));
     poolItem->hintAvailable = false;
-    if (fault == Fault::RenamedPool)
-        pool->SetName(kRenamedPoolName);
 
     // The dials turn about the view axis in five segments; the placed one waits hidden and locked.
     for (GameObject* dialObject : {fixed, placed})
@@ -378,6 +375,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Fault fault, B
         return false;
 
     controller->startFace = face;
+    controller->levelName = System::String::FromUtf8(kLevelName);
     controller->faceLayerMask = 1;
     controller->examineLayerMask = 1;
     built.fixedDial = CentreOf(kFixedDialObject);
@@ -445,8 +443,7 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         Drag("fixed-turned", "fixed-turned-again", "face", 24), Wait(40), Moment("dial-freed")};
     std::vector<Step> all = before;
     all.insert(all.end(), after.begin(), after.end());
-    Replay replay, continued;
-    return Write(all, scene, 40, replay, error) && Save(replay, folder, "lab-ferrofluid", error) &&
-           Write(after, scene, 40, continued, error) && Save(continued, folder, "lab-ferrofluid-continue", error);
+    // On slot 0's campaign; the continued run goes on from the placement's checkpoint.
+    return WriteCampaign(all, scene, 39, "dial-placed", folder, "lab-ferrofluid", error);
 }
 } // namespace LabFerroFluidRoom

@@ -6,9 +6,9 @@
 // dial (left, active) and the placed dial (right, hidden and locked), five segments each with a
 // pointer bar, the dial piece (a pickup, green) and its receiver (grey, active), and the hidden
 // revealed item (a button, magenta). The HUD's prompt and strip (tools/datagen/content/HudStripPart.h),
-// the inventory and the graph's host with its GraphStateSaver complete it. The variants
-// "lab-ferrofluid-renamed-pool" (the pool named otherwise) and "lab-ferrofluid-no-pool-script" (the
-// pool a plain button) are the graph's bad scene data. Tests/Classes/PlayerEndToEnd.py (cases
+// the inventory and the graph's host with its GraphStateSaver complete it. The graph's bad scene
+// data: "--rename-object ferroFluidObject" (the generator's, the pool named otherwise) and the variant
+// "lab-ferrofluid-no-pool-script" (the pool a plain button). Tests/Classes/PlayerEndToEnd.py (cases
 // lab_ferrofluid*) plays them with the replay of WritePlaythrough.
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
@@ -60,6 +60,8 @@ enum Script : size_t
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The campaign level the room is (its scene's and its controller's name).
+constexpr const char* kLevelName = "LabFerroFluid";
 // The HUD's layer; the piece's model and its icon camera's layer (the inventory's shown and hidden
 // layers are the icon layer and the next).
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
@@ -72,7 +74,6 @@ constexpr int kFixedDialSegment = 1, kPlacedDialSegment = 2;
 enum class Fault
 {
     None,
-    RenamedPool,  // the pool's object is named otherwise: the graph finds no pool
     NoPoolScript, // the pool is a plain button: the pool's calls are skipped
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 namespace Playthrough
 {
@@ -221,6 +222,53 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
         return false;
     }
     return true;
+}
+
+std::string LoaderCopy()
+{
+#define GRAPH_RUNTIME_LITERAL(id, text, role)                                                                          \
+    if (std::string_view(#id) == "LevelLoaderObject")                                                                  \
+        return std::string(text) + "(Clone)";
+#include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
+#undef GRAPH_RUNTIME_LITERAL
+    return {};
+}
+
+std::vector<Step> CampaignSteps(int loadFrames)
+{
+    const std::string loader = LoaderCopy();
+    return {Message(loader + " CreateSlot Player"), Wait(1),
+            Message(loader + " SetCurrentSlot 0"),  Wait(1),
+            Message(loader + " NewGame"),           Wait(loadFrames - 2)};
+}
+
+std::vector<Step> ContinueSteps(int loadFrames)
+{
+    const std::string loader = LoaderCopy();
+    return {Message(loader + " SetCurrentSlot 0"), Wait(1), Message(loader + " ContinueGame"), Wait(loadFrames)};
+}
+
+bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                   const std::string& folder, const std::string& name, std::string& error)
+{
+    // From a message to the level's first frame again: the loader scene, then the level.
+    constexpr int kNewGameFrames = 6, kContinueFrames = 4;
+    auto moment = std::find_if(steps.begin(), steps.end(),
+                               [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resume; });
+    if (moment == steps.end())
+    {
+        error = "the table has no moment '" + resume + "'";
+        return false;
+    }
+    std::vector<Step> started = CampaignSteps(kNewGameFrames), continued = ContinueSteps(kContinueFrames);
+    for (std::vector<Step>* run : {&started, &continued})
+        run->push_back(Wait(startFrames));
+    started.insert(started.end(), steps.begin(), steps.end());
+    continued.insert(continued.end(), std::next(moment), steps.end());
+    Replay replay, continuedReplay;
+    return Write(started, scene, 1, replay, error) && Save(replay, folder, name, error) &&
+           Write(continued, scene, 1, continuedReplay, error) &&
+           Save(continuedReplay, folder, name + "-continue", error);
 }
 
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error)

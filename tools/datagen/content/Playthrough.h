@@ -141,7 +141,25 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 // its object and method, a drag by pixels that leaves the screen).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
+// The copy a campaign level's controller makes of its level-loader prefab, which the two below
+// send their lines to.
+std::string LoaderCopy();
+// A campaign level's start: slot 0 made and chosen, a new game begun, the level loaded again; the
+// steps end `loadFrames` frames after the first, at the reloaded level's first frame.
+std::vector<Step> CampaignSteps(int loadFrames);
+// Slot 0 continued: chosen, its game continued, the level loaded again with the slot's saved
+// state; the steps end `loadFrames` frames after the continue.
+std::vector<Step> ContinueSteps(int loadFrames);
+
 // Writes FOLDER/NAME.touches and FOLDER/NAME.moments ("NAME FRAME" lines, "NAME FRAME look" for a
 // look); false with the reason.
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error);
+
+// A campaign level's two replays from its one table, each from the level's first frame: NAME, the
+// campaign started on slot 0 and then the steps; NAME-continue, slot 0 continued (saved by a run
+// of NAME stopped after the moment `resume`) and then the steps after that moment. In both the
+// steps begin `startFrames` frames after the level has loaded again, as from a fresh level's
+// first frame. False with the reason (also: no moment `resume`).
+bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                   const std::string& folder, const std::string& name, std::string& error);
 } // namespace Playthrough

@@ -1,6 +1,7 @@
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include "Game/Core/GameController.h"
+#include "Game/Core/LevelLoader.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
@@ -19,6 +20,15 @@ GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name)
 qv::Ref<TarvoEngine::Transform> ManagedTransform(GameObject& go)
 {
     return qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(go.QueryTransform()));
+}
+
+void ListOneLevel(Game::LevelLoader& loader, const char* name)
+{
+    loader.levels = Game::LevelEntryArray::New(1);
+    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
+    entry->sceneName = System::String::FromUtf8(name);
+    entry->label = System::String::FromUtf8(name);
+    loader.levels->Data()[0] = entry;
 }
 
 ScriptingObjectPtr TouchRoomBuilder::Add(GameObject& go, size_t script)

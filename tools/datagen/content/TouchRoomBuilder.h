@@ -12,7 +12,8 @@
 namespace Game
 {
 class GameController;
-}
+class LevelLoader;
+} // namespace Game
 namespace TarvoEngine
 {
 class Transform;
@@ -22,6 +23,9 @@ class Transform;
 GameObject* FindShape(const SmokeRoom::Content& shapes, const std::string& name);
 // The managed transform of an object the generator made.
 qv::Ref<TarvoEngine::Transform> ManagedTransform(GameObject& go);
+// The loader's level list: the one level, the scene `name` (its label too), as a one-level
+// campaign's loaders have it.
+void ListOneLevel(Game::LevelLoader& loader, const char* name);
 
 class TouchRoomBuilder
 {

@@ -392,11 +392,7 @@ std::vector<Playthrough::Step> FinaleSteps()
 // frame (kCampaignLoadedFrame) is the opening's.
 std::vector<Playthrough::Step> CampaignSteps()
 {
-    using namespace Playthrough;
-    const std::string loader = std::string(kLevelLoaderObject) + "(Clone)";
-    return {Message(loader + " CreateSlot Player"), Wait(1),
-            Message(loader + " SetCurrentSlot 0"),  Wait(1),
-            Message(loader + " NewGame"),           Wait(kCampaignLoadedFrame - kGameLoadedFrame - 2)};
+    return Playthrough::CampaignSteps(kCampaignLoadedFrame - kGameLoadedFrame);
 }
 
 // A second run on the default data continues slot 0 once its own opening has faded in: the level
@@ -405,15 +401,11 @@ std::vector<Playthrough::Step> CampaignSteps()
 std::vector<Playthrough::Step> ContinueSteps()
 {
     using namespace Playthrough;
-    const std::string loader = std::string(kLevelLoaderObject) + "(Clone)";
-    return {Wait(kContinueFrame - kGameLoadedFrame),
-            Message(loader + " SetCurrentSlot 0"),
-            Wait(1),
-            Message(loader + " ContinueGame"),
-            Wait(kContinueLoadFrames),
-            Moment("continue-first"),
-            Wait(60),
-            Moment("continue-settled")};
+    std::vector<Step> steps = {Wait(kContinueFrame - kGameLoadedFrame)};
+    for (Step& step : Playthrough::ContinueSteps(kContinueLoadFrames))
+        steps.push_back(std::move(step));
+    steps.insert(steps.end(), {Moment("continue-first"), Wait(60), Moment("continue-settled")});
+    return steps;
 }
 
 // The resume: the first frame already on the resume's face, and a second later.

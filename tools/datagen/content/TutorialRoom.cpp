@@ -41,6 +41,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "tools/datagen/content/ObjectRename.h"
 
 #include <cstdio>
 #include <cstring>
@@ -731,7 +732,7 @@ bool RenamePointerObject(Built& built)
             auto it = built.named.find(l.text);
             if (it == built.named.end() || it->second == nullptr)
                 return false;
-            it->second->SetName((std::string(l.text) + " Renamed").c_str());
+            it->second->SetName(ObjectRename::RenamedText(l.text).c_str());
             return true;
         }
     return false;

@@ -191,4 +191,35 @@ TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
         EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
     }
 }
+
+// A campaign level's two replays from one table: slot 0 started, the level loaded again, then the
+// table; slot 0 continued, then only the steps after the resume moment, each at the same distance
+// from the level's load as in the whole run.
+TEST(PlaythroughTest, ACampaignTableGivesTheStartedAndTheContinuedReplay)
+{
+    using namespace Playthrough;
+    const std::string folder = ::testing::TempDir();
+    auto read = [&](const std::string& name)
+    {
+        std::ifstream file(folder + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::vector<Step> steps = {Message("Lid Solve"),  Wait(2), Moment("saved"),
+                                     Message("Knob Solve"), Wait(3), Moment("end")};
+    std::string error;
+    ASSERT_TRUE(WriteCampaign(steps, SmallRoom(), 10, "saved", folder, "campaign", error)) << error;
+    const std::string loader = LoaderCopy();
+    EXPECT_EQ(loader, "LevelLoader(Clone)");
+    // The new game's messages from frame 1; the level is in again at frame 7, the table 10 on.
+    EXPECT_EQ(read("campaign.touches"), "1 message " + loader + " CreateSlot Player\n2 message " + loader +
+                                            " SetCurrentSlot 0\n3 message " + loader +
+                                            " NewGame\n17 message Lid Solve\n19 message Knob Solve\n");
+    EXPECT_EQ(read("campaign.moments"), "saved 19\nend 22\n");
+    // The continue's messages; the level is in at frame 6, the steps after "saved" 10 on.
+    EXPECT_EQ(read("campaign-continue.touches"), "1 message " + loader + " SetCurrentSlot 0\n2 message " + loader +
+                                                     " ContinueGame\n16 message Knob Solve\n");
+    EXPECT_EQ(read("campaign-continue.moments"), "end 19\n");
+    EXPECT_FALSE(WriteCampaign(steps, SmallRoom(), 10, "never", folder, "campaign", error));
+    EXPECT_EQ(error, "the table has no moment 'never'");
+}
 } // namespace PlaythroughTests
