@@ -4739,6 +4739,11 @@ int Generate(const Options& options)
         if (!buildTouchRoom("lab-bench room", options.preset == "broken", LabBenchRoom::BuildShapes,
                             LabBenchRoom::ScriptClasses(), LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built))
             return 1;
+        auto* tagManager = static_cast<TagManager*>(tags);
+        tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
+        tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+            return 1;
     }
 
     // The effects room (tools/datagen/content/EffectsRoom.h); the textures it loads by resource name

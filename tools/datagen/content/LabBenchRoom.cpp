@@ -9,8 +9,13 @@
 #include "Game/Graphs/Lab/LAB_Bench.graph.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
+#include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/SmallEffects.h"
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -18,6 +23,10 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -28,10 +37,18 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace LabBenchRoom
@@ -46,6 +63,23 @@ constexpr float kCameraDistance = 10.0f;
 constexpr const char* kRenamedSpringSound = "LabBench.SpringSound.Renamed";
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
+constexpr const char* kFaceName = "LabBench.Face";
+// An item no receiver of the bench wants.
+constexpr const char* kWrongItemObject = "LabBench.WrongItem";
+constexpr const char* kGreyName = "LabBench.Grey";
+constexpr const char* kSparkName = "LabBench.Spark";
+// The inventory items, each with its icon model's colour; the models stand apart, out of sight.
+struct Held
+{
+    const char* name;
+    float rgb[3];
+};
+const Held kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
+                      {kKeyItem1Object, {0.1f, 0.9f, 0.1f}},
+                      {kPickupObject, {0.1f, 0.3f, 0.9f}},
+                      {kKeyItem2Object, {0.9f, 0.9f, 0.1f}}};
+constexpr Vector3f kModelsAt{100.0f, 0.0f, 0.0f};
+constexpr float kModelsApart = 10.0f;
 
 // The bench's objects in rows across the view: name, place, whether it is touched.
 struct Shape
@@ -66,6 +100,8 @@ const Shape kShapes[] = {
     {kSwitchBObject, {3.0f, 1.0f, 0.0f}, false},           {kPoweredParticlesObject, {-5.0f, -1.0f, 0.0f}, false},
     {kSpringParticlesObject, {-4.0f, -1.0f, 0.0f}, false}, {kSpringHandleObject, {-3.0f, -1.0f, 0.0f}, true},
     {kAlignItemObject, {-3.0f, -3.0f, 0.0f}, true},        {kLaserEmitterObject, {3.0f, -3.0f, 0.0f}, true},
+    {kWrongItemObject, {-1.0f, -1.0f, 0.0f}, true},        {kReceiverGaugeObject, {1.0f, 1.0f, 0.0f}, false},
+    {kLaserGaugeObject, {0.0f, -3.0f, 0.0f}, false},       {kPickupFlickerObject, {-2.0f, -1.0f, 0.0f}, false},
 };
 // The laser faces, each looked at from 5 units before its item.
 const Shape kFaces[] = {
@@ -92,6 +128,14 @@ AnimationClip* FindClip(const SmokeRoom::Content& shapes, const char* name)
     for (Object* o : shapes.assets)
         if (auto* clip = dynamic_cast<AnimationClip*>(o); clip != nullptr && std::string(clip->GetName()) == name)
             return clip;
+    return nullptr;
+}
+
+template <class T> T* FindAsset(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
+            return t;
     return nullptr;
 }
 
@@ -127,8 +171,20 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::LAB_BenchComponent::s_Type,
         &Game::GraphStateSaver::s_Type,
         &Game::AnimationSaver::s_Type,
+        &Game::InventoryDroppedOnReceiverEvent::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::HUDFlash::s_Type,
+        &Game::InventorySlot::s_Type,
+        &Game::InventoryViewer::s_Type,
+        &Game::HUDButton::s_Type,
+        &Game::LabelWidget::s_Type,
+        &Game::ItemPrompt::s_Type,
+        &Game::HUD::s_Type,
+        &Game::InventoryItemRenderer::s_Type,
     };
-    static_assert(kScriptCount == 23);
+    static_assert(kScriptCount == 35);
     return classes;
 }
 
@@ -156,6 +212,22 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         clip->m_PositionCurves.push_back(lift);
         out.assets.push_back(clip);
     }
+    // The held items' icon models, the HUD's grey and the particles' material.
+    for (size_t i = 0; i < std::size(kHeld); ++i)
+        if (!HudStripPart::AddItemModel(out, std::string(kHeld[i].name) + ".",
+                                        kModelsAt + Vector3f(kModelsApart * float(i), 0.0f, 0.0f), kItemSize,
+                                        kHeld[i].rgb, kModelLayer, kIconLayer))
+            return false;
+    Texture2D* grey = HudStripPart::MakeFilledTexture(kGreyName, 160);
+    auto* spark = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (grey == nullptr || spark == nullptr)
+        return false;
+    out.assets.push_back(grey);
+    spark->ResetDefaults();
+    spark->SetName(kSparkName);
+    spark->SetShader(static_cast<Shader*>(out.shaders[0]));
+    spark->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 0.8f, 0.3f, 1.0f);
+    out.assets.push_back(spark);
     return true;
 }
 
@@ -171,6 +243,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
 
     GameObject& mainCamera = room.MainCamera("LabBench.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
                                              Vector3f(0.0f, 0.0f, -kCameraDistance));
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
     built.mainCamera = &mainCamera;
     room.Add(mainCamera, kTouchReceiver);
     auto* rig = room.Add<Game::CameraController>(mainCamera, kCameraController);
@@ -198,35 +271,64 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             made->SetState(active ? 2 : 1);
         return made;
     };
-    // The receivers (active) and their shown items (hidden until placed).
-    item(kReceiver1Object, kReceiver, true);
-    item(kReceiver2Object, kReceiver, true);
+    // The receivers (active, each telling the graph of its drops) and their shown items (hidden
+    // until placed).
+    Game::PuzzleItemReceiveInventory* receivers[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* name = i == 0 ? kReceiver1Object : kReceiver2Object;
+        receivers[i] = static_cast<Game::PuzzleItemReceiveInventory*>(item(name, kReceiver, true));
+        if (receivers[i] != nullptr)
+            room.Add(*shape(name), kDropEvent);
+    }
     for (const char* name : {kReceiver1ShownObject, kReceiver2ShownObject})
         if (item(name, kButton, false) != nullptr)
             if (auto* v = room.Add<Game::VisibilityController>(*shape(name), kVisibility))
                 v->visible = false;
     room.Add(*shape(kReceiver1PartnerObject), kVisibility);
-    // The key items and the pickup carry their inventory items; the second key's state is the
-    // expected one.
-    for (const char* name : {kKeyItem1Object, kPickupObject, kKeyItem2Object})
-        if (GameObject* go = shape(name))
-        {
-            auto* inventoryItem = room.Add<Game::InventoryItem>(*go, kItem);
-            if (inventoryItem != nullptr && std::string(name) == kKeyItem2Object)
-                inventoryItem->State = System::String::FromUtf8(kExpectedState);
-        }
-    item(kKeyItem1Object, kPickup, true);
-    item(kPickupObject, kPickup, false);
-    item(kKeyItem2Object, kButton, false);
+    // The held items are pickups, each with its inventory item drawn by its icon model; the wrong
+    // item and the first key are there to take, the pickup and the second key wait for the graph.
+    // The second key's state is the expected one.
+    Game::InventoryItem* held[std::size(kHeld)] = {};
+    for (size_t i = 0; i < std::size(kHeld); ++i)
+    {
+        const std::string name = kHeld[i].name;
+        const bool takeable = name == kWrongItemObject || name == kKeyItem1Object;
+        if (item(kHeld[i].name, kPickup, takeable) == nullptr)
+            return false;
+        GameObject& go = *shape(kHeld[i].name);
+        held[i] = room.Add<Game::InventoryItem>(go, kItem);
+        room.Add(go, kVisibility);
+        GameObject* model = room.Shape(name + ".Model");
+        GameObject* icon = room.Shape(name + ".IconCamera");
+        GameObject* examine = room.Shape(name + ".ExamineCamera");
+        if (!room.Ok())
+            return false;
+        room.Add(*examine, kTouchReceiver);
+        room.Add(*examine, kCameraController);
+        room.Add(*examine, kLimits);
+        auto* renderer = room.Add<Game::InventoryItemRenderer>(*model, kItemRenderer);
+        if (!room.Ok())
+            return false;
+        renderer->IconCamera = Wrap<TarvoEngine::Camera>(icon->QueryComponent<Camera>());
+        held[i]->Renderer = renderer;
+        held[i]->DisplayNameKey = System::String::FromUtf8(("ITEM_" + name).c_str());
+        if (name == kKeyItem2Object)
+            held[i]->State = System::String::FromUtf8(kExpectedState);
+        if (name == kKeyItem1Object)
+            receivers[0]->items->Add(held[i]);
+        if (name == kKeyItem2Object)
+            receivers[1]->items->Add(held[i]);
+    }
     item(kReleaseItemObject, kButton, false);
     item(kHintItemObject, kButton, false);
-    // The gauges and the flicker move on their own noise, which is not the same from run to run:
-    // they are not drawn.
+    // The gauges tremble and the flicker moves on the global random generator, which a replay at a
+    // fixed frame time seeds the same every run.
     for (const char* name : {kReceiverGaugeObject, kLaserGaugeObject})
-        room.Add(plain(name, Vector3f(0.0f, 0.0f, 0.0f)), kGauge);
+        room.Add(*shape(name), kGauge);
     for (const char* name : {kSwitchAObject, kSwitchBObject})
         room.Add(*shape(name), kSwitch);
-    room.Add(plain(kPickupFlickerObject, Vector3f(0.0f, 0.0f, 0.0f)), kCorruption);
+    room.Add(*shape(kPickupFlickerObject), kCorruption);
     item(kSpringHandleObject, kLever, false);
     item(kAlignItemObject, kLens, false);
     item(kLaserEmitterObject, kMirror, false);
@@ -251,7 +353,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         sink.addComponent(animation);
         room.Add(*go, kAnimationSaver);
     }
-    // The two particle systems, still until the graph plays them; not drawn (they have no material).
+    // The two particle systems, still until the graph plays them.
+    auto* spark = FindAsset<Material>(shapes, kSparkName);
+    if (spark == nullptr)
+        return room.Fail("the particles' material was not made");
     for (const char* name : {kPoweredParticlesObject, kSpringParticlesObject})
     {
         GameObject* go = shape(name);
@@ -268,7 +373,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         system->GetSettings().autoRandomSeed = false;
         system->GetSettings().randomSeed = 17;
         system->GetSettings().playOnAwake = false;
-        renderer->SetEnabled(false);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, spark->GetInstanceID());
         sink.addComponent(system);
         sink.addComponent(renderer);
     }
@@ -283,7 +389,32 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
             return room.Fail(std::string("the AudioSource of ") + name + " cannot be added: " + why.c_str());
         sink.addComponent(source);
     }
-    // The laser faces, each with its view (a disabled camera with fixed limits).
+    // The start face, before every bench object, seen from where the main camera stands.
+    GameObject& startFace = CreateGameObject(kFaceName, {"Transform", "BoxCollider"});
+    sink.place(startFace, Vector3f(0.0f, 0.0f, 0.6f));
+    startFace.QueryComponent<BoxCollider>()->SetSize(Vector3f(12.0f, 8.0f, 0.4f));
+    sink.addComponent(startFace.QueryComponent<BoxCollider>());
+    GameObject& startView = CreateGameObject("LabBench.Face.View", {"Transform", "Camera"});
+    startView.QueryTransform()->SetParent(startFace.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(startView, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    Camera* startCamera = startView.QueryComponent<Camera>();
+    startCamera->SetEnabled(false);
+    startCamera->SetCullingMask(1u);
+    sink.addComponent(startCamera);
+    room.Add(startView, kFaceView);
+    room.Add(startView, kLimits);
+    auto* face = room.Add<Game::Face>(startFace, kFace);
+    if (!room.Ok())
+        return false;
+    face->Locked = false;
+    for (const Shape& s : kShapes)
+        if (s.collider && std::string(s.name) != kAlignItemObject && std::string(s.name) != kLaserEmitterObject)
+            face->Items->Add(ManagedTransform(*shape(s.name)));
+    controller->startFace = face;
+    controller->faceLayerMask = 1;
+    controller->examineLayerMask = 1;
+    // The laser faces, each with its view (a disabled camera with fixed limits) and its item.
+    int faceIndex = 0;
     for (const Shape& f : kFaces)
     {
         GameObject& face = plain(f.name, f.at);
@@ -298,8 +429,23 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         room.Add(view, kFaceView);
         room.Add(view, kLimits);
         if (made != nullptr)
+        {
             made->Locked = false;
+            made->Items->Add(ManagedTransform(*shape(faceIndex == 0 ? kAlignItemObject : kLaserEmitterObject)));
+        }
+        built.faceViews[faceIndex++] = &view;
     }
+    Texture2D* grey = FindAsset<Texture2D>(shapes, kGreyName);
+    if (grey == nullptr)
+        return room.Fail("the HUD's grey texture was not made");
+    HudStripPart::Built hud;
+    if (!HudStripPart::Build(
+            {sink.place, sink.addComponent, [&](GameObject& go, size_t i) { return room.Add(go, i); }},
+            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "LabBench",
+            grey, {kScreenWidth, kScreenHeight, kHudLayer, 4}, hud))
+        return false;
+    built.slotCentre = hud.slotCentre;
+    built.promptCentre = hud.promptCentre;
     // The graph's host, its state kept in saves.
     GameObject& host = plain("LabBench.Graph", Vector3f(0.0f, 0.0f, 0.0f));
     room.Add(host, kGraph);
@@ -307,36 +453,73 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     return room.Ok();
 }
 
-bool WritePlaythrough(const Built&, const std::string& folder, std::string& error)
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
 {
     using namespace Playthrough;
+    const std::map<std::string, const char*> objects = {
+        {"wrong", kWrongItemObject},       {"key1", kKeyItem1Object},       {"receiver1", kReceiver1Object},
+        {"shown1", kReceiver1ShownObject}, {"pickup", kPickupObject},       {"release", kReleaseItemObject},
+        {"key2", kKeyItem2Object},         {"receiver2", kReceiver2Object},
+    };
     Scene scene;
     scene.width = float(kScreenWidth);
     scene.height = float(kScreenHeight);
     scene.ticksPerFrame = kDefaultTicksPerFrame;
+    scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
+    {
+        auto it = objects.find(name);
+        const Shape* s = it != objects.end() ? ShapeNamed(it->second) : nullptr;
+        if (s != nullptr)
+            centre = s->at;
+        return s != nullptr;
+    };
+    scene.faceCamera = [&](const std::string& face, FixedCamera& camera)
+    {
+        GameObject* view = face == "face"     ? built.mainCamera
+                           : face == "laser1" ? built.faceViews[0]
+                           : face == "laser2" ? built.faceViews[1]
+                                              : nullptr;
+        return FixedCameraOf(view, camera);
+    };
+    scene.hudPoint = [&](const std::string& name, Point& at)
+    {
+        // The HUD's places count pixels from the bottom; the replay's rows from the top.
+        if (name == "prompt")
+            at = {built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y};
+        else if (name.rfind("slot", 0) == 0 && name.size() == 5 && name[4] >= '0' && name[4] <= '3')
+            at = {built.slotCentre.x + HudStripPart::kSlotPitch * float(name[4] - '0'),
+                  float(kScreenHeight) - built.slotCentre.y};
+        else
+            return false;
+        return true;
+    };
+    // A pickup touched, its presentation over and tapped away: the item goes to the strip.
+    auto take = [](const char* object) -> std::vector<Step> {
+        return {Tap(object, "face", 2), Wait(78), HudTap("prompt", 2), Wait(18)};
+    };
     auto solve = [](const char* name) { return Message(std::string(name) + " Solve"); };
-    // Each wait covers its chain: two clips; one clip; one clip, the half second and the camera's
-    // move; the half second and the camera's move.
-    const std::vector<Step> steps = {Moment("start"),
-                                     solve(kReceiver1ShownObject),
-                                     Wait(60),
-                                     Moment("bench"),
-                                     solve(kPickupObject),
-                                     Wait(4),
-                                     solve(kReleaseItemObject),
-                                     Wait(40),
-                                     Moment("release"),
-                                     solve(kKeyItem2Object),
-                                     Wait(4),
-                                     solve(kSpringHandleObject),
-                                     Wait(120),
-                                     Moment("first-face"),
-                                     solve(kAlignItemObject),
-                                     Wait(120),
-                                     Moment("second-face"),
-                                     solve(kLaserEmitterObject),
-                                     Wait(4),
-                                     Moment("end")};
+    // The strip holds the wrong item (slot 0, where it stays), then the first key (slot 1), taken
+    // by its receiver and given back by the bench; the pickup follows it and leaves it for the
+    // second key (slot 2). Each wait covers its chain: the bench's two clips; one clip; one clip;
+    // one clip, the half second and the camera's move; the half second and the camera's move.
+    std::vector<std::vector<Step>> parts = {
+        {Moment("start")},
+        take("wrong"),
+        {HudDrag("slot0", "receiver1", "face", 22), Wait(20), Moment("wrong-dropped")},
+        take("key1"),
+        {HudDrag("slot1", "receiver1", "face", 22), Wait(20), Moment("key-placed")},
+        {Tap("shown1", "face"), Wait(90), Moment("bench")},
+        take("pickup"),
+        {Moment("pickup-taken"), Tap("release", "face"), Wait(50), Moment("release")},
+        take("key2"),
+        {Moment("second-key"), HudDrag("slot2", "receiver2", "face", 22), Wait(60), Moment("spring-armed")},
+        {solve(kSpringHandleObject), Wait(120), Moment("first-face")},
+        {solve(kAlignItemObject), Wait(120), Moment("second-face")},
+        {solve(kLaserEmitterObject), Wait(4), Moment("end")},
+    };
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
     Replay replay;
     return Write(steps, scene, 40, replay, error) && Save(replay, folder, "lab-bench", error);
 }

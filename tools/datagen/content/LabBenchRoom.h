@@ -1,9 +1,11 @@
 #pragma once
 // The workbench room (variant "lab-bench"): every object the workbench graph looks up by name (its
 // literal table, Game/Graphs/Lab/LAB_Bench.graph) with the components its chains reach, before a
-// main camera at (0, 0, -10) facing +z on the 640 x 360 screen. The receivers start active; the
+// main camera at (0, 0, -10) facing +z on the 640 x 360 screen, all on the start face. The receivers start active; the
 // five clip targets carry their clips; the two laser faces have views; the three sounds are
-// sources without clips; the graph's host carries a GraphStateSaver. The touch-screen controls, the
+// sources without clips; the graph's host carries a GraphStateSaver. The inventory items (the two
+// key items, the pickup and a wrong item no receiver wants) are pickups with icon models; the HUD's
+// strip and prompt (tools/datagen/content/HudStripPart.h), the touch-screen controls, the
 // controller, the inventory and the save path's services complete it. The broken preset renames
 // the spring's sound object, so the graph finds no source for its sound step.
 // Tests/Classes/PlayerEndToEnd.py (case lab_bench) plays it with the replay of WritePlaythrough.
@@ -48,11 +50,26 @@ enum Script : size_t
     kGraph,
     kStateSaver,
     kAnimationSaver,
+    kDropEvent,
+    kEventCamera,
+    kPanel,
+    kTexture,
+    kFlash,
+    kSlot,
+    kViewer,
+    kHudButton,
+    kLabel,
+    kPrompt,
+    kHud,
+    kItemRenderer,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The HUD's layer; the item models' layer and their icon cameras' (the inventory's shown and hidden
+// layers are the icon layer and the next).
+constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
 // Each bench clip's length, in seconds.
 constexpr float kClipSeconds = 0.5f;
 
@@ -64,6 +81,9 @@ using Sink = TouchRoomSink;
 struct Built
 {
     GameObject* mainCamera = nullptr;
+    GameObject* faceViews[2] = {}; // the laser faces' views
+    Vector3f slotCentre;           // the HUD strip's first slot, in pixels from the bottom left
+    Vector3f promptCentre;         // the item prompt
 };
 
 // False with the reason: a name of the graph's table on no object, a script that cannot be added.
