@@ -5952,9 +5952,9 @@ def case_lab_ferrofluid_bad_pool(args):
 # The workbench room (objects named from LAB_Bench's literal table) played by the replay tarvo-datagen
 # writes beside it, by touches: a wrong item taken and dropped on the first receiver (its icon stays in
 # the strip), the first key taken and placed, the shown item, the pickup and its presentation, the
-# release item, the second key taken and dropped on the second receiver; then the spring handle, the
-# lens and the emitter solved by messages once the chain before each has ended. Every chain reaches its
-# checkpoint, in order, the camera moving to each laser face. The gauges, the flicker and the particles
+# release item, the second key taken and dropped on the second receiver, the spring handle and the lens
+# turned by fingers; the emitter solved by a message once the chain before it has ended. Every chain
+# reaches its checkpoint, in order, the camera moving to each laser face. The gauges, the flicker and the particles
 # are drawn: the replay at a fixed frame time seeds the global random generator. The generator writes
 # the same bytes twice; two runs give every frame the same SHA-1 and the same save folder.
 LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBench.PickupTaken",
@@ -6030,7 +6030,7 @@ def lab_bench_runs(args, variant, preset):
         strip = [("wrong-dropped", [LAB_BENCH_WRONG, None]), ("key-placed", [LAB_BENCH_WRONG, None]),
                  ("bench", [LAB_BENCH_WRONG, LAB_BENCH_KEY1]),
                  ("spring-armed", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None]),
-                 ("second-face", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None])]
+                 ("first-face", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None])]
         for moment, icons in strip:
             pixel = read(moments[moment])[2]
             for at, icon in zip(LAB_BENCH_SLOTS, icons):

@@ -22,6 +22,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -47,6 +48,7 @@
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <string>
@@ -329,8 +331,13 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     for (const char* name : {kSwitchAObject, kSwitchBObject})
         room.Add(*shape(name), kSwitch);
     room.Add(*shape(kPickupFlickerObject), kCorruption);
-    item(kSpringHandleObject, kLever, false);
-    item(kAlignItemObject, kLens, false);
+    // The spring handle and the lens swing about the screen's x axis, seen edge-on: a finger's
+    // travel up or down turns them. Both take touches from the start; the graph arms the one and
+    // powers the other.
+    for (const char* name : {kSpringHandleObject, kAlignItemObject})
+        if (auto* turned = static_cast<Game::PuzzleItemRotate*>(
+                item(name, std::string(name) == kSpringHandleObject ? kLever : kLens, true)))
+            turned->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     item(kLaserEmitterObject, kMirror, false);
     if (!room.Ok())
         return false;
@@ -459,8 +466,17 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
     const std::map<std::string, const char*> objects = {
         {"wrong", kWrongItemObject},       {"key1", kKeyItem1Object},       {"receiver1", kReceiver1Object},
         {"shown1", kReceiver1ShownObject}, {"pickup", kPickupObject},       {"release", kReleaseItemObject},
-        {"key2", kKeyItem2Object},         {"receiver2", kReceiver2Object},
+        {"key2", kKeyItem2Object},         {"receiver2", kReceiver2Object}, {"lever", kSpringHandleObject},
+        {"lens", kAlignItemObject},
     };
+    // An edge-on drag from an item's centre turns it by the travel over the front face's distance
+    // from the axis (half its depth): the lens by half a turn, seen from its face 5 units away; the
+    // lever, seen from the start face, on past its upper stop (half a turn).
+    const float radius = kItemSize.z / 2.0f, halfTurn = 3.14159265f * radius;
+    auto pixelsPerUnit = [](float distance)
+    { return float(kScreenHeight) / (2.0f * distance * std::tan(3.14159265f / 6.0f)); };
+    const float lensTravel = halfTurn * pixelsPerUnit(5.0f - radius);
+    const float leverTravel = 1.5f * halfTurn * pixelsPerUnit(kCameraDistance - radius);
     Scene scene;
     scene.width = float(kScreenWidth);
     scene.height = float(kScreenHeight);
@@ -502,6 +518,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
     // by its receiver and given back by the bench; the pickup follows it and leaves it for the
     // second key (slot 2). Each wait covers its chain: the bench's two clips; one clip; one clip;
     // one clip, the half second and the camera's move; the half second and the camera's move.
+    // The emitter alone is solved by a message: its solve comes when its face's view is left with
+    // the beam on a target, and this room has no beam, view or laser target for a finger to aim.
     std::vector<std::vector<Step>> parts = {
         {Moment("start")},
         take("wrong"),
@@ -513,8 +531,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         {Moment("pickup-taken"), Tap("release", "face"), Wait(50), Moment("release")},
         take("key2"),
         {Moment("second-key"), HudDrag("slot2", "receiver2", "face", 22), Wait(60), Moment("spring-armed")},
-        {solve(kSpringHandleObject), Wait(120), Moment("first-face")},
-        {solve(kAlignItemObject), Wait(120), Moment("second-face")},
+        {DragBy("lever", "face", 0.0f, -leverTravel, 40), Wait(120), Moment("first-face")},
+        {DragBy("lens", "laser1", 0.0f, -lensTravel, 60), Wait(120), Moment("second-face")},
         {solve(kLaserEmitterObject), Wait(4), Moment("end")},
     };
     std::vector<Step> steps;

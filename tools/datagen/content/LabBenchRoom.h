@@ -89,8 +89,10 @@ struct Built
 // False with the reason: a name of the graph's table on no object, a script that cannot be added.
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
 
-// FOLDER/lab-bench.touches and lab-bench.moments: the chains from the shown item's solve to the
-// emitter's, each solve a "message OBJECT Solve" line once the chain before it has ended (the
-// drops on the two receivers are not in it), with a moment after each.
+// FOLDER/lab-bench.touches and lab-bench.moments: by touches, a wrong item taken and dropped on the
+// first receiver (it stays in the strip), the first key taken and placed, the shown item tapped,
+// the pickup taken and its presentation tapped away, the release item tapped, the second key taken
+// and dropped on the second receiver, the spring handle pushed past its stop and the lens turned
+// half a turn by fingers; the emitter's solve a "message OBJECT Solve" line. A moment after each.
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace LabBenchRoom
