@@ -5953,8 +5953,8 @@ def case_lab_ferrofluid_bad_pool(args):
 # writes beside it, by touches: a wrong item taken and dropped on the first receiver (its icon stays in
 # the strip), the first key taken and placed, the shown item, the pickup and its presentation, the
 # release item, the second key taken and dropped on the second receiver, the spring handle and the lens
-# turned by fingers; the emitter solved by a message once the chain before it has ended. Every chain
-# reaches its checkpoint, in order, the camera moving to each laser face. The gauges, the flicker and the particles
+# turned by fingers, the emitter swiped onto its target in its view and left by the back button. The
+# replay holds no message line. Every chain reaches its checkpoint, in order, the camera moving to each laser face. The gauges, the flicker and the particles
 # are drawn: the replay at a fixed frame time seeds the global random generator. The generator writes
 # the same bytes twice; two runs give every frame the same SHA-1 and the same save folder.
 LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBench.PickupTaken",
@@ -5963,7 +5963,7 @@ LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBenc
 # The strip's slots (pixels from the bottom left) and the icons' colours; the particles' colour.
 LAB_BENCH_SLOTS = [(60, 40), (140, 40), (220, 40)]
 LAB_BENCH_WRONG, LAB_BENCH_KEY1, LAB_BENCH_KEY2 = (230, 25, 25), (25, 230, 25), (230, 230, 25)
-LAB_BENCH_SPARK = (255, 204, 76)
+LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), (255, 51, 51)
 
 
 def lab_bench_runs(args, variant, preset):
@@ -5983,6 +5983,8 @@ def lab_bench_runs(args, variant, preset):
               "two generations differ in %s: %r" % (sub.left, sub.diff_files + sub.left_only + sub.right_only))
     replay = os.path.join(folders[0], "lab-bench.touches")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    with open(replay, encoding="utf-8") as f:
+        check(" message " not in f.read(), "the replay solves an item by a message")
     with open(os.path.join(folders[0], "lab-bench.moments"), encoding="utf-8") as f:
         moments = dict((name, int(frame)) for name, frame in (line.split() for line in f if line.strip()))
     frames_run = moments["end"] + 20
@@ -6030,7 +6032,8 @@ def lab_bench_runs(args, variant, preset):
         strip = [("wrong-dropped", [LAB_BENCH_WRONG, None]), ("key-placed", [LAB_BENCH_WRONG, None]),
                  ("bench", [LAB_BENCH_WRONG, LAB_BENCH_KEY1]),
                  ("spring-armed", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None]),
-                 ("first-face", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None])]
+                 ("first-face", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None]),
+                 ("end", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None])]
         for moment, icons in strip:
             pixel = read(moments[moment])[2]
             for at, icon in zip(LAB_BENCH_SLOTS, icons):
@@ -6041,6 +6044,9 @@ def lab_bench_runs(args, variant, preset):
         width, height, pixel = read(moments["spring-armed"])
         sparks = sum(near(pixel(x, y), LAB_BENCH_SPARK, 12) for x in range(0, width, 2) for y in range(0, height, 2))
         check(sparks > 20, "the powered particles are not drawn (%d pixels)" % sparks)
+        # The emitter's view, turned along the reflected beam, looks at its target once swiped.
+        seen = read(moments["emitter-aimed"])[2](320, 180)
+        check(near(seen, LAB_BENCH_TARGET, 12), "the swiped emitter's view shows %r, not its target" % (seen,))
     return runs[0][0]
 
 

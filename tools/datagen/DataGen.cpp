@@ -4742,6 +4742,7 @@ int Generate(const Options& options)
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

@@ -326,6 +326,8 @@ void PuzzleItemLaserMirror::EnterView()
     if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
     {
         hud->ShowGogglesButton(false);
+        // The back button is the view's only way out for a finger.
+        hud->SetBackButtonVisible(true);
         hud->SetBackOverride(qv::MakeDelegateFromLambda<HUD::Callback>([] { BackToParentFace(); }));
     }
     if (qv::IsLive(viewEffect.get()))
@@ -353,6 +355,7 @@ void PuzzleItemLaserMirror::LeaveView()
     if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
     {
         hud->ShowGogglesButton(true);
+        hud->SetBackButtonVisible(false);
         hud->SetBackOverride(nullptr);
     }
     if (qv::IsLive(viewEffect.get()))

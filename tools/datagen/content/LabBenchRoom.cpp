@@ -81,6 +81,18 @@ const Held kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
                       {kPickupObject, {0.1f, 0.3f, 0.9f}},
                       {kKeyItem2Object, {0.9f, 0.9f, 0.1f}}};
 constexpr Vector3f kModelsAt{100.0f, 0.0f, 0.0f};
+// The emitter is a mirror turning about the vertical through its pivot: the laser comes from the
+// left front, and its target stands to the right, 80 degrees from the view axis, where a mirror
+// turned 17.5 degrees from home sends the beam (home sends it at 45).
+constexpr const char* kEmitterPivotName = "LabBench.LaserEmitter.Pivot";
+constexpr const char* kEmitterSourceName = "LabBench.LaserEmitter.Source";
+constexpr const char* kEmitterTargetName = "LabBench.LaserEmitter.Target";
+constexpr const char* kEmitterViewName = "LabBench.LaserEmitter.View";
+constexpr Vector3f kEmitterSourceFrom{-2.0f, 0.0f, -2.0f};
+constexpr Vector3f kEmitterTargetFrom{2.95f, 0.0f, -0.52f};
+// The swipe that turns it there: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames a
+// second).
+constexpr float kEmitterSwipe = 270.0f;
 constexpr float kModelsApart = 10.0f;
 
 // The bench's objects in rows across the view: name, place, whether it is touched.
@@ -214,6 +226,40 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         clip->m_PositionCurves.push_back(lift);
         out.assets.push_back(clip);
     }
+    // The emitter's pivot above it, its mirror point and normal (1 unit towards the viewer) below it,
+    // the laser's source, its target on the target layer and its view.
+    GameObject* emitter = FindShape(out, kLaserEmitterObject);
+    const float targetRgb[3] = {1.0f, 0.2f, 0.2f};
+    GameObject* target =
+        SmokeRoom::AddUnlitBox(out, kEmitterTargetName, ShapeNamed(kLaserEmitterObject)->at + kEmitterTargetFrom,
+                               Vector3f(0.4f, 1.5f, 1.5f), targetRgb, true);
+    if (emitter == nullptr || target == nullptr)
+        return false;
+    target->SetLayer(kLaserTargetLayer);
+    const Vector3f emitterAt = ShapeNamed(kLaserEmitterObject)->at;
+    auto point = [&](const char* name, Transform* parent, Vector3f at, bool camera) -> GameObject&
+    {
+        GameObject& go =
+            camera ? CreateGameObject(name, {"Transform", "Camera"}) : CreateGameObject(name, {"Transform"});
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
+        go.QueryTransform()->SetPosition(at);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform()});
+        if (camera)
+        {
+            go.QueryComponent<Camera>()->SetEnabled(false);
+            out.scene.push_back(go.QueryComponent<Camera>());
+        }
+        return go;
+    };
+    GameObject& pivot = point(kEmitterPivotName, nullptr, emitterAt, false);
+    emitter->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+    emitter->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    point((std::string(kLaserEmitterObject) + ".MirrorPoint").c_str(), emitter->QueryTransform(), emitterAt, false);
+    point((std::string(kLaserEmitterObject) + ".NormalPoint").c_str(), emitter->QueryTransform(),
+          emitterAt + Vector3f(0.0f, 0.0f, -1.0f), false);
+    point(kEmitterSourceName, nullptr, emitterAt + kEmitterSourceFrom, false);
+    point(kEmitterViewName, nullptr, emitterAt, true);
     // The held items' icon models, the HUD's grey and the particles' material.
     for (size_t i = 0; i < std::size(kHeld); ++i)
         if (!HudStripPart::AddItemModel(out, std::string(kHeld[i].name) + ".",
@@ -338,9 +384,23 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         if (auto* turned = static_cast<Game::PuzzleItemRotate*>(
                 item(name, std::string(name) == kSpringHandleObject ? kLever : kLens, true)))
             turned->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
-    item(kLaserEmitterObject, kMirror, false);
+    auto* mirror = static_cast<Game::PuzzleItemLaserMirror*>(item(kLaserEmitterObject, kMirror, false));
+    GameObject* pivot = shape(kEmitterPivotName);
+    GameObject* mirrorPoint = shape((std::string(kLaserEmitterObject) + ".MirrorPoint").c_str());
+    GameObject* normalPoint = shape((std::string(kLaserEmitterObject) + ".NormalPoint").c_str());
+    GameObject* source = shape(kEmitterSourceName);
+    GameObject* target = shape(kEmitterTargetName);
+    GameObject* emitterView = shape(kEmitterViewName);
     if (!room.Ok())
         return false;
+    mirror->pivot = ManagedTransform(*pivot);
+    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
+    mirror->normalPoint = ManagedTransform(*normalPoint);
+    mirror->laserSource = ManagedTransform(*source);
+    mirror->targets = Game::LampTargets::New(1);
+    mirror->targets->Data()[0] = ManagedTransform(*target);
+    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(emitterView->QueryComponent<Camera>());
 
     // The clip targets, each with its clip (its plays saved), played by the graph only.
     for (const auto& [target, name] : kClips)
@@ -410,14 +470,14 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
     sink.addComponent(startCamera);
     room.Add(startView, kFaceView);
     room.Add(startView, kLimits);
-    auto* face = room.Add<Game::Face>(startFace, kFace);
+    auto* startItem = room.Add<Game::Face>(startFace, kFace);
     if (!room.Ok())
         return false;
-    face->Locked = false;
+    startItem->Locked = false;
     for (const Shape& s : kShapes)
         if (s.collider && std::string(s.name) != kAlignItemObject && std::string(s.name) != kLaserEmitterObject)
-            face->Items->Add(ManagedTransform(*shape(s.name)));
-    controller->startFace = face;
+            startItem->Items->Add(ManagedTransform(*shape(s.name)));
+    controller->startFace = startItem;
     controller->faceLayerMask = 1;
     controller->examineLayerMask = 1;
     // The laser faces, each with its view (a disabled camera with fixed limits) and its item.
@@ -438,6 +498,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& bui
         if (made != nullptr)
         {
             made->Locked = false;
+            made->FaceLink = startItem; // the way back
             made->Items->Add(ManagedTransform(*shape(faceIndex == 0 ? kAlignItemObject : kLaserEmitterObject)));
         }
         built.faceViews[faceIndex++] = &view;
@@ -464,10 +525,10 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
 {
     using namespace Playthrough;
     const std::map<std::string, const char*> objects = {
-        {"wrong", kWrongItemObject},       {"key1", kKeyItem1Object},       {"receiver1", kReceiver1Object},
-        {"shown1", kReceiver1ShownObject}, {"pickup", kPickupObject},       {"release", kReleaseItemObject},
-        {"key2", kKeyItem2Object},         {"receiver2", kReceiver2Object}, {"lever", kSpringHandleObject},
-        {"lens", kAlignItemObject},
+        {"wrong", kWrongItemObject},       {"key1", kKeyItem1Object},        {"receiver1", kReceiver1Object},
+        {"shown1", kReceiver1ShownObject}, {"pickup", kPickupObject},        {"release", kReleaseItemObject},
+        {"key2", kKeyItem2Object},         {"receiver2", kReceiver2Object},  {"lever", kSpringHandleObject},
+        {"lens", kAlignItemObject},        {"emitter", kLaserEmitterObject},
     };
     // An edge-on drag from an item's centre turns it by the travel over the front face's distance
     // from the axis (half its depth): the lens by half a turn, seen from its face 5 units away; the
@@ -502,6 +563,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         // The HUD's places count pixels from the bottom; the replay's rows from the top.
         if (name == "prompt")
             at = {built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y};
+        else if (name == "back") // the HUD's back button, 40 pixels in from the top right
+            at = {float(kScreenWidth) - 40.0f, 40.0f};
         else if (name.rfind("slot", 0) == 0 && name.size() == 5 && name[4] >= '0' && name[4] <= '3')
             at = {built.slotCentre.x + HudStripPart::kSlotPitch * float(name[4] - '0'),
                   float(kScreenHeight) - built.slotCentre.y};
@@ -513,13 +576,12 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
     auto take = [](const char* object) -> std::vector<Step> {
         return {Tap(object, "face", 2), Wait(78), HudTap("prompt", 2), Wait(18)};
     };
-    auto solve = [](const char* name) { return Message(std::string(name) + " Solve"); };
     // The strip holds the wrong item (slot 0, where it stays), then the first key (slot 1), taken
     // by its receiver and given back by the bench; the pickup follows it and leaves it for the
     // second key (slot 2). Each wait covers its chain: the bench's two clips; one clip; one clip;
     // one clip, the half second and the camera's move; the half second and the camera's move.
-    // The emitter alone is solved by a message: its solve comes when its face's view is left with
-    // the beam on a target, and this room has no beam, view or laser target for a finger to aim.
+    // The emitter, seen through its view, is swiped onto its target and solved as the back button
+    // leaves its face.
     std::vector<std::vector<Step>> parts = {
         {Moment("start")},
         take("wrong"),
@@ -533,7 +595,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         {Moment("second-key"), HudDrag("slot2", "receiver2", "face", 22), Wait(60), Moment("spring-armed")},
         {DragBy("lever", "face", 0.0f, -leverTravel, 40), Wait(120), Moment("first-face")},
         {DragBy("lens", "laser1", 0.0f, -lensTravel, 60), Wait(120), Moment("second-face")},
-        {solve(kLaserEmitterObject), Wait(4), Moment("end")},
+        {Wait(30), DragBy("emitter", "laser2", kEmitterSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
+         HudTap("back", 2), Wait(80), Moment("end")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)

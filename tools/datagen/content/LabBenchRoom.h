@@ -70,6 +70,8 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 // The HUD's layer; the item models' layer and their icon cameras' (the inventory's shown and hidden
 // layers are the icon layer and the next).
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
+// The emitter's target's layer, named "LaserTarget".
+constexpr int kLaserTargetLayer = 12;
 // Each bench clip's length, in seconds.
 constexpr float kClipSeconds = 0.5f;
 
