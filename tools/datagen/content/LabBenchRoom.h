@@ -1,14 +1,17 @@
 #pragma once
 // The workbench room (variant "lab-bench"): every object the workbench graph looks up by name (its
 // literal table, Game/Graphs/Lab/LAB_Bench.graph) with the components its chains reach, before a
-// main camera at (0, 0, -10) facing +z on the 640 x 360 screen, all on the start face. The receivers start active; the
-// five clip targets carry their clips; the two laser faces have views; the three sounds are
-// sources without clips; the graph's host carries a GraphStateSaver. The inventory items (the two
-// key items, the pickup and a wrong item no receiver wants) are pickups with icon models; the HUD's
-// strip and prompt (tools/datagen/content/HudStripPart.h), the touch-screen controls, the
-// controller, the inventory and the save path's services complete it. The broken preset renames
-// the spring's sound object, so the graph finds no source for its sound step.
-// Tests/Classes/PlayerEndToEnd.py (case lab_bench) plays it with the replay of WritePlaythrough.
+// main camera at (0, 0, -10) facing +z on the 640 x 360 screen, all on the start face. The
+// receivers start active; the five clip targets carry their clips; the two laser faces have views
+// and lead back to the start face; the three sounds are sources without clips; the spring handle
+// and the lens swing edge-on about x; the emitter is a mirror on a pivot with its laser source, view
+// and a target on the "LaserTarget" layer; the graph's host carries a GraphStateSaver. The
+// inventory items (the two key items, the pickup and a wrong item no receiver wants) are pickups
+// with icon models; the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the
+// touch-screen controls, the controller, the inventory and the save path's services complete it.
+// The broken preset renames the spring's sound object, so the graph finds no source for its sound
+// step. Tests/Classes/PlayerEndToEnd.py (case lab_bench) plays it with the replay of
+// WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
@@ -91,10 +94,11 @@ struct Built
 // False with the reason: a name of the graph's table on no object, a script that cannot be added.
 bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
 
-// FOLDER/lab-bench.touches and lab-bench.moments: by touches, a wrong item taken and dropped on the
-// first receiver (it stays in the strip), the first key taken and placed, the shown item tapped,
+// FOLDER/lab-bench.touches and lab-bench.moments, by touches only: a wrong item taken and dropped on
+// the first receiver (it stays in the strip), the first key taken and placed, the shown item tapped,
 // the pickup taken and its presentation tapped away, the release item tapped, the second key taken
 // and dropped on the second receiver, the spring handle pushed past its stop and the lens turned
-// half a turn by fingers; the emitter's solve a "message OBJECT Solve" line. A moment after each.
+// half a turn by fingers, the emitter swiped onto its target in its view and the view left by the
+// HUD's back button. A moment after each.
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace LabBenchRoom
