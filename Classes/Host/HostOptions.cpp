@@ -248,3 +248,11 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
     out = settings;
     return true;
 }
+
+bool GetReplayRandomSeed(const HostOptions& options, const PlatformSettings& settings, uint32_t& seed)
+{
+    if (options.touchesFile.empty() || settings.fixedFrameTime <= 0.0)
+        return false;
+    seed = settings.particleSeed >= 0 ? static_cast<uint32_t>(settings.particleSeed) : 0u;
+    return true;
+}

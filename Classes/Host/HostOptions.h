@@ -47,3 +47,7 @@ const char* GetHostUsageText();
 // The environment's platform settings with the options' values over them; false with `error` set
 // when an environment setting is malformed.
 bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& out, std::string& error);
+// The global random generator's seed (the scripts' Random) for a run that must repeat: a touch
+// replay at a fixed frame time starts it from --particle-seed's N, or 0 without one. False for any
+// other run, which keeps the clock's seed.
+bool GetReplayRandomSeed(const HostOptions& options, const PlatformSettings& settings, uint32_t& seed);

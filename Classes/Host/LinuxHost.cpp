@@ -15,6 +15,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Random.h"
 #include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -521,6 +522,8 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
     SetPlatformSettings(settings);
+    if (uint32_t seed = 0; GetReplayRandomSeed(options, settings, seed))
+        GetGlobalRandomGenerator().Seed(seed);
     // A named input that is not there is a usage error (2), as for --touches and --control.
     struct stat dataStat;
     if (!options.dataFolder.empty() && (stat(options.dataFolder.c_str(), &dataStat) != 0 || !S_ISDIR(dataStat.st_mode)))

@@ -311,3 +311,32 @@ TEST(HostOptions, ParticleSeedOptionWinsOverTheEnvironment)
     EXPECT_FALSE(ParseHostOptions(3, bad, options, error));
     EXPECT_NE(error.find("--particle-seed"), std::string::npos) << error;
 }
+
+TEST(HostOptions, OnlyATouchReplayAtAFixedFrameTimeFixesTheRandomSeed)
+{
+    struct Case
+    {
+        const char* touches;
+        double fixedFrameTime;
+        int64_t particleSeed;
+        bool fixed;
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {"run.touches", 1.0 / 60.0, -1, true, 0u},
+        {"run.touches", 1.0 / 60.0, 4000000000, true, 4000000000u},
+        {"run.touches", 0.0, 9, false, 0u},
+        {"", 1.0 / 60.0, 9, false, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        HostOptions options;
+        options.touchesFile = c.touches;
+        PlatformSettings settings;
+        settings.fixedFrameTime = c.fixedFrameTime;
+        settings.particleSeed = c.particleSeed;
+        uint32_t seed = 12345u;
+        EXPECT_EQ(GetReplayRandomSeed(options, settings, seed), c.fixed) << c.touches << " " << c.fixedFrameTime;
+        EXPECT_EQ(seed, c.fixed ? c.seed : 12345u) << "an unfixed run leaves the seed alone";
+    }
+}

@@ -5978,12 +5978,20 @@ def case_lab_ferrofluid_bad_pool(args):
 
 
 # The workbench room (objects named from LAB_Bench's literal table) played by the replay tarvo-datagen
-# writes beside it: each chain's solve a message once the chain before it has ended. The bench's clips,
-# the pickup, the release item, the second key item, the spring handle, the lens and the emitter each
-# run their chain to its checkpoint, in order, the camera moving to each laser face. The generator
-# writes the same bytes twice; two runs give every frame the same SHA-1 and the same save folder.
-LAB_BENCH_CHECKPOINTS = ["LabBench.PickupActive", "LabBench.SecondKeyActive", "LabBench.SecondKeySolved",
+# writes beside it, by touches: a wrong item taken and dropped on the first receiver (its icon stays in
+# the strip), the first key taken and placed, the shown item, the pickup and its presentation, the
+# release item, the second key taken and dropped on the second receiver, the spring handle and the lens
+# turned by fingers, the emitter swiped onto its target in its view and left by the back button. The
+# replay holds no message line. Every chain reaches its checkpoint, in order, the camera moving to each laser face. The gauges, the flicker and the particles
+# are drawn: the replay at a fixed frame time seeds the global random generator. The generator writes
+# the same bytes twice; two runs give every frame the same SHA-1 and the same save folder.
+LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBench.PickupTaken",
+                         "LabBench.SecondKeyActive", "LabBench.SecondKeySolved", "LabBench.SpringArmed",
                          "LabBench.FirstLaserFace", "LabBench.SecondLaserFace"]
+# The strip's slots (pixels from the bottom left) and the icons' colours; the particles' colour.
+LAB_BENCH_SLOTS = [(60, 40), (140, 40), (220, 40)]
+LAB_BENCH_WRONG, LAB_BENCH_KEY1, LAB_BENCH_KEY2 = (230, 25, 25), (25, 230, 25), (230, 230, 25)
+LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), (255, 51, 51)
 
 
 def lab_bench_runs(args, variant, preset, *datagen_args):
@@ -6004,6 +6012,10 @@ def lab_bench_runs(args, variant, preset, *datagen_args):
               "two generations differ in %s: %r" % (sub.left, sub.diff_files + sub.left_only + sub.right_only))
     replay = os.path.join(folders[0], "lab-bench.touches")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    with open(replay, encoding="utf-8") as f:
+        # The only messages are the campaign's start, to the level loader.
+        check(all("LevelLoader(Clone)" in line for line in f if " message " in line),
+              "the replay solves an item by a message")
     with open(os.path.join(folders[0], "lab-bench.moments"), encoding="utf-8") as f:
         moments = dict((name, int(frame)) for name, frame in (line.split() for line in f if line.strip()))
     frames_run = moments["end"] + 20
@@ -6047,6 +6059,27 @@ def lab_bench_runs(args, variant, preset, *datagen_args):
     for name in listed[0]:
         check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
               "the save file %s differs between two runs" % name)
+    if has_egl(runs[0][0]):
+        read = frame_reader(runs[0][1])
+        # (moment, the icon expected in each slot: None for an empty one)
+        strip = [("wrong-dropped", [LAB_BENCH_WRONG, None]), ("key-placed", [LAB_BENCH_WRONG, None]),
+                 ("bench", [LAB_BENCH_WRONG, LAB_BENCH_KEY1]),
+                 ("spring-armed", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None]),
+                 ("first-face", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None]),
+                 ("end", [LAB_BENCH_WRONG, LAB_BENCH_KEY1, None])]
+        for moment, icons in strip:
+            pixel = read(moments[moment])[2]
+            for at, icon in zip(LAB_BENCH_SLOTS, icons):
+                seen = pixel(*at)
+                check(near(seen, icon, 12) if icon else not any(near(seen, c, 40) for c in
+                                                                (LAB_BENCH_WRONG, LAB_BENCH_KEY1, LAB_BENCH_KEY2)),
+                      "%s: slot %r shows %r, not %r" % (moment, at, seen, icon))
+        width, height, pixel = read(moments["spring-armed"])
+        sparks = sum(near(pixel(x, y), LAB_BENCH_SPARK, 12) for x in range(0, width, 2) for y in range(0, height, 2))
+        check(sparks > 20, "the powered particles are not drawn (%d pixels)" % sparks)
+        # The emitter's view, turned along the reflected beam, looks at its target once swiped.
+        seen = read(moments["emitter-aimed"])[2](320, 180)
+        check(near(seen, LAB_BENCH_TARGET, 12), "the swiped emitter's view shows %r, not its target" % (seen,))
     return runs[0][0]
 
 
@@ -6091,7 +6124,7 @@ def case_lab_bench_continue(args):
         for path in (home, frames):
             shutil.rmtree(path, ignore_errors=True)
         early, _ = run("to checkpoint 4", "lab-bench.touches", moments["release"] - 1, home)
-        check(early == LAB_BENCH_CHECKPOINTS[:2] and lab_bench_slot(home)[0] == [checkpoint_id(c) for c in early],
+        check(early == LAB_BENCH_CHECKPOINTS[:4] and lab_bench_slot(home)[0] == [checkpoint_id(c) for c in early],
               "the run to checkpoint 4 passed %r" % early)
         rest, output = run("continued", "lab-bench-continue.touches", later["end"] + 20, home, frames)
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")

@@ -4810,6 +4810,12 @@ int Generate(const Options& options)
         if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
                             LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
             return 1;
+        auto* tagManager = static_cast<TagManager*>(tags);
+        tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
+        tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+            return 1;
     }
 
     // The effects room (tools/datagen/content/EffectsRoom.h); the textures it loads by resource name

@@ -346,6 +346,8 @@ void PuzzleItemLaserMirror::EnterView()
     if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
     {
         hud->ShowGogglesButton(false);
+        // The back button is the view's only way out for a finger.
+        hud->SetBackButtonVisible(true);
         hud->SetBackOverride(qv::MakeDelegateFromLambda<HUD::Callback>([] { BackToParentFace(); }));
     }
     if (qv::IsLive(viewEffect.get()))
@@ -373,6 +375,7 @@ void PuzzleItemLaserMirror::LeaveView()
     if (qv::Ref<HUD> hud = HUD::get_Instance(); qv::IsLive(hud.get()))
     {
         hud->ShowGogglesButton(true);
+        hud->SetBackButtonVisible(false);
         hud->SetBackOverride(nullptr);
     }
     if (qv::IsLive(viewEffect.get()))

@@ -8,10 +8,14 @@
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/Texture2D.h"
+
+#include <cstring>
 
 namespace HudStripPart
 {
@@ -75,7 +79,7 @@ bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, 
     for (int i = 0; i < layout.slots; ++i)
     {
         const std::string part = "Slot" + std::to_string(i);
-        GameObject& slotObject = child(stripObject, part.c_str(), 60.0f + 80.0f * float(i), 40.0f, 64, 64, true);
+        GameObject& slotObject = child(stripObject, part.c_str(), 60.0f + kSlotPitch * float(i), 40.0f, 64, 64, true);
         Game::TextureWidget* icon = texture(slotObject, nullptr, 1);
         auto* flash = static_cast<Game::HUDFlash*>(add(slotObject, scripts.flash));
         auto* slot = static_cast<Game::InventorySlot*>(add(slotObject, scripts.slot));
@@ -124,6 +128,49 @@ bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, 
     hud->Viewer = viewer;
     hud->ItemPrompt = prompt;
     hud->HudLayer = hudLayer;
+    return true;
+}
+
+Texture2D* MakeFilledTexture(const char* name, unsigned char fill)
+{
+    auto* t = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (t == nullptr || (t->ResetDefaults(), !t->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0)))
+        return nullptr;
+    t->SetName(name);
+    t->SetIsReadable(true);
+    std::memset(t->GetCPUImage()->GetData(), fill, 4 * 4 * 4);
+    return t;
+}
+
+bool AddItemModel(SmokeRoom::Content& out, const std::string& name, Vector3f at, Vector3f size, const float (&rgb)[3],
+                  int modelLayer, int iconLayer)
+{
+    GameObject* shape = SmokeRoom::AddUnlitBox(out, (name + "Shape").c_str(), at, size, rgb, false);
+    if (shape == nullptr)
+        return false;
+    GameObject& model = CreateGameObject((name + "Model").c_str(), {"Transform"});
+    model.SetLayer(modelLayer);
+    model.QueryTransform()->SetLocalPosition(at);
+    out.scene.insert(out.scene.end(), {&model, model.QueryTransform()});
+    shape->SetLayer(modelLayer);
+    shape->QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+    shape->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    for (const char* part : {"IconCamera", "ExamineCamera"})
+    {
+        GameObject& go = CreateGameObject((name + part).c_str(), {"Transform", "Camera"});
+        go.SetLayer(modelLayer);
+        go.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetPosition(at + Vector3f(0.0f, 0.0f, -3.0f));
+        Camera* camera = go.QueryComponent<Camera>();
+        if (std::strcmp(part, "IconCamera") == 0)
+        {
+            camera->SetClearFlags(kCameraClearSolidColor);
+            camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+        }
+        camera->SetCullingMask(1u << iconLayer);
+        camera->SetEnabled(false);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+    }
     return true;
 }
 } // namespace HudStripPart

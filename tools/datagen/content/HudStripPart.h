@@ -5,6 +5,7 @@
 // its own script indices and its grey texture (the back button's and the prompt's backdrop).
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "tools/datagen/content/SmokeRoom.h"
 
 #include <cstddef>
 #include <functional>
@@ -46,4 +47,17 @@ struct Built
 // False when a script cannot be added.
 bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, Texture2D* grey, const Layout& layout,
            Built& built);
+
+// The strip's slots lie this many pixels apart, left to right from Built::slotCentre.
+constexpr float kSlotPitch = 80.0f;
+
+// A readable 4 x 4 texture of one grey level (the HUD's backdrop), or null.
+Texture2D* MakeFilledTexture(const char* name, unsigned char fill);
+
+// An inventory item's icon rig in `out`, at `at` out of sight: "<name>Shape" (a box) under
+// "<name>Model" on the model layer, "<name>IconCamera" 3 units before it drawing the icon layer
+// only on a clear backdrop (the item renderer moves the model there for the icon), and the examine
+// view "<name>ExamineCamera", resting disabled. False when the box cannot be made.
+bool AddItemModel(SmokeRoom::Content& out, const std::string& name, Vector3f at, Vector3f size, const float (&rgb)[3],
+                  int modelLayer, int iconLayer);
 } // namespace HudStripPart

@@ -9,15 +9,25 @@
 #include "Game/Graphs/Lab/LAB_Bench.graph.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
+#include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/SmallEffects.h"
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLabLaserLens.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -28,10 +38,19 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
+#include <cmath>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace LabBenchRoom
@@ -45,6 +64,35 @@ namespace
 constexpr float kCameraDistance = 10.0f;
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
+constexpr const char* kFaceName = "LabBench.Face";
+// An item no receiver of the bench wants.
+constexpr const char* kWrongItemObject = "LabBench.WrongItem";
+constexpr const char* kGreyName = "LabBench.Grey";
+constexpr const char* kSparkName = "LabBench.Spark";
+// The inventory items, each with its icon model's colour; the models stand apart, out of sight.
+struct Held
+{
+    const char* name;
+    float rgb[3];
+};
+const Held kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
+                      {kKeyItem1Object, {0.1f, 0.9f, 0.1f}},
+                      {kPickupObject, {0.1f, 0.3f, 0.9f}},
+                      {kKeyItem2Object, {0.9f, 0.9f, 0.1f}}};
+constexpr Vector3f kModelsAt{100.0f, 0.0f, 0.0f};
+// The emitter is a mirror turning about the vertical through its pivot: the laser comes from the
+// left front, and its target stands to the right, 80 degrees from the view axis, where a mirror
+// turned 17.5 degrees from home sends the beam (home sends it at 45).
+constexpr const char* kEmitterPivotName = "LabBench.LaserEmitter.Pivot";
+constexpr const char* kEmitterSourceName = "LabBench.LaserEmitter.Source";
+constexpr const char* kEmitterTargetName = "LabBench.LaserEmitter.Target";
+constexpr const char* kEmitterViewName = "LabBench.LaserEmitter.View";
+constexpr Vector3f kEmitterSourceFrom{-2.0f, 0.0f, -2.0f};
+constexpr Vector3f kEmitterTargetFrom{2.95f, 0.0f, -0.52f};
+// The swipe that turns it there: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames a
+// second).
+constexpr float kEmitterSwipe = 270.0f;
+constexpr float kModelsApart = 10.0f;
 
 // The bench's objects in rows across the view: name, place, whether it is touched.
 struct Shape
@@ -65,6 +113,8 @@ const Shape kShapes[] = {
     {kSwitchBObject, {3.0f, 1.0f, 0.0f}, false},           {kPoweredParticlesObject, {-5.0f, -1.0f, 0.0f}, false},
     {kSpringParticlesObject, {-4.0f, -1.0f, 0.0f}, false}, {kSpringHandleObject, {-3.0f, -1.0f, 0.0f}, true},
     {kAlignItemObject, {-3.0f, -3.0f, 0.0f}, true},        {kLaserEmitterObject, {3.0f, -3.0f, 0.0f}, true},
+    {kWrongItemObject, {-1.0f, -1.0f, 0.0f}, true},        {kReceiverGaugeObject, {1.0f, 1.0f, 0.0f}, false},
+    {kLaserGaugeObject, {0.0f, -3.0f, 0.0f}, false},       {kPickupFlickerObject, {-2.0f, -1.0f, 0.0f}, false},
 };
 // The laser faces, each looked at from 5 units before its item.
 const Shape kFaces[] = {
@@ -91,6 +141,14 @@ AnimationClip* FindClip(const SmokeRoom::Content& shapes, const char* name)
     for (Object* o : shapes.assets)
         if (auto* clip = dynamic_cast<AnimationClip*>(o); clip != nullptr && std::string(clip->GetName()) == name)
             return clip;
+    return nullptr;
+}
+
+template <class T> T* FindAsset(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
+            return t;
     return nullptr;
 }
 
@@ -126,8 +184,20 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::LAB_BenchComponent::s_Type,
         &Game::GraphStateSaver::s_Type,
         &Game::AnimationSaver::s_Type,
+        &Game::InventoryDroppedOnReceiverEvent::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::HUDFlash::s_Type,
+        &Game::InventorySlot::s_Type,
+        &Game::InventoryViewer::s_Type,
+        &Game::HUDButton::s_Type,
+        &Game::LabelWidget::s_Type,
+        &Game::ItemPrompt::s_Type,
+        &Game::HUD::s_Type,
+        &Game::InventoryItemRenderer::s_Type,
     };
-    static_assert(kScriptCount == 23);
+    static_assert(kScriptCount == 35);
     return classes;
 }
 
@@ -155,6 +225,56 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         clip->m_PositionCurves.push_back(lift);
         out.assets.push_back(clip);
     }
+    // The emitter's pivot above it, its mirror point and normal (1 unit towards the viewer) below it,
+    // the laser's source, its target on the target layer and its view.
+    GameObject* emitter = FindShape(out, kLaserEmitterObject);
+    const float targetRgb[3] = {1.0f, 0.2f, 0.2f};
+    GameObject* target =
+        SmokeRoom::AddUnlitBox(out, kEmitterTargetName, ShapeNamed(kLaserEmitterObject)->at + kEmitterTargetFrom,
+                               Vector3f(0.4f, 1.5f, 1.5f), targetRgb, true);
+    if (emitter == nullptr || target == nullptr)
+        return false;
+    target->SetLayer(kLaserTargetLayer);
+    const Vector3f emitterAt = ShapeNamed(kLaserEmitterObject)->at;
+    auto point = [&](const char* name, Transform* parent, Vector3f at, bool camera) -> GameObject&
+    {
+        GameObject& go =
+            camera ? CreateGameObject(name, {"Transform", "Camera"}) : CreateGameObject(name, {"Transform"});
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
+        go.QueryTransform()->SetPosition(at);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform()});
+        if (camera)
+        {
+            go.QueryComponent<Camera>()->SetEnabled(false);
+            out.scene.push_back(go.QueryComponent<Camera>());
+        }
+        return go;
+    };
+    GameObject& pivot = point(kEmitterPivotName, nullptr, emitterAt, false);
+    emitter->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+    emitter->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    point((std::string(kLaserEmitterObject) + ".MirrorPoint").c_str(), emitter->QueryTransform(), emitterAt, false);
+    point((std::string(kLaserEmitterObject) + ".NormalPoint").c_str(), emitter->QueryTransform(),
+          emitterAt + Vector3f(0.0f, 0.0f, -1.0f), false);
+    point(kEmitterSourceName, nullptr, emitterAt + kEmitterSourceFrom, false);
+    point(kEmitterViewName, nullptr, emitterAt, true);
+    // The held items' icon models, the HUD's grey and the particles' material.
+    for (size_t i = 0; i < std::size(kHeld); ++i)
+        if (!HudStripPart::AddItemModel(out, std::string(kHeld[i].name) + ".",
+                                        kModelsAt + Vector3f(kModelsApart * float(i), 0.0f, 0.0f), kItemSize,
+                                        kHeld[i].rgb, kModelLayer, kIconLayer))
+            return false;
+    Texture2D* grey = HudStripPart::MakeFilledTexture(kGreyName, 160);
+    auto* spark = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (grey == nullptr || spark == nullptr)
+        return false;
+    out.assets.push_back(grey);
+    spark->ResetDefaults();
+    spark->SetName(kSparkName);
+    spark->SetShader(static_cast<Shader*>(out.shaders[0]));
+    spark->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 0.8f, 0.3f, 1.0f);
+    out.assets.push_back(spark);
     return true;
 }
 
@@ -170,6 +290,7 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
 
     GameObject& mainCamera = room.MainCamera("LabBench.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
                                              Vector3f(0.0f, 0.0f, -kCameraDistance));
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
     built.mainCamera = &mainCamera;
     room.Add(mainCamera, kTouchReceiver);
     auto* rig = room.Add<Game::CameraController>(mainCamera, kCameraController);
@@ -197,40 +318,88 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
             made->SetState(active ? 2 : 1);
         return made;
     };
-    // The receivers (active) and their shown items (hidden until placed).
-    item(kReceiver1Object, kReceiver, true);
-    item(kReceiver2Object, kReceiver, true);
+    // The receivers (active, each telling the graph of its drops) and their shown items (hidden
+    // until placed).
+    Game::PuzzleItemReceiveInventory* receivers[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* name = i == 0 ? kReceiver1Object : kReceiver2Object;
+        receivers[i] = static_cast<Game::PuzzleItemReceiveInventory*>(item(name, kReceiver, true));
+        if (receivers[i] != nullptr)
+            room.Add(*shape(name), kDropEvent);
+    }
     for (const char* name : {kReceiver1ShownObject, kReceiver2ShownObject})
         if (item(name, kButton, false) != nullptr)
             if (auto* v = room.Add<Game::VisibilityController>(*shape(name), kVisibility))
                 v->visible = false;
     room.Add(*shape(kReceiver1PartnerObject), kVisibility);
-    // The key items and the pickup carry their inventory items; the second key's state is the
-    // expected one.
-    for (const char* name : {kKeyItem1Object, kPickupObject, kKeyItem2Object})
-        if (GameObject* go = shape(name))
-        {
-            auto* inventoryItem = room.Add<Game::InventoryItem>(*go, kItem);
-            if (inventoryItem != nullptr && std::string(name) == kKeyItem2Object)
-                inventoryItem->State = System::String::FromUtf8(kExpectedState);
-        }
-    item(kKeyItem1Object, kPickup, true);
-    item(kPickupObject, kPickup, false);
-    item(kKeyItem2Object, kButton, false);
+    // The held items are pickups, each with its inventory item drawn by its icon model; the wrong
+    // item and the first key are there to take, the pickup and the second key wait for the graph.
+    // The second key's state is the expected one.
+    Game::InventoryItem* held[std::size(kHeld)] = {};
+    for (size_t i = 0; i < std::size(kHeld); ++i)
+    {
+        const std::string name = kHeld[i].name;
+        const bool takeable = name == kWrongItemObject || name == kKeyItem1Object;
+        if (item(kHeld[i].name, kPickup, takeable) == nullptr)
+            return false;
+        GameObject& go = *shape(kHeld[i].name);
+        held[i] = room.Add<Game::InventoryItem>(go, kItem);
+        room.Add(go, kVisibility);
+        GameObject* model = room.Shape(name + ".Model");
+        GameObject* icon = room.Shape(name + ".IconCamera");
+        GameObject* examine = room.Shape(name + ".ExamineCamera");
+        if (!room.Ok())
+            return false;
+        room.Add(*examine, kTouchReceiver);
+        room.Add(*examine, kCameraController);
+        room.Add(*examine, kLimits);
+        auto* renderer = room.Add<Game::InventoryItemRenderer>(*model, kItemRenderer);
+        if (!room.Ok())
+            return false;
+        renderer->IconCamera = Wrap<TarvoEngine::Camera>(icon->QueryComponent<Camera>());
+        held[i]->Renderer = renderer;
+        held[i]->DisplayNameKey = System::String::FromUtf8(("ITEM_" + name).c_str());
+        if (name == kKeyItem2Object)
+            held[i]->State = System::String::FromUtf8(kExpectedState);
+        if (name == kKeyItem1Object)
+            receivers[0]->items->Add(held[i]);
+        if (name == kKeyItem2Object)
+            receivers[1]->items->Add(held[i]);
+    }
     item(kReleaseItemObject, kButton, false);
     item(kHintItemObject, kButton, false);
-    // The gauges and the flicker move on their own noise, which is not the same from run to run:
-    // they are not drawn.
+    // The gauges tremble and the flicker moves on the global random generator, which a replay at a
+    // fixed frame time seeds the same every run.
     for (const char* name : {kReceiverGaugeObject, kLaserGaugeObject})
-        room.Add(plain(name, Vector3f(0.0f, 0.0f, 0.0f)), kGauge);
+        room.Add(*shape(name), kGauge);
     for (const char* name : {kSwitchAObject, kSwitchBObject})
         room.Add(*shape(name), kSwitch);
-    room.Add(plain(kPickupFlickerObject, Vector3f(0.0f, 0.0f, 0.0f)), kCorruption);
-    item(kSpringHandleObject, kLever, false);
-    item(kAlignItemObject, kLens, false);
-    item(kLaserEmitterObject, kMirror, false);
+    room.Add(*shape(kPickupFlickerObject), kCorruption);
+    // The spring handle and the lens swing about the screen's x axis, seen edge-on: a finger's
+    // travel up or down turns them. Both take touches from the start; the graph arms the one and
+    // powers the other.
+    for (const char* name : {kSpringHandleObject, kAlignItemObject})
+        if (auto* turned = static_cast<Game::PuzzleItemRotate*>(
+                item(name, std::string(name) == kSpringHandleObject ? kLever : kLens, true)))
+            turned->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+    auto* mirror = static_cast<Game::PuzzleItemLaserMirror*>(item(kLaserEmitterObject, kMirror, false));
+    GameObject* pivot = shape(kEmitterPivotName);
+    GameObject* mirrorPoint = shape((std::string(kLaserEmitterObject) + ".MirrorPoint").c_str());
+    GameObject* normalPoint = shape((std::string(kLaserEmitterObject) + ".NormalPoint").c_str());
+    GameObject* source = shape(kEmitterSourceName);
+    GameObject* target = shape(kEmitterTargetName);
+    GameObject* emitterView = shape(kEmitterViewName);
     if (!room.Ok())
         return false;
+    mirror->pivot = ManagedTransform(*pivot);
+    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
+    mirror->normalPoint = ManagedTransform(*normalPoint);
+    mirror->laserSource = ManagedTransform(*source);
+    mirror->targets = Game::LampTargets::New(1);
+    mirror->targets->Data()[0] = ManagedTransform(*target);
+    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(emitterView->QueryComponent<Camera>());
 
     // The clip targets, each with its clip (its plays saved), played by the graph only.
     for (const auto& [target, name] : kClips)
@@ -250,7 +419,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         sink.addComponent(animation);
         room.Add(*go, kAnimationSaver);
     }
-    // The two particle systems, still until the graph plays them; not drawn (they have no material).
+    // The two particle systems, still until the graph plays them.
+    auto* spark = FindAsset<Material>(shapes, kSparkName);
+    if (spark == nullptr)
+        return room.Fail("the particles' material was not made");
     for (const char* name : {kPoweredParticlesObject, kSpringParticlesObject})
     {
         GameObject* go = shape(name);
@@ -267,7 +439,8 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         system->GetSettings().autoRandomSeed = false;
         system->GetSettings().randomSeed = 17;
         system->GetSettings().playOnAwake = false;
-        renderer->SetEnabled(false);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, spark->GetInstanceID());
         sink.addComponent(system);
         sink.addComponent(renderer);
     }
@@ -281,7 +454,32 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
             return room.Fail(std::string("the AudioSource of ") + name + " cannot be added: " + why.c_str());
         sink.addComponent(source);
     }
-    // The laser faces, each with its view (a disabled camera with fixed limits).
+    // The start face, before every bench object, seen from where the main camera stands.
+    GameObject& startFace = CreateGameObject(kFaceName, {"Transform", "BoxCollider"});
+    sink.place(startFace, Vector3f(0.0f, 0.0f, 0.6f));
+    startFace.QueryComponent<BoxCollider>()->SetSize(Vector3f(12.0f, 8.0f, 0.4f));
+    sink.addComponent(startFace.QueryComponent<BoxCollider>());
+    GameObject& startView = CreateGameObject("LabBench.Face.View", {"Transform", "Camera"});
+    startView.QueryTransform()->SetParent(startFace.QueryTransform(), Transform::kLocalPositionStays);
+    sink.place(startView, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    Camera* startCamera = startView.QueryComponent<Camera>();
+    startCamera->SetEnabled(false);
+    startCamera->SetCullingMask(1u);
+    sink.addComponent(startCamera);
+    room.Add(startView, kFaceView);
+    room.Add(startView, kLimits);
+    auto* startItem = room.Add<Game::Face>(startFace, kFace);
+    if (!room.Ok())
+        return false;
+    startItem->Locked = false;
+    for (const Shape& s : kShapes)
+        if (s.collider && std::string(s.name) != kAlignItemObject && std::string(s.name) != kLaserEmitterObject)
+            startItem->Items->Add(ManagedTransform(*shape(s.name)));
+    controller->startFace = startItem;
+    controller->faceLayerMask = 1;
+    controller->examineLayerMask = 1;
+    // The laser faces, each with its view (a disabled camera with fixed limits) and its item.
+    int faceIndex = 0;
     for (const Shape& f : kFaces)
     {
         GameObject& face = plain(f.name, f.at);
@@ -296,8 +494,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
         room.Add(view, kFaceView);
         room.Add(view, kLimits);
         if (made != nullptr)
+        {
             made->Locked = false;
+            made->FaceLink = startItem; // the way back
+            made->Items->Add(ManagedTransform(*shape(faceIndex == 0 ? kAlignItemObject : kLaserEmitterObject)));
+        }
+        built.faceViews[faceIndex++] = &view;
     }
+    Texture2D* grey = FindAsset<Texture2D>(shapes, kGreyName);
+    if (grey == nullptr)
+        return room.Fail("the HUD's grey texture was not made");
+    HudStripPart::Built hud;
+    if (!HudStripPart::Build(
+            {sink.place, sink.addComponent, [&](GameObject& go, size_t i) { return room.Add(go, i); }},
+            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "LabBench",
+            grey, {kScreenWidth, kScreenHeight, kHudLayer, 4}, hud))
+        return false;
+    built.slotCentre = hud.slotCentre;
+    built.promptCentre = hud.promptCentre;
     // The graph's host, its state kept in saves.
     GameObject& host = plain("LabBench.Graph", Vector3f(0.0f, 0.0f, 0.0f));
     room.Add(host, kGraph);
@@ -305,36 +519,86 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
     return room.Ok();
 }
 
-bool WritePlaythrough(const Built&, const std::string& folder, std::string& error)
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
 {
     using namespace Playthrough;
+    const std::map<std::string, const char*> objects = {
+        {"wrong", kWrongItemObject},       {"key1", kKeyItem1Object},        {"receiver1", kReceiver1Object},
+        {"shown1", kReceiver1ShownObject}, {"pickup", kPickupObject},        {"release", kReleaseItemObject},
+        {"key2", kKeyItem2Object},         {"receiver2", kReceiver2Object},  {"lever", kSpringHandleObject},
+        {"lens", kAlignItemObject},        {"emitter", kLaserEmitterObject},
+    };
+    // An edge-on drag from an item's centre turns it by the travel over the front face's distance
+    // from the axis (half its depth): the lens by half a turn, seen from its face 5 units away; the
+    // lever, seen from the start face, on past its upper stop (half a turn).
+    const float radius = kItemSize.z / 2.0f, halfTurn = 3.14159265f * radius;
+    auto pixelsPerUnit = [](float distance)
+    { return float(kScreenHeight) / (2.0f * distance * std::tan(3.14159265f / 6.0f)); };
+    const float lensTravel = halfTurn * pixelsPerUnit(5.0f - radius);
+    const float leverTravel = 1.5f * halfTurn * pixelsPerUnit(kCameraDistance - radius);
     Scene scene;
     scene.width = float(kScreenWidth);
     scene.height = float(kScreenHeight);
     scene.ticksPerFrame = kDefaultTicksPerFrame;
-    auto solve = [](const char* name) { return Message(std::string(name) + " Solve"); };
-    // Each wait covers its chain: two clips; one clip; one clip, the half second and the camera's
-    // move; the half second and the camera's move.
-    const std::vector<Step> steps = {Moment("start"),
-                                     solve(kReceiver1ShownObject),
-                                     Wait(60),
-                                     Moment("bench"),
-                                     solve(kPickupObject),
-                                     Wait(4),
-                                     solve(kReleaseItemObject),
-                                     Wait(40),
-                                     Moment("release"),
-                                     solve(kKeyItem2Object),
-                                     Wait(4),
-                                     solve(kSpringHandleObject),
-                                     Wait(120),
-                                     Moment("first-face"),
-                                     solve(kAlignItemObject),
-                                     Wait(120),
-                                     Moment("second-face"),
-                                     solve(kLaserEmitterObject),
-                                     Wait(4),
-                                     Moment("end")};
+    scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
+    {
+        auto it = objects.find(name);
+        const Shape* s = it != objects.end() ? ShapeNamed(it->second) : nullptr;
+        if (s != nullptr)
+            centre = s->at;
+        return s != nullptr;
+    };
+    scene.faceCamera = [&](const std::string& face, FixedCamera& camera)
+    {
+        GameObject* view = face == "face"     ? built.mainCamera
+                           : face == "laser1" ? built.faceViews[0]
+                           : face == "laser2" ? built.faceViews[1]
+                                              : nullptr;
+        return FixedCameraOf(view, camera);
+    };
+    scene.hudPoint = [&](const std::string& name, Point& at)
+    {
+        // The HUD's places count pixels from the bottom; the replay's rows from the top.
+        if (name == "prompt")
+            at = {built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y};
+        else if (name == "back") // the HUD's back button, 40 pixels in from the top right
+            at = {float(kScreenWidth) - 40.0f, 40.0f};
+        else if (name.rfind("slot", 0) == 0 && name.size() == 5 && name[4] >= '0' && name[4] <= '3')
+            at = {built.slotCentre.x + HudStripPart::kSlotPitch * float(name[4] - '0'),
+                  float(kScreenHeight) - built.slotCentre.y};
+        else
+            return false;
+        return true;
+    };
+    // A pickup touched, its presentation over and tapped away: the item goes to the strip.
+    auto take = [](const char* object) -> std::vector<Step> {
+        return {Tap(object, "face", 2), Wait(78), HudTap("prompt", 2), Wait(18)};
+    };
+    // The strip holds the wrong item (slot 0, where it stays), then the first key (slot 1), taken
+    // by its receiver and given back by the bench; the pickup follows it and leaves it for the
+    // second key (slot 2). Each wait covers its chain: the bench's two clips; one clip; one clip;
+    // one clip, the half second and the camera's move; the half second and the camera's move.
+    // The emitter, seen through its view, is swiped onto its target and solved as the back button
+    // leaves its face.
+    std::vector<std::vector<Step>> parts = {
+        {Moment("start")},
+        take("wrong"),
+        {HudDrag("slot0", "receiver1", "face", 22), Wait(20), Moment("wrong-dropped")},
+        take("key1"),
+        {HudDrag("slot1", "receiver1", "face", 22), Wait(20), Moment("key-placed")},
+        {Tap("shown1", "face"), Wait(90), Moment("bench")},
+        take("pickup"),
+        {Moment("pickup-taken"), Tap("release", "face"), Wait(50), Moment("release")},
+        take("key2"),
+        {Moment("second-key"), HudDrag("slot2", "receiver2", "face", 22), Wait(60), Moment("spring-armed")},
+        {DragBy("lever", "face", 0.0f, -leverTravel, 40), Wait(120), Moment("first-face")},
+        {DragBy("lens", "laser1", 0.0f, -lensTravel, 60), Wait(120), Moment("second-face")},
+        {Wait(30), DragBy("emitter", "laser2", kEmitterSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
+         HudTap("back", 2), Wait(80), Moment("end")},
+    };
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
     // On slot 0's campaign; the continued run goes on from checkpoint 4.
     return WriteCampaign(steps, scene, 39, "release", folder, "lab-bench", error);
 }

@@ -26,8 +26,6 @@
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
-#include "Runtime/Images/SharedTextureData.h"
-#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -39,7 +37,6 @@
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace LabFerroFluidRoom
@@ -52,8 +49,8 @@ namespace
 
 constexpr float kCameraDistance = 10.0f;
 constexpr const char* kFaceName = "Lab.FerroFluid.Face";
+constexpr const char* kPieceName = "Lab.FerroFluid.Piece";
 constexpr const char* kPieceModelName = "Lab.FerroFluid.PieceModel";
-constexpr const char* kPieceShapeName = "Lab.FerroFluid.PieceShape";
 constexpr const char* kPieceIconCameraName = "Lab.FerroFluid.PieceIconCamera";
 constexpr const char* kPieceExamineCameraName = "Lab.FerroFluid.PieceExamineCamera";
 constexpr Vector3f kPieceModelAt{100.0f, 0.0f, 0.0f};
@@ -86,17 +83,6 @@ const Box kBoxes[] = {
     {kDialReceiverObject, {4.0f, -2.0f, 0.0f}, {1.2f, 1.2f, 0.4f}, {0.5f, 0.5f, 0.5f}, true, false},
     {kRevealedObject, {0.0f, -2.0f, 0.0f}, {1.0f, 1.0f, 0.4f}, {1.0f, 0.0f, 1.0f}, true, false},
 };
-
-Texture2D* MakeTexture(const char* name, unsigned char fill)
-{
-    auto* t = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (t == nullptr || (t->ResetDefaults(), !t->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0)))
-        return nullptr;
-    t->SetName(name);
-    t->SetIsReadable(true);
-    std::memset(t->GetCPUImage()->GetData(), fill, 4 * 4 * 4);
-    return t;
-}
 
 Texture2D* FindTexture(const SmokeRoom::Content& shapes, const char* name)
 {
@@ -168,45 +154,19 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         pointer->QueryTransform()->SetParent(go->QueryTransform(), Transform::kLocalPositionStays);
         pointer->QueryTransform()->SetLocalPosition(kPointerAt);
     }
-    // The piece's icon model: its shape on the model layer under the model, with a camera 3 units
-    // before it that draws the icon layer only (the item renderer moves the model there), and its
-    // examine view, resting disabled.
+    // The piece's icon model and its examine view.
     const float green[3] = {0.0f, 1.0f, 0.0f};
-    GameObject* shape = SmokeRoom::AddUnlitBox(out, kPieceShapeName, kPieceModelAt, {0.8f, 0.8f, 0.4f}, green, false);
-    if (shape == nullptr)
+    if (!HudStripPart::AddItemModel(out, kPieceName, kPieceModelAt, {0.8f, 0.8f, 0.4f}, green, kModelLayer, kIconLayer))
         return false;
-    GameObject& model = CreateGameObject(kPieceModelName, {"Transform"});
-    model.SetLayer(kModelLayer);
-    model.QueryTransform()->SetLocalPosition(kPieceModelAt);
-    out.scene.insert(out.scene.end(), {&model, model.QueryTransform()});
-    shape->SetLayer(kModelLayer);
-    shape->QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
-    shape->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
-    for (const char* name : {kPieceIconCameraName, kPieceExamineCameraName})
-    {
-        GameObject& go = CreateGameObject(name, {"Transform", "Camera"});
-        go.SetLayer(kModelLayer);
-        go.QueryTransform()->SetParent(model.QueryTransform(), Transform::kLocalPositionStays);
-        go.QueryTransform()->SetPosition(kPieceModelAt + Vector3f(0.0f, 0.0f, -3.0f));
-        Camera* camera = go.QueryComponent<Camera>();
-        if (name == kPieceIconCameraName)
-        {
-            camera->SetClearFlags(kCameraClearSolidColor);
-            camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
-        }
-        camera->SetCullingMask(1u << kIconLayer);
-        camera->SetEnabled(false);
-        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
-    }
     // The pool's two atlases (readable, evenly grey) and the HUD's grey.
     for (const char* name : kAtlasNames)
     {
-        Texture2D* atlas = MakeTexture(name, 128);
+        Texture2D* atlas = HudStripPart::MakeFilledTexture(name, 128);
         if (atlas == nullptr)
             return false;
         out.assets.push_back(atlas);
     }
-    Texture2D* grey = MakeTexture(kGreyName, 160);
+    Texture2D* grey = HudStripPart::MakeFilledTexture(kGreyName, 160);
     if (grey == nullptr)
         return false;
     out.assets.push_back(grey);

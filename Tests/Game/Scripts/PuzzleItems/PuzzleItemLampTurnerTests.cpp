@@ -364,6 +364,10 @@ TEST_F(LaserMirrorTest, TheViewHoldsOneBlockAndSolvesOnlyOnLeavingWithTheBeamOnT
     qv::Ref<PuzzleItemLaserMirror> mirror = Mirror();
     qv::Ref<TarvoEngine::Camera> main = TarvoEngine::Camera::get_main();
     main->set_cullingMask(0x55);
+    qv::Ref<Game::HUD> hud = Game::HUD::get_Instance();
+    ASSERT_TRUE(qv::IsLive(hud.get()));
+    hud->BackButton = Make("Back");
+    hud->BackButton->SetActive(false);
     mirror->OnFaceFocusChanged(false);
     EXPECT_EQ(controller->InputBlockCount(), 0) << "leaving a view never entered does nothing";
     mirror->TurnOnLaser();
@@ -376,6 +380,7 @@ TEST_F(LaserMirrorTest, TheViewHoldsOneBlockAndSolvesOnlyOnLeavingWithTheBeamOnT
     EXPECT_TRUE(mirror->viewCamera->get_enabled());
     EXPECT_TRUE(mirror->get_OnTarget());
     EXPECT_FALSE(mirror->get_IsSolved()) << "on target but still in the view";
+    EXPECT_TRUE(hud->BackButton->get_activeSelf()) << "the back button leads out of the view";
     Fade();
     EXPECT_EQ(controller->InputBlockCount(), 0) << "given back when the fade back completes";
     mirror->OnFaceFocusChanged(false);
@@ -384,6 +389,7 @@ TEST_F(LaserMirrorTest, TheViewHoldsOneBlockAndSolvesOnlyOnLeavingWithTheBeamOnT
     EXPECT_EQ(main->get_cullingMask(), 0x55) << "restored";
     EXPECT_FALSE(mirror->get_enabled());
     EXPECT_FALSE(mirror->viewCamera->get_enabled());
+    EXPECT_FALSE(hud->BackButton->get_activeSelf());
     EXPECT_EQ(controller->InputBlockCount(), 1) << "kept through the disabling view switch";
     Fade();
     EXPECT_EQ(controller->InputBlockCount(), 0);
