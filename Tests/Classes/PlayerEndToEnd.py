@@ -6091,6 +6091,14 @@ def lab_bench_slot(home):
     return [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else [], record, state
 
 
+def states_alike(a, b, tolerance):
+    # Two level-state texts equal but for numbers that differ by at most `tolerance`.
+    number = r"-?\d+\.\d+(?:[eE][-+]?\d+)?"
+    if re.sub(number, "#", a) != re.sub(number, "#", b):
+        return False
+    return all(abs(float(x) - float(y)) <= tolerance for x, y in zip(re.findall(number, a), re.findall(number, b)))
+
+
 def case_lab_bench_continue(args):
     # A run stopped after checkpoint 4 ("release"), then a run on its home continuing slot 0 with the
     # rest of the table (lab-bench-continue.touches): the level state is read back, the rest reaches
@@ -6132,8 +6140,10 @@ def case_lab_bench_continue(args):
               output)
         check(rest == passed[len(early):], "the continued run passed %r, not %r" % (rest, passed[len(early):]),
               output)
-        check(lab_bench_slot(home) == ended, "slot 0 is not the uninterrupted run's:\n%r\n%r" %
-              (lab_bench_slot(home), ended))
+        # The lens's angle comes from the finger's path over a camera that glided there on one run
+        # and was placed there by the load on the other: alike to a hundredth of a degree, not bit for bit.
+        check(lab_bench_slot(home)[:2] == ended[:2] and states_alike(lab_bench_slot(home)[2], ended[2], 0.01),
+              "slot 0 is not the uninterrupted run's:\n%r\n%r" % (lab_bench_slot(home), ended))
         runs.append((home, frames))
     names = sorted(os.listdir(runs[0][1]))
     check(names and names == sorted(os.listdir(runs[1][1])), "the continued runs wrote other frames")
