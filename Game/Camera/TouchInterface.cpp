@@ -2,6 +2,7 @@
 
 #include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -9,6 +10,8 @@
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
+
+#include <cmath>
 
 QV_DEFINE_TYPE(Game::TouchInfo, "", "TouchInfo") {}
 QV_DEFINE_NESTED_DELEGATE(Game::TouchInterface::Callback, "", "Callback", Game::TouchInterface)
@@ -112,6 +115,17 @@ bool MainCameraRay(Vector2 pixel, TarvoEngine::Ray& ray)
 bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray)
 {
     return !touch.IsNull() && MainCameraRay(touch->pixelPosition, ray);
+}
+
+bool TouchScreenSpeed(const qv::Ref<TouchInfo>& touch, float& speed)
+{
+    if (touch.IsNull())
+        return false;
+    const float dt = TarvoEngine::Time::get_deltaTime();
+    if (!(dt > 0.0f) || !std::isfinite(dt))
+        return false;
+    speed = (touch->position - touch->previousPosition).get_magnitude() / dt;
+    return std::isfinite(speed);
 }
 
 bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngine::Collider>& collider,

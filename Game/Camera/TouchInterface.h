@@ -51,6 +51,9 @@ TarvoEngine::Ray ScreenPixelRay(const qv::Ref<TarvoEngine::Camera>& camera, Tarv
 // main camera (or a touch).
 bool MainCameraRay(TarvoEngine::Vector2 pixel, TarvoEngine::Ray& ray);
 bool MainCameraRay(const qv::Ref<TouchInfo>& touch, TarvoEngine::Ray& ray);
+// The touch's speed over the screen this frame (pixels a second); false for no touch, for a paused or
+// broken clock (the speed would be infinite or NaN) and for a speed that is not finite.
+bool TouchScreenSpeed(const qv::Ref<TouchInfo>& touch, float& speed);
 // Whether that ray meets the collider, at any distance, and where; false without either.
 bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngine::Collider>& collider,
                        TarvoEngine::RaycastHit& hit);

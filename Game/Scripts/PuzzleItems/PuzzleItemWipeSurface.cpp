@@ -189,14 +189,9 @@ void PuzzleItemWipeSurface::StopParticles()
 
 void PuzzleItemWipeSurface::Brush(qv::Ref<TouchInfo> touch)
 {
-    if (!m_Usable || touch.IsNull())
-        return;
-    const float dt = TarvoEngine::Time::get_deltaTime();
     // A paused (or broken) clock gives no speed: nothing is rubbed.
-    if (!(dt > 0.0f) || !std::isfinite(dt))
-        return;
-    const float speed = (touch->position - touch->previousPosition).get_magnitude() / dt;
-    if (!(speed >= minSpeed) || !std::isfinite(speed))
+    float speed = 0.0f;
+    if (!m_Usable || !TouchScreenSpeed(touch, speed) || !(speed >= minSpeed))
         return;
     TarvoEngine::RaycastHit hit{};
     if (!TouchHitsCollider(touch, m_Box, hit))

@@ -95,14 +95,9 @@ int32_t TouchDentMesh::SinkVertices(Vector3* vertices, float* dwellTimes, int32_
 
 void TouchDentMesh::Dent(qv::Ref<TouchInfo> touch)
 {
-    if (!m_Usable || !touch)
-        return;
-    const float dt = TarvoEngine::Time::get_deltaTime();
-    // A paused clock (or a broken one) moves nothing: the speed would be infinite or NaN.
-    if (!(dt > 0.0f) || !std::isfinite(dt))
-        return;
-    const float speed = (touch->position - touch->previousPosition).get_magnitude() / dt;
-    if (!(speed >= minSpeed) || !std::isfinite(speed))
+    // A paused clock (or a broken one) moves nothing.
+    float speed = 0.0f;
+    if (!m_Usable || !TouchScreenSpeed(touch, speed) || !(speed >= minSpeed))
         return;
     // A depth that is not a number would write NaN vertices into the mesh.
     const float sink = speed * depthPerSpeed;
@@ -132,7 +127,8 @@ void TouchDentMesh::Dent(qv::Ref<TouchInfo> touch)
         dwell = qv::Array<float>::New(count);
     qv::Ref<TarvoEngine::Transform> self = get_transform();
     const Vector3 local = self->InverseTransformPoint(hit.get_point());
-    const int32_t last = SinkVertices(vertices->Data(), dwell->Data(), count, local, sink, dt);
+    const int32_t last =
+        SinkVertices(vertices->Data(), dwell->Data(), count, local, sink, TarvoEngine::Time::get_deltaTime());
     mesh->set_vertices(vertices);
     mesh->RecalculateNormals();
     if (last >= 0 && particles)
