@@ -18,6 +18,10 @@ A file holds one declaration a line (`#` starts a comment):
                                         runtime's own, from RuntimeLiterals.inc)
     include PATH                        a header the node classes need
     literal ID "TEXT" ROLE              a literal (ROLE: object, text, message, clip, key, ...)
+    literals "FILE"                     a name table several graphs and tarvo-datagen share (FILE beside
+                                        the graph, rows `MACRO(ID, "TEXT", ROLE)` one a line, `//`
+                                        comments): a row is the graph's literal once the graph names
+                                        its ID; the graph's table keeps the rows' order
     [public] var TYPE NAME = VALUE      a graph variable; a public one is a serialized field of the
                                         component, copied into `logic` in Awake, and a property
     shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
@@ -149,6 +153,7 @@ class Graph:
         self.friendly = None
         self.includes = []
         self.literals = []  # (id, text, role, line)
+        self.table = {}  # shared-table rows: id -> (text, role, where, directive line)
         self.vars = []  # (public, type, name, value, line)
         self.objects = []  # (name, literal, line)
         self.components = []  # (name, class, literal, line)
@@ -224,6 +229,11 @@ class Graph:
                     self.fail(n, f"literal '{m.group(1)}' is already declared")
                 literal_ids.add(m.group(1))
                 self.literals.append((m.group(1), m.group(2), m.group(3), n))
+            elif word == "literals":
+                m = re.fullmatch(r'"([\w.-]+)"', rest)
+                if not m:
+                    self.fail(n, 'expected \'literals "FILE"\' (a file beside the graph)')
+                self.read_table(m.group(1), n)
             elif word in ("var", "public", "shown"):
                 public = word == "public"
                 text = rest[len("var"):].strip() if word != "var" else rest
@@ -361,7 +371,46 @@ class Graph:
         if self.name is None:
             raise GraphError(f"{self.rel}:1: no 'graph NAME' line")
         self.pair_handlers()
+        self.take_table_rows(literal_ids)
         self.check(literal_ids)
+
+    def read_table(self, file, n):
+        path = os.path.join(os.path.dirname(self.path), file)
+        shown = os.path.join(os.path.dirname(self.rel), file)
+        try:
+            with open(path, encoding="utf-8") as f:
+                rows = f.readlines()
+        except OSError as e:
+            self.fail(n, f"literals: cannot read {file}: {e.strerror}")
+        for k, raw in enumerate(rows, 1):
+            text = raw.strip()
+            if not text or text.startswith("//"):
+                continue
+            m = re.fullmatch(rf'{IDENT}\(\s*({IDENT})\s*,\s*"((?:[^"\\]|\\.)*)"\s*,\s*({IDENT})\s*\)\s*(//.*)?', text)
+            if not m:
+                raise GraphError(f"{shown}:{k}: expected 'MACRO(ID, \"TEXT\", ROLE)'")
+            if m.group(1) in self.table:
+                raise GraphError(f"{shown}:{k}: row '{m.group(1)}' is already at {self.table[m.group(1)][2]}")
+            self.table[m.group(1)] = (m.group(2), m.group(3), f"{shown}:{k}", n)
+
+    def take_table_rows(self, literal_ids):
+        """The shared table's rows the graph names become its literals, in the table's order."""
+        if not self.table:
+            return
+        for lid, _, _, n in self.literals:
+            if lid in self.table:
+                self.fail(n, f"literal '{lid}' is also the row at {self.table[lid][2]}")
+        named = {lit for _, lit, _ in self.objects + self.lookups + self.sources}
+        named |= {lit for _, _, lit, _ in self.components}
+        for relay in self.relay_order:
+            for a in relay.args:
+                kind, value = classify(a)
+                if kind == "literal":
+                    named.add(value)
+        for lid, (text, role, _, n) in self.table.items():
+            if lid in named and lid not in literal_ids:
+                literal_ids.add(lid)
+                self.literals.append((lid, text, role, n))
 
     def pair_handlers(self):
         """Once a file names its handlers, every subscription names exactly one, and every handler

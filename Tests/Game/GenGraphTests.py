@@ -199,10 +199,58 @@ def main():
         p = generate(tmp, out, [path, inner])
         if p.returncode == 0 or "Tests/Game/Inner.graph:4: " not in p.stderr or "nested in Sample" not in p.stderr:
             failures.append(f"a nested graph's master subscription is not refused: rc {p.returncode}: {p.stderr}")
+        check_shared_table(tmp, path, out, failures)
     check_master_lookups(root, graphs, failures)
     for f in failures:
         print(f)
     return 1 if failures else 0
+
+
+# A name table two graphs share: rows by id, text and role, comments between them.
+TABLE = """// Shared names.
+ROW(Door, "room.door", object) // the door
+ROW(Lamp, "room.lamp", object)
+
+// Texts.
+ROW(Hello, "hello, // not a comment", text)
+"""
+
+
+def check_shared_table(tmp, path, out, failures):
+    """A graph takes the shared table's rows it names, in the table's order, and only those; a bad
+    table row fails naming the table's line, a literal redeclaring a row fails at the graph's."""
+    table = os.path.join(os.path.dirname(path), "Names.def")
+    uses = 'graph Sample\nliterals "Names.def"\nnode r GameTest::RecordNode\nrelay r.In(@Hello)\nobject door Door\n'
+    with open(table, "w") as f:
+        f.write(TABLE)
+    with open(path, "w") as f:
+        f.write(uses)
+    p = generate(tmp, out, [path])
+    if p.returncode != 0:
+        failures.append(f"a graph on a shared table is refused: {p.stderr}")
+    else:
+        with open(os.path.join(out, "Tests", "Game", "Sample.literals.inc")) as f:
+            rows = [line for line in f if line.startswith("GRAPH_LITERAL(Sample, ") and ", Version," not in line]
+        if rows != ['GRAPH_LITERAL(Sample, Door, "room.door", object)\n',
+                    'GRAPH_LITERAL(Sample, Hello, "hello, // not a comment", text)\n']:
+            failures.append(f"the graph's literals are not the rows it names in table order: {rows}")
+    for what, text, graph, where, words in (
+            ("a malformed row", TABLE + "ROW(Bad, unquoted, text)\n", uses, "Tests/Game/Names.def:7: ", "expected"),
+            ("a row twice", TABLE + 'ROW(Lamp, "again", object)\n', uses, "Tests/Game/Names.def:7: ",
+             "already at Tests/Game/Names.def:3"),
+            ("a literal redeclaring a row", TABLE, uses + 'literal Lamp "lamp" object\n', "Tests/Game/Sample.graph:6: ",
+             "also the row at Tests/Game/Names.def:3"),
+            ("no table", None, uses, "Tests/Game/Sample.graph:2: ", "cannot read Names.def")):
+        if text is None:
+            os.remove(table)
+        else:
+            with open(table, "w") as f:
+                f.write(text)
+        with open(path, "w") as f:
+            f.write(graph)
+        p = generate(tmp, out, [path])
+        if p.returncode == 0 or where not in p.stderr or words not in p.stderr:
+            failures.append(f"{what}: expected '{where}... {words}', got rc {p.returncode}: {p.stderr.strip()}")
 
 
 def check_master_lookups(root, graphs, failures):
