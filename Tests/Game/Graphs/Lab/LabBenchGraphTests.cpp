@@ -31,6 +31,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -45,24 +46,6 @@ namespace GameTest::LabBenchGraph
 #undef GRAPH_LITERAL
 
 const bool s_BenchParticleClasses = AddSuiteClassList(&RegisterParticleSystemClass);
-
-// A field of a managed object by name (the graph keeps its events private).
-template <class T> T& FieldAt(System::Object* object, const char* name)
-{
-    const qv::FieldInfo* field = object->GetClass()->FindField(name);
-    EXPECT_NE(field, nullptr) << name;
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
-}
-
-template <class A> void Raise(System::Object* source, const char* event, qv::Ref<A> args)
-{
-    qv::Ref<System::Delegate> list = FieldAt<qv::Ref<System::Delegate>>(source, event);
-    ASSERT_FALSE(list.IsNull()) << event;
-    qv::Ref<qv::Array<qv::Ref<System::Delegate>>> entries = list->GetInvocationList();
-    for (int32_t i = 0; i < entries->Length(); ++i)
-        static_cast<qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<A>)>*>(entries->Data()[i].get())
-            ->Invoke(source, args);
-}
 
 std::string Listed(const FailedAsserts& asserts)
 {

@@ -1,0 +1,18 @@
+#pragma once
+// Raising a scene component's event as its owner would, for the room-graph suites: the graphs keep
+// their handlers in the component's private event field, which is found by name.
+#include "Tests/Game/Camera/GraphRecordSupport.h"
+
+namespace GameTest
+{
+// Every handler of `source`'s event field `event`, in subscription order, with `args`.
+template <class A> void Raise(System::Object* source, const char* event, qv::Ref<A> args)
+{
+    qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
+    ASSERT_FALSE(list.IsNull()) << event;
+    qv::Ref<qv::Array<qv::Ref<System::Delegate>>> entries = list->GetInvocationList();
+    for (int32_t i = 0; i < entries->Length(); ++i)
+        static_cast<qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<A>)>*>(entries->Data()[i].get())
+            ->Invoke(source, args);
+}
+} // namespace GameTest
