@@ -67,6 +67,9 @@ std::string Listed(const FailedAsserts& asserts)
 
 const bool s_HubParticleClasses = AddSuiteClassList(&RegisterParticleSystemClass);
 
+// The layers the test's tag manager gives the two layer names.
+constexpr uint32_t kLayerIndexA = 14, kLayerIndexB = 15;
+
 // What the platform was asked to play (path, control and scaling mode, colour), and the unloads.
 struct Requests
 {
@@ -94,8 +97,6 @@ qv::Ref<TarvoEngine::AsyncOperation> RecordUnload()
 class LabHubGraphTest : public SaveSceneFixture
 {
   protected:
-    static constexpr uint32_t kLayerIndexA = 14, kLayerIndexB = 15;
-
     void SetUp() override
     {
         SaveSceneFixture::SetUp();
@@ -445,38 +446,36 @@ class LabHubDialTest : public LabHubGraphTest, public ::testing::WithParamInterf
 
 TEST_P(LabHubDialTest, EachDialSetsOnlyItsOwnAxisOfTheGridAndWithoutTheGridScriptTheStepIsSkipped)
 {
+    const bool withGrid = GetParam();
+    BuildRoom(withGrid);
+    Place();
+    FailedAsserts asserts;
+    Raise(columnDial.get(), "SegmentChanged", Game::RotateSegmentChangedArgs::Make(0, 3));
+    EXPECT_EQ(graph->logic->Value_columnDialPrevious(), 0);
+    EXPECT_EQ(graph->logic->Value_columnDialCurrent(), 3);
+    EXPECT_EQ(graph->logic->Value_gridColumn(), 3);
+    EXPECT_EQ(graph->logic->Value_gridRow(), 0) << "the row is not touched";
+    if (withGrid)
     {
-        const bool withGrid = GetParam();
-        BuildRoom(withGrid);
-        Place();
-        FailedAsserts asserts;
-        Raise(columnDial.get(), "SegmentChanged", Game::RotateSegmentChangedArgs::Make(0, 3));
-        EXPECT_EQ(graph->logic->Value_columnDialPrevious(), 0);
-        EXPECT_EQ(graph->logic->Value_columnDialCurrent(), 3);
-        EXPECT_EQ(graph->logic->Value_gridColumn(), 3);
-        EXPECT_EQ(graph->logic->Value_gridRow(), 0) << "the row is not touched";
-        if (withGrid)
-        {
-            EXPECT_EQ(grid->get_TargetCell().get(), cells[3].get()) << "column 3 of row 0";
-        }
-        Raise(rowDial.get(), "SegmentChanged", Game::RotateSegmentChangedArgs::Make(0, 1));
-        EXPECT_EQ(graph->logic->Value_rowDialCurrent(), 1);
-        EXPECT_EQ(graph->logic->Value_gridColumn(), 3);
-        if (withGrid)
-        {
-            EXPECT_EQ(grid->get_TargetCell().get(), cells[Game::LabColourGrid::kColumns + 3].get());
-        }
-        Raise(columnDial.get(), "SegmentChanged", Game::RotateSegmentChangedArgs::Make(3, 5));
-        EXPECT_EQ(graph->logic->Value_columnDialPrevious(), 3);
-        EXPECT_EQ(graph->logic->Value_gridRow(), 1);
-        if (withGrid)
-        {
-            EXPECT_EQ(grid->get_TargetCell().get(), cells[Game::LabColourGrid::kColumns + 5].get());
-        }
-        EXPECT_EQ(Exceptions(), "");
-        EXPECT_TRUE(asserts.empty());
-        EXPECT_EQ(controller->InputBlockCount(), 0);
+        EXPECT_EQ(grid->get_TargetCell().get(), cells[3].get()) << "column 3 of row 0";
     }
+    Raise(rowDial.get(), "SegmentChanged", Game::RotateSegmentChangedArgs::Make(0, 1));
+    EXPECT_EQ(graph->logic->Value_rowDialCurrent(), 1);
+    EXPECT_EQ(graph->logic->Value_gridColumn(), 3);
+    if (withGrid)
+    {
+        EXPECT_EQ(grid->get_TargetCell().get(), cells[Game::LabColourGrid::kColumns + 3].get());
+    }
+    Raise(columnDial.get(), "SegmentChanged", Game::RotateSegmentChangedArgs::Make(3, 5));
+    EXPECT_EQ(graph->logic->Value_columnDialPrevious(), 3);
+    EXPECT_EQ(graph->logic->Value_gridRow(), 1);
+    if (withGrid)
+    {
+        EXPECT_EQ(grid->get_TargetCell().get(), cells[Game::LabColourGrid::kColumns + 5].get());
+    }
+    EXPECT_EQ(Exceptions(), "");
+    EXPECT_TRUE(asserts.empty());
+    EXPECT_EQ(controller->InputBlockCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, LabHubDialTest, ::testing::Bool(),
@@ -595,39 +594,37 @@ class LabHubLoadTest : public LabHubGraphTest, public ::testing::WithParamInterf
 
 TEST_P(LabHubLoadTest, ALoadedGameRestoresTheFlagAndPutsACompletedArrivalBackAtOnce)
 {
-    {
-        const bool arrived = GetParam();
-        BuildRoom();
-        NameLayers(true, true);
-        Place();
-        FailedAsserts asserts;
-        if (arrived)
-            Arrive();
-        // The host's saver holds the flag, the logic's one published field.
-        std::set<std::string> saved;
-        for (const GraphRecordEntry& e : EntriesOf(qv::Cast<Game::GraphStateSaverState>(stateSaver->CaptureState())))
-            if (std::get<0>(e) == "(graph)")
-                saved.insert(std::get<1>(e) + "=" + std::get<2>(e));
-        EXPECT_EQ(saved, (std::set<std::string>{std::string("introFocused=") + (arrived ? "true" : "false")}));
-        saver->CollectSaveables();
-        progress->RequestSave();
-        ASSERT_TRUE(Saved());
-        // A fresh scene's state: the flag at its construction value, elsewhere the camera, the
-        // particles stopped, layer A shown and B not.
-        graph->set_introFocused(false);
-        camera->FocusInstant(On<Game::Face>(kEndingFaceObject)->GetCameraTarget());
-        particles->Stop(false);
-        const int32_t mask = 0x3 | (1 << kLayerIndexA);
-        cullingCamera->set_cullingMask(mask);
-        ASSERT_TRUE(saver->LoadCurrentLevelState());
-        EXPECT_EQ(graph->get_introFocused(), arrived) << "restored before Loaded";
-        EXPECT_EQ(CameraOn(kHubFaceObject), arrived) << "at once";
-        EXPECT_EQ(particles->IsPlaying(), arrived);
-        EXPECT_EQ(cullingCamera->get_cullingMask(), arrived ? 0x3 | (1 << kLayerIndexB) : mask);
-        EXPECT_EQ(controller->InputBlockCount(), 0);
-        EXPECT_EQ(Exceptions(), "");
-        EXPECT_TRUE(asserts.empty()) << Listed(asserts);
-    }
+    const bool arrived = GetParam();
+    BuildRoom();
+    NameLayers(true, true);
+    Place();
+    FailedAsserts asserts;
+    if (arrived)
+        Arrive();
+    // The host's saver holds the flag, the logic's one published field.
+    std::set<std::string> saved;
+    for (const GraphRecordEntry& e : EntriesOf(qv::Cast<Game::GraphStateSaverState>(stateSaver->CaptureState())))
+        if (std::get<0>(e) == "(graph)")
+            saved.insert(std::get<1>(e) + "=" + std::get<2>(e));
+    EXPECT_EQ(saved, (std::set<std::string>{std::string("introFocused=") + (arrived ? "true" : "false")}));
+    saver->CollectSaveables();
+    progress->RequestSave();
+    ASSERT_TRUE(Saved());
+    // A fresh scene's state: the flag at its construction value, elsewhere the camera, the
+    // particles stopped, layer A shown and B not.
+    graph->set_introFocused(false);
+    camera->FocusInstant(On<Game::Face>(kEndingFaceObject)->GetCameraTarget());
+    particles->Stop(false);
+    const int32_t mask = 0x3 | (1 << kLayerIndexA);
+    cullingCamera->set_cullingMask(mask);
+    ASSERT_TRUE(saver->LoadCurrentLevelState());
+    EXPECT_EQ(graph->get_introFocused(), arrived) << "restored before Loaded";
+    EXPECT_EQ(CameraOn(kHubFaceObject), arrived) << "at once";
+    EXPECT_EQ(particles->IsPlaying(), arrived);
+    EXPECT_EQ(cullingCamera->get_cullingMask(), arrived ? 0x3 | (1 << kLayerIndexB) : mask);
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+    EXPECT_EQ(Exceptions(), "");
+    EXPECT_TRUE(asserts.empty()) << Listed(asserts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrival, LabHubLoadTest, ::testing::Bool(),
@@ -640,6 +637,7 @@ struct LayerCase
     bool nameA;
     int32_t after;
     std::vector<const char*> unnamed; // the layers warned about, in order
+    friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LabHubLayerTest : public LabHubGraphTest, public ::testing::WithParamInterface<LayerCase>
@@ -649,27 +647,26 @@ class LabHubLayerTest : public LabHubGraphTest, public ::testing::WithParamInter
 TEST_P(LabHubLayerTest, ALayerTheTagManagerLacksIsWarnedAboutByNameAndItsBitStays)
 {
     const std::string prefix = "2 " + Game::GraphRuntimeLiterals::CullingMaskNoLayer()->ToUtf8();
-    {
-        const LayerCase& c = GetParam();
-        std::vector<std::string> warnings;
-        for (const char* layer : c.unnamed)
-            warnings.push_back(prefix + layer);
-        BuildRoom();
-        NameLayers(c.nameA, false);
-        Place();
-        graph->set_introFocused(true);
-        cullingCamera->set_cullingMask(0x3 | (1 << kLayerIndexA));
-        Raise(On<Game::GameLoadedEvent>(kSaveEventObject).get(), "Loaded", qv::New<System::EventArgs>());
-        EXPECT_TRUE(CameraOn(kHubFaceObject));
-        EXPECT_EQ(cullingCamera->get_cullingMask(), c.after);
-        EXPECT_EQ(WarningLines(), warnings);
-        EXPECT_EQ(Exceptions(), "");
-    }
+    const LayerCase& c = GetParam();
+    std::vector<std::string> warnings;
+    for (const char* layer : c.unnamed)
+        warnings.push_back(prefix + layer);
+    BuildRoom();
+    NameLayers(c.nameA, false);
+    Place();
+    graph->set_introFocused(true);
+    cullingCamera->set_cullingMask(0x3 | (1 << kLayerIndexA));
+    Raise(On<Game::GameLoadedEvent>(kSaveEventObject).get(), "Loaded", qv::New<System::EventArgs>());
+    EXPECT_TRUE(CameraOn(kHubFaceObject));
+    EXPECT_EQ(cullingCamera->get_cullingMask(), c.after);
+    EXPECT_EQ(WarningLines(), warnings);
+    EXPECT_EQ(Exceptions(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, LabHubLayerTest,
                          ::testing::Values(LayerCase{"LayerBUnnamed", true, 0x3, {kLayerB}},
                                            // B is set before A is cleared: the warnings come in that order.
-                                           LayerCase{"NeitherNamed", false, 0x3 | (1 << 14), {kLayerB, kLayerA}}),
+                                           LayerCase{
+                                               "NeitherNamed", false, 0x3 | (1 << kLayerIndexA), {kLayerB, kLayerA}}),
                          [](const ::testing::TestParamInfo<LayerCase>& p) { return p.param.name; });
 } // namespace GameTest::LabHubGraph
