@@ -215,7 +215,8 @@ class LabHubGraphTest : public SaveSceneFixture
             Shown(name, true);
         for (const char* name : {kHubRevealedObject1, kHubRevealedObject2, kEndingShownObject})
             Shown(name, false);
-        goggles = Wake(Add<Game::Goggles>(Make(kGogglesObject)));
+        // The eyepiece on the controller's object, as the Lab has it.
+        goggles = Wake(Add<Game::Goggles>(Named(kGogglesObject)));
         hud = Add<Game::HUD>(Make(kHudObject));
         hud->GogglesButton = Make("Goggles Button");
         hud->GogglesButton->SetActive(false);
