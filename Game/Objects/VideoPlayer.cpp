@@ -32,10 +32,12 @@ constexpr float kVideoFadeSeconds = 0.5f;
 
 qv::Ref<System::String> VideoPlayer::MoviePathFor(qv::Ref<System::String> movie)
 {
-    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
-    if (!qv::IsLive(camera.get()) || movie.IsNull())
+    if (movie.IsNull())
         return movie;
-    qv::Ref<System::String> folder = camera->get_aspect() > kStandardAspect
+    // Without a main camera the 4:3 folder: a name from data never reaches the platform as it stands
+    // (a path outside the movie folders, or a web address it would fetch).
+    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
+    qv::Ref<System::String> folder = qv::IsLive(camera.get()) && camera->get_aspect() > kStandardAspect
                                          ? GraphRuntimeLiterals::MovieFolderWide()
                                          : GraphRuntimeLiterals::MovieFolderStandard();
     // The file-name part only: a name cannot climb out of the movie folders.

@@ -1,9 +1,10 @@
 #pragma once
 // The full-screen movie between fades: the screen and the audio fade to a colour, the platform's
 // movie player plays the movie from the wide-screen or the 4:3 folder (by the main camera's
-// aspect), a pause follows, the screen fades back and Finished is raised at the start of that fade.
-// The touch interface's capture is held from the start until the fade back has finished, so touches
-// reach nothing else. (The engine's own video component is another class; this one is the game's.)
+// aspect; without one, the 4:3 folder), only ever the name's file-name part, a pause follows, the screen fades back and
+// Finished is raised at the start of that fade. The touch interface's capture is held from the start until the fade
+// back has finished, so touches reach nothing else. (The engine's own video component is another class; this one is the
+// game's.)
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 

@@ -1,6 +1,6 @@
 // The full-screen video player on frames of 1/8 s: the folder by the main camera's aspect (exactly
-// 4:3 and 16:9), the file-name part of a path, the control mode, and the order of the movie, the
-// post-play delay, Finished and the input release.
+// 4:3 and 16:9; without one, 4:3), the file-name part of a path or address, the control mode, and
+// the order of the movie, the post-play delay, Finished and the input release.
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Objects/VideoPlayer.h"
@@ -87,6 +87,12 @@ TEST_F(VideoPlayerTest, TheFolderFollowsTheAspectAndOnlyTheFileNameIsKept)
         camera->set_aspect(c.aspect);
         EXPECT_EQ(Game::VideoPlayer::MoviePathFor(Text(c.name))->ToUtf8(), c.path) << c.aspect << " " << c.name;
     }
+    // Without a main camera a path or a web address is cut to its file name too, in the 4:3 folder.
+    camera->get_gameObject()->SetActive(false);
+    ASSERT_FALSE(qv::IsLive(TarvoEngine::Camera::get_main().get()));
+    for (const char* name : {"http://example.invalid/m.mp4", "../../m.mp4", "/tmp/m.mp4", "m.mp4"})
+        EXPECT_EQ(Game::VideoPlayer::MoviePathFor(Text(name))->ToUtf8(), standard + "/m.mp4") << name;
+    camera->get_gameObject()->SetActive(true);
 }
 
 TEST_F(VideoPlayerTest, FinishedComesOneSecondAfterPlaybackStartsBeforeTheInputIsReleased)
