@@ -35,8 +35,10 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -47,6 +49,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
