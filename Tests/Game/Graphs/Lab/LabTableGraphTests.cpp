@@ -523,7 +523,10 @@ TEST_F(LabTableGraphTest, TheReceiversTakeTheirItemsTheSecondOnlyOnceTheTrackedI
     // TL13 on TL12 with TL11 solved, then unsolved: text 1's box only; the item stays.
     PuzzleItemOf(kTableTrackedItem)->Solve();
     PuzzleItemOf(kTableTrackedItem)->Unsolve();
+    EXPECT_TRUE(hud->get_MessageText().IsNull());
     Drop(kTableReceiver2, Named(kTableKeyItem2));
+    ASSERT_FALSE(hud->get_MessageText().IsNull());
+    EXPECT_EQ(hud->get_MessageText()->ToUtf8(), kTableTrackedItemFirst) << "text 1's box";
     EXPECT_TRUE(Holds(kTableKeyItem2));
     EXPECT_FALSE(Visible(kTableReceiver2Shown));
     EXPECT_EQ(State(kTableReceiver2), 2);
@@ -748,6 +751,7 @@ TEST_P(LabTableClosingTest, TheThirdBeamCompletesTheSequenceAndTheClosingMovesTo
     EXPECT_TRUE(Playing(kTableCentrepiece, kTableClipCentreRise));
     EXPECT_TRUE(Playing(kTableArm, kTableClipArmSwing));
     EXPECT_TRUE(cutscenes[1]->IsPlaying());
+    EXPECT_EQ(controller->get_CurrentFace(), On<Game::Face>(kTableClosingFace)) << "TL70 focused at black";
     EXPECT_EQ(moved, 0);
     FramesUntil([&] { return moved > 0; });
     EXPECT_EQ(moved, 1);
