@@ -1,8 +1,8 @@
 // The table graph's Update (its 14 animation and 2 clip node updates, then its six delays, all
 // running) against a plain loop making the same node updates, and the managed bytes a frame
-// allocates (its counter: none). Figures (release preset, pinned to one CPU, 3 rounds of 5
-// repetitions of 0.3 s on a machine at load 13-15, medians): 96.7/100, 87.8/75.9 and 107/125 ns,
-// ratios 0.97, 1.16, 0.86 (goal 1.2), 0 bytes a frame.
+// allocates (its counter: none). Figures (tools/run-benchmarks.sh build/release --full --cpus 7,
+// 5 rounds at load 13-14, medians): 75 ns against 82 ns, ratio 0.94 (0.79-1.02; goal 1.2), 0 bytes a
+// frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Graphs/Lab/LAB_Table.graph.h"
 #include "Platform/Qorvex/Reflection.h"
