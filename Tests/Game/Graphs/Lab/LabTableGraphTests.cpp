@@ -267,7 +267,10 @@ class LabTableGraphTest : public SaveSceneFixture
         view = Add<TarvoEngine::Camera>(Make(kTableCamera));
         view->set_enabled(false);
         view->set_cullingMask(Bit(3) | Bit(4));
-        qv::Ref<GameObject> eyepieceObject = Make(kTableEyepiece);
+        // The room's one controller object may carry the eyepiece too (one name for both).
+        qv::Ref<GameObject> eyepieceObject = Named(kTableEyepiece);
+        if (eyepieceObject.IsNull())
+            eyepieceObject = Make(kTableEyepiece);
         eyepiece = Add<Game::Goggles>(eyepieceObject);
         eyepiece->frameTextures = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(3);
         qv::Ref<GameObject> closing = Named(kTableClosingCutscene);
