@@ -94,6 +94,7 @@ class LabPowerGraphTest : public SaveSceneFixture
         CutsceneRenamed,
         CutsceneWithoutScript,
         CutsceneFaceWithoutFace,
+        GaugeRenamed,
     };
 
   protected:
@@ -197,8 +198,8 @@ class LabPowerGraphTest : public SaveSceneFixture
         moods->tracks->Add(track);
         music->SetActive(true);
 
-        for (const char* name : {kPowerGauge, kPowerChargeGauge})
-            Add<Game::TremblingGauge>(Make(name));
+        Add<Game::TremblingGauge>(Make(spoil == Spoil::GaugeRenamed ? "Lab.Power.Gauge Renamed" : kPowerGauge));
+        Add<Game::TremblingGauge>(Make(kPowerChargeGauge));
         qv::Ref<TarvoEngine::GameObject> cutsceneCamera = Make(kPowerCutsceneCamera);
         Add<TarvoEngine::Camera>(cutsceneCamera)->set_enabled(false);
         cutsceneCamera->get_transform()->set_position(TarvoEngine::Vector3{0.0f, 1.0f, -5.0f});
@@ -982,6 +983,32 @@ INSTANTIATE_TEST_SUITE_P(Events, LabPowerSharedEventTest,
                          ::testing::Values(SharedEvent::CellReceiverDrop, SharedEvent::CellSlotSolved,
                                            SharedEvent::LeverSolved),
                          SharedEventName);
+
+TEST_F(LabPowerGraphTest, AMissingGaugeEndsTheRunAtTheFaceWithOneLoggedNullReferenceAndTheNextEventStillRuns)
+{
+    BuildRoom(Spoil::GaugeRenamed);
+    FailedAsserts asserts;
+    Place();
+    ChargeCrank();
+    Solve(kPowerLever);
+    FramesUntil([&] { return !controller->get_IsInputBlocked(); });
+    // The chain at the face stops at the gauge: no lamps, no delay, no clip; logged once with the
+    // graph's object.
+    EXPECT_EQ(Logged("NullReferenceException"), 1u);
+    EXPECT_FALSE(LampOn(kPowerLamp2));
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    EXPECT_FALSE(Playing(kPowerGenerator, kPowerGeneratorClip));
+    EXPECT_EQ(Blocks(), 0);
+    // The next event runs its chain.
+    Item(kPowerCrank)->Unsolve();
+    Solve(kPowerCrank);
+    EXPECT_TRUE(CameraOn(kPowerCrankFace));
+    FramesUntil([&] { return Playing(kPowerFlywheel, kPowerFlywheelClip); });
+    EXPECT_TRUE(Playing(kPowerFlywheel, kPowerFlywheelClip));
+    EXPECT_EQ(Logged("NullReferenceException"), 1u);
+    EXPECT_EQ(Unexpected(asserts), "");
+}
 
 TEST_F(LabPowerGraphTest, ADelayRestartedWhileItHoldsItsBlockTakesNoSecondOne)
 {
