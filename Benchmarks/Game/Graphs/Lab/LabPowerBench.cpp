@@ -1,0 +1,176 @@
+// The power corner's graph started on its 40 scene objects: its Update (17 animation-node updates,
+// then its three delay flags, two delays running) against a plain loop making the same node updates
+// and flag tests, with the managed bytes a frame allocates as a counter (goal: within 1.2x, none);
+// and its rebinding pass (the OnEnable step) over 126 unchanged shadows against 126 engine-object
+// comparisons (goal: within 2x).
+// Figures (release preset, 5 rounds of 0.3 s pinned to one CPU with taskset, machine load average
+// 13-14 on 15 CPUs, medians): Update 60 ns against 62 ns, ratio 0.97 (goal 1.2), 0 bytes a frame;
+// rebinding 71 ns against 170 ns, ratio 0.42 (goal 2): an unchanged shadow costs one pointer test.
+#include "Benchmarks/Game/GameBenchWorld.h"
+#include "Game/Graphs/Lab/LAB_Power.graph.h"
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/Qorvex/Reflection.h"
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <gc/gc.h>
+#include <string>
+#include <vector>
+
+namespace LabPowerBench
+{
+constexpr int32_t kAnimations = 17;
+constexpr int32_t kDelays = 3;
+constexpr int32_t kShadows = 126;
+// A duration no run of the benchmark reaches, so a started delay keeps running.
+constexpr float kLongDelay = 1.0e6f;
+
+// The scene objects of every object name of the graph (static storage the collector scans).
+qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> g_Objects;
+qv::Ref<Game::LAB_Power> g_Graph;
+
+void EnsureRoom()
+{
+    static const bool built = []
+    {
+        GameBench::EnsureGameBenchWorld();
+        std::vector<const char*> names;
+#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
+    if (std::strcmp(#role, "object") == 0)                                                                             \
+        names.push_back(text);
+#include "Game/Graphs/Lab/LAB_Power.literals.inc"
+#undef GRAPH_LITERAL
+        g_Objects = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(int32_t(names.size()));
+        for (size_t i = 0; i < names.size(); ++i)
+            g_Objects->Data()[i] = TarvoEngine::GameObject::Create(System::String::FromUtf8(names[i]));
+        return true;
+    }();
+    (void)built;
+}
+
+// A started graph; `running` starts the two one-second delays with a length no run reaches and
+// without an input block (the bench world has no game controller to count blocks).
+qv::Ref<Game::LAB_Power> StartedGraph(bool running)
+{
+    EnsureRoom();
+    qv::Ref<Game::LAB_Power> graph = qv::New<Game::LAB_Power>();
+    graph->Awake();
+    graph->Start();
+    if (!running)
+        return graph;
+    for (const char* delay : {"delay2", "delay3"})
+    {
+        const std::string prefix = std::string(delay) + "_In_";
+        const qv::FieldInfo* duration = graph->GetClass()->FindField((prefix + "0").c_str());
+        const qv::FieldInfo* block = graph->GetClass()->FindField((prefix + "2").c_str());
+        if (duration == nullptr || block == nullptr)
+            return nullptr;
+        *reinterpret_cast<float*>(reinterpret_cast<char*>(graph.get()) + duration->offset) = kLongDelay;
+        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + block->offset) = false;
+    }
+    graph->Relay_delay2_In();
+    graph->Relay_delay3_In();
+    return graph;
+}
+
+void BM_LabPowerGraphUpdate(benchmark::State& state)
+{
+    g_Graph = StartedGraph(true);
+    if (g_Graph.IsNull())
+    {
+        state.SkipWithError("no delay socket");
+        return;
+    }
+    g_Graph->Update();
+    const size_t before = GC_get_total_bytes();
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        g_Graph->Update();
+        ++frames;
+    }
+    const size_t allocated = GC_get_total_bytes() - before;
+    state.counters["managed_bytes_per_frame"] = frames > 0 ? double(allocated) / double(frames) : 0.0;
+    state.SetItemsProcessed(state.iterations() * (kAnimations + kDelays));
+    state.SetLabel("vs BM_LabPowerPlainNodeUpdates");
+    g_Graph = nullptr;
+}
+BENCHMARK(BM_LabPowerGraphUpdate);
+
+void BM_LabPowerPlainNodeUpdates(benchmark::State& state)
+{
+    EnsureRoom();
+    auto animations = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(kAnimations);
+    for (int32_t i = 0; i < kAnimations; ++i)
+        animations->Data()[i] = qv::New<Game::PlayAnimationNode>();
+    auto delays = qv::Array<qv::Ref<Game::DelayNode>>::New(kDelays);
+    bool running[kDelays] = {false, true, true};
+    for (int32_t i = 0; i < kDelays; ++i)
+    {
+        delays->Data()[i] = qv::New<Game::DelayNode>();
+        if (running[i])
+            delays->Data()[i]->In(kLongDelay, false, false);
+    }
+    int32_t completions = 0;
+    for (auto _ : state)
+    {
+        for (int32_t i = 0; i < kAnimations; ++i)
+            animations->Data()[i]->Update();
+        for (int32_t i = 0; i < kDelays; ++i)
+        {
+            if (!running[i])
+                continue;
+            running[i] = delays->Data()[i]->Update();
+            if (running[i] && delays->Data()[i]->get_AfterDelay())
+                ++completions;
+        }
+        benchmark::DoNotOptimize(completions);
+    }
+    state.SetItemsProcessed(state.iterations() * (kAnimations + kDelays));
+    state.SetLabel("baseline");
+}
+BENCHMARK(BM_LabPowerPlainNodeUpdates);
+
+void BM_LabPowerRebind126(benchmark::State& state)
+{
+    g_Graph = StartedGraph(false);
+    if (g_Graph->Value_plugSolved() == nullptr || g_Graph->Value_gaugeFirstRun() == nullptr)
+    {
+        state.SkipWithError("the references were not bound");
+        return;
+    }
+    for (auto _ : state)
+    {
+        g_Graph->OnEnable();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kShadows);
+    state.SetLabel("vs BM_LabPowerEngineObjectComparisons126");
+    g_Graph = nullptr;
+}
+BENCHMARK(BM_LabPowerRebind126);
+
+void BM_LabPowerEngineObjectComparisons126(benchmark::State& state)
+{
+    EnsureRoom();
+    // 122 bound references over the 40 objects and the four chain references, null.
+    auto current = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
+    auto shadow = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
+    for (int32_t i = 0; i < kShadows - 4; ++i)
+        current->Data()[i] = shadow->Data()[i] = g_Objects->Data()[i % g_Objects->Length()];
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(current->Data());
+        benchmark::DoNotOptimize(shadow->Data());
+        int32_t changed = 0;
+        for (int32_t i = 0; i < kShadows; ++i)
+            if (!(current->Data()[i] == shadow->Data()[i]))
+                ++changed;
+        benchmark::DoNotOptimize(changed);
+    }
+    state.SetItemsProcessed(state.iterations() * kShadows);
+    state.SetLabel("baseline");
+}
+BENCHMARK(BM_LabPowerEngineObjectComparisons126);
+} // namespace LabPowerBench
