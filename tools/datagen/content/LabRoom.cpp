@@ -47,7 +47,9 @@ constexpr float kModelsApart = 10.0f;
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {};
+    static const std::vector<const Corner*> corners = {
+        &PowerCorner(),
+    };
     return corners;
 }
 
