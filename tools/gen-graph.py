@@ -78,7 +78,11 @@ A file holds one declaration a line (`#` starts a comment):
                                         the event's arguments into variables (null arguments: the
                                         chain fails). A graph nested in another subscribes nothing
                                         on master: its master does
-    handler NAME [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]   a scene handler method of its own
+    handler NAME [uncaught] [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]   a scene handler method of
+                                        its own; `uncaught`: a managed exception of its chain is not
+                                        caught there but ends the event's raise (the later handlers
+                                        of that raise do not run) and is logged once where the
+                                        engine called the raising script
     subscribe SOURCE CLASS.EVENT handler NAME   pairs a subscription with its handler. Once a file
                                         has a `handler` line, every subscription names exactly one
                                         (none or two fail at the subscribe line) and carries no
@@ -87,7 +91,7 @@ Links, handlers and subscriptions keep the file's order (a master's handlers of 
 events before those of its own nodes). A relay that passes a reference with a shadow first takes
 its shadow step: one comparison when unchanged, its subscriptions moved when it changed. Every
 entry point (handler, subscription, exposed input, driven update) logs a managed exception of its
-chain once and returns. A graph with `nested` lines is a master: its sub-graphs come first in its
+chain once and returns, except an `uncaught` scene handler. A graph with `nested` lines is a master: its sub-graphs come first in its
 fields (SetParent, the saver's walk) and in its Start, OnEnable, Update and OnDestroy, last in its
 OnDisable.
 
@@ -177,6 +181,7 @@ class Graph:
         self.cached = set()  # properties with a property cache
         self.named_handlers = []  # (name, kept, targets, line)
         self.sub_handler = {}  # subscription index -> handler names named by its `handler` clause
+        self.uncaught = set()  # scene handlers whose chain's exception ends the event's raise
         self.references = []  # (kind, name, line) of every scene reference, in file order
 
     def where(self, n):
@@ -267,12 +272,14 @@ class Graph:
                 declare(m.group(1), "accessor", n)
                 self.accessors[m.group(1)] = (m.group(2), m.group(3), m.group(4), m.group(5), n)
             elif word == "handler":
-                m = re.fullmatch(rf"({IDENT})(?:\s+keep\s+([^>]+?))?\s*(?:->\s*(.+))?", rest)
+                m = re.fullmatch(rf"({IDENT})(\s+uncaught)?(?:\s+keep\s+([^>]+?))?\s*(?:->\s*(.+))?", rest)
                 if not m:
-                    self.fail(n, "expected 'handler NAME [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]'")
+                    self.fail(n, "expected 'handler NAME [uncaught] [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]'")
                 declare(m.group(1), "handler", n)
-                self.named_handlers.append((m.group(1), parse_kept(self, m.group(2), n),
-                                            targets(self, m.group(3), n) if m.group(3) is not None else [], n))
+                if m.group(2):
+                    self.uncaught.add(m.group(1))
+                self.named_handlers.append((m.group(1), parse_kept(self, m.group(3), n),
+                                            targets(self, m.group(4), n) if m.group(4) is not None else [], n))
             elif word == "component":
                 m = re.fullmatch(rf"({IDENT})\s+({QUALIFIED})\s+({IDENT})", rest)
                 if not m:
@@ -1140,7 +1147,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         body = "if (args.IsNull()) qv::ThrowNullReference(); " if kept else ""
         body += " ".join(f"{var} = args->{field};" for var, field in kept)
         body += (" " if kept else "") + " ".join(relay_call(t) for t in ts)
-        if body.strip():
+        if body.strip() and sub_method(i) in g.uncaught:
+            c.at(n, f"    {body}")
+        elif body.strip():
             guarded(n, body)
         c.add("}\n")
     for iname, ts, n in g.inputs:
@@ -1305,7 +1314,7 @@ def dump(g):
         kept = g.kept.get(i, [])
         line = f"  {source} {cls}.{event}"
         if handler:
-            line += f" handler {handler[0]}"
+            line += f" handler {handler[0]}" + (" uncaught" if handler[0] in g.uncaught else "")
         if kept:
             line += " keep " + ", ".join(f"{v} = {f}" for v, f in kept)
         out.append(line + (f" -> {', '.join(ts)}" if ts else ""))
