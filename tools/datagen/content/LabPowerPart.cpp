@@ -406,8 +406,8 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
         {crank(board), Wait(kCrankSettleFrames), Moment("lever-active")},
         // The lever: the first run (3).
         {lever(crankFace), Look("first-lever"), Wait(kRunFrames), Moment("first-run")},
-        // The cell taken back (4).
-        {Tap("cell-slot", generator), Wait(20), Moment("first-back")},
+        // The cell taken back, its prompt closed (4).
+        {Tap("cell-slot", generator), Wait(80), HudTap("prompt", 2), Wait(20), Moment("first-back")},
         // The charged cell: the cutscene, FirstStage false (5).
         {HudDrag("slot1", "cell-receiver", generator, 22), Wait(kCutsceneFrames), Moment("second-placed")},
         {crank(board), Wait(kCrankSettleFrames), Moment("lever-active-again")},
@@ -417,13 +417,13 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
         {HudDrag("slot0", "fuse-receiver", hatch, 22), Wait(20), Moment("fuse-placed")},
         {Tap("fuse-box", hatch), Wait(kPanelFrames), Moment("panel-open")},
         // The key taken (its prompt closed): the socket active (10).
-        {Tap("key", hatch), Wait(60), HudTap("prompt"), Wait(20), Moment("socket-active")},
+        {Tap("key", hatch), Wait(80), HudTap("prompt", 2), Wait(20), Moment("socket-active")},
         // The plug: the panel back, FourthReceiverDone, the crank free again (12).
         {HudDrag("slot0", "socket", hatch, 22), Wait(kPanelFrames), Moment("plug-placed")},
         {crank(hatch), Wait(kCrankSettleFrames), Moment("lever-active-last")},
         // The second run (6), and the charged cell taken back (8).
         {lever(crankFace), Wait(kRunFrames), Moment("second-run")},
-        {Tap("cell-slot", generator), Wait(20), Moment("end")},
+        {Tap("cell-slot", generator), Wait(80), HudTap("prompt", 2), Wait(20), Moment("end")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)
