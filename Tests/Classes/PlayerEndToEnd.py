@@ -6248,6 +6248,12 @@ def lab_power_slot(home):
     return ids, dict((name, value) for path, name, value in entries if path == "(graph)"), state
 
 
+def lab_power_records(state):
+    # A level state's records by (object, type).
+    return dict(((m.group(1), m.group(2)), m.group(3)) for m in re.finditer(
+        r"<objectName>(.*?)</objectName>\s*<typeName>(.*?)</typeName>(.*?)</SavedState>", state, re.S))
+
+
 def lab_power_blocks(output, moments):
     # The controller's input blocks at each named moment: none is held between the player's steps.
     blocks = input_blocks_at(output)
@@ -6297,6 +6303,14 @@ def case_lab_power(args):
         ids, flags, _ = lab_power_slot(home)
         check(ids == [checkpoint_id(c) for c in expected], "slot 0 holds the checkpoints %r" % ids)
         check(flags == {"FirstStage": "false", "FourthReceiverDone": "true"}, "the graph saved %r" % flags)
+        # The first take-back offered the notes' hint; the runs left the crank limited, the lever
+        # off and locked, the charge gauge at rest.
+        records = lab_power_records(lab_power_slot(home)[2])
+        names = lab_power_names()
+        for (name, kind), field in (((names["PowerNotes"], "PuzzleItemButton"), "<HintAvailable>true</HintAvailable>"),
+                                    ((names["PowerLever"], "PuzzleItemSwitch"), "<State>0</State>"),
+                                    ((names["PowerChargeGauge"], "TremblingGauge"), "<Target>0</Target>")):
+            check(field in records.get((name, kind), ""), "%s's record lacks %s" % (name, field), repr(records))
         runs.append((home, out))
     lab_power_same_runs(runs)
 
@@ -6346,7 +6360,10 @@ def case_lab_power_broken(args):
     lab_power_clean("broken", output)
     check(lab_power_reached(output) == expected, "the broken corner reached %r" % lab_power_reached(output), output)
     _, _, state = lab_power_slot(home)
-    check(names["PowerNotes"] not in state, "the renamed notes are saved under the graph's name", state)
+    records = lab_power_records(state)
+    check("<HintAvailable>false</HintAvailable>" in records.get((names["PowerNotes"] + " Renamed", "PuzzleItemButton"),
+                                                                 ""), "the renamed notes' hint was offered", state)
+    check((names["PowerChargeGauge"], "TremblingGauge") not in records, "the charge gauge has a gauge", state)
 
     folder = generate_renamed(args, "lab-power", "PowerGauge")
     home = os.path.join(args.work, "home-renamed")
@@ -6360,7 +6377,9 @@ def case_lab_power_broken(args):
     replay = write_replay(args, "renamed.touches", "".join(lines) + "%d message %s Unsolve\n%d message %s Solve\n"
                           % (tick, crank, tick + 2, crank))
     output = lab_power_run(args, folder, "renamed gauge", replay, stop + 400, home)
-    check(output.count("NullReferenceException") == 1, "null references logged", output)
+    check(output.count("NullReferenceException: Exception") == 1, "null references logged", output)
+    check(output.count("Game.LAB_Power:Relay_raiseGauge1_Call()") == 1, "the first run's gauge call did not fail",
+          output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached == expected[:2] + [expected[1]], "the renamed gauge's run reached %r" % reached, output)
 
