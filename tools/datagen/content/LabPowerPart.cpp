@@ -7,10 +7,10 @@
 // plug start in the inventory. The broken variant names the notes otherwise and leaves the charge
 // gauge without its gauge. The replay plays the whole corner from its scenario table; its moments
 // name where each step has settled (Tests/Classes/PlayerEndToEnd.py, cases lab_power*).
+#include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Lab/LAB_Power.graph.h"
-#include "Game/Camera/VisibilityController.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
@@ -114,8 +114,8 @@ constexpr const char* kLampProperty = "_Glow";
 // the lever (both up), and what the chains after them take.
 constexpr float kCrankTravel = -150.0f, kLeverTravel = -150.0f;
 constexpr int kCrankFrames = 30, kLeverFrames = 20;
-constexpr int kCutsceneFrames = 320, kCrankSettleFrames = 200, kRunFrames = 320, kThirdRunFrames = 320,
-              kPanelFrames = 120;
+constexpr int kCutsceneFrames = 240, kCrankSettleFrames = 120, kRunFrames = 220, kThirdRunFrames = 170,
+              kPanelFrames = 60;
 
 // The held items: the four the inventory starts with, in its order, then the key on the panel.
 struct Held
@@ -142,9 +142,9 @@ struct ClipOn
     float seconds;
 };
 const ClipOn kClips[] = {
-    {kPowerPistonClip, kPowerPiston, 0.5f},       {kPowerFlywheelClip, kPowerFlywheel, 0.5f},
+    {kPowerPistonClip, kPowerPiston, 0.5f},        {kPowerFlywheelClip, kPowerFlywheel, 0.5f},
     {kPowerGeneratorClip, kPowerGenerator, 0.75f}, {kPowerCoilClip, kPowerCoil, 0.25f},
-    {kPowerHatchClip, kPowerHatch, 1.0f},         {kPowerPanelClip, kPowerPanel, 0.5f},
+    {kPowerHatchClip, kPowerHatch, 1.0f},          {kPowerPanelClip, kPowerPanel, 0.5f},
 };
 
 // The faces: the cutscene's (the start face) straight before the board, the others' views a little
@@ -172,8 +172,8 @@ struct Spot
     Vector3f at;
 };
 const Spot kParticles[] = {
-    {kPowerSparks1, {0.5f, 3.5f, -0.5f}},         {kPowerSparks2, {1.0f, 3.5f, -0.5f}},
-    {kPowerSparks3, {1.5f, 3.5f, -0.5f}},         {kPowerLeverSparks, {0.0f, 1.5f, -0.5f}},
+    {kPowerSparks1, {0.5f, 3.5f, -0.5f}},          {kPowerSparks2, {1.0f, 3.5f, -0.5f}},
+    {kPowerSparks3, {1.5f, 3.5f, -0.5f}},          {kPowerLeverSparks, {0.0f, 1.5f, -0.5f}},
     {kPowerGeneratorSparks, {-3.0f, 3.8f, -0.5f}},
 };
 
@@ -199,7 +199,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, int fault)
     // The lamps' materials carry the float their switches set.
     for (const char* lamp : kLamps)
         for (::Object* o : shapes.assets)
-            if (auto* material = dynamic_cast<Material*>(o); material != nullptr && std::string(lamp) == material->GetName())
+            if (auto* material = dynamic_cast<Material*>(o);
+                material != nullptr && std::string(lamp) == material->GetName())
                 material->GetSavedProperties().m_Floats[FastPropertyName(kLampProperty)] = 0.0f;
     // The given items wait out of sight; their icons are their models'.
     for (int i = 0; i < int(std::size(kHeld)); ++i)
@@ -385,9 +386,14 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
 {
     using namespace Playthrough;
     const std::map<std::string, std::string> objects = {
-        {"cell-receiver", kPowerCellReceiver}, {"cell-slot", kPowerCellSlot}, {"crank", kPowerCrank},
-        {"lever", kPowerLever},                {"fuse-receiver", kPowerFuseReceiver},
-        {"fuse-box", kPowerFuseBox},           {"key", kPowerKey},           {"socket", kPowerSocket},
+        {"cell-receiver", kPowerCellReceiver},
+        {"cell-slot", kPowerCellSlot},
+        {"crank", kPowerCrank},
+        {"lever", kPowerLever},
+        {"fuse-receiver", kPowerFuseReceiver},
+        {"fuse-box", kPowerFuseBox},
+        {"key", kPowerKey},
+        {"socket", kPowerSocket},
     };
     Scene scene = SceneOf(built, objects);
     scene.momentMessage = LoaderCopy() + " LogInputBlocks";

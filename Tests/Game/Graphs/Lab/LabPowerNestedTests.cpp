@@ -98,7 +98,8 @@ class LabPowerNestedTest : public SaveSceneFixture
         for (const char* lamp : {kPowerLamp1, kPowerLamp2})
             Add<Game::LabMaterialFloatSwitch>(Make(lamp));
     }
-    // The graph on its host, started with the event components it added.
+    // The graph on its host, started with the event components it added; the saver collects the
+    // scene's saveable components as a level's start does.
     void Place(bool nested)
     {
         qv::Ref<TarvoEngine::GameObject> host = Make("Lab Power Graph");
@@ -112,10 +113,12 @@ class LabPowerNestedTest : public SaveSceneFixture
             qv::Ref<TarvoEngine::GameObject> go = item->get_gameObject();
             if (qv::Ref<Game::PuzzleItemSolvedEvent> e = go->GetComponent<Game::PuzzleItemSolvedEvent>(); !e.IsNull())
                 e->Start();
-            if (qv::Ref<Game::InventoryDroppedOnReceiverEvent> e = go->GetComponent<Game::InventoryDroppedOnReceiverEvent>();
+            if (qv::Ref<Game::InventoryDroppedOnReceiverEvent> e =
+                    go->GetComponent<Game::InventoryDroppedOnReceiverEvent>();
                 !e.IsNull())
                 e->Start();
         }
+        saver->CollectSaveables();
     }
     // The events, each followed by the save it asks for: the fuse placed (checkpoint 11), the key
     // taken (10), the charged cell's and the plug's solves (plain saves), the first cell taken back
@@ -173,6 +176,8 @@ TEST_F(LabPowerNestedTest, TheSameEventsGiveTheSameSlotFileStandaloneAndNestedUn
     // The nested graph's flags are saved under its field's name, the standalone graph's at the root.
     const std::string root = "<path>(graph)</path>", field = "<path>power</path>";
     EXPECT_NE(standalone.find(root), std::string::npos) << standalone;
+    EXPECT_NE(standalone.find(std::string("<objectName>") + kPowerCellSlot + "</objectName>"), std::string::npos)
+        << "the items' records are saved";
     size_t at = 0;
     int moved = 0;
     while ((at = nested.find(field, at)) != std::string::npos)
