@@ -6187,6 +6187,7 @@ def case_lab_bench_broken(args):
 # the hatch opens), the fuse placed, the fuse box, the key, the plug; crank, lever (the second run)
 # and the second cell taken back.
 LAB_POWER_ORDER = [1, 2, 3, 4, 5, 7, 11, 9, 10, 12, 6, 8]
+LAB_POWER_LAMP = (230, 230, 77)
 
 
 def lab_power_names():
@@ -6313,6 +6314,21 @@ def case_lab_power(args):
             check(field in records.get((name, kind), ""), "%s's record lacks %s" % (name, field), repr(records))
         runs.append((home, out))
     lab_power_same_runs(runs)
+    if has_egl(output):
+        # The six lamps above the board (glowing at full colour when on, a quarter when off): the
+        # first run's, seen from the generator's face, and after the second placement's, from the
+        # board's (the cutscene's end).
+        read = frame_reader(runs[0][1])
+        for moment, view, lit in (("first-run", (0.0, 0.3, -10.5), [0, 1, 1, 0, 1, 0]),
+                                  ("second-placed", (0.0, 0.0, -10.0), [1, 0, 1, 0, 0, 1])):
+            pixel = read(moments[moment])[2]
+            seen = []
+            for i in range(6):
+                at = project((-5.0 + 2.0 * i - view[0], 4.6 - view[1], 0.0), 640, 360, view[2])
+                seen.append(int(near(pixel(*at), LAB_POWER_LAMP, 12)))
+                check(seen[-1] or near(pixel(*at), [c / 4 for c in LAB_POWER_LAMP], 12),
+                      "%s: lamp %d shows %r" % (moment, i + 1, pixel(*at)))
+            check(seen == lit, "%s: the lamps lit are %r, not %r" % (moment, seen, lit))
 
 
 def case_lab_power_continue(args):

@@ -26,7 +26,6 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Shaders/Material.h"
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -86,13 +85,6 @@ const Shape kBoxes[] = {
     {kPowerPanel, {3.0f, 3.0f, 0.0f}, kMachine, {0.4f, 0.7f, 0.5f}, false},
     {kPowerGauge, {5.0f, 3.0f, 0.0f}, {0.3f, 1.2f, 0.2f}, {0.9f, 0.9f, 0.9f}, false},
     {kPowerChargeGauge, {7.0f, 3.0f, 0.0f}, {0.3f, 1.2f, 0.2f}, {0.9f, 0.8f, 0.5f}, false},
-    // The lamps above it.
-    {kPowerLamp1, {-5.0f, 4.6f, 0.0f}, kLampSize, {0.9f, 0.9f, 0.3f}, false},
-    {kPowerLamp2, {-3.0f, 4.6f, 0.0f}, kLampSize, {0.9f, 0.9f, 0.3f}, false},
-    {kPowerLamp3, {-1.0f, 4.6f, 0.0f}, kLampSize, {0.9f, 0.9f, 0.3f}, false},
-    {kPowerLamp4, {1.0f, 4.6f, 0.0f}, kLampSize, {0.9f, 0.9f, 0.3f}, false},
-    {kPowerLamp5, {3.0f, 4.6f, 0.0f}, kLampSize, {0.9f, 0.9f, 0.3f}, false},
-    {kPowerLamp6, {5.0f, 4.6f, 0.0f}, kLampSize, {0.9f, 0.9f, 0.3f}, false},
     // What the player touches: the receivers, the crank, the lever, the slot and the box.
     {kPowerCellReceiver, {-6.0f, 0.5f, 0.0f}, {1.6f, 1.6f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
     {kPowerCellSlot, {-6.0f, -1.2f, 0.0f}, {1.0f, 0.8f, 0.4f}, {0.2f, 0.9f, 0.9f}, true},
@@ -196,12 +188,12 @@ bool BuildShapes(SmokeRoom::Content& shapes, int fault)
         if (Box(shapes, name.c_str(), b.at, b.size, b.rgb, b.collider) == nullptr)
             return false;
     }
-    // The lamps' materials carry the float their switches set.
-    for (const char* lamp : kLamps)
-        for (::Object* o : shapes.assets)
-            if (auto* material = dynamic_cast<Material*>(o);
-                material != nullptr && std::string(lamp) == material->GetName())
-                material->GetSavedProperties().m_Floats[FastPropertyName(kLampProperty)] = 0.0f;
+    // The lamps above the machine, dim until their switches light them.
+    const float lampRgb[3] = {0.9f, 0.9f, 0.3f};
+    for (int i = 0; i < int(std::size(kLamps)); ++i)
+        if (SmokeRoom::AddGlowBox(shapes, kLamps[i], Vector3f(-5.0f + 2.0f * float(i), 4.6f, 0.0f), kLampSize, lampRgb,
+                                  kLampProperty) == nullptr)
+            return false;
     // The given items wait out of sight; their icons are their models'.
     for (int i = 0; i < int(std::size(kHeld)); ++i)
     {
@@ -350,7 +342,11 @@ bool Build(Room& room, int fault)
     if (!room.Ok())
         return false;
 
-    // The cutscene both placements play: half a second on its own object, seen by its camera.
+    // The cutscene both placements play: half a second on its own object, seen by its camera. A
+    // cutscene that cannot start would hold the corner, so its controller must be the frame's.
+    if (room.Object(kPowerController) != &room.Controls())
+        return room.Fail(std::string("the cutscenes' controller ") + kPowerController +
+                         " is not the controller's object");
     GameObject& cutsceneObject = room.Plain(kPowerCutscene, Vector3f(0.0f, 0.0f, 0.0f));
     auto* cutscene = room.Add<Game::Cutscene>(cutsceneObject, kCutscene);
     GameObject& cutsceneCamera = room.Plain(kPowerCutsceneCamera, Vector3f(0.0f, 1.0f, -12.0f));
