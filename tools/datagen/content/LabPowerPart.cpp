@@ -15,6 +15,7 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Objects/SceneEffects.h"
 #include "Game/Objects/SmallEffects.h"
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -22,6 +23,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -55,6 +58,7 @@ enum PowerScript : size_t
     kCutscene,
     kMusic,
     kAnimationSaver,
+    kScroller,
 };
 
 enum Fault
@@ -99,6 +103,13 @@ const Shape kBoxes[] = {
 };
 
 const char* const kLamps[] = {kPowerLamp1, kPowerLamp2, kPowerLamp3, kPowerLamp4, kPowerLamp5, kPowerLamp6};
+// The crank's arc: its box above the crank, its clip.
+constexpr const char* kCrankArc = "Lab.Power.Crank.Arc";
+constexpr const char* kCrankArcClip = "PowerCrankArcFlicker";
+constexpr Vector3f kCrankArcAt{-3.0f, 1.8f, -0.4f};
+constexpr float kCrankArcRgb[3] = {0.6f, 0.8f, 1.0f};
+// The arc's clip as the shapes made it (the build makes it its animation's default).
+AnimationClip* g_ArcClip = nullptr;
 // The float a lamp's switch sets (the switch's default property).
 constexpr const char* kLampProperty = "_Glow";
 
@@ -188,6 +199,11 @@ bool BuildShapes(SmokeRoom::Content& shapes, int fault)
         if (Box(shapes, name.c_str(), b.at, b.size, b.rgb, b.collider) == nullptr)
             return false;
     }
+    // The crank's arc, lit while it holds a charge, with the flicker clip its charge plays.
+    if (Box(shapes, kCrankArc, kCrankArcAt, Vector3f(0.8f, 0.2f, 0.1f), kCrankArcRgb, false) == nullptr ||
+        !LiftClip(shapes, kCrankArcClip, kCrankArcAt, 0.25f, Vector3f(0.0f, 0.1f, 0.0f)))
+        return false;
+    g_ArcClip = static_cast<AnimationClip*>(shapes.assets.back());
     // The lamps above the machine, dim until their switches light them.
     const float lampRgb[3] = {0.9f, 0.9f, 0.3f};
     for (int i = 0; i < int(std::size(kLamps)); ++i)
@@ -301,6 +317,20 @@ bool Build(Room& room, int fault)
     crank->chargeRate = 4.0f;
     crank->limited = true;
     crank->arcRenderers = Game::CrankRendererArray::New(0);
+    // Its arc: the flicker clip (the default one, which the charge plays), a light and the charge's
+    // material level.
+    GameObject* arc = room.Object(kCrankArc);
+    if (arc == nullptr || !room.Clip(kCrankArc, kCrankArcClip))
+        return false;
+    auto* arcAnimation = arc->QueryComponent<Animation>();
+    auto* arcLight = room.AddComponent(*arc, "Light");
+    auto* scroller = room.Add<Game::MaterialScroller>(*arc, kScroller);
+    if (arcAnimation == nullptr || arcLight == nullptr || scroller == nullptr)
+        return false;
+    arcAnimation->SetClip(g_ArcClip);
+    crank->arcAnimation = Wrap<TarvoEngine::Animation>(arcAnimation);
+    crank->arcLight = Wrap<TarvoEngine::Light>(arcLight);
+    crank->chargeEffect = scroller;
     lever->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     lever->maxSpeed = 720.0f;
     items[kPowerCrank] = crank;
@@ -452,7 +482,8 @@ const Corner& PowerCorner()
         &Game::LAB_PowerComponent::s_Type,
         {&Game::PuzzleItemReceiveInventory::s_Type, &Game::PuzzleItemButton::s_Type, &Game::PuzzleItemCrank::s_Type,
          &Game::PuzzleItemSwitch::s_Type, &Game::TremblingGauge::s_Type, &Game::LabMaterialFloatSwitch::s_Type,
-         &Game::Cutscene::s_Type, &Game::MusicManager::s_Type, &Game::AnimationSaver::s_Type},
+         &Game::Cutscene::s_Type, &Game::MusicManager::s_Type, &Game::AnimationSaver::s_Type,
+         &Game::MaterialScroller::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Power.literals.inc"
