@@ -6180,6 +6180,226 @@ def case_lab_bench_broken(args):
     check(output.count("no audio source in") == 1, "another sound step found no source", output)
 
 
+# The Lab's power corner (variant lab-power, objects named from the Lab's name table) played by the
+# replay tarvo-datagen writes from its scenario table, at 1/64 s a frame: the fuse dropped on the
+# cell receiver first changes nothing; then the first cell placed, the crank charged, the lever
+# pulled (the first run), the cell taken back; the second cell placed, crank, lever (the third run:
+# the hatch opens), the fuse placed, the fuse box, the key, the plug; crank, lever (the second run)
+# and the second cell taken back.
+LAB_POWER_ORDER = [1, 2, 3, 4, 5, 7, 11, 9, 10, 12, 6, 8]
+LAB_POWER_LAMP = (230, 230, 77)
+
+
+def lab_power_names():
+    # The power section of the Lab's table: {row id: text}.
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Lab",
+                         "LabData.def")
+    with open(table, encoding="utf-8") as f:
+        return dict(re.findall(r'^LAB_DATA\((\w+), "([^"]*)", \w+\)', f.read(), re.M))
+
+
+def lab_power_checkpoints():
+    names = lab_power_names()
+    return [names["PowerCheckpoint%d" % n] for n in LAB_POWER_ORDER]
+
+
+def lab_power_run(args, folder, name, touches, frames, home, frames_out=None):
+    # One run of the corner on its own home at the replay's frame time; the output.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
+                              touches if os.path.isabs(touches) else os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("another runtime version" not in output, "%s: the graph's version did not match" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def lab_power_clean(name, output):
+    # No chain failed, nothing warned, and the only errors are the device-profile download (its
+    # address never resolves here) and the level state of a save not yet written.
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    check("SendMessage:" not in output, "%s: a message reached no script" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") +
+          output.count("SaveManager: no level state in"), "%s: %d errors were logged" % (name, errors), output)
+
+
+def lab_power_reached(output):
+    # The checkpoints in the order first reached (the crank's is reached once a cycle).
+    first = []
+    for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output):
+        if c not in first:
+            first.append(c)
+    return first
+
+
+def lab_power_slot(home):
+    # Slot 0's checkpoint hashes and its graph saver's root fields.
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
+    graph = re.search(r'<SavedState xsi:type="GraphStateSaverState">(.*?)</SavedState>', state, re.S)
+    entries = re.findall(r"<path>([^<]*)</path>\s*<name>([^<]*)</name>\s*<value>([^<]*)</value>",
+                         graph.group(1)) if graph else []
+    return ids, dict((name, value) for path, name, value in entries if path == "(graph)"), state
+
+
+def lab_power_records(state):
+    # A level state's records by (object, type).
+    return dict(((m.group(1), m.group(2)), m.group(3)) for m in re.finditer(
+        r"<objectName>(.*?)</objectName>\s*<typeName>(.*?)</typeName>(.*?)</SavedState>", state, re.S))
+
+
+def lab_power_blocks(output, moments):
+    # The controller's input blocks at each named moment: none is held between the player's steps.
+    blocks = input_blocks_at(output)
+    check(sorted(blocks) == sorted(moments), "blocks reported at %r" % sorted(blocks), output)
+    held = dict((name, held) for name, (held, _) in blocks.items() if held != 0)
+    check(not held, "input blocks held at %r" % held, output)
+
+
+def lab_power_same_runs(runs):
+    # Two runs: every frame the same SHA-1, the save folders byte for byte alike.
+    names = sorted(os.listdir(runs[0][1]))
+    check(names and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
+    for name in names:
+        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
+            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
+                  "%s differs between two runs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
+    listed = [sorted(os.listdir(d)) for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
+
+
+def case_lab_power(args):
+    # Two generations alike; two runs of the whole replay: the checkpoints first reached in the
+    # playthrough's order, no input block held at any named moment, slot 0 holding their hashes with
+    # FirstStage false and FourthReceiverDone true, every frame and the save folders alike.
+    folders = [os.path.join(args.work, "data-%d" % n) for n in range(2)]
+    for folder in folders:
+        run_datagen(args, "lab-power", folder)
+    compared = filecmp.dircmp(*folders)
+    for d in [compared] + list(compared.subdirs.values()):
+        check(not d.diff_files and not d.left_only and not d.right_only,
+              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+    moments = read_moments(os.path.join(folders[0], "lab-power.moments"))
+    frames = moments["end"] + 10
+    expected = lab_power_checkpoints()
+    runs = []
+    for n in range(2):
+        home, out = os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = lab_power_run(args, folders[0], "run %d" % n, "lab-power.touches", frames, home, out)
+        lab_power_clean("run %d" % n, output)
+        check(lab_power_reached(output) == expected, "run %d reached %r" % (n, lab_power_reached(output)), output)
+        lab_power_blocks(output, moments)
+        ids, flags, _ = lab_power_slot(home)
+        check(ids == [checkpoint_id(c) for c in expected], "slot 0 holds the checkpoints %r" % ids)
+        check(flags == {"FirstStage": "false", "FourthReceiverDone": "true"}, "the graph saved %r" % flags)
+        # The first take-back offered the notes' hint; the runs left the crank limited, the lever
+        # off and locked, the charge gauge at rest.
+        records = lab_power_records(lab_power_slot(home)[2])
+        names = lab_power_names()
+        for (name, kind), field in (((names["PowerNotes"], "PuzzleItemButton"), "<HintAvailable>true</HintAvailable>"),
+                                    ((names["PowerLever"], "PuzzleItemSwitch"), "<State>0</State>"),
+                                    ((names["PowerChargeGauge"], "TremblingGauge"), "<Target>0</Target>")):
+            check(field in records.get((name, kind), ""), "%s's record lacks %s" % (name, field), repr(records))
+        runs.append((home, out))
+    lab_power_same_runs(runs)
+    if has_egl(output):
+        # The six lamps above the board (glowing at full colour when on, a quarter when off): the
+        # first run's, seen from the generator's face, and after the second placement's, from the
+        # board's (the cutscene's end).
+        read = frame_reader(runs[0][1])
+        for moment, view, lit in (("first-run", (0.0, 0.3, -10.5), [0, 1, 1, 0, 1, 0]),
+                                  ("second-placed", (0.0, 0.0, -10.0), [1, 0, 1, 0, 0, 1])):
+            pixel = read(moments[moment])[2]
+            seen = []
+            for i in range(6):
+                at = project((-5.0 + 2.0 * i - view[0], 4.6 - view[1], 0.0), 640, 360, view[2])
+                seen.append(int(near(pixel(*at), LAB_POWER_LAMP, 12)))
+                check(seen[-1] or near(pixel(*at), [c / 4 for c in LAB_POWER_LAMP], 12),
+                      "%s: lamp %d shows %r" % (moment, i + 1, pixel(*at)))
+            check(seen == lit, "%s: the lamps lit are %r, not %r" % (moment, seen, lit))
+
+
+def case_lab_power_continue(args):
+    # A run stopped once the second cell is placed (checkpoint 5, FirstStage saved false), then a run
+    # on its home continuing slot 0 with the rest of the table: the saved flags come back, so the
+    # lever gives the third run (checkpoint 7, not the first run's 3) and the rest ends as the whole
+    # playthrough does.
+    folder = generate(args, "lab-power")
+    moments = read_moments(os.path.join(folder, "lab-power.moments"))
+    later = read_moments(os.path.join(folder, "lab-power-continue.moments"))
+    expected = lab_power_checkpoints()
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_power_run(args, folder, "to checkpoint 5", "lab-power.touches", moments["second-placed"] + 2, home)
+    lab_power_clean("to checkpoint 5", output)
+    ids, flags, _ = lab_power_slot(home)
+    check(ids == [checkpoint_id(c) for c in expected[:5]], "slot 0 after the first run: %r" % ids, output)
+    check(flags == {"FirstStage": "false", "FourthReceiverDone": "false"}, "the first run saved %r" % flags)
+    output = lab_power_run(args, folder, "continued", "lab-power-continue.touches", later["end"] + 10, home)
+    lab_power_clean("continued", output)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
+    check(lab_power_reached(output) == [expected[1]] + expected[5:],
+          "the continued run reached %r" % lab_power_reached(output), output)
+    lab_power_blocks(output, later)
+    ids, flags, _ = lab_power_slot(home)
+    check(ids == [checkpoint_id(c) for c in expected], "slot 0 at the end: %r" % ids)
+    check(flags == {"FirstStage": "false", "FourthReceiverDone": "true"}, "the graph saved %r" % flags)
+
+
+def case_lab_power_broken(args):
+    # Bad scene data, each played by the whole replay. lab-power-broken (the notes named otherwise,
+    # the charge gauge without its gauge): the notes' hint step and the gauge's calls are skipped and
+    # every checkpoint is still reached. The main gauge renamed (--rename-object PowerGauge): the
+    # first run's focus step ends at its first call with one logged null reference and saves no
+    # checkpoint, input stays free, and the next event, the crank solved again, runs its chain to
+    # its checkpoint.
+    names = lab_power_names()
+    expected = lab_power_checkpoints()
+    folder = generate(args, "lab-power-broken")
+    moments = read_moments(os.path.join(folder, "lab-power.moments"))
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_power_run(args, folder, "broken", "lab-power.touches", moments["end"] + 10, home)
+    lab_power_clean("broken", output)
+    check(lab_power_reached(output) == expected, "the broken corner reached %r" % lab_power_reached(output), output)
+    _, _, state = lab_power_slot(home)
+    records = lab_power_records(state)
+    check("<HintAvailable>false</HintAvailable>" in records.get((names["PowerNotes"] + " Renamed", "PuzzleItemButton"),
+                                                                 ""), "the renamed notes' hint was offered", state)
+    check((names["PowerChargeGauge"], "TremblingGauge") not in records, "the charge gauge has a gauge", state)
+
+    folder = generate_renamed(args, "lab-power", "PowerGauge")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    # The replay to the first run's lever, then the crank solved once more by messages.
+    stop = moments["first-lever"]
+    with open(os.path.join(folder, "lab-power.touches")) as f:
+        lines = [l for l in f if int(l.split()[0]) <= stop * 2]
+    crank = names["PowerCrank"]
+    tick = (stop + 200) * 2
+    replay = write_replay(args, "renamed.touches", "".join(lines) + "%d message %s Unsolve\n%d message %s Solve\n"
+                          % (tick, crank, tick + 2, crank))
+    output = lab_power_run(args, folder, "renamed gauge", replay, stop + 400, home)
+    check(output.count("NullReferenceException: Exception") == 1, "null references logged", output)
+    check(output.count("Game.LAB_Power:Relay_raiseGauge1_Call()") == 1, "the first run's gauge call did not fail",
+          output)
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached == expected[:2] + [expected[1]], "the renamed gauge's run reached %r" % reached, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

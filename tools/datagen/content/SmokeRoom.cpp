@@ -1731,4 +1731,51 @@ GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f sc
     }
     return go;
 }
+
+GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                       const char* property)
+{
+    GameObject* go = AddUnlitBox(out, name, at, scale, rgb, false);
+    // The box's own material, the last one of its name.
+    Material* material = nullptr;
+    for (Object* o : out.assets)
+        if (auto* m = dynamic_cast<Material*>(o); m != nullptr && std::strcmp(m->GetName(), name) == 0)
+            material = m;
+    if (go == nullptr || material == nullptr)
+        return nullptr;
+    // One shader for every glowing box of a property: the colour dimmed to a quarter at 0.
+    const std::string shaderName = std::string("UnlitBox/Glow") + property;
+    Shader* shader = nullptr;
+    for (Object* o : out.shaders)
+        if (auto* s = dynamic_cast<Shader*>(o); s != nullptr && shaderName == s->GetName())
+            shader = s;
+    if (shader == nullptr)
+    {
+        const std::string glow = std::string("uniform mediump float ") + property + ";\n";
+        const std::string colour = std::string("vec4(_Color.rgb * (0.25 + 0.75 * ") + property + "), 1.0)";
+        const std::string vertex3 = "#ifdef VERTEX\n#version 300 es\nuniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\nin highp vec4 in_POSITION0;\n"
+                                    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * "
+                                    "in_POSITION0); }\n#endif\n";
+        const std::string vertex2 = "#ifdef VERTEX\nuniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\nattribute highp vec4 _glesVertex;\n"
+                                    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * "
+                                    "_glesVertex); }\n#endif\n";
+        const std::string es3 = vertex3 + "#ifdef FRAGMENT\n#version 300 es\nuniform lowp vec4 _Color;\n" + glow +
+                                "out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = " + colour + "; }\n#endif\n";
+        const std::string es2 = vertex2 + "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\n" + glow +
+                                "void main() { gl_FragColor = " + colour + "; }\n#endif\n";
+        out.shaderBytes.emplace_back();
+        shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (shader == nullptr ||
+            !WriteGlslShaderForTools({shaderName.c_str(), es3.c_str(), es2.c_str(), "", nullptr, false},
+                                     out.shaderBytes.back()))
+            return nullptr;
+        shader->SetName(shaderName.c_str());
+        out.shaders.push_back(shader);
+    }
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Floats[FastPropertyName(property)] = 0.0f;
+    return go;
+}
 } // namespace SmokeRoom

@@ -243,4 +243,9 @@ namespace SmokeRoom
 // an asset cannot be made.
 GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                         bool collider);
+// An unlit box (without collider) whose colour a float `property` of its own material scales from a
+// quarter (0, as made) to whole (1): a lamp a script switches. Its shader is shared by every glowing
+// box of that property. Null when an asset cannot be made.
+GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                       const char* property);
 } // namespace SmokeRoom
