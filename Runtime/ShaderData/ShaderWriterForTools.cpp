@@ -100,6 +100,16 @@ SerializedProperty ColorProperty(const char* name, const char* description)
     return color;
 }
 
+// A float property, 0 by default.
+SerializedProperty FloatProperty(const char* name)
+{
+    SerializedProperty value;
+    value.m_Name = name;
+    value.m_Description = name;
+    value.m_Type = kSerializedPropFloat;
+    return value;
+}
+
 SerializedProperty TextureProperty2D(const char* name, const char* description, const char* defaultTexture)
 {
     SerializedProperty texture;
@@ -116,7 +126,8 @@ SerializedProperty TextureProperty2D(const char* name, const char* description, 
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
-                               const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {})
+                               const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {},
+                               const std::vector<const char*>& floats = {})
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -124,6 +135,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     parsed.m_Name = shaderName;
 
     parsed.m_PropInfo.m_Props = {ColorProperty("_Color", "Color"), TextureProperty2D("_MainTex", "Texture", "white")};
+    for (const char* name : floats)
+        parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
 
     SerializedPass pass;
     pass.m_Type = 0;
@@ -265,10 +278,10 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
     if (shader.additivePass)
         return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
                                          &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
-                                         shader.keywords);
+                                         shader.keywords, shader.floats);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions, shader.keywords);
+                                     shader.requireOptions, shader.keywords, shader.floats);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -52,6 +52,9 @@ struct GlslShaderForTools
     // Keywords every pass also has programs for: one variant per set of them, the texts with each
     // keyword of the set defined as 1 in the fragment stage (these variants have no vertex lights).
     std::vector<const char*> keywords = {};
+    // Float properties the shader declares besides "_Color" and "_MainTex" (0 by default), so that a
+    // material built for use holds them.
+    std::vector<const char*> floats = {};
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

@@ -36,6 +36,24 @@ TEST_F(MaterialTest, CreatedMaterialBuildsItsSheetFromTheShaderDefaults)
         EXPECT_EQ(nullptr, strstr(entry.first.GetName(), "_ST"));
 }
 
+// A tool-written shader declares the floats it is given, so that a material built for use holds them
+// (a saved value reaches only a declared property).
+TEST_F(MaterialTest, AToolShadersDeclaredFloatsAreInTheBuiltSheet)
+{
+    for (bool declared : {false, true})
+    {
+        GlslShaderForTools desc{.name = "Test/Glow", .es3Text = kGood, .es2Text = kGood};
+        if (declared)
+            desc.floats = {"_Glow"};
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteGlslShaderForTools(desc, bytes));
+        Material* material = NewMaterial(LoadBytes(bytes));
+        EXPECT_EQ(declared, material->HasProperty(PropID("_Glow"))) << declared;
+        EXPECT_TRUE(material->HasProperty(PropID("_Color")));
+        EXPECT_FLOAT_EQ(0.0f, material->GetFloat(PropID("_Glow")));
+    }
+}
+
 // Saved values reach only built properties of their own type; completing adds what is missing once.
 TEST(TarvoPropertySheet, ApplyCompleteAndMerge)
 {

@@ -1768,8 +1768,9 @@ GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f sca
         out.shaderBytes.emplace_back();
         shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         if (shader == nullptr ||
-            !WriteGlslShaderForTools({shaderName.c_str(), es3.c_str(), es2.c_str(), "", nullptr, false},
-                                     out.shaderBytes.back()))
+            !WriteGlslShaderForTools(
+                {.name = shaderName.c_str(), .es3Text = es3.c_str(), .es2Text = es2.c_str(), .floats = {property}},
+                out.shaderBytes.back()))
             return nullptr;
         shader->SetName(shaderName.c_str());
         out.shaders.push_back(shader);
