@@ -7,6 +7,7 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
+#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryItemRenderer.h"
@@ -48,7 +49,9 @@ constexpr float kModelsApart = 10.0f;
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {};
+    static const std::vector<const Corner*> corners = {
+        &KinetCorner(),
+    };
     return corners;
 }
 
@@ -138,8 +141,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::ItemPrompt::s_Type,
         &Game::HUD::s_Type,
         &PlayerCheck::GraphInputCheck::s_Type,
+        &Game::AnimationSaver::s_Type,
     };
-    static_assert(kGraphScript == 26);
+    static_assert(kGraphScript == 27);
     // The host's graph last of the frame's, then the corner's own.
     classes.push_back(g_Selected->graph);
     classes.insert(classes.end(), g_Selected->scripts.begin(), g_Selected->scripts.end());
@@ -268,6 +272,8 @@ bool Room::Clip(const std::string& object, const char* clipName)
     if (animation == nullptr)
         return false;
     std::vector<AnimationClip*>& held = m_Clips[go];
+    if (held.empty() && Add(*go, kAnimationSaver) == nullptr)
+        return false;
     held.push_back(clip);
     dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
     for (AnimationClip* c : held)
@@ -361,7 +367,8 @@ bool Room::Begin()
         &m_Builder.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, m_Controller);
     m_Own.push_back(m_Controls);
     m_Inventory = Add<Game::InventoryManager>(*m_Controls, kInventory);
-    Add(*m_Controls, kGoggles);
+    // The eyepiece on an object of its own, one word, so that a replay's message line names it.
+    Add(Plain(kEyepieceObject, Vector3f(0.0f, 0.0f, 0.0f)), kGoggles);
     if (!Ok())
         return false;
     rig->moveRate = 8.0f;
@@ -423,7 +430,12 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
     scene.colliderCentre = [&built, objects](const std::string& name, Vector3f& centre)
     {
         auto it = objects.find(name);
-        GameObject* go = FindShape(*built.shapes, it != objects.end() ? it->second : name);
+        const std::string& named = it != objects.end() ? it->second : name;
+        GameObject* go = FindShape(*built.shapes, named);
+        // A face's object is its view's parent.
+        if (auto view = built.views.find(named); go == nullptr && view != built.views.end() && named != "start")
+            if (Transform* parent = view->second->QueryTransform()->GetParent(); parent != nullptr)
+                go = &parent->GetGameObject();
         if (go != nullptr)
             centre = go->QueryTransform()->GetPosition();
         return go != nullptr;

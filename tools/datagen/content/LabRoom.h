@@ -66,6 +66,7 @@ enum Script : size_t
     kPrompt,
     kHud,
     kInputDriver,
+    kAnimationSaver,
     kGraphScript,
     kCornerScripts
 };
@@ -76,6 +77,8 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
 // The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
 constexpr float kCameraDistance = 10.0f;
+// The eyepiece's object (a replay turns it on with "message Lab.Eyepiece TurnOn").
+constexpr const char* kEyepieceObject = "Lab.Eyepiece";
 // A held item's box.
 constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
 
@@ -166,6 +169,7 @@ class Room
     TouchRoomBuilder& Scripts() { return m_Builder; }
     const TouchRoomSink& Sink() const { return m_Sink; }
     int FaultOf() const { return m_Built.fault; }
+    const SmokeRoom::Content& Shapes() const { return m_Shapes; }
     // The script of that index (the frame's, or kCornerScripts + i for the corner's own i-th), or null.
     ScriptingObjectPtr Add(GameObject& go, size_t script) { return m_Builder.Add(go, script); }
     template <class T> T* Add(GameObject& go, size_t script) { return static_cast<T*>(Add(go, script)); }
@@ -185,8 +189,8 @@ class Room
     {
         return static_cast<T*>(Item(name, script, state));
     }
-    // The clip of that name made by LiftClip on the object's Animation (not played automatically);
-    // false when the clip or the component is missing.
+    // The clip of that name made by LiftClip on the object's Animation (not played automatically),
+    // its plays saved by the object's AnimationSaver; false when the clip or a component is missing.
     bool Clip(const std::string& object, const char* clip);
     // A held item (its HeldModel made): a pickup in `state`, its inventory item drawn by its icon,
     // its visibility controller; null on a failure.
@@ -228,7 +232,8 @@ class Room
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------
 
 // A replay scene on the room: an object's place is its transform's (the names of `objects`, a
-// short name to the object's, or the object's own name), a face's camera is its view's ("start"
+// short name to the object's, or the object's own name; a face made by Room::Face by its name),
+// a face's camera is its view's ("start"
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
