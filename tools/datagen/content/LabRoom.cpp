@@ -33,6 +33,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
+#include "tools/datagen/content/LiteralCheck.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cstring>
@@ -411,14 +412,17 @@ bool Room::Finish()
             variant = &v;
     if (variant != nullptr && !variant->checked)
         return true;
-    for (const ObjectRename::Literal& l : Selected().literals)
-    {
-        if (std::strcmp(l.role, "object") == 0 && Object(l.text) == nullptr)
-            return false;
-        if (std::strcmp(l.role, "clip") == 0 && FindAsset<AnimationClip>(m_Shapes, l.text) == nullptr)
-            return Fail(std::string("no clip is named ") + l.text);
-    }
-    return true;
+    std::vector<std::string> objects, clips;
+    for (::Object* o : m_Shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            objects.emplace_back(go->GetName());
+    for (GameObject* go : m_Own)
+        objects.emplace_back(go->GetName());
+    for (::Object* o : m_Shapes.assets)
+        if (auto* clip = dynamic_cast<AnimationClip*>(o))
+            clips.emplace_back(clip->GetName());
+    std::string why;
+    return LiteralCheck::EachNamedOnce(Selected().literals, objects, clips, why) || Fail(why);
 }
 
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects)
