@@ -6205,6 +6205,13 @@ def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fr
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%s: %d errors were logged" % (name, errors), output)
+    # No input block is held at a named moment, where the player may act.
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
     return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
 
 

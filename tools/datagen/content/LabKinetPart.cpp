@@ -410,6 +410,8 @@ bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::st
         {"movie-face", kKinetMovieFace},     {"laser-face", kLaserFaceName}, {"screen-face", kKinetScreenFace},
     };
     Scene scene = SceneOf(built, objects);
+    // Each moment logs the input blocks held: none where the player may act.
+    scene.momentMessage = LoaderCopy() + " LogInputBlocks";
     const std::string host = std::string(KinetCorner().hostName);
     // A pickup touched, its presentation over and tapped away: the item goes to the strip.
     auto take = [](const char* object) -> std::vector<Step> {

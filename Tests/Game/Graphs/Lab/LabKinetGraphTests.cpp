@@ -354,6 +354,11 @@ TEST_F(LabKinetGraphTest, EachSceneHandlerIsSubscribedOnceAfterStartAndAfterADis
     BuildRoom();
     FailedAsserts asserts;
     Place();
+    // The solved and drop sources carry their event components, added by the binding.
+    for (const char* name : {kKinetLaserEmitter, kKinetReturnLever, kKinetArmItem})
+        EXPECT_FALSE(On<Game::PuzzleItemSolvedEvent>(name).IsNull()) << name;
+    for (const char* name : {kKinetArmReceiver, kKinetGaugeReceiver})
+        EXPECT_FALSE(On<Game::InventoryDroppedOnReceiverEvent>(name).IsNull()) << name;
     const std::vector<int32_t> once(10, 1);
     EXPECT_EQ(SceneHandlers(), once);
     // Disabled: nothing is subscribed (a scene event reaches no chain); the event components stay.
