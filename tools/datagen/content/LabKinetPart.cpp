@@ -430,7 +430,7 @@ bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::st
         take("arm-item"),
         {Moment("arm-taken"), HudDrag("slot1", "arm-receiver", "start", 22), Wait(50), Moment("arm-placed")},
         {HudDrag("slot0", "cell-receiver", "start", 22), Wait(110), Moment("cell-charged")},
-        {Message(std::string(kEyepieceObject) + " TurnOn"), Wait(10), Spread("movie-face", "start"), Wait(240),
+        {Message(std::string(kHudObject) + " OnGogglesButton"), Wait(10), Spread("movie-face", "start"), Wait(240),
          Moment("movie-seen")},
         {Pinch("screen-face", kKinetScreenFace), Wait(60), Moment("screen-left")},
         {Spread("movie-face", "start"), Wait(80), Moment("movie-face-again"), Pinch("movie-face", kKinetMovieFace),

@@ -1,13 +1,13 @@
 #pragma once
 // The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
 // campaign level on the save path's services (the master object among them), the main camera with
-// its rig, the controller's object (touches, controller, inventory), the eyepiece on an object of its
-// own, the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host
-// with its GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces
-// with their views and fixed limits. A corner's part file (LabKinetPart.cpp, ...) gives a Corner:
-// its variants, its graph, its own scripts, its shapes and its objects, added through a Room, and
-// its replay (which may also write files under Data/Raw). The Room checks names: a name that matches
-// no object or two, or a clip that was not made, fails the generation with the name.
+// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
+// and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
+// GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
+// their views and fixed limits. A corner's part file (LabKinetPart.cpp, ...) gives a Corner: its
+// variants, its graph, its own scripts, its shapes and its objects, added through a Room, and its
+// replay (which may also write files under Data/Raw). The Room checks names: a name that matches no
+// object or two, or a clip that was not made, fails the generation with the name.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -30,6 +30,7 @@ namespace Game
 {
 class Face;
 class GameController;
+class HUD;
 class InventoryItem;
 class InventoryManager;
 class PuzzleItem;
@@ -78,8 +79,8 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
 // The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
 constexpr float kCameraDistance = 10.0f;
-// The eyepiece's object (a replay turns it on with "message Lab.Eyepiece TurnOn").
-constexpr const char* kEyepieceObject = "Lab.Eyepiece";
+// The HUD's object; a replay toggles the eyepiece with "message Lab.HUD OnGogglesButton".
+constexpr const char* kHudObject = "Lab.HUD";
 // A held item's box.
 constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
 
@@ -208,11 +209,13 @@ class Room
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
     GameObject& Controls() const { return *m_Controls; }
+    // The HUD (its object "Lab.HUD"), made before the corner's objects.
+    Game::HUD* Hud() const { return m_Hud; }
     GameObject& MainCamera() const { return *m_Built.mainCamera; }
     // The graph component on the host (after the corner's build: the room makes it last).
     ScriptingObjectPtr Graph() const { return m_Graph; }
 
-    // The frame before the corner's objects, and the host, HUD and checks after them.
+    // The frame (with the HUD) before the corner's objects, and the host and checks after them.
     bool Begin();
     bool Finish();
 
@@ -227,6 +230,7 @@ class Room
     Game::InventoryManager* m_Inventory = nullptr;
     GameObject* m_Controls = nullptr;
     Game::Face* m_StartFace = nullptr;
+    Game::HUD* m_Hud = nullptr;
     ScriptingObjectPtr m_Graph = nullptr;
 };
 
