@@ -45,7 +45,8 @@ A file holds one declaration a line (`#` starts a comment):
                                         component: read when passed (the default without object or
                                         component: an empty text, else zero), written back when
                                         `out`/`ref`. `cached`: a missing component gives the last value
-                                        read, a null OBJECT fails the chain (NullReferenceException)
+                                        read, a null OBJECT fails the chain (NullReferenceException).
+                                        FIELD may be a getter `METHOD()`: read only
     accessor NAME VAR OBJECT CLASS.FIELD  a property-accessor pair of the logic class: get_NAME() reads
                                         the field of the `object` OBJECT's CLASS component (an empty
                                         text, else zero, without either), set_NAME() stores VAR there;
@@ -315,7 +316,7 @@ class Graph:
                 self.add_relay(Relay(m.group(1), "Call", split_args(self, m.group(6), n), n, "call",
                                      (m.group(2), m.group(4), m.group(5), m.group(3) is not None)), n)
             elif word == "property":
-                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT})(\s+cached)?", rest)
+                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT}(?:\(\))?)(\s+cached)?", rest)
                 if not m:
                     self.fail(n, "expected 'property NAME TYPE OBJECT CLASS.FIELD [cached]'")
                 declare(m.group(1), "property", n)
@@ -500,6 +501,8 @@ class Graph:
                     continue
                 if kind in ("out", "ref") and relay.kind == "call":
                     self.fail(relay.line, f"argument '{a}': a call step takes no out or ref argument")
+                if kind in ("out", "ref") and value in self.properties and self.properties[value][3].endswith("()"):
+                    self.fail(relay.line, f"argument '{a}': the property '{value}' reads a getter and is not written")
                 if kind in ("out", "ref", "var") and value not in variables:
                     self.fail(relay.line, f"argument '{a}' names no variable")
                 if kind == "literal" and value not in literal_ids:

@@ -2,6 +2,7 @@
 
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
+#include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
@@ -217,5 +218,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TextFieldCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GraphInputCheck::s_Type);
     return assembly;
 }

@@ -6400,6 +6400,157 @@ def case_lab_power_broken(args):
     check(reached == expected[:2] + [expected[1]], "the renamed gauge's run reached %r" % reached, output)
 
 
+# The Lab's kinetic corner (variant lab-kinet): its checkpoints in the order of its replay, and its
+# objects' names (from the Lab's table).
+LAB_KINET_CHECKPOINTS = ["Lab.Kinet.ArmTaken", "Lab.Kinet.ArmPlaced", "Lab.Kinet.CellCharged", "Lab.Kinet.MovieSeen",
+                         "Lab.Kinet.BeamOn"]
+LAB_KINET_EYEPIECE_MOVIE = "Movies/Wide/kinet-eyepiece.mp4"
+
+
+def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+    # One run of the corner at 1/64 s frames on a home of its own (fresh) or the one a run before it
+    # saved in: exit 0, every script loaded, no error but the device-profile download's; the
+    # checkpoints reached and the output.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
+        shutil.rmtree(path, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%s: %d errors were logged" % (name, errors), output)
+    # No input block is held at a named moment, where the player may act.
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+
+
+def lab_kinet_slot(home):
+    # Slot 0's checkpoints and its level state's records by (object, type).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
+    records = {}
+    for m in re.finditer(r"<objectName>(.*?)</objectName>\s*<typeName>(.*?)</typeName>(.*?)</SavedState>", state,
+                         re.S):
+        records[(m.group(1), m.group(2))] = re.sub(r"\s+", "", m.group(3))
+    return ids, records
+
+
+def lab_kinet_flags(records):
+    # The graph's exposed flags as its host's saver keeps them.
+    saved = records.get(("Lab.Kinet.Graph", "GraphStateSaver"), "")
+    return dict(re.findall(r"<path>\(graph\)</path><name>(\w+)</name><value>(\w+)</value>", saved))
+
+
+def case_lab_kinet(args):
+    # The kinetic corner generated twice to the same bytes and played twice by its replay: the cell
+    # refused by the arm's receiver, the arm item taken and placed, the cell charging the gauge, the
+    # movie face seen with the eyepiece on (its movie plays once), the screen face left, the movie
+    # face seen again (no movie), the table's beam by the graph's input and the laser's face seen and
+    # left with the mirror on its first target. Checkpoints in order; the same SHA-1 every frame and
+    # the same save folders; slot 0 holds the checkpoints, both flags, the mirror solved on target 0
+    # with its hint taken and the second target's never offered (the "LaserPuzzleSolved" branch),
+    # the cell placed.
+    folders = [os.path.join(args.work, "first"), os.path.join(args.work, "second")]
+    for folder in folders:
+        run_datagen(args, "lab-kinet", folder)
+    compared = filecmp.dircmp(*folders)
+    pending = [compared]
+    while pending:
+        d = pending.pop()
+        check(not d.diff_files and not d.left_only and not d.right_only,
+              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+        pending.extend(d.subdirs.values())
+    folder = folders[0]
+    for aspect in ("Wide", "Standard"):
+        for movie in ("kinet-eyepiece.mp4", "kinet-plain.mp4"):
+            check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, movie)), "no movie %s" % movie)
+    moments = read_moments(os.path.join(folder, "lab-kinet.moments"))
+    frames = moments["saved"] + 5
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-%d" % n)
+        out = os.path.join(args.work, "frames-%d" % n)
+        reached, output = lab_kinet_run(args, folder, "run %d" % n, "lab-kinet.touches", frames, home, out)
+        check(reached == LAB_KINET_CHECKPOINTS, "run %d: the checkpoints reached: %r" % (n, reached), output)
+        check(output.count("VideoPlayer: playing ") == 1 and ("VideoPlayer: playing %s" % LAB_KINET_EYEPIECE_MOVIE)
+              in output, "run %d: the eyepiece's movie did not play once" % n, output)
+        check("Full-screen movie" not in output, "run %d: a movie was refused" % n, output)
+        runs.append((home, out))
+    names = sorted(os.listdir(runs[0][1]))
+    check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
+    for name in names:
+        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
+            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(), "%s differs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
+    listed = [sorted(os.listdir(d)) for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
+    ids, records = lab_kinet_slot(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in LAB_KINET_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(lab_kinet_flags(records) == {"MovieSequenceDone": "true", "MoviePlaying": "false"},
+          "slot 0 holds the flags %r" % lab_kinet_flags(records))
+    mirror = records.get(("Lab.Kinet.LaserEmitter", "PuzzleItemLaserMirror"), "")
+    for field in ("<Solved>true</Solved>", "<HintAvailable>false</HintAvailable>", "<laserOn>true</laserOn>",
+                  "<targetIndex>0</targetIndex>"):
+        check(field in mirror, "the mirror's record lacks %s" % field, mirror)
+    check("<HintAvailable>false</HintAvailable>" in records.get(("Lab.Kinet.SecondTarget", "PuzzleItemButton"), ""),
+          "the second target's hint was offered", repr(records))
+    check("<State>0</State>" in records.get(("Lab.Kinet.GaugeReceiver", "PuzzleItemReceiveInventory"), ""),
+          "the gauge's receiver is not saved locked", repr(records))
+    check("Lab.ChargedCell" not in records.get(("Game Controller", "InventoryManager"), "Lab.ChargedCell"),
+          "the cell is still in the inventory", repr(records))
+
+
+def case_lab_kinet_continue(args):
+    # The eyepiece's movie removed from Data/Raw: the run to the movie's checkpoint logs the missing
+    # file once, fades back and goes on as after a movie (the screen face, the hatch, KC4 with both
+    # flags saved). A run continuing that slot plays the rest of the replay: the movie face seen again
+    # plays no movie, the beam and the laser's solve follow, and slot 0 ends with every checkpoint.
+    folder = generate(args, "lab-kinet")
+    moments = read_moments(os.path.join(folder, "lab-kinet.moments"))
+    later = read_moments(os.path.join(folder, "lab-kinet-continue.moments"))
+    broken = os.path.join(args.work, "no-movie")
+    shutil.rmtree(broken, ignore_errors=True)
+    shutil.copytree(folder, broken, symlinks=True)
+    os.remove(os.path.join(broken, "Data", "Raw", "Movies", "Wide", "kinet-eyepiece.mp4"))
+    home = os.path.join(args.work, "home")
+    reached, output = lab_kinet_run(args, broken, "without the movie", "lab-kinet.touches", moments["movie-seen"] + 2,
+                                    home)
+    check(reached == LAB_KINET_CHECKPOINTS[:4], "without the movie: the checkpoints reached: %r" % reached, output)
+    missing = output.count("Error: cannot open '%s': No such file or directory\n" %
+                           os.path.join(broken, "Data", "Raw", LAB_KINET_EYEPIECE_MOVIE))
+    check(missing == 1 and output.count("Error: cannot open") == 1, "the missing movie was logged %d times" % missing,
+          output)
+    ids, records = lab_kinet_slot(home)
+    check(ids == [checkpoint_id(c) for c in LAB_KINET_CHECKPOINTS[:4]], "slot 0 holds the checkpoints %r" % ids)
+    check(lab_kinet_flags(records) == {"MovieSequenceDone": "true", "MoviePlaying": "false"},
+          "slot 0 holds the flags %r" % lab_kinet_flags(records))
+    reached, output = lab_kinet_run(args, folder, "continued", "lab-kinet-continue.touches", later["saved"] + 5, home,
+                                    fresh=False)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
+    check("VideoPlayer: playing" not in output, "the continued run played a movie at the movie face", output)
+    check(reached == LAB_KINET_CHECKPOINTS[4:], "the continued run reached %r" % reached, output)
+    ids, records = lab_kinet_slot(home)
+    check(ids == [checkpoint_id(c) for c in LAB_KINET_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check("<Solved>true</Solved>" in records.get(("Lab.Kinet.LaserEmitter", "PuzzleItemLaserMirror"), ""),
+          "the continued run did not solve the laser", repr(records))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -60,6 +60,8 @@ MALFORMED = [
     ("a call step's other output", 'graph G\nliteral D "d" object\nobject door D\nnode r GameTest::RecordNode\n'
      "relay r.In()\ncall poke door Some::C.M()\nlink poke.Call Done -> r.In\n", 7, "only output is Out"),
     ("a property of no scene object", "graph G\nproperty p int32_t ghost Some::C.f\n", 2, "'ghost' is no scene object"),
+    ("a getter property written", 'graph G\nliteral D "d" object\nobject door D\nnode r GameTest::RecordNode\n'
+     "property p int32_t door Some::C.Get()\nrelay r.In(out p)\n", 6, "reads a getter and is not written"),
     ("an input to no relay", "graph G\ninput Open -> a.In\n", 2, "a.In has no relay line"),
     ("a component of no literal", "graph G\ncomponent c Some::C Nope\n", 2, "which no literal line declares"),
     ("a kept argument naming nothing", "graph G\nsubscribe master Some::E.OnX keep ghost = Item\n", 2,

@@ -7,6 +7,7 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/GameController.h"
+#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryItemRenderer.h"
@@ -20,6 +21,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -31,6 +33,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
+#include "tools/datagen/content/LiteralCheck.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cstring>
@@ -48,6 +51,7 @@ constexpr float kModelsApart = 10.0f;
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
+        &KinetCorner(),
         &PowerCorner(),
     };
     return corners;
@@ -138,8 +142,10 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::LabelWidget::s_Type,
         &Game::ItemPrompt::s_Type,
         &Game::HUD::s_Type,
+        &PlayerCheck::GraphInputCheck::s_Type,
+        &Game::AnimationSaver::s_Type,
     };
-    static_assert(kGraphScript == 25);
+    static_assert(kGraphScript == 27);
     // The host's graph last of the frame's, then the corner's own.
     classes.push_back(g_Selected->graph);
     classes.insert(classes.end(), g_Selected->scripts.begin(), g_Selected->scripts.end());
@@ -268,6 +274,8 @@ bool Room::Clip(const std::string& object, const char* clipName)
     if (animation == nullptr)
         return false;
     std::vector<AnimationClip*>& held = m_Clips[go];
+    if (held.empty() && Add(*go, kAnimationSaver) == nullptr)
+        return false;
     held.push_back(clip);
     dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
     for (AnimationClip* c : held)
@@ -370,7 +378,30 @@ bool Room::Begin()
     m_Controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera.QueryTransform());
     m_Controller->faceLayerMask = 1;
     m_Controller->examineLayerMask = 1;
-    return true;
+    // The HUD before the corner's objects: a corner's graph may name it, and a corner may hang
+    // its message box on it.
+    Texture2D* grey = FindAsset<Texture2D>(m_Shapes, kGreyName);
+    if (grey == nullptr)
+        return Fail("the HUD's grey texture was not made");
+    HudStripPart::Built hud;
+    auto addHud = [&](GameObject& go, size_t i)
+    {
+        ScriptingObjectPtr made = Add(go, i);
+        if (i == kHud)
+        {
+            m_Hud = static_cast<Game::HUD*>(made);
+            m_Own.push_back(&go);
+        }
+        return made;
+    };
+    if (!HudStripPart::Build(
+            {m_Sink.place, m_Sink.addComponent, addHud},
+            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Lab", grey,
+            {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, hud))
+        return Fail("the HUD cannot be made");
+    m_Built.slotCentre = hud.slotCentre;
+    m_Built.promptCentre = hud.promptCentre;
+    return Ok();
 }
 
 bool Room::Finish()
@@ -378,21 +409,12 @@ bool Room::Finish()
     if (m_StartFace == nullptr)
         return Fail("the corner made no face");
     m_Controller->startFace = m_StartFace;
-    Texture2D* grey = FindAsset<Texture2D>(m_Shapes, kGreyName);
-    if (grey == nullptr)
-        return Fail("the HUD's grey texture was not made");
-    HudStripPart::Built hud;
-    if (!HudStripPart::Build(
-            {m_Sink.place, m_Sink.addComponent, [&](GameObject& go, size_t i) { return Add(go, i); }},
-            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Lab", grey,
-            {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, hud))
-        return Fail("the HUD cannot be made");
-    m_Built.slotCentre = hud.slotCentre;
-    m_Built.promptCentre = hud.promptCentre;
-    // The graph's host, whose saver keeps the graph's exposed fields with the level.
+    // The graph's host, whose saver keeps the graph's exposed fields with the level; a replay's
+    // message lines call the graph's inputs through the driver.
     GameObject& host = Plain(Selected().hostName, Vector3f(0.0f, 0.0f, 0.0f));
     m_Graph = Add(host, kGraphScript);
     Add(host, kGraphSaver);
+    Add(host, kInputDriver);
     if (!Ok())
         return false;
     // Every object and clip the graph names is there, once (the checks the broken variants skip).
@@ -402,14 +424,17 @@ bool Room::Finish()
             variant = &v;
     if (variant != nullptr && !variant->checked)
         return true;
-    for (const ObjectRename::Literal& l : Selected().literals)
-    {
-        if (std::strcmp(l.role, "object") == 0 && Object(l.text) == nullptr)
-            return false;
-        if (std::strcmp(l.role, "clip") == 0 && FindAsset<AnimationClip>(m_Shapes, l.text) == nullptr)
-            return Fail(std::string("no clip is named ") + l.text);
-    }
-    return true;
+    std::vector<std::string> objects, clips;
+    for (::Object* o : m_Shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            objects.emplace_back(go->GetName());
+    for (GameObject* go : m_Own)
+        objects.emplace_back(go->GetName());
+    for (::Object* o : m_Shapes.assets)
+        if (auto* clip = dynamic_cast<AnimationClip*>(o))
+            clips.emplace_back(clip->GetName());
+    std::string why;
+    return LiteralCheck::EachNamedOnce(Selected().literals, objects, clips, why) || Fail(why);
 }
 
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects)
@@ -421,7 +446,12 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
     scene.colliderCentre = [&built, objects](const std::string& name, Vector3f& centre)
     {
         auto it = objects.find(name);
-        GameObject* go = FindShape(*built.shapes, it != objects.end() ? it->second : name);
+        const std::string& named = it != objects.end() ? it->second : name;
+        GameObject* go = FindShape(*built.shapes, named);
+        // A face's object is its view's parent.
+        if (auto view = built.views.find(named); go == nullptr && view != built.views.end() && named != "start")
+            if (Transform* parent = view->second->QueryTransform()->GetParent(); parent != nullptr)
+                go = &parent->GetGameObject();
         if (go != nullptr)
             centre = go->QueryTransform()->GetPosition();
         return go != nullptr;

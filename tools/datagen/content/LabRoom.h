@@ -1,11 +1,12 @@
 #pragma once
 // The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
 // campaign level on the save path's services (the master object among them), the main camera with
-// its rig, the controller's object (touches, controller, inventory, the eyepiece made available),
-// the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with
-// its GraphStateSaver, and faces with their views and fixed limits. A corner's part file
-// (LabKinetPart.cpp, ...) gives a Corner: its variants, its graph, its own scripts, its shapes and
-// its objects, added through a Room, and its replay. The Room checks names: a name that matches no
+// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
+// and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
+// GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
+// their views and fixed limits. A corner's part file (LabKinetPart.cpp, ...) gives a Corner: its
+// variants, its graph, its own scripts, its shapes and its objects, added through a Room, and its
+// replay (which may also write files under Data/Raw). The Room checks names: a name that matches no
 // object or two, or a clip that was not made, fails the generation with the name.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
@@ -29,6 +30,7 @@ namespace Game
 {
 class Face;
 class GameController;
+class HUD;
 class InventoryItem;
 class InventoryManager;
 class PuzzleItem;
@@ -65,6 +67,8 @@ enum Script : size_t
     kLabel,
     kPrompt,
     kHud,
+    kInputDriver,
+    kAnimationSaver,
     kGraphScript,
     kCornerScripts
 };
@@ -75,6 +79,8 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
 // The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
 constexpr float kCameraDistance = 10.0f;
+// The HUD's object; a replay toggles the eyepiece with "message Lab.HUD OnGogglesButton".
+constexpr const char* kHudObject = "Lab.HUD";
 // A held item's box.
 constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
 
@@ -165,6 +171,7 @@ class Room
     TouchRoomBuilder& Scripts() { return m_Builder; }
     const TouchRoomSink& Sink() const { return m_Sink; }
     int FaultOf() const { return m_Built.fault; }
+    const SmokeRoom::Content& Shapes() const { return m_Shapes; }
     // The script of that index (the frame's, or kCornerScripts + i for the corner's own i-th), or null.
     ScriptingObjectPtr Add(GameObject& go, size_t script) { return m_Builder.Add(go, script); }
     template <class T> T* Add(GameObject& go, size_t script) { return static_cast<T*>(Add(go, script)); }
@@ -184,8 +191,8 @@ class Room
     {
         return static_cast<T*>(Item(name, script, state));
     }
-    // The clip of that name made by LiftClip on the object's Animation (not played automatically);
-    // false when the clip or the component is missing.
+    // The clip of that name made by LiftClip on the object's Animation (not played automatically),
+    // its plays saved by the object's AnimationSaver; false when the clip or a component is missing.
     bool Clip(const std::string& object, const char* clip);
     // A held item (its HeldModel made): a pickup in `state`, its inventory item drawn by its icon,
     // its visibility controller; null on a failure.
@@ -202,11 +209,13 @@ class Room
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
     GameObject& Controls() const { return *m_Controls; }
+    // The HUD (its object "Lab.HUD"), made before the corner's objects.
+    Game::HUD* Hud() const { return m_Hud; }
     GameObject& MainCamera() const { return *m_Built.mainCamera; }
     // The graph component on the host (after the corner's build: the room makes it last).
     ScriptingObjectPtr Graph() const { return m_Graph; }
 
-    // The frame before the corner's objects, and the host, HUD and checks after them.
+    // The frame (with the HUD) before the corner's objects, and the host and checks after them.
     bool Begin();
     bool Finish();
 
@@ -221,13 +230,15 @@ class Room
     Game::InventoryManager* m_Inventory = nullptr;
     GameObject* m_Controls = nullptr;
     Game::Face* m_StartFace = nullptr;
+    Game::HUD* m_Hud = nullptr;
     ScriptingObjectPtr m_Graph = nullptr;
 };
 
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------
 
 // A replay scene on the room: an object's place is its transform's (the names of `objects`, a
-// short name to the object's, or the object's own name), a face's camera is its view's ("start"
+// short name to the object's, or the object's own name; a face made by Room::Face by its name),
+// a face's camera is its view's ("start"
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);

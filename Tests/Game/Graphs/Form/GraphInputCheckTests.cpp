@@ -1,0 +1,75 @@
+// The player's graph-input driver: a replay's "message HOST CallInput NAME" runs the input on every
+// graph of the host that has it, by friendly or method name, never a graph's own step; an input no
+// graph there has is one error naming it.
+#include "Managed/PlayerCheck/GraphInputCheck.h"
+#include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/Graphs/Form/FormGraph.graph.h"
+#include "Tests/Game/Graphs/Form/FormProbes.h"
+#include "Tests/Game/Graphs/Form/FormSecond.graph.h"
+#include "Tests/Game/VisualScripting/TestNodes.h"
+
+namespace GameTest
+{
+namespace
+{
+using Strings = std::vector<std::string>;
+
+class GraphInputCheckTest : public GameFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        Make("Form Door");
+        host = Make("Graph Host");
+        // Two graphs of one class, one of another and a script without a logic object.
+        for (int i = 0; i < 2; ++i)
+            Add<Game::FormGraphComponent>(host)->Start();
+        Add<Game::FormSecondComponent>(host)->Start();
+        Add<LabelHolder>(host);
+        Add<PlayerCheck::GraphInputCheck>(host);
+        Calls().clear();
+        LogLines().clear();
+    }
+    void Send(const char* input) { host->SendMessage(Text("CallInput"), Text(input)); }
+    qv::Ref<TarvoEngine::GameObject> host;
+};
+
+TEST_F(GraphInputCheckTest, AMessageRunsTheInputOnEveryGraphOfTheHostThatHasIt)
+{
+    const struct
+    {
+        std::vector<const char*> inputs;
+        Strings calls;
+    } cases[] = {
+        {{"Start"}, {"knock", "knock"}},      // the friendly name of the method StartInput
+        {{"StartInput"}, {"knock", "knock"}}, // its method's name
+        {{"Go"}, {"second In"}},              // only the graph that has it
+        {{"PointAtDoor", "Look"}, {"object Form Door", "object Form Door"}},
+    };
+    for (const auto& c : cases)
+    {
+        Calls().clear();
+        for (const char* input : c.inputs)
+            Send(input);
+        EXPECT_EQ(Calls(), c.calls) << c.inputs.front();
+        EXPECT_EQ(LogLines(), Strings{}) << c.inputs.front();
+    }
+}
+
+TEST_F(GraphInputCheckTest, AnInputNoGraphHasIsOneErrorNamingItAndTheHost)
+{
+    // A graph's own steps are no inputs: "Start" above ran StartInput, never a Start step.
+    for (const char* input : {"Awake", "Update", "OnDestroy", "Missing", ""})
+    {
+        Calls().clear();
+        LogLines().clear();
+        Send(input);
+        EXPECT_EQ(Calls(), Strings{}) << input;
+        EXPECT_EQ(LogLines(),
+                  Strings{std::string("0 GraphInputCheck: no graph on Graph Host has the input '") + input + "'"})
+            << input;
+    }
+}
+} // namespace
+} // namespace GameTest
