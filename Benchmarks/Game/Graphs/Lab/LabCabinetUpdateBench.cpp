@@ -1,6 +1,9 @@
 // The cabinet graph's Update (its 15 animation node updates in construction order, then its five
 // delays, all running) against a plain loop making the same node updates, and the managed bytes a
-// frame allocates (its counter: none).
+// frame allocates (its counter: none). Figures (release preset, taskset -c 14, 5 repetitions of
+// 0.3 s, medians, load average about 11 on 15 CPUs): 48-56 ns against 112-120 ns, ratio 0.43-0.50
+// (goal 1.2); the byte counter reads under 0.003 a frame, the background's (the tutorial's reads
+// the same), so no managed allocation a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Graphs/Lab/LAB_Cabinet.graph.h"
 #include "Platform/Qorvex/Reflection.h"
