@@ -90,6 +90,7 @@ class LabCabinetGraphTest : public SaveSceneFixture
         bool finaleSound = true;
         bool laserSound = true;
         bool emitterScript = true;
+        bool emitterObject = true;
     };
 
     void SetUp() override
@@ -186,6 +187,8 @@ class LabCabinetGraphTest : public SaveSceneFixture
             Add<Game::InventoryCollectionPickup>(Object(name))->SetState(name == kPiece3Object ? 2 : 0);
         for (const char* name : {kLaserEmitter1Object, kLaserEmitter2Object})
         {
+            if (!options.emitterObject && name == kLaserEmitter1Object)
+                continue;
             if (!options.emitterScript && name == kLaserEmitter1Object)
             {
                 Add<ProbeItem>(Object(name));
@@ -256,7 +259,8 @@ class LabCabinetGraphTest : public SaveSceneFixture
              {kReturnSliderObject, kCabObj13Object, kCabObj12Object, kCabObj17Object, kCabObj18Object, kCabObj26Object,
               kCabObj29Object, kLaserEmitter1Object, kCabObj27Object, kCabObj03Object, kReceiver1ItemObject,
               kReceiver2ItemObject, kCabObj51Object, kReceiver3ItemObject})
-            On<Game::PuzzleItemSolvedEvent>(name)->Start();
+            if (qv::Ref<TarvoEngine::GameObject> source = Named(name); !source.IsNull())
+                source->GetComponent<Game::PuzzleItemSolvedEvent>()->Start();
         for (const char* name : {kReceiver1Object, kReceiver2Object, kReceiver3Object, kReceiver4Object})
             On<Game::InventoryDroppedOnReceiverEvent>(name)->Start();
     }
@@ -753,29 +757,48 @@ TEST_F(LabCabinetGraphTest, AMissingSoundAssertsOnceNamingItsStepAndTheChainGoes
     EXPECT_EQ(Blocks(), 0);
 }
 
-class LabCabinetEmitterTest : public LabCabinetGraphTest, public ::testing::WithParamInterface<bool>
+// 0: the emitter with its script; 1: without it; 2: no object of that name.
+class LabCabinetEmitterTest : public LabCabinetGraphTest, public ::testing::WithParamInterface<int>
 {
+  protected:
+    static size_t NullReferences()
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.find("NullReferenceException") != std::string::npos ? 1 : 0;
+        return n;
+    }
 };
 
-TEST_P(LabCabinetEmitterTest, LaserBeamActiveSwitchesTheFirstEmitterOnAndWithoutItsScriptDoesNothing)
+TEST_P(LabCabinetEmitterTest,
+       LaserBeamActiveSwitchesTheFirstEmitterOnWithoutItsScriptDoesNothingAndWithoutItsObjectFails)
 {
-    const bool script = GetParam();
+    const int kind = GetParam();
+    BuildRoom(Options{.finaleSound = true, .laserSound = true, .emitterScript = kind == 0, .emitterObject = kind != 2});
+    FailedAsserts asserts;
+    Place();
+    LogLines().clear();
+    graph->logic->LaserBeamActive();
+    if (kind == 0)
     {
-        BuildRoom(Options{.finaleSound = true, .laserSound = true, .emitterScript = script});
-        FailedAsserts asserts;
-        Place();
-        graph->logic->LaserBeamActive();
-        EXPECT_EQ(State(kLaserEmitter1Object), script ? 2 : 0);
-        if (script)
-        {
-            EXPECT_TRUE(On<Game::PuzzleItemLaserMirror>(kLaserEmitter1Object)->get_LaserOn());
-        }
-        EXPECT_EQ(Blocks(), 0);
-        EXPECT_FALSE(Saved());
-        EXPECT_TRUE(asserts.empty()) << Listed(asserts);
+        EXPECT_EQ(State(kLaserEmitter1Object), 2);
+        EXPECT_TRUE(On<Game::PuzzleItemLaserMirror>(kLaserEmitter1Object)->get_LaserOn());
     }
+    else if (kind == 1)
+    {
+        EXPECT_EQ(State(kLaserEmitter1Object), 0);
+    }
+    EXPECT_EQ(NullReferences(), kind == 2 ? 1u : 0u) << "one null reference, at the first call step";
+    EXPECT_EQ(Blocks(), 0);
+    EXPECT_FALSE(Saved());
+    EXPECT_TRUE(asserts.empty()) << Listed(asserts);
+    // The other inputs still run: the laser sequence reaches its checkpoint.
+    graph->logic->LaserAimedAtBeetle();
+    FramesUntil([&] { return Last() == Id(kCheckpoint8); });
+    EXPECT_EQ(Last(), Id(kCheckpoint8));
+    EXPECT_EQ(Blocks(), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Scripts, LabCabinetEmitterTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Emitters, LabCabinetEmitterTest, ::testing::Values(0, 1, 2));
 
 TEST_F(LabCabinetGraphTest, TheSolvedFirstEmitterRaisesCabBeamSolvedOnceToASubscriberAndNothingWithout)
 {
