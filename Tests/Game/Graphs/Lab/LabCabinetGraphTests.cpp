@@ -39,6 +39,8 @@
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
