@@ -513,6 +513,25 @@ TEST_F(LabCabinetGraphTest, TheSlidersReturnOpensTheHatchAndTheNextClosesItEachE
     EXPECT_EQ(Blocks(), 0);
 }
 
+TEST_F(LabCabinetGraphTest, AReturnFasterThanTheCameraStillEndsTheToggleWithNoInputBlock)
+{
+    BuildRoom();
+    slider->returnSpeed = 8.0f;
+    slider->returnTime = 0.05f;
+    FailedAsserts asserts;
+    Place();
+    Drop(kReceiver1Object, kReceiver1ItemObject);
+    Release();
+    // The hatch's clip ends while the camera still moves to cabObj10; the next focus replaces it.
+    int frames = FramesUntil([&] { return !slider->get_Releasing(); });
+    frames += FramesUntil([&] { return CameraOn(kCabObj11Object); });
+    EXPECT_LT(frames, 60) << "replaced before a move's second is up";
+    FramesUntil([&] { return graph->get_hatchState() == 2; });
+    EXPECT_EQ(graph->get_hatchState(), 2);
+    EXPECT_EQ(Blocks(), 0) << "the replaced move's block is back too";
+    EXPECT_TRUE(asserts.empty()) << Listed(asserts);
+}
+
 TEST_F(LabCabinetGraphTest, TheSlidersSolveUnlocksTheClosedSetOnceAndTheOpenSetOnceWithoutACheckpoint)
 {
     BuildRoom();
