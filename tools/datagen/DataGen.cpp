@@ -426,6 +426,7 @@ const Variant kVariants[] = {
                     "(named from LAB_Cabinet.literals.inc) with the components its chains reach, its clips, faces, "
                     "sounds and the graph's host with its state saver and the graph-input driver; its replay in "
                     "lab-cabinet.touches, continued in lab-cabinet-continue.touches and lab-cabinet-pieces.touches"},
+    {"lab-cabinet-no-dial-script", "lab-cabinet with the angle dial a plain button, which generation refuses"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2830,7 +2831,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "lab-bench")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-cabinet")
+    if (v == "lab-cabinet" || v == "lab-cabinet-no-dial-script")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4831,11 +4832,12 @@ int Generate(const Options& options)
 
     // The Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the hatch's two layers by the
     // graph's names.
-    if (v == "lab-cabinet")
+    if (v == "lab-cabinet" || v == "lab-cabinet-no-dial-script")
     {
         LabCabinetRoom::Built built;
-        if (!buildTouchRoom("lab-cabinet room", false, LabCabinetRoom::BuildShapes, LabCabinetRoom::ScriptClasses(),
-                            LabCabinetRoom::Build, LabCabinetRoom::WritePlaythrough, built, LabCabinetRoom::kLevelName))
+        if (!buildTouchRoom("lab-cabinet room", v == "lab-cabinet-no-dial-script", LabCabinetRoom::BuildShapes,
+                            LabCabinetRoom::ScriptClasses(), LabCabinetRoom::Build, LabCabinetRoom::WritePlaythrough,
+                            built, LabCabinetRoom::kLevelName))
             return 1;
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabCabinetRoom::kIconLayer, kRuntimeInventoryShownLayer);

@@ -41,6 +41,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -211,6 +212,17 @@ std::string DisplayPart(const char* part)
 std::string EmitterPart(const char* emitter, const char* part)
 {
     return std::string(emitter) + "." + part;
+}
+
+// Whether one of the object's scripts is of that class.
+bool HasScript(GameObject& go, const qv::TypeInfo& type)
+{
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+        if (auto* b = dynamic_cast<GameBehaviour*>(&go.GetComponentAtIndex(i)))
+            if (ScriptingObjectPtr instance = b->GetInstance();
+                instance != nullptr && qv::IsInstanceOf(instance, &type))
+                return true;
+    return false;
 }
 } // namespace
 
@@ -384,7 +396,7 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool noDialScript, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     auto plain = [&](const char* name, Vector3f at) -> GameObject&
@@ -494,19 +506,24 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
 
     // The return slider pulls out to the right; the angle dial turns edge-on about x between its stops
     // and lets go at either. Both wait locked for the first receiver.
-    auto* slider = static_cast<Game::ReturnSliderItem*>(item(kReturnSliderObject, kSlider, 0));
-    auto* dial = static_cast<Game::PuzzleItemRotateBetweenPoints*>(item(kAngleDialObject, kDial, 0));
-    if (slider == nullptr || dial == nullptr)
-        return room.Fail("the return slider or the angle dial has no script");
-    slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
-    slider->length = kSliderLength;
-    dial->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
-    dial->lowerAngle = 0.0f;
-    dial->upperAngle = 90.0f;
-    dial->releaseOnLimit = true;
-    // Solved at its upper stop, it would let go of every finger there each step: it could never be
-    // turned back to its start.
-    dial->releaseOnSolve = false;
+    if (auto* slider = static_cast<Game::ReturnSliderItem*>(item(kReturnSliderObject, kSlider, 0)))
+    {
+        slider->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+        slider->length = kSliderLength;
+    }
+    // The bad variant's dial is a plain button, which the check below refuses.
+    if (noDialScript)
+        item(kAngleDialObject, kButton, 0);
+    else if (auto* dial = static_cast<Game::PuzzleItemRotateBetweenPoints*>(item(kAngleDialObject, kDial, 0)))
+    {
+        dial->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+        dial->lowerAngle = 0.0f;
+        dial->upperAngle = 90.0f;
+        dial->releaseOnLimit = true;
+        // Solved at its upper stop, it would let go of every finger there each step: it could never
+        // be turned back to its start.
+        dial->releaseOnSolve = false;
+    }
 
     // The pieces are gathered into the carrier, each revealing its piece on the display; the third is
     // active from the start (no graph sets it), the other two wait for the graph.
@@ -710,6 +727,18 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
     if (!room.Ok())
         return false;
 
+    // The graph's calls on the slider, the dial and the pieces skip an object without its script, and
+    // the dial and the slider would stay locked for good: such data is refused.
+    const std::pair<const char*, const qv::TypeInfo*> scripted[] = {
+        {kReturnSliderObject, &Game::ReturnSliderItem::s_Type},
+        {kAngleDialObject, &Game::PuzzleItemRotateBetweenPoints::s_Type},
+        {kPiece1Object, &Game::InventoryCollectionPickup::s_Type},
+        {kPiece2Object, &Game::InventoryCollectionPickup::s_Type},
+        {kPiece3Object, &Game::InventoryCollectionPickup::s_Type}};
+    for (const auto& [name, type] : scripted)
+        if (!HasScript(*shape(name), *type))
+            return room.Fail(std::string(name) + " has no " + type->name +
+                             ": the graph's steps there would be skipped");
     // Every name of the table on exactly one object.
     std::map<std::string, int> named;
     for (Object* o : shapes.scene)

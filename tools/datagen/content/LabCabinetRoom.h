@@ -107,8 +107,9 @@ struct Built
 };
 
 // False with the reason: a name of the graph's table on no object or on two, the slider, the dial or
-// a piece without its script, a script that cannot be added.
-bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool unused, Built& built, std::string& error);
+// a piece without its script, a script that cannot be added. `noDialScript` (variant
+// lab-cabinet-no-dial-script) makes the dial a plain button, which is refused.
+bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool noDialScript, Built& built, std::string& error);
 
 // The campaign's replay FOLDER/lab-cabinet.touches and .moments on slot 0: the "Start" input, a
 // wrong item dropped on the first receiver (it stays in the strip), then every chain in a playable
