@@ -325,6 +325,12 @@ void CameraController::ReleaseTwoTouches()
 
 void CameraController::SetTarget(qv::Ref<Camera> target, bool instant, qv::Ref<FocusDoneHandler> done)
 {
+    SetTargetOrDrop(target, instant, done, nullptr);
+}
+
+void CameraController::SetTargetOrDrop(qv::Ref<Camera> target, bool instant, qv::Ref<FocusDoneHandler> done,
+                                       qv::Ref<FocusDoneHandler> dropped)
+{
     qv::Ref<CameraLimits> limits = target ? target->GetComponent<CameraLimits>() : nullptr;
     if (!limits)
     {
@@ -335,6 +341,21 @@ void CameraController::SetTarget(qv::Ref<Camera> target, bool instant, qv::Ref<F
             done->Invoke();
         return;
     }
+    // A move that asked to hear of its replacement hears of it once the new target is set.
+    qv::Ref<FocusDoneHandler> replaced = m_FocusDropped;
+    if (replaced)
+    {
+        m_FocusDone = nullptr;
+        m_FocusDropped = nullptr;
+    }
+    ApplyTarget(target, limits, instant, done, dropped);
+    if (replaced)
+        replaced->Invoke();
+}
+
+void CameraController::ApplyTarget(qv::Ref<Camera> target, qv::Ref<CameraLimits> limits, bool instant,
+                                   qv::Ref<FocusDoneHandler> done, qv::Ref<FocusDoneHandler> dropped)
+{
     m_TargetCamera = target;
     ReleaseTwoTouches();
     qv::Ref<CameraLimits> old = m_Limits;
@@ -357,6 +378,7 @@ void CameraController::SetTarget(qv::Ref<Camera> target, bool instant, qv::Ref<F
     m_TargetPosition = self->get_position();
     m_TargetRotation = self->get_rotation();
     m_FocusDone = done;
+    m_FocusDropped = dropped;
     limits->GetTargetPose(m_TargetPosition, m_TargetRotation);
     Vector3 waypoint{0, 0, 0};
     if (old && old->TryGetExitWaypoint(self, waypoint, m_TargetPosition, m_TargetRotation))
@@ -396,6 +418,7 @@ void CameraController::TransitionStep()
         // Dropped before the call, so that a callback starting the next move keeps its own.
         qv::Ref<FocusDoneHandler> done = m_FocusDone;
         m_FocusDone = nullptr;
+        m_FocusDropped = nullptr;
         if (done)
             done->Invoke();
         if (m_DepthBlur)

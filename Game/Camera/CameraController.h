@@ -47,6 +47,7 @@ class TouchReceiver;
     F(private_nonserialized, TarvoEngine::Quaternion, m_TargetRotation, )                                              \
     F(private_nonserialized, TarvoEngine::Vector3, m_AimPosition, )                                                    \
     F(private_nonserialized, qv::Ref<FocusDoneHandler>, m_FocusDone, )                                                 \
+    F(private_nonserialized, qv::Ref<FocusDoneHandler>, m_FocusDropped, )                                              \
     F(private_nonserialized, qv::Ref<Cutscene>, m_Cutscene, )                                                          \
     F(private_nonserialized, qv::Ref<TarvoEngine::Camera>, m_CutsceneCamera, )                                         \
     F(private_nonserialized, qv::Ref<TarvoEngine::Camera>, m_EndCamera, )                                              \
@@ -116,6 +117,10 @@ class CameraController final : public TarvoEngine::GameBehaviour
     // A target that is missing or carries no CameraLimits is asserted and warned about (naming this
     // object); nothing changes and `done` runs at once, so no caller waits for an arrival.
     void SetTarget(qv::Ref<TarvoEngine::Camera> target, bool instant, qv::Ref<FocusDoneHandler> done);
+    // As SetTarget; when another target replaces this move before it arrives, `dropped` runs instead
+    // of `done`, so whoever waits on the move (an input block) is let go.
+    void SetTargetOrDrop(qv::Ref<TarvoEngine::Camera> target, bool instant, qv::Ref<FocusDoneHandler> done,
+                         qv::Ref<FocusDoneHandler> dropped);
     void StartCutscene(qv::Ref<Cutscene> cutscene, qv::Ref<TarvoEngine::Camera> cutsceneCamera,
                        qv::Ref<TarvoEngine::Camera> endCamera, qv::Ref<CutsceneDoneHandler> done, bool attach,
                        bool depthOfField, float blendTime, float blendRate, float exitRate);
@@ -138,6 +143,8 @@ class CameraController final : public TarvoEngine::GameBehaviour
     void ZoomStep();
     void ClipPlaneStep(float factor);
     void TransitionStep();
+    void ApplyTarget(qv::Ref<TarvoEngine::Camera> target, qv::Ref<CameraLimits> limits, bool instant,
+                     qv::Ref<FocusDoneHandler> done, qv::Ref<FocusDoneHandler> dropped);
     void CutsceneStep();
     void HandOver();
     // SetFocusActive(true) when the limits want depth of field here, else a fade out.

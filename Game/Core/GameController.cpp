@@ -435,6 +435,12 @@ bool GameController::FocusOnFace(qv::Ref<GameObject> face, int32_t zoomOut)
 
 bool GameController::FocusOnFace(qv::Ref<GameObject> faceObject, qv::Ref<ArrivedHandler> onArrived, int32_t zoomOut)
 {
+    return FocusOnFace(faceObject, onArrived, nullptr, zoomOut);
+}
+
+bool GameController::FocusOnFace(qv::Ref<GameObject> faceObject, qv::Ref<ArrivedHandler> onArrived,
+                                 qv::Ref<ArrivedHandler> onDropped, int32_t zoomOut)
+{
     if (!qv::IsLive(faceObject.get()))
         return false;
     qv::Ref<Face> face = faceObject->GetComponent<Face>();
@@ -464,7 +470,7 @@ bool GameController::FocusOnFace(qv::Ref<GameObject> faceObject, qv::Ref<Arrived
                 face->OnCameraArrived();
         });
     camera->zoomOut = zoomOut != 0;
-    camera->SetTarget(target, false, arrived);
+    camera->SetTargetOrDrop(target, false, arrived, onDropped);
     if (qv::IsLive(m_CurrentFace.get()))
         m_CurrentFace->Exit();
     face->Enter();

@@ -142,6 +142,10 @@ class GameController final : public TarvoEngine::GameBehaviour
     bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> face, int32_t zoomOut);
     // False (onArrived at once) when the camera already shows the face's target.
     bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> face, qv::Ref<ArrivedHandler> onArrived, int32_t zoomOut);
+    // As above; `onDropped` runs instead of `onArrived` when another camera target replaces the move
+    // before it arrives.
+    bool FocusOnFace(qv::Ref<TarvoEngine::GameObject> face, qv::Ref<ArrivedHandler> onArrived,
+                     qv::Ref<ArrivedHandler> onDropped, int32_t zoomOut);
     bool FocusOnFaceInstant(qv::Ref<TarvoEngine::GameObject> face);
     void ZoomOut();
     qv::Ref<Face> get_CurrentFace() const { return m_CurrentFace; }

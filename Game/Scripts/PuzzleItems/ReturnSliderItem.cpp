@@ -39,6 +39,13 @@ void ReturnSliderItem::Update()
     if (!releasing || returning)
         return;
     releasing = false;
+    // A lock that came during the return applies now.
+    if (state != 2)
+    {
+        if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
+            slideSource->Stop();
+        set_enabled(false);
+    }
     GameController::HoldInputBlock(inputBlocked, false);
     RaiseEvent(Returned, this);
 }

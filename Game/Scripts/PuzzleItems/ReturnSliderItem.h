@@ -1,9 +1,9 @@
 #pragma once
 // A pull rod that a graph lets go of: Release forces its return, holds one input block and starts
 // its slide loop at volume 0 (the loop follows the speed from there). While it returns it keeps
-// moving whatever its puzzle state, so a graph may lock it in the same step. Back at rest it gives
-// the block back, then raises Returned. A rod that cannot move (no usable length) is at rest: its
-// Release raises Returned at once without a block.
+// moving whatever its puzzle state, so a graph may lock it in the same step (the lock applies at
+// rest). Back at rest it gives the block back, then raises Returned. A rod that cannot move (no usable length) is at
+// rest: its Release raises Returned at once without a block.
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
 
 namespace Game

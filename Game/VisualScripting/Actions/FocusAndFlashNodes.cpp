@@ -21,6 +21,7 @@ QV_DEFINE_TYPE(Game::FocusOnFaceNode, "", "FocusOnFaceNode")
     t.Method<&FocusOnFaceNode::add_Focused>("add_Focused");
     t.Method<&FocusOnFaceNode::remove_Focused>("remove_Focused");
     t.Method<&FocusOnFaceNode::OnArrived>("OnArrived", qv::kMethodAttrPrivate);
+    t.Method<&FocusOnFaceNode::OnDropped>("OnDropped", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(Game::FocusOnFaceInstantNode, "", "FocusOnFaceInstantNode")
 {
@@ -104,7 +105,8 @@ void FocusOnFaceNode::In(qv::Ref<TarvoEngine::GameObject> Face)
     const int32_t arrivals = m_Arrivals;
     controller->BlockInput();
     const bool moving = controller->FocusOnFace(
-        Face, qv::MakeDelegate<CameraController::FocusDoneHandler, &FocusOnFaceNode::OnArrived>(this), 0);
+        Face, qv::MakeDelegate<CameraController::FocusDoneHandler, &FocusOnFaceNode::OnArrived>(this),
+        qv::MakeDelegate<CameraController::FocusDoneHandler, &FocusOnFaceNode::OnDropped>(this), 0);
     // A refused focus that did not call back never will: the block goes back now.
     if (!moving && m_Arrivals == arrivals)
         controller->UnblockInput();
@@ -116,6 +118,12 @@ void FocusOnFaceNode::OnArrived()
     if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
         controller->UnblockInput();
     RaiseEvent(Focused, this);
+}
+
+void FocusOnFaceNode::OnDropped()
+{
+    if (qv::Ref<GameController> controller = GameController::get_Instance(); qv::IsLive(controller.get()))
+        controller->UnblockInput();
 }
 
 void FocusOnFaceInstantNode::In(qv::Ref<TarvoEngine::GameObject> Face)

@@ -1,10 +1,10 @@
 #pragma once
 // The studio's own face, HUD and eyepiece nodes: "Focus On Face" moves the camera to a face and
-// holds one input block until it is there ("Finished"); a face the camera is already on finishes
-// inside In. An object without a Face or a face without a camera target is asserted and takes no
-// block. "Focus On Face Instant" switches at once. "Flash HUD" starts the HUD parts flashing (the
-// camera button's flash does nothing), "Force Slider Move" forces sliders toward a clamped end,
-// "Compare Goggles State" reads the eyepiece, "Unlock Face" unlocks every face of its targets.
+// holds one input block until it is there ("Finished"), or until another camera target replaces
+// the move (no "Finished" then); a face the camera is already on finishes inside In. An object without a Face or a face
+// without a camera target is asserted and takes no block. "Focus On Face Instant" switches at once. "Flash HUD" starts
+// the HUD parts flashing (the camera button's flash does nothing), "Force Slider Move" forces sliders toward a clamped
+// end, "Compare Goggles State" reads the eyepiece, "Unlock Face" unlocks every face of its targets.
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
 #include "Managed/TarvoEngine/GameObject.h"
 
@@ -31,6 +31,8 @@ class FocusOnFaceNode final : public LogicNode
     bool get_Out() const { return true; }
     // The camera has arrived: the block goes back, then "Finished".
     void OnArrived();
+    // Another target replaced the move before it arrived: the block goes back, no "Finished".
+    void OnDropped();
 };
 #undef GAME_FOCUS_ON_FACE_NODE_FIELDS
 

@@ -122,6 +122,44 @@ TEST_F(FocusAndFlashNodesTest, FocusHoldsOneBlockUntilTheCameraIsThereAndFinishe
     EXPECT_TRUE(asserts.empty());
 }
 
+TEST_F(FocusAndFlashNodesTest, AFocusReplacedBeforeItArrivesGivesItsBlockBackWithoutFinished)
+{
+    GameTest::FailedAsserts asserts;
+    qv::Ref<GameObject> here = MakeFace("Here", Vector3{0, 0, -5});
+    qv::Ref<GameObject> first = MakeFace("First", Vector3{3, 0, -5});
+    qv::Ref<GameObject> second = MakeFace("Second", Vector3{-3, 0, -5});
+    camera->FocusInstant(here->GetComponent<Game::Face>()->GetCameraTarget());
+    int finished[2] = {0, 0};
+    qv::Ref<Game::FocusOnFaceNode> nodes[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        nodes[i] = qv::New<Game::FocusOnFaceNode>();
+        nodes[i]->add_Focused(qv::MakeDelegateFromLambda<Game::FocusOnFaceNode::Handler>(
+            [&finished, i](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++finished[i]; }));
+    }
+    s_DeltaTime = 0.1f;
+    // Replaced by another moving focus: one block, the second's, until it arrives.
+    nodes[0]->In(first);
+    Frame();
+    nodes[1]->In(second);
+    EXPECT_EQ(controller->InputBlockCount(), 1);
+    for (int frames = 0; finished[1] == 0 && frames < 2000; ++frames)
+        Frame();
+    EXPECT_EQ(finished[0], 0);
+    EXPECT_EQ(finished[1], 1);
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+    // Replaced by a cut: no block left, no "Finished".
+    nodes[0]->In(first);
+    EXPECT_EQ(controller->InputBlockCount(), 1);
+    qv::New<Game::FocusOnFaceInstantNode>()->In(here);
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_EQ(finished[0], 0);
+    EXPECT_EQ(controller->InputBlockCount(), 0);
+    EXPECT_TRUE(asserts.empty());
+}
+
 TEST_F(FocusAndFlashNodesTest, FocusTakesNoBlockForANullObjectAFacelessOneOrAFaceWithoutACameraTarget)
 {
     GameTest::FailedAsserts asserts;
