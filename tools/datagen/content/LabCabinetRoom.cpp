@@ -307,10 +307,9 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         clip->m_WrapMode = 1; // once
         Vector3Curve lift;
         const Vector3f from = layout.at(target);
-        const float length = std::strcmp(name, kClipHatch) == 0 ? kHatchClipSeconds : kClipSeconds;
         lift.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, from));
-        lift.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(length / 2.0f, from + Vector3f(0.0f, 0.5f, 0.0f)));
-        lift.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(length, from));
+        lift.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(kClipSeconds / 2.0f, from + Vector3f(0.0f, 0.5f, 0.0f)));
+        lift.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(kClipSeconds, from));
         clip->m_PositionCurves.push_back(lift);
         out.assets.push_back(clip);
     }
@@ -827,11 +826,11 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         {Moment("wrong-dropped")},
         take("item1"),
         drop("slot1", "receiver1", 20),
-        {Moment("dial-free"), DragBy("dial", "face", 0.0f, -dialTravel, 30), Wait(200), Moment("hatch-open")},
+        {Moment("dial-free"), DragBy("dial", "face", 0.0f, -dialTravel, 30), Wait(130), Moment("hatch-open")},
         {DragBy("slider", "face", sliderTravel, 0.0f, 30), Wait(20), Moment("open-set")},
         {Tap("obj13", "face"), Wait(150), Moment("first-branch")},
         take("piece2"),
-        {Moment("piece2-held"), DragBy("dial", "face", 0.0f, dialTravel, 30), Wait(280), Moment("hatch-closed")},
+        {Moment("piece2-held"), DragBy("dial", "face", 0.0f, dialTravel, 30), Wait(220), Moment("hatch-closed")},
         {DragBy("slider", "face", sliderTravel, 0.0f, 30), Wait(20), Moment("closed-set")},
         {Tap("obj03", "face"), Wait(10), Tap("obj12", "face"), Wait(150), Moment("joined")},
         {Tap("obj17", "face"), Wait(10), Tap("obj18", "face"), Wait(100), Moment("trays")},

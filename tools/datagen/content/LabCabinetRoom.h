@@ -88,10 +88,8 @@ constexpr int kSwingingLayer = 13, kRestingLayer = 14;
 // Their names, the graph's.
 const char* SwingingLayerName();
 const char* RestingLayerName();
-// Each clip's length, in seconds. The hatch's outlasts a camera move (at least a second): the toggle
-// moves the camera twice, the second time when the hatch's clip ends, and the first move's input
-// block comes back only at its arrival.
-constexpr float kClipSeconds = 0.5f, kHatchClipSeconds = 1.5f;
+// Each clip's length, in seconds.
+constexpr float kClipSeconds = 0.5f;
 
 // The drawn boxes, the item models and the clips: out.scene and out.assets for the caller to write.
 bool BuildShapes(SmokeRoom::Content& out, bool unused);
