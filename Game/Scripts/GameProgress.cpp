@@ -440,8 +440,11 @@ void GameProgress::AddCheckpoint(qv::Ref<System::String> checkpointName)
     for (int32_t i = 0; i < record->checkpoints->get_Count(); ++i)
         if (record->checkpoints->get_Item(i) == id)
         {
-            GameDebug::Assert(
-                false, System::String::Concat(QV_STR(u"GameProgress: checkpoint already reached: "), checkpointName));
+            // The assertion is silent on the player's platform: the warning tells it there too.
+            qv::Ref<System::String> message =
+                System::String::Concat(QV_STR(u"GameProgress: checkpoint already reached: "), checkpointName);
+            GameDebug::Assert(false, message);
+            GameDebug::Warn(message, this);
             return;
         }
     record->checkpoints->Add(id);

@@ -219,5 +219,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphInputCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GraphEventReport::s_Type);
     return assembly;
 }

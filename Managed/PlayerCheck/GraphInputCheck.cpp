@@ -2,15 +2,23 @@
 
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/ClassLibrary/System/EventArgs.h"
+#include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Core/Logging/Log.h"
 
 #include <cstring>
 #include <string>
 
 QV_DEFINE_TYPE(PlayerCheck::GraphInputCheck, "PlayerCheck", "GraphInputCheck")
 {
+    t.Method<&GraphInputCheck::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&GraphInputCheck::CallInput>("CallInput");
+}
+QV_DEFINE_TYPE(PlayerCheck::GraphEventReport, "PlayerCheck", "GraphEventReport")
+{
+    t.Method<&GraphEventReport::Raised>("Raised");
 }
 
 namespace PlayerCheck
@@ -21,6 +29,13 @@ constexpr const char* kLogicField = "logic";
 // The generator marks each exposed input, and only those, with its friendly name.
 constexpr const char* kFriendlyNameAttribute = "MetaFriendlyName";
 
+qv::Ref<System::Object> ReadReference(const qv::Ref<System::Object>& object, const qv::FieldInfo& f)
+{
+    qv::Ref<System::Object> value;
+    std::memcpy(static_cast<void*>(&value), reinterpret_cast<const char*>(object.get()) + f.offset, sizeof value);
+    return value;
+}
+
 qv::Ref<System::Object> LogicOf(const qv::Ref<TarvoEngine::Component>& component)
 {
     const qv::TypeInfo* type = component->GetClass();
@@ -29,17 +44,44 @@ qv::Ref<System::Object> LogicOf(const qv::Ref<TarvoEngine::Component>& component
     if (f == nullptr || f->IsStatic() || (f->flags & qv::kFieldAttrAccessMask) != qv::kFieldAttrPublic ||
         f->type->IsValueType())
         return nullptr;
-    qv::Ref<System::Object> logic;
-    std::memcpy(static_cast<void*>(&logic), reinterpret_cast<const char*>(component.get()) + f->offset, sizeof logic);
-    return logic;
+    return ReadReference(component, *f);
 }
 
-const char* FriendlyNameOf(const qv::MethodInfo& m)
+const char* FriendlyNameOf(const qv::AttributeUse* attributes, uint32_t count)
 {
-    for (uint32_t i = 0; i < m.attributeCount; ++i)
-        if (m.attributes[i].type != nullptr && std::strcmp(m.attributes[i].type->name, kFriendlyNameAttribute) == 0)
-            return m.attributes[i].text != nullptr ? m.attributes[i].text : "";
+    for (uint32_t i = 0; i < count; ++i)
+        if (attributes[i].type != nullptr && std::strcmp(attributes[i].type->name, kFriendlyNameAttribute) == 0)
+            return attributes[i].text != nullptr ? attributes[i].text : "";
     return nullptr;
+}
+
+// The logic objects of the graphs on `host`, one per graph component.
+template <class F> void ForEachLogic(const qv::Ref<TarvoEngine::GameObject>& host, F&& visit)
+{
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Component>>> components = host->GetComponents<TarvoEngine::Component>();
+    for (int32_t i = 0; !components.IsNull() && i < components->get_Length(); ++i)
+    {
+        qv::Ref<TarvoEngine::Component> component = (*components)[i];
+        if (!qv::IsLive(component.get()))
+            continue;
+        if (qv::Ref<System::Object> logic = LogicOf(component); !logic.IsNull())
+            visit(component, logic);
+    }
+}
+
+// An exposed event is a delegate field the generator marks with its friendly name; the report joins
+// its invocation list.
+void Subscribe(const qv::Ref<System::Object>& logic, const qv::FieldInfo& f, const qv::Ref<System::String>& host)
+{
+    qv::Ref<GraphEventReport> report = qv::New<GraphEventReport>();
+    report->host = host;
+    report->eventName = System::String::FromUtf8(FriendlyNameOf(f.attributes, f.attributeCount));
+    static const qv::MethodInfo* raised = qv::FindMethod(&GraphEventReport::s_Type, "Raised", 2);
+    qv::Ref<System::Delegate> handler =
+        System::CreateDelegate(qv::GetTypeObject(f.type), report, System::Reflection::MethodInfo::For(raised));
+    qv::Ref<System::Delegate> list = qv::As<System::Delegate>(ReadReference(logic, f));
+    list = System::Delegate::Combine(list, handler);
+    std::memcpy(reinterpret_cast<char*>(logic.get()) + f.offset, static_cast<const void*>(&list), sizeof list);
 }
 
 // An exposed input by friendly name first (an input "Start" is the method StartInput), then by its
@@ -54,7 +96,7 @@ const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& nam
         {
             if (!m->IsInstance() || m->paramCount != 0)
                 continue;
-            const char* friendly = FriendlyNameOf(*m);
+            const char* friendly = FriendlyNameOf(m->attributes, m->attributeCount);
             if (friendly == nullptr)
                 continue;
             if (name == friendly)
@@ -67,30 +109,49 @@ const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& nam
 }
 } // namespace
 
+void GraphEventReport::Raised(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
+{
+    PrintToConsole("GraphInputCheck: %s raised %s\n", host->ToUtf8().c_str(), eventName->ToUtf8().c_str());
+}
+
+void GraphInputCheck::Start()
+{
+    qv::Ref<TarvoEngine::GameObject> host = get_gameObject();
+    qv::Ref<System::String> hostName = host->get_name();
+    ForEachLogic(host,
+                 [&](const qv::Ref<TarvoEngine::Component>&, const qv::Ref<System::Object>& logic)
+                 {
+                     for (const qv::TypeInfo* t = logic->GetClass(); t != nullptr; t = t->parent)
+                     {
+                         qv::EnsureDescribed(t);
+                         for (const qv::FieldInfo& f : t->fields)
+                             if (!f.IsStatic() && f.type != nullptr &&
+                                 f.type->HasParent(&System::MulticastDelegate::s_Type) &&
+                                 FriendlyNameOf(f.attributes, f.attributeCount) != nullptr)
+                                 Subscribe(logic, f, hostName);
+                     }
+                 });
+}
+
 void GraphInputCheck::CallInput(qv::Ref<System::String> input)
 {
     const std::string name = input.IsNull() ? std::string() : input->ToUtf8();
     int32_t ran = 0;
     qv::Ref<TarvoEngine::GameObject> host = get_gameObject();
-    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Component>>> components = host->GetComponents<TarvoEngine::Component>();
-    for (int32_t i = 0; !components.IsNull() && i < components->get_Length(); ++i)
-    {
-        qv::Ref<TarvoEngine::Component> component = (*components)[i];
-        if (!qv::IsLive(component.get()))
-            continue;
-        qv::Ref<System::Object> logic = LogicOf(component);
-        if (logic.IsNull())
-            continue;
-        const qv::MethodInfo* method = FindInput(logic->GetClass(), name);
-        if (method == nullptr)
-            continue;
-        ++ran;
-        // The generated input logs its chain's exceptions itself; anything else is the input's own.
-        System::Exception* failure = nullptr;
-        qv::Invoke(method, logic.get(), nullptr, &failure);
-        if (failure != nullptr)
-            TarvoEngine::Debug::LogException(failure, component);
-    }
+    ForEachLogic(host,
+                 [&](const qv::Ref<TarvoEngine::Component>& component, const qv::Ref<System::Object>& logic)
+                 {
+                     const qv::MethodInfo* method = FindInput(logic->GetClass(), name);
+                     if (method == nullptr)
+                         return;
+                     ++ran;
+                     // The generated input logs its chain's exceptions itself; anything else is the
+                     // input's own.
+                     System::Exception* failure = nullptr;
+                     qv::Invoke(method, logic.get(), nullptr, &failure);
+                     if (failure != nullptr)
+                         TarvoEngine::Debug::LogException(failure, component);
+                 });
     if (ran == 0)
         TarvoEngine::Debug::LogError(System::String::FromUtf8(
             ("GraphInputCheck: no graph on " + host->get_name()->ToUtf8() + " has the input '" + name + "'").c_str()));

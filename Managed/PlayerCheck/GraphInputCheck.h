@@ -1,12 +1,13 @@
 #pragma once
-// GraphInputCheck, on a room graph's host: runs an exposed input of the host's graphs as the graph
-// that drives them would, from a replay's line "message HOST CallInput NAME". NAME is the input's
-// friendly name or its method's; the input runs on the logic object (the public field `logic`) of
-// every component on the object whose graph has it. An input no graph there has is logged as an
-// error naming it and the host. It sees graphs only through the managed runtime's reflection.
+// GraphInputCheck, on a room graph's host: drives the host's graphs as the graph that nests them
+// would, from a replay. "message HOST CallInput NAME" runs an exposed input: NAME is the input's
+// friendly name or its method's, and it runs on the logic object (the public field `logic`) of every
+// component on the object whose graph has it; an input no graph there has is logged as an error
+// naming it and the host. From Start on, each exposed event those graphs raise is reported
+// ("GraphInputCheck: HOST raised EVENT"). It sees graphs only through the managed runtime's
+// reflection.
 #include "Managed/TarvoEngine/Object.h"
-
-#include <cstdint>
+#include "Platform/ClassLibrary/System/EventArgs.h"
 
 namespace PlayerCheck
 {
@@ -14,6 +15,20 @@ class GraphInputCheck : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(GraphInputCheck, TarvoEngine::GameBehaviour)
   public:
+    void Start();
     void CallInput(qv::Ref<System::String> input);
 };
+
+// One subscription to a graph's event: reports each raise with the host's and the event's names.
+#define PLAYER_CHECK_GRAPH_EVENT_REPORT_FIELDS(F)                                                                      \
+    F(public, qv::Ref<System::String>, host, )                                                                         \
+    F(public, qv::Ref<System::String>, eventName, )
+class GraphEventReport final : public System::Object
+{
+    QV_CLASS(GraphEventReport, System::Object)
+    QV_FIELDS(GraphEventReport, PLAYER_CHECK_GRAPH_EVENT_REPORT_FIELDS)
+  public:
+    void Raised(qv::Ref<System::Object> sender, qv::Ref<System::EventArgs> args);
+};
+#undef PLAYER_CHECK_GRAPH_EVENT_REPORT_FIELDS
 } // namespace PlayerCheck

@@ -6551,6 +6551,201 @@ def case_lab_kinet_continue(args):
           "the continued run did not solve the laser", repr(records))
 
 
+# The cabinet room (objects named from LAB_Cabinet's literal table) played by the replays tarvo-datagen
+# writes beside it, on slot 0's campaign: the "Start" input, a wrong item dropped on the first receiver
+# (its icon stays in the strip), then every chain in a playable order, the Lab master's inputs called
+# by the graph-input driver's message lines, to the first emitter swiped onto its target and the
+# graph's "Cab_Beam_Solved", which the driver reports. The hatch opens and closes once each, so the
+# second toggle's checkpoint is one already reached. Each moment logs the input blocks: none.
+LAB_CABINET_REACHED = [3, 2, 4, 16, 4, 1, 5, 6, 7, 20, 13, 8, 9, 10, 11, 12, 14, 17, 15, 18, 19]
+LAB_CABINET_INPUTS = ["Start", "LaserAimedAtBeetle", "LaserBeamActive"]
+LAB_CABINET_FLAGS = ["secondAnimDone", "firstAnimDone", "piece1Held", "piece2Held", "piece3Held", "piece1Placed",
+                     "piece2Placed", "piece3Placed", "closedUnlockDone", "openUnlockDone"]
+LAB_CABINET_SOLVED = "GraphInputCheck: Lab.Cabinet.Graph raised Cab_Beam_Solved\n"
+LAB_CABINET_TWICE = "GameProgress: checkpoint already reached: Cab.Checkpoint4\n"
+# The wrong item's icon in the strip's first slot (pixels from the bottom left).
+LAB_CABINET_SLOT0, LAB_CABINET_WRONG = (60, 40), (230, 25, 25)
+
+
+def lab_cabinet_names(numbers):
+    return ["Cab.Checkpoint%d" % n for n in numbers]
+
+
+def lab_cabinet_first(numbers):
+    # The checkpoints in the order first reached.
+    return [n for i, n in enumerate(numbers) if n not in numbers[:i]]
+
+
+def lab_cabinet_saver(state):
+    # The graph state saver's record in a level state: field -> value text.
+    return dict(re.findall(r"<SavedGraphFieldOf\w+>\s*<path>\(graph\)</path>\s*<name>(\w+)</name>\s*"
+                           r"<value>([^<]*)</value>", state))
+
+
+def lab_cabinet_run(args, folder, name, touches, frames, home, frames_out=None):
+    # One run of the player on a replay beside the data; the checkpoints it reached and its output.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("SendMessage:" not in output, "%s: a message reached no script" % name, output)
+    blocks = re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output)
+    check(blocks and all(n == "0" for n, _ in blocks), "%s: input blocks at the moments %r" % (name, blocks), output)
+    return [int(n) for n in re.findall(r"GameProgress: checkpoint Cab\.Checkpoint(\d+)\n", output)], output
+
+
+def lab_cabinet_clean(name, output):
+    # No chain failed and the errors are the device-profile download's (its address never resolves
+    # here) and the level state of a save file not yet written.
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") +
+          output.count("SaveManager: no level state in"), "%s: %d errors were logged" % (name, errors), output)
+
+
+def case_lab_cabinet(args):
+    # Two generations give the same bytes; the replay calls the graph only through its inputs; two runs
+    # reach every checkpoint (checkpoint 4 a second time, reported once and saved again), slot 0 holds
+    # the twenty in the order first reached and the saver's record the hatch's state and the ten flags;
+    # both runs give every frame the same SHA-1 and the same save folder.
+    folders = []
+    for n in range(2):
+        folder = os.path.join(args.work, "lab-cabinet-%d" % n)
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", "lab-cabinet"], capture_output=True,
+                                text=True, timeout=60)
+        check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
+        folders.append(folder)
+    compared = filecmp.dircmp(folders[0], folders[1])
+    for d in [compared] + list(compared.subdirs.values()):
+        check(not d.diff_files and not d.left_only and not d.right_only,
+              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+    folder = folders[0]
+    with open(os.path.join(folder, "lab-cabinet.touches"), encoding="utf-8") as f:
+        messages = [line.split(" message ", 1)[1].strip() for line in f if " message " in line]
+    inputs = [m.split()[2] for m in messages if m.startswith("Lab.Cabinet.Graph CallInput ")]
+    check(inputs == LAB_CABINET_INPUTS, "the replay calls the inputs %r" % inputs)
+    check(all(m.startswith("LevelLoader(Clone) ") or m.startswith("Lab.Cabinet.Graph CallInput ") for m in messages),
+          "the replay sends other messages: %r" % messages)
+    moments = read_moments(os.path.join(folder, "lab-cabinet.moments"))
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-%d" % n)
+        frames = os.path.join(args.work, "frames-%d" % n)
+        for path in (home, frames):
+            shutil.rmtree(path, ignore_errors=True)
+        reached, output = lab_cabinet_run(args, folder, "run %d" % n, "lab-cabinet.touches", moments["end"] + 10,
+                                          home, frames)
+        lab_cabinet_clean("run %d" % n, output)
+        check(reached == LAB_CABINET_REACHED, "the checkpoints reached: %r" % reached, output)
+        check(output.count(LAB_CABINET_TWICE) == 1 and output.count("checkpoint already reached") == 1,
+              "the second toggle's checkpoint was not reported once", output)
+        check(output.count(LAB_CABINET_SOLVED) == 1, "the beam's event was not raised once", output)
+        ids, _, state = lab_bench_slot(home)
+        check(ids == [checkpoint_id(c) for c in lab_cabinet_names(lab_cabinet_first(LAB_CABINET_REACHED))] and
+              len(ids) == 20, "slot 0 holds the checkpoints %r" % ids, output)
+        saved = lab_cabinet_saver(state)
+        expected = dict((flag, "false" if flag.endswith("Held") else "true") for flag in LAB_CABINET_FLAGS)
+        expected["hatchState"] = "1"
+        check(saved == expected, "the saver's record: %r" % saved)
+        runs.append((frames, home, output))
+    names = sorted(os.listdir(runs[0][0]))
+    check(names and names == sorted(os.listdir(runs[1][0])), "the runs wrote other frames")
+    for name in names:
+        with open(os.path.join(runs[0][0], name), "rb") as a, open(os.path.join(runs[1][0], name), "rb") as b:
+            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
+                  "%s differs between the runs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for _, home, _ in runs]
+    listed = [sorted(os.listdir(d)) for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between the runs" % name)
+    if has_egl(runs[0][2]):
+        # The wrong item stays in the strip's first slot from its drop to the end.
+        read = frame_reader(runs[0][0])
+        for moment in ("wrong-dropped", "dial-free", "end"):
+            seen = read(moments[moment])[2](*LAB_CABINET_SLOT0)
+            check(near(seen, LAB_CABINET_WRONG, 12), "%s: the first slot shows %r" % (moment, seen))
+
+
+def case_lab_cabinet_continue(args):
+    # Slot 0 saved by a run stopped when the hatch has opened (checkpoint 4: the saver's record says
+    # open), continued by lab-cabinet-continue: the level state is read back and the dial closes the
+    # hatch again. That continued run stopped once the first piece is held (the record says held) and
+    # continued by lab-cabinet-pieces: the drop places it, with the others, and the finale follows. The
+    # slot continued once and the slot continued twice end alike.
+    folder = generate(args, "lab-cabinet")
+    moments = read_moments(os.path.join(folder, "lab-cabinet.moments"))
+    later = read_moments(os.path.join(folder, "lab-cabinet-continue.moments"))
+    pieces = read_moments(os.path.join(folder, "lab-cabinet-pieces.moments"))
+    once, twice = os.path.join(args.work, "home-once"), os.path.join(args.work, "home-twice")
+    for path in (once, twice):
+        shutil.rmtree(path, ignore_errors=True)
+    reached, output = lab_cabinet_run(args, folder, "to the open hatch", "lab-cabinet.touches",
+                                      moments["hatch-open"], twice)
+    check(reached == LAB_CABINET_REACHED[:3], "the run to the open hatch passed %r" % reached, output)
+    saved = lab_cabinet_saver(lab_bench_slot(twice)[2])
+    check(saved.get("hatchState") == "2" and saved.get("openUnlockDone") == "false",
+          "the saver's record at the open hatch: %r" % saved)
+    shutil.copytree(twice, once, symlinks=True)
+    save = os.path.join("tarvo3d", "Documents", "slot0.save")
+
+    def continued(name, touches, frames, home, passed):
+        reached, output = lab_cabinet_run(args, folder, name, touches, frames, home)
+        lab_cabinet_clean(name, output)
+        check(output.count("SaveManager: level state loaded from '%s'" % os.path.join(home, save)) == 1,
+              "%s: the save was not read back" % name, output)
+        check(reached == passed, "%s passed %r, not %r" % (name, reached, passed), output)
+        return output
+
+    output = continued("continued to the end", "lab-cabinet-continue.touches", later["end"] + 10, once,
+                       LAB_CABINET_REACHED[3:])
+    check(output.count(LAB_CABINET_TWICE) == 1, "the hatch did not close again", output)
+    check(output.count(LAB_CABINET_SOLVED) == 1, "the beam's event was not raised once", output)
+    held = LAB_CABINET_REACHED.index(17) + 1
+    continued("continued to the first piece", "lab-cabinet-continue.touches", later["piece1-held"], twice,
+              LAB_CABINET_REACHED[3:held])
+    saved = lab_cabinet_saver(lab_bench_slot(twice)[2])
+    check(saved.get("piece1Held") == "true" and saved.get("piece1Placed") == "false" and
+          saved.get("hatchState") == "1", "the saver's record with the first piece held: %r" % saved)
+    output = continued("continued from the first piece", "lab-cabinet-pieces.touches", pieces["end"] + 10, twice,
+                       LAB_CABINET_REACHED[held:])
+    check(output.count(LAB_CABINET_SOLVED) == 1, "the beam's event was not raised once", output)
+    ended = [lab_bench_slot(home) for home in (once, twice)]
+    check(ended[0][0] == ended[1][0] == [checkpoint_id(c) for c in lab_cabinet_names(
+        lab_cabinet_first(LAB_CABINET_REACHED))], "the slots hold %r and %r" % (ended[0][0], ended[1][0]))
+    check(lab_cabinet_saver(ended[0][2]) == lab_cabinet_saver(ended[1][2]) and
+          lab_cabinet_saver(ended[1][2]).get("piece1Placed") == "true", "the saver's records differ")
+    # A pulled slider creeps back from its end at a speed its saved state does not keep: its place is
+    # left out.
+    creeping = r"(<objectName>Lab\.Cabinet\.returnSlider</objectName>.*?<localPosition>).*?(</localPosition>)"
+    alike = [re.sub(creeping, r"\1\2", state, flags=re.S) for _, _, state in ended]
+    check(states_alike(alike[0], alike[1], 0.01), "the two continued slots end otherwise:\n%s\n%s" % tuple(alike))
+
+
+def case_lab_cabinet_broken(args):
+    # The first emitter named otherwise (tarvo-datagen --rename-object laserEmitter1): "LaserBeamActive"
+    # logs one null-reference and ends there; every other chain reaches its checkpoints, through the
+    # finale's and checkpoint 19; no beam event, no crash. The dial a plain button: generation refuses
+    # the room, naming the dial.
+    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "no-dial"), "--variant",
+                             "lab-cabinet-no-dial-script"], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 1 and "Lab.Cabinet.angleDial has no PuzzleItemRotateBetweenPoints" in result.stderr,
+          "a dial without its script: status %d\n%s" % (result.returncode, result.stderr))
+    folder = generate_renamed(args, "lab-cabinet", "laserEmitter1")
+    moments = read_moments(os.path.join(folder, "lab-cabinet.moments"))
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    reached, output = lab_cabinet_run(args, folder, "renamed emitter", "lab-cabinet.touches", moments["end"], home)
+    check(output.count("NullReferenceException: Exception") == 1 and "Game.LAB_Cabinet:LaserBeamActive()" in output,
+          "the input's null-reference", output)
+    check(reached == LAB_CABINET_REACHED, "the checkpoints reached: %r" % reached, output)
+    check(LAB_CABINET_SOLVED not in output, "the beam's event was raised", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -109,6 +109,7 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::RegisterType(a, MarkedPlainSaveable::s_Type);
     // The player's driver of graph inputs, which the Lab sub-rooms' replays use.
     qv::RegisterType(a, PlayerCheck::GraphInputCheck::s_Type);
+    qv::RegisterType(a, PlayerCheck::GraphEventReport::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

@@ -84,6 +84,8 @@ TEST_F(GameProgressTest, LevelsAndCheckpoints)
     ASSERT_EQ(r->checkpoints->get_Count(), 2);
     EXPECT_EQ(r->checkpoints->get_Item(0), GameProgress::CheckpointId(Text("A")));
     EXPECT_EQ(LinesWith('0', "checkpoint already reached"), 1u);
+    // Warned too: the assertion is silent where the game is played.
+    EXPECT_EQ(LinesWith('2', "checkpoint already reached: A"), 1u);
     // The stored level keeps the checkpoints, another one empties them, a negative one stores 0.
     progress->SetCurrentLevel(2);
     EXPECT_EQ(r->checkpoints->get_Count(), 2);

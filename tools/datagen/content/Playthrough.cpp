@@ -248,11 +248,15 @@ std::vector<Step> ContinueSteps(int loadFrames)
     return {Message(loader + " SetCurrentSlot 0"), Wait(1), Message(loader + " ContinueGame"), Wait(loadFrames)};
 }
 
-bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+namespace
+{
+// From a message to the level's first frame again: the loader scene, then the level.
+constexpr int kNewGameFrames = 6, kContinueFrames = 4;
+} // namespace
+
+bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
                    const std::string& folder, const std::string& name, std::string& error)
 {
-    // From a message to the level's first frame again: the loader scene, then the level.
-    constexpr int kNewGameFrames = 6, kContinueFrames = 4;
     auto moment = std::find_if(steps.begin(), steps.end(),
                                [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resume; });
     if (moment == steps.end())
@@ -260,15 +264,28 @@ bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int start
         error = "the table has no moment '" + resume + "'";
         return false;
     }
-    std::vector<Step> started = CampaignSteps(kNewGameFrames), continued = ContinueSteps(kContinueFrames);
-    for (std::vector<Step>* run : {&started, &continued})
-        run->push_back(Wait(startFrames));
-    started.insert(started.end(), steps.begin(), steps.end());
+    std::vector<Step> continued = ContinueSteps(kContinueFrames);
+    continued.push_back(Wait(startFrames));
     continued.insert(continued.end(), std::next(moment), steps.end());
-    Replay replay, continuedReplay;
+    Replay replay;
+    return Write(continued, scene, 1, replay, error) && Save(replay, folder, name, error);
+}
+
+bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                   const std::string& folder, const std::string& name, std::string& error)
+{
+    if (std::none_of(steps.begin(), steps.end(),
+                     [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resume; }))
+    {
+        error = "the table has no moment '" + resume + "'";
+        return false;
+    }
+    std::vector<Step> started = CampaignSteps(kNewGameFrames);
+    started.push_back(Wait(startFrames));
+    started.insert(started.end(), steps.begin(), steps.end());
+    Replay replay;
     return Write(started, scene, 1, replay, error) && Save(replay, folder, name, error) &&
-           Write(continued, scene, 1, continuedReplay, error) &&
-           Save(continuedReplay, folder, name + "-continue", error);
+           WriteContinue(steps, scene, startFrames, resume, folder, name + "-continue", error);
 }
 
 bool Save(const Replay& replay, const std::string& folder, const std::string& name, std::string& error)

@@ -162,4 +162,9 @@ bool Save(const Replay& replay, const std::string& folder, const std::string& na
 // first frame. False with the reason (also: no moment `resume`).
 bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
                    const std::string& folder, const std::string& name, std::string& error);
+// WriteCampaign's continued replay alone, as FOLDER/NAME: slot 0 continued (saved by a run of the
+// campaign stopped after the moment `resume`), then the steps after that moment. For a table with
+// more than one place to continue from; false with the reason (also: no moment `resume`).
+bool WriteContinue(const std::vector<Step>& steps, const Scene& scene, int startFrames, const std::string& resume,
+                   const std::string& folder, const std::string& name, std::string& error);
 } // namespace Playthrough

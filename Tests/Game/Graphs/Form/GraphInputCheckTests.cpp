@@ -1,6 +1,6 @@
 // The player's graph-input driver: a replay's "message HOST CallInput NAME" runs the input on every
 // graph of the host that has it, by friendly or method name, never a graph's own step; an input no
-// graph there has is one error naming it.
+// graph there has is one error naming it; each raise of a graph's event is reported.
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
@@ -27,7 +27,7 @@ class GraphInputCheckTest : public GameFixture
             Add<Game::FormGraphComponent>(host)->Start();
         Add<Game::FormSecondComponent>(host)->Start();
         Add<LabelHolder>(host);
-        Add<PlayerCheck::GraphInputCheck>(host);
+        Add<PlayerCheck::GraphInputCheck>(host)->Start();
         Calls().clear();
         LogLines().clear();
     }
@@ -70,6 +70,19 @@ TEST_F(GraphInputCheckTest, AnInputNoGraphHasIsOneErrorNamingItAndTheHost)
                   Strings{std::string("0 GraphInputCheck: no graph on Graph Host has the input '") + input + "'"})
             << input;
     }
+}
+TEST_F(GraphInputCheckTest, EachRaiseOfAGraphsEventIsReportedOnceForEachGraph)
+{
+    testing::internal::CaptureStdout();
+    Send("Finish"); // both graphs raise Done
+    Send("Finish");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string line = "GraphInputCheck: Graph Host raised Done\n";
+    size_t count = 0;
+    for (size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1))
+        ++count;
+    EXPECT_EQ(count, 4u) << printed;
+    EXPECT_EQ(printed.find("raised Closed"), std::string::npos) << printed;
 }
 } // namespace
 } // namespace GameTest
