@@ -76,7 +76,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         heard); without '-> ...' the handler runs nothing.
                                         `keep VAR = FIELD, ...` before the arrow first stores fields of
                                         the event's arguments into variables (null arguments: the
-                                        chain fails). A graph nested in another subscribes nothing
+                                        chain fails); `VAR = GETTER()` stores a getter's value, and a
+                                        text variable given an object stores it only when it is a
+                                        text (else the empty text). A graph nested in another subscribes nothing
                                         on master: its master does
     handler NAME [keep VAR = FIELD, ...] [-> NODE.INPUT, ...]   a scene handler method of its own
     subscribe SOURCE CLASS.EVENT handler NAME   pairs a subscription with its handler. Once a file
@@ -529,9 +531,9 @@ class Graph:
 def parse_kept(graph, text, n):
     kept = []
     for item in (text.split(",") if text else []):
-        km = re.fullmatch(rf"\s*({IDENT})\s*=\s*({IDENT})\s*", item)
+        km = re.fullmatch(rf"\s*({IDENT})\s*=\s*({IDENT}(?:\(\))?)\s*", item)
         if not km:
-            graph.fail(n, f"'{item.strip()}' is not VAR = FIELD")
+            graph.fail(n, f"'{item.strip()}' is not VAR = FIELD or VAR = GETTER()")
         kept.append((km.group(1), km.group(2)))
     return kept
 
@@ -1138,7 +1140,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f"void {name}::{sub_method(i)}(qv::Ref<System::Object>, "
               f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{cls}::add_{event}>>> {'args' if kept else ''})\n{{")
         body = "if (args.IsNull()) qv::ThrowNullReference(); " if kept else ""
-        body += " ".join(f"{var} = args->{field};" for var, field in kept)
+        body += " ".join(f"KeepArgument({var}, args->{field});" for var, field in kept)
         body += (" " if kept else "") + " ".join(relay_call(t) for t in ts)
         if body.strip():
             guarded(n, body)

@@ -109,6 +109,19 @@ template <class C, class Call> void CallComponentIfPresent(const qv::Ref<TarvoEn
     CallComponent<C>(object, std::forward<Call>(call));
 }
 
+// A kept event argument goes into its variable as it is, except that a text variable takes an object
+// value only when it is a text: any other value, or none, is the empty text (never a cast failure).
+template <class V, class A> void KeepArgument(V& variable, A&& value)
+{
+    if constexpr (std::is_same_v<V, qv::Ref<System::String>> && !std::is_convertible_v<A, qv::Ref<System::String>>)
+    {
+        qv::Ref<System::String> text = qv::As<System::String>(qv::Ref<System::Object>(value));
+        variable = text.IsNull() ? System::String::Empty() : text;
+    }
+    else
+        variable = std::forward<A>(value);
+}
+
 // The component a graph listens to on a scene object: an event component is added when missing, a
 // game script the graph hears directly is not (null: no handlers).
 template <class C> qv::Ref<C> BindEventSource(const qv::Ref<TarvoEngine::GameObject>& object)
