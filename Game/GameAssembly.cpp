@@ -341,6 +341,7 @@
 // The notched trigger slider and the pull rod.
 #include "Game/Scripts/PuzzleItems/PuzzleItemDarianNotchedSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
+#include "Game/Scripts/PuzzleItems/ReturnSliderItem.h"
 
 // The path chase, the path turntable and the junction set.
 #include "Game/Scripts/PuzzleItems/PuzzleItemPathChase.h"
@@ -987,8 +988,9 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemShipChestRiddleSpinners::s_Type, &PuzzleItemSpinLockState::s_Type, &PuzzleItemSpinLock::s_Type})
         qv::RegisterType(assembly, *type);
     // The notched trigger slider and the pull rod, with their records.
-    for (qv::TypeInfo* type : {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
-                               &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type})
+    for (qv::TypeInfo* type :
+         {&PuzzleItemDarianNotchedSliderState::s_Type, &PuzzleItemDarianNotchedSlider::s_Type,
+          &PuzzleItemMultiSliderState::s_Type, &PuzzleItemMultiSlider::s_Type, &ReturnSliderItem::s_Type})
         qv::RegisterType(assembly, *type);
     // The path chase with its record, the path turntable with its arm markers and the junction set.
     for (qv::TypeInfo* type :

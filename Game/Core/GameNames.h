@@ -502,6 +502,7 @@ inline constexpr char kMultiSliderBadTrack[] =
 inline constexpr char kMultiSliderNoReceiver[] = "PuzzleItemMultiSlider: no TouchReceiver; it cannot be moved, on ";
 inline constexpr char kMultiSliderBadRecord[] =
     "PuzzleItemMultiSlider: a saved position that is not finite or a solvedPosition outside 0-1; kept or clamped, on ";
+inline constexpr char kReturnSliderItemClass[] = "ReturnSliderItem";
 inline constexpr char kPuzzleItemPathChaseClass[] = "PuzzleItemPathChase";
 inline constexpr char kPuzzleItemPathChaseStateRecord[] = "PuzzleItemPathChaseState";
 inline constexpr char kPathChaseNoCurrentPoint[] = "PuzzleItemPathChase: no currentPoint; switched off, on ";

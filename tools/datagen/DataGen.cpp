@@ -141,6 +141,7 @@
 #include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabFerroFluidRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
+#include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -460,6 +461,8 @@ void PrintUsage(FILE* to)
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
+    for (const LabRoom::Variant& v : LabRoom::AllVariants())
+        std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
 }
 
 bool IsVariant(const std::string& name)
@@ -467,7 +470,7 @@ bool IsVariant(const std::string& name)
     for (const Variant& v : kVariants)
         if (name == v.name)
             return true;
-    return false;
+    return LabRoom::FindCorner(name) != nullptr;
 }
 
 template <typename T> T* Make()
@@ -2619,10 +2622,12 @@ const std::vector<ObjectRename::Literal> kLabFerroFluidLiterals = {
 bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
+    const LabRoom::Corner* corner = LabRoom::FindCorner(v);
     const std::vector<ObjectRename::Literal>* table = v == "lab-bench" ? &kLabBenchLiterals
                                                       : v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
                                                           ? &kLabFerroFluidLiterals
-                                                          : nullptr;
+                                                      : corner != nullptr ? &corner->literals
+                                                                          : nullptr;
     std::string why = "the variant '" + v + "' has no room graph to rename an object of";
     if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
         return true;
@@ -2820,6 +2825,9 @@ int Generate(const Options& options)
     if (labFerroFluid)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "lab-bench")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    const bool labCorner = LabRoom::Select(v);
+    if (labCorner)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4814,6 +4822,22 @@ int Generate(const Options& options)
         tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
         tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+            return 1;
+    }
+
+    // A Lab corner's sub-room (tools/datagen/content/LabRoom.h): the frame and the selected corner.
+    if (labCorner)
+    {
+        LabRoom::Built built;
+        if (!buildTouchRoom("lab corner room", false, LabRoom::BuildShapes, LabRoom::ScriptClasses(), LabRoom::Build,
+                            LabRoom::WritePlaythrough, built, LabRoom::Selected().levelName))
+            return 1;
+        auto* tagManager = static_cast<TagManager*>(tags);
+        tagManager->RegisterLayer(LabRoom::kIconLayer, kRuntimeInventoryShownLayer);
+        tagManager->RegisterLayer(LabRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        for (const auto& [index, name] : LabRoom::Selected().layers)
+            tagManager->RegisterLayer(index, name);
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

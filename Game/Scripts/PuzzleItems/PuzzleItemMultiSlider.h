@@ -41,11 +41,11 @@ class PuzzleItemMultiSliderState final : public PuzzleItemState
     F(private_nonserialized, TarvoEngine::Vector3, endPosition, )                                                      \
     F(private_nonserialized, TarvoEngine::Vector3, localAxis, )                                                        \
     F(private_nonserialized, qv::Ref<TouchReceiver>, touchReceiver, )                                                  \
-    F(private_nonserialized, qv::Ref<TarvoEngine::AudioSource>, slideSource, )                                         \
+    F(protected_nonserialized, qv::Ref<TarvoEngine::AudioSource>, slideSource, )                                       \
     F(private_nonserialized, bool, hold, )                                                                             \
-    F(private_nonserialized, bool, returning, )                                                                        \
-    F(private_nonserialized, bool, usable, )
-class PuzzleItemMultiSlider final : public PuzzleItem
+    F(protected_nonserialized, bool, returning, )                                                                      \
+    F(protected_nonserialized, bool, usable, )
+class PuzzleItemMultiSlider : public PuzzleItem
 {
     QV_CLASS(PuzzleItemMultiSlider, PuzzleItem)
     QV_FIELDS(PuzzleItemMultiSlider, GAME_MULTI_SLIDER_FIELDS)
@@ -57,7 +57,7 @@ class PuzzleItemMultiSlider final : public PuzzleItem
     static constexpr float kHomeZone = 0.01f;
 
     void Start();
-    void Update();
+    virtual void Update();
     void OnStateChanged(int32_t newState) override;
     // Refused (handed back) while a forced return runs.
     void OnTouchAdded(qv::Ref<TouchInfo> touch);

@@ -1,0 +1,234 @@
+#pragma once
+// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
+// campaign level on the save path's services (the master object among them), the main camera with
+// its rig, the controller's object (touches, controller, inventory, the eyepiece made available),
+// the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with
+// its GraphStateSaver, and faces with their views and fixed limits. A corner's part file
+// (LabKinetPart.cpp, ...) gives a Corner: its variants, its graph, its own scripts, its shapes and
+// its objects, added through a Room, and its replay. The Room checks names: a name that matches no
+// object or two, or a clip that was not made, fails the generation with the name.
+#include "Runtime/Core/Math/Vector3.h"
+#include "tools/datagen/content/ObjectRename.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
+#include "tools/datagen/content/TouchRoomSink.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class AnimationClip;
+class Component;
+class GameObject;
+namespace qv
+{
+struct TypeInfo;
+}
+namespace Game
+{
+class Face;
+class GameController;
+class InventoryItem;
+class InventoryManager;
+class PuzzleItem;
+} // namespace Game
+
+namespace LabRoom
+{
+// The frame's scripts, the first indices of every corner's script list; then the corner's graph
+// (kGraphScript) and the corner's own from kCornerScripts, in the order of Corner::scripts.
+enum Script : size_t
+{
+    kTouchReceiver,
+    kControlManager,
+    kController,
+    kTouchPick,
+    kInventory,
+    kGoggles,
+    kFace,
+    kFaceView,
+    kLimits,
+    kCameraController,
+    kGraphSaver,
+    kItem,
+    kPickup,
+    kVisibility,
+    kItemRenderer,
+    kEventCamera,
+    kPanel,
+    kTexture,
+    kFlash,
+    kSlot,
+    kViewer,
+    kHudButton,
+    kLabel,
+    kPrompt,
+    kHud,
+    kGraphScript,
+    kCornerScripts
+};
+
+constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The HUD's layer; the held items' models' layer and their icon cameras' (the inventory's shown and
+// hidden layers are the icon layer and the next).
+constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
+// The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
+constexpr float kCameraDistance = 10.0f;
+// A held item's box.
+constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
+
+class Room;
+struct Built;
+
+// One of a corner's variants; `fault` is handed to the corner's steps (0: the plain room).
+struct Variant
+{
+    const char* name;
+    const char* meaning; // for the generator's usage text
+    int fault;
+    // Whether the room checks that every object and clip literal of the graph is there once (bad
+    // scene data on purpose turns it off).
+    bool checked = true;
+};
+
+struct Corner
+{
+    const char* levelName;  // the campaign level: its scene's and its controller's name
+    const char* hostName;   // the graph's host object
+    const char* replayName; // FOLDER/<replayName>.touches (and -continue), or null for none
+    std::vector<Variant> variants;
+    // The corner graph's component (on the host) and the corner's own scripts.
+    const qv::TypeInfo* graph;
+    std::vector<const qv::TypeInfo*> scripts;
+    // The corner graph's literal table (its <Graph>.literals.inc): --rename-object resolves in it.
+    std::vector<ObjectRename::Literal> literals;
+    int hudSlots = 4;
+    // Layers the corner names (index, name), registered with the tag manager.
+    std::vector<std::pair<int, const char*>> layers;
+    // The boxes, clips and textures (through LabRoom's shape helpers); false when one cannot be made.
+    bool (*buildShapes)(SmokeRoom::Content& shapes, int fault);
+    // The corner's objects and their scripts on the frame; false with the reason kept in the room.
+    bool (*build)(Room& room, int fault);
+    // The replay (Playthrough tables) into `folder`; false with the reason.
+    bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
+};
+
+// Every corner, registered in LabRoom.cpp; each is defined by its part file.
+const Corner& KinetCorner();
+const Corner& PowerCorner();
+const Corner& TableCorner();
+
+// The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
+const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
+// Every corner's variants, for the generator's variant list.
+std::vector<Variant> AllVariants();
+
+// The generator's steps for the chosen corner: Select first, then the touch room's steps with these.
+bool Select(const std::string& variant);
+const std::vector<const qv::TypeInfo*>& ScriptClasses();
+bool BuildShapes(SmokeRoom::Content& shapes, bool unused);
+bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool unused, Built& built, std::string& error);
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
+const Corner& Selected();
+
+// --- Shapes: for a corner's buildShapes ------------------------------------------------------------
+
+// An unlit box (with a box collider when `collider`), or null.
+GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
+                bool collider);
+// A legacy clip that lifts the object standing at `from` by `lift` and sets it back over `seconds`
+// (played once), among the assets; false when it cannot be made.
+bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float seconds,
+              Vector3f lift = Vector3f(0.0f, 0.5f, 0.0f));
+// A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
+// ".ExamineCamera"), the `index`-th held item's place out of sight.
+bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+
+// --- The room: for a corner's build ------------------------------------------------------------------
+
+struct Built
+{
+    GameObject* mainCamera = nullptr;
+    std::map<std::string, GameObject*> views; // face name -> its view ("start": the main camera)
+    Vector3f slotCentre;                      // the HUD strip's first slot, in pixels from the bottom left
+    Vector3f promptCentre;                    // the item prompt
+    const SmokeRoom::Content* shapes = nullptr;
+    int fault = 0;
+};
+
+class Room
+{
+  public:
+    Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error);
+
+    TouchRoomBuilder& Scripts() { return m_Builder; }
+    const TouchRoomSink& Sink() const { return m_Sink; }
+    int FaultOf() const { return m_Built.fault; }
+    // The script of that index (the frame's, or kCornerScripts + i for the corner's own i-th), or null.
+    ScriptingObjectPtr Add(GameObject& go, size_t script) { return m_Builder.Add(go, script); }
+    template <class T> T* Add(GameObject& go, size_t script) { return static_cast<T*>(Add(go, script)); }
+    bool Fail(const std::string& reason) { return m_Builder.Fail(reason); }
+    bool Ok() const { return m_Builder.Ok(); }
+
+    // The one object of that name among the shapes and the room's own objects; null (and the
+    // generation fails) when none or two are named so.
+    GameObject* Object(const std::string& name);
+    // A plain object (a transform only, or with the named components) placed at `at`.
+    GameObject& Plain(const char* name, Vector3f at);
+    // A component added by its class name ("AudioSource", ...) and written with the level, or null.
+    Component* AddComponent(GameObject& go, const char* className);
+    // The object's touch receiver and puzzle script `script`, in state `state`; null on a failure.
+    Game::PuzzleItem* Item(const std::string& name, size_t script, int state);
+    template <class T> T* Item(const std::string& name, size_t script, int state)
+    {
+        return static_cast<T*>(Item(name, script, state));
+    }
+    // The clip of that name made by LiftClip on the object's Animation (not played automatically);
+    // false when the clip or the component is missing.
+    bool Clip(const std::string& object, const char* clip);
+    // A held item (its HeldModel made): a pickup in `state`, its inventory item drawn by its icon,
+    // its visibility controller; null on a failure.
+    Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
+    // The item in the inventory from the start.
+    void Give(Game::InventoryItem* item);
+
+    // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
+    // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
+    // Built::views[name]. The first face made is the start face.
+    Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
+                     const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+
+    Game::GameController* Controller() const { return m_Controller; }
+    Game::InventoryManager* Inventory() const { return m_Inventory; }
+    GameObject& Controls() const { return *m_Controls; }
+    GameObject& MainCamera() const { return *m_Built.mainCamera; }
+    // The graph component on the host (after the corner's build: the room makes it last).
+    ScriptingObjectPtr Graph() const { return m_Graph; }
+
+    // The frame before the corner's objects, and the host, HUD and checks after them.
+    bool Begin();
+    bool Finish();
+
+  private:
+    TouchRoomSink& m_Sink;
+    const SmokeRoom::Content& m_Shapes;
+    Built& m_Built;
+    TouchRoomBuilder m_Builder;
+    std::vector<GameObject*> m_Own;
+    std::map<GameObject*, std::vector<AnimationClip*>> m_Clips; // each object's clips so far
+    Game::GameController* m_Controller = nullptr;
+    Game::InventoryManager* m_Inventory = nullptr;
+    GameObject* m_Controls = nullptr;
+    Game::Face* m_StartFace = nullptr;
+    ScriptingObjectPtr m_Graph = nullptr;
+};
+
+// --- The replay: for a corner's writeReplay ------------------------------------------------------------
+
+// A replay scene on the room: an object's place is its transform's (the names of `objects`, a
+// short name to the object's, or the object's own name), a face's camera is its view's ("start"
+// the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
+// from the top right) and "slot0".."slot9".
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+} // namespace LabRoom
