@@ -20,6 +20,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -136,8 +137,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::LabelWidget::s_Type,
         &Game::ItemPrompt::s_Type,
         &Game::HUD::s_Type,
+        &PlayerCheck::GraphInputCheck::s_Type,
     };
-    static_assert(kGraphScript == 25);
+    static_assert(kGraphScript == 26);
     // The host's graph last of the frame's, then the corner's own.
     classes.push_back(g_Selected->graph);
     classes.insert(classes.end(), g_Selected->scripts.begin(), g_Selected->scripts.end());
@@ -387,10 +389,12 @@ bool Room::Finish()
         return Fail("the HUD cannot be made");
     m_Built.slotCentre = hud.slotCentre;
     m_Built.promptCentre = hud.promptCentre;
-    // The graph's host, whose saver keeps the graph's exposed fields with the level.
+    // The graph's host, whose saver keeps the graph's exposed fields with the level; a replay's
+    // message lines call the graph's inputs through the driver.
     GameObject& host = Plain(Selected().hostName, Vector3f(0.0f, 0.0f, 0.0f));
     m_Graph = Add(host, kGraphScript);
     Add(host, kGraphSaver);
+    Add(host, kInputDriver);
     if (!Ok())
         return false;
     // Every object and clip the graph names is there, once (the checks the broken variants skip).
