@@ -48,7 +48,9 @@ constexpr float kModelsApart = 10.0f;
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {};
+    static const std::vector<const Corner*> corners = {
+        &TableCorner(),
+    };
     return corners;
 }
 
@@ -370,7 +372,30 @@ bool Room::Begin()
     m_Controller->mainCamera = Wrap<TarvoEngine::Transform>(mainCamera.QueryTransform());
     m_Controller->faceLayerMask = 1;
     m_Controller->examineLayerMask = 1;
-    return true;
+    // The HUD before the corner's objects: a corner's graph may name it, and a corner may hang
+    // its message box on it.
+    Texture2D* grey = FindAsset<Texture2D>(m_Shapes, kGreyName);
+    if (grey == nullptr)
+        return Fail("the HUD's grey texture was not made");
+    HudStripPart::Built hud;
+    auto addHud = [&](GameObject& go, size_t i)
+    {
+        ScriptingObjectPtr made = Add(go, i);
+        if (i == kHud)
+        {
+            m_Hud = static_cast<Game::HUD*>(made);
+            m_Own.push_back(&go);
+        }
+        return made;
+    };
+    if (!HudStripPart::Build(
+            {m_Sink.place, m_Sink.addComponent, addHud},
+            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Lab", grey,
+            {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, hud))
+        return Fail("the HUD cannot be made");
+    m_Built.slotCentre = hud.slotCentre;
+    m_Built.promptCentre = hud.promptCentre;
+    return Ok();
 }
 
 bool Room::Finish()
@@ -378,17 +403,6 @@ bool Room::Finish()
     if (m_StartFace == nullptr)
         return Fail("the corner made no face");
     m_Controller->startFace = m_StartFace;
-    Texture2D* grey = FindAsset<Texture2D>(m_Shapes, kGreyName);
-    if (grey == nullptr)
-        return Fail("the HUD's grey texture was not made");
-    HudStripPart::Built hud;
-    if (!HudStripPart::Build(
-            {m_Sink.place, m_Sink.addComponent, [&](GameObject& go, size_t i) { return Add(go, i); }},
-            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Lab", grey,
-            {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, hud))
-        return Fail("the HUD cannot be made");
-    m_Built.slotCentre = hud.slotCentre;
-    m_Built.promptCentre = hud.promptCentre;
     // The graph's host, whose saver keeps the graph's exposed fields with the level; a replay's
     // message lines call the graph's inputs through the driver.
     GameObject& host = Plain(Selected().hostName, Vector3f(0.0f, 0.0f, 0.0f));

@@ -29,6 +29,7 @@ namespace Game
 {
 class Face;
 class GameController;
+class HUD;
 class InventoryItem;
 class InventoryManager;
 class PuzzleItem;
@@ -203,6 +204,8 @@ class Room
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
     GameObject& Controls() const { return *m_Controls; }
+    // The HUD (its object "Lab.HUD"), made before the corner's objects.
+    Game::HUD* Hud() const { return m_Hud; }
     GameObject& MainCamera() const { return *m_Built.mainCamera; }
     // The graph component on the host (after the corner's build: the room makes it last).
     ScriptingObjectPtr Graph() const { return m_Graph; }
@@ -222,6 +225,7 @@ class Room
     Game::InventoryManager* m_Inventory = nullptr;
     GameObject* m_Controls = nullptr;
     Game::Face* m_StartFace = nullptr;
+    Game::HUD* m_Hud = nullptr;
     ScriptingObjectPtr m_Graph = nullptr;
 };
 
