@@ -16,6 +16,7 @@ QV_DEFINE_TYPE(Game::SwitchAmbientMoodNode, "", "SwitchAmbientMoodNode")
     t.Attr(&MetaFriendlyName::s_Type, "Switch Ambient Mood");
     t.Attr(&MetaDescription::s_Type, "Switch the ambient track");
     t.Method<&SwitchAmbientMoodNode::In>("In");
+    t.Method<&SwitchAmbientMoodNode::get_Out>("get_Out");
 }
 QV_DEFINE_TYPE(Game::StopAndFadeInAmbientNode, "", "StopAndFadeInAmbientNode")
 {

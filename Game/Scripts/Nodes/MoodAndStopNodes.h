@@ -18,6 +18,7 @@ class SwitchAmbientMoodNode final : public LogicNode
   public:
     SwitchAmbientMoodNode() = default;
     void In(qv::Ref<System::String> ambientName);
+    bool get_Out() const { return true; }
 };
 
 class StopAndFadeInAmbientNode final : public LogicNode
