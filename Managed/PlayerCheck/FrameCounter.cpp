@@ -2,11 +2,11 @@
 
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
+#include "Managed/PlayerCheck/GraphEventCheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
-#include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -220,6 +220,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TextFieldLabelCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphInputCheck::s_Type);
-    qv::RegisterType(assembly, PlayerCheck::SoundCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GraphEventCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GraphEventListener::s_Type);
     return assembly;
 }

@@ -21,19 +21,6 @@ constexpr const char* kLogicField = "logic";
 // The generator marks each exposed input, and only those, with its friendly name.
 constexpr const char* kFriendlyNameAttribute = "MetaFriendlyName";
 
-qv::Ref<System::Object> LogicOf(const qv::Ref<TarvoEngine::Component>& component)
-{
-    const qv::TypeInfo* type = component->GetClass();
-    qv::EnsureDescribed(type);
-    const qv::FieldInfo* f = type->FindField(kLogicField);
-    if (f == nullptr || f->IsStatic() || (f->flags & qv::kFieldAttrAccessMask) != qv::kFieldAttrPublic ||
-        f->type->IsValueType())
-        return nullptr;
-    qv::Ref<System::Object> logic;
-    std::memcpy(static_cast<void*>(&logic), reinterpret_cast<const char*>(component.get()) + f->offset, sizeof logic);
-    return logic;
-}
-
 const char* FriendlyNameOf(const qv::MethodInfo& m)
 {
     for (uint32_t i = 0; i < m.attributeCount; ++i)
@@ -67,6 +54,19 @@ const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& nam
 }
 } // namespace
 
+qv::Ref<System::Object> GraphLogicOf(const qv::Ref<TarvoEngine::Component>& component)
+{
+    const qv::TypeInfo* type = component->GetClass();
+    qv::EnsureDescribed(type);
+    const qv::FieldInfo* f = type->FindField(kLogicField);
+    if (f == nullptr || f->IsStatic() || (f->flags & qv::kFieldAttrAccessMask) != qv::kFieldAttrPublic ||
+        f->type->IsValueType())
+        return nullptr;
+    qv::Ref<System::Object> logic;
+    std::memcpy(static_cast<void*>(&logic), reinterpret_cast<const char*>(component.get()) + f->offset, sizeof logic);
+    return logic;
+}
+
 void GraphInputCheck::CallInput(qv::Ref<System::String> input)
 {
     const std::string name = input.IsNull() ? std::string() : input->ToUtf8();
@@ -78,7 +78,7 @@ void GraphInputCheck::CallInput(qv::Ref<System::String> input)
         qv::Ref<TarvoEngine::Component> component = (*components)[i];
         if (!qv::IsLive(component.get()))
             continue;
-        qv::Ref<System::Object> logic = LogicOf(component);
+        qv::Ref<System::Object> logic = GraphLogicOf(component);
         if (logic.IsNull())
             continue;
         const qv::MethodInfo* method = FindInput(logic->GetClass(), name);

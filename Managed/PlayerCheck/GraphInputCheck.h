@@ -16,4 +16,7 @@ class GraphInputCheck : public TarvoEngine::GameBehaviour
   public:
     void CallInput(qv::Ref<System::String> input);
 };
+
+// The logic object of a generated graph component (its public field `logic`), or null.
+qv::Ref<System::Object> GraphLogicOf(const qv::Ref<TarvoEngine::Component>& component);
 } // namespace PlayerCheck

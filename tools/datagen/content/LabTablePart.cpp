@@ -13,7 +13,9 @@
 #include "Game/Core/Mechanisms/SceneHelpers.h"
 #include "Game/Graphs/Lab/LAB_Table.graph.h"
 #include "Game/Objects/AnimationEventSounds.h"
+#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Scripts/Lab/LabMachinery.h"
@@ -23,6 +25,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
+#include "Game/Scripts/Screens/MessageBox.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
+#include "Managed/PlayerCheck/GraphEventCheck.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -74,6 +82,9 @@ enum TableScript : size_t
     kDropEvent,
     kSolvedEvent,
     kMusic,
+    kMessageBox,
+    kAnimationSaver,
+    kEventCheck,
 };
 
 // The table layers' indices (layer 1 to 4 of the graph) and the fourth's, left out of the broken room.
@@ -86,6 +97,12 @@ constexpr const char* kViewBMark = "Lab.Table.ViewBMark";
 constexpr const char* kRevealMark = "Lab.Table.RevealMark";
 constexpr const char* kNearMark = "Lab.Table.NearMark";
 constexpr const char* kFrameName = "Lab.Table.OverlayFrame";
+constexpr const char* kMessageRoot = "Lab.Table.MessageBox";
+constexpr const char* kMessageBoxName = "Lab.Table.MessageBox.Box";
+constexpr const char* kMessageBackdrop = "Lab.Table.MessageBox.Backdrop";
+constexpr const char* kMessageLabel = "Lab.Table.MessageBox.Label";
+constexpr const char* kMessagePrompt = "Lab.Table.MessageBox.Prompt";
+constexpr const char* kMessageGrey = "Lab.Table.MessageGrey";
 constexpr float kClipSeconds = 0.5f;
 constexpr Vector3f kSize{0.8f, 0.8f, 0.5f};
 
@@ -273,6 +290,10 @@ bool BuildTableShapes(SmokeRoom::Content& shapes, int)
     for (size_t i = 0; i < std::size(kHeld); ++i)
         if (!HeldModel(shapes, kHeld[i], int(i), kHeldRgb[i]))
             return false;
+    Texture2D* messageGrey = HudStripPart::MakeFilledTexture(kMessageGrey, 200);
+    if (messageGrey == nullptr)
+        return false;
+    shapes.assets.push_back(messageGrey);
     // The eyepiece's overlay frames.
     for (int i = 0; i < kOverlayFrames; ++i)
     {
@@ -363,6 +384,10 @@ bool BuildTable(Room& room, int fault)
         for (const char* target : c.targets)
             if (!room.Clip(target, c.clip))
                 return false;
+    // Each clip's plays saved with the level.
+    for (const Shape& s : kShapes)
+        if (s.animated)
+            room.Add(*object(s.name), kAnimationSaver);
     for (const char* name : {kTableCabinetLid, kTableBeamLid})
         room.Add(*object(name), kLidSound);
     for (const char* name : {kTableKeyItem2, kTablePickup})
@@ -484,6 +509,44 @@ bool BuildTable(Room& room, int fault)
             return room.Fail("no overlay frame " + std::to_string(i));
         goggles->frameTextures->Data()[i] = Wrap<TarvoEngine::Texture>(frame);
     }
+    // The HUD's message box (text 1): a grey box over the screen's middle, its label and prompt in it,
+    // on a panel of its own on the HUD layer; a touch closes it.
+    auto hudChild = [&](GameObject* parent, const char* name, Vector3f at, Vector3f scale) -> GameObject&
+    {
+        GameObject& go = room.Plain(name, at);
+        go.SetLayer(kHudLayer);
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        return go;
+    };
+    const Vector3f middle(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, 0.0f);
+    GameObject& messageRoot = hudChild(nullptr, kMessageRoot, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
+    room.Add(messageRoot, kPanel);
+    GameObject& messageBox = hudChild(&messageRoot, kMessageBoxName, middle, Vector3f(1, 1, 1));
+    auto* boxAnimation = static_cast<Animation*>(room.AddComponent(messageBox, "Animation"));
+    const Vector3f inBox(0.0f, 0.0f, 0.0f);
+    GameObject& backdrop = hudChild(&messageBox, kMessageBackdrop, inBox, Vector3f(360.0f, 120.0f, 1.0f));
+    GameObject& label = hudChild(&messageBox, kMessageLabel, inBox, Vector3f(20.0f, 20.0f, 1.0f));
+    GameObject& prompt = hudChild(&messageBox, kMessagePrompt, inBox, Vector3f(1, 1, 1));
+    auto* backdropWidget = room.Add<Game::TextureWidget>(backdrop, kTexture);
+    auto* labelWidget = room.Add<Game::LabelWidget>(label, kLabel);
+    auto* box = room.Add<Game::MessageBox>(messageRoot, kMessageBox);
+    Texture2D* grey = FindTexture(*g_Shapes, kMessageGrey);
+    if (!room.Ok() || boxAnimation == nullptr || grey == nullptr || room.Hud() == nullptr)
+        return room.Fail("the message box cannot be made");
+    backdropWidget->texture = Wrap<TarvoEngine::Texture>(grey);
+    backdropWidget->set_Depth(20);
+    box->box = Wrap<TarvoEngine::Animation>(boxAnimation);
+    box->label = labelWidget;
+    box->continuePrompt = Wrap<TarvoEngine::Transform>(prompt.QueryTransform());
+    room.Hud()->MessageBox = box;
+
+    // The replay's witness of the graph's events (the master that would hear them is not here).
+    GameObject& events = room.Plain("Lab.Table.GraphEvents", Vector3f(0.0f, 0.0f, 0.0f));
+    if (auto* check = room.Add<PlayerCheck::GraphEventCheck>(events, kEventCheck))
+        check->host = System::String::FromUtf8(TableCorner().hostName);
+
     // The table layers: the broken room leaves the fourth out.
     TagManager& tags = GetTagManager();
     tags.RegisterLayer(kViewALayer, kTableLayerViewA);
@@ -496,10 +559,51 @@ bool BuildTable(Room& room, int fault)
 
 bool WriteTableReplay(const Built& built, const std::string& folder, std::string& error)
 {
-    (void)built;
-    (void)folder;
-    (void)error;
-    return true;
+    using namespace Playthrough;
+    const Scene scene = SceneOf(built, {});
+    const std::string host = std::string(TableCorner().hostName) + " CallInput ";
+    const std::string signal = std::string(kTableClosingCutscene) + " Raise ";
+    const std::string eyepiece = std::string(kTableHud) + " OnGogglesButton";
+    auto tap = [](const char* object) { return Tap(object, "start"); };
+    // The keys start in slots 0 (TL06) and 1 (TL13); once TL06 is placed TL13 is in slot 0.
+    std::vector<std::vector<Step>> parts = {
+        {Moment("start")},
+        // TL13 on its receiver before the tracked item is solved: text 1's box, closed by a touch.
+        // It closes once it has been up a second (the device's hold).
+        {HudDrag("slot1", kTableReceiver2, "start", 22), Wait(20), Look("text-shown"), Wait(70), Tap(kTopName, "start"),
+         Wait(20), Moment("text-dismissed")},
+        // The bench's laser: the first cutscene, then checkpoint 1.
+        {Message(host + "Beam1Active"), Wait(220), Moment("beam-one")},
+        // TL06 on the first receiver: the camera to TL75, checkpoint 2.
+        {HudDrag("slot0", kTableReceiver1, "start", 22), Wait(90), Moment("receiver-one")},
+        // The shown item solved: the third beam's chain.
+        {tap(kTableReceiver1Shown), Wait(150), Moment("third-beam")},
+        // The tracked item solved, then TL13 taken: checkpoint 3.
+        {tap(kTableTrackedItem), Wait(10), HudDrag("slot0", kTableReceiver2, "start", 22), Wait(30),
+         Moment("receiver-two")},
+        // The second receiver's item solved: the cover and the drawer, checkpoint 4.
+        {tap(kTableReceiver2Item), Wait(90), Moment("drawer")},
+        // The cabinet's beam: the lid and the door, checkpoint 5.
+        {Message(host + "Cab_Beam_Solved"), Wait(130), Moment("cabinet-beam")},
+        // The key piece taken: the staged pick-up behind two fades, checkpoint 6.
+        {tap(kTablePickup), Wait(78), HudTap("prompt", 2), Wait(60), Look("pickup-black"), Wait(170), Moment("pickup")},
+        // The eyepiece's button (the HUD's handler): on (its cue), off, on again (no cue), off.
+        {Message(eyepiece), Wait(10), Moment("eyepiece-on"), Message(eyepiece), Wait(5), Message(eyepiece), Wait(10),
+         Message(eyepiece), Wait(5), Moment("eyepiece-again")},
+        // The signals: view 1 with the overlay frames, view 2, and one that matches none.
+        {Message(signal + kTableSignalViewAFrames), Wait(20), Moment("view-a"), Message(signal + kTableSignalViewB),
+         Wait(20), Moment("view-b"), Message(signal + "Table.Unknown"), Wait(5), Moment("signals")},
+        // The drawer's puzzle: the beam items active, checkpoint 7.
+        {tap(kTableDrawerPuzzle), Wait(90), Moment("beam-items")},
+        // The three beams: the sequence completes, the closing behind the black, the move to the hub.
+        {tap(kTableBeamItem1), Wait(10), tap(kTableBeamItem2), Wait(10), tap(kTableBeamItem3), Wait(280),
+         Look("closing-black"), Wait(200), Moment("moved-to-hub")},
+    };
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    // On slot 0's campaign; the continued run goes on from checkpoint 6.
+    return WriteCampaign(steps, scene, 39, "pickup", folder, TableCorner().replayName, error);
 }
 } // namespace
 } // namespace LabTablePart
@@ -523,13 +627,26 @@ const Corner& TableCorner()
           "player, the closing without its cutscene, the eyepiece with two overlay frames",
           kBroken, false}},
         &Game::LAB_TableComponent::s_Type,
-        {&Game::PuzzleItemReceiveInventory::s_Type, &Game::PuzzleItemButton::s_Type,
-         &Game::PuzzleItemRotateSegments::s_Type, &Game::LabRotorSequence::s_Type, &Game::LabRotor::s_Type,
-         &Game::LabCurveFlash::s_Type, &Game::SimpleImageEffect::s_Type, &Game::Cutscene::s_Type,
-         &Game::ValueEventRelay::s_Type, &Game::RandomEventSound::s_Type, &Game::RandomClipPlayer::s_Type,
-         &Game::AnimEventPlayClip::s_Type, &Game::AngleImpostor::s_Type, &Game::DistanceImpostor::s_Type,
-         &Game::InventoryDroppedOnReceiverEvent::s_Type, &Game::PuzzleItemSolvedEvent::s_Type,
-         &Game::MusicManager::s_Type},
+        {&Game::PuzzleItemReceiveInventory::s_Type,
+         &Game::PuzzleItemButton::s_Type,
+         &Game::PuzzleItemRotateSegments::s_Type,
+         &Game::LabRotorSequence::s_Type,
+         &Game::LabRotor::s_Type,
+         &Game::LabCurveFlash::s_Type,
+         &Game::SimpleImageEffect::s_Type,
+         &Game::Cutscene::s_Type,
+         &Game::ValueEventRelay::s_Type,
+         &Game::RandomEventSound::s_Type,
+         &Game::RandomClipPlayer::s_Type,
+         &Game::AnimEventPlayClip::s_Type,
+         &Game::AngleImpostor::s_Type,
+         &Game::DistanceImpostor::s_Type,
+         &Game::InventoryDroppedOnReceiverEvent::s_Type,
+         &Game::PuzzleItemSolvedEvent::s_Type,
+         &Game::MusicManager::s_Type,
+         &Game::MessageBox::s_Type,
+         &Game::AnimationSaver::s_Type,
+         &PlayerCheck::GraphEventCheck::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Table.literals.inc"
