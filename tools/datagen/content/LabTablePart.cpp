@@ -47,6 +47,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Its own namespace: the part files and the frame share one unity source.
@@ -554,13 +555,45 @@ bool BuildTable(Room& room, int fault)
     tags.RegisterLayer(kRevealLayer, kTableLayerReveal);
     if (!broken)
         tags.RegisterLayer(kNearLayer, kTableLayerNear);
+    if (!room.Ok() || broken)
+        return room.Ok();
+    // The checks the broken room skips: every layer the graph names is in the tag manager, and both
+    // cutscene steps find their objects with their components (else neither would ever finish).
+    for (const ObjectRename::Literal& l : TableCorner().literals)
+        if (std::string_view(l.role) == "layer" && tags.NameToLayer(l.text) < 0)
+            return room.Fail(std::string("no layer is named ") + l.text);
+    struct Needs
+    {
+        const char* object;
+        bool (*has)(GameObject&);
+        const char* what;
+    };
+    const Needs needs[] = {
+        {kTableController, [](GameObject& go) { return ScriptOn<Game::GameController>(go) != nullptr; },
+         "a GameController"},
+        {kTableBeamCutscene, [](GameObject& go) { return ScriptOn<Game::Cutscene>(go) != nullptr; }, "a Cutscene"},
+        {kTableClosingCutscene, [](GameObject& go) { return ScriptOn<Game::Cutscene>(go) != nullptr; }, "a Cutscene"},
+        {kTableCutsceneCamera, [](GameObject& go) { return go.QueryComponent<Camera>() != nullptr; }, "a Camera"},
+        {kTableBeamCutsceneFace, [](GameObject& go) { return ScriptOn<Game::Face>(go) != nullptr; }, "a Face"},
+        {kTableClosingCutsceneFace, [](GameObject& go) { return ScriptOn<Game::Face>(go) != nullptr; }, "a Face"},
+    };
+    for (const Needs& n : needs)
+    {
+        GameObject* go = object(n.object);
+        if (go == nullptr)
+            return false;
+        if (!n.has(*go))
+            return room.Fail(std::string("the cutscene's object ") + n.object + " has no " + (n.what + 2));
+    }
     return room.Ok();
 }
 
 bool WriteTableReplay(const Built& built, const std::string& folder, std::string& error)
 {
     using namespace Playthrough;
-    const Scene scene = SceneOf(built, {});
+    Scene scene = SceneOf(built, {});
+    // Each moment logs the input blocks held then (none, at a moment where the player may act).
+    scene.momentMessage = LoaderCopy() + " LogInputBlocks";
     const std::string host = std::string(TableCorner().hostName) + " CallInput ";
     const std::string signal = std::string(kTableClosingCutscene) + " Raise ";
     const std::string eyepiece = std::string(kTableHud) + " OnGogglesButton";
