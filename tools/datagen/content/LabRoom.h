@@ -4,7 +4,7 @@
 // its rig, the controller's object (touches, controller, inventory, the eyepiece made available),
 // the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with
 // its GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with their views and
-// fixed limits. A corner's part file (LabKinetPart.cpp, ...) gives a Corner: its variants, its graph, its own scripts,
+// fixed limits. A corner's part file (LabTablePart.cpp, ...) gives a Corner: its variants, its graph, its own scripts,
 // its shapes and its objects, added through a Room, and its replay. The Room checks names: a name that matches no
 // object or two, or a clip that was not made, fails the generation with the name.
 #include "Runtime/Core/Math/Vector3.h"
