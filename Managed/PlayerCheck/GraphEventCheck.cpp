@@ -6,7 +6,6 @@
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
 #include "Platform/Qorvex/Reflection.h"
-#include "Runtime/Core/Logging/Log.h"
 
 #include <string>
 
@@ -62,7 +61,9 @@ void GraphEventCheck::Start()
 
 void GraphEventListener::OnRaised(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
-    PrintToConsole("GraphEventCheck: %s raised %s at frame %d\n", host->ToUtf8().c_str(), name->ToUtf8().c_str(),
-                   int(TarvoEngine::Time::get_frameCount()));
+    TarvoEngine::Debug::Log(
+        System::String::FromUtf8(("GraphEventCheck: " + host->ToUtf8() + " raised " + name->ToUtf8() + " at frame " +
+                                  std::to_string(TarvoEngine::Time::get_frameCount()))
+                                     .c_str()));
 }
 } // namespace PlayerCheck

@@ -1,7 +1,7 @@
 #pragma once
 // GraphEventCheck, on any object of a room: at its start it listens to every graph event (a
 // delegate field of the logic class) of the logic objects of the graph components on the object named
-// `host`, and reports each raise ("GraphEventCheck: HOST raised NAME at frame N"), so that a
+// `host`, and logs each raise ("GraphEventCheck: HOST raised NAME at frame N"), so that a
 // replay through the player shows the events a graph running without its master raised. It sees
 // graphs only through the managed runtime's reflection; a host that is missing is an error.
 #include "Managed/TarvoEngine/Object.h"

@@ -6235,10 +6235,16 @@ def lab_table_events(output, name):
                                        output)]
 
 
+def lab_table_sounds(output, name):
+    # The frames at which the object's sound started.
+    return [int(n) for n in re.findall(r"SoundCheck: Lab\.Table\.%s plays at frame (\d+)\n" % name, output)]
+
+
 def case_lab_table(args):
     # Two generations give the same bytes; two runs give every frame the same SHA-1 and the same save
     # folder. Each run reaches the seven checkpoints in order, raises Beam_3_Active once and MovedToHub
-    # once before the moment "moved-to-hub", holds no input block at any moment, and logs no warning.
+    # once before the moment "moved-to-hub", plays TL13's sound, the eyepiece's cue (at the first
+    # turn-on only) and the flash's once each, holds no input block at any moment, logs no warning.
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
     # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
@@ -6267,6 +6273,14 @@ def case_lab_table(args):
         beam, hub = lab_table_events(output, "Beam_3_Active"), lab_table_events(output, "MovedToHub")
         check(len(beam) == 1 and len(hub) == 1 and moments["beam-items"] < hub[0] <= moments["moved-to-hub"],
               "run %d: Beam_3_Active at %r, MovedToHub at %r" % (n, beam, hub), output)
+        # Each sound once: TL13's at its drop, the eyepiece's cue at the first turn-on (not the second),
+        # the flash's as the sequence completes.
+        sounds = dict((name, lab_table_sounds(output, name)) for name in ("KeyItem2", "Pickup", "Flash"))
+        check(len(sounds["KeyItem2"]) == 1 and moments["third-beam"] < sounds["KeyItem2"][0] <= moments["receiver-two"]
+              and len(sounds["Pickup"]) == 1 and
+              moments["pickup"] < sounds["Pickup"][0] <= moments["eyepiece-on"] and len(sounds["Flash"]) == 1 and
+              moments["beam-items"] < sounds["Flash"][0] < moments["closing-black"], "run %d: sounds %r" % (n, sounds),
+              output)
         blocks = input_blocks_at(output)
         check(sorted(blocks) == sorted(moments), "run %d: the moments logged %r" % (n, sorted(blocks)), output)
         held = [m for m in moments if m not in looks and blocks[m][0] != 0]
@@ -6315,8 +6329,9 @@ def case_lab_table(args):
 def case_lab_table_continue(args):
     # A run stopped at checkpoint 6 ("pickup"), then a run on its home continuing slot 0 with the rest
     # of the table: slot 0 holds six hashes and the eyepiece's cue armed; the continued run reads the
-    # level state back, spends the cue at the first turn-on of the eyepiece (its flag saved false at
-    # checkpoint 7), reaches checkpoint 7 and raises MovedToHub once; slot 0 then holds the seven.
+    # level state back, plays TL22's cue at the first turn-on of the eyepiece, once (its flag saved
+    # false at checkpoint 7), reaches checkpoint 7 and raises MovedToHub once; slot 0 then holds the
+    # seven.
     folder = generate(args, "lab-table")
     checkpoints = lab_table_rows("checkpoint")
     moments = read_moments(os.path.join(folder, "lab-table.moments"))
@@ -6333,6 +6348,8 @@ def case_lab_table_continue(args):
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached == checkpoints[6:], "the continued run reached %r" % reached, output)
     check(len(lab_table_events(output, "MovedToHub")) == 1, "MovedToHub was not raised once", output)
+    cue = lab_table_sounds(output, "Pickup")
+    check(len(cue) == 1 and cue[0] <= later["eyepiece-on"], "the eyepiece's cue played at %r" % cue, output)
     ids, flags = lab_table_saved(home)
     check(ids == [checkpoint_id(c) for c in checkpoints], "slot 0 at the end holds %r" % ids)
     check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "false"}, "the flags at the end: %r" % flags)

@@ -5,6 +5,7 @@
 #include "Game/Graphs/GraphsAssembly.h"
 #include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/PlayerCheck/GraphEventCheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
@@ -109,6 +110,8 @@ qv::Assembly* RegisterGameTestAssembly()
     qv::RegisterType(a, MarkedPlainSaveable::s_Type);
     // The player's driver of graph inputs, which the Lab sub-rooms' replays use.
     qv::RegisterType(a, PlayerCheck::GraphInputCheck::s_Type);
+    qv::RegisterType(a, PlayerCheck::GraphEventCheck::s_Type);
+    qv::RegisterType(a, PlayerCheck::GraphEventListener::s_Type);
 #define GAME_TEST_GRAPH_CLASS(Graph)                                                                                   \
     qv::RegisterType(a, Game::Graph::s_Type);                                                                          \
     qv::RegisterType(a, Game::Graph##Component::s_Type);

@@ -14,6 +14,7 @@
 #include "tools/datagen/content/TouchRoomBuilder.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +78,10 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
 // The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
 constexpr float kCameraDistance = 10.0f;
+// The generator's one-second tone (a 16-bit mono 48 kHz WAV) beside the data, which a corner's sound
+// clips stream: its file and its size.
+constexpr const char* kToneResource = "sharedassets0.resource";
+constexpr uint64_t kToneBytes = 44 + 48000 * 2;
 // A held item's box.
 constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
 

@@ -30,7 +30,10 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/GraphEventCheck.h"
+#include "Managed/PlayerCheck/SoundCheck.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -86,6 +89,7 @@ enum TableScript : size_t
     kMessageBox,
     kAnimationSaver,
     kEventCheck,
+    kSoundCheck,
 };
 
 // The table layers' indices (layer 1 to 4 of the graph) and the fourth's, left out of the broken room.
@@ -104,6 +108,7 @@ constexpr const char* kMessageBackdrop = "Lab.Table.MessageBox.Backdrop";
 constexpr const char* kMessageLabel = "Lab.Table.MessageBox.Label";
 constexpr const char* kMessagePrompt = "Lab.Table.MessageBox.Prompt";
 constexpr const char* kMessageGrey = "Lab.Table.MessageGrey";
+constexpr const char* kToneName = "Lab.Table.Tone";
 constexpr float kClipSeconds = 0.5f;
 constexpr Vector3f kSize{0.8f, 0.8f, 0.5f};
 
@@ -291,6 +296,20 @@ bool BuildTableShapes(SmokeRoom::Content& shapes, int)
     for (size_t i = 0; i < std::size(kHeld); ++i)
         if (!HeldModel(shapes, kHeld[i], int(i), kHeldRgb[i]))
             return false;
+    // The sounds' clip: the generator's tone beside the data.
+    auto* tone =
+        static_cast<AudioClip*>(::Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (tone == nullptr)
+        return false;
+    tone->ResetDefaults();
+    tone->SetName(kToneName);
+    tone->m_Channels = 1;
+    tone->m_Frequency = 48000;
+    tone->m_BitsPerSample = 16;
+    tone->m_Length = 1.0f;
+    tone->m_Resource.m_Source = kToneResource;
+    tone->m_Resource.m_Size = kToneBytes;
+    shapes.assets.push_back(tone);
     Texture2D* messageGrey = HudStripPart::MakeFilledTexture(kMessageGrey, 200);
     if (messageGrey == nullptr)
         return false;
@@ -391,8 +410,23 @@ bool BuildTable(Room& room, int fault)
             room.Add(*object(s.name), kAnimationSaver);
     for (const char* name : {kTableCabinetLid, kTableBeamLid})
         room.Add(*object(name), kLidSound);
+    // The sounds the graph starts (TL13's, the eyepiece's cue on TL22, the flash's on TL72), each
+    // reported when it starts.
+    AudioClip* tone = nullptr;
+    for (::Object* o : g_Shapes->assets)
+        if (auto* clip = dynamic_cast<AudioClip*>(o); clip != nullptr && std::string(clip->GetName()) == kToneName)
+            tone = clip;
+    auto sound = [&](GameObject& go)
+    {
+        if (auto* source = static_cast<AudioSource*>(room.AddComponent(go, "AudioSource")))
+        {
+            source->SetClip(tone);
+            source->SetPlayOnAwake(false);
+        }
+        room.Add(go, kSoundCheck);
+    };
     for (const char* name : {kTableKeyItem2, kTablePickup})
-        room.AddComponent(*object(name), "AudioSource");
+        sound(*object(name));
 
     // The cutscene camera, on its pose's place once the first beam arrives, and the pose.
     GameObject& pose = room.Plain(kTableCutsceneCameraPose, Vector3f(0.0f, 1.0f, -12.0f));
@@ -446,7 +480,7 @@ bool BuildTable(Room& room, int fault)
             curve->pattern->Data()[i] = 0.5f + 0.25f * float(i);
     }
     room.Add(flash, kImageEffect);
-    room.AddComponent(flash, "AudioSource");
+    sound(flash);
     // The ambience: a clip player whose groups the beams choose (the broken room leaves it out).
     GameObject& ambience = room.Plain(kTableAmbience, Vector3f(0.0f, 0.0f, 0.0f));
     if (!broken)
@@ -679,7 +713,8 @@ const Corner& TableCorner()
          &Game::MusicManager::s_Type,
          &Game::MessageBox::s_Type,
          &Game::AnimationSaver::s_Type,
-         &PlayerCheck::GraphEventCheck::s_Type},
+         &PlayerCheck::GraphEventCheck::s_Type,
+         &PlayerCheck::SoundCheck::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Table.literals.inc"
