@@ -66,6 +66,8 @@ MALFORMED = [
      "keep: 'ghost' names no variable"),
     ("a kept argument that is no assignment", "graph G\nsubscribe master Some::E.OnX keep Item\n", 2,
      "'Item' is not VAR = FIELD"),
+    ("a kept getter given arguments", "graph G\nvar int v = 0\nsubscribe master Some::E.OnX keep v = get_Value(1)\n", 3,
+     "'v = get_Value(1)' is not VAR = FIELD or VAR = GETTER()"),
     # Once a file names its handlers, each subscription has exactly one and each handler one subscription.
     ("a subscription without its handler", HANDLED + "subscribe door Some::E.OnY\n", 7, "names no handler"),
     ("a subscription with two handlers", HANDLED + "subscribe door Some::E.OnY handler h, h2\n", 7,
@@ -199,6 +201,17 @@ def main():
         p = generate(tmp, out, [path, inner])
         if p.returncode == 0 or "Tests/Game/Inner.graph:4: " not in p.stderr or "nested in Sample" not in p.stderr:
             failures.append(f"a nested graph's master subscription is not refused: rc {p.returncode}: {p.stderr}")
+        # A kept getter's value is stored through KeepArgument (an object into a text only as a text).
+        with open(path, "w") as f:
+            f.write("graph Sample\nvar qv::Ref<System::String> said = nullptr\n"
+                    "subscribe master Some::E.OnX keep said = get_Value()\n")
+        p = generate(tmp, out, [path])
+        if p.returncode != 0:
+            failures.append(f"a kept getter is refused: {p.stderr}")
+        else:
+            with open(os.path.join(out, "Tests", "Game", "Sample.graph.cpp")) as f:
+                if "KeepArgument(said, args->get_Value());" not in f.read():
+                    failures.append("a kept getter is not stored through KeepArgument")
         check_shared_table(tmp, path, out, failures)
     check_master_lookups(root, graphs, failures)
     for f in failures:
