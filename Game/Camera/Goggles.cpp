@@ -324,7 +324,9 @@ void Goggles::PlayLastFrames(int32_t count)
     if (count < 1)
         return;
     const int32_t length = frameTextures.IsNull() ? 0 : frameTextures->Length();
-    GameDebug::AssertWithContext(count <= length, QV_STR(u"Goggles: more frames asked for than there are"), this);
+    // Scene data at fault: asserted, and warned about so that the player's log shows it.
+    if (count > length)
+        GameDebug::AssertAndWarnNaming(this, u"Goggles: more frames asked for than there are, on ");
     if (length == 0)
         return;
     const int32_t k = count < 0 ? 0 : count > length - 1 ? length - 1 : count;

@@ -6,6 +6,7 @@
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -220,5 +221,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::ParticleCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphInputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphEventReport::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::SoundCheck::s_Type);
     return assembly;
 }

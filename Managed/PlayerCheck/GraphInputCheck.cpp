@@ -1,6 +1,7 @@
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 
 #include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/EventArgs.h"
 #include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
@@ -111,7 +112,8 @@ const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& nam
 
 void GraphEventReport::Raised(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
 {
-    PrintToConsole("GraphInputCheck: %s raised %s\n", host->ToUtf8().c_str(), eventName->ToUtf8().c_str());
+    PrintToConsole("GraphInputCheck: %s raised %s at frame %d\n", host->ToUtf8().c_str(), eventName->ToUtf8().c_str(),
+                   int(TarvoEngine::Time::get_frameCount()));
 }
 
 void GraphInputCheck::Start()

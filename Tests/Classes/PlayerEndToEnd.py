@@ -6561,7 +6561,7 @@ LAB_CABINET_REACHED = [3, 2, 4, 16, 4, 1, 5, 6, 7, 20, 13, 8, 9, 10, 11, 12, 14,
 LAB_CABINET_INPUTS = ["Start", "LaserAimedAtBeetle", "LaserBeamActive"]
 LAB_CABINET_FLAGS = ["secondAnimDone", "firstAnimDone", "piece1Held", "piece2Held", "piece3Held", "piece1Placed",
                      "piece2Placed", "piece3Placed", "closedUnlockDone", "openUnlockDone"]
-LAB_CABINET_SOLVED = "GraphInputCheck: Lab.Cabinet.Graph raised Cab_Beam_Solved\n"
+LAB_CABINET_SOLVED = "GraphInputCheck: Lab.Cabinet.Graph raised Cab_Beam_Solved at frame "
 LAB_CABINET_TWICE = "GameProgress: checkpoint already reached: Cab.Checkpoint4\n"
 # The wrong item's icon in the strip's first slot (pixels from the bottom left).
 LAB_CABINET_SLOT0, LAB_CABINET_WRONG = (60, 40), (230, 25, 25)
@@ -6744,6 +6744,204 @@ def case_lab_cabinet_broken(args):
           "the input's null-reference", output)
     check(reached == LAB_CABINET_REACHED, "the checkpoints reached: %r" % reached, output)
     check(LAB_CABINET_SOLVED not in output, "the beam's event was raised", output)
+
+
+# The Lab's table corner (tools/datagen/content/LabTablePart.cpp), its objects named from the table's
+# rows of Game/Graphs/Lab/LabData.def, played by the replay tarvo-datagen writes beside it at 1/64 s a
+# frame: TL13 dropped on its receiver before the tracked item is solved (text 1's box, closed by a
+# touch; the item stays), then the seven checkpoints in order, the master's two inputs and the signals
+# by message lines, the eyepiece by the HUD's button handler, and the closing that moves to the hub.
+LAB_TABLE_CLEAR = (20, 26, 41)
+LAB_TABLE_KEYS = ((60, 320, (51, 230, 230)), (140, 320, (230, 51, 230)))  # TL06 and TL13 in the strip
+LAB_TABLE_BOX = (320, 150)  # the message box's middle
+# The table camera's marks (pixels from the top left): layers 1 and 2 (the views), layer 3 (the reveal).
+LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
+LAB_TABLE_MARK = (242, 242, 242)
+LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
+LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
+
+
+def lab_table_rows(role):
+    # The texts of the table section's rows of a role, in table order.
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Lab",
+                         "LabData.def")
+    with open(table, encoding="utf-8") as f:
+        return re.findall(r'^LAB_DATA\(Table\w+, "([^"]*)", %s\)' % role, f.read(), re.M)
+
+
+def lab_table_run(args, folder, name, touches, frames, home, frames_out=None):
+    # One run of a replay on its own home; the output, checked for a clean run.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output, "%s: a script failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    # The one error allowed: the device-profile download, whose address never resolves here.
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%s: %d errors were logged" % (name, errors), output)
+    return output
+
+
+def lab_table_saved(home):
+    # Slot 0's checkpoint hashes and the graph saver's two flags.
+    ids, _, state = lab_bench_slot(home)
+    flags = dict(re.findall(r"<name>(TrackedItemSolved|GogglesCuePending)</name>\s*<value>(\w+)</value>", state))
+    return ids, flags
+
+
+def lab_table_events(output, name):
+    # The frames at which the graph raised the event (the replay's witness of the master's side).
+    return [int(n) for n in re.findall(r"GraphInputCheck: Lab\.Table\.Graph raised %s at frame (\d+)\n" % name,
+                                       output)]
+
+
+def lab_table_sounds(output, name):
+    # The frames at which the object's sound started.
+    return [int(n) for n in re.findall(r"SoundCheck: Lab\.Table\.%s plays at frame (\d+)\n" % name, output)]
+
+
+def case_lab_table(args):
+    # Two generations give the same bytes; two runs give every frame the same SHA-1 and the same save
+    # folder. Each run reaches the seven checkpoints in order, raises Beam_3_Active once and MovedToHub
+    # once before the moment "moved-to-hub", plays TL13's sound, the eyepiece's cue (at the first
+    # turn-on only) and the flash's once each, holds no input block at any moment, logs no warning.
+    # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
+    # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
+    # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
+    # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
+    checkpoints = lab_table_rows("checkpoint")
+    check(len(checkpoints) == 7, "the table's checkpoints: %r" % checkpoints)
+    folders = [os.path.join(args.work, "gen-%d" % n) for n in range(2)]
+    for folder in folders:
+        run_datagen(args, "lab-table", folder)
+    for root, _, files in os.walk(folders[0]):
+        for name in files:
+            a = os.path.join(root, name)
+            b = os.path.join(folders[1], os.path.relpath(a, folders[0]))
+            check(os.path.exists(b) and filecmp.cmp(a, b, shallow=False), "%s differs between two generations" % name)
+    moments = read_moments(os.path.join(folders[0], "lab-table.moments"))
+    looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
+    frames = moments["moved-to-hub"] + 5
+    runs = []
+    for n in range(2):
+        home, out = os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = lab_table_run(args, folders[0], "run %d" % n, "lab-table.touches", frames, home, out)
+        check("TarvoEngine.Debug:LogWarning" not in output, "run %d: a warning was logged" % n, output)
+        reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        check(reached == checkpoints, "run %d: the checkpoints reached: %r" % (n, reached), output)
+        beam, hub = lab_table_events(output, "Beam_3_Active"), lab_table_events(output, "MovedToHub")
+        check(len(beam) == 1 and len(hub) == 1 and moments["beam-items"] < hub[0] <= moments["moved-to-hub"],
+              "run %d: Beam_3_Active at %r, MovedToHub at %r" % (n, beam, hub), output)
+        # Each sound once: TL13's at its drop, the eyepiece's cue at the first turn-on (not the second),
+        # the flash's as the sequence completes.
+        sounds = dict((name, lab_table_sounds(output, name)) for name in ("KeyItem2", "Pickup", "Flash"))
+        check(len(sounds["KeyItem2"]) == 1 and moments["third-beam"] < sounds["KeyItem2"][0] <= moments["receiver-two"]
+              and len(sounds["Pickup"]) == 1 and
+              moments["pickup"] < sounds["Pickup"][0] <= moments["eyepiece-on"] and len(sounds["Flash"]) == 1 and
+              moments["beam-items"] < sounds["Flash"][0] < moments["closing-black"], "run %d: sounds %r" % (n, sounds),
+              output)
+        blocks = input_blocks_at(output)
+        check(sorted(blocks) == sorted(moments), "run %d: the moments logged %r" % (n, sorted(blocks)), output)
+        held = [m for m in moments if m not in looks and blocks[m][0] != 0]
+        check(not held, "run %d: input blocked at %r" % (n, held), output)
+        runs.append((home, out))
+    names = sorted(os.listdir(runs[0][1]))
+    check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
+    for name in names:
+        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
+            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
+                  "%s differs between the runs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
+    listed = [sorted(os.listdir(d)) for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between the runs" % name)
+    ids, flags = lab_table_saved(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in checkpoints], "slot 0 holds %r" % ids)
+    check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "false"}, "the saved flags: %r" % flags)
+
+    read = frame_reader(runs[0][1])
+
+    def at(moment, point):
+        width, height, pixel = read(moments[moment])
+        return pixel(point[0], height - 1 - point[1])
+
+    check(near(at("text-shown", LAB_TABLE_BOX), (176, 171, 165), 12), "text 1's box is not shown")
+    check(near(at("text-dismissed", LAB_TABLE_BOX), (89, 64, 38), 12), "text 1's box was not closed")
+    for moment in ("text-shown", "text-dismissed"):
+        for x, y, colour in LAB_TABLE_KEYS:
+            check(near(at(moment, (x, y)), colour, 12), "%s: the key at %r left the strip" % (moment, (x, y)))
+    for moment, a, b in (("view-a", True, False), ("view-b", False, True)):
+        check(near(at(moment, LAB_TABLE_VIEW_A), LAB_TABLE_MARK, 12) == a and
+              near(at(moment, LAB_TABLE_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
+    check(near(at("beam-items", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the reveal layer is off before the closing")
+    check(not near(at("moved-to-hub", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the closing left the reveal layer on")
+    width, height, pixel = read(moments["closing-black"])
+    check(all(pixel(x, y) == (0, 0, 0) for y in range(0, height, 4) for x in range(0, width, 4)),
+          "the closing's black frame is not black")
+    width, height, pixel = read(moments["moved-to-hub"])
+    differing = sum(1 for y in range(0, height, 2) for x in range(0, width, 2) if pixel(x, y) != LAB_TABLE_CLEAR)
+    check(differing * 20 >= (width // 2) * (height // 2), "the frame at moved-to-hub is the clear colour")
+
+
+def case_lab_table_continue(args):
+    # A run stopped at checkpoint 6 ("pickup"), then a run on its home continuing slot 0 with the rest
+    # of the table: slot 0 holds six hashes and the eyepiece's cue armed; the continued run reads the
+    # level state back, plays TL22's cue at the first turn-on of the eyepiece, once (its flag saved
+    # false at checkpoint 7), reaches checkpoint 7 and raises MovedToHub once; slot 0 then holds the
+    # seven.
+    folder = generate(args, "lab-table")
+    checkpoints = lab_table_rows("checkpoint")
+    moments = read_moments(os.path.join(folder, "lab-table.moments"))
+    later = read_moments(os.path.join(folder, "lab-table-continue.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_table_run(args, folder, "to checkpoint 6", "lab-table.touches", moments["pickup"], home)
+    ids, flags = lab_table_saved(home)
+    check(ids == [checkpoint_id(c) for c in checkpoints[:6]], "slot 0 after checkpoint 6 holds %r" % ids, output)
+    check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "true"}, "the flags at checkpoint 6: %r" % flags)
+    output = lab_table_run(args, folder, "continued", "lab-table-continue.touches", later["moved-to-hub"] + 5, home)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached == checkpoints[6:], "the continued run reached %r" % reached, output)
+    check(len(lab_table_events(output, "MovedToHub")) == 1, "MovedToHub was not raised once", output)
+    cue = lab_table_sounds(output, "Pickup")
+    check(len(cue) == 1 and cue[0] <= later["eyepiece-on"], "the eyepiece's cue played at %r" % cue, output)
+    ids, flags = lab_table_saved(home)
+    check(ids == [checkpoint_id(c) for c in checkpoints], "slot 0 at the end holds %r" % ids)
+    check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "false"}, "the flags at the end: %r" % flags)
+
+
+def case_lab_table_broken(args):
+    # lab-table-broken, built with the room's checks off: the ambience without its clip player (both
+    # clip-group steps skipped, their chains go on to checkpoint 1 and Beam_3_Active), the eyepiece
+    # with two overlay frames (the signal that asks for three: one assertion, warned about), the
+    # closing without its cutscene (one warning, no closing, no MovedToHub) and the fourth layer out
+    # of the tag manager. The layer is named only by the closing's last culling step, which the missing
+    # cutscene never reaches: no layer warning. The run ends without a crash.
+    folder = generate(args, "lab-table-broken")
+    checkpoints = lab_table_rows("checkpoint")
+    moments = read_moments(os.path.join(folder, "lab-table.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = lab_table_run(args, folder, "broken", "lab-table.touches", moments["moved-to-hub"] + 5, home)
+    check(output.count(LAB_TABLE_CUTSCENE_WARNING) == 1, "the missing cutscene was not warned about once", output)
+    check(output.count(LAB_TABLE_FRAMES_WARNING) == 1, "the missing frames were not warned about once", output)
+    check(output.count("TarvoEngine.Debug:LogWarning") == 2, "other warnings were logged", output)
+    check("Set camera culling mask: no layer is named" not in output, "a culling step ran", output)
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached == checkpoints, "the checkpoints reached: %r" % reached, output)
+    check(len(lab_table_events(output, "Beam_3_Active")) == 1, "Beam_3_Active was not raised once", output)
+    check(not lab_table_events(output, "MovedToHub"), "MovedToHub was raised", output)
 
 
 def main():

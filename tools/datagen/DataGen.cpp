@@ -4850,6 +4850,9 @@ int Generate(const Options& options)
         tagManager->RegisterLayer(LabRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
         for (const auto& [index, name] : LabRoom::Selected().layers)
             tagManager->RegisterLayer(index, name);
+        // The tone the corners' sound clips stream (LabRoom::kToneResource).
+        if (WriteToneResource((dataFolder + "/" + LabRoom::kToneResource).c_str()) != LabRoom::kToneBytes)
+            return 1;
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

@@ -163,6 +163,28 @@ TEST_F(GogglesTest, TheLastFrameOfFourShowsAQuarterSecondThenTheSequenceEnds)
     EXPECT_EQ(goggles->get_FrameIndex(), 1) << "below 1: nothing";
 }
 
+TEST_F(GogglesTest, MoreFramesThanThereAreAssertOnceAndWarnNamingTheEyepieceThenPlayAllButTheFirst)
+{
+    goggles->frameTextures = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(2);
+    GameTest::FailedAsserts asserts;
+    auto warned = []
+    {
+        int32_t n = 0;
+        for (const std::string& line : GameTest::WarningLines())
+            n += line.find("more frames asked for than there are, on Goggles") != std::string::npos;
+        return n;
+    };
+    const int32_t before = warned();
+    goggles->PlayLastFrames(2);
+    EXPECT_TRUE(asserts.empty()) << "as many as there are is no fault";
+    EXPECT_EQ(warned(), before);
+    goggles->PlayLastFrames(3);
+    EXPECT_EQ(asserts.size(), 1u);
+    EXPECT_EQ(warned(), before + 1);
+    EXPECT_EQ(goggles->get_FrameIndex(), 1);
+    EXPECT_TRUE(goggles->get_FramesPlaying());
+}
+
 TEST_F(GogglesTest, TheOverlayFollowsTheAspectWithinAHundredth)
 {
     struct Case

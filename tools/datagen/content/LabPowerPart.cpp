@@ -11,7 +11,6 @@
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Lab/LAB_Power.graph.h"
-#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
@@ -57,7 +56,6 @@ enum PowerScript : size_t
     kLamp,
     kCutscene,
     kMusic,
-    kAnimationSaver,
     kScroller,
 };
 
@@ -361,11 +359,10 @@ bool Build(Room& room, int fault)
         if (auto* lamp = room.Add<Game::LabMaterialFloatSwitch>(*room.Object(name), kLamp))
             lamp->materialIndex = 0;
 
-    // The animated objects, each with its clip and its saver; the hatch also hides and sounds, the
-    // lever sounds.
+    // The animated objects, each with its clip (the frame adds its saver); the hatch also hides and
+    // sounds, the lever sounds.
     for (const ClipOn& c : kClips)
-        if (room.Clip(c.object, c.clip))
-            room.Add(*room.Object(c.object), kAnimationSaver);
+        room.Clip(c.object, c.clip);
     room.Add(*room.Object(kPowerHatch), kVisibility);
     for (const char* name : {kPowerLever, kPowerHatch})
         room.AddComponent(*room.Object(name), "AudioSource");
@@ -482,8 +479,7 @@ const Corner& PowerCorner()
         &Game::LAB_PowerComponent::s_Type,
         {&Game::PuzzleItemReceiveInventory::s_Type, &Game::PuzzleItemButton::s_Type, &Game::PuzzleItemCrank::s_Type,
          &Game::PuzzleItemSwitch::s_Type, &Game::TremblingGauge::s_Type, &Game::LabMaterialFloatSwitch::s_Type,
-         &Game::Cutscene::s_Type, &Game::MusicManager::s_Type, &Game::AnimationSaver::s_Type,
-         &Game::MaterialScroller::s_Type},
+         &Game::Cutscene::s_Type, &Game::MusicManager::s_Type, &Game::MaterialScroller::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Power.literals.inc"

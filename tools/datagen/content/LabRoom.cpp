@@ -53,6 +53,7 @@ const std::vector<const Corner*>& Corners()
     static const std::vector<const Corner*> corners = {
         &KinetCorner(),
         &PowerCorner(),
+        &TableCorner(),
     };
     return corners;
 }

@@ -4,10 +4,11 @@
 // its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
-// their views and fixed limits. A corner's part file (LabKinetPart.cpp, ...) gives a Corner: its
-// variants, its graph, its own scripts, its shapes and its objects, added through a Room, and its
-// replay (which may also write files under Data/Raw). The Room checks names: a name that matches no
-// object or two, or a clip that was not made, fails the generation with the name.
+// their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
+// LabTablePart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
+// objects, added through a Room, and its replay (which may also write files under Data/Raw). The
+// Room checks names: a name that matches no object or two, or a clip that was not made, fails the
+// generation with the name.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -15,6 +16,7 @@
 #include "tools/datagen/content/TouchRoomBuilder.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +83,10 @@ constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
 constexpr float kCameraDistance = 10.0f;
 // The HUD's object; a replay toggles the eyepiece with "message Lab.HUD OnGogglesButton".
 constexpr const char* kHudObject = "Lab.HUD";
+// The generator's one-second tone (a 16-bit mono 48 kHz WAV) beside the data, which a corner's sound
+// clips stream: its file and its size.
+constexpr const char* kToneResource = "sharedassets0.resource";
+constexpr uint64_t kToneBytes = 44 + 48000 * 2;
 // A held item's box.
 constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
 

@@ -77,7 +77,7 @@ TEST_F(GraphInputCheckTest, EachRaiseOfAGraphsEventIsReportedOnceForEachGraph)
     Send("Finish"); // both graphs raise Done
     Send("Finish");
     const std::string printed = testing::internal::GetCapturedStdout();
-    const std::string line = "GraphInputCheck: Graph Host raised Done\n";
+    const std::string line = "GraphInputCheck: Graph Host raised Done at frame ";
     size_t count = 0;
     for (size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1))
         ++count;
