@@ -149,7 +149,7 @@ void GraphInputCheck::CallInput(qv::Ref<System::String> input)
                      ++ran;
                      // The generated input logs its chain's exceptions itself; anything else is the
                      // input's own.
-                     System::Exception* failure = nullptr;
+                     System::Exception* failure = nullptr; // lint: allow (the boundary's out parameter)
                      qv::Invoke(method, logic.get(), nullptr, &failure);
                      if (failure != nullptr)
                          TarvoEngine::Debug::LogException(failure, component);

@@ -1,11 +1,13 @@
 // The player's graph-input driver: a replay's "message HOST CallInput NAME" runs the input on every
 // graph of the host that has it, by friendly or method name, never a graph's own step; an input no
-// graph there has is one error naming it; each raise of a graph's event is reported.
+// graph there has is one error naming it; each raise of a graph's event is reported with its frame.
 #include "Managed/PlayerCheck/GraphInputCheck.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
 #include "Tests/Game/Graphs/Form/FormSecond.graph.h"
+#include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 namespace GameTest
@@ -13,6 +15,11 @@ namespace GameTest
 namespace
 {
 using Strings = std::vector<std::string>;
+
+int32_t Frame()
+{
+    return 42;
+}
 
 class GraphInputCheckTest : public GameFixture
 {
@@ -33,6 +40,8 @@ class GraphInputCheckTest : public GameFixture
     }
     void Send(const char* input) { host->SendMessage(Text("CallInput"), Text(input)); }
     qv::Ref<TarvoEngine::GameObject> host;
+    ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_frameCount)> frame{TarvoEngine::icall::Time_get_frameCount,
+                                                                                &Frame};
 };
 
 TEST_F(GraphInputCheckTest, AMessageRunsTheInputOnEveryGraphOfTheHostThatHasIt)
@@ -77,7 +86,7 @@ TEST_F(GraphInputCheckTest, EachRaiseOfAGraphsEventIsReportedOnceForEachGraph)
     Send("Finish"); // both graphs raise Done
     Send("Finish");
     const std::string printed = testing::internal::GetCapturedStdout();
-    const std::string line = "GraphInputCheck: Graph Host raised Done at frame ";
+    const std::string line = "GraphInputCheck: Graph Host raised Done at frame 42\n";
     size_t count = 0;
     for (size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1))
         ++count;
