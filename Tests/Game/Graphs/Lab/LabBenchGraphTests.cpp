@@ -31,6 +31,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
@@ -209,21 +210,8 @@ class LabBenchGraphTest : public SaveSceneFixture
     bool Sounding(const char* name) { return On<TarvoEngine::AudioSource>(name)->get_isPlaying(); }
     bool CameraOn(const char* face) { return camera->get_TargetCamera() == On<Game::Face>(face)->GetCameraTarget(); }
     // The checkpoints asked for so far, in order, as the progress keeps them.
-    std::vector<int32_t> Checkpoints()
-    {
-        std::vector<int32_t> ids;
-        qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-        for (int32_t i = 0; !record->checkpoints.IsNull() && i < record->checkpoints->get_Count(); ++i)
-            ids.push_back(record->checkpoints->get_Item(i));
-        return ids;
-    }
-    static std::vector<int32_t> Ids(std::initializer_list<const char*> names)
-    {
-        std::vector<int32_t> ids;
-        for (const char* n : names)
-            ids.push_back(Game::GameProgress::CheckpointId(Text(n)));
-        return ids;
-    }
+    std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
+    static std::vector<int32_t> Ids(std::initializer_list<const char*> names) { return CheckpointIds(names); }
     // The chains up to the second receiver (checkpoints 1 to 5), each after its clips.
     void PlayToSecondReceiver()
     {

@@ -34,6 +34,7 @@
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -315,21 +316,8 @@ class LabCabinetGraphTest : public SaveSceneFixture
     int32_t Layer(const char* name) { return Named(name)->get_layer(); }
     int32_t Blocks() { return controller->InputBlockCount(); }
     qv::Ref<Game::LabCogTrain> Gears() { return On<Game::LabCogTrain>(kHatchGearsObject); }
-    std::vector<int32_t> Checkpoints()
-    {
-        std::vector<int32_t> ids;
-        qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-        for (int32_t i = 0; !record->checkpoints.IsNull() && i < record->checkpoints->get_Count(); ++i)
-            ids.push_back(record->checkpoints->get_Item(i));
-        return ids;
-    }
-    static std::vector<int32_t> Ids(std::initializer_list<const char*> names)
-    {
-        std::vector<int32_t> ids;
-        for (const char* n : names)
-            ids.push_back(Game::GameProgress::CheckpointId(Text(n)));
-        return ids;
-    }
+    std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
+    static std::vector<int32_t> Ids(std::initializer_list<const char*> names) { return CheckpointIds(names); }
     int32_t Last() { return Checkpoints().empty() ? 0 : Checkpoints().back(); }
     static int32_t Id(const char* name) { return Game::GameProgress::CheckpointId(Text(name)); }
     // The slider pulled out and let go by the dial at the angle the hatch state asks for.

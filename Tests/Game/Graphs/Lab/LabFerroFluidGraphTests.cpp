@@ -13,6 +13,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
@@ -115,14 +116,7 @@ class LabFerroFluidGraphTest : public SaveSceneFixture
         dial->LoadState(record, 1);
         dial->FixedUpdate();
     }
-    std::vector<int32_t> Checkpoints()
-    {
-        std::vector<int32_t> ids;
-        qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-        for (int32_t i = 0; !record->checkpoints.IsNull() && i < record->checkpoints->get_Count(); ++i)
-            ids.push_back(record->checkpoints->get_Item(i));
-        return ids;
-    }
+    std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
     static int32_t CheckpointOf(const char* name) { return Game::GameProgress::CheckpointId(Text(name)); }
     static size_t NullReferences()
     {

@@ -43,6 +43,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -306,21 +307,8 @@ class LabHubGraphTest : public SaveSceneFixture
     // The cutscene the camera plays now and whether it cut to it.
     qv::Ref<Game::Cutscene> Playing() { return FieldOf<qv::Ref<Game::Cutscene>>(camera.get(), "m_Cutscene"); }
     bool CutTo() { return FieldOf<bool>(camera.get(), "m_Attach"); }
-    std::vector<int32_t> Checkpoints()
-    {
-        std::vector<int32_t> ids;
-        qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-        for (int32_t i = 0; !record->checkpoints.IsNull() && i < record->checkpoints->get_Count(); ++i)
-            ids.push_back(record->checkpoints->get_Item(i));
-        return ids;
-    }
-    static std::vector<int32_t> Ids(std::initializer_list<const char*> names)
-    {
-        std::vector<int32_t> ids;
-        for (const char* n : names)
-            ids.push_back(Game::GameProgress::CheckpointId(Text(n)));
-        return ids;
-    }
+    std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
+    static std::vector<int32_t> Ids(std::initializer_list<const char*> names) { return CheckpointIds(names); }
     // The managed exceptions logged (the chains' failures), one a line.
     static std::string Exceptions()
     {

@@ -37,6 +37,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -281,21 +282,8 @@ class LabKinetGraphTest : public SaveSceneFixture
     float Gauge() { return On<Game::TremblingGauge>(kKinetGauge)->get_Target(); }
     bool LampOn(const char* name) { return On<Game::LabMaterialFloatSwitch>(name)->get_IsOn(); }
     bool CameraOn(const char* face) { return camera->get_TargetCamera() == On<Game::Face>(face)->GetCameraTarget(); }
-    std::vector<int32_t> Checkpoints()
-    {
-        std::vector<int32_t> ids;
-        qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-        for (int32_t i = 0; !record->checkpoints.IsNull() && i < record->checkpoints->get_Count(); ++i)
-            ids.push_back(record->checkpoints->get_Item(i));
-        return ids;
-    }
-    static std::vector<int32_t> Ids(std::initializer_list<const char*> names)
-    {
-        std::vector<int32_t> ids;
-        for (const char* n : names)
-            ids.push_back(Game::GameProgress::CheckpointId(Text(n)));
-        return ids;
-    }
+    std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
+    static std::vector<int32_t> Ids(std::initializer_list<const char*> names) { return CheckpointIds(names); }
     // The arm placed and the charged cell dropped: the movie face unlocked (chains C, D, E).
     void PlayToMovieFace()
     {

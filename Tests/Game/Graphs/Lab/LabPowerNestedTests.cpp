@@ -13,6 +13,7 @@
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/Lab/LabPowerNested.graph.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -168,11 +169,7 @@ TEST_F(LabPowerNestedTest, TheSameEventsGiveTheSameSlotFileStandaloneAndNestedUn
         Game::GameProgress::CheckpointId(Text(kPowerCheckpoint10)),
         Game::GameProgress::CheckpointId(Text(kPowerCheckpoint4)),
     };
-    qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < record->checkpoints->get_Count(); ++i)
-        ids.push_back(record->checkpoints->get_Item(i));
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(SlotCheckpoints(*progress), expected);
     // The nested graph's flags are saved under its field's name, the standalone graph's at the root.
     const std::string root = "<path>(graph)</path>", field = "<path>power</path>";
     EXPECT_NE(standalone.find(root), std::string::npos) << standalone;

@@ -41,6 +41,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
+#include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
@@ -377,14 +378,7 @@ class LabTableGraphTest : public SaveSceneFixture
         args->Value = System::String::Empty();
         Raise(eyepiece.get(), "TurnedOn", args);
     }
-    std::vector<int32_t> Checkpoints()
-    {
-        std::vector<int32_t> ids;
-        qv::Ref<Game::SlotRecord> record = progress->get_CurrentSlot();
-        for (int32_t i = 0; !record->checkpoints.IsNull() && i < record->checkpoints->get_Count(); ++i)
-            ids.push_back(record->checkpoints->get_Item(i));
-        return ids;
-    }
+    std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
     static int32_t Id(const char* checkpoint) { return Game::GameProgress::CheckpointId(Text(checkpoint)); }
     int32_t LastCheckpoint()
     {
