@@ -5,6 +5,7 @@
 // (goal 1.2); the byte counter reads under 0.003 a frame, the background's (the tutorial's reads
 // the same), so no managed allocation a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
+#include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Lab/LAB_Cabinet.graph.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -44,52 +45,16 @@ void BM_LabCabinetGraphUpdate(benchmark::State& state)
         *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + block->offset) = false;
         (graph.get()->*starts[i])();
     }
-    graph->Update();
-    const size_t before = GC_get_total_bytes();
-    int64_t frames = 0;
-    for (auto _ : state)
-    {
-        graph->Update();
-        ++frames;
-    }
-    const size_t allocated = GC_get_total_bytes() - before;
-    state.counters["managed_bytes_per_frame"] = frames > 0 ? double(allocated) / double(frames) : 0.0;
-    state.SetItemsProcessed(state.iterations() * (kCabinetAnimations + kCabinetDelays));
-    state.SetLabel("vs BM_LabCabinetPlainNodeUpdates");
+    GraphUpdateBench::TimeGraphUpdates(state, *graph, kCabinetAnimations + kCabinetDelays,
+                                       "vs BM_LabCabinetPlainNodeUpdates");
 }
 BENCHMARK(BM_LabCabinetGraphUpdate);
 
 void BM_LabCabinetPlainNodeUpdates(benchmark::State& state)
 {
     GameBench::EnsureGameBenchWorld();
-    auto animations = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(kCabinetAnimations);
-    for (int32_t i = 0; i < kCabinetAnimations; ++i)
-        animations->Data()[i] = qv::New<Game::PlayAnimationNode>();
-    auto delays = qv::Array<qv::Ref<Game::DelayNode>>::New(kCabinetDelays);
-    bool running[kCabinetDelays];
-    for (int32_t i = 0; i < kCabinetDelays; ++i)
-    {
-        delays->Data()[i] = qv::New<Game::DelayNode>();
-        delays->Data()[i]->In(kCabinetLongDelay, false, false);
-        running[i] = true;
-    }
-    int32_t completions = 0;
-    for (auto _ : state)
-    {
-        for (int32_t i = 0; i < kCabinetAnimations; ++i)
-            animations->Data()[i]->Update();
-        for (int32_t i = 0; i < kCabinetDelays; ++i)
-        {
-            if (!running[i])
-                continue;
-            running[i] = delays->Data()[i]->Update();
-            if (running[i] && delays->Data()[i]->get_AfterDelay())
-                ++completions;
-        }
-        benchmark::DoNotOptimize(completions);
-    }
-    state.SetItemsProcessed(state.iterations() * (kCabinetAnimations + kCabinetDelays));
-    state.SetLabel("baseline");
+    GraphUpdateBench::TimePlainNodeUpdates(state, kCabinetAnimations, 0, std::vector<char>(kCabinetDelays, 1),
+                                           kCabinetLongDelay);
 }
 BENCHMARK(BM_LabCabinetPlainNodeUpdates);
 } // namespace LabCabinetBench

@@ -7,6 +7,7 @@
 // 13-14 on 15 CPUs, medians): Update 60 ns against 62 ns, ratio 0.97 (goal 1.2), 0 bytes a frame;
 // rebinding 71 ns against 170 ns, ratio 0.42 (goal 2): an unchanged shadow costs one pointer test.
 #include "Benchmarks/Game/GameBenchWorld.h"
+#include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Lab/LAB_Power.graph.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -82,18 +83,7 @@ void BM_LabPowerGraphUpdate(benchmark::State& state)
         state.SkipWithError("no delay socket");
         return;
     }
-    g_Graph->Update();
-    const size_t before = GC_get_total_bytes();
-    int64_t frames = 0;
-    for (auto _ : state)
-    {
-        g_Graph->Update();
-        ++frames;
-    }
-    const size_t allocated = GC_get_total_bytes() - before;
-    state.counters["managed_bytes_per_frame"] = frames > 0 ? double(allocated) / double(frames) : 0.0;
-    state.SetItemsProcessed(state.iterations() * (kAnimations + kDelays));
-    state.SetLabel("vs BM_LabPowerPlainNodeUpdates");
+    GraphUpdateBench::TimeGraphUpdates(state, *g_Graph, kAnimations + kDelays, "vs BM_LabPowerPlainNodeUpdates");
     g_Graph = nullptr;
 }
 BENCHMARK(BM_LabPowerGraphUpdate);
@@ -101,34 +91,8 @@ BENCHMARK(BM_LabPowerGraphUpdate);
 void BM_LabPowerPlainNodeUpdates(benchmark::State& state)
 {
     EnsureRoom();
-    auto animations = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(kAnimations);
-    for (int32_t i = 0; i < kAnimations; ++i)
-        animations->Data()[i] = qv::New<Game::PlayAnimationNode>();
-    auto delays = qv::Array<qv::Ref<Game::DelayNode>>::New(kDelays);
-    bool running[kDelays] = {false, true, true};
-    for (int32_t i = 0; i < kDelays; ++i)
-    {
-        delays->Data()[i] = qv::New<Game::DelayNode>();
-        if (running[i])
-            delays->Data()[i]->In(kLongDelay, false, false);
-    }
-    int32_t completions = 0;
-    for (auto _ : state)
-    {
-        for (int32_t i = 0; i < kAnimations; ++i)
-            animations->Data()[i]->Update();
-        for (int32_t i = 0; i < kDelays; ++i)
-        {
-            if (!running[i])
-                continue;
-            running[i] = delays->Data()[i]->Update();
-            if (running[i] && delays->Data()[i]->get_AfterDelay())
-                ++completions;
-        }
-        benchmark::DoNotOptimize(completions);
-    }
-    state.SetItemsProcessed(state.iterations() * (kAnimations + kDelays));
-    state.SetLabel("baseline");
+    // The graph's first delay is the instant one, only its flag tested.
+    GraphUpdateBench::TimePlainNodeUpdates(state, kAnimations, 0, {0, 1, 1}, kLongDelay);
 }
 BENCHMARK(BM_LabPowerPlainNodeUpdates);
 

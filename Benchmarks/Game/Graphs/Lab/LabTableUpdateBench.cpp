@@ -4,6 +4,7 @@
 // 5 rounds at load 13-14, medians): 75 ns against 82 ns, ratio 0.94 (0.79-1.02; goal 1.2), 0 bytes a
 // frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
+#include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Lab/LAB_Table.graph.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -47,57 +48,16 @@ void BM_LabTableGraphUpdate(benchmark::State& state)
         (*node)->In(kTableLongDelay, false, false);
         *running = true;
     }
-    graph->Update();
-    const size_t before = GC_get_total_bytes();
-    int64_t frames = 0;
-    for (auto _ : state)
-    {
-        graph->Update();
-        ++frames;
-    }
-    const size_t allocated = GC_get_total_bytes() - before;
-    state.counters["managed_bytes_per_frame"] = frames > 0 ? double(allocated) / double(frames) : 0.0;
-    state.SetItemsProcessed(state.iterations() * (kTableAnimations + kTableClips + kTableDelays));
-    state.SetLabel("vs BM_LabTablePlainNodeUpdates");
+    GraphUpdateBench::TimeGraphUpdates(state, *graph, kTableAnimations + kTableClips + kTableDelays,
+                                       "vs BM_LabTablePlainNodeUpdates");
 }
 BENCHMARK(BM_LabTableGraphUpdate);
 
 void BM_LabTablePlainNodeUpdates(benchmark::State& state)
 {
     GameBench::EnsureGameBenchWorld();
-    auto animations = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(kTableAnimations);
-    for (int32_t i = 0; i < kTableAnimations; ++i)
-        animations->Data()[i] = qv::New<Game::PlayAnimationNode>();
-    auto clips = qv::Array<qv::Ref<Game::PlayNamedAnimationNode>>::New(kTableClips);
-    for (int32_t i = 0; i < kTableClips; ++i)
-        clips->Data()[i] = qv::New<Game::PlayNamedAnimationNode>();
-    auto delays = qv::Array<qv::Ref<Game::DelayNode>>::New(kTableDelays);
-    bool running[kTableDelays];
-    for (int32_t i = 0; i < kTableDelays; ++i)
-    {
-        delays->Data()[i] = qv::New<Game::DelayNode>();
-        delays->Data()[i]->In(kTableLongDelay, false, false);
-        running[i] = true;
-    }
-    int32_t completions = 0;
-    for (auto _ : state)
-    {
-        for (int32_t i = 0; i < kTableAnimations; ++i)
-            animations->Data()[i]->Update();
-        for (int32_t i = 0; i < kTableClips; ++i)
-            clips->Data()[i]->Update();
-        for (int32_t i = 0; i < kTableDelays; ++i)
-        {
-            if (!running[i])
-                continue;
-            running[i] = delays->Data()[i]->Update();
-            if (running[i] && delays->Data()[i]->get_AfterDelay())
-                ++completions;
-        }
-        benchmark::DoNotOptimize(completions);
-    }
-    state.SetItemsProcessed(state.iterations() * (kTableAnimations + kTableClips + kTableDelays));
-    state.SetLabel("baseline");
+    GraphUpdateBench::TimePlainNodeUpdates(state, kTableAnimations, kTableClips, std::vector<char>(kTableDelays, 1),
+                                           kTableLongDelay);
 }
 BENCHMARK(BM_LabTablePlainNodeUpdates);
 } // namespace LabTableBench

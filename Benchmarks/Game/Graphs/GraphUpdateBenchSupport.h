@@ -1,0 +1,72 @@
+#pragma once
+// The room graphs' Update benchmarks: a started graph's frames timed with the managed bytes a frame
+// allocates, and the plain loop they are measured against, making the same node updates.
+#include "Game/Scripts/Nodes/PlayAnimationNodes.h"
+#include "Game/VisualScripting/Actions/DelayNode.h"
+#include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
+
+#include <benchmark/benchmark.h>
+#include <gc/gc.h>
+#include <vector>
+
+namespace GraphUpdateBench
+{
+// One warm-up frame, then `graph.Update()` a benchmark iteration; `nodesPerFrame` items a frame.
+template <class Graph>
+void TimeGraphUpdates(benchmark::State& state, Graph& graph, int64_t nodesPerFrame, const char* label)
+{
+    graph.Update();
+    const size_t before = GC_get_total_bytes();
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        graph.Update();
+        ++frames;
+    }
+    const size_t allocated = GC_get_total_bytes() - before;
+    state.counters["managed_bytes_per_frame"] = frames > 0 ? double(allocated) / double(frames) : 0.0;
+    state.SetItemsProcessed(state.iterations() * nodesPerFrame);
+    state.SetLabel(label);
+}
+
+// A frame of `animations` animation nodes, `clips` named-clip nodes and the delays (those `running`
+// started on `delay` seconds, the others only their flag tested), in that order, as a graph's Update
+// drives them.
+inline void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, int32_t clips, std::vector<char> running,
+                                 float delay)
+{
+    auto animationNodes = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(animations);
+    for (int32_t i = 0; i < animations; ++i)
+        animationNodes->Data()[i] = qv::New<Game::PlayAnimationNode>();
+    auto clipNodes = qv::Array<qv::Ref<Game::PlayNamedAnimationNode>>::New(clips);
+    for (int32_t i = 0; i < clips; ++i)
+        clipNodes->Data()[i] = qv::New<Game::PlayNamedAnimationNode>();
+    const int32_t delays = int32_t(running.size());
+    auto delayNodes = qv::Array<qv::Ref<Game::DelayNode>>::New(delays);
+    for (int32_t i = 0; i < delays; ++i)
+    {
+        delayNodes->Data()[i] = qv::New<Game::DelayNode>();
+        if (running[size_t(i)])
+            delayNodes->Data()[i]->In(delay, false, false);
+    }
+    int32_t completions = 0;
+    for (auto _ : state)
+    {
+        for (int32_t i = 0; i < animations; ++i)
+            animationNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < clips; ++i)
+            clipNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < delays; ++i)
+        {
+            if (!running[size_t(i)])
+                continue;
+            running[size_t(i)] = delayNodes->Data()[i]->Update();
+            if (running[size_t(i)] && delayNodes->Data()[i]->get_AfterDelay())
+                ++completions;
+        }
+        benchmark::DoNotOptimize(completions);
+    }
+    state.SetItemsProcessed(state.iterations() * (animations + clips + delays));
+    state.SetLabel("baseline");
+}
+} // namespace GraphUpdateBench
