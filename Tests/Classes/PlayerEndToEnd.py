@@ -6487,6 +6487,8 @@ def case_lab_kinet(args):
         check(output.count("VideoPlayer: playing ") == 1 and ("VideoPlayer: playing %s" % LAB_KINET_EYEPIECE_MOVIE)
               in output, "run %d: the eyepiece's movie did not play once" % n, output)
         check("Full-screen movie" not in output, "run %d: a movie was refused" % n, output)
+        solved = re.findall(r"GraphInputCheck: Lab\.Kinet\.Graph raised (\w+) at frame \d+\n", output)
+        check(solved == ["LaserPuzzleSolved"], "run %d: the graph raised %r" % (n, solved), output)
         runs.append((home, out))
     names = sorted(os.listdir(runs[0][1]))
     check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
