@@ -49,6 +49,7 @@
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -64,6 +65,8 @@ namespace
 constexpr float kCameraDistance = 10.0f;
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
+// The float the material switches set (their default property).
+constexpr const char* kSwitchedProperty = "_Glow";
 constexpr const char* kFaceName = "LabBench.Face";
 // An item no receiver of the bench wants.
 constexpr const char* kWrongItemObject = "LabBench.WrongItem";
@@ -203,9 +206,14 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
 
 bool BuildShapes(SmokeRoom::Content& out, bool)
 {
+    // The switched boxes glow by the property their switches set; the others are plain.
     for (const Shape& s : kShapes)
-        if (SmokeRoom::AddUnlitBox(out, s.name, s.at, kItemSize, kItemRgb, s.collider) == nullptr)
+    {
+        const bool glows = std::strcmp(s.name, kSwitchAObject) == 0 || std::strcmp(s.name, kSwitchBObject) == 0;
+        if ((glows ? SmokeRoom::AddGlowBox(out, s.name, s.at, kItemSize, kItemRgb, kSwitchedProperty)
+                   : SmokeRoom::AddUnlitBox(out, s.name, s.at, kItemSize, kItemRgb, s.collider)) == nullptr)
             return false;
+    }
     // Each clip lifts its target half a unit and sets it back.
     for (const auto& [target, name] : kClips)
     {
@@ -373,8 +381,10 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std
     // fixed frame time seeds the same every run.
     for (const char* name : {kReceiverGaugeObject, kLaserGaugeObject})
         room.Add(*shape(name), kGauge);
+    // The switches work their boxes' one material.
     for (const char* name : {kSwitchAObject, kSwitchBObject})
-        room.Add(*shape(name), kSwitch);
+        if (auto* glow = room.Add<Game::LabMaterialFloatSwitch>(*shape(name), kSwitch))
+            glow->materialIndex = 0;
     room.Add(*shape(kPickupFlickerObject), kCorruption);
     // The spring handle and the lens swing about the screen's x axis, seen edge-on: a finger's
     // travel up or down turns them. Both take touches from the start; the graph arms the one and

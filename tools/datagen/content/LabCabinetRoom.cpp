@@ -79,6 +79,8 @@ constexpr Vector3f kItemSize{0.8f, 0.8f, 0.5f};
 constexpr Vector3f kSmallSize{0.5f, 0.5f, 0.3f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
 constexpr float kSceneryRgb[3] = {0.35f, 0.4f, 0.45f};
+// The float the glow switches set (their default property).
+constexpr const char* kSwitchedProperty = "_Glow";
 constexpr const char* kFaceName = "Lab.Cabinet.Face";
 // An item no receiver of the cabinet wants.
 constexpr const char* kWrongItemObject = "Lab.Cabinet.WrongItem";
@@ -288,8 +290,12 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     for (const auto& [name, at] : layout)
     {
         const bool touched = IsTouched(name);
-        if (SmokeRoom::AddUnlitBox(out, name.c_str(), at, touched ? kItemSize : kSmallSize,
-                                   touched ? kItemRgb : kSceneryRgb, touched) == nullptr)
+        // The glow switches' boxes glow by the property the switches set.
+        const bool glows = name == kGlowSwitch1Object || name == kGlowSwitch2Object;
+        if ((glows ? SmokeRoom::AddGlowBox(out, name.c_str(), at, touched ? kItemSize : kSmallSize,
+                                           touched ? kItemRgb : kSceneryRgb, kSwitchedProperty)
+                   : SmokeRoom::AddUnlitBox(out, name.c_str(), at, touched ? kItemSize : kSmallSize,
+                                            touched ? kItemRgb : kSceneryRgb, touched)) == nullptr)
             return false;
     }
     // Each clip lifts its target half a unit and sets it back; two targets share the fourteenth.
