@@ -4,13 +4,41 @@
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
+#include "Platform/Qorvex/Reflection.h"
 
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace GraphUpdateBench
 {
+// Starts the graph's delays delay1, delay2, ... by their relays (in that order), each for `seconds`
+// and holding no input (the bench world has no game controller to count blocks): their socket fields
+// set first. False, with the benchmark skipped, when a socket is missing.
+template <class Graph>
+bool StartDelaysBySockets(benchmark::State& state, Graph& graph, std::initializer_list<void (Graph::*)()> relays,
+                          float seconds)
+{
+    int32_t n = 0;
+    for (void (Graph::*relay)() : relays)
+    {
+        const std::string prefix = "delay" + std::to_string(++n) + "_In_";
+        const qv::FieldInfo* duration = graph.GetClass()->FindField((prefix + "0").c_str());
+        const qv::FieldInfo* block = graph.GetClass()->FindField((prefix + "2").c_str());
+        if (duration == nullptr || block == nullptr)
+        {
+            state.SkipWithError("no delay socket");
+            return false;
+        }
+        *reinterpret_cast<float*>(reinterpret_cast<char*>(&graph) + duration->offset) = seconds;
+        *reinterpret_cast<bool*>(reinterpret_cast<char*>(&graph) + block->offset) = false;
+        (graph.*relay)();
+    }
+    return true;
+}
+
 // One warm-up frame, then `graph.Update()` a benchmark iteration; `nodesPerFrame` items a frame.
 template <class Graph>
 void TimeGraphUpdates(benchmark::State& state, Graph& graph, int64_t nodesPerFrame, const char* label)

@@ -26,25 +26,14 @@ void BM_LabCabinetGraphUpdate(benchmark::State& state)
     qv::Ref<Game::LAB_Cabinet> graph = qv::New<Game::LAB_Cabinet>();
     graph->Start();
     graph->SetRegistered(true);
-    // Every delay running for the whole run and without holding input (the bench world has no game
-    // controller to count blocks): their sockets set before their relays.
-    void (Game::LAB_Cabinet::*const starts[kCabinetDelays])() = {
-        &Game::LAB_Cabinet::Relay_delay1_In, &Game::LAB_Cabinet::Relay_delay2_In, &Game::LAB_Cabinet::Relay_delay3_In,
-        &Game::LAB_Cabinet::Relay_delay4_In, &Game::LAB_Cabinet::Relay_delay5_In};
-    for (int32_t i = 0; i < kCabinetDelays; ++i)
-    {
-        const std::string prefix = "delay" + std::to_string(i + 1) + "_In_";
-        const qv::FieldInfo* duration = graph->GetClass()->FindField((prefix + "0").c_str());
-        const qv::FieldInfo* block = graph->GetClass()->FindField((prefix + "2").c_str());
-        if (duration == nullptr || block == nullptr)
-        {
-            state.SkipWithError("no delay socket");
-            return;
-        }
-        *reinterpret_cast<float*>(reinterpret_cast<char*>(graph.get()) + duration->offset) = kCabinetLongDelay;
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + block->offset) = false;
-        (graph.get()->*starts[i])();
-    }
+    // Every delay running for the whole run.
+    if (!GraphUpdateBench::StartDelaysBySockets(
+            state, *graph,
+            {&Game::LAB_Cabinet::Relay_delay1_In, &Game::LAB_Cabinet::Relay_delay2_In,
+             &Game::LAB_Cabinet::Relay_delay3_In, &Game::LAB_Cabinet::Relay_delay4_In,
+             &Game::LAB_Cabinet::Relay_delay5_In},
+            kCabinetLongDelay))
+        return;
     GraphUpdateBench::TimeGraphUpdates(state, *graph, kCabinetAnimations + kCabinetDelays,
                                        "vs BM_LabCabinetPlainNodeUpdates");
 }

@@ -4,6 +4,7 @@
 // sanitizers on, 5 repetitions of 0.3 s on a loaded machine, medians): 834 ns against 910 ns, ratio
 // 0.92 (goal 1.2), 0 bytes a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
+#include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -37,41 +38,19 @@ void BM_TutorialGraphUpdate(benchmark::State& state)
     qv::Ref<Game::tutorial> graph = qv::New<Game::tutorial>();
     graph->Start();
     graph->SetRegistered(true);
-    // Every delay running for the whole run and without holding input (the bench world has no game
-    // controller to count blocks): their sockets set before their relays.
-    void (Game::tutorial::*const starts[kTutorialDelays])() = {
-        &Game::tutorial::Relay_delay1_In,  &Game::tutorial::Relay_delay2_In,  &Game::tutorial::Relay_delay3_In,
-        &Game::tutorial::Relay_delay4_In,  &Game::tutorial::Relay_delay5_In,  &Game::tutorial::Relay_delay6_In,
-        &Game::tutorial::Relay_delay7_In,  &Game::tutorial::Relay_delay8_In,  &Game::tutorial::Relay_delay9_In,
-        &Game::tutorial::Relay_delay10_In, &Game::tutorial::Relay_delay11_In, &Game::tutorial::Relay_delay12_In,
-        &Game::tutorial::Relay_delay13_In, &Game::tutorial::Relay_delay14_In, &Game::tutorial::Relay_delay15_In,
-        &Game::tutorial::Relay_delay16_In, &Game::tutorial::Relay_delay17_In, &Game::tutorial::Relay_delay18_In};
-    for (int32_t i = 0; i < kTutorialDelays; ++i)
-    {
-        const std::string prefix = "delay" + std::to_string(i + 1) + "_In_";
-        const qv::FieldInfo* duration = graph->GetClass()->FindField((prefix + "0").c_str());
-        const qv::FieldInfo* block = graph->GetClass()->FindField((prefix + "2").c_str());
-        if (duration == nullptr || block == nullptr)
-        {
-            state.SkipWithError("no delay socket");
-            return;
-        }
-        *reinterpret_cast<float*>(reinterpret_cast<char*>(graph.get()) + duration->offset) = kTutorialLongDelay;
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + block->offset) = false;
-        (graph.get()->*starts[i])();
-    }
-    graph->Update();
-    const size_t before = GC_get_total_bytes();
-    int64_t frames = 0;
-    for (auto _ : state)
-    {
-        graph->Update();
-        ++frames;
-    }
-    const size_t allocated = GC_get_total_bytes() - before;
-    state.counters["managed_bytes_per_frame"] = frames > 0 ? double(allocated) / double(frames) : 0.0;
-    state.SetItemsProcessed(state.iterations() * (kTutorialAnimations + kTutorialSounds + kTutorialDelays));
-    state.SetLabel("vs BM_TutorialPlainNodeUpdates");
+    // Every delay running for the whole run.
+    if (!GraphUpdateBench::StartDelaysBySockets(
+            state, *graph,
+            {&Game::tutorial::Relay_delay1_In, &Game::tutorial::Relay_delay2_In, &Game::tutorial::Relay_delay3_In,
+             &Game::tutorial::Relay_delay4_In, &Game::tutorial::Relay_delay5_In, &Game::tutorial::Relay_delay6_In,
+             &Game::tutorial::Relay_delay7_In, &Game::tutorial::Relay_delay8_In, &Game::tutorial::Relay_delay9_In,
+             &Game::tutorial::Relay_delay10_In, &Game::tutorial::Relay_delay11_In, &Game::tutorial::Relay_delay12_In,
+             &Game::tutorial::Relay_delay13_In, &Game::tutorial::Relay_delay14_In, &Game::tutorial::Relay_delay15_In,
+             &Game::tutorial::Relay_delay16_In, &Game::tutorial::Relay_delay17_In, &Game::tutorial::Relay_delay18_In},
+            kTutorialLongDelay))
+        return;
+    GraphUpdateBench::TimeGraphUpdates(state, *graph, kTutorialAnimations + kTutorialSounds + kTutorialDelays,
+                                       "vs BM_TutorialPlainNodeUpdates");
 }
 BENCHMARK(BM_TutorialGraphUpdate);
 
