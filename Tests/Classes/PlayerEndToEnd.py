@@ -5760,6 +5760,25 @@ def case_mechanisms_c_broken(args):
 LAB_FERROFLUID_CHECKPOINTS = ("FerroFluidDialPlaced", "FerroFluidSolved")
 
 
+def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
+    """Two runs of one replay: the same frames (that many, when given), each with the same SHA-1, and
+    save folders alike byte for byte."""
+    listed_frames = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in frame_dirs]
+    names = listed_frames[0]
+    check(names == listed_frames[1] and (names or not require_frames) and (frames is None or len(names) == frames),
+          "the runs wrote other frames: %d and %d" % (len(names), len(listed_frames[1])))
+    for name in names:
+        with open(os.path.join(frame_dirs[0], name), "rb") as a, open(os.path.join(frame_dirs[1], name), "rb") as b:
+            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
+                  "%s differs between two runs" % name)
+    saves = [os.path.join(home, "tarvo3d", "Documents") for home in homes]
+    listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
+    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
+              "the save file %s differs between two runs" % name)
+
+
 def lab_ferrofluid_graph_literals():
     # The graph's own literal table: its object names and checkpoint names.
     graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Lab",
@@ -5850,21 +5869,7 @@ def case_lab_ferrofluid(args):
         reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
         check(tuple(reached) == LAB_FERROFLUID_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
         runs.append((home, out))
-    names = sorted(os.listdir(runs[0][1]))
-    check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
-
-    def sha1(path):
-        with open(path, "rb") as f:
-            return hashlib.sha1(f.read()).hexdigest()
-    for name in names:
-        check(sha1(os.path.join(runs[0][1], name)) == sha1(os.path.join(runs[1][1], name)),
-              "%s differs between two runs" % name)
-    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
-    listed = [sorted(os.listdir(d)) for d in saves]
-    check(listed[0] == listed[1] and listed[0], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between two runs" % name)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in LAB_FERROFLUID_CHECKPOINTS], "slot checkpoints %r" % ids)
@@ -6043,22 +6048,7 @@ def lab_bench_runs(args, variant, preset, *datagen_args):
         check(errors == output.count("Device profiles: the download brought nothing") +
               output.count("SaveManager: no level state in"), "%d errors were logged" % errors, output)
         runs.append((output, frames, home))
-    names = sorted(os.listdir(runs[0][1])) if os.path.isdir(runs[0][1]) else []
-    check(names == (sorted(os.listdir(runs[1][1])) if os.path.isdir(runs[1][1]) else []),
-          "the runs wrote other frames")
-
-    def sha1(path):
-        with open(path, "rb") as f:
-            return hashlib.sha1(f.read()).hexdigest()
-    for name in names:
-        check(sha1(os.path.join(runs[0][1], name)) == sha1(os.path.join(runs[1][1], name)),
-              "%s differs between the runs" % name)
-    saves = [os.path.join(run[2], "tarvo3d", "Documents") for run in runs]
-    listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
-    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between two runs" % name)
+    expect_runs_alike([run[1] for run in runs], [run[2] for run in runs], require_frames=False)
     if has_egl(runs[0][0]):
         read = frame_reader(runs[0][1])
         # (moment, the icon expected in each slot: None for an empty one)
@@ -6145,18 +6135,7 @@ def case_lab_bench_continue(args):
         check(lab_bench_slot(home)[:2] == ended[:2] and states_alike(lab_bench_slot(home)[2], ended[2], 0.01),
               "slot 0 is not the uninterrupted run's:\n%r\n%r" % (lab_bench_slot(home), ended))
         runs.append((home, frames))
-    names = sorted(os.listdir(runs[0][1]))
-    check(names and names == sorted(os.listdir(runs[1][1])), "the continued runs wrote other frames")
-    for name in names:
-        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
-            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
-                  "%s differs between two continued runs" % name)
-    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
-    listed = [sorted(os.listdir(d)) for d in saves]
-    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between two continued runs" % name)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
 
 
 def case_lab_bench(args):
@@ -6263,22 +6242,6 @@ def lab_power_blocks(output, moments):
     check(not held, "input blocks held at %r" % held, output)
 
 
-def lab_power_same_runs(runs):
-    # Two runs: every frame the same SHA-1, the save folders byte for byte alike.
-    names = sorted(os.listdir(runs[0][1]))
-    check(names and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
-    for name in names:
-        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
-            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
-                  "%s differs between two runs" % name)
-    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
-    listed = [sorted(os.listdir(d)) for d in saves]
-    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between two runs" % name)
-
-
 def case_lab_power(args):
     # Two generations alike; two runs of the whole replay: the checkpoints first reached in the
     # playthrough's order, no input block held at any named moment, slot 0 holding their hashes with
@@ -6313,7 +6276,7 @@ def case_lab_power(args):
                                     ((names["PowerChargeGauge"], "TremblingGauge"), "<Target>0</Target>")):
             check(field in records.get((name, kind), ""), "%s's record lacks %s" % (name, field), repr(records))
         runs.append((home, out))
-    lab_power_same_runs(runs)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
     if has_egl(output):
         # The six lamps above the board (glowing at full colour when on, a quarter when off): the
         # first run's, seen from the generator's face, and after the second placement's, from the
@@ -6490,17 +6453,7 @@ def case_lab_kinet(args):
         solved = re.findall(r"GraphInputCheck: Lab\.Kinet\.Graph raised (\w+) at frame \d+\n", output)
         check(solved == ["LaserPuzzleSolved"], "run %d: the graph raised %r" % (n, solved), output)
         runs.append((home, out))
-    names = sorted(os.listdir(runs[0][1]))
-    check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
-    for name in names:
-        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
-            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(), "%s differs" % name)
-    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
-    listed = [sorted(os.listdir(d)) for d in saves]
-    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between two runs" % name)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
     ids, records = lab_kinet_slot(runs[0][0])
     check(ids == [checkpoint_id(c) for c in LAB_KINET_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
     check(lab_kinet_flags(records) == {"MovieSequenceDone": "true", "MoviePlaying": "false"},
@@ -6653,18 +6606,7 @@ def case_lab_cabinet(args):
         expected["hatchState"] = "1"
         check(saved == expected, "the saver's record: %r" % saved)
         runs.append((frames, home, output))
-    names = sorted(os.listdir(runs[0][0]))
-    check(names and names == sorted(os.listdir(runs[1][0])), "the runs wrote other frames")
-    for name in names:
-        with open(os.path.join(runs[0][0], name), "rb") as a, open(os.path.join(runs[1][0], name), "rb") as b:
-            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
-                  "%s differs between the runs" % name)
-    saves = [os.path.join(home, "tarvo3d", "Documents") for _, home, _ in runs]
-    listed = [sorted(os.listdir(d)) for d in saves]
-    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between the runs" % name)
+    expect_runs_alike([run[0] for run in runs], [run[1] for run in runs])
     if has_egl(runs[0][2]):
         # The wrong item stays in the strip's first slot from its drop to the end.
         read = frame_reader(runs[0][0])
@@ -6854,18 +6796,7 @@ def case_lab_table(args):
         held = [m for m in moments if m not in looks and blocks[m][0] != 0]
         check(not held, "run %d: input blocked at %r" % (n, held), output)
         runs.append((home, out))
-    names = sorted(os.listdir(runs[0][1]))
-    check(len(names) == frames and names == sorted(os.listdir(runs[1][1])), "the runs wrote other frames")
-    for name in names:
-        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
-            check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
-                  "%s differs between the runs" % name)
-    saves = [os.path.join(home, "tarvo3d", "Documents") for home, _ in runs]
-    listed = [sorted(os.listdir(d)) for d in saves]
-    check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
-    for name in listed[0]:
-        check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
-              "the save file %s differs between the runs" % name)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
     ids, flags = lab_table_saved(runs[0][0])
     check(ids == [checkpoint_id(c) for c in checkpoints], "slot 0 holds %r" % ids)
     check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "false"}, "the saved flags: %r" % flags)
