@@ -54,6 +54,7 @@ const std::vector<const Corner*>& Corners()
         &KinetCorner(),
         &PowerCorner(),
         &TableCorner(),
+        &FerroFluidCorner(),
     };
     return corners;
 }
@@ -317,6 +318,14 @@ void Room::Give(Game::InventoryItem* item)
 {
     if (item != nullptr && m_Inventory != nullptr)
         m_Inventory->Items->Add(item);
+}
+
+Texture2D* Room::Texture(const std::string& name)
+{
+    Texture2D* found = FindAsset<Texture2D>(m_Shapes, name);
+    if (found == nullptr)
+        Fail("no texture " + name + " was made");
+    return found;
 }
 
 Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,

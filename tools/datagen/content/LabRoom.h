@@ -1,11 +1,12 @@
 #pragma once
-// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
+// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
+// "lab-ferrofluid"): a
 // campaign level on the save path's services (the master object among them), the main camera with
 // its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
 // their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
+// LabTablePart.cpp, LabFerroFluidPart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
 // objects, added through a Room, and its replay (which may also write files under Data/Raw). The
 // Room checks names: a name that matches no object or two, or a clip that was not made, fails the
 // generation with the name.
@@ -24,6 +25,7 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Texture2D;
 namespace qv
 {
 struct TypeInfo;
@@ -130,6 +132,7 @@ struct Corner
 const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
+const Corner& FerroFluidCorner();
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
@@ -205,6 +208,8 @@ class Room
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
     // The item in the inventory from the start.
     void Give(Game::InventoryItem* item);
+    // The texture of that name among the shapes' assets; null (and the generation fails) when none.
+    Texture2D* Texture(const std::string& name);
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
