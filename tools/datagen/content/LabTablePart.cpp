@@ -478,14 +478,7 @@ bool BuildTable(Room& room, int fault)
     if (!broken)
         room.Add(ambience, kClipPlayer);
     // The music, with the table's two moods.
-    GameObject& musicObject = room.Plain("Lab.Table.Music", Vector3f(0.0f, 0.0f, 0.0f));
-    if (auto* music = room.Add<Game::MusicManager>(musicObject, kMusic))
-        for (const char* mood : {kTableMoodBeamOne, kTableMoodBeamThree})
-        {
-            qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
-            track->name = System::String::FromUtf8(mood);
-            music->tracks->Add(track);
-        }
+    room.Moods(kMusic, {kTableMoodBeamOne, kTableMoodBeamThree});
 
     // The table's camera: over the main camera (its child), drawing the table layers only, the
     // reveal and the near layer on from the start.
