@@ -6877,6 +6877,100 @@ def case_lab_table_broken(args):
     check(not lab_table_events(output, "MovedToHub"), "MovedToHub was raised", output)
 
 
+# The whole Lab (variant lab): one campaign level holding every corner, each under its own root, and
+# the master graph on "Lab.Graph" with the level's one GraphStateSaver. The campaign's level list:
+# the tutorial, the Lab, a later level. A run logs the input blocks every LAB_OPEN_EVERY frames from
+# the level's load: the opening cutscene holds one while it plays, FerroFluid's "Start" (one of the
+# four the master's scene-loaded reaction runs) one for its first 5 s.
+LAB_LEVEL = 1
+LAB_OPEN_EVERY = 30
+LAB_OPEN_FRAMES = 360
+
+
+def lab_open_run(args, folder, name, home, continued):
+    # The Lab on slot 0 at 1/60 s frames: a campaign started at the Lab (its levels before passed) or
+    # slot 0 continued; a save 260 frames in. Exit 0, no error but the
+    # device-profile download's, no exception, ASan clean; the level loaded once. The output and the
+    # input blocks by frame since the load.
+    loader = "LevelLoader(Clone)"
+    # Ticks of 1/60 s, two a frame (the game's 30 frames a second).
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % LAB_LEVEL)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    # The level is in a few frames after the campaign's last message; from then on, the moments.
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(LAB_OPEN_EVERY, LAB_OPEN_FRAMES, LAB_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 260), loader))
+    touches = write_replay(args, name + ".touches", "\n".join(sorted(lines, key=lambda l: int(l.split()[0]))) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + LAB_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "Lab" is in at frame') == 1, "%s: the Lab did not load once" % name, output)
+    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
+                                                          output))
+    return output, blocks
+
+
+def lab_open_slot(home):
+    # Slot 0's record fields and the master's saver's fields ((path, name) -> value).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
+    saver = re.search(r"<objectName>Lab\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
+                      state, re.S)
+    flags = dict(((p, n), v) for p, n, v in
+                 re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saver.group(1))
+                 ) if saver else {}
+    return fields, flags
+
+
+def case_lab(args):
+    # The whole Lab on slot 0. Generation refuses a checkpoint whose hash is another's, naming both.
+    # A campaign started at the Lab: the level's loaders list the tutorial, the Lab and a later level;
+    # the opening cutscene plays once (its input block held through the first frames, then given
+    # back once), the master's scene-loaded reaction runs FerroFluid's "Start" (its 5 s block) among
+    # the four; slot 0 saves the Lab as its current level with the master's cutscenePlayed true and
+    # every graph's flags under its field path. Slot 0 continued: the saver's flag is back before the
+    # late start, so no opening plays; the reaction runs again on this load.
+    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
+                             "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
+    twins = re.findall(r"the checkpoints (\S+) and (\S+) have one hash \((-?\d+)\)", result.stderr)
+    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][1] and
+          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][1]) == int(twins[0][2]),
+          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
+    folder = generate(args, "lab")
+    home = os.path.join(args.work, "home")
+    output, blocks = lab_open_run(args, folder, "started", home, False)
+    opening = [f for f, b in sorted(blocks.items()) if b >= 2]
+    check(opening and opening[0] == LAB_OPEN_EVERY and all(blocks[f] == 2 for f in opening) and
+          all(blocks[f] == 1 for f in blocks if opening[-1] < f < 300) and
+          all(blocks[f] == 0 for f in blocks if f > 300),
+          "started: the input blocks since the load %r" % blocks, output)
+    fields, flags = lab_open_slot(home)
+    check(fields == {"furthestLevel": str(LAB_LEVEL - 1), "currentLevel": str(LAB_LEVEL)},
+          "started: slot 0 holds %r" % fields)
+    check(flags.get(("(graph)", "cutscenePlayed")) == "true" and flags.get(("LAB_Power", "FirstStage")) == "true",
+          "started: the master's saver holds %r" % flags)
+    output, blocks = lab_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] == 1 for f in blocks if f < 300) and all(blocks[f] == 0 for f in blocks if f > 300),
+          "continued: the input blocks since the load %r" % blocks, output)
+    fields, flags = lab_open_slot(home)
+    check(flags.get(("(graph)", "cutscenePlayed")) == "true", "continued: the master's saver holds %r" % flags)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

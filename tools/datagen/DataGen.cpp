@@ -572,6 +572,16 @@ struct TouchRoom
     }
 };
 
+// The campaign a touch room's level belongs to: the whole Lab's, between the tutorial and a later
+// level; any other level alone.
+void ListCampaign(Game::LevelLoader& loader, const char* levelName)
+{
+    if (LabRoom::Whole())
+        ListLevels(loader, LabRoom::CampaignLevels());
+    else
+        ListOneLevel(loader, levelName);
+}
+
 // A touch room as a campaign level: its loader (the object `loaderObjectID`, its script two IDs on)
 // made the prefab its game controller copies at the level's start, under an inactive holder where
 // it never wakes, named as the game names the loader and listing the one level `levelName`, which
@@ -604,7 +614,7 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
     room.Place(holder, Vector3f(0.0f, 0.0f, 0.0f));
     loaderObject->SetName(kRuntimeLevelLoaderObject);
     loaderObject->QueryTransform()->SetParent(holder.QueryTransform(), Transform::kLocalPositionStays);
-    ListOneLevel(*loader, levelName);
+    ListCampaign(*loader, levelName);
     controller->levelLoaderPrefab = loader;
     return true;
 }
@@ -2476,7 +2486,7 @@ bool AddCampaignLevels(const FileToWrite& assets, int64_t loaderScriptID, const 
         return false;
     }
     auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
-    ListOneLevel(*instance, levelName);
+    ListCampaign(*instance, levelName);
     frontEnd.objects.push_back({1, &loaderObject});
     frontEnd.objects.push_back({2, loaderObject.QueryTransform()});
     frontEnd.objects.push_back({3, loader});

@@ -151,6 +151,9 @@ const std::vector<const Corner*>& Corners();
 float WholeViewDistance();
 // Whether the selected room is the whole Lab (for a corner's buildShapes; its build asks the Room).
 bool Whole();
+// The whole Lab's campaign, its loaders' level list: the tutorial, the Lab (kLabLevel), a later level.
+std::vector<std::string> CampaignLevels();
+constexpr int kLabLevel = 1;
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
