@@ -138,7 +138,6 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
-#include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabCabinetRoom.h"
 #include "tools/datagen/content/LabFerroFluidRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
@@ -419,10 +418,6 @@ const Variant kVariants[] = {
      "services; its replay in lab-ferrofluid.touches, lab-ferrofluid.moments and "
      "lab-ferrofluid-continue.touches"},
     {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
-    {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
-                  "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
-                  "laser faces with views, three sound sources and the graph's host with its state saver; its "
-                  "replay in lab-bench.touches"},
     {"lab-cabinet", "the Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the cabinet graph's 71 objects "
                     "(named from LAB_Cabinet.literals.inc) with the components its chains reach, its clips, faces, "
                     "sounds and the graph's host with its state saver and the graph-input driver; its replay in "
@@ -2615,9 +2610,6 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 }
 
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
-const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
-#include "Game/Graphs/Lab/LAB_Bench.literals.inc"
-};
 const std::vector<ObjectRename::Literal> kLabFerroFluidLiterals = {
 #include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
 };
@@ -2632,8 +2624,7 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
     const LabRoom::Corner* corner = LabRoom::FindCorner(v);
-    const std::vector<ObjectRename::Literal>* table = v == "lab-bench" ? &kLabBenchLiterals
-                                                      : v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
+    const std::vector<ObjectRename::Literal>* table = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
                                                           ? &kLabFerroFluidLiterals
                                                       : v == "lab-cabinet" ? &kLabCabinetLiterals
                                                       : corner != nullptr  ? &corner->literals
@@ -2833,8 +2824,6 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labFerroFluid = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script";
     if (labFerroFluid)
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-bench")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labCorner = LabRoom::Select(v);
     if (labCorner)
@@ -4819,21 +4808,6 @@ int Generate(const Options& options)
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
-            return 1;
-    }
-
-    // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
-    if (v == "lab-bench")
-    {
-        LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
-                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

@@ -1,14 +1,17 @@
 #pragma once
-// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
-// campaign level on the save path's services (the master object among them), the main camera with
-// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
-// and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
-// GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
+// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
+// "lab-bench"): a campaign level on the save path's services (the master object among them), the
+// main camera with its rig, the controller's object (touches, controller, inventory, the eyepiece),
+// the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with
+// its GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
 // their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
-// objects, added through a Room, and its replay (which may also write files under Data/Raw). The
-// Room checks names: a name that matches no object or two, or a clip that was not made, fails the
+// LabTablePart.cpp, LabBenchPart.cpp) gives a Corner: its variants, its graph, its own scripts, its
+// shapes and its objects, added through a Room, and its replay (which may also write files under
+// Data/Raw). What several corners make is made by the frame's helpers: a laser mirror's rig
+// (MirrorRig, Room::Mirror) and one-colour particles (ColourMaterial, Room::Particles). The Room
+// checks names: a name that matches no object or two, or a clip that was not made, fails the
 // generation with the name.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -24,6 +27,8 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Material;
+class Transform;
 namespace qv
 {
 struct TypeInfo;
@@ -36,6 +41,7 @@ class HUD;
 class InventoryItem;
 class InventoryManager;
 class PuzzleItem;
+class PuzzleItemLaserMirror;
 } // namespace Game
 
 namespace LabRoom
@@ -130,6 +136,7 @@ struct Corner
 const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
+const Corner& BenchCorner();
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
@@ -156,6 +163,15 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// A bare object at `at` (a disabled camera when `camera`), under `parent` when set.
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera);
+// A laser mirror's rig about the box `mirror` (made first): "<mirror>.Pivot" at its place with the
+// box under it, ".MirrorPoint" and ".NormalPoint" (a unit towards the viewer) on the box, the
+// laser's ".Source" `sourceFrom` away and its ".View" (a disabled camera) at the box; false without
+// the box.
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
+// A material of one colour on the room's first shader (a particle system's), or null.
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -211,6 +227,13 @@ class Room
     // Built::views[name]. The first face made is the start face.
     Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                      const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+    // The object's laser mirror (script `script`, in `state`) on its MirrorRig, turning about the
+    // vertical, aimed at the named targets; null on a failure.
+    Game::PuzzleItemLaserMirror* Mirror(const std::string& name, size_t script, int state,
+                                        const std::vector<std::string>& targets);
+    // A particle system on the object drawn with the ColourMaterial `material`, still until played,
+    // its seed fixed so every generation writes the same data; false on a failure.
+    bool Particles(const std::string& object, const char* material, uint32_t seed);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
