@@ -238,7 +238,7 @@ bool BenchBuild(Room& room, int)
 }
 
 // The replay's short names of the bench's objects.
-std::map<std::string, std::string> BenchObjects()
+std::map<std::string, std::string> BenchObjects(const Built&)
 {
     return {
         {"wrong", kWrongItemObject},       {"key1", kKeyItem1Object},        {"receiver1", kReceiver1Object},
@@ -254,7 +254,7 @@ std::map<std::string, std::string> BenchObjects()
 // second receiver, the spring handle pushed past its stop and the lens turned half a turn by
 // fingers, the emitter swiped onto its target in its view and the view left by the HUD's back
 // button. A moment after each.
-std::vector<Playthrough::Step> BenchSteps()
+std::vector<Playthrough::Step> BenchSteps(const Built&)
 {
     using namespace Playthrough;
     // An edge-on drag from an item's centre turns it by the travel over the front face's distance
@@ -300,8 +300,8 @@ std::vector<Playthrough::Step> BenchSteps()
 bool BenchReplay(const Built& built, const std::string& folder, std::string& error)
 {
     // On slot 0's campaign; the continued run goes on from checkpoint 4.
-    return Playthrough::WriteCampaign(BenchSteps(), SceneOf(built, BenchObjects()), 39, "release", folder, "lab-bench",
-                                      error);
+    return Playthrough::WriteCampaign(BenchSteps(built), SceneOf(built, BenchObjects(built)), 39, "release", folder,
+                                      "lab-bench", error);
 }
 } // namespace
 } // namespace LabBenchPart
@@ -333,7 +333,9 @@ const LabRoom::Corner& LabRoom::BenchCorner()
         {{kLaserTargetLayer, "LaserTarget"}},
         &BenchShapes,
         &BenchBuild,
-        &BenchReplay};
+        &BenchReplay,
+        &BenchObjects,
+        &BenchSteps};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
     return corner;
 }
