@@ -138,7 +138,6 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
-#include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabCabinetRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabRoom.h"
@@ -412,10 +411,6 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
-    {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
-                  "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
-                  "laser faces with views, three sound sources and the graph's host with its state saver; its "
-                  "replay in lab-bench.touches"},
     {"lab-cabinet", "the Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the cabinet graph's 71 objects "
                     "(named from LAB_Cabinet.literals.inc) with the components its chains reach, its clips, faces, "
                     "sounds and the graph's host with its state saver and the graph-input driver; its replay in "
@@ -2618,9 +2613,6 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 }
 
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
-const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
-#include "Game/Graphs/Lab/LAB_Bench.literals.inc"
-};
 const std::vector<ObjectRename::Literal> kLabCabinetLiterals = {
 #include "Game/Graphs/Lab/LAB_Cabinet.literals.inc"
 };
@@ -2632,10 +2624,9 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
     const LabRoom::Corner* corner = LabRoom::FindCorner(v);
-    const std::vector<ObjectRename::Literal>* table = v == "lab-bench"     ? &kLabBenchLiterals
-                                                      : v == "lab-cabinet" ? &kLabCabinetLiterals
-                                                      : corner != nullptr  ? &corner->literals
-                                                                           : nullptr;
+    const std::vector<ObjectRename::Literal>* table = v == "lab-cabinet"  ? &kLabCabinetLiterals
+                                                      : corner != nullptr ? &corner->literals
+                                                                          : nullptr;
     std::string why = "the variant '" + v + "' has no room graph to rename an object of";
     if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
         return true;
@@ -2828,8 +2819,6 @@ int Generate(const Options& options)
     if (v == "slides-and-paths" || v == "slides-and-paths-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-bench")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labCorner = LabRoom::Select(v);
     if (labCorner)
@@ -4791,21 +4780,6 @@ int Generate(const Options& options)
         if (!buildTouchRoom("mechanisms-c room", v == "mechanisms-c-broken", MechanismsCRoom::BuildShapes,
                             MechanismsCRoom::ScriptClasses(), MechanismsCRoom::Build, MechanismsCRoom::WritePlaythrough,
                             built))
-            return 1;
-    }
-
-    // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
-    if (v == "lab-bench")
-    {
-        LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
-                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }
 

@@ -16,6 +16,7 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
@@ -31,8 +32,13 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/LiteralCheck.h"
@@ -58,10 +64,7 @@ constexpr float kModelsApart = 10.0f;
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &PowerCorner(),
-        &KinetCorner(),
-        &TableCorner(),
-        &FerroFluidCorner(),
+        &PowerCorner(), &KinetCorner(), &TableCorner(), &FerroFluidCorner(), &BenchCorner(),
     };
     return corners;
 }
@@ -293,6 +296,53 @@ bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const fl
     return true;
 }
 
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera)
+{
+    GameObject& go = camera ? CreateGameObject(name.c_str(), {"Transform", "Camera"})
+                            : CreateGameObject(name.c_str(), {"Transform"});
+    if (parent != nullptr)
+        go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
+    go.QueryTransform()->SetPosition(at);
+    shapes.scene.insert(shapes.scene.end(), {&go, go.QueryTransform()});
+    if (camera)
+    {
+        go.QueryComponent<Camera>()->SetEnabled(false);
+        shapes.scene.push_back(go.QueryComponent<Camera>());
+    }
+    return go;
+}
+
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom)
+{
+    GameObject* box = FindShape(shapes, mirror);
+    if (box == nullptr)
+        return false;
+    const std::string name = mirror;
+    const Vector3f at = box->QueryTransform()->GetPosition();
+    GameObject& pivot = Point(shapes, name + ".Pivot", nullptr, at, false);
+    box->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+    box->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Point(shapes, name + ".MirrorPoint", box->QueryTransform(), at, false);
+    Point(shapes, name + ".NormalPoint", box->QueryTransform(), at + Vector3f(0.0f, 0.0f, -1.0f), false);
+    Point(shapes, name + ".Source", nullptr, at + sourceFrom, false);
+    Point(shapes, name + ".View", nullptr, at, true);
+    return true;
+}
+
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour)
+{
+    auto* material =
+        static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr || shapes.shaders.empty())
+        return nullptr;
+    material->ResetDefaults();
+    material->SetName(name);
+    material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
+    shapes.assets.push_back(material);
+    return material;
+}
+
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
     : m_Sink(sink), m_Shapes(shapes), m_Built(built), m_Builder(sink, shapes, error)
 {
@@ -510,6 +560,56 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
     }
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
+}
+
+Game::PuzzleItemLaserMirror* Room::Mirror(const std::string& name, size_t script, int state,
+                                          const std::vector<std::string>& targets)
+{
+    auto* mirror = Item<Game::PuzzleItemLaserMirror>(name, script, state);
+    GameObject* pivot = Object(name + ".Pivot");
+    GameObject* mirrorPoint = Object(name + ".MirrorPoint");
+    GameObject* normalPoint = Object(name + ".NormalPoint");
+    GameObject* source = Object(name + ".Source");
+    GameObject* view = Object(name + ".View");
+    std::vector<GameObject*> aimed;
+    for (const std::string& target : targets)
+        aimed.push_back(Object(target));
+    if (!Ok())
+        return nullptr;
+    mirror->pivot = ManagedTransform(*pivot);
+    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
+    mirror->normalPoint = ManagedTransform(*normalPoint);
+    mirror->laserSource = ManagedTransform(*source);
+    mirror->targets = Game::LampTargets::New(int(aimed.size()));
+    for (size_t i = 0; i < aimed.size(); ++i)
+        mirror->targets->Data()[i] = ManagedTransform(*aimed[i]);
+    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
+    return mirror;
+}
+
+bool Room::Particles(const std::string& object, const char* material, uint32_t seed)
+{
+    GameObject* go = Object(object);
+    auto* drawn = FindAsset<Material>(m_Shapes, material);
+    if (go == nullptr)
+        return false;
+    if (drawn == nullptr)
+        return Fail(std::string("no material ") + material + " for " + object);
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+    auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(*go, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || renderer == nullptr)
+        return Fail("the particle system of " + object + " cannot be made");
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = seed;
+    system->GetSettings().playOnAwake = false;
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, drawn->GetInstanceID());
+    m_Sink.addComponent(system);
+    m_Sink.addComponent(renderer);
+    return true;
 }
 
 bool Room::Begin()

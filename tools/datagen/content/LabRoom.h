@@ -1,15 +1,21 @@
 #pragma once
-// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
-// "lab-ferrofluid"): a
-// campaign level on the save path's services (the master object among them), the main camera with
-// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
-// and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
-// GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
-// their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp, LabFerroFluidPart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
-// objects, added through a Room, and its replay (which may also write files under Data/Raw). The
-// Room checks names: a name that matches no object or two, or a clip that was not made, fails the
-// generation with the name.
+// The frame every Lab corner shares, for its sub-room and for the whole Lab. A sub-room (variants
+// "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", ...) is a campaign level on
+// the save path's services (the master object among them), the main camera with its rig, the
+// controller's object (touches, controller, inventory, the eyepiece), the HUD's strip and prompt
+// (tools/datagen/content/HudStripPart.h), the corner graph's host with its GraphStateSaver and the
+// replay's input driver ("message HOST CallInput NAME"), and faces with their views and fixed
+// limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp, LabTablePart.cpp,
+// LabFerroFluidPart.cpp, LabBenchPart.cpp, ...) gives a Corner: its variants, its graph, its own
+// scripts, its shapes and its objects, added through a Room, and its replay (which may also write
+// files under Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one
+// scene under the master graph: each corner as its sub-room builds it, moved under a root at its
+// place, its scripts mapped to the room's, its first face reached from the Lab's start face. What
+// several corners make is made by the frame's helpers: a laser mirror's rig (MirrorRig,
+// Room::Mirror), one-colour particles (ColourMaterial, Room::Particles), the one music manager
+// (Room::Moods), a held item another corner made (Room::HeldItem). The Room checks names: a name
+// that matches no object or two, or a clip that was not made, fails the generation with the name.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -25,7 +31,9 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Material;
 class Texture2D;
+class Transform;
 namespace qv
 {
 struct TypeInfo;
@@ -39,6 +47,7 @@ class InventoryItem;
 class InventoryManager;
 class MusicManager;
 class PuzzleItem;
+class PuzzleItemLaserMirror;
 } // namespace Game
 
 namespace LabRoom
@@ -134,6 +143,13 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
+    // The replay's object map (short name -> object name) and its step table as the sub-room plays
+    // it, the Lab master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
+    // the whole Lab's replay takes the steps split at those lines (the master raises the inputs).
+    std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
+    std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
+    // A touched point the steps name that is no object's (null: none): its world place, or false.
+    bool (*replayPoint)(const Built& built, const std::string& name, Vector3f& at) = nullptr;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
@@ -141,6 +157,7 @@ const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
 const Corner& FerroFluidCorner();
+const Corner& BenchCorner();
 // The whole Lab (variant "lab", LabWholePart.cpp): every corner in one scene under the master graph,
 // with the master's own objects as its build. Its own scripts are the master's; its literals are
 // the master's and every corner's.
@@ -180,6 +197,15 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// A bare object at `at` (a disabled camera when `camera`), under `parent` when set.
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera);
+// A laser mirror's rig about the box `mirror` (made first): "<mirror>.Pivot" at its place with the
+// box under it, ".MirrorPoint" and ".NormalPoint" (a unit towards the viewer) on the box, the
+// laser's ".Source" `sourceFrom` away and its ".View" (a disabled camera) at the box; false without
+// the box.
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
+// A material of one colour on the room's first shader (a particle system's), or null.
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -248,6 +274,13 @@ class Room
     // Built::views[name]. The first face made is the start face.
     Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                      const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+    // The object's laser mirror (script `script`, in `state`) on its MirrorRig, turning about the
+    // vertical, aimed at the named targets; null on a failure.
+    Game::PuzzleItemLaserMirror* Mirror(const std::string& name, size_t script, int state,
+                                        const std::vector<std::string>& targets);
+    // A particle system on the object drawn with the ColourMaterial `material`, still until played,
+    // its seed fixed so every generation writes the same data; false on a failure.
+    bool Particles(const std::string& object, const char* material, uint32_t seed);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
