@@ -55,14 +55,10 @@ constexpr float kClipSeconds = 0.5f;
 constexpr const char* kSparkName = "Lab.Kinet.Spark";
 constexpr const char* kLaserFaceName = "Lab.Kinet.LaserFace";
 constexpr const char* kStartFaceName = "Lab.Kinet.Face";
-// The laser's parts: the mirror turns about the vertical through its pivot; the laser comes from
-// the left front and leaves, at home, to the right front, where the first target stands.
-constexpr const char* kPivotName = "Lab.Kinet.LaserEmitter.Pivot";
-constexpr const char* kSourceName = "Lab.Kinet.LaserEmitter.Source";
-constexpr const char* kViewName = "Lab.Kinet.LaserEmitter.View";
+// The laser's parts beside the mirror's rig (LabRoom::MirrorRig): the laser comes from the left
+// front and leaves, at home, to the right front, where the first target stands.
 constexpr const char* kBeamName = "Lab.Kinet.LaserEmitter.Beam";
 constexpr const char* kTargetNames[2] = {"Lab.Kinet.LaserTarget0", "Lab.Kinet.LaserTarget1"};
-constexpr Vector3f kSourceFrom{-2.0f, 0.0f, -2.0f};
 constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, {0.0f, 1.6f, -1.0f}};
 constexpr int kLaserTargetLayer = 12;
 // The movies' length, in media-clock units of 1/1000 s.
@@ -108,11 +104,6 @@ const Shape* ShapeNamed(const char* name)
     return nullptr;
 }
 
-template <class T> qv::Ref<T> Wrap(Object* o)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
-}
-
 template <class T> T* FindAsset(const SmokeRoom::Content& shapes, const char* name)
 {
     for (Object* o : shapes.assets)
@@ -148,33 +139,10 @@ bool KinetShapes(SmokeRoom::Content& out, int)
     const float armRgb[3] = {0.1f, 0.9f, 0.1f}, cellRgb[3] = {0.9f, 0.9f, 0.1f};
     if (!HeldModel(out, kKinetArmItem, 0, armRgb) || !HeldModel(out, kChargedCell, 1, cellRgb))
         return false;
-    // The laser: its pivot over the mirror, its mirror and normal points (the normal towards the
-    // viewer), its source, two targets on the laser-target layer and its view.
-    GameObject* emitter = FindShape(out, kKinetLaserEmitter);
+    // The laser: the mirror's rig, its beam and two targets on the laser-target layer.
     const Vector3f at = ShapeNamed(kKinetLaserEmitter)->at;
-    auto point = [&](const char* name, Transform* parent, Vector3f place, bool camera) -> GameObject&
-    {
-        GameObject& go =
-            camera ? CreateGameObject(name, {"Transform", "Camera"}) : CreateGameObject(name, {"Transform"});
-        if (parent != nullptr)
-            go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
-        go.QueryTransform()->SetPosition(place);
-        out.scene.insert(out.scene.end(), {&go, go.QueryTransform()});
-        if (camera)
-        {
-            go.QueryComponent<Camera>()->SetEnabled(false);
-            out.scene.push_back(go.QueryComponent<Camera>());
-        }
-        return go;
-    };
-    GameObject& pivot = point(kPivotName, nullptr, at, false);
-    emitter->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
-    emitter->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
-    point((std::string(kKinetLaserEmitter) + ".MirrorPoint").c_str(), emitter->QueryTransform(), at, false);
-    point((std::string(kKinetLaserEmitter) + ".NormalPoint").c_str(), emitter->QueryTransform(),
-          at + Vector3f(0.0f, 0.0f, -1.0f), false);
-    point(kSourceName, nullptr, at + kSourceFrom, false);
-    point(kViewName, nullptr, at, true);
+    if (!MirrorRig(out, kKinetLaserEmitter))
+        return false;
     const float beamRgb[3] = {1.0f, 0.1f, 0.1f};
     if (Box(out, kBeamName, at, Vector3f(0.05f, 0.05f, 1.0f), beamRgb, false) == nullptr)
         return false;
@@ -297,26 +265,11 @@ bool KinetBuild(Room& room, int)
     room.Add(room.Plain(kKinetProjector, Vector3f(0.0f, 0.0f, 0.0f)), kProjector);
 
     // The laser mirror, at home on its first target, taking no touches until its face is seen.
-    auto* mirror = room.Item<Game::PuzzleItemLaserMirror>(kKinetLaserEmitter, kMirror, 2);
-    GameObject* pivot = room.Object(kPivotName);
-    GameObject* mirrorPoint = room.Object(std::string(kKinetLaserEmitter) + ".MirrorPoint");
-    GameObject* normalPoint = room.Object(std::string(kKinetLaserEmitter) + ".NormalPoint");
-    GameObject* source = room.Object(kSourceName);
-    GameObject* view = room.Object(kViewName);
+    auto* mirror = room.Mirror(kKinetLaserEmitter, kMirror, 2, {kTargetNames[0], kTargetNames[1]});
     GameObject* beam = room.Object(kBeamName);
-    GameObject* targets[2] = {room.Object(kTargetNames[0]), room.Object(kTargetNames[1])};
-    if (!room.Ok())
+    if (mirror == nullptr || beam == nullptr)
         return false;
-    mirror->pivot = ManagedTransform(*pivot);
-    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
-    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
-    mirror->normalPoint = ManagedTransform(*normalPoint);
-    mirror->laserSource = ManagedTransform(*source);
     mirror->beam = ManagedTransform(*beam);
-    mirror->targets = Game::LampTargets::New(2);
-    for (int i = 0; i < 2; ++i)
-        mirror->targets->Data()[i] = ManagedTransform(*targets[i]);
-    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
     mirror->hints->Add(System::String::FromUtf8("HINT_LAB_KINET_LASER"));
     mirror->hintAvailable = false;
 

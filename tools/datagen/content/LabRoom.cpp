@@ -16,6 +16,7 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -54,6 +55,7 @@ const std::vector<const Corner*>& Corners()
         &KinetCorner(),
         &PowerCorner(),
         &TableCorner(),
+        &CabinetCorner(),
     };
     return corners;
 }
@@ -207,6 +209,39 @@ bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const fl
                                       kModelLayer, kIconLayer);
 }
 
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera)
+{
+    GameObject& go = camera ? CreateGameObject(name.c_str(), {"Transform", "Camera"})
+                            : CreateGameObject(name.c_str(), {"Transform"});
+    if (parent != nullptr)
+        go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
+    go.QueryTransform()->SetPosition(at);
+    shapes.scene.insert(shapes.scene.end(), {&go, go.QueryTransform()});
+    if (camera)
+    {
+        go.QueryComponent<Camera>()->SetEnabled(false);
+        shapes.scene.push_back(go.QueryComponent<Camera>());
+    }
+    return go;
+}
+
+bool MirrorRig(SmokeRoom::Content& shapes, const std::string& emitter)
+{
+    GameObject* box = FindShape(shapes, emitter);
+    if (box == nullptr)
+        return false;
+    Transform* mirror = box->QueryTransform();
+    const Vector3f at = mirror->GetPosition();
+    GameObject& pivot = Point(shapes, emitter + ".Pivot", nullptr, at);
+    mirror->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+    mirror->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Point(shapes, emitter + ".MirrorPoint", mirror, at);
+    Point(shapes, emitter + ".NormalPoint", mirror, at + Vector3f(0.0f, 0.0f, -1.0f));
+    Point(shapes, emitter + ".Source", nullptr, at + Vector3f(-2.0f, 0.0f, -2.0f));
+    Point(shapes, emitter + ".View", nullptr, at, true);
+    return true;
+}
+
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
     : m_Sink(sink), m_Shapes(shapes), m_Built(built), m_Builder(sink, shapes, error)
 {
@@ -293,9 +328,21 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
         return nullptr;
     Add(*go, kTouchReceiver);
     auto* pickup = Add<Game::InventoryItemPickup>(*go, kPickup);
-    auto* item = Add<Game::InventoryItem>(*go, kItem);
+    Game::InventoryItem* item = Carried(name, displayKey);
     Add(*go, kVisibility);
-    GameObject* model = Object(name + ".Model");
+    if (item == nullptr || !Ok())
+        return nullptr;
+    pickup->SetState(state);
+    return item;
+}
+
+Game::InventoryItem* Room::Carried(const std::string& name, const char* displayKey, const std::string& model)
+{
+    GameObject* go = Object(name);
+    if (go == nullptr)
+        return nullptr;
+    auto* item = Add<Game::InventoryItem>(*go, kItem);
+    GameObject* drawn = Object(model.empty() ? name + ".Model" : model);
     GameObject* icon = Object(name + ".IconCamera");
     GameObject* examine = Object(name + ".ExamineCamera");
     if (!Ok())
@@ -303,14 +350,39 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
     Add(*examine, kTouchReceiver);
     Add(*examine, kCameraController);
     Add(*examine, kLimits);
-    auto* renderer = Add<Game::InventoryItemRenderer>(*model, kItemRenderer);
+    auto* renderer = Add<Game::InventoryItemRenderer>(*drawn, kItemRenderer);
     if (!Ok())
         return nullptr;
-    pickup->SetState(state);
     renderer->IconCamera = Wrap<TarvoEngine::Camera>(icon->QueryComponent<Camera>());
     item->Renderer = renderer;
     item->DisplayNameKey = System::String::FromUtf8(displayKey);
     return item;
+}
+
+Game::PuzzleItemLaserMirror* Room::Mirror(const std::string& emitter, size_t script, int state,
+                                          const std::vector<std::string>& targets)
+{
+    auto* mirror = Item<Game::PuzzleItemLaserMirror>(emitter, script, state);
+    GameObject* pivot = Object(emitter + ".Pivot");
+    GameObject* mirrorPoint = Object(emitter + ".MirrorPoint");
+    GameObject* normalPoint = Object(emitter + ".NormalPoint");
+    GameObject* source = Object(emitter + ".Source");
+    GameObject* view = Object(emitter + ".View");
+    std::vector<GameObject*> aimed;
+    for (const std::string& target : targets)
+        aimed.push_back(Object(target));
+    if (!Ok() || mirror == nullptr)
+        return nullptr;
+    mirror->pivot = ManagedTransform(*pivot);
+    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
+    mirror->normalPoint = ManagedTransform(*normalPoint);
+    mirror->laserSource = ManagedTransform(*source);
+    mirror->targets = Game::LampTargets::New(int32_t(aimed.size()));
+    for (size_t i = 0; i < aimed.size(); ++i)
+        mirror->targets->Data()[i] = ManagedTransform(*aimed[i]);
+    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
+    return mirror;
 }
 
 void Room::Give(Game::InventoryItem* item)
@@ -332,13 +404,26 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
         faceObject.QueryComponent<BoxCollider>()->SetSize(size);
         m_Sink.addComponent(faceObject.QueryComponent<BoxCollider>());
     }
-    GameObject& view = CreateGameObject((std::string(name) + ".View").c_str(), {"Transform", "Camera"});
+    return FaceOf(faceObject, viewFrom, locked, items);
+}
+
+Game::Face* Room::FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
+                         const std::vector<std::string>& items)
+{
+    GameObject* go = Object(object);
+    return go != nullptr ? FaceOf(*go, viewFrom, locked, items) : nullptr;
+}
+
+Game::Face* Room::FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items)
+{
+    const std::string name = faceObject.GetName();
+    GameObject& view = CreateGameObject((name + ".View").c_str(), {"Transform", "Camera"});
     view.QueryTransform()->SetParent(faceObject.QueryTransform(), Transform::kLocalPositionStays);
-    m_Sink.place(view, at + viewFrom);
+    m_Sink.place(view, faceObject.QueryTransform()->GetPosition() + viewFrom);
     m_Own.push_back(&view);
     Camera* camera = view.QueryComponent<Camera>();
     camera->SetEnabled(false);
-    camera->SetCullingMask(1u);
+    camera->SetCullingMask(1u | Selected().drawnLayers);
     m_Sink.addComponent(camera);
     Add(view, kFaceView);
     Add(view, kLimits);
@@ -359,7 +444,7 @@ bool Room::Begin()
 {
     GameObject& mainCamera = m_Builder.MainCamera("Lab.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
                                                   Vector3f(0.0f, 0.0f, -kCameraDistance));
-    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u | Selected().drawnLayers);
     m_Built.mainCamera = &mainCamera;
     m_Built.views["start"] = &mainCamera;
     m_Own.push_back(&mainCamera);

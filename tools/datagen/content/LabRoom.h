@@ -24,6 +24,7 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Transform;
 namespace qv
 {
 struct TypeInfo;
@@ -36,6 +37,7 @@ class HUD;
 class InventoryItem;
 class InventoryManager;
 class PuzzleItem;
+class PuzzleItemLaserMirror;
 } // namespace Game
 
 namespace LabRoom
@@ -124,12 +126,15 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
+    // Layers beside the default one that the main camera and the faces' views draw (a mask).
+    uint32_t drawnLayers = 0;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
 const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
+const Corner& CabinetCorner();
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
@@ -156,6 +161,13 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// An object of a transform only (with a disabled camera when `camera`) at `at`, under `parent` when set.
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at,
+                  bool camera = false);
+// A laser mirror's rig about the box `emitter` (made before): the box on a pivot "<emitter>.Pivot" at its
+// place, its ".MirrorPoint" and ".NormalPoint" (towards the viewer), the laser's ".Source" at the left
+// front and the rig's view ".View" (a disabled camera) at its place; false when the box is missing.
+bool MirrorRig(SmokeRoom::Content& shapes, const std::string& emitter);
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -205,12 +217,23 @@ class Room
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
     // The item in the inventory from the start.
     void Give(Game::InventoryItem* item);
+    // An inventory item drawn by its icon (its HeldModel made, the model renamed `model` when set) that
+    // is no pickup, such as one that pickups are gathered into; null on a failure.
+    Game::InventoryItem* Carried(const std::string& name, const char* displayKey, const std::string& model = {});
+    // The laser mirror of `script` in `state` on the box of a MirrorRig, turning about the vertical
+    // through the pivot, seen through the rig's view, aimed at the named targets in order; null on a
+    // failure.
+    Game::PuzzleItemLaserMirror* Mirror(const std::string& emitter, size_t script, int state,
+                                        const std::vector<std::string>& targets);
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
     // Built::views[name]. The first face made is the start face.
     Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                      const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+    // A face on an object already made (a shape), as Face; it adds no collider.
+    Game::Face* FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
+                       const std::vector<std::string>& items);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
@@ -226,6 +249,8 @@ class Room
     bool Finish();
 
   private:
+    Game::Face* FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items);
+
     TouchRoomSink& m_Sink;
     const SmokeRoom::Content& m_Shapes;
     Built& m_Built;
