@@ -68,31 +68,19 @@ constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
 constexpr float kSceneryRgb[3] = {0.35f, 0.4f, 0.45f};
 // The float the glow switches set (their default property).
 constexpr const char* kSwitchedProperty = "_Glow";
-constexpr const char* kFaceName = "Lab.Cabinet.Face";
 // The sub-room's own prop: an item no receiver of the cabinet wants, taken and dropped on the first
 // receiver by the replay (in the whole Lab another corner's item plays it). Its uses: kTouched, kHeld
 // and the replay's "wrong".
 constexpr const char* kWrongItemObject = "Lab.Cabinet.WrongItem";
 // The inventory items with icon models, each with its model's colour. The carrier's model is the
 // piece display.
-struct Held
-{
-    const char* name;
-    float rgb[3];
-};
-const Held kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
-                      {kReceiver1ItemObject, {0.1f, 0.9f, 0.1f}},
-                      {kReceiver2ItemObject, {0.9f, 0.9f, 0.1f}},
-                      {kReceiver3ItemObject, {0.1f, 0.9f, 0.9f}},
-                      {kPieceCarrierObject, {0.9f, 0.5f, 0.1f}}};
+const HeldLook kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
+                          {kReceiver1ItemObject, {0.1f, 0.9f, 0.1f}},
+                          {kReceiver2ItemObject, {0.9f, 0.9f, 0.1f}},
+                          {kReceiver3ItemObject, {0.1f, 0.9f, 0.9f}},
+                          {kPieceCarrierObject, {0.9f, 0.5f, 0.1f}}};
 // The display's three pieces, each beside the model until the slots place it.
 constexpr float kPieceRgb[3][3] = {{1.0f, 0.3f, 0.3f}, {0.3f, 1.0f, 0.3f}, {0.3f, 0.3f, 1.0f}};
-// Each emitter's targets (the first emitter's one on the target layer, where the beam a 17.5-degree
-// turn from home sends it).
-constexpr Vector3f kEmitterTargetFrom{2.95f, 0.0f, -0.52f};
-// The swipe that turns it there: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames a
-// second).
-constexpr float kEmitterSwipe = 270.0f;
 constexpr float kSliderLength = 1.2f;
 
 // The objects the player touches, in rows across the view: name, place.
@@ -116,6 +104,7 @@ const Place kTouched[] = {
     {kCabObj37Object, {5.0f, 1.0f, 0.0f}},        {kLaserEmitter1Object, {3.5f, -2.4f, 0.0f}},
     {kLaserEmitter2Object, {-6.0f, -2.4f, 0.0f}},
 };
+constexpr const char* kFaceName = "Lab.Cabinet.Face";
 // The faces the graph moves the camera to or locks and unlocks; each looks from the main camera's
 // place (the first emitter's face, cabObj37, from before its mirror).
 const char* const kGraphFaces[] = {kCabObj10Object, kCabObj11Object, kCabObj16Object, kCabObj22Object, kCabObj37Object,
@@ -227,9 +216,9 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
         if (!made && !LiftClip(out, name, layout.at(target), kClipSeconds))
             return false;
     }
-    // Each emitter on its mirror's rig with its targets (two for the second, which the graph aims at
-    // its second) and the beam, laid along its transform's x by the mirror and drawn while the laser
-    // is on.
+    // Each emitter on its mirror's rig with its targets (the first on the target layer, where the
+    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid along its
+    // transform's x by the mirror and drawn while the laser is on.
     const float targetRgb[3] = {1.0f, 0.2f, 0.2f}, beamRgb[3] = {1.0f, 0.1f, 0.1f};
     for (const char* emitter : {kLaserEmitter1Object, kLaserEmitter2Object})
     {
@@ -237,13 +226,13 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
         if (!MirrorRig(out, emitter) ||
             Box(out, EmitterPart(emitter, "Beam").c_str(), at, Vector3f(1.0f, 0.05f, 0.05f), beamRgb, false) == nullptr)
             return false;
-        GameObject* target = Box(out, EmitterPart(emitter, "Target0").c_str(), at + kEmitterTargetFrom,
+        GameObject* target = Box(out, EmitterPart(emitter, "Target0").c_str(), at + kMirrorTargetFrom,
                                  Vector3f(0.4f, 1.5f, 1.5f), targetRgb, true);
         if (target == nullptr)
             return false;
         target->SetLayer(kLaserTargetLayer);
         if (std::strcmp(emitter, kLaserEmitter2Object) == 0)
-            Point(out, EmitterPart(emitter, "Target1"), nullptr, at + Vector3f(-kEmitterTargetFrom.x, 0.0f, -0.52f));
+            Point(out, EmitterPart(emitter, "Target1"), nullptr, at + Vector3f(-kMirrorTargetFrom.x, 0.0f, -0.52f));
     }
     // The held items' icon models. The carrier's model is the piece display: its three pieces
     // (hidden until picked up), the anchors of one, two and three pieces, and the holder of its text.
@@ -301,7 +290,7 @@ Game::VisibilityController* Visibility(Room& room, const std::string& name, bool
 // them: they wait active from the start), the carrier is what the pieces are gathered into.
 bool BuildHeld(Room& room, std::map<std::string, Game::InventoryItem*>& held)
 {
-    for (const Held& h : kHeld)
+    for (const HeldLook& h : kHeld)
     {
         const std::string name = h.name;
         const std::string key = "ITEM_" + name;
@@ -593,7 +582,7 @@ std::vector<Playthrough::Step> ReplaySteps()
         drop("slot1", "receiver4", 130),
         {Moment("finale"), Tap("obj51", "start"), Wait(10), Moment("last-checkpoint")},
         {Message(input + "LaserBeamActive"), Wait(4), Spread("emitterFace", "start"), Wait(100),
-         DragBy("emitter", kCabObj37Object, kEmitterSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
+         DragBy("emitter", kCabObj37Object, kMirrorSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
          HudTap("back", 2), Wait(100), Moment("end")},
     };
     std::vector<Step> steps;

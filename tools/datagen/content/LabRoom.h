@@ -1,14 +1,14 @@
 #pragma once
-// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
-// campaign level on the save path's services (the master object among them), the main camera with
-// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
-// and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
+// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
+// "lab-cabinet"): a campaign level on the save path's services (the master object among them), the
+// main camera with its rig, the controller's object (touches, controller, inventory, the eyepiece),
+// the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
 // their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
-// objects, added through a Room, and its replay (which may also write files under Data/Raw). The
-// Room checks names: a name that matches no object or two, or a clip that was not made, fails the
-// generation with the name.
+// LabTablePart.cpp, LabCabinetPart.cpp) gives a Corner: its variants, its graph, its own scripts,
+// its shapes and its objects, added through a Room, and its replay (which may also write files under
+// Data/Raw). The Room checks names: a name that matches no object or two, or a clip that was not
+// made, fails the generation with the name.
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -161,6 +161,12 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// A held item and its icon model's colour, a row of a corner's table of held items.
+struct HeldLook
+{
+    const char* name;
+    float rgb[3];
+};
 // An object of a transform only (with a disabled camera when `camera`) at `at`, under `parent` when set.
 GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at,
                   bool camera = false);
@@ -168,6 +174,11 @@ GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform
 // place, its ".MirrorPoint" and ".NormalPoint" (towards the viewer), the laser's ".Source" at the left
 // front and the rig's view ".View" (a disabled camera) at its place; false when the box is missing.
 bool MirrorRig(SmokeRoom::Content& shapes, const std::string& emitter);
+// Where a rig's target stands from its mirror so that a turn of 17.5 degrees from home sends the beam
+// there, and the swipe that turns it so: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames
+// a second).
+constexpr Vector3f kMirrorTargetFrom{2.95f, 0.0f, -0.52f};
+constexpr float kMirrorSwipe = 270.0f;
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
