@@ -382,6 +382,7 @@ bool BuildFaces(Room& room)
 
 bool CabinetBuild(Room& room, int fault)
 {
+    room.DrawLayers(1u << kSwingingLayer | 1u << kRestingLayer);
     std::map<std::string, Game::InventoryItem*> held;
     if (!BuildHeld(room, held))
         return false;
@@ -640,7 +641,8 @@ const LabRoom::Corner& LabRoom::CabinetCorner()
         &CabinetShapes,
         &CabinetBuild,
         &CabinetReplay,
-        1u << kSwingingLayer | 1u << kRestingLayer};
+        [](const Built&) { return ReplayObjects(); },
+        [](const Built&) { return ReplaySteps(); }};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 11);
     return corner;
 }

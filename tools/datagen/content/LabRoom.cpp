@@ -423,7 +423,7 @@ Game::Face* Room::FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked,
     m_Own.push_back(&view);
     Camera* camera = view.QueryComponent<Camera>();
     camera->SetEnabled(false);
-    camera->SetCullingMask(1u | Selected().drawnLayers);
+    camera->SetCullingMask(m_Drawn);
     m_Sink.addComponent(camera);
     Add(view, kFaceView);
     Add(view, kLimits);
@@ -440,11 +440,18 @@ Game::Face* Room::FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked,
     return Ok() ? face : nullptr;
 }
 
+void Room::DrawLayers(uint32_t mask)
+{
+    m_Drawn |= mask;
+    for (const auto& [name, view] : m_Built.views)
+        view->QueryComponent<Camera>()->SetCullingMask(m_Drawn);
+}
+
 bool Room::Begin()
 {
     GameObject& mainCamera = m_Builder.MainCamera("Lab.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
                                                   Vector3f(0.0f, 0.0f, -kCameraDistance));
-    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u | Selected().drawnLayers);
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(m_Drawn);
     m_Built.mainCamera = &mainCamera;
     m_Built.views["start"] = &mainCamera;
     m_Own.push_back(&mainCamera);

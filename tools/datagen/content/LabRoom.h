@@ -126,8 +126,13 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
-    // Layers beside the default one that the main camera and the faces' views draw (a mask).
-    uint32_t drawnLayers = 0;
+    // The replay's object map (short name -> object name) and its step table as the sub-room plays
+    // it, the Lab master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
+    // the whole Lab's replay takes the steps split at those lines (the master raises the inputs).
+    std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
+    std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
+    // A touched point the steps name that is no object's (null: none): its world place, or false.
+    bool (*replayPoint)(const Built& built, const std::string& name, Vector3f& at) = nullptr;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
@@ -245,6 +250,9 @@ class Room
     // A face on an object already made (a shape), as Face; it adds no collider.
     Game::Face* FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
                        const std::vector<std::string>& items);
+    // The main camera and every face's view (those made and those to come) draw the layers of `mask`
+    // beside the default one.
+    void DrawLayers(uint32_t mask);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
@@ -274,6 +282,7 @@ class Room
     Game::Face* m_StartFace = nullptr;
     Game::HUD* m_Hud = nullptr;
     ScriptingObjectPtr m_Graph = nullptr;
+    uint32_t m_Drawn = 1u; // the layers the cameras draw
 };
 
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------
