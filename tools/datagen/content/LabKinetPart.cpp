@@ -22,8 +22,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
-#include "Runtime/Bindings/BindingSupport.h"
-#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
