@@ -138,7 +138,6 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
-#include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabFerroFluidRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabRoom.h"
@@ -418,10 +417,6 @@ const Variant kVariants[] = {
      "services; its replay in lab-ferrofluid.touches, lab-ferrofluid.moments and "
      "lab-ferrofluid-continue.touches"},
     {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
-    {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
-                  "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
-                  "laser faces with views, three sound sources and the graph's host with its state saver; its "
-                  "replay in lab-bench.touches"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2609,9 +2604,6 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 }
 
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
-const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
-#include "Game/Graphs/Lab/LAB_Bench.literals.inc"
-};
 const std::vector<ObjectRename::Literal> kLabFerroFluidLiterals = {
 #include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
 };
@@ -2623,8 +2615,7 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
     const LabRoom::Corner* corner = LabRoom::FindCorner(v);
-    const std::vector<ObjectRename::Literal>* table = v == "lab-bench" ? &kLabBenchLiterals
-                                                      : v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
+    const std::vector<ObjectRename::Literal>* table = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
                                                           ? &kLabFerroFluidLiterals
                                                       : corner != nullptr ? &corner->literals
                                                                           : nullptr;
@@ -2823,8 +2814,6 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labFerroFluid = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script";
     if (labFerroFluid)
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-bench")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labCorner = LabRoom::Select(v);
     if (labCorner)
@@ -4807,21 +4796,6 @@ int Generate(const Options& options)
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
-            return 1;
-    }
-
-    // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
-    if (v == "lab-bench")
-    {
-        LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
-                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

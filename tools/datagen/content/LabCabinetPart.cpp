@@ -82,6 +82,8 @@ const HeldLook kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
 // The display's three pieces, each beside the model until the slots place it.
 constexpr float kPieceRgb[3][3] = {{1.0f, 0.3f, 0.3f}, {0.3f, 1.0f, 0.3f}, {0.3f, 0.3f, 1.0f}};
 constexpr float kSliderLength = 1.2f;
+// Each emitter's laser comes from the left front.
+constexpr Vector3f kEmitterSourceFrom{-2.0f, 0.0f, -2.0f};
 
 // The objects the player touches, in rows across the view: name, place.
 struct Place
@@ -223,7 +225,7 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
     for (const char* emitter : {kLaserEmitter1Object, kLaserEmitter2Object})
     {
         const Vector3f at = layout.at(emitter);
-        if (!MirrorRig(out, emitter) ||
+        if (!MirrorRig(out, emitter, kEmitterSourceFrom) ||
             Box(out, EmitterPart(emitter, "Beam").c_str(), at, Vector3f(1.0f, 0.05f, 0.05f), beamRgb, false) == nullptr)
             return false;
         GameObject* target = Box(out, EmitterPart(emitter, "Target0").c_str(), at + kMirrorTargetFrom,
@@ -232,7 +234,8 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
             return false;
         target->SetLayer(kLaserTargetLayer);
         if (std::strcmp(emitter, kLaserEmitter2Object) == 0)
-            Point(out, EmitterPart(emitter, "Target1"), nullptr, at + Vector3f(-kMirrorTargetFrom.x, 0.0f, -0.52f));
+            Point(out, EmitterPart(emitter, "Target1"), nullptr, at + Vector3f(-kMirrorTargetFrom.x, 0.0f, -0.52f),
+                  false);
     }
     // The held items' icon models. The carrier's model is the piece display: its three pieces
     // (hidden until picked up), the anchors of one, two and three pieces, and the holder of its text.
@@ -258,8 +261,8 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
                                 {-0.25f, 0.0f, -0.4f}, {0.0f, 0.0f, -0.4f},  {0.25f, 0.0f, -0.4f}};
     const char* anchorNames[] = {"Single", "Pair0", "Pair1", "Triple0", "Triple1", "Triple2"};
     for (size_t i = 0; i < std::size(anchors); ++i)
-        Point(out, DisplayPart(anchorNames[i]), display->QueryTransform(), displayAt + anchors[i]);
-    Point(out, DisplayPart("Choice"), display->QueryTransform(), displayAt).SetLayer(kModelLayer);
+        Point(out, DisplayPart(anchorNames[i]), display->QueryTransform(), displayAt + anchors[i], false);
+    Point(out, DisplayPart("Choice"), display->QueryTransform(), displayAt, false).SetLayer(kModelLayer);
     return true;
 }
 

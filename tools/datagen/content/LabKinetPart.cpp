@@ -23,13 +23,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
-#include "Runtime/ShaderData/FastPropertyName.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/LabRoom.h"
 
 #include <cstdint>
@@ -53,10 +46,11 @@ constexpr float kClipSeconds = 0.5f;
 constexpr const char* kSparkName = "Lab.Kinet.Spark";
 constexpr const char* kLaserFaceName = "Lab.Kinet.LaserFace";
 constexpr const char* kStartFaceName = "Lab.Kinet.Face";
-// The laser's parts beside the mirror's rig (LabRoom::MirrorRig): the laser comes from the left
-// front and leaves, at home, to the right front, where the first target stands.
+// The laser's parts: the mirror turns about the vertical through its pivot; the laser comes from
+// the left front and leaves, at home, to the right front, where the first target stands.
 constexpr const char* kBeamName = "Lab.Kinet.LaserEmitter.Beam";
 constexpr const char* kTargetNames[2] = {"Lab.Kinet.LaserTarget0", "Lab.Kinet.LaserTarget1"};
+constexpr Vector3f kSourceFrom{-2.0f, 0.0f, -2.0f};
 constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, {0.0f, 1.6f, -1.0f}};
 constexpr int kLaserTargetLayer = 12;
 // The movies' length, in media-clock units of 1/1000 s.
@@ -102,14 +96,6 @@ const Shape* ShapeNamed(const char* name)
     return nullptr;
 }
 
-template <class T> T* FindAsset(const SmokeRoom::Content& shapes, const char* name)
-{
-    for (Object* o : shapes.assets)
-        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
-            return t;
-    return nullptr;
-}
-
 // The corner's scripts, after the frame's and its graph, in the order of the corner's list.
 enum Own : size_t
 {
@@ -137,9 +123,9 @@ bool KinetShapes(SmokeRoom::Content& out, int)
     const float armRgb[3] = {0.1f, 0.9f, 0.1f}, cellRgb[3] = {0.9f, 0.9f, 0.1f};
     if (!HeldModel(out, kKinetArmItem, 0, armRgb) || !HeldModel(out, kChargedCell, 1, cellRgb))
         return false;
-    // The laser: the mirror's rig, its beam and two targets on the laser-target layer.
+    // The laser: its mirror's rig, its beam and two targets on the laser-target layer.
     const Vector3f at = ShapeNamed(kKinetLaserEmitter)->at;
-    if (!MirrorRig(out, kKinetLaserEmitter))
+    if (!MirrorRig(out, kKinetLaserEmitter, kSourceFrom))
         return false;
     const float beamRgb[3] = {1.0f, 0.1f, 0.1f};
     if (Box(out, kBeamName, at, Vector3f(0.05f, 0.05f, 1.0f), beamRgb, false) == nullptr)
@@ -154,15 +140,7 @@ bool KinetShapes(SmokeRoom::Content& out, int)
         target->SetLayer(kLaserTargetLayer);
     }
     // The sparks' material.
-    auto* spark = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (spark == nullptr)
-        return false;
-    spark->ResetDefaults();
-    spark->SetName(kSparkName);
-    spark->SetShader(static_cast<Shader*>(out.shaders[0]));
-    spark->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.4f, 0.8f, 1.0f, 1.0f);
-    out.assets.push_back(spark);
-    return true;
+    return ColourMaterial(out, kSparkName, ColorRGBAf(0.4f, 0.8f, 1.0f, 1.0f)) != nullptr;
 }
 
 // A puzzle item that only offers a hint.
@@ -241,24 +219,8 @@ bool KinetBuild(Room& room, int)
     if (!room.Ok())
         return false;
     // The sparks, still until the graph plays them.
-    auto* sparkMaterial = FindAsset<Material>(room.Shapes(), kSparkName);
-    GameObject* sparksObject = room.Object(kKinetSparks);
-    if (sparkMaterial == nullptr || sparksObject == nullptr)
-        return room.Fail("the sparks' material was not made");
-    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*sparksObject, TypeOf<ParticleSystem>()));
-    auto* particles = sparksObject->QueryComponent<ParticleSystemRenderer>();
-    if (system != nullptr && particles == nullptr)
-        particles = static_cast<ParticleSystemRenderer*>(
-            AddComponentUnchecked(*sparksObject, TypeOf<ParticleSystemRenderer>()));
-    if (system == nullptr || particles == nullptr)
-        return room.Fail("the sparks' particle system cannot be made");
-    system->GetSettings().autoRandomSeed = false;
-    system->GetSettings().randomSeed = 23;
-    system->GetSettings().playOnAwake = false;
-    particles->SetMaterialCount(1);
-    particles->SetMaterial(0, sparkMaterial->GetInstanceID());
-    room.Sink().addComponent(system);
-    room.Sink().addComponent(particles);
+    if (!room.Particles(kKinetSparks, kSparkName, 23))
+        return false;
     // The projector.
     room.Add(room.Plain(kKinetProjector, Vector3f(0.0f, 0.0f, 0.0f)), kProjector);
 

@@ -31,7 +31,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/LiteralCheck.h"
@@ -52,10 +57,7 @@ constexpr float kModelsApart = 10.0f;
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &KinetCorner(),
-        &PowerCorner(),
-        &TableCorner(),
-        &CabinetCorner(),
+        &KinetCorner(), &PowerCorner(), &TableCorner(), &BenchCorner(), &CabinetCorner(),
     };
     return corners;
 }
@@ -225,21 +227,35 @@ GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform
     return go;
 }
 
-bool MirrorRig(SmokeRoom::Content& shapes, const std::string& emitter)
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom)
 {
-    GameObject* box = FindShape(shapes, emitter);
+    GameObject* box = FindShape(shapes, mirror);
     if (box == nullptr)
         return false;
-    Transform* mirror = box->QueryTransform();
-    const Vector3f at = mirror->GetPosition();
-    GameObject& pivot = Point(shapes, emitter + ".Pivot", nullptr, at);
-    mirror->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
-    mirror->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
-    Point(shapes, emitter + ".MirrorPoint", mirror, at);
-    Point(shapes, emitter + ".NormalPoint", mirror, at + Vector3f(0.0f, 0.0f, -1.0f));
-    Point(shapes, emitter + ".Source", nullptr, at + Vector3f(-2.0f, 0.0f, -2.0f));
-    Point(shapes, emitter + ".View", nullptr, at, true);
+    const std::string name = mirror;
+    const Vector3f at = box->QueryTransform()->GetPosition();
+    GameObject& pivot = Point(shapes, name + ".Pivot", nullptr, at, false);
+    box->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+    box->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Point(shapes, name + ".MirrorPoint", box->QueryTransform(), at, false);
+    Point(shapes, name + ".NormalPoint", box->QueryTransform(), at + Vector3f(0.0f, 0.0f, -1.0f), false);
+    Point(shapes, name + ".Source", nullptr, at + sourceFrom, false);
+    Point(shapes, name + ".View", nullptr, at, true);
     return true;
+}
+
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour)
+{
+    auto* material =
+        static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr || shapes.shaders.empty())
+        return nullptr;
+    material->ResetDefaults();
+    material->SetName(name);
+    material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
+    shapes.assets.push_back(material);
+    return material;
 }
 
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
@@ -359,32 +375,6 @@ Game::InventoryItem* Room::Carried(const std::string& name, const char* displayK
     return item;
 }
 
-Game::PuzzleItemLaserMirror* Room::Mirror(const std::string& emitter, size_t script, int state,
-                                          const std::vector<std::string>& targets)
-{
-    auto* mirror = Item<Game::PuzzleItemLaserMirror>(emitter, script, state);
-    GameObject* pivot = Object(emitter + ".Pivot");
-    GameObject* mirrorPoint = Object(emitter + ".MirrorPoint");
-    GameObject* normalPoint = Object(emitter + ".NormalPoint");
-    GameObject* source = Object(emitter + ".Source");
-    GameObject* view = Object(emitter + ".View");
-    std::vector<GameObject*> aimed;
-    for (const std::string& target : targets)
-        aimed.push_back(Object(target));
-    if (!Ok() || mirror == nullptr)
-        return nullptr;
-    mirror->pivot = ManagedTransform(*pivot);
-    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
-    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
-    mirror->normalPoint = ManagedTransform(*normalPoint);
-    mirror->laserSource = ManagedTransform(*source);
-    mirror->targets = Game::LampTargets::New(int32_t(aimed.size()));
-    for (size_t i = 0; i < aimed.size(); ++i)
-        mirror->targets->Data()[i] = ManagedTransform(*aimed[i]);
-    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
-    return mirror;
-}
-
 void Room::Give(Game::InventoryItem* item)
 {
     if (item != nullptr && m_Inventory != nullptr)
@@ -445,6 +435,56 @@ void Room::DrawLayers(uint32_t mask)
     m_Drawn |= mask;
     for (const auto& [name, view] : m_Built.views)
         view->QueryComponent<Camera>()->SetCullingMask(m_Drawn);
+}
+
+Game::PuzzleItemLaserMirror* Room::Mirror(const std::string& name, size_t script, int state,
+                                          const std::vector<std::string>& targets)
+{
+    auto* mirror = Item<Game::PuzzleItemLaserMirror>(name, script, state);
+    GameObject* pivot = Object(name + ".Pivot");
+    GameObject* mirrorPoint = Object(name + ".MirrorPoint");
+    GameObject* normalPoint = Object(name + ".NormalPoint");
+    GameObject* source = Object(name + ".Source");
+    GameObject* view = Object(name + ".View");
+    std::vector<GameObject*> aimed;
+    for (const std::string& target : targets)
+        aimed.push_back(Object(target));
+    if (!Ok())
+        return nullptr;
+    mirror->pivot = ManagedTransform(*pivot);
+    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
+    mirror->normalPoint = ManagedTransform(*normalPoint);
+    mirror->laserSource = ManagedTransform(*source);
+    mirror->targets = Game::LampTargets::New(int(aimed.size()));
+    for (size_t i = 0; i < aimed.size(); ++i)
+        mirror->targets->Data()[i] = ManagedTransform(*aimed[i]);
+    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
+    return mirror;
+}
+
+bool Room::Particles(const std::string& object, const char* material, uint32_t seed)
+{
+    GameObject* go = Object(object);
+    auto* drawn = FindAsset<Material>(m_Shapes, material);
+    if (go == nullptr)
+        return false;
+    if (drawn == nullptr)
+        return Fail(std::string("no material ") + material + " for " + object);
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+    auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(*go, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || renderer == nullptr)
+        return Fail("the particle system of " + object + " cannot be made");
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = seed;
+    system->GetSettings().playOnAwake = false;
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, drawn->GetInstanceID());
+    m_Sink.addComponent(system);
+    m_Sink.addComponent(renderer);
+    return true;
 }
 
 bool Room::Begin()

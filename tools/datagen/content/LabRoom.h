@@ -1,14 +1,17 @@
 #pragma once
 // The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
-// "lab-cabinet"): a campaign level on the save path's services (the master object among them), the
-// main camera with its rig, the controller's object (touches, controller, inventory, the eyepiece),
-// the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
-// GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
-// their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp, LabCabinetPart.cpp) gives a Corner: its variants, its graph, its own scripts,
-// its shapes and its objects, added through a Room, and its replay (which may also write files under
-// Data/Raw). The Room checks names: a name that matches no object or two, or a clip that was not
-// made, fails the generation with the name.
+// "lab-bench", "lab-cabinet"): a campaign level on the save path's services (the master object among
+// them), the main camera with its rig, the controller's object (touches, controller, inventory, the
+// eyepiece), the HUD's strip and prompt (tools/datagen/content/HudStripPart.h), the corner graph's
+// host with its GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and
+// faces with their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
+// LabTablePart.cpp, LabBenchPart.cpp, LabCabinetPart.cpp) gives a Corner: its variants, its graph,
+// its own scripts, its shapes and its objects, added through a Room, and its replay (which may also
+// write files under Data/Raw). What several corners make is made by the frame's helpers: a laser
+// mirror's rig (MirrorRig, Room::Mirror) and one-colour particles (ColourMaterial, Room::Particles).
+// The Room checks names: a name that matches no object or two, or a clip that was not made, fails
+// the generation with the name.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -24,6 +27,7 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Material;
 class Transform;
 namespace qv
 {
@@ -139,6 +143,7 @@ struct Corner
 const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
+const Corner& BenchCorner();
 const Corner& CabinetCorner();
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
@@ -166,19 +171,21 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// A bare object at `at` (a disabled camera when `camera`), under `parent` when set.
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera);
+// A laser mirror's rig about the box `mirror` (made first): "<mirror>.Pivot" at its place with the
+// box under it, ".MirrorPoint" and ".NormalPoint" (a unit towards the viewer) on the box, the
+// laser's ".Source" `sourceFrom` away and its ".View" (a disabled camera) at the box; false without
+// the box.
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
+// A material of one colour on the room's first shader (a particle system's), or null.
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 // A held item and its icon model's colour, a row of a corner's table of held items.
 struct HeldLook
 {
     const char* name;
     float rgb[3];
 };
-// An object of a transform only (with a disabled camera when `camera`) at `at`, under `parent` when set.
-GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at,
-                  bool camera = false);
-// A laser mirror's rig about the box `emitter` (made before): the box on a pivot "<emitter>.Pivot" at its
-// place, its ".MirrorPoint" and ".NormalPoint" (towards the viewer), the laser's ".Source" at the left
-// front and the rig's view ".View" (a disabled camera) at its place; false when the box is missing.
-bool MirrorRig(SmokeRoom::Content& shapes, const std::string& emitter);
 // Where a rig's target stands from its mirror so that a turn of 17.5 degrees from home sends the beam
 // there, and the swipe that turns it so: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames
 // a second).
@@ -236,11 +243,6 @@ class Room
     // An inventory item drawn by its icon (its HeldModel made, the model renamed `model` when set) that
     // is no pickup, such as one that pickups are gathered into; null on a failure.
     Game::InventoryItem* Carried(const std::string& name, const char* displayKey, const std::string& model = {});
-    // The laser mirror of `script` in `state` on the box of a MirrorRig, turning about the vertical
-    // through the pivot, seen through the rig's view, aimed at the named targets in order; null on a
-    // failure.
-    Game::PuzzleItemLaserMirror* Mirror(const std::string& emitter, size_t script, int state,
-                                        const std::vector<std::string>& targets);
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
@@ -253,6 +255,13 @@ class Room
     // The main camera and every face's view (those made and those to come) draw the layers of `mask`
     // beside the default one.
     void DrawLayers(uint32_t mask);
+    // The object's laser mirror (script `script`, in `state`) on its MirrorRig, turning about the
+    // vertical, aimed at the named targets; null on a failure.
+    Game::PuzzleItemLaserMirror* Mirror(const std::string& name, size_t script, int state,
+                                        const std::vector<std::string>& targets);
+    // A particle system on the object drawn with the ColourMaterial `material`, still until played,
+    // its seed fixed so every generation writes the same data; false on a failure.
+    bool Particles(const std::string& object, const char* material, uint32_t seed);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
