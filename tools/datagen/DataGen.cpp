@@ -138,7 +138,6 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
-#include "tools/datagen/content/LabCabinetRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -411,11 +410,6 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
-    {"lab-cabinet", "the Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the cabinet graph's 71 objects "
-                    "(named from LAB_Cabinet.literals.inc) with the components its chains reach, its clips, faces, "
-                    "sounds and the graph's host with its state saver and the graph-input driver; its replay in "
-                    "lab-cabinet.touches, continued in lab-cabinet-continue.touches and lab-cabinet-pieces.touches"},
-    {"lab-cabinet-no-dial-script", "lab-cabinet with the angle dial a plain button, which generation refuses"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2612,21 +2606,13 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
-const std::vector<ObjectRename::Literal> kLabCabinetLiterals = {
-#include "Game/Graphs/Lab/LAB_Cabinet.literals.inc"
-};
-#undef GRAPH_LITERAL
-
 // The object text --rename-object names in the literal table of the variant's room graph; false
 // with the reason logged.
 bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
     const LabRoom::Corner* corner = LabRoom::FindCorner(v);
-    const std::vector<ObjectRename::Literal>* table = v == "lab-cabinet"  ? &kLabCabinetLiterals
-                                                      : corner != nullptr ? &corner->literals
-                                                                          : nullptr;
+    const std::vector<ObjectRename::Literal>* table = corner != nullptr ? &corner->literals : nullptr;
     std::string why = "the variant '" + v + "' has no room graph to rename an object of";
     if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
         return true;
@@ -2822,8 +2808,6 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labCorner = LabRoom::Select(v);
     if (labCorner)
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-cabinet" || v == "lab-cabinet-no-dial-script")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4796,25 +4780,6 @@ int Generate(const Options& options)
         // The tone the corners' sound clips stream (LabRoom::kToneResource).
         if (WriteToneResource((dataFolder + "/" + LabRoom::kToneResource).c_str()) != LabRoom::kToneBytes)
             return 1;
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
-            return 1;
-    }
-
-    // The Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the hatch's two layers by the
-    // graph's names.
-    if (v == "lab-cabinet" || v == "lab-cabinet-no-dial-script")
-    {
-        LabCabinetRoom::Built built;
-        if (!buildTouchRoom("lab-cabinet room", v == "lab-cabinet-no-dial-script", LabCabinetRoom::BuildShapes,
-                            LabCabinetRoom::ScriptClasses(), LabCabinetRoom::Build, LabCabinetRoom::WritePlaythrough,
-                            built, LabCabinetRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabCabinetRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabCabinetRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        tagManager->RegisterLayer(LabCabinetRoom::kLaserTargetLayer, "LaserTarget");
-        tagManager->RegisterLayer(LabCabinetRoom::kSwingingLayer, LabCabinetRoom::SwingingLayerName());
-        tagManager->RegisterLayer(LabCabinetRoom::kRestingLayer, LabCabinetRoom::RestingLayerName());
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

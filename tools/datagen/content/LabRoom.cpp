@@ -64,7 +64,7 @@ constexpr float kModelsApart = 10.0f;
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &PowerCorner(), &KinetCorner(), &TableCorner(), &FerroFluidCorner(), &BenchCorner(),
+        &PowerCorner(), &KinetCorner(), &TableCorner(), &FerroFluidCorner(), &BenchCorner(), &CabinetCorner(),
     };
     return corners;
 }
@@ -453,9 +453,21 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
         return nullptr;
     Add(*go, kTouchReceiver);
     auto* pickup = Add<Game::InventoryItemPickup>(*go, kPickup);
-    auto* item = Add<Game::InventoryItem>(*go, kItem);
+    Game::InventoryItem* item = Carried(name, displayKey);
     Add(*go, kVisibility);
-    GameObject* model = Object(name + ".Model");
+    if (item == nullptr || !Ok())
+        return nullptr;
+    pickup->SetState(state);
+    return item;
+}
+
+Game::InventoryItem* Room::Carried(const std::string& name, const char* displayKey, const std::string& model)
+{
+    GameObject* go = Object(name);
+    if (go == nullptr)
+        return nullptr;
+    auto* item = Add<Game::InventoryItem>(*go, kItem);
+    GameObject* drawn = Object(model.empty() ? name + ".Model" : model);
     GameObject* icon = Object(name + ".IconCamera");
     GameObject* examine = Object(name + ".ExamineCamera");
     if (!Ok())
@@ -463,10 +475,9 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
     Add(*examine, kTouchReceiver);
     Add(*examine, kCameraController);
     Add(*examine, kLimits);
-    auto* renderer = Add<Game::InventoryItemRenderer>(*model, kItemRenderer);
+    auto* renderer = Add<Game::InventoryItemRenderer>(*drawn, kItemRenderer);
     if (!Ok())
         return nullptr;
-    pickup->SetState(state);
     renderer->IconCamera = Wrap<TarvoEngine::Camera>(icon->QueryComponent<Camera>());
     item->Renderer = renderer;
     item->DisplayNameKey = System::String::FromUtf8(displayKey);
@@ -534,13 +545,27 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
         faceObject.QueryComponent<BoxCollider>()->SetSize(size);
         m_Sink.addComponent(faceObject.QueryComponent<BoxCollider>());
     }
-    GameObject& view = CreateGameObject((std::string(name) + ".View").c_str(), {"Transform", "Camera"});
+    return FaceOf(faceObject, viewFrom, locked, items);
+}
+
+Game::Face* Room::FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
+                         const std::vector<std::string>& items)
+{
+    GameObject* go = Object(object);
+    return go != nullptr ? FaceOf(*go, viewFrom, locked, items) : nullptr;
+}
+
+Game::Face* Room::FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items)
+{
+    const std::string name = faceObject.GetName();
+    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr;
+    GameObject& view = CreateGameObject((name + ".View").c_str(), {"Transform", "Camera"});
     view.QueryTransform()->SetParent(faceObject.QueryTransform(), Transform::kLocalPositionStays);
-    m_Sink.place(view, at + viewFrom);
+    m_Sink.place(view, faceObject.QueryTransform()->GetPosition() + viewFrom);
     m_Own.push_back(&view);
     Camera* camera = view.QueryComponent<Camera>();
     camera->SetEnabled(false);
-    camera->SetCullingMask(1u);
+    camera->SetCullingMask(m_Drawn);
     m_Sink.addComponent(camera);
     Add(view, kFaceView);
     Add(view, kLimits);
@@ -560,6 +585,13 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
     }
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
+}
+
+void Room::DrawLayers(uint32_t mask)
+{
+    m_Drawn |= mask;
+    for (const auto& [name, view] : m_Built.views)
+        view->QueryComponent<Camera>()->SetCullingMask(m_Drawn);
 }
 
 Game::PuzzleItemLaserMirror* Room::Mirror(const std::string& name, size_t script, int state,
@@ -617,7 +649,7 @@ bool Room::Begin()
     GameObject& mainCamera =
         m_Builder.MainCamera("Lab.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
                              Vector3f(0.0f, 0.0f, g_Whole ? -WholeViewDistance() : -kCameraDistance));
-    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(m_Drawn);
     m_Built.mainCamera = &mainCamera;
     m_Built.views["start"] = &mainCamera;
     m_Own.push_back(&mainCamera);

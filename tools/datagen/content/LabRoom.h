@@ -1,12 +1,12 @@
 #pragma once
 // The frame every Lab corner shares, for its sub-room and for the whole Lab. A sub-room (variants
-// "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", ...) is a campaign level on
+// "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", "lab-cabinet", ...) is a campaign level on
 // the save path's services (the master object among them), the main camera with its rig, the
 // controller's object (touches, controller, inventory, the eyepiece), the HUD's strip and prompt
 // (tools/datagen/content/HudStripPart.h), the corner graph's host with its GraphStateSaver and the
 // replay's input driver ("message HOST CallInput NAME"), and faces with their views and fixed
 // limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp, LabTablePart.cpp,
-// LabFerroFluidPart.cpp, LabBenchPart.cpp, ...) gives a Corner: its variants, its graph, its own
+// LabFerroFluidPart.cpp, LabBenchPart.cpp, LabCabinetPart.cpp, ...) gives a Corner: its variants, its graph, its own
 // scripts, its shapes and its objects, added through a Room, and its replay (which may also write
 // files under Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one
 // scene under the master graph: each corner as its sub-room builds it, moved under a root at its
@@ -158,6 +158,7 @@ const Corner& PowerCorner();
 const Corner& TableCorner();
 const Corner& FerroFluidCorner();
 const Corner& BenchCorner();
+const Corner& CabinetCorner();
 // The whole Lab (variant "lab", LabWholePart.cpp): every corner in one scene under the master graph,
 // with the master's own objects as its build. Its own scripts are the master's; its literals are
 // the master's and every corner's.
@@ -206,6 +207,17 @@ GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform
 bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
 // A material of one colour on the room's first shader (a particle system's), or null.
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
+// A held item and its icon model's colour, a row of a corner's table of held items.
+struct HeldLook
+{
+    const char* name;
+    float rgb[3];
+};
+// Where a rig's target stands from its mirror so that a turn of 17.5 degrees from home sends the beam
+// there, and the swipe that turns it so: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames
+// a second).
+constexpr Vector3f kMirrorTargetFrom{2.95f, 0.0f, -0.52f};
+constexpr float kMirrorSwipe = 270.0f;
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -268,12 +280,21 @@ class Room
     // The room's one music manager (its object "Lab.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.
     bool Moods(size_t script, const std::vector<const char*>& moods);
+    // An inventory item drawn by its icon (its HeldModel made, the model renamed `model` when set) that
+    // is no pickup, such as one that pickups are gathered into; null on a failure.
+    Game::InventoryItem* Carried(const std::string& name, const char* displayKey, const std::string& model = {});
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
     // Built::views[name]. The first face made is the start face.
     Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                      const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+    // A face on an object already made (a shape), as Face; it adds no collider.
+    Game::Face* FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
+                       const std::vector<std::string>& items);
+    // The main camera and every face's view (those made and those to come) draw the layers of `mask`
+    // beside the default one.
+    void DrawLayers(uint32_t mask);
     // The object's laser mirror (script `script`, in `state`) on its MirrorRig, turning about the
     // vertical, aimed at the named targets; null on a failure.
     Game::PuzzleItemLaserMirror* Mirror(const std::string& name, size_t script, int state,
@@ -303,6 +324,7 @@ class Room
     size_t ScriptOf(size_t script) const;
     bool NameLayers();
     bool CheckNames();
+    Game::Face* FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items);
 
     TouchRoomSink& m_Sink;
     const SmokeRoom::Content& m_Shapes;
@@ -323,6 +345,7 @@ class Room
     const Corner* m_Corner = nullptr;
     size_t m_CornerIndex = 0, m_OwnBegin = 0;
     Game::Face* m_CornerFace = nullptr;
+    uint32_t m_Drawn = 1u; // the layers the cameras draw
 };
 
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------
