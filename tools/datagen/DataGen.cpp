@@ -4848,7 +4848,7 @@ int Generate(const Options& options)
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        for (const auto& [index, name] : LabRoom::Selected().layers)
+        for (const auto& [index, name] : LabRoom::Layers())
             tagManager->RegisterLayer(index, name);
         // The tone the corners' sound clips stream (LabRoom::kToneResource).
         if (WriteToneResource((dataFolder + "/" + LabRoom::kToneResource).c_str()) != LabRoom::kToneBytes)

@@ -21,6 +21,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
@@ -30,13 +31,20 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/LiteralCheck.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace LabRoom
 {
@@ -54,6 +62,7 @@ const std::vector<const Corner*>& Corners()
         &KinetCorner(),
         &PowerCorner(),
         &TableCorner(),
+        &HubCorner(),
     };
     return corners;
 }
@@ -112,6 +121,19 @@ bool Select(const std::string& variant)
 const Corner& Selected()
 {
     return *g_Selected;
+}
+
+std::vector<std::pair<int, const char*>> Layers()
+{
+    const Variant* variant = nullptr;
+    for (const Variant& v : g_Selected->variants)
+        if (v.fault == g_Fault)
+            variant = &v;
+    std::vector<std::pair<int, const char*>> layers;
+    for (const auto& layer : g_Selected->layers)
+        if (variant == nullptr || variant->unnamedLayer == nullptr || std::strcmp(variant->unnamedLayer, layer.second))
+            layers.push_back(layer);
+    return layers;
 }
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -205,6 +227,20 @@ bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const fl
     return HudStripPart::AddItemModel(shapes, std::string(name) + ".",
                                       kModelsAt + Vector3f(kModelsApart * float(index), 0.0f, 0.0f), kHeldSize, rgb,
                                       kModelLayer, kIconLayer);
+}
+
+bool ParticleMaterial(SmokeRoom::Content& shapes, const char* name, const float (&rgb)[3])
+{
+    auto* material =
+        static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr)
+        return false;
+    material->ResetDefaults();
+    material->SetName(name);
+    material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(rgb[0], rgb[1], rgb[2], 1.0f);
+    shapes.assets.push_back(material);
+    return true;
 }
 
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
@@ -317,6 +353,27 @@ void Room::Give(Game::InventoryItem* item)
 {
     if (item != nullptr && m_Inventory != nullptr)
         m_Inventory->Items->Add(item);
+}
+
+bool Room::Particles(GameObject& go, const char* materialName, uint32_t seed)
+{
+    auto* material = FindAsset<Material>(m_Shapes, materialName);
+    if (material == nullptr)
+        return Fail(std::string("no particle material ") + materialName + " for " + go.GetName());
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(go, TypeOf<ParticleSystem>()));
+    auto* particles = go.QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && particles == nullptr)
+        particles = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(go, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || particles == nullptr)
+        return Fail(std::string("the particle system of ") + go.GetName() + " cannot be made");
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = seed;
+    system->GetSettings().playOnAwake = false;
+    particles->SetMaterialCount(1);
+    particles->SetMaterial(0, material->GetInstanceID());
+    m_Sink.addComponent(system);
+    m_Sink.addComponent(particles);
+    return true;
 }
 
 Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
@@ -477,5 +534,64 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
         return true;
     };
     return scene;
+}
+
+namespace
+{
+// A movie of `milliseconds`: a file header and a movie header with its time scale and length.
+std::vector<uint8_t> MovieBytes(uint32_t milliseconds)
+{
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto box = [&](const char* type, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> out;
+        put32(out, static_cast<uint32_t>(payload.size() + 8));
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    std::vector<uint8_t> header(12, 0); // version, flags, creation, modification
+    put32(header, 1000);
+    put32(header, milliseconds);
+    header.resize(100, 0);
+    std::vector<uint8_t> bytes = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0});
+    for (const std::vector<uint8_t>& part : {box("moov", box("mvhd", header)), box("mdat", {1, 2, 3, 4})})
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+} // namespace
+
+bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
+                 std::string& error)
+{
+    const std::vector<uint8_t> bytes = MovieBytes(milliseconds);
+    for (qv::Ref<System::String> sub :
+         {Game::GraphRuntimeLiterals::MovieFolderWide(), Game::GraphRuntimeLiterals::MovieFolderStandard()})
+    {
+        std::string path = folder + "/Data/Raw";
+        const std::string rest = sub->ToUtf8();
+        mkdir(path.c_str(), 0755);
+        for (size_t start = 0; start <= rest.size();)
+        {
+            const size_t end = rest.find('/', start);
+            path += "/" + rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            mkdir(path.c_str(), 0755);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (const char* movie : movies)
+        {
+            std::ofstream file(path + "/" + movie, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!file)
+                return error = "cannot write " + path + "/" + movie, false;
+        }
+    }
+    return true;
 }
 } // namespace LabRoom

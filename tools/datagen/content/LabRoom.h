@@ -102,6 +102,8 @@ struct Variant
     // Whether the room checks that every object and clip literal of the graph is there once (bad
     // scene data on purpose turns it off).
     bool checked = true;
+    // A layer of the corner's list left out of the tag manager (bad scene data), or null.
+    const char* unnamedLayer = nullptr;
 };
 
 struct Corner
@@ -130,6 +132,7 @@ struct Corner
 const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
+const Corner& HubCorner();
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
@@ -143,6 +146,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, bool unused);
 bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool unused, Built& built, std::string& error);
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 const Corner& Selected();
+// The selected variant's layers for the tag manager: its corner's, less the one it leaves unnamed.
+std::vector<std::pair<int, const char*>> Layers();
 
 // --- Shapes: for a corner's buildShapes ------------------------------------------------------------
 
@@ -156,6 +161,8 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// A particle material of that colour (for Room::Particles), among the assets; false when it cannot be made.
+bool ParticleMaterial(SmokeRoom::Content& shapes, const char* name, const float (&rgb)[3]);
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -205,6 +212,9 @@ class Room
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
     // The item in the inventory from the start.
     void Give(Game::InventoryItem* item);
+    // A particle system on the object, still until a graph plays it (a fixed seed, so that runs are
+    // alike), drawn with the ParticleMaterial of that name; false on a failure.
+    bool Particles(GameObject& go, const char* material, uint32_t seed);
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
@@ -248,4 +258,8 @@ class Room
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+// The movies, each `milliseconds` long on the media clock, in both aspect folders under
+// FOLDER/Data/Raw; false with the reason.
+bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
+                 std::string& error);
 } // namespace LabRoom
