@@ -7,10 +7,13 @@
 // locked face and the ending face stand below it. The ending movie is written in both aspect
 // folders under Data/Raw. The replay (lab-hub.touches, .moments, and the -continue run from the
 // second checkpoint) plays the hub from its "Start" to the level's end.
+#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Lab/LAB_Hub.graph.h"
+#include "Game/Core/GameController.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/VideoPlayer.h"
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -53,6 +57,8 @@ enum HubScript : size_t
     kCutscene,
     kPlayer,
     kMusic,
+    kLoadedEvent,
+    kLevelEnd,
     kOwnCount
 };
 
@@ -61,6 +67,7 @@ constexpr int kLayerIndexA = 20, kLayerIndexB = 21;
 constexpr const char* kEntranceName = "Lab.Hub.Entrance";
 constexpr const char* kParticleMaterial = "Lab.Hub.Sparkle";
 constexpr const char* kMusicName = "Lab.Hub.Music";
+constexpr const char* kLevelEndName = "Lab.Hub.LevelEnd";
 constexpr Vector3f kSize{0.8f, 0.8f, 0.5f};
 // A dial is deep, so that a drag over its front turns it far: its segments are kDialStep apart.
 constexpr Vector3f kDialSize{0.8f, 0.8f, 1.6f};
@@ -211,7 +218,9 @@ bool HubBuild(Room& room, int)
     // The cutscenes, a second each, and the objects only the graph's steps find.
     for (const char* name : {kHubCutsceneObject, kEndingCutsceneObject})
         OneSecondCutscene(room, room.Plain(name, Vector3f(0.0f, 0.0f, 0.0f)));
-    room.Plain(kSaveEventObject, Vector3f(0.0f, 0.0f, 0.0f));
+    // The loaded game's event, made with the scene: it hooks the save manager as it wakes, before the
+    // level state is read (the graph's own would come at its start, too late).
+    room.Add(room.Plain(kSaveEventObject, Vector3f(0.0f, 0.0f, 0.0f)), kLoadedEvent);
     room.Add(room.Plain(kMoviePlayerObject, Vector3f(0.0f, 0.0f, 0.0f)), kPlayer);
     if (auto* source = static_cast<AudioSource*>(
             room.AddComponent(room.Plain(kComponentSwitchObject, Vector3f(0.0f, 0.0f, 0.0f)), "AudioSource")))
@@ -232,6 +241,23 @@ bool HubBuild(Room& room, int)
         track->name = System::String::FromUtf8(kAmbientMood);
         music->tracks->Add(track);
     }
+
+    // The level's end records the slot's next level: a panel (the hub ends the Lab) with its widget
+    // panel and rate button below it.
+    GameObject& end = room.Plain(kLevelEndName, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& endPanel = room.Plain((std::string(kLevelEndName) + ".Panel").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& rate = room.Plain((std::string(kLevelEndName) + ".Rate").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
+    for (GameObject* child : {&endPanel, &rate})
+    {
+        child->SetLayer(kHudLayer);
+        child->QueryTransform()->SetParent(end.QueryTransform(), Transform::kLocalPositionStays);
+    }
+    room.Add(endPanel, kPanel);
+    auto* panel = room.Add<Game::LevelEndPanel>(end, kLevelEnd);
+    if (panel == nullptr)
+        return false;
+    panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
+    room.Controller()->levelEndPanel = panel;
 
     // The sub-room's own set-up (in the whole Lab the master's objects serve): the cutscene camera.
     GameObject& cutsceneCamera = room.Plain(kCutsceneCameraObject, Vector3f(0.0f, 0.0f, -kCameraDistance));
@@ -302,7 +328,8 @@ const Corner& HubCorner()
         &Game::LAB_HubComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
          &Game::LabColourGrid::s_Type, &Game::PuzzleItemSolvedEvent::s_Type, &Game::Cutscene::s_Type,
-         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type},
+         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::GameLoadedEvent::s_Type,
+         &Game::LevelEndPanel::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Hub.literals.inc"
@@ -313,7 +340,7 @@ const Corner& HubCorner()
         &HubShapes,
         &HubBuild,
         &HubReplay};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 7);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
     return corner;
 }
 } // namespace LabRoom
