@@ -10,8 +10,8 @@
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
-#include "Game/Graphs/Lab/LAB_Hub.graph.h"
 #include "Game/Core/GameController.h"
+#include "Game/Graphs/Lab/LAB_Hub.graph.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/VideoPlayer.h"
@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ bool HubShapes(SmokeRoom::Content& out, int)
         if (Box(out, CellName(i).c_str(), at, kCellSize, kOrange, false) == nullptr)
             return false;
     }
-    return ParticleMaterial(out, kParticleMaterial, kWhite);
+    return ColourMaterial(out, kParticleMaterial, ColorRGBAf(kWhite[0], kWhite[1], kWhite[2], 1.0f)) != nullptr;
 }
 
 Game::Cutscene* OneSecondCutscene(Room& room, GameObject& go)
@@ -225,7 +226,8 @@ bool HubBuild(Room& room, int)
     if (auto* source = static_cast<AudioSource*>(
             room.AddComponent(room.Plain(kComponentSwitchObject, Vector3f(0.0f, 0.0f, 0.0f)), "AudioSource")))
         source->SetPlayOnAwake(false);
-    if (!room.Particles(room.Plain(kHubParticlesObject, Vector3f(-6.5f, -3.5f, 2.0f)), kParticleMaterial, 41))
+    room.Plain(kHubParticlesObject, Vector3f(-6.5f, -3.5f, 2.0f));
+    if (!room.Particles(kHubParticlesObject, kParticleMaterial, 41))
         return false;
     // The culling camera draws layer A and not layer B until a loaded game swaps them.
     GameObject& culling = room.Plain(kCullingCameraObject, Vector3f(0.0f, 0.0f, -kCameraDistance));
@@ -269,14 +271,14 @@ bool HubBuild(Room& room, int)
     return room.Ok();
 }
 
-bool HubReplay(const Built& built, const std::string& folder, std::string& error)
+std::map<std::string, std::string> HubObjects(const Built&)
 {
-    if (!WriteMovies(folder, {kEndingMovie}, kMovieMilliseconds, error))
-        return false;
+    return {};
+}
+
+std::vector<Playthrough::Step> HubSteps(const Built&)
+{
     using namespace Playthrough;
-    Scene scene = SceneOf(built, {});
-    // Each moment logs the input blocks held: none where the player may act.
-    scene.momentMessage = LoaderCopy() + " LogInputBlocks";
     const std::string host = std::string(HubCorner().hostName);
     // A drag up from a dial's centre turns it about x by the travel over the distance of its front
     // from the axis (half its depth), seen from the hub's face: `segments` steps.
@@ -304,7 +306,17 @@ bool HubReplay(const Built& built, const std::string& folder, std::string& error
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)
         steps.insert(steps.end(), part.begin(), part.end());
-    return WriteCampaign(steps, scene, 39, "revealed", folder, HubCorner().replayName, error);
+    return steps;
+}
+
+bool HubReplay(const Built& built, const std::string& folder, std::string& error)
+{
+    if (!WriteMovies(folder, {kEndingMovie}, kMovieMilliseconds, error))
+        return false;
+    Playthrough::Scene scene = SceneOf(built, HubObjects(built));
+    // Each moment logs the input blocks held: none where the player may act.
+    scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
+    return Playthrough::WriteCampaign(HubSteps(built), scene, 39, "revealed", folder, HubCorner().replayName, error);
 }
 } // namespace
 } // namespace LabHubPart
@@ -339,7 +351,9 @@ const Corner& HubCorner()
         {{kLayerIndexA, kLayerA}, {kLayerIndexB, kLayerB}},
         &HubShapes,
         &HubBuild,
-        &HubReplay};
+        &HubReplay,
+        &HubObjects,
+        &HubSteps};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
     return corner;
 }

@@ -21,15 +21,23 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/LabRoom.h"
 
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace LabKinetPart
@@ -105,6 +113,14 @@ template <class T> qv::Ref<T> Wrap(Object* o)
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
 }
 
+template <class T> T* FindAsset(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
+            return t;
+    return nullptr;
+}
+
 // The corner's scripts, after the frame's and its graph, in the order of the corner's list.
 enum Own : size_t
 {
@@ -172,8 +188,15 @@ bool KinetShapes(SmokeRoom::Content& out, int)
         target->SetLayer(kLaserTargetLayer);
     }
     // The sparks' material.
-    const float sparkRgb[3] = {0.4f, 0.8f, 1.0f};
-    return ParticleMaterial(out, kSparkName, sparkRgb);
+    auto* spark = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (spark == nullptr)
+        return false;
+    spark->ResetDefaults();
+    spark->SetName(kSparkName);
+    spark->SetShader(static_cast<Shader*>(out.shaders[0]));
+    spark->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.4f, 0.8f, 1.0f, 1.0f);
+    out.assets.push_back(spark);
+    return true;
 }
 
 // A puzzle item that only offers a hint.
@@ -252,9 +275,24 @@ bool KinetBuild(Room& room, int)
     if (!room.Ok())
         return false;
     // The sparks, still until the graph plays them.
+    auto* sparkMaterial = FindAsset<Material>(room.Shapes(), kSparkName);
     GameObject* sparksObject = room.Object(kKinetSparks);
-    if (sparksObject == nullptr || !room.Particles(*sparksObject, kSparkName, 23))
-        return false;
+    if (sparkMaterial == nullptr || sparksObject == nullptr)
+        return room.Fail("the sparks' material was not made");
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*sparksObject, TypeOf<ParticleSystem>()));
+    auto* particles = sparksObject->QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && particles == nullptr)
+        particles = static_cast<ParticleSystemRenderer*>(
+            AddComponentUnchecked(*sparksObject, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || particles == nullptr)
+        return room.Fail("the sparks' particle system cannot be made");
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = 23;
+    system->GetSettings().playOnAwake = false;
+    particles->SetMaterialCount(1);
+    particles->SetMaterial(0, sparkMaterial->GetInstanceID());
+    room.Sink().addComponent(system);
+    room.Sink().addComponent(particles);
     // The projector.
     room.Add(room.Plain(kKinetProjector, Vector3f(0.0f, 0.0f, 0.0f)), kProjector);
 
@@ -306,9 +344,65 @@ bool KinetBuild(Room& room, int)
     return room.Ok();
 }
 
+// A movie of kMovieMilliseconds: a file header and a movie header with its time scale and length.
+std::vector<uint8_t> MovieBytes()
+{
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto box = [&](const char* type, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> out;
+        put32(out, static_cast<uint32_t>(payload.size() + 8));
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    std::vector<uint8_t> header(12, 0); // version, flags, creation, modification
+    put32(header, 1000);
+    put32(header, kMovieMilliseconds);
+    header.resize(100, 0);
+    std::vector<uint8_t> bytes = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0});
+    for (const std::vector<uint8_t>& part : {box("moov", box("mvhd", header)), box("mdat", {1, 2, 3, 4})})
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// The two movies in both aspect folders under FOLDER/Data/Raw.
+bool WriteMovies(const std::string& folder, std::string& error)
+{
+    const std::vector<uint8_t> bytes = MovieBytes();
+    for (qv::Ref<System::String> sub :
+         {Game::GraphRuntimeLiterals::MovieFolderWide(), Game::GraphRuntimeLiterals::MovieFolderStandard()})
+    {
+        std::string path = folder + "/Data/Raw";
+        const std::string rest = sub->ToUtf8();
+        mkdir(path.c_str(), 0755);
+        for (size_t start = 0; start <= rest.size();)
+        {
+            const size_t end = rest.find('/', start);
+            path += "/" + rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            mkdir(path.c_str(), 0755);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (const char* movie : {kKinetEyepieceMovie, kKinetPlainMovie})
+        {
+            std::ofstream file(path + "/" + movie, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!file)
+                return error = "cannot write " + path + "/" + movie, false;
+        }
+    }
+    return true;
+}
+
 bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::string& error)
 {
-    if (!WriteMovies(folder, {kKinetEyepieceMovie, kKinetPlainMovie}, kMovieMilliseconds, error))
+    if (!WriteMovies(folder, error))
         return false;
     using namespace Playthrough;
     const std::map<std::string, std::string> objects = {

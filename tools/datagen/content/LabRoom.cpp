@@ -229,18 +229,18 @@ bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const fl
                                       kModelLayer, kIconLayer);
 }
 
-bool ParticleMaterial(SmokeRoom::Content& shapes, const char* name, const float (&rgb)[3])
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour)
 {
     auto* material =
         static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (material == nullptr)
-        return false;
+    if (material == nullptr || shapes.shaders.empty())
+        return nullptr;
     material->ResetDefaults();
     material->SetName(name);
     material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(rgb[0], rgb[1], rgb[2], 1.0f);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
     shapes.assets.push_back(material);
-    return true;
+    return material;
 }
 
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
@@ -355,27 +355,6 @@ void Room::Give(Game::InventoryItem* item)
         m_Inventory->Items->Add(item);
 }
 
-bool Room::Particles(GameObject& go, const char* materialName, uint32_t seed)
-{
-    auto* material = FindAsset<Material>(m_Shapes, materialName);
-    if (material == nullptr)
-        return Fail(std::string("no particle material ") + materialName + " for " + go.GetName());
-    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(go, TypeOf<ParticleSystem>()));
-    auto* particles = go.QueryComponent<ParticleSystemRenderer>();
-    if (system != nullptr && particles == nullptr)
-        particles = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(go, TypeOf<ParticleSystemRenderer>()));
-    if (system == nullptr || particles == nullptr)
-        return Fail(std::string("the particle system of ") + go.GetName() + " cannot be made");
-    system->GetSettings().autoRandomSeed = false;
-    system->GetSettings().randomSeed = seed;
-    system->GetSettings().playOnAwake = false;
-    particles->SetMaterialCount(1);
-    particles->SetMaterial(0, material->GetInstanceID());
-    m_Sink.addComponent(system);
-    m_Sink.addComponent(particles);
-    return true;
-}
-
 Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                        const std::vector<std::string>& items, Vector3f size)
 {
@@ -410,6 +389,30 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
         m_StartFace = face;
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
+}
+
+bool Room::Particles(const std::string& object, const char* material, uint32_t seed)
+{
+    GameObject* go = Object(object);
+    auto* drawn = FindAsset<Material>(m_Shapes, material);
+    if (go == nullptr)
+        return false;
+    if (drawn == nullptr)
+        return Fail(std::string("no material ") + material + " for " + object);
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+    auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(*go, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || renderer == nullptr)
+        return Fail("the particle system of " + object + " cannot be made");
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = seed;
+    system->GetSettings().playOnAwake = false;
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, drawn->GetInstanceID());
+    m_Sink.addComponent(system);
+    m_Sink.addComponent(renderer);
+    return true;
 }
 
 bool Room::Begin()

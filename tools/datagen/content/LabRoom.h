@@ -9,6 +9,7 @@
 // objects, added through a Room, and its replay (which may also write files under Data/Raw). The
 // Room checks names: a name that matches no object or two, or a clip that was not made, fails the
 // generation with the name.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -24,6 +25,7 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Material;
 namespace qv
 {
 struct TypeInfo;
@@ -126,6 +128,13 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
+    // The replay's object map (short name -> object name) and its step table as the sub-room plays
+    // it, the Lab master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
+    // the whole Lab's replay takes the steps split at those lines (the master raises the inputs).
+    std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
+    std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
+    // A touched point the steps name that is no object's (null: none): its world place, or false.
+    bool (*replayPoint)(const Built& built, const std::string& name, Vector3f& at) = nullptr;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
@@ -161,8 +170,8 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
-// A particle material of that colour (for Room::Particles), among the assets; false when it cannot be made.
-bool ParticleMaterial(SmokeRoom::Content& shapes, const char* name, const float (&rgb)[3]);
+// A material of one colour on the room's first shader (a particle system's), or null.
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -212,15 +221,15 @@ class Room
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
     // The item in the inventory from the start.
     void Give(Game::InventoryItem* item);
-    // A particle system on the object, still until a graph plays it (a fixed seed, so that runs are
-    // alike), drawn with the ParticleMaterial of that name; false on a failure.
-    bool Particles(GameObject& go, const char* material, uint32_t seed);
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
     // Built::views[name]. The first face made is the start face.
     Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                      const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+    // A particle system on the object drawn with the ColourMaterial `material`, still until played,
+    // its seed fixed so every generation writes the same data; false on a failure.
+    bool Particles(const std::string& object, const char* material, uint32_t seed);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
