@@ -42,9 +42,9 @@ namespace
 {
 using namespace LabRoom;
 
-#define GRAPH_LITERAL(graph, id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
-#include "Game/Graphs/Lab/LAB_Hub.literals.inc"
-#undef GRAPH_LITERAL
+#define LAB_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
+#include "Game/Graphs/Lab/LabData.def"
+#undef LAB_DATA
 
 // The faults of the bad variants, each its own bit.
 constexpr int kNoLayerB = 1;
@@ -99,27 +99,26 @@ struct Shape
 };
 const Shape kShapes[] = {
     // The row the hub's face holds.
-    {kColumnDialObject, {-3.0f, 2.0f, 0.0f}, &kWhite, true},
-    {kRowDialObject, {-1.5f, 2.0f, 0.0f}, &kWhite, true},
-    {kFirstPuzzleObject, {0.0f, 2.0f, 0.0f}, &kRed, true},
-    {kFinalPuzzleObject, {1.5f, 2.0f, 0.0f}, &kBlue, true},
+    {kHubColumnDial, {-3.0f, 2.0f, 0.0f}, &kWhite, true},
+    {kHubRowDial, {-1.5f, 2.0f, 0.0f}, &kWhite, true},
+    {kHubFirstPuzzle, {0.0f, 2.0f, 0.0f}, &kRed, true},
+    {kHubFinalPuzzle, {1.5f, 2.0f, 0.0f}, &kBlue, true},
     // Hidden by a chain, revealed by one.
-    {kHubHiddenObject1, {-4.5f, 0.0f, 0.0f}, &kGrey, false},
-    {kHubHiddenObject2, {-3.0f, 0.0f, 0.0f}, &kGrey, false},
-    {kEndingHiddenObject, {-1.5f, 0.0f, 0.0f}, &kGrey, false},
-    {kHubRevealedObject1, {0.0f, 0.0f, 0.0f}, &kGreen, false},
-    {kHubRevealedObject2, {1.5f, 0.0f, 0.0f}, &kGreen, false},
-    {kEndingShownObject, {3.0f, 0.0f, 0.0f}, &kGreen, false},
+    {kHubHidden1, {-4.5f, 0.0f, 0.0f}, &kGrey, false},
+    {kHubHidden2, {-3.0f, 0.0f, 0.0f}, &kGrey, false},
+    {kHubEndingHidden, {-1.5f, 0.0f, 0.0f}, &kGrey, false},
+    {kHubRevealed1, {0.0f, 0.0f, 0.0f}, &kGreen, false},
+    {kHubRevealed2, {1.5f, 0.0f, 0.0f}, &kGreen, false},
+    {kHubEndingShown, {3.0f, 0.0f, 0.0f}, &kGreen, false},
     // Destroyed after the ending cutscene.
-    {kDestroyedObject1, {-4.5f, -1.5f, 0.0f}, &kOrange, false},
-    {kDestroyedObject2, {-3.0f, -1.5f, 0.0f}, &kOrange, false},
-    {kDestroyedObject3, {-1.5f, -1.5f, 0.0f}, &kOrange, false},
-    {kDestroyedObject4, {0.0f, -1.5f, 0.0f}, &kOrange, false},
-    {kDestroyedObject5, {1.5f, -1.5f, 0.0f}, &kOrange, false},
+    {kHubDestroyed1, {-4.5f, -1.5f, 0.0f}, &kOrange, false},
+    {kHubDestroyed2, {-3.0f, -1.5f, 0.0f}, &kOrange, false},
+    {kHubDestroyed3, {-1.5f, -1.5f, 0.0f}, &kOrange, false},
+    {kHubDestroyed4, {0.0f, -1.5f, 0.0f}, &kOrange, false},
+    {kHubDestroyed5, {1.5f, -1.5f, 0.0f}, &kOrange, false},
 };
-const char* const kHidden[] = {kHubRevealedObject1, kHubRevealedObject2, kEndingShownObject, kColumnDialObject,
-                               kRowDialObject};
-const char* const kShown[] = {kHubHiddenObject1, kHubHiddenObject2, kEndingHiddenObject};
+const char* const kHidden[] = {kHubRevealed1, kHubRevealed2, kHubEndingShown, kHubColumnDial, kHubRowDial};
+const char* const kShown[] = {kHubHidden1, kHubHidden2, kHubEndingHidden};
 
 std::string CellName(int i)
 {
@@ -135,7 +134,7 @@ bool HubShapes(SmokeRoom::Content& out, int)
 {
     for (const Shape& s : kShapes)
     {
-        const bool dial = std::string(s.name) == kColumnDialObject || std::string(s.name) == kRowDialObject;
+        const bool dial = std::string(s.name) == kHubColumnDial || std::string(s.name) == kHubRowDial;
         if (Box(out, s.name, s.at, dial ? kDialSize : kSize, *s.rgb, s.collider) == nullptr)
             return false;
     }
@@ -168,13 +167,12 @@ bool HubBuild(Room& room, int)
     // The entrance (the start face) sees the whole corner; the hub's face, where the arrival ends,
     // holds the row.
     Game::Face* entrance = room.Face(kEntranceName, kFaceAt, Vector3f(0.0f, 0.0f, -10.6f), false, {});
-    Game::Face* hub = room.Face(kHubFaceObject, kFaceAt, kHubViewFrom, false,
-                                {kColumnDialObject, kRowDialObject, kFirstPuzzleObject, kFinalPuzzleObject},
-                                Vector3f(12.0f, 7.0f, 0.2f));
-    Game::Face* locked = room.Face(kLockedFaceObject, Vector3f(3.0f, -3.0f, 0.6f), Vector3f(0.0f, 0.0f, -5.0f), false,
-                                   {}, Vector3f(1.6f, 1.6f, 0.2f));
-    Game::Face* ending =
-        room.Face(kEndingFaceObject, Vector3f(0.0f, -3.0f, 0.6f), Vector3f(0.0f, 0.0f, -5.0f), false, {});
+    Game::Face* hub =
+        room.Face(kHubFace, kFaceAt, kHubViewFrom, false,
+                  {kHubColumnDial, kHubRowDial, kHubFirstPuzzle, kHubFinalPuzzle}, Vector3f(12.0f, 7.0f, 0.2f));
+    Game::Face* locked = room.Face(kHubLockedFace, Vector3f(3.0f, -3.0f, 0.6f), Vector3f(0.0f, 0.0f, -5.0f), false, {},
+                                   Vector3f(1.6f, 1.6f, 0.2f));
+    Game::Face* ending = room.Face(kHubEndingFace, Vector3f(0.0f, -3.0f, 0.6f), Vector3f(0.0f, 0.0f, -5.0f), false, {});
     if (!room.Ok() || entrance == nullptr || hub == nullptr || locked == nullptr || ending == nullptr)
         return false;
     for (Game::Face* face : {hub, ending})
@@ -183,13 +181,13 @@ bool HubBuild(Room& room, int)
     locked->FaceLink = hub;
 
     // The two items wait for the graph; their solved events are made with the scene.
-    for (const char* name : {kFirstPuzzleObject, kFinalPuzzleObject})
+    for (const char* name : {kHubFirstPuzzle, kHubFinalPuzzle})
         if (room.Item(name, kButton, 0) != nullptr)
             room.Add(*room.Object(name), kSolvedEvent);
     // The dials turn edge-on about x from their first segment: the column's seven segments, the
     // row's two. Active, they wait hidden for the middle cutscene's end.
     for (const auto& [name, segments] :
-         {std::pair{kColumnDialObject, Game::LabColourGrid::kColumns}, std::pair{kRowDialObject, kRowCount}})
+         {std::pair{kHubColumnDial, Game::LabColourGrid::kColumns}, std::pair{kHubRowDial, kRowCount}})
         if (auto* dial = room.Item<Game::PuzzleItemRotateBetweenPointsWithSegments>(name, kDial, 2))
         {
             dial->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
@@ -208,7 +206,7 @@ bool HubBuild(Room& room, int)
         return false;
 
     // The colour grid over its cells.
-    GameObject& gridObject = room.Plain(kGridSelectorObject, kGridAt);
+    GameObject& gridObject = room.Plain(kHubColourGrid, kGridAt);
     auto* grid = room.Add<Game::LabColourGrid>(gridObject, kGrid);
     if (grid == nullptr)
         return false;
@@ -217,20 +215,20 @@ bool HubBuild(Room& room, int)
             grid->cells->Add(Wrap<TarvoEngine::Renderer>(cell->QueryComponent<MeshRenderer>()));
 
     // The cutscenes, a second each, and the objects only the graph's steps find.
-    for (const char* name : {kHubCutsceneObject, kEndingCutsceneObject})
+    for (const char* name : {kHubMiddleCutscene, kHubEndingCutscene})
         OneSecondCutscene(room, room.Plain(name, Vector3f(0.0f, 0.0f, 0.0f)));
     // The loaded game's event, made with the scene: it hooks the save manager as it wakes, before the
     // level state is read (the graph's own would come at its start, too late).
-    room.Add(room.Plain(kSaveEventObject, Vector3f(0.0f, 0.0f, 0.0f)), kLoadedEvent);
-    room.Add(room.Plain(kMoviePlayerObject, Vector3f(0.0f, 0.0f, 0.0f)), kPlayer);
+    room.Add(room.Plain(kHubSaveEvents, Vector3f(0.0f, 0.0f, 0.0f)), kLoadedEvent);
+    room.Add(room.Plain(kHubMoviePlayer, Vector3f(0.0f, 0.0f, 0.0f)), kPlayer);
     if (auto* source = static_cast<AudioSource*>(
-            room.AddComponent(room.Plain(kComponentSwitchObject, Vector3f(0.0f, 0.0f, 0.0f)), "AudioSource")))
+            room.AddComponent(room.Plain(kHubComponentSwitch, Vector3f(0.0f, 0.0f, 0.0f)), "AudioSource")))
         source->SetPlayOnAwake(false);
-    room.Plain(kHubParticlesObject, Vector3f(-6.5f, -3.5f, 2.0f));
-    if (!room.Particles(kHubParticlesObject, kParticleMaterial, 41))
+    room.Plain(kHubParticles, Vector3f(-6.5f, -3.5f, 2.0f));
+    if (!room.Particles(kHubParticles, kParticleMaterial, 41))
         return false;
     // The culling camera draws layer A and not layer B until a loaded game swaps them.
-    GameObject& culling = room.Plain(kCullingCameraObject, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    GameObject& culling = room.Plain(kHubCullingCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
     if (auto* camera = static_cast<Camera*>(room.AddComponent(culling, "Camera")))
     {
         camera->SetEnabled(false);
@@ -240,7 +238,7 @@ bool HubBuild(Room& room, int)
     if (auto* music = room.Add<Game::MusicManager>(room.Plain(kMusicName, Vector3f(0.0f, 0.0f, 0.0f)), kMusic))
     {
         qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
-        track->name = System::String::FromUtf8(kAmbientMood);
+        track->name = System::String::FromUtf8(kHubMood);
         music->tracks->Add(track);
     }
 
@@ -262,7 +260,7 @@ bool HubBuild(Room& room, int)
     room.Controller()->levelEndPanel = panel;
 
     // The sub-room's own set-up (in the whole Lab the master's objects serve): the cutscene camera.
-    GameObject& cutsceneCamera = room.Plain(kCutsceneCameraObject, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    GameObject& cutsceneCamera = room.Plain(kCutsceneCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
     if (auto* camera = static_cast<Camera*>(room.AddComponent(cutsceneCamera, "Camera")))
     {
         camera->SetEnabled(false);
@@ -289,7 +287,7 @@ std::vector<Playthrough::Step> HubSteps(const Built&)
     auto turn = [&](const char* dial, int segments)
     {
         const float radians = kDialStep * float(segments) * 3.14159265f / 180.0f;
-        return DragBy(dial, kHubFaceObject, 0.0f, -radians * radius * pixelsPerUnit(distance), 30);
+        return DragBy(dial, kHubFace, 0.0f, -radians * radius * pixelsPerUnit(distance), 30);
     };
     // "Start" (the table's closing in the whole Lab): a second, the first item and black, the
     // goggles off and back, the hub's face (checkpoint 1). The first item solved: the middle
@@ -297,11 +295,10 @@ std::vector<Playthrough::Step> HubSteps(const Built&)
     // final item solved: black, the ending cutscene, the movie and the level's end.
     std::vector<std::vector<Step>> parts = {
         {Moment("start"), Message(host + " CallInput Start"), Wait(200), Moment("arrived")},
-        {Tap(kFirstPuzzleObject, kHubFaceObject), Wait(240), Moment("revealed")},
-        {turn(kColumnDialObject, 3), Wait(60), Moment("column-set"), turn(kRowDialObject, 1), Wait(60),
-         Moment("row-set")},
-        {Tap(kFinalPuzzleObject, kHubFaceObject), Wait(60), Look("ending-black"), Wait(120), Look("ending-cutscene"),
-         Wait(240), Moment("ended")},
+        {Tap(kHubFirstPuzzle, kHubFace), Wait(240), Moment("revealed")},
+        {turn(kHubColumnDial, 3), Wait(60), Moment("column-set"), turn(kHubRowDial, 1), Wait(60), Moment("row-set")},
+        {Tap(kHubFinalPuzzle, kHubFace), Wait(60), Look("ending-black"), Wait(120), Look("ending-cutscene"), Wait(240),
+         Moment("ended")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)
@@ -311,7 +308,7 @@ std::vector<Playthrough::Step> HubSteps(const Built&)
 
 bool HubReplay(const Built& built, const std::string& folder, std::string& error)
 {
-    if (!WriteMovies(folder, {kEndingMovie}, kMovieMilliseconds, error))
+    if (!WriteMovies(folder, {kHubEndingMovie}, kMovieMilliseconds, error))
         return false;
     Playthrough::Scene scene = SceneOf(built, HubObjects(built));
     // Each moment logs the input blocks held: none where the player may act.
@@ -336,7 +333,7 @@ const Corner& HubCorner()
           "its replay in lab-hub.touches, lab-hub.moments and lab-hub-continue.touches",
           0},
          {"lab-hub-no-layer-b", "lab-hub with layer B (\"HubLayerB\") left out of the tag manager", kNoLayerB, true,
-          kLayerB}},
+          kHubLayerB}},
         &Game::LAB_HubComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
          &Game::LabColourGrid::s_Type, &Game::PuzzleItemSolvedEvent::s_Type, &Game::Cutscene::s_Type,
@@ -348,7 +345,7 @@ const Corner& HubCorner()
 #undef GRAPH_LITERAL
         },
         4,
-        {{kLayerIndexA, kLayerA}, {kLayerIndexB, kLayerB}},
+        {{kLayerIndexA, kHubLayerA}, {kLayerIndexB, kHubLayerB}},
         &HubShapes,
         &HubBuild,
         &HubReplay,
